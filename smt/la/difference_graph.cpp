@@ -85,8 +85,10 @@ int32_t DifferenceGraph::node_of(int32_t var)
     const int32_t n = int32_t(node_var_.size());
     node_var_.push_back(var);
     node_of_var_[var] = n;
-    grow(node_var_.size());
-    cell(n, n) = Cell{Weight{}, -1};
+    if (stride_ > 0) {
+        grow(node_var_.size());
+        cell(n, n) = Cell{Weight{}, -1};
+    }
     return n;
 }
 
@@ -94,6 +96,34 @@ void DifferenceGraph::settle()
 {
     settled_ = true;
     if (enabled_ && node_var_.size() > max_nodes_ && !dense()) disable();
+    if (enabled_) materialize();
+}
+
+// The matrix is made when the problem is settled, at the size the nodes
+// told by then need: made while atoms were told, it doubled its way up to
+// the higher limit (1024 nodes, 20 MB, half the memory of a run) on
+// problems whose graph the settling then gave up.
+void DifferenceGraph::materialize()
+{
+    if (stride_ > 0) return;
+    grow(node_var_.size());
+    for (size_t a = 0; a < node_var_.size(); ++a) cell(int32_t(a), int32_t(a)) = Cell{Weight{}, -1};
+    for (size_t id = 0; id < atoms_.size(); ++id) {
+        if (atoms_[id].known) note_pairs(int32_t(id), atoms_[id]);
+    }
+}
+
+void DifferenceGraph::note_pairs(int32_t id, const Atom &a)
+{
+    for (const Half *h : {&a.upper, &a.lower}) {
+        if (!h->present) continue;
+        int32_t &k = pair_list_[size_t(h->from) * stride_ + size_t(h->to)];
+        if (k < 0) {
+            k = int32_t(lists_.size());
+            lists_.emplace_back();
+        }
+        lists_[size_t(k)].push_back(id);
+    }
 }
 
 void DifferenceGraph::grow(size_t n)
@@ -167,7 +197,6 @@ void DifferenceGraph::note_constraint(int32_t id, int32_t var, const DeltaValue 
     int64_t k = 0;
     if (!small_int(bound.real(), w.r, weight_limit) || !small_int(bound.delta(), k, delta_limit)) return;
     w.k = int32_t(k);
-    if (node_var_.empty() || stride_ == 0) grow(1);
     const int32_t nx = node_of(xy.first);
     if (nx < 0) return;
     const int32_t ny = node_of(xy.second);
@@ -176,15 +205,7 @@ void DifferenceGraph::note_constraint(int32_t id, int32_t var, const DeltaValue 
     a.known = true;
     if (kind == UPPER || kind == EQUAL) a.upper = Half{true, nx, ny, w}; // x - y <= w
     if (kind == LOWER || kind == EQUAL) a.lower = Half{true, ny, nx, Weight{-w.r, -w.k}}; // y - x <= -w
-    for (const Half *h : {&a.upper, &a.lower}) {
-        if (!h->present) continue;
-        int32_t &k = pair_list_[size_t(h->from) * stride_ + size_t(h->to)];
-        if (k < 0) {
-            k = int32_t(lists_.size());
-            lists_.emplace_back();
-        }
-        lists_[size_t(k)].push_back(id);
-    }
+    if (stride_ > 0) note_pairs(id, a);
     if (size_t(id) >= atoms_.size()) atoms_.resize(size_t(id) + 1);
     atoms_[size_t(id)] = a;
     if (kind == EQUAL) ++equalities_;
@@ -196,7 +217,7 @@ void DifferenceGraph::forget_constraint(int32_t id)
     if (!at) return;
     for (const Half *h : {&at->upper, &at->lower}) {
         if (!h->present) continue;
-        if (std::vector<int32_t> *v = on_pair(h->from, h->to)) v->erase(std::remove(v->begin(), v->end(), id), v->end());
+        if (std::vector<int32_t> *v = stride_ > 0 ? on_pair(h->from, h->to) : nullptr) v->erase(std::remove(v->begin(), v->end(), id), v->end());
     }
     if (at->upper.present && at->lower.present) --equalities_;
     atoms_[size_t(id)] = Atom{};
@@ -235,6 +256,7 @@ bool DifferenceGraph::assert_half(int32_t id, bool upper, size_t trail_length, s
     if (!enabled_) return true;
     const Atom *at = atom_of(id);
     if (!at) return true;
+    materialize();
     const Half h = upper ? at->upper : at->lower;
     if (!h.present) return true;
     const int32_t u = h.from, v = h.to;

@@ -57,6 +57,8 @@ public:
 
     bool enabled() const { return enabled_; }
     size_t num_nodes() const { return node_var_.size(); }
+    // Cells of the closure's matrix (none until the problem is settled).
+    size_t num_cells() const { return cells_.size(); }
 
     // A tableau row that defines a slack: a difference of two variables, or
     // a variable alone, is recorded; any other row marks the slack as one
@@ -151,6 +153,9 @@ private:
     Cell &cell(int32_t a, int32_t b) { return cells_[size_t(a) * stride_ + size_t(b)]; }
     const Cell &cell(int32_t a, int32_t b) const { return cells_[size_t(a) * stride_ + size_t(b)]; }
     void grow(size_t n);
+    void materialize();
+    // Enters constraint id in the lists of the pairs its halves join.
+    void note_pairs(int32_t id, const Atom &a);
     // Every row a difference, and twice as many as nodes: the closure then
     // links most of its pairs (while atoms are told, a problem with many
     // bounds on variables alone has more nodes than rows).

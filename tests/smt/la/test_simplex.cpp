@@ -610,7 +610,8 @@ TEST(SimplexCore, DifferenceClosureImpliesChainSums)
 // Past its lower limit of nodes the graph stays on only for dense difference
 // logic, judged at the first assertion: differences over all pairs of twelve
 // variables keep it, a chain over them does not, and a row that is no
-// difference turns it off at once.
+// difference turns it off at once. The closure's matrix is made only for a
+// graph that stays on: the atoms told before make none.
 TEST(SimplexCore, DifferenceGraphPastTheLowerLimit)
 {
     struct Case {
@@ -630,8 +631,10 @@ TEST(SimplexCore, DifferenceGraphPastTheLowerLimit)
             }
         }
         if (c.longer_row) h.add(lin({{1, Number(1)}, {2, Number(1)}, {3, Number(-1)}}, 1, 0));
+        EXPECT_EQ(h.core.difference_graph()->num_cells(), 0u) << c.name;
         ASSERT_TRUE(h.core.assert_constraint(first)) << c.name;
         EXPECT_EQ(h.core.difference_graph()->enabled(), c.kept) << c.name;
+        EXPECT_EQ(h.core.difference_graph()->num_cells() >= size_t((n + 1) * (n + 1)), c.kept) << c.name;
         EXPECT_TRUE(h.core.solve(false)) << c.name;
     }
 }

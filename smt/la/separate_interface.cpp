@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "smt/la/int_solver_impl.h"
 #include "smt/la/simplex.h"
@@ -114,6 +115,43 @@ void Solver::separate_values(const std::function<bool(int32_t)> &is_int)
     min_value = floor_of(min_value);
     max_value = floor_of(max_value) + DeltaValue::make(Number(1), 0);
     bool changed = false;
+    // The eliminated variables whose rows name each variable: a move of v
+    // changes the values of v and of the basic variables of its column, and
+    // through them only the eliminated variables that depend on those
+    // (looking at every eliminated variable after each move made the walk
+    // quadratic, a fifth of a run with 750 interface terms and 600
+    // eliminated variables).
+    std::unordered_map<int32_t, std::vector<int32_t>> users;
+    for (int32_t x : tableau.eliminated_vars()) {
+        for (const auto &t : tableau.eliminated_row(x)->terms) {
+            if (t.var != x) users[t.var].push_back(x);
+        }
+    }
+    clear_value_cache();
+    std::vector<int32_t> affected, work;
+    std::unordered_set<int32_t> seen;
+    auto collect_affected = [&](int32_t v) {
+        affected.clear();
+        seen.clear();
+        work.assign(1, v);
+        if (const Tableau::Column *col = tableau.column(v)) {
+            for (int32_t e : col->entries) work.push_back(e >> 1);
+        }
+        while (!work.empty()) {
+            const int32_t w = work.back();
+            work.pop_back();
+            auto it = users.find(w);
+            if (it == users.end()) continue;
+            for (int32_t x : it->second) {
+                if (!seen.insert(x).second) continue;
+                affected.push_back(x);
+                work.push_back(x);
+            }
+        }
+    };
+    auto forget_affected = [&] {
+        for (int32_t x : affected) value_cache.erase(x);
+    };
     const DeltaValue one = DeltaValue::make(Number(1), 0);
     const DeltaValue delta1 = DeltaValue::make(Number(0), 1);
     const std::vector<int32_t> vars = interface_vars.items();
@@ -123,6 +161,7 @@ void Solver::separate_values(const std::function<bool(int32_t)> &is_int)
         auto git = groups.find(old);
         if (git == groups.end() || git->second.size() < 2) continue;
         const auto &[lo, hi] = intervals[v];
+        collect_affected(v);
         auto attempt = [&](const DeltaValue &c) {
             update(v, c, values);
             bool ok = violated.empty();
@@ -140,13 +179,13 @@ void Solver::separate_values(const std::function<bool(int32_t)> &is_int)
                 }
             }
             // So must the integer variables taken out of the tableau, whose
-            // values follow from their rows.
+            // values follow from their rows (which can name other
+            // eliminated variables: those depending on v are followed
+            // through them).
+            forget_affected();
             if (ok) {
-                clear_value_cache();
-                for (int32_t x : tableau.eliminated_vars()) {
+                for (int32_t x : affected) {
                     DeltaValue val;
-                    // (A row can mention other eliminated variables, so
-                    // every one is looked at, not only those with v.)
                     if (is_int(x) && get_value(x, val) && !integral(val)) {
                         ok = false;
                         break;
@@ -155,7 +194,7 @@ void Solver::separate_values(const std::function<bool(int32_t)> &is_int)
             }
             if (!ok) {
                 update(v, old, values);
-                clear_value_cache();
+                forget_affected();
                 return false;
             }
             groups[old].erase(v);

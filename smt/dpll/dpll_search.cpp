@@ -342,7 +342,7 @@ int DpllSolver::theory_check(bool partial)
     if (!theory_) return 2;
     tell_theory(partial);
     if (!theory_->has_conflict()) return 2;
-    Clause *tc = theory_conflict_clause(proof_logging_ || cfg_.store_tlemmas);
+    Clause *tc = theory_conflict_clause();
     if (log_visible(3))
         log(3) << (partial ? "theory conflict: " : "theory complete conflict: ") << *tc << "\n";
     return analyze_conflict(tc) ? 0 : 1;

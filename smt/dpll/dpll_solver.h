@@ -195,7 +195,7 @@ public:
     void final_conflict(Clause *c);
     void final_conflict_assumption(Lit p);
     int add_unit_reason(Lit p);
-    Clause *theory_conflict_clause(bool keep = true);
+    Clause *theory_conflict_clause();
     Clause *explain_implied(Lit p, bool force);
     void tell_theory(bool partial);
     int next_lemma(std::vector<Lit> &lits, bool &ghost, bool &permanent);

@@ -40,7 +40,7 @@ int guard_point(const std::vector<Lit> &points, int max_var)
 }
 } // namespace
 
-Clause *DpllSolver::theory_conflict_clause(bool keep)
+Clause *DpllSolver::theory_conflict_clause()
 {
     std::vector<Lit> lits;
     theory_->get_conflict(lits);
@@ -55,9 +55,7 @@ Clause *DpllSolver::theory_conflict_clause(bool keep)
     lits.erase(std::unique(lits.begin(), lits.end()), lits.end());
     Clause *c = Clause::create(prep_ != nullptr, next_clause_id_++, lits, true, true);
     c->set_lbd(compute_lbd(lits.data(), lits.size()));
-    // the search's own conflicts: the clause serves the analysis only, the
-    // learnt clause that comes of it is kept
-    if (lits.size() >= 2 && keep) {
+    if (lits.size() >= 2) {
         c->retain();
         learnts_.push_back(c);
         attach_clause(c);

@@ -62,17 +62,13 @@ struct alignas(64) ENode {
     ENode *c1, *c2;
     ENode *next_use1, *next_use2;
     uint32_t sig;
-    ENodeKind kind : 2;
-    bool mark : 1;
+    ENodeKind kind;
+    bool mark;
     // a side-decided equality atom asserted while nothing uses its node: 1
     // true, 2 false, and the node not yet merged with that constant
-    uint8_t held : 2;
+    uint8_t held;
     // a term node of a numeral (every union asks of both roots)
-    bool numeral : 1;
-    // watched equality atoms: 2 * the report generation + the value of the
-    // atom's report in that generation (see Solver::imply_eq_atom); read with
-    // the atom's root on every report
-    uint16_t reported;
+    bool numeral;
     // --- second line ---
     uint32_t id;
     uint32_t size;  // on a root: members of the class
@@ -84,13 +80,15 @@ struct alignas(64) ENode {
     // entries would take 128 GB)
     uint32_t ppos;
     uint16_t stamp;  // on a root: scratch mark of a set of classes (Solver::stamp_apart)
+    // watched equality atoms: 2 * the report generation + the value of the
+    // atom's report in that generation (see Solver::imply_eq_atom)
+    uint16_t reported;
     ENode *uses;    // on a root: entry of the use ring
     const Term *term; // term nodes
     ENode *parent;    // proof forest (term nodes)
     DiseqRecord *diseq;
 };
-static_assert(sizeof(ENode) == 128 && offsetof(ENode, reported) < 64 && offsetof(ENode, id) == 64,
-              "the first line of a node holds what closure reads");
+static_assert(sizeof(ENode) == 128 && offsetof(ENode, id) == 64, "the first line of a node holds what closure reads");
 
 struct DiseqRecord {
     ENode *other;

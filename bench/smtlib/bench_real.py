@@ -3,7 +3,7 @@
 
   bench_real.py [--solver build/bin/smtlib-solve] [--limit SECONDS] [--jobs N]
                 [--dir DIR]... [--file FILE]... [--no-cvc5] [--logic L]...
-                [--option KEY=VALUE]... [--models]
+                [--option KEY=VALUE]... [--models] [--baseline SOLVER]
 
 Runs every .smt2 file under the given directories (default: the shared real
 set /work/shared/bench/smt2-real) with the three solvers in the same run: the
@@ -20,6 +20,10 @@ again: the script runs once more with model generation and a (get-model)
 after each check, and z3 must find the assertions in force at the check
 satisfiable with every constant of the model pinned to its value (the
 functions' values are not pinned); a refused model counts as a wrong answer.
+With --baseline, another build of smtlib-solve (with the same options) is
+queued with the other runs of each file: its time, our ratio against it and,
+per logic, the median and worst of these ratios are printed too, and an
+answer of ours that differs from its solved one counts as wrong.
 """
 import argparse
 import concurrent.futures
@@ -85,9 +89,11 @@ def logic_of(path):
     return m.group(1) if m else "?"
 
 
-def commands(path, solver, options, with_cvc5):
-    ours = [solver] + sum((["-o", o] for o in options), []) + [path]
-    cmds = {"ours": ours, "z3": ["z3", path]}
+def commands(path, solver, options, with_cvc5, baseline=None):
+    opts = sum((["-o", o] for o in options), [])
+    cmds = {"ours": [solver] + opts + [path], "z3": ["z3", path]}
+    if baseline:
+        cmds["base"] = [baseline] + opts + [path]
     if with_cvc5:
         cmds["cvc5"] = ["cvc5", "--incremental", path]
     return cmds
@@ -179,6 +185,7 @@ def main():
     ap.add_argument("--option", action="append", default=[])
     ap.add_argument("--no-cvc5", action="store_true")
     ap.add_argument("--models", action="store_true")
+    ap.add_argument("--baseline", help="another smtlib-solve to compare with")
     args = ap.parse_args()
 
     files = list(args.file)
@@ -191,7 +198,7 @@ def main():
 
     jobs = []
     for f in files:
-        for tool, cmd in commands(f, args.solver, args.option, not args.no_cvc5).items():
+        for tool, cmd in commands(f, args.solver, args.option, not args.no_cvc5, args.baseline).items():
             jobs.append((f, tool, cmd))
     results = {}
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
@@ -199,7 +206,7 @@ def main():
         for fut in concurrent.futures.as_completed(futs):
             results[futs[fut]] = fut.result()
 
-    tools = ["ours", "z3"] + ([] if args.no_cvc5 else ["cvc5"])
+    tools = ["ours", "z3"] + ([] if args.no_cvc5 else ["cvc5"]) + (["base"] if args.baseline else [])
     refused = {}
     if args.models:
         sat_files = [f for f in files if "sat" in results[(f, "ours")][2]]
@@ -211,7 +218,8 @@ def main():
                     refused[futs[fut]] = bad
     per_logic = {}
     wrong = []
-    print(f"{'file':60} {'ours':>7} {'z3':>7} {'ratio':>7} {'memO':>6} {'memZ':>6}  answers")
+    bhead = f" {'base':>7} {'/base':>6}" if args.baseline else ""
+    print(f"{'file':60} {'ours':>7} {'z3':>7} {'ratio':>7} {'memO':>6} {'memZ':>6}{bhead}  answers")
     for f in files:
         logic = logic_of(f)
         r = {t: results[(f, t)] for t in tools}
@@ -221,9 +229,12 @@ def main():
             ref = expected if expected and "unknown" not in expected else (a_z3 if solved(a_z3) else [])
             if ref and len(ref) == len(a_ours) and ref != a_ours:
                 wrong.append(f)
+            elif args.baseline and solved(r["base"][2]) and r["base"][2] != a_ours:
+                wrong.append(f + " (differs from the baseline)")
         if f in refused:
             wrong.append(f + " (model: " + "; ".join(refused[f]) + ")")
-        entry = per_logic.setdefault(logic, {"solved": {t: 0 for t in tools}, "ratio": [], "mem": [], "n": 0})
+        entry = per_logic.setdefault(logic, {"solved": {t: 0 for t in tools}, "ratio": [], "mem": [], "n": 0,
+                                             "base": []})
         entry["n"] += 1
         for t in tools:
             if solved(r[t][2]):
@@ -234,20 +245,32 @@ def main():
             entry["ratio"].append(ratio)
             if r["ours"][1] and r["z3"][1]:
                 entry["mem"].append(r["ours"][1] / r["z3"][1])
+        bcol = ""
+        if args.baseline:
+            bratio = None
+            if solved(a_ours) and solved(r["base"][2]):
+                bratio = r["ours"][0] / max(r["base"][0], 0.01)
+                entry["base"].append(bratio)
+            bcol = f" {r['base'][0]:7.2f} " + (f"{bratio:6.2f}" if bratio is not None else "     -")
         name = os.path.relpath(f, os.path.commonpath(files) if len(files) > 1 else os.path.dirname(f))
         print(f"{name[:60]:60} {r['ours'][0]:7.2f} {r['z3'][0]:7.2f} "
               f"{(f'{ratio:7.2f}' if ratio is not None else '      -')} "
-              f"{(r['ours'][1] or 0):6.0f} {(r['z3'][1] or 0):6.0f}  "
+              f"{(r['ours'][1] or 0):6.0f} {(r['z3'][1] or 0):6.0f}{bcol}  "
               + "/".join(",".join(r[t][2]) for t in tools))
     print()
     head = f"{'logic':10} {'files':>5} " + " ".join(f"{t:>5}" for t in tools)
-    print(head + f" {'median':>7} {'worst':>7} {'mem med':>7}")
+    print(head + f" {'median':>7} {'worst':>7} {'mem med':>7}" + (f" {'/base':>7} {'worst':>7}" if args.baseline else ""))
     for logic in sorted(per_logic):
         e = per_logic[logic]
         med = f"{statistics.median(e['ratio']):7.2f}" if e["ratio"] else "      -"
         worst = f"{max(e['ratio']):7.2f}" if e["ratio"] else "      -"
         mem = f"{statistics.median(e['mem']):7.2f}" if e["mem"] else "      -"
-        print(f"{logic:10} {e['n']:5} " + " ".join(f"{e['solved'][t]:5}" for t in tools) + f" {med} {worst} {mem}")
+        bcols = ""
+        if args.baseline:
+            bcols = (f" {statistics.median(e['base']):7.2f} {max(e['base']):7.2f}" if e["base"] else
+                     "       -       -")
+        print(f"{logic:10} {e['n']:5} " + " ".join(f"{e['solved'][t]:5}" for t in tools) + f" {med} {worst} {mem}"
+              + bcols)
     if args.models:
         print("models judged: %d sat files" % sum(1 for f in files if "sat" in results[(f, "ours")][2]))
     print("wrong answers: " + (", ".join(wrong) if wrong else "none"))

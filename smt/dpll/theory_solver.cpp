@@ -64,12 +64,8 @@ std::pair<proof::Proof *, proof::Proof *> TheorySolver::split_proof(itp::TermCla
     throw error(std::string(get_name()) + ": proof splitting not supported");
 }
 
-Logger &TheorySolver::log(int level, const char *section)
+Logger &TheorySolver::log_visible_level(int level, const char *section)
 {
-    // The solvers log on every literal and check: a message above the
-    // verbosity is invisible whatever its section, so the section lookup
-    // (a string hash) and the prefix are left out for it.
-    if (level > logger_->verbosity) return *logger_ << set_level(level);
     logger_->section(section) << set_level(level) << section << " - ";
     return *logger_;
 }

@@ -160,7 +160,17 @@ public:
     virtual ProofNode *export_proof(ProofManager *, proof::Proof *) { return nullptr; }
 
     // Starts a message in a section, prefixed with the section name and " - ".
-    Logger &log(int level, const char *section);
+    // The solvers log on every literal and check: a message above the
+    // verbosity is invisible whatever its section, and is started here
+    // without a call.
+    Logger &log(int level, const char *section)
+    {
+        if (level > logger_->verbosity) return *logger_ << set_level(level);
+        return log_visible_level(level, section);
+    }
+
+private:
+    Logger &log_visible_level(int level, const char *section);
 
 protected:
     TermManager *tm_;

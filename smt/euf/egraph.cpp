@@ -85,9 +85,8 @@ ENode *Solver::get_leaf(const Term *t, bool create)
     return n;
 }
 
-ENode *Solver::get_node(const Term *t, bool create)
+ENode *Solver::build_node(const Term *t, bool create)
 {
-    if (ENode *n = known_node(t)) return n;
     if (!create) throw error("e-graph: no node for term " + term_to_string(t));
     // The node of a term is the cell list of its arguments' nodes, last
     // argument innermost, headed by the term's leaf. Terms nest as deep as
@@ -142,11 +141,10 @@ ENode *Solver::get_node(const Term *t, bool create)
     return done;
 }
 
-ENode *Solver::known_node(const Term *t)
+ENode *Solver::grow_known(const Term *t)
 {
-    const uint64_t id = t->get_id();
-    if (id >= term_nodes_.size()) term_nodes_.resize(id + 1, nullptr);
-    return term_nodes_[id];
+    term_nodes_.resize(t->get_id() + 1, nullptr);
+    return nullptr;
 }
 
 ENode *Solver::intern_node(ENode *x, ENode *y, const Term *t)
@@ -163,6 +161,7 @@ ENode *Solver::intern_node(ENode *x, ENode *y, const Term *t)
     n->c1 = x;
     n->c2 = y;
     n->term = t;
+    n->numeral = t && is_numeral(t);
     if (t) {
         // the term slot is read by merges the congruence below may start
         if (t->get_id() >= term_nodes_.size()) term_nodes_.resize(t->get_id() + 1, nullptr);
@@ -283,7 +282,7 @@ void Solver::choose_survivor(ENode *u, ENode *v, ENode *&b, ENode *&a)
         a = o;
     }
     // a class holding a numeral is represented by it
-    if (a->kind == ENodeKind::Term && a->term && is_numeral(a->term) && !(b->term && is_numeral(b->term)))
+    if (is_numeral(a) && !is_numeral(b))
         std::swap(a, b);
 }
 
@@ -463,7 +462,7 @@ bool Solver::assert_disequality(ENode *x, ENode *y, const Term *reason)
         witness_ = Witness{x, y, reason, false, nullptr, nullptr, nullptr, nullptr};
         return false;
     }
-    if (r->term && s->term && is_numeral(r->term) && is_numeral(s->term) &&
+    if (is_numeral(r) && is_numeral(s) &&
         !tm_->is_equality(reason->get_symbol()) && reason->get_type() == tm_->get_bool_type() &&
         is_leq(reason)) {
         Number vr, vs;
@@ -550,7 +549,7 @@ bool Solver::check_disequality(ENode *x, ENode *y)
     ENode *c = x->root, *d = y->root;
     if (c == d) return false;
     if (c->kind == ENodeKind::Term) {
-        if (c->term && d->term && is_numeral(c->term) && is_numeral(d->term)) {
+        if (is_numeral(c) && is_numeral(d)) {
             Number vc, vd;
             tm_->get_number(c->term->get_symbol(), &vc);
             tm_->get_number(d->term->get_symbol(), &vd);

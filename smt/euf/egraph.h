@@ -9,6 +9,7 @@
 // argument list (an if-then-else term is opaque, with a leaf of its own).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <iosfwd>
@@ -48,35 +49,46 @@ public:
 
 enum class ENodeKind : uint8_t { Term = 0, Leaf = 1, Cell = 2 };
 
-// The small fields come first so that none of them leaves padding behind.
-struct ENode {
+// A node fills two cache lines, the fields that congruence closure reads on
+// every node it passes in the first: the walks of a use ring read each
+// user's partner, children and ring link and then the root and signature of
+// its children's classes, and a walk of a member ring sets each member's
+// root. A node straddling lines, as it did when the fields came in the order
+// of their size, cost a second line on most of these reads.
+struct alignas(64) ENode {
+    ENode *root;
+    ENode *next;    // member ring
+    ENode *partner; // itself when registered in the congruence table
+    ENode *c1, *c2;
+    ENode *next_use1, *next_use2;
     uint32_t sig;
-    uint32_t id;
-    uint32_t size;  // on a root: members of the class
-    uint32_t nuses; // on a root: number of uses
-    uint32_t nwatch; // on a root: equality-atom watches of the members
-    uint32_t stamp;  // on a root: scratch mark of a set of classes (Solver::stamp_apart)
-    uint32_t watches; // term nodes: 1 + position of the newest equality-atom watch (0: none)
-    // watched equality atoms: 2 * the report generation + the value of the
-    // atom's report in that generation (see Solver::imply_eq_atom)
-    uint32_t reported;
-    uint32_t shortcuts; // term nodes: 1 + position of the newest shortcut (0: none)
     ENodeKind kind;
     bool mark;
     // a side-decided equality atom asserted while nothing uses its node: 1
     // true, 2 false, and the node not yet merged with that constant
     uint8_t held;
-    ENode *root;
-    ENode *next;    // member ring
-    ENode *partner; // itself when registered in the congruence table
+    // a term node of a numeral (every union asks of both roots)
+    bool numeral;
+    // --- second line ---
+    uint32_t id;
+    uint32_t size;  // on a root: members of the class
+    uint32_t nuses; // on a root: number of uses
+    uint32_t nwatch; // on a root: equality-atom watches of the members
+    uint32_t watches; // term nodes: 1 + position of the newest equality-atom watch (0: none)
+    uint32_t shortcuts; // term nodes: 1 + position of the newest shortcut (0: none)
+    // undo-stack position of the forest edge to the parent (a stack of 2^32
+    // entries would take 128 GB)
+    uint32_t ppos;
+    uint16_t stamp;  // on a root: scratch mark of a set of classes (Solver::stamp_apart)
+    // watched equality atoms: 2 * the report generation + the value of the
+    // atom's report in that generation (see Solver::imply_eq_atom)
+    uint16_t reported;
     ENode *uses;    // on a root: entry of the use ring
-    ENode *c1, *c2;
-    ENode *next_use1, *next_use2;
     const Term *term; // term nodes
     ENode *parent;    // proof forest (term nodes)
-    uint64_t ppos;    // undo-stack position of the forest edge to the parent
     DiseqRecord *diseq;
 };
+static_assert(sizeof(ENode) == 128 && offsetof(ENode, id) == 64, "the first line of a node holds what closure reads");
 
 struct DiseqRecord {
     ENode *other;
@@ -225,7 +237,14 @@ private:
         return b->get_id() < a->get_id() ? TermPair(b, a) : TermPair(a, b);
     }
 
-    ENode *get_node(const Term *t, bool create);
+    // Every assertion looks its terms' nodes up: the lookup is inline, the
+    // walk that builds missing nodes is not.
+    ENode *get_node(const Term *t, bool create)
+    {
+        if (ENode *n = known_node(t)) return n;
+        return build_node(t, create);
+    }
+    ENode *build_node(const Term *t, bool create);
     // An equality atom over terms that are not Boolean, with its sides
     // watched and no proofs: decided by its sides alone, it is a leaf of its
     // own, out of the congruence of its arguments (see get_node).
@@ -243,7 +262,12 @@ private:
     }
     // The node of a term when it has one, else null (the node table grows to
     // the term's id).
-    ENode *known_node(const Term *t);
+    ENode *known_node(const Term *t)
+    {
+        const uint64_t id = t->get_id();
+        return id < term_nodes_.size() ? term_nodes_[id] : grow_known(t);
+    }
+    ENode *grow_known(const Term *t);
     ENode *get_leaf(const Term *t, bool create);
     ENode *intern_node(ENode *x, ENode *y, const Term *t);
     ENode *alloc_node();
@@ -306,7 +330,7 @@ private:
     }
     void next_report_generation()
     {
-        if (++report_gen_ == uint32_t(1) << 31) {
+        if (++report_gen_ == uint32_t(1) << 15) {
             for (ENode *chunk : chunks_)
                 for (size_t i = 0; i < node_chunk; ++i) chunk[i].reported = 0;
             report_gen_ = 1;
@@ -315,6 +339,7 @@ private:
     static uint64_t key2(uint32_t a, uint32_t b) { return uint64_t(a) | (uint64_t(b) << 32); }
     uint64_t sig_key(const ENode *w) const { return key2(w->c1->root->sig, w->c2->root->sig); }
     bool is_numeral(const Term *t) const { return tm_->get_number(t->get_symbol(), nullptr); }
+    static bool is_numeral(const ENode *n) { return n->numeral; }
     bool is_leq(const Term *t) const
     {
         return t->get_symbol() == tm_->get_rat_leq_symbol() || t->get_symbol() == tm_->get_int_leq_symbol();
@@ -333,9 +358,8 @@ private:
     EqProof *explain_edge(ENode *w, ENode *p, bool left);
     EqProof *explain_path(ENode *x, ENode *r, ENode *y);
     void explain_path_shortcut(ENode *x, ENode *r, ENode *y);
-    using MemoKey = std::pair<const void *, const void *>;
-    static MemoKey memo_key(const ENode *x, const ENode *y);
-    bool memo_hit(const MemoKey &key, EqProof *&p);
+    static uint64_t memo_key(const ENode *x, const ENode *y) { return pair_key(x, y); }
+    bool memo_hit(uint64_t key, EqProof *&p);
     bool path_older_than(ENode *x, ENode *y, uint64_t cutoff);
     // one past the undo position of the newest forest edge between x and y
     // (UINT64_MAX when they are in different trees)
@@ -379,8 +403,18 @@ private:
     Witness witness_;
     // explanation workspace
     std::vector<const Term *> reasons_;
-    std::unordered_set<const Term *> reason_set_;
-    std::unordered_map<std::pair<const void *, const void *>, EqProof *, PairHash> memo_;
+    // reasons_ holds the terms whose mark is reason_gen_
+    std::vector<uint32_t> reason_mark_;
+    uint32_t reason_gen_ = 1;
+    void clear_reasons()
+    {
+        reasons_.clear();
+        if (++reason_gen_ != 0) return;
+        std::fill(reason_mark_.begin(), reason_mark_.end(), 0);
+        reason_gen_ = 1;
+    }
+    // node pairs (pair_key) explained in this explanation, with their proofs
+    ScratchTable<EqProof> memo_;
     std::vector<TermPair> cong_pairs_;
     bool empty_set_flag_ = false;
     int implied_mode_ = 2;
@@ -436,7 +470,7 @@ private:
     // explanation looks its disequality up here instead of walking a ring
     // that a `distinct` over n terms makes n long.
     BasicSigTable<DiseqRecord> diseq_by_sides_;
-    uint32_t last_stamp_ = 0;
+    uint16_t last_stamp_ = 0; // wraps with the field it is written to
     // Reports of watched atoms made in the current generation are still in
     // the queues or were popped since: a step undone or the queues emptied
     // starts a new one.

@@ -12,28 +12,10 @@
 
 namespace drev::euf {
 
-namespace {
-
-// Empties a hash container in time proportional to what it holds. The
-// standard clear also zeroes the whole bucket array, which keeps the size of
-// the largest explanation ever made; with tens of thousands of small
-// explanations per search that zeroing dominated the explanation cost.
-template <class Hash> void empty_hash(Hash &h)
-{
-    if (h.size() * 4 >= h.bucket_count()) {
-        h.clear();
-        return;
-    }
-    while (!h.empty()) h.erase(h.begin());
-}
-
-} // namespace
-
 void Solver::clear_workspace()
 {
-    reasons_.clear();
-    empty_hash(reason_set_);
-    empty_hash(memo_);
+    clear_reasons();
+    memo_.clear();
     cong_pairs_.clear();
     chains_.clear();
     empty_set_flag_ = false;
@@ -41,7 +23,11 @@ void Solver::clear_workspace()
 
 void Solver::add_reason(const Term *r)
 {
-    if (reason_set_.insert(r).second) reasons_.push_back(r);
+    const uint64_t id = r->get_id();
+    if (id >= reason_mark_.size()) reason_mark_.resize(id + 1, 0);
+    if (reason_mark_[id] == reason_gen_) return;
+    reason_mark_[id] = reason_gen_;
+    reasons_.push_back(r);
 }
 
 EqProof *Solver::hyp_of(const TermPair &p)
@@ -98,18 +84,11 @@ EqProof *Solver::explain_path(ENode *x, ENode *r, ENode *y)
     return t;
 }
 
-Solver::MemoKey Solver::memo_key(const ENode *x, const ENode *y)
-{
-    return x->id < y->id ? MemoKey(x, y) : MemoKey(y, x);
-}
-
 // A pair explained before in this explanation: its reasons are in the set
 // already; the proof is shared with one more reference.
-bool Solver::memo_hit(const MemoKey &key, EqProof *&p)
+bool Solver::memo_hit(uint64_t key, EqProof *&p)
 {
-    auto m = memo_.find(key);
-    if (m == memo_.end()) return false;
-    p = m->second;
+    if (!memo_.find(key, p)) return false;
     if (p) p->retain();
     return true;
 }
@@ -207,7 +186,7 @@ void Solver::explain_path_shortcut(ENode *x, ENode *r, ENode *y)
 
 EqProof *Solver::explain_nodes(ENode *x, ENode *y)
 {
-    MemoKey key = memo_key(x, y);
+    uint64_t key = memo_key(x, y);
     if (EqProof *p; memo_hit(key, p)) return p;
     // nearest common ancestor in the proof forest
     ENode *q = x;
@@ -224,17 +203,17 @@ EqProof *Solver::explain_nodes(ENode *x, ENode *y)
 
     if (!proofs_ && (num_shortcuts_ > 0 || record_pairs_)) {
         explain_path_shortcut(x, r, y);
-        memo_[key] = nullptr;
+        memo_.set(key, nullptr);
         return nullptr;
     }
     EqProof *result = explain_path(x, r, y);
-    memo_[key] = result;
+    memo_.set(key, result);
     return result;
 }
 
 EqProof *Solver::explain_congruence(ENode *x, ENode *y)
 {
-    MemoKey key = memo_key(x, y);
+    uint64_t key = memo_key(x, y);
     if (EqProof *p; memo_hit(key, p)) return p;
     if (record_pairs_) {
         cong_pairs_.push_back(ordered(x->term, y->term));
@@ -256,7 +235,7 @@ EqProof *Solver::explain_congruence(ENode *x, ENode *y)
         }
         if (c) c->append(s);
     }
-    memo_[key] = c;
+    memo_.set(key, c);
     return c;
 }
 
@@ -319,8 +298,7 @@ EqProof *Solver::conflict_proof(std::vector<const Term *> *out, bool &first_nega
         // to it by an atom asserted false
         EqProof *p0 = explain_nodes(w.x, false_node());
         const Term *atom = reasons_.empty() ? nullptr : reasons_.front();
-        reasons_.clear();
-        empty_hash(reason_set_);
+        clear_reasons();
         if (!atom) throw error("e-graph: conflict between true and false without an atom");
         if (out) out->push_back(atom);
         first_negated = true;
@@ -372,7 +350,7 @@ uint64_t Solver::joined_at(ENode *x, ENode *y)
     if (!r) return UINT64_MAX;
     uint64_t newest = 0;
     for (ENode *start : {x, y})
-        for (ENode *w = start; w != r; w = w->parent) newest = std::max(newest, w->ppos + 1);
+        for (ENode *w = start; w != r; w = w->parent) newest = std::max(newest, uint64_t(w->ppos) + 1);
     return newest;
 }
 
@@ -533,7 +511,7 @@ EqProof *Solver::explain_literal(const Term *atom, bool negated, std::vector<con
     // a != b implied
     ENode *g = d->root, *f = c->root;
     const Term *m = nullptr;
-    if (!(g != f && g->term && f->term && is_numeral(g->term) && is_numeral(f->term)) && g->diseq) {
+    if (!(g != f && is_numeral(g) && is_numeral(f)) && g->diseq) {
         DiseqRecord *e = g->diseq, *r = e;
         do {
             if (r->other->root == f) {

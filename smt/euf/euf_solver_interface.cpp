@@ -128,7 +128,7 @@ void EufSolverInterface::retract_atom(const Term *atom)
 
 void EufSolverInterface::new_decision_level()
 {
-    log(3, "EUF") << "new decision level: " << decision_level_ + 1 << endl;
+    if (Logger &lg = log(3, "EUF"); lg.is_visible()) lg << "new decision level: " << decision_level_ + 1 << endl;
     const Term *atom;
     bool negated, watched;
     while (egraph_->pop_implied(atom, negated, nullptr, &watched))
@@ -139,7 +139,7 @@ void EufSolverInterface::new_decision_level()
 
 void EufSolverInterface::backtrack(unsigned level)
 {
-    log(3, "EUF") << "canceling until: " << level << endl;
+    if (Logger &lg = log(3, "EUF"); lg.is_visible()) lg << "canceling until: " << level << endl;
     conflict_explained_at_ = 0;
     if (level <= decision_level_) {
         if (egraph_->decision_level() < decision_level_) decision_level_ = uint32_t(egraph_->decision_level());
@@ -173,6 +173,8 @@ bool EufSolverInterface::assume_literal(TLit lit)
 {
     if (Logger &lg = log(4, "EUF"); lg.is_visible()) lg << "assume lit: " << (tlit_negated(lit) ? "!" : "") << term_to_string(tlit_atom(lit)) << endl;
     pending_.push(lit, decision_level_);
+    // (without other theories the table stays empty: no hashing per literal)
+    if (interface_eqs_.empty()) return true;
     auto it = interface_eqs_.find(make_tlit(tlit_atom(lit), false));
     if (it != interface_eqs_.end()) {
         TheoryEq::destroy(it->second);
@@ -219,7 +221,7 @@ bool EufSolverInterface::check(bool approx)
         ok = egraph_->is_consistent();
     }
     if (ok && !approx) egraph_->settle_held_atoms();
-    log(4, "EUF") << "check(" << approx << "): " << ok << endl;
+    if (Logger &lg = log(4, "EUF"); lg.is_visible()) lg << "check(" << approx << "): " << ok << endl;
     if (!ok && approx && options_.dyn_ack != 0) collect_dyn_ack_candidates();
     return ok;
 }
@@ -236,7 +238,7 @@ void EufSolverInterface::expand(const std::vector<const Term *> &in, bool first_
             continue;
         }
         TLit l = make_tlit(in[i], false);
-        auto it = interface_eqs_.find(l);
+        auto it = interface_eqs_.empty() ? interface_eqs_.end() : interface_eqs_.find(l);
         if (it != interface_eqs_.end()) {
             tmp.clear();
             // An equality its source cannot justify any more cannot be left
@@ -318,7 +320,7 @@ TLit EufSolverInterface::get_next_implied()
     bool negated, watched;
     while (pop_implied(atom, negated, watched)) {
         TLit lit = make_tlit(atom, negated);
-        if (interface_eqs_.count(lit)) continue;
+        if (!interface_eqs_.empty() && interface_eqs_.count(lit)) continue;
         if (atom == tm_->get_true_term() || atom == tm_->get_false_term()) continue;
         // An entry still held belongs to an assignment that stands: the atom
         // is assigned and the new implication will be discarded.

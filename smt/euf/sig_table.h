@@ -6,6 +6,7 @@
 // does these without allocating and without a division per lookup.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -13,10 +14,48 @@ namespace drev::euf {
 
 struct ENode;
 
+// The slot array of the open-addressing tables below: a power of two of
+// slots, a key's home by Fibonacci hashing (the top bits of the key times
+// 2^64 / golden ratio), and doubling with the live slots inserted again.
+template <class Slot>
+class ProbedSlots {
+protected:
+    explicit ProbedSlots(unsigned bits) : bits_(bits) { slots_.assign(size_t(1) << bits_, Slot{}); }
+    size_t mask() const { return slots_.size() - 1; }
+    size_t home(uint64_t key) const { return size_t((key * 0x9E3779B97F4A7C15ull) >> (64 - bits_)); }
+    template <class Live, class Put>
+    void grow(Live live, Put put)
+    {
+        std::vector<Slot> old;
+        old.swap(slots_);
+        ++bits_;
+        slots_.assign(size_t(1) << bits_, Slot{});
+        count_ = 0;
+        for (const Slot &s : old)
+            if (live(s)) put(s);
+    }
+
+    unsigned bits_;
+    size_t count_ = 0;
+    std::vector<Slot> slots_;
+};
+
 template <class V>
-class BasicSigTable {
+struct SigSlot {
+    static constexpr uint64_t empty = ~uint64_t(0);
+    uint64_t key = empty;
+    V *value = nullptr;
+};
+
+template <class V>
+class BasicSigTable : ProbedSlots<SigSlot<V>> {
+    using Slot = SigSlot<V>;
+    using Base = ProbedSlots<Slot>;
+    using Base::count_, Base::slots_, Base::mask, Base::home;
+    static constexpr uint64_t empty = Slot::empty;
+
 public:
-    BasicSigTable() { slots_.assign(size_t(1) << bits_, Slot{}); }
+    BasicSigTable() : Base(10) {}
 
     V *find(uint64_t key) const
     {
@@ -64,30 +103,72 @@ public:
     size_t size() const { return count_; }
 
 private:
-    static constexpr uint64_t empty = ~uint64_t(0);
-    struct Slot {
-        uint64_t key = empty;
-        V *value = nullptr;
-    };
-    size_t mask() const { return slots_.size() - 1; }
-    // Fibonacci hashing: the top bits of the key times 2^64 / golden ratio
-    size_t home(uint64_t key) const { return size_t((key * 0x9E3779B97F4A7C15ull) >> (64 - bits_)); }
     void grow()
     {
-        std::vector<Slot> old;
-        old.swap(slots_);
-        ++bits_;
-        slots_.assign(size_t(1) << bits_, Slot{});
-        count_ = 0;
-        for (const Slot &s : old)
-            if (s.key != empty) set(s.key, s.value);
+        Base::grow([](const Slot &s) { return s.key != empty; }, [this](const Slot &s) { set(s.key, s.value); });
     }
-
-    unsigned bits_ = 10;
-    size_t count_ = 0;
-    std::vector<Slot> slots_;
 };
 
 using SigTable = BasicSigTable<ENode>;
+
+// A table of 64-bit keys to pointers (null among them) for the workspace of
+// one explanation: emptied in constant time by moving to a new generation,
+// as the search asks for tens of thousands of small explanations and a
+// node-based map allocated and freed an entry for every pair explained.
+// A slot of an older generation counts as empty.
+template <class V>
+struct ScratchSlot {
+    uint64_t key = 0;
+    V *value = nullptr;
+    uint32_t gen = 0;
+};
+
+template <class V>
+class ScratchTable : ProbedSlots<ScratchSlot<V>> {
+    using Slot = ScratchSlot<V>;
+    using Base = ProbedSlots<Slot>;
+    using Base::count_, Base::slots_, Base::mask, Base::home;
+
+public:
+    ScratchTable() : Base(8) {}
+
+    bool find(uint64_t key, V *&value) const
+    {
+        for (size_t i = home(key);; i = (i + 1) & mask()) {
+            const Slot &s = slots_[i];
+            if (s.gen != gen_) return false;
+            if (s.key == key) {
+                value = s.value;
+                return true;
+            }
+        }
+    }
+
+    // inserts the key or gives it a new value
+    void set(uint64_t key, V *value)
+    {
+        if (2 * (count_ + 1) > slots_.size()) grow();
+        size_t i = home(key);
+        while (slots_[i].gen == gen_ && slots_[i].key != key) i = (i + 1) & mask();
+        if (slots_[i].gen != gen_) ++count_;
+        slots_[i] = {key, value, gen_};
+    }
+
+    void clear()
+    {
+        count_ = 0;
+        if (++gen_ != 0) return;
+        for (Slot &s : slots_) s.gen = 0;
+        gen_ = 1;
+    }
+
+private:
+    void grow()
+    {
+        Base::grow([this](const Slot &s) { return s.gen == gen_; }, [this](const Slot &s) { set(s.key, s.value); });
+    }
+
+    uint32_t gen_ = 1;
+};
 
 } // namespace drev::euf

@@ -56,14 +56,6 @@ Logger &Logger::section(const char *name)
     return *this;
 }
 
-Logger &Logger::operator<<(loglevel l)
-{
-    if (level_ >= 0) {
-        level_ = l.level;
-    }
-    return *this;
-}
-
 Logger &Logger::operator<<(LogOnlyOnTerminal)
 {
     if (!is_terminal(*out)) {

@@ -52,7 +52,11 @@ public:
 
     bool is_visible() const { return !suppressed_ && level_ >= 0 && level_ <= verbosity; }
 
-    Logger &operator<<(loglevel l);
+    Logger &operator<<(loglevel l)
+    {
+        if (level_ >= 0) level_ = l.level;
+        return *this;
+    }
     Logger &operator<<(LogOnlyOnTerminal);
     Logger &operator<<(LogEndl);
     Logger &operator<<(LogFlush);

@@ -51,3 +51,43 @@ TEST(SigTable, AgreesWithAReferenceMap)
         for (auto &[k, v] : ref) ASSERT_EQ(t.find(k), v);
     }
 }
+
+// The explanation memo against std::unordered_map: rounds of inserts and
+// overwrites (null values among them, which must still count as present)
+// and lookups, each round emptied by a clear; round sizes run from a few
+// keys to several growths, so that slots of earlier rounds lie in the probe
+// runs of later ones.
+TEST(ScratchTable, AgreesWithAReferenceMapAcrossClears)
+{
+    using drev::euf::ScratchTable;
+    std::vector<ENode> nodes(4);
+    std::mt19937_64 rnd(7);
+    ScratchTable<ENode> t;
+    std::unordered_map<uint64_t, ENode *> ref;
+    auto agree = [&](uint64_t probe, int round) {
+        ENode *got = nullptr;
+        auto it = ref.find(probe);
+        ASSERT_EQ(t.find(probe, got), it != ref.end()) << "round " << round << " key " << probe;
+        if (it != ref.end()) {
+            ASSERT_EQ(got, it->second) << "round " << round << " key " << probe;
+        }
+    };
+    for (int round = 0; round < 3000; ++round) {
+        const int steps = round % 50 == 0 ? 3000 : int(rnd() % 40);
+        const uint64_t range = round % 3 == 0 ? 64 : (uint64_t(1) << 40);
+        for (int step = 0; step < steps; ++step) {
+            uint64_t k = rnd() % range;
+            ENode *v = rnd() % 3 == 0 ? nullptr : &nodes[rnd() % nodes.size()];
+            t.set(k, v);
+            ref[k] = v;
+            agree(rnd() % range, round);
+        }
+        for (auto &[k, v] : ref) agree(k, round);
+        // the keys of this round are gone after the clear
+        std::vector<uint64_t> old;
+        for (auto &kv : ref) old.push_back(kv.first);
+        t.clear();
+        ref.clear();
+        for (uint64_t k : old) agree(k, round);
+    }
+}

@@ -1,7 +1,6 @@
 #include "ic3engines/ipa_ic3.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "ic3engines/encodings.h"
 
@@ -153,15 +152,6 @@ bool IC3SmtAbs::check_counterexample(const std::vector<int> &chain)
     path_root_ = -1;
     extend_path(trace, known);
     return false;
-}
-
-// experiment: IPA_EXP_G=1 drops the implied bounds of a blocked cube
-// before its literals are dropped one by one
-void IC3SmtAbs::generalize_cube(SmtCube &c, int level)
-{
-    (void)level;
-    static int e = getenv("IPA_EXP_G") ? atoi(getenv("IPA_EXP_G")) : 0;
-    if (e & 1) c = drop_implied_bounds(sys_.tm(), c);
 }
 
 bool IC3SmtAbs::path_current() const

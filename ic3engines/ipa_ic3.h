@@ -30,7 +30,6 @@ protected:
     SmtCube model_cube(const SmtCube *successor) override;
     bool check_counterexample(const std::vector<int> &chain) override;
     int known_path(int idx) override;
-    void generalize_cube(SmtCube &c, int level) override;
 
 private:
     void load_predicates(const std::vector<const Term *> &preds, bool into_solver);

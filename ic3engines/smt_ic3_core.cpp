@@ -9,7 +9,6 @@
 #include "ic3engines/smt_ic3_core.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <iomanip>
 #include <sstream>
 
@@ -151,26 +150,6 @@ void SmtIC3Base::generalize(SmtCube &c, int level)
     CpuSpan span(generalize_and_push_time_);
     std::vector<SmtLit> order(c.begin(), c.end());
     std::stable_partition(order.begin(), order.end(), [&](SmtLit l) { return drop_first(l); });
-    // experiment: IPA_EXP_C=1 tries dropping halves, quarters, ... of the
-    // literals before single ones; 2 does so while unsatisfiable queries
-    // cost over 8 times the satisfiable ones
-    static int expc = getenv("IPA_EXP_C") ? atoi(getenv("IPA_EXP_C")) : 0;
-    bool chunks = expc == 1;
-    if (expc == 2 && num_solve_sat_calls_ >= 20 && num_solve_unsat_calls_ >= 20)
-        chunks = solve_unsat_time_ / num_solve_unsat_calls_ > 8 * (solve_sat_time_ / num_solve_sat_calls_);
-    for (size_t chunk = c.size() / 2; chunks && chunk >= 2 && c.size() > 2; chunk /= 2) {
-        for (size_t start = 0; start < order.size() && c.size() > 2; start += chunk) {
-            size_t end = std::min(order.size(), start + chunk);
-            SmtCube d;
-            for (SmtLit l : c)
-                if (std::find(order.begin() + static_cast<long>(start), order.begin() + static_cast<long>(end), l) ==
-                    order.begin() + static_cast<long>(end))
-                    d.push_back(l);
-            if (d.size() == c.size() || d.empty()) continue;
-            if (intersects_init(d)) continue;
-            if (blocked_at(d, level, true)) c = std::move(d);
-        }
-    }
     for (SmtLit l : order) {
         if (c.size() <= 1) break;
         auto pos = std::find(c.begin(), c.end(), l);
@@ -335,10 +314,7 @@ bool SmtIC3Base::propagate()
 {
     CpuSpan span(propagate_forward_time_);
     int n = static_cast<int>(frames_.size()) - 1;
-    // experiment: IPA_EXP_W bit 1 keeps witnesses at every frame count, bit
-    // 2 for every stuck lemma
-    static int expw = getenv("IPA_EXP_W") ? atoi(getenv("IPA_EXP_W")) : 0;
-    bool many = n >= static_cast<int>(kLongSearch) || (expw & 1);
+    bool many = n >= static_cast<int>(kLongSearch);
     for (int k = 1; k < n; ++k) {
         std::vector<Record> recs = frames_[k];
         uint64_t changed = trans_changed_;
@@ -358,7 +334,7 @@ bool SmtIC3Base::propagate()
                 // the query: only lemmas stuck before get one, and only
                 // once the frames are many (each refinement then has
                 // every lemma tried again, one query per frame and lemma).
-                if (many && (recs[i].stuck != 0 || (expw & 2))) frames_[k][i].witness = keep_push_witness(k);
+                if (many && recs[i].stuck != 0) frames_[k][i].witness = keep_push_witness(k);
             } else {
                 frames_[k][i].dead = true;
                 if (c.size() < recs[i].cube.size()) {

@@ -106,7 +106,7 @@ void IC3SmtAbs::solvers_built()
 bool IC3SmtAbs::concrete_step(ConcreteState &cur, ConcreteState &succ)
 {
     for (const Term *v : sys_.state()) {
-        const Term *a = main_->value(v), *b = main_->value(abs_->abstract_var(v, true));
+        const Term *a = main_->variable_value(v), *b = main_->variable_value(abs_->abstract_var(v, true));
         if (!a || !b) return false;
         cur.values[v] = a;
         succ.values[v] = b;

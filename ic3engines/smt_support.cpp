@@ -251,6 +251,12 @@ const Term *SmtQuery::atom_value(const Term *t)
     return env_->get_atom_model_value(t);
 }
 
+const Term *SmtQuery::variable_value(const Term *v)
+{
+    if (v->get_type() == tm_->get_bool_type()) return env_->get_atom_model_value(v);
+    return env_->get_variable_model_value(v);
+}
+
 bool SmtQuery::is_true(const Term *t)
 {
     return value(t) == tm_->get_true_term();

@@ -106,6 +106,10 @@ public:
     // The value of a Boolean atom, read from the search's assignment where
     // it can be: cheaper than value() when only atoms are asked for.
     const Term *atom_value(const Term *t);
+    // The value of a variable, read from the search's assignment or the
+    // theories' model where it can be: asking for a few variables then
+    // builds no model.
+    const Term *variable_value(const Term *v);
     // The assumptions of the last unsatisfiable answer that took part.
     std::vector<SmtLit> failed();
     Environment &env() { return *env_; }

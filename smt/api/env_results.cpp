@@ -6,6 +6,7 @@
 #include "smt/api/environment.h"
 #include "smt/api/model_store.h"
 #include "smt/preprocess/polarity_checker.h"
+#include "smt/preprocess/rewrite_step.h"
 #include "smt/aig/term_aig_converter.h"
 #include "smt/itp/ie_local_proof.h"
 #include "smt/itp/interpolator.h"
@@ -125,6 +126,29 @@ const Term *Environment::get_atom_model_value(const Term *t)
                 trace([&](ApiTracer &tracer) { tracer.trace_get_model_value(t); });
                 return value ? term_manager_->get_true_term() : term_manager_->get_false_term();
             }
+        }
+    }
+    return get_model_value(t);
+}
+
+// The store asserts each arithmetic term of the formulas equal to the value
+// the theories' model gives it, so that value is the term's value in the
+// model. Not so for a variable preprocessing replaced by its definition
+// (the theories may keep a value of it from before, which the store would
+// override), nor for anything the theories have no numeral for: those go
+// through the store.
+const Term *Environment::get_variable_model_value(const Term *t)
+{
+    const Type *type = t->get_type();
+    bool arith = type == term_manager_->get_real_type() || type == term_manager_->get_int_type();
+    if (status_ == 1 && pending_model_ == 2 && !model_store_ && arith && term_manager_->is_variable(t->get_symbol())) {
+        bool defined = false;
+        if (rewrite_steps_)
+            for (RewriteStep *s : *rewrite_steps_) defined |= s->is_active() && s->get_var() == t;
+        const Term *v = defined ? nullptr : theory_manager_->get_model_value(t);
+        if (v && v != t && term_manager_->get_number(v->get_symbol(), nullptr)) {
+            trace([&](ApiTracer &tracer) { tracer.trace_get_model_value(t); });
+            return v;
         }
     }
     return get_model_value(t);

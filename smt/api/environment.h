@@ -186,6 +186,10 @@ public:
     // The same for a Boolean atom, read from the search's assignment when it
     // can be, without building the model.
     const Term *get_atom_model_value(const Term *t);
+    // The same for an arithmetic variable of the formulas in force, read
+    // from the theories' model without building the store (whose set-up
+    // walks every asserted formula).
+    const Term *get_variable_model_value(const Term *t);
     // Changes whenever the model store is dropped: iterators taken from one
     // store check it before every step.
     uint64_t model_generation() const { return model_generation_; }

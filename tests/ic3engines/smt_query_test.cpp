@@ -1,7 +1,8 @@
 // The engines' incremental solver: formulas for a few queries go into a
 // scratch level that is dropped once enough of them have piled up, and the
 // lasting formulas asserted meanwhile survive the drop; the values of atoms
-// read from the search's assignment are the values of the model; a cube
+// read from the search's assignment are the values of the model, and so
+// are the values of variables read from the theories' model; a cube
 // without its implied bounds keeps its states.
 #include <gtest/gtest.h>
 
@@ -91,6 +92,63 @@ TEST(SmtQuery, AtomValuesAreTheModelsValues)
                 EXPECT_EQ(fast[i], truth) << tm.term_to_string(atoms[i]) << " uf " << uf;
                 EXPECT_EQ(q.value(atoms[i]), truth) << tm.term_to_string(atoms[i]);
             }
+        }
+        EXPECT_EQ(sat, 5);
+    }
+}
+
+// Variables of integer and real sort under strict and non-strict bounds,
+// a top-level definition that preprocessing may substitute, a guarded
+// equality and a disjunction: after each satisfiable check, the values
+// variable_value reads (asked first, before the model exists) satisfy every
+// formula in force and are the model's own, with and without the equality
+// solver.
+TEST(SmtQuery, VariableValuesAreTheModelsValues)
+{
+    for (bool uf : {false, true}) {
+        ic3_test::Session s;
+        drev::TermManager &tm = *s.tm();
+        auto var = [&](const char *name, const drev::Type *t) { return tm.make_constant(tm.make_symbol(name, t)); };
+        const drev::Term *x = var("x", tm.get_real_type()), *y = var("y", tm.get_real_type());
+        const drev::Term *i = var("i", tm.get_int_type()), *j = var("j", tm.get_int_type());
+        const drev::Term *d = var("d", tm.get_int_type()), *b = var("b", tm.get_bool_type());
+        auto n = [&](int v) { return tm.make_number(drev::Number(v)); };
+        auto lt = [&](const drev::Term *p, const drev::Term *q) { return tm.make_not(tm.make_leq(q, p)); };
+        drev::Configuration cfg;
+        cfg.model_generation = true;
+        cfg.theory.euf.enabled = uf;
+        drev::ic3::SmtQuery q(&tm, cfg);
+        std::vector<const drev::Term *> in_force{
+            lt(x, y), tm.make_leq(n(0), x), lt(y, n(1)), tm.make_equal(d, tm.make_plus(i, n(3))),
+            tm.make_or(tm.make_leq(tm.make_plus(i, j), n(4)), tm.make_and(b, tm.make_leq(n(9), j))),
+            tm.make_leq(n(-5), i), tm.make_leq(i, n(5)), tm.make_leq(n(-5), j)};
+        for (const drev::Term *f : in_force) q.add(f);
+        const drev::Term *g = q.add_guarded(tm.make_equal(tm.make_times(n(2), i), j));
+        const drev::Term *x_half = tm.make_leq(tm.make_times(n(2), x), y);
+        std::vector<std::vector<drev::ic3::SmtLit>> queries{
+            {},
+            {drev::ic3::smt_lit(g)},
+            {drev::ic3::smt_lit(g), drev::ic3::smt_lit(b, true)},
+            {drev::ic3::smt_lit(x_half), drev::ic3::smt_lit(b)},
+            {drev::ic3::smt_lit(x_half, true), drev::ic3::smt_lit(tm.make_leq(j, n(-2)))},
+        };
+        const std::vector<const drev::Term *> vars{x, y, i, j, d, b};
+        int sat = 0;
+        for (const auto &a : queries) {
+            if (q.solve(a) != 1) continue;
+            ++sat;
+            drev::TermMap fast;
+            for (const drev::Term *v : vars) fast[v] = q.variable_value(v);
+            for (const drev::Term *f : in_force)
+                EXPECT_EQ(tm.substitute_map(f, fast, false, false), tm.get_true_term())
+                    << tm.term_to_string(f) << " uf " << uf;
+            for (drev::ic3::SmtLit l : a) {
+                const drev::Term *t = tm.substitute_map(drev::ic3::lit_atom(l) == g ? tm.make_equal(tm.make_times(n(2), i), j)
+                                                                                  : drev::ic3::lit_atom(l),
+                                                        fast, false, false);
+                EXPECT_EQ(t, drev::ic3::lit_negated(l) ? tm.get_false_term() : tm.get_true_term()) << " uf " << uf;
+            }
+            for (const drev::Term *v : vars) EXPECT_EQ(fast[v], q.value(v)) << tm.term_to_string(v) << " uf " << uf;
         }
         EXPECT_EQ(sat, 5);
     }

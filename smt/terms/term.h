@@ -74,6 +74,9 @@ public:
     // The unique term of `s` over the `s->arity` arguments at `args` (null
     // for a constant), created when absent.
     const Term *find_or_create(const Symbol *s, const Term *const *args);
+    // The unique term of `s` over `args` when it exists, else null; creates
+    // nothing.
+    const Term *find(const Symbol *s, const Term *const *args);
     // Removes every term whose bit is not set; ids continue after the largest
     // surviving one. Answers the number of terms removed.
     uint64_t collect_garbage(const TermBits &keep);
@@ -85,6 +88,8 @@ public:
 
 private:
     Term *allocate(uint64_t arity);
+    // A term of `s` over `args` that is in no table yet, id 0.
+    Term *candidate(const Symbol *s, const Term *const *args);
     void release(Term *t);
 
     NodePool pools_[4];

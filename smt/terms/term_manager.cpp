@@ -125,6 +125,11 @@ const Term *TermManager::intern_term(const Symbol *symbol, const TermVector &arg
     return term_table_->find_or_create(symbol, args.empty() ? nullptr : args.data());
 }
 
+const Term *TermManager::find_interned_term(const Symbol *symbol, const TermVector &args)
+{
+    return term_table_->find(symbol, args.empty() ? nullptr : args.data());
+}
+
 void TermManager::check_arity_and_types(const Symbol *s, const TermVector &args)
 {
     if (!type_checking_) {
@@ -303,17 +308,18 @@ const Symbol *TermManager::make_equal_symbol(const Type *t)
     return s;
 }
 
+const Symbol *TermManager::equal_symbol_for(const Type *ta, const Type *tb)
+{
+    if (universe_->is_subtype(ta, real_type_)) {
+        return (ta == int_type_ && tb == int_type_) ? int_eq_symbol_ : rat_eq_symbol_;
+    }
+    return make_equal_symbol(ta);
+}
+
 const Term *TermManager::make_equal(const Term *a, const Term *b)
 {
     arg_scratch_ = {a, b};
-    const Type *ta = a->get_type();
-    const Type *tb = b->get_type();
-    const Symbol *s;
-    if (universe_->is_subtype(ta, real_type_)) {
-        s = (ta == int_type_ && tb == int_type_) ? int_eq_symbol_ : rat_eq_symbol_;
-    } else {
-        s = make_equal_symbol(ta);
-    }
+    const Symbol *s = equal_symbol_for(a->get_type(), b->get_type());
     operation_name_ = "make_equal";
     return make_term(s, arg_scratch_);
 }

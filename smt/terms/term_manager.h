@@ -121,6 +121,8 @@ public:
     virtual const Term *make_term(const Symbol *symbol, TermVector &args);
     // Interns without checks or simplifier.
     const Term *intern_term(const Symbol *symbol, const TermVector &args);
+    // The interned term of (symbol, args) when there is one, else null.
+    const Term *find_interned_term(const Symbol *symbol, const TermVector &args);
 
     const Symbol *make_symbol(const std::string &name, const Type *type);
     const Symbol *make_fresh_symbol(const std::string &prefix, const Type *type);
@@ -129,6 +131,8 @@ public:
     const Type *make_compound_type(const TypeVector &components);
     const Type *make_array_type(const Type *index, const Type *element);
     const Symbol *make_equal_symbol(const Type *t);
+    // The equality symbol make_equal uses for arguments of these types.
+    const Symbol *equal_symbol_for(const Type *a, const Type *b);
     const Term *make_equal(const Term *a, const Term *b);
     const Symbol *make_term_ite_symbol(const Type *t);
     const Term *make_term_ite(const Term *c, const Term *t, const Term *e);

@@ -73,7 +73,7 @@ void TermTable::release(Term *t)
     }
 }
 
-const Term *TermTable::find_or_create(const Symbol *s, const Term *const *args)
+Term *TermTable::candidate(const Symbol *s, const Term *const *args)
 {
     Term *cand = allocate(s->arity);
     cand->id = 0;
@@ -82,6 +82,12 @@ const Term *TermTable::find_or_create(const Symbol *s, const Term *const *args)
     for (uint64_t i = 0; i < s->arity; ++i) {
         dst[i] = args[i];
     }
+    return cand;
+}
+
+const Term *TermTable::find_or_create(const Symbol *s, const Term *const *args)
+{
+    Term *cand = candidate(s, args);
     std::pair<TermStore::iterator, bool> r;
     try {
         r = terms_.insert(cand);
@@ -95,6 +101,16 @@ const Term *TermTable::find_or_create(const Symbol *s, const Term *const *args)
     }
     cand->id = next_id_++;
     return cand;
+}
+
+const Term *TermTable::find(const Symbol *s, const Term *const *args)
+{
+    // a probe from the pool: the table hashes and compares whole terms
+    Term *probe = candidate(s, args);
+    auto it = terms_.find(probe);
+    const Term *found = it == terms_.end() ? nullptr : *it;
+    release(probe);
+    return found;
 }
 
 uint64_t TermTable::collect_garbage(const TermBits &keep)

@@ -139,22 +139,26 @@ public:
         std::vector<uint32_t> partners;
         auto gather = [&](const Index &mine, size_t k, const Index &theirs, int64_t from) {
             partners.clear();
-            int lists = 0;
+            size_t sorted = 0; // partners[0, sorted) is in order and without repeats
             auto take = [&](const std::vector<uint32_t> &list) {
                 auto it = std::upper_bound(list.begin(), list.end(), from);
                 if (it == list.end()) return;
-                ++lists;
                 partners.insert(partners.end(), it, list.end());
+                // Each list is in order: merging it into what is there is
+                // linear, where sorting the lot was not (with the wildcards'
+                // list and a tag's list, sorting the partners of every term
+                // was a tenth of a run with four thousand interface terms).
+                if (sorted > 0) {
+                    std::inplace_merge(partners.begin(), partners.begin() + ptrdiff_t(sorted), partners.end());
+                    partners.erase(std::unique(partners.begin(), partners.end()), partners.end());
+                }
+                sorted = partners.size();
             };
             take(theirs.wild);
             for (uint64_t g : mine.tags_of[k]) {
                 auto it = theirs.by_tag.find(g);
                 if (it != theirs.by_tag.end()) take(it->second);
             }
-            // one list is in order already (most terms have one tag)
-            if (lists < 2) return;
-            std::sort(partners.begin(), partners.end());
-            partners.erase(std::unique(partners.begin(), partners.end()), partners.end());
         };
         std::vector<uint64_t> listed(ordered.size());
         for (size_t i = 0; i < ordered.size(); ++i) listed[i] = stamp_of(ordered[i]);

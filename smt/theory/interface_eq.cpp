@@ -26,25 +26,33 @@ private:
     TermSimplifier *old_;
     bool old_enabled_;
 };
+
+// The constant an equality of args[0] and args[1] is trivially, or null
+// after putting the two sides in their order.
+const Term *decide_or_orient(TermManager *tm, std::vector<const Term *> &args)
+{
+    const Term *a = args[0], *b = args[1];
+    if (a == b) return tm->get_true_term();
+    Number na, nb;
+    bool num_a = tm->get_number(a->get_symbol(), &na);
+    bool num_b = tm->get_number(b->get_symbol(), &nb);
+    if (num_a && num_b) return na == nb ? tm->get_true_term() : tm->get_false_term();
+    bool swap;
+    if (num_a && !tm->is_interpreted(b->get_symbol()))
+        swap = true;
+    else if (num_b && !tm->is_interpreted(a->get_symbol()))
+        swap = false;
+    else
+        swap = b->get_id() < a->get_id();
+    if (swap) std::swap(args[0], args[1]);
+    return nullptr;
+}
 } // namespace
 
 const Term *InterfaceEqSimplifier::simplify(const Symbol *symbol, std::vector<const Term *> &args)
 {
     if (!tm_->is_equality(symbol)) return tm_->intern_term(symbol, args);
-    const Term *a = args[0], *b = args[1];
-    if (a == b) return tm_->get_true_term();
-    Number na, nb;
-    bool num_a = tm_->get_number(a->get_symbol(), &na);
-    bool num_b = tm_->get_number(b->get_symbol(), &nb);
-    if (num_a && num_b) return na == nb ? tm_->get_true_term() : tm_->get_false_term();
-    bool swap;
-    if (num_a && !tm_->is_interpreted(b->get_symbol()))
-        swap = true;
-    else if (num_b && !tm_->is_interpreted(a->get_symbol()))
-        swap = false;
-    else
-        swap = b->get_id() < a->get_id();
-    if (swap) std::swap(args[0], args[1]);
+    if (const Term *c = decide_or_orient(tm_, args)) return c;
     return tm_->intern_term(symbol, args);
 }
 
@@ -53,6 +61,13 @@ const Term *make_interface_equality(TermManager *tm, const Term *a, const Term *
     InterfaceEqSimplifier simp(tm);
     SimplifierSwap guard(tm, &simp);
     return tm->make_equal(a, b);
+}
+
+const Term *find_interface_equality(TermManager *tm, const Term *a, const Term *b)
+{
+    std::vector<const Term *> args{a, b};
+    if (const Term *c = decide_or_orient(tm, args)) return c;
+    return tm->find_interned_term(tm->equal_symbol_for(a->get_type(), b->get_type()), args);
 }
 
 } // namespace drev

@@ -26,5 +26,9 @@ private:
 // manager's simplifier and simplification flag are restored on every way
 // out, so term construction on one manager must stay single-threaded.
 const Term *make_interface_equality(TermManager *tm, const Term *a, const Term *b);
+// What make_interface_equality(tm, a, b) would answer when that term exists
+// already (a constant when it is trivial), else null; builds no term. For
+// callers that ask about many pairs and keep few of the equalities.
+const Term *find_interface_equality(TermManager *tm, const Term *a, const Term *b);
 
 } // namespace drev

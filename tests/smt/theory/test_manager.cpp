@@ -57,6 +57,43 @@ private:
 
 } // namespace
 
+// Looking an interface equality up finds exactly the term that making it
+// gives, in either order of its sides, and builds nothing: before the
+// equality is made the lookup answers null (a trivial one its constant) and
+// the term table keeps its size.
+TEST(InterfaceEquality, LookupFindsWhatMakingGivesAndBuildsNothing)
+{
+    Fixture f;
+    const Type *i = f.tm.get_int_type(), *r = f.tm.get_real_type();
+    const Type *a = f.tm.make_array_type(i, i);
+    const Term *x = f.c("x", i), *y = f.c("y", i), *q = f.c("q", r), *u1 = f.c("u1"), *u2 = f.c("u2");
+    const Term *m = f.c("m", a), *n = f.c("n", a), *three = f.tm.make_number(Number(3));
+    const Term *half = f.tm.make_number(Number(1, 2)), *fx = f.app("g", u1);
+    const struct {
+        const Term *lhs, *rhs;
+        const char *what;
+    } cases[] = {
+        {x, y, "two integers"},      {y, x, "the same, turned"},   {x, q, "integer and real"},
+        {three, x, "numeral first"}, {q, half, "real and numeral"}, {u1, u2, "uninterpreted sort"},
+        {fx, u1, "application"},     {m, n, "arrays"},             {x, x, "one term"},
+        {three, half, "two numerals"},
+    };
+    for (const auto &c : cases) {
+        const uint64_t size = f.tm.get_term_table()->size();
+        const Term *found = find_interface_equality(&f.tm, c.lhs, c.rhs);
+        EXPECT_EQ(f.tm.get_term_table()->size(), size) << c.what;
+        const Term *made = make_interface_equality(&f.tm, c.lhs, c.rhs);
+        const bool trivial = made == f.tm.get_true_term() || made == f.tm.get_false_term();
+        if (trivial) {
+            EXPECT_EQ(found, made) << c.what;
+        } else if (c.lhs != y) { // the turned pair was made by the case before
+            EXPECT_EQ(found, nullptr) << c.what;
+        }
+        EXPECT_EQ(find_interface_equality(&f.tm, c.lhs, c.rhs), made) << c.what;
+        EXPECT_EQ(find_interface_equality(&f.tm, c.rhs, c.lhs), made) << c.what;
+    }
+}
+
 TEST(TheoryManager, SolvesThroughTheEngineAndReportsStatistics)
 {
     Fixture f;

@@ -94,7 +94,9 @@ void DpllSolver::next_restart()
 // 32-bit addresses are changed only where the addresses overlap, and with the
 // atoms decided first every address equality is taken false and refuted at
 // length before any overlap is tried (108 s on a 22-byte swap where z3 takes
-// 9 s; about 50 s with the short runs, and some 30% more on the unsat swaps).
+// 9 s; about 50 s with the short runs). The price is paid on refutations:
+// unsat swaps of array contents at variable indices took 1.3 to 2 times as
+// long, swapped byte sequences that cannot overlap up to 1.5 times.
 void DpllSolver::next_run()
 {
     if (!branch_last_used_ || cfg_.restart_strategy == 3) {

@@ -85,6 +85,36 @@ void DpllSolver::next_restart()
     }
 }
 
+// With variables marked to be branched on last (the bits of an eager
+// bit-vector solver whose terms other theories share), every run in that
+// order is followed by a short one of restart_initial conflicts in which the
+// marks are ignored; the runs in the marked order keep their own sequence of
+// limits. Atoms first suits refutations (swaps of array contents), but a model
+// may need bits decided among the atoms: two byte sequences swapped twice at
+// 32-bit addresses are changed only where the addresses overlap, and with the
+// atoms decided first every address equality is taken false and refuted at
+// length before any overlap is tried (108 s on a 22-byte swap where z3 takes
+// 9 s; about 50 s with the short runs). The price is paid on refutations:
+// unsat swaps of array contents at variable indices took 1.3 to 2 times as
+// long, swapped byte sequences that cannot overlap up to 1.5 times.
+void DpllSolver::next_run()
+{
+    if (!branch_last_used_ || cfg_.restart_strategy == 3) {
+        heap_.set_mixed(false);
+        next_restart();
+        return;
+    }
+    if (heap_.mixed()) {
+        heap_.set_mixed(false);
+        restart_limit_ = marked_order_limit_;
+        return;
+    }
+    next_restart();
+    marked_order_limit_ = restart_limit_;
+    heap_.set_mixed(true);
+    restart_limit_ = double(cfg_.restart_initial);
+}
+
 bool DpllSolver::restart_due(uint64_t c) const
 {
     if (cfg_.restart_strategy == 3) {
@@ -300,6 +330,7 @@ int DpllSolver::search()
     max_learnts_ = uint64_t(max_learnts_formula());
     reduce_increment_ = std::max<uint64_t>(n / 10, 500);
     start_restarts();
+    heap_.set_mixed(false);
     call_conflicts_ = call_decisions_ = call_props_ = 0;
     int r;
     for (;;) {
@@ -314,7 +345,7 @@ int DpllSolver::search()
             os << ")\n";
         }
         r = search_until_restart();
-        next_restart();
+        next_run();
         if (budget_reached()) break;
         if (r != 2) break;
     }

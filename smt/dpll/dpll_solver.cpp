@@ -251,6 +251,7 @@ void DpllSolver::unlink_decision_var(int nv, int existing)
 void DpllSolver::set_branch_last(int v)
 {
     if (branch_last_[v]) return;
+    branch_last_used_ = true;
     const bool queued = heap_.contains(v);
     heap_.remove(v);
     branch_last_[v] = 1;

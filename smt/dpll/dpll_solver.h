@@ -207,6 +207,7 @@ public:
     double restart_limit() const { return restart_limit_; }
     void start_restarts();
     void next_restart();
+    void next_run();
     double agility() const { return agility_; }
     void set_agility_for_test(double a) { agility_ = a; }
     int luby_unit() const { return luby_unit_; }
@@ -350,6 +351,10 @@ protected:
     uint64_t max_learnts_ = 0;
     double max_learnts_growth_ = 1.1;
     double restart_limit_ = 0;
+    // the limit of the next run in the marked order while a mixed one runs
+    double marked_order_limit_ = 0;
+    // whether a variable was ever marked to be branched on last
+    bool branch_last_used_ = false;
     int luby_index_ = 1, luby_unit_ = 200;
     double agility_ = 0.0;
     int lbd_queue_[100] = {};

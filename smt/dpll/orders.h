@@ -67,7 +67,8 @@ public:
     }
     int remove_top()
     {
-        std::vector<int> &h = heap_[heap_[0].empty() ? 1 : 0];
+        const bool marked = heap_[0].empty() || (mixed_ && !heap_[1].empty() && before(heap_[1][0], heap_[0][0]));
+        std::vector<int> &h = heap_[marked ? 1 : 0];
         int v = h[0];
         if (h.size() > 1) in_index_order_ = false;
         h[0] = h.back();
@@ -100,6 +101,11 @@ public:
         for (const std::vector<int> &h : heap_)
             if (!std::is_sorted(h.begin(), h.end())) in_index_order_ = false;
     }
+
+    // Mixed, the marks are ignored: the variable of the highest activity in
+    // either group comes first.
+    void set_mixed(bool on) { mixed_ = on; }
+    bool mixed() const { return mixed_; }
 
     // True while each group lies in increasing index order (see above).
     bool in_index_order() const { return in_index_order_; }
@@ -182,6 +188,7 @@ private:
 
     const std::vector<double> &act_;
     const std::vector<uint8_t> &last_;
+    bool mixed_ = false;
     std::vector<int> heap_[2];
     std::vector<int64_t> pos_;
     bool in_index_order_ = true;

@@ -276,6 +276,39 @@ TEST(DpllBranching, VariablesMarkedLastComeAfterTheOthers)
     }
 }
 
+// Mixed, the heap ignores the marks and takes the highest activity of either
+// group first (the smaller index on equal activity); unmixed again, the marks
+// hold once more. Variables are inserted and taken in both settings.
+TEST(DpllBranching, MixedHeapIgnoresTheMarks)
+{
+    const std::vector<double> act = {1, 5, 3, 5, 0, 2};
+    const std::vector<uint8_t> last = {0, 1, 0, 0, 1, 1};
+    const struct {
+        const char *name;
+        bool mixed;
+        std::vector<int> order;
+    } cases[] = {
+        {"marks kept: unmarked by activity, then marked", false, {3, 2, 0, 1, 5, 4}},
+        {"marks ignored: activity over both groups", true, {1, 3, 2, 5, 0, 4}},
+    };
+    for (const auto &c : cases) {
+        drev::dpll::VarOrderHeap h(act, last);
+        for (int v = 5; v >= 0; --v) h.insert(v);
+        h.set_mixed(c.mixed);
+        EXPECT_EQ(h.mixed(), c.mixed) << c.name;
+        std::vector<int> order;
+        while (!h.empty()) order.push_back(h.remove_top());
+        EXPECT_EQ(order, c.order) << c.name;
+        // switched back and forth with variables queued
+        for (int v = 0; v < 6; ++v) h.insert(v);
+        h.set_mixed(!c.mixed);
+        h.set_mixed(c.mixed);
+        order.clear();
+        while (!h.empty()) order.push_back(h.remove_top());
+        EXPECT_EQ(order, c.order) << c.name << " (switched while queued)";
+    }
+}
+
 // Random decisions keep the marks too: with every decision random, over 40
 // seeds, the marked variables are still decided after all the others, and
 // both groups are drawn in more than one order.

@@ -149,6 +149,23 @@ private:
     static Weight add(const Weight &a, const Weight &b) { return {a.r + b.r, a.k + b.k}; }
     int32_t node_of(int32_t var);
     Cell &cell(int32_t a, int32_t b) { return cells_[size_t(a) * stride_ + size_t(b)]; }
+    // The bounded cells as bits, by row (bit b of row a) and by column (bit
+    // a of column b): an assertion walks the sources that reach its edge's
+    // tail and the targets its head reaches, and a walk down a column of the
+    // matrix was a cache miss per node (a quarter of the run of IC3 on a
+    // clock-synchronisation system of 200 nodes, most of them unrelated).
+    void mark_bounded(size_t index)
+    {
+        const size_t a = index / stride_, b = index % stride_;
+        row_bits_[a * words_ + b / 64] |= uint64_t(1) << (b % 64);
+        col_bits_[b * words_ + a / 64] |= uint64_t(1) << (a % 64);
+    }
+    void mark_unbounded(size_t index)
+    {
+        const size_t a = index / stride_, b = index % stride_;
+        row_bits_[a * words_ + b / 64] &= ~(uint64_t(1) << (b % 64));
+        col_bits_[b * words_ + a / 64] &= ~(uint64_t(1) << (a % 64));
+    }
     const Cell &cell(int32_t a, int32_t b) const { return cells_[size_t(a) * stride_ + size_t(b)]; }
     void grow(size_t n);
     // Every row a difference, and twice as many as nodes: the closure then
@@ -184,6 +201,8 @@ private:
     std::vector<Atom> atoms_;
     size_t stride_ = 0;
     std::vector<Cell> cells_;
+    size_t words_ = 0;
+    std::vector<uint64_t> row_bits_, col_bits_;
     // per cell, the index of its list of constraints in lists_ or -1
     std::vector<int32_t> pair_list_;
     std::vector<std::vector<int32_t>> lists_;

@@ -243,8 +243,9 @@ TEST(SimplexCore, RandomDenseSystemsAgreeWithZ3)
 }
 
 // Tableaux past a hundred rows pick their pivots differently over the reals
-// (the largest violation first) than with integer variables (the shortest
-// row first): both must answer as z3 does, over bounded variables, with
+// after checks that needed many pivots (the largest violation first; the
+// average starts high enough to last the round) than with integer variables
+// (the shortest row first): both must answer as z3 does, over bounded variables, with
 // rows of a few terms that pivoting fills in, and after backtracking half of
 // the assertions and asserting them again; every model must satisfy what is
 // asserted and every conflict must be unsat to z3.
@@ -257,6 +258,7 @@ TEST(SimplexCore, LargeSparseSystemsAgreeWithZ3UnderBothPivotRules)
         const int m = 60;
         Harness h(n, false);
         h.core.integer_vars = round % 2 == 1;
+        h.core.recent_pivots = round % 2 == 1 ? 0 : 1e30;
         std::vector<int> ids;
         for (int v = 1; v <= n; ++v) {
             ids.push_back(h.add(lin({{v, Number(1)}}, 4, Number(-10 - static_cast<long>(rng() % 5)))));

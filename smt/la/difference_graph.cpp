@@ -87,7 +87,7 @@ int32_t DifferenceGraph::node_of(int32_t var)
     node_of_var_[var] = n;
     grow(node_var_.size());
     cell(n, n) = Cell{Weight{}, -1};
-    mark_bounded(size_t(n) * stride_ + size_t(n));
+    mark_bounded(size_t(n), size_t(n));
     return n;
 }
 
@@ -124,6 +124,7 @@ void DifferenceGraph::grow(size_t n)
     words_ = (ns + 63) / 64;
     row_bits_.assign(ns * words_, 0);
     col_bits_.assign(ns * words_, 0);
+    listed_bits_.assign(ns * words_, 0);
     // the undo records name cells by their index in the old layout
     for (size_t i = 0; i < undo_.size(); ++i) {
         const uint32_t u = undo_[i];
@@ -132,8 +133,11 @@ void DifferenceGraph::grow(size_t n)
     }
     stride_ = ns;
     if (stride_ > 0 && node_var_.size() == 1) cell(0, 0) = Cell{Weight{}, -1};
-    for (size_t i = 0; i < cells_.size(); ++i) {
-        if (cells_[i].via != -2) mark_bounded(i);
+    for (size_t a = 0; a < ns; ++a) {
+        for (size_t b = 0; b < ns; ++b) {
+            if (cell(int32_t(a), int32_t(b)).via != -2) mark_bounded(a, b);
+            if (pair_list_[a * ns + b] >= 0) listed_bits_[a * words_ + b / 64] |= uint64_t(1) << (b % 64);
+        }
     }
 }
 
@@ -156,6 +160,8 @@ void DifferenceGraph::disable()
     row_bits_.shrink_to_fit();
     col_bits_.clear();
     col_bits_.shrink_to_fit();
+    listed_bits_.clear();
+    listed_bits_.shrink_to_fit();
     edges_.clear();
     undo_ = {};
     undo_small_ = {};
@@ -194,6 +200,7 @@ void DifferenceGraph::note_constraint(int32_t id, int32_t var, const DeltaValue 
         if (k < 0) {
             k = int32_t(lists_.size());
             lists_.emplace_back();
+            listed_bits_[size_t(h->from) * words_ + size_t(h->to) / 64] |= uint64_t(1) << (size_t(h->to) % 64);
         }
         lists_[size_t(k)].push_back(id);
     }
@@ -298,7 +305,7 @@ bool DifferenceGraph::assert_half(int32_t id, bool upper, size_t trail_length, s
             const uint32_t index = uint32_t(size_t(a) * stride_ + size_t(b));
             if (ab.via == -2) {
                 undo_.push_back(index | unbounded_bit);
-                mark_bounded(index);
+                mark_bounded(size_t(a), size_t(b));
             } else if (ab.d.k == 0 && ab.d.r >= INT32_MIN && ab.d.r <= INT32_MAX) {
                 undo_.push_back(index);
                 undo_small_.push_back({int32_t(ab.d.r), ab.via});

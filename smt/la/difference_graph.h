@@ -154,9 +154,8 @@ private:
     // tail and the targets its head reaches, and a walk down a column of the
     // matrix was a cache miss per node (a quarter of the run of IC3 on a
     // clock-synchronisation system of 200 nodes, most of them unrelated).
-    void mark_bounded(size_t index)
+    void mark_bounded(size_t a, size_t b)
     {
-        const size_t a = index / stride_, b = index % stride_;
         row_bits_[a * words_ + b / 64] |= uint64_t(1) << (b % 64);
         col_bits_[b * words_ + a / 64] |= uint64_t(1) << (a % 64);
     }
@@ -179,9 +178,12 @@ private:
     {
         return id > 0 && size_t(id) < atoms_.size() && atoms_[size_t(id)].known ? &atoms_[size_t(id)] : nullptr;
     }
-    // The constraints with a half on the pair (a, b), or null.
+    // The constraints with a half on the pair (a, b), or null. Most pairs
+    // whose bound an assertion tightens have none: a bit per pair answers
+    // those without a miss in the matrix of lists.
     std::vector<int32_t> *on_pair(int32_t a, int32_t b)
     {
+        if (!(listed_bits_[size_t(a) * words_ + size_t(b) / 64] & (uint64_t(1) << (size_t(b) % 64)))) return nullptr;
         const int32_t k = pair_list_[size_t(a) * stride_ + size_t(b)];
         return k < 0 ? nullptr : &lists_[size_t(k)];
     }
@@ -203,6 +205,8 @@ private:
     std::vector<Cell> cells_;
     size_t words_ = 0;
     std::vector<uint64_t> row_bits_, col_bits_;
+    // by row, the pairs that have a list in pair_list_
+    std::vector<uint64_t> listed_bits_;
     // per cell, the index of its list of constraints in lists_ or -1
     std::vector<int32_t> pair_list_;
     std::vector<std::vector<int32_t>> lists_;

@@ -276,9 +276,8 @@ bool DifferenceGraph::assert_half(int32_t id, bool upper, size_t trail_length, s
     // from u shrinks can gain from the new edge.
     from_set_.clear();
     to_set_.clear();
-    const uint64_t *col_u = &col_bits_[size_t(u) * words_];
     for (size_t i = 0; i < words_; ++i) {
-        for (uint64_t bits = col_u[i]; bits != 0; bits &= bits - 1) {
+        for (uint64_t bits = col_bits_[i * stride_ + size_t(u)]; bits != 0; bits &= bits - 1) {
             const int32_t a = int32_t(i * 64 + size_t(__builtin_ctzll(bits)));
             const Cell &av = cell(a, v);
             if (av.via == -2 || less(add(cell(a, u).d, w), av.d)) from_set_.push_back(a);

@@ -154,16 +154,18 @@ private:
     // tail and the targets its head reaches, and a walk down a column of the
     // matrix was a cache miss per node (a quarter of the run of IC3 on a
     // clock-synchronisation system of 200 nodes, most of them unrelated).
+    // A column's word for 64 rows sits beside the next column's, so the
+    // targets of one source that an assertion bounds share their lines.
     void mark_bounded(size_t a, size_t b)
     {
         row_bits_[a * words_ + b / 64] |= uint64_t(1) << (b % 64);
-        col_bits_[b * words_ + a / 64] |= uint64_t(1) << (a % 64);
+        col_bits_[a / 64 * stride_ + b] |= uint64_t(1) << (a % 64);
     }
     void mark_unbounded(size_t index)
     {
         const size_t a = index / stride_, b = index % stride_;
         row_bits_[a * words_ + b / 64] &= ~(uint64_t(1) << (b % 64));
-        col_bits_[b * words_ + a / 64] &= ~(uint64_t(1) << (a % 64));
+        col_bits_[a / 64 * stride_ + b] &= ~(uint64_t(1) << (a % 64));
     }
     const Cell &cell(int32_t a, int32_t b) const { return cells_[size_t(a) * stride_ + size_t(b)]; }
     void grow(size_t n);

@@ -88,6 +88,7 @@ int32_t DifferenceGraph::node_of(int32_t var)
     if (stride_ > 0) {
         grow(node_var_.size());
         cell(n, n) = Cell{Weight{}, -1};
+        mark_bounded(size_t(n), size_t(n));
     }
     return n;
 }
@@ -107,7 +108,10 @@ void DifferenceGraph::materialize()
 {
     if (stride_ > 0) return;
     grow(node_var_.size());
-    for (size_t a = 0; a < node_var_.size(); ++a) cell(int32_t(a), int32_t(a)) = Cell{Weight{}, -1};
+    for (size_t a = 0; a < node_var_.size(); ++a) {
+        cell(int32_t(a), int32_t(a)) = Cell{Weight{}, -1};
+        mark_bounded(a, a);
+    }
     for (size_t id = 0; id < atoms_.size(); ++id) {
         if (atoms_[id].known) note_pairs(int32_t(id), atoms_[id]);
     }
@@ -121,6 +125,7 @@ void DifferenceGraph::note_pairs(int32_t id, const Atom &a)
         if (k < 0) {
             k = int32_t(lists_.size());
             lists_.emplace_back();
+            listed_bits_[size_t(h->from) * words_ + size_t(h->to) / 64] |= uint64_t(1) << (size_t(h->to) % 64);
         }
         lists_[size_t(k)].push_back(id);
     }
@@ -150,6 +155,10 @@ void DifferenceGraph::grow(size_t n)
     }
     cells_.swap(nc);
     pair_list_.swap(nl);
+    words_ = (ns + 63) / 64;
+    row_bits_.assign(ns * words_, 0);
+    col_bits_.assign(ns * words_, 0);
+    listed_bits_.assign(ns * words_, 0);
     // the undo records name cells by their index in the old layout
     for (size_t i = 0; i < undo_.size(); ++i) {
         const uint32_t u = undo_[i];
@@ -158,6 +167,12 @@ void DifferenceGraph::grow(size_t n)
     }
     stride_ = ns;
     if (stride_ > 0 && node_var_.size() == 1) cell(0, 0) = Cell{Weight{}, -1};
+    for (size_t a = 0; a < ns; ++a) {
+        for (size_t b = 0; b < ns; ++b) {
+            if (cell(int32_t(a), int32_t(b)).via != -2) mark_bounded(a, b);
+            if (pair_list_[a * ns + b] >= 0) listed_bits_[a * words_ + b / 64] |= uint64_t(1) << (b % 64);
+        }
+    }
 }
 
 void DifferenceGraph::disable()
@@ -175,12 +190,19 @@ void DifferenceGraph::disable()
     pair_list_.shrink_to_fit();
     cells_.clear();
     cells_.shrink_to_fit();
+    row_bits_.clear();
+    row_bits_.shrink_to_fit();
+    col_bits_.clear();
+    col_bits_.shrink_to_fit();
+    listed_bits_.clear();
+    listed_bits_.shrink_to_fit();
     edges_.clear();
     undo_ = {};
     undo_small_ = {};
     undo_cells_ = {};
     frames_.clear();
     stride_ = 0;
+    words_ = 0;
 }
 
 void DifferenceGraph::note_constraint(int32_t id, int32_t var, const DeltaValue &bound, uint8_t kind)
@@ -277,20 +299,22 @@ bool DifferenceGraph::assert_half(int32_t id, bool upper, size_t trail_length, s
     edges_.push_back({u, v, w, id});
     // Only sources whose distance to v shrinks and targets whose distance
     // from u shrinks can gain from the new edge.
-    const int32_t n = int32_t(node_var_.size());
     from_set_.clear();
     to_set_.clear();
-    for (int32_t a = 0; a < n; ++a) {
-        const Cell &au = cell(a, u);
-        if (au.via == -2) continue;
-        const Cell &av = cell(a, v);
-        if (av.via == -2 || less(add(au.d, w), av.d)) from_set_.push_back(a);
+    for (size_t i = 0; i < words_; ++i) {
+        for (uint64_t bits = col_bits_[i * stride_ + size_t(u)]; bits != 0; bits &= bits - 1) {
+            const int32_t a = int32_t(i * 64 + size_t(__builtin_ctzll(bits)));
+            const Cell &av = cell(a, v);
+            if (av.via == -2 || less(add(cell(a, u).d, w), av.d)) from_set_.push_back(a);
+        }
     }
-    for (int32_t b = 0; b < n; ++b) {
-        const Cell &vb = cell(v, b);
-        if (vb.via == -2) continue;
-        const Cell &ub = cell(u, b);
-        if (ub.via == -2 || less(add(w, vb.d), ub.d)) to_set_.push_back(b);
+    const uint64_t *row_v_bits = &row_bits_[size_t(v) * words_];
+    for (size_t i = 0; i < words_; ++i) {
+        for (uint64_t bits = row_v_bits[i]; bits != 0; bits &= bits - 1) {
+            const int32_t b = int32_t(i * 64 + size_t(__builtin_ctzll(bits)));
+            const Cell &ub = cell(u, b);
+            if (ub.via == -2 || less(add(w, cell(v, b).d), ub.d)) to_set_.push_back(b);
+        }
     }
     changed_.clear();
     const Cell *row_v = &cells_[size_t(v) * stride_];
@@ -305,6 +329,7 @@ bool DifferenceGraph::assert_half(int32_t id, bool upper, size_t trail_length, s
             const uint32_t index = uint32_t(size_t(a) * stride_ + size_t(b));
             if (ab.via == -2) {
                 undo_.push_back(index | unbounded_bit);
+                mark_bounded(size_t(a), size_t(b));
             } else if (ab.d.k == 0 && ab.d.r >= INT32_MIN && ab.d.r <= INT32_MAX) {
                 undo_.push_back(index);
                 undo_small_.push_back({int32_t(ab.d.r), ab.via});
@@ -352,6 +377,7 @@ void DifferenceGraph::backtrack(size_t trail_length)
             const uint32_t at = u & index_mask;
             if (u & unbounded_bit) {
                 cells_[at] = Cell{};
+                mark_unbounded(at);
             } else if (u & full_bit) {
                 cells_[at] = undo_cells_.back();
                 undo_cells_.pop_back();

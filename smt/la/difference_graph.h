@@ -151,6 +151,24 @@ private:
     static Weight add(const Weight &a, const Weight &b) { return {a.r + b.r, a.k + b.k}; }
     int32_t node_of(int32_t var);
     Cell &cell(int32_t a, int32_t b) { return cells_[size_t(a) * stride_ + size_t(b)]; }
+    // The bounded cells as bits, by row (bit b of row a) and by column (bit
+    // a of column b): an assertion walks the sources that reach its edge's
+    // tail and the targets its head reaches, and a walk down a column of the
+    // matrix was a cache miss per node (a quarter of the run of IC3 on a
+    // clock-synchronisation system of 200 nodes, most of them unrelated).
+    // A column's word for 64 rows sits beside the next column's, so the
+    // targets of one source that an assertion bounds share their lines.
+    void mark_bounded(size_t a, size_t b)
+    {
+        row_bits_[a * words_ + b / 64] |= uint64_t(1) << (b % 64);
+        col_bits_[a / 64 * stride_ + b] |= uint64_t(1) << (a % 64);
+    }
+    void mark_unbounded(size_t index)
+    {
+        const size_t a = index / stride_, b = index % stride_;
+        row_bits_[a * words_ + b / 64] &= ~(uint64_t(1) << (b % 64));
+        col_bits_[a / 64 * stride_ + b] &= ~(uint64_t(1) << (a % 64));
+    }
     const Cell &cell(int32_t a, int32_t b) const { return cells_[size_t(a) * stride_ + size_t(b)]; }
     void grow(size_t n);
     void materialize();
@@ -167,9 +185,12 @@ private:
     {
         return id > 0 && size_t(id) < atoms_.size() && atoms_[size_t(id)].known ? &atoms_[size_t(id)] : nullptr;
     }
-    // The constraints with a half on the pair (a, b), or null.
+    // The constraints with a half on the pair (a, b), or null. Most pairs
+    // whose bound an assertion tightens have none: a bit per pair answers
+    // those without a miss in the matrix of lists.
     std::vector<int32_t> *on_pair(int32_t a, int32_t b)
     {
+        if (!(listed_bits_[size_t(a) * words_ + size_t(b) / 64] & (uint64_t(1) << (size_t(b) % 64)))) return nullptr;
         const int32_t k = pair_list_[size_t(a) * stride_ + size_t(b)];
         return k < 0 ? nullptr : &lists_[size_t(k)];
     }
@@ -189,6 +210,10 @@ private:
     std::vector<Atom> atoms_;
     size_t stride_ = 0;
     std::vector<Cell> cells_;
+    size_t words_ = 0;
+    std::vector<uint64_t> row_bits_, col_bits_;
+    // by row, the pairs that have a list in pair_list_
+    std::vector<uint64_t> listed_bits_;
     // per cell, the index of its list of constraints in lists_ or -1
     std::vector<int32_t> pair_list_;
     std::vector<std::vector<int32_t>> lists_;

@@ -17,7 +17,12 @@
 // largest violation first took a third to a half of the pivots per conflict,
 // and fewer conflicts. With integer variables the short rows stay first: the
 // integer layer and the IC3 engines read the models (Fischer's protocol, 400
-// rows of three or four terms, took up to three times as long without).
+// rows of three or four terms, took up to three times as long without). So
+// do checks that follow checks needing few pivots: the IC3 engines' queries
+// over the reals need none in most checks and two or three in the others,
+// and the models of the short rows first are the ones their searches were
+// tuned on (a clock-agreement system of 115 rows took twice the queries with
+// the largest violation first); a relaxation's checks need five to twenty.
 #include <algorithm>
 
 #include "smt/la/simplex.h"
@@ -80,8 +85,9 @@ int32_t Solver::select_leaving_var(ValueVector &vals, long n)
 {
     const int64_t threshold = greedy_threshold_option != 0 ? greedy_threshold_option : greedy_threshold;
     const bool bland = n >= threshold;
-    const bool furthest =
-        n > short_rows_first_iterations || (!integer_vars && tableau.row_count() >= furthest_first_rows);
+    const bool furthest = n > short_rows_first_iterations ||
+                          (!integer_vars && recent_pivots >= furthest_first_recent_pivots &&
+                           tableau.row_count() >= furthest_first_rows);
     selection_scratch.clear();
     int32_t best = -1;
     size_t best_len = 0;

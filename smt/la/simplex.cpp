@@ -549,7 +549,12 @@ bool Solver::in_bounds(int32_t v, const DeltaValue &val)
 bool Solver::check(ValueVector &vals)
 {
     if (verbosity >= 1) *trace << "LA - check\n";
-    if (inconsistent) return false;
+    const int32_t pivots_before = pivot_count;
+    auto note_pivots = [&] { recent_pivots += (double(pivot_count - pivots_before) - recent_pivots) / 16.0; };
+    if (inconsistent) {
+        note_pivots();
+        return false;
+    }
     if (!initialized) initialize();
     for (long i = 1;; ++i) {
         if (termination_test) termination_test->check();
@@ -566,6 +571,7 @@ bool Solver::check(ValueVector &vals)
         if (y < 1) {
             explain_row_conflict(x);
             inconsistent = true;
+            note_pivots();
             return false;
         }
         if (deduction_level != 0) {
@@ -578,6 +584,7 @@ bool Solver::check(ValueVector &vals)
         if (!in_bounds(y, value_at(vals, y))) violated.insert(y);
     }
     inconsistent = false;
+    note_pivots();
     return true;
 }
 

@@ -233,9 +233,13 @@ public:
     // Iterations of a check that pick the shortest violated row; the later
     // ones pick the largest violation.
     static constexpr long short_rows_first_iterations = 50;
-    // From this many rows on, and while no variable is an integer, every
-    // iteration picks the largest violation.
+    // From this many rows on, while no variable is an integer and while the
+    // recent checks needed at least furthest_first_recent_pivots pivots on
+    // average, every iteration picks the largest violation.
     static constexpr size_t furthest_first_rows = 100;
+    static constexpr double furthest_first_recent_pivots = 2.0;
+    // Pivots per check, averaged with a weight of 1/16 on the last check.
+    double recent_pivots = 0;
     // Whether an integer variable was registered (set by the adaptor).
     bool integer_vars = false;
     // Rows imply bounds on their non-basic variables only in tableaux of at

@@ -243,8 +243,9 @@ TEST(SimplexCore, RandomDenseSystemsAgreeWithZ3)
 }
 
 // Tableaux past a hundred rows pick their pivots differently over the reals
-// (the largest violation first) than with integer variables (the shortest
-// row first): both must answer as z3 does, over bounded variables, with
+// after checks that needed many pivots (the largest violation first; the
+// average starts high enough to last the round) than with integer variables
+// (the shortest row first): both must answer as z3 does, over bounded variables, with
 // rows of a few terms that pivoting fills in, and after backtracking half of
 // the assertions and asserting them again; every model must satisfy what is
 // asserted and every conflict must be unsat to z3.
@@ -257,6 +258,7 @@ TEST(SimplexCore, LargeSparseSystemsAgreeWithZ3UnderBothPivotRules)
         const int m = 60;
         Harness h(n, false);
         h.core.integer_vars = round % 2 == 1;
+        h.core.recent_pivots = round % 2 == 1 ? 0 : 1e30;
         std::vector<int> ids;
         for (int v = 1; v <= n; ++v) {
             ids.push_back(h.add(lin({{v, Number(1)}}, 4, Number(-10 - static_cast<long>(rng() % 5)))));
@@ -711,6 +713,98 @@ TEST(SimplexCore, DifferenceClosureBacktracksAcrossGrowth)
     h.core.pop_constraint();
     EXPECT_FALSE(g.bound_of(1, 2, w));
     EXPECT_TRUE(g.bound_of(1, 1, w));
+}
+
+// The closure against shortest paths recomputed from the edges on the trail,
+// after every assertion and every pop of random difference bounds (strict and
+// not) over enough variables that a row of the closure's reachability bits
+// spans two words: every bound the closure knows must be
+// the shortest path, and every path must be known. An assertion closing a
+// negative cycle must find one among the edges.
+TEST(SimplexCore, DifferenceClosureIsTheShortestPaths)
+{
+    struct W {
+        long r = 0, k = 0;
+        bool operator<(const W &o) const { return r < o.r || (r == o.r && k < o.k); }
+    };
+    for (unsigned seed : {1u, 2u, 3u, 4u}) {
+        const int n = 90;
+        Harness h(n, false);
+        h.core.enable_difference_graph(256);
+        std::mt19937 rng(seed);
+        // x_i - x_j op w, clustered so that paths form within and across blocks
+        struct Bound {
+            int i, j, w;
+            bool strict;
+        };
+        std::vector<Bound> told;
+        std::vector<int> ids;
+        for (int c = 0; c < 600; ++c) {
+            const int i = 1 + int(rng() % n);
+            int j = 1 + int(rng() % n);
+            if (j == i) j = i % n + 1;
+            const int w = int(rng() % 21) - 4;
+            const bool strict = rng() % 3 == 0;
+            told.push_back({i, j, w, strict});
+            ids.push_back(h.add(lin({{i, Number(1)}, {j, Number(-1)}}, strict ? 0 : 1, w)));
+        }
+        const DifferenceGraph &g = *h.core.difference_graph();
+        std::vector<size_t> on_trail;
+        auto judge = [&](const char *what) {
+            // Floyd-Warshall over the node variables 1..n
+            const size_t m = size_t(n) + 1;
+            std::vector<std::vector<std::pair<bool, W>>> d(m, std::vector<std::pair<bool, W>>(m, {false, W{}}));
+            for (size_t a = 1; a < m; ++a) d[a][a] = {true, W{}};
+            for (size_t k : on_trail) {
+                const Bound &b = told[k];
+                const W w{b.w, b.strict ? -1 : 0};
+                auto &c = d[size_t(b.i)][size_t(b.j)];
+                if (!c.first || w < c.second) c = {true, w};
+            }
+            for (size_t k = 1; k < m; ++k)
+                for (size_t a = 1; a < m; ++a) {
+                    if (!d[a][k].first) continue;
+                    for (size_t b = 1; b < m; ++b) {
+                        if (!d[k][b].first) continue;
+                        const W s{d[a][k].second.r + d[k][b].second.r, d[a][k].second.k + d[k][b].second.k};
+                        if (!d[a][b].first || s < d[a][b].second) d[a][b] = {true, s};
+                    }
+                }
+            for (size_t a = 1; a < m; ++a)
+                for (size_t b = 1; b < m; ++b) {
+                    DifferenceGraph::Weight w;
+                    const bool known = g.bound_of(int32_t(a), int32_t(b), w);
+                    ASSERT_EQ(known, d[a][b].first) << what << " seed " << seed << " x" << a << " - x" << b;
+                    if (!known) continue;
+                    EXPECT_EQ(w.r, d[a][b].second.r) << what << " seed " << seed << " x" << a << " - x" << b;
+                    EXPECT_EQ(w.k, d[a][b].second.k) << what << " seed " << seed << " x" << a << " - x" << b;
+                }
+        };
+        size_t next = 0, conflicts = 0;
+        for (int step = 0; step < 160 && next < told.size(); ++step) {
+            if (!on_trail.empty() && rng() % 4 == 0) {
+                h.core.pop_constraint();
+                on_trail.pop_back();
+                judge("after a pop");
+                continue;
+            }
+            const size_t k = next++;
+            if (!h.core.assert_constraint(ids[k])) {
+                // the cycle: the failing bound and edges on the trail
+                ++conflicts;
+                std::set<int32_t> trail_ids;
+                for (size_t t : on_trail) trail_ids.insert(ids[t]);
+                trail_ids.insert(ids[k]);
+                for (int32_t c : h.core.conflict) EXPECT_TRUE(trail_ids.count(c)) << "seed " << seed << " " << c;
+                h.core.pop_constraint();
+                continue;
+            }
+            on_trail.push_back(k);
+            judge("after an assertion");
+            if (HasFatalFailure()) return;
+        }
+        EXPECT_GT(on_trail.size() + conflicts, size_t(0));
+    }
 }
 
 namespace {

@@ -144,7 +144,8 @@ const Term *Environment::get_variable_model_value(const Term *t)
     if (status_ == 1 && pending_model_ == 2 && !model_store_ && arith && term_manager_->is_variable(t->get_symbol())) {
         bool defined = false;
         if (rewrite_steps_)
-            for (RewriteStep *s : *rewrite_steps_) defined |= s->is_active() && s->get_var() == t;
+            for (RewriteStep *s : *rewrite_steps_)
+                if ((defined = s->is_active() && s->get_var() == t)) break;
         const Term *v = defined ? nullptr : theory_manager_->get_model_value(t);
         if (v && v != t && term_manager_->get_number(v->get_symbol(), nullptr)) {
             trace([&](ApiTracer &tracer) { tracer.trace_get_model_value(t); });

@@ -125,7 +125,7 @@ void DifferenceGraph::note_pairs(int32_t id, const Atom &a)
         if (k < 0) {
             k = int32_t(lists_.size());
             lists_.emplace_back();
-            listed_bits_[size_t(h->from) * words_ + size_t(h->to) / 64] |= uint64_t(1) << (size_t(h->to) % 64);
+            row_word(listed_bits_, size_t(h->from), size_t(h->to)) |= bit_of(size_t(h->to));
         }
         lists_[size_t(k)].push_back(id);
     }
@@ -166,11 +166,10 @@ void DifferenceGraph::grow(size_t n)
         undo_[i] = uint32_t((at / stride_) * ns + at % stride_) | (u & ~index_mask);
     }
     stride_ = ns;
-    if (stride_ > 0 && node_var_.size() == 1) cell(0, 0) = Cell{Weight{}, -1};
     for (size_t a = 0; a < ns; ++a) {
         for (size_t b = 0; b < ns; ++b) {
             if (cell(int32_t(a), int32_t(b)).via != -2) mark_bounded(a, b);
-            if (pair_list_[a * ns + b] >= 0) listed_bits_[a * words_ + b / 64] |= uint64_t(1) << (b % 64);
+            if (pair_list_[a * ns + b] >= 0) row_word(listed_bits_, a, b) |= bit_of(b);
         }
     }
 }

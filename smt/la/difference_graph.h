@@ -158,16 +158,20 @@ private:
     // clock-synchronisation system of 200 nodes, most of them unrelated).
     // A column's word for 64 rows sits beside the next column's, so the
     // targets of one source that an assertion bounds share their lines.
+    // Bit b of row a in a matrix of bits laid out by row (row_bits_,
+    // listed_bits_).
+    uint64_t &row_word(std::vector<uint64_t> &bits, size_t a, size_t b) { return bits[a * words_ + b / 64]; }
+    static uint64_t bit_of(size_t b) { return uint64_t(1) << (b % 64); }
     void mark_bounded(size_t a, size_t b)
     {
-        row_bits_[a * words_ + b / 64] |= uint64_t(1) << (b % 64);
-        col_bits_[a / 64 * stride_ + b] |= uint64_t(1) << (a % 64);
+        row_word(row_bits_, a, b) |= bit_of(b);
+        col_bits_[a / 64 * stride_ + b] |= bit_of(a);
     }
     void mark_unbounded(size_t index)
     {
         const size_t a = index / stride_, b = index % stride_;
-        row_bits_[a * words_ + b / 64] &= ~(uint64_t(1) << (b % 64));
-        col_bits_[a / 64 * stride_ + b] &= ~(uint64_t(1) << (a % 64));
+        row_word(row_bits_, a, b) &= ~bit_of(b);
+        col_bits_[a / 64 * stride_ + b] &= ~bit_of(a);
     }
     const Cell &cell(int32_t a, int32_t b) const { return cells_[size_t(a) * stride_ + size_t(b)]; }
     void grow(size_t n);
@@ -190,7 +194,7 @@ private:
     // those without a miss in the matrix of lists.
     std::vector<int32_t> *on_pair(int32_t a, int32_t b)
     {
-        if (!(listed_bits_[size_t(a) * words_ + size_t(b) / 64] & (uint64_t(1) << (size_t(b) % 64)))) return nullptr;
+        if (!(row_word(listed_bits_, size_t(a), size_t(b)) & bit_of(size_t(b)))) return nullptr;
         const int32_t k = pair_list_[size_t(a) * stride_ + size_t(b)];
         return k < 0 ? nullptr : &lists_[size_t(k)];
     }

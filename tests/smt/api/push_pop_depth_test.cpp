@@ -5,22 +5,12 @@
 
 #include <chrono>
 #include <random>
-#include <sstream>
 #include <unistd.h>
 
 #include "smt/la/la_test_util.h"
+#include "smt/theory/theory_test_util.h"
 
 namespace {
-
-std::vector<std::string> verdicts(const std::string &output)
-{
-    std::vector<std::string> out;
-    std::istringstream in(output);
-    std::string line;
-    while (std::getline(in, line))
-        if (line == "sat" || line == "unsat" || line == "unknown") out.push_back(line);
-    return out;
-}
 
 std::string ours(const std::string &script)
 {
@@ -81,9 +71,9 @@ TEST_F(PushPopDepth, RandomScopesAgreeWithZ3)
             }
         }
         script += "(check-sat)\n";
-        const std::vector<std::string> expected = verdicts(la_test::oracle_output("z3", script));
+        const std::vector<std::string> expected = theory_test::verdict_lines(la_test::oracle_output("z3", script));
         const std::string out = ours(script);
-        EXPECT_EQ(verdicts(out), expected) << "round " << round << "\n" << script << out;
+        EXPECT_EQ(theory_test::verdict_lines(out), expected) << "round " << round << "\n" << script << out;
     }
 }
 
@@ -114,7 +104,7 @@ TEST_F(PushPopDepth, DeepScopesCostWhatEachLevelHolds)
     std::vector<std::string> expected{"sat"};
     for (int i = 2; i <= n / 10000; ++i) expected.push_back("unsat");
     expected.insert(expected.end(), {"unsat", "sat", "sat"});
-    EXPECT_EQ(verdicts(out), expected) << out.substr(0, 2000);
+    EXPECT_EQ(theory_test::verdict_lines(out), expected) << out.substr(0, 2000);
     EXPECT_LT(secs, 20.0);
 }
 

@@ -386,9 +386,20 @@ int main(int argc, char **argv)
     // and the first prover decide most problems within a second (every
     // unsafe system of the shared CHC set falls to BMC by then); the other
     // two join after it.
+    // The prover from the reset state has its solvers split rational
+    // equalities: the negation of x = y becomes the lemma x < y OR x > y
+    // instead of a disequality the simplex keeps (the solver's own default,
+    // which the engines' solver configurations turn off). Its hard queries
+    // on the sally systems, transitions that assign reals by equalities
+    // under many cases, then take two to five times fewer conflicts
+    // (scenario2_revised_strict in a fifth of the time, om1 3_3 agreement
+    // in a quarter); small problems take a little longer. The other
+    // provers keep the engines' setting: on the same systems they lose as
+    // much as they gain (fault_free_convergence runs out of time).
     if (horn && !mode_given) {
+        const std::pair<std::string, std::string> split{"drevlin.theory.la.split_rat_eq", "true"};
         const std::vector<Engine> provers{
-            {1, {}}, {1, {{"tarmel.add_initial_reset", "true"}}}, {0, {}}, {5, {}}};
+            {1, {}}, {1, {split, {"tarmel.add_initial_reset", "true"}}}, {0, {}}, {5, {}}};
         return portfolio(settings, {4, {}}, provers, 3, 1000);
     }
     return run(settings, mode);

@@ -596,6 +596,21 @@ const Problem problems[] = {
      "(assert (forall ((x Int)) (=> (= x 0) (p x))))\n"
      "(assert (forall ((x Int) (y Int)) (=> (and (r x) (= y (+ x 1))) (q y))))\n"
      "(assert (forall ((y Int)) (=> (and (q y) (> y 0)) false)))\n"},
+    // Real equalities and a disequality as the property: the portfolio's
+    // solvers split rational equalities into two bounds, so a cube may hold
+    // a negated equality whose split is a lemma of the search.
+    {"lra_disequality_safe",
+     "(declare-fun p (Real Real) Bool)\n"
+     "(assert (forall ((x Real) (y Real)) (=> (and (= x 0.0) (= y 0.0)) (p x y))))\n"
+     "(assert (forall ((x Real) (y Real) (x1 Real) (y1 Real)) (=> (and (p x y) (or (and (= x1 (+ x 2.0)) (= y1 x)) "
+     "(and (= x1 x) (= y1 (+ y 1.0))))) (p x1 y1))))\n"
+     "(assert (forall ((x Real) (y Real)) (=> (and (p x y) (= x 1.0)) false)))\n"},
+    {"lra_disequality_unsafe",
+     "(declare-fun p (Real Real) Bool)\n"
+     "(assert (forall ((x Real) (y Real)) (=> (and (= x 0.0) (= y 0.0)) (p x y))))\n"
+     "(assert (forall ((x Real) (y Real) (x1 Real) (y1 Real)) (=> (and (p x y) (or (and (= x1 (+ x 2.0)) (= y1 x)) "
+     "(and (= x1 x) (= y1 (+ y 1.0))))) (p x1 y1))))\n"
+     "(assert (forall ((x Real) (y Real)) (=> (and (p x y) (= y 3.0) (not (= x 2.0))) false)))\n"},
     {"lia_bool_argument_unsafe",
      "(declare-fun p (Int Bool) Bool)\n"
      "(assert (forall ((x Int) (b Bool)) (=> (and (= x 0) b) (p x b))))\n"
@@ -640,13 +655,24 @@ TEST_P(HornVerdicts, AgreeWithSpacerAndAreJudged)
     agree_with_spacer(mode, i, {});
 }
 
-// The abstraction engine as ic3-check's portfolio also runs it on Horn
-// problems: from a reset state before the initial states.
-TEST(HornSystem, ResetStateAbstractionAgreesWithSpacer)
+// The provers as ic3-check's portfolio runs them on Horn problems: the
+// abstraction engine also from a reset state before the initial states,
+// and every engine's solvers splitting rational equalities into bounds.
+TEST(HornSystem, PortfolioSettingsAgreeWithSpacer)
 {
-    for (size_t i = 0; i < std::size(problems); ++i) {
-        SCOPED_TRACE(problems[i].name);
-        agree_with_spacer(1, i, {{"tarmel.add_initial_reset", "true"}});
+    const std::pair<const char *, const char *> split{"drevlin.theory.la.split_rat_eq", "true"},
+        reset{"tarmel.add_initial_reset", "true"};
+    const struct {
+        int mode;
+        std::vector<std::pair<const char *, const char *>> options;
+    } provers[] = {{1, {reset}}, {1, {split}}, {1, {split, reset}}, {0, {split}}, {5, {split}}};
+    for (const auto &p : provers) {
+        for (size_t i = 0; i < std::size(problems); ++i) {
+            SCOPED_TRACE(std::string(problems[i].name) + " mode " + std::to_string(p.mode) + " with " +
+                         std::to_string(p.options.size()) + " options");
+            if (p.mode == 0 && std::string(problems[i].name).rfind("lra", 0) == 0) continue;
+            agree_with_spacer(p.mode, i, p.options);
+        }
     }
 }
 
@@ -678,9 +704,12 @@ std::string chc_dir()
 
 // The quick problems of the benchmark folder, each through the engine that
 // decides it in well under a second (bounded model checking for the unsafe
-// ones): the answers are z3's, and every verdict is judged by z3 (the
-// invariant re-checked as inductive, also on the system before its state
-// was trimmed, the counterexample replayed).
+// ones), and two sally systems through the portfolio's prover from the
+// reset state, whose solvers split rational equalities (the invariant of
+// scenario2_revised_strict, about ten seconds, is one of unit clauses
+// found by hard queries): the answers are z3's, and every verdict is judged
+// by z3 (the invariant re-checked as inductive, also on the system before
+// its state was trimmed, the counterexample replayed).
 TEST(HornCorpus, QuickProblemsAreJudged)
 {
     std::string dir = chc_dir();
@@ -689,6 +718,9 @@ TEST(HornCorpus, QuickProblemsAreJudged)
         const char *file;
         int mode;
         int verdict;
+        // As the portfolio's prover from the reset state runs (its solvers
+        // splitting rational equalities).
+        bool reset_split = false;
     } cases[] = {
         {"llreve__loop__break_single.smt2", 1, 0},
         {"sally-misc__frolloc_lifo_prop1.smt2", 1, 0},
@@ -699,12 +731,18 @@ TEST(HornCorpus, QuickProblemsAreJudged)
         {"sally-ak__scenario2_strict.smt2", 4, 1},
         {"sally-om__om1_with_relays_validity_two_faulty_relays.smt2", 4, 1},
         {"sally-uapprox__scenario3_convergence.smt2", 4, 1},
+        {"sally-ak__scenario2_sanity_check.smt2", 1, 0, true},
+        {"sally-ak__scenario2_revised_strict.smt2", 1, 0, true},
     };
+    const std::pair<const char *, const char *> reset_split[] = {{"tarmel.add_initial_reset", "true"},
+                                                                 {"drevlin.theory.la.split_rat_eq", "true"}};
     for (const Case &c : cases) {
         std::ifstream in(dir + "/" + c.file);
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         ASSERT_FALSE(text.empty()) << c.file;
         ic3_test::Session s;
+        if (c.reset_split)
+            for (const auto &o : reset_split) ASSERT_EQ(drev_ic3_set_option(s.h, o.first, o.second), 0) << o.first;
         ASSERT_EQ(drev_ic3_read_model_string(s.h, text.c_str()), 0) << c.file << ": " << s.error();
         ASSERT_EQ(drev_ic3_init(s.h, c.mode), 0) << s.error();
         ASSERT_EQ(drev_ic3_prove(s.h, 0), c.verdict) << c.file << ": " << s.error();

@@ -32,7 +32,13 @@ FAMILY is
           tags drawn from a few numerals, and clauses over tags, lengths and
           their sums; some instances demand two tags apart that arithmetic
           makes equal (QF_UFLIA): every tag against every numeral is an
-          equality the combination may add.
+          equality the combination may add;
+  types   N objects with a type (a unary function) and a binary
+          subtype test against type codes (numerals, as program verifiers
+          write them), the types tied by arithmetic to the objects and to
+          each other, and random clauses over the tests, the types and the
+          objects (QF_UFLIA): the codes are shared terms, and arithmetic
+          values some types as a code that the e-graph keeps apart from them.
 SEED picks the clauses; most instances are satisfiable, some not. With
 "values" the script asks for models and ends with a get-value of every
 variable, application and read it has.
@@ -183,7 +189,37 @@ def gen_tags(n, rng):
     return out, terms
 
 
-GENERATORS = {'uflia': gen_uflia, 'auflia': gen_auflia, 'addr': gen_addr, 'guards': gen_guards, 'tags': gen_tags}
+def gen_types(n, rng):
+    out = ['(set-logic QF_UFLIA)', '(declare-fun typeof (Int) Int)', '(declare-fun is (Int Int) Int)']
+    objs = [f'o{i}' for i in range(n)]
+    out += [f'(declare-fun {o} () Int)' for o in objs]
+    codes = rng.sample(range(1, 4 * n), max(3, n // 2))
+    for o in objs:
+        out.append(f'(assert (<= 0 {o} {n // 2}))')
+        # a type a code above or below another object's, never named as one
+        p, step = rng.choice(objs), rng.choice(['1', '(- 1)', '2'])
+        out.append(f'(assert (or (= (typeof {o}) (+ (typeof {p}) {step})) '
+                   f'(= (typeof {o}) (+ {o} {rng.choice(codes)}))))')
+    for _ in range(n):
+        p, q = rng.sample(objs, 2)
+        k = rng.choice(codes)
+        lits = [f'(= (is {p} {k}) 1)', f'(= (is {q} {k}) 0)', f'(= (typeof {p}) (typeof {q}))',
+                f'(not (= {p} {q}))', f'(< (typeof {p}) {rng.choice(codes)})']
+        rng.shuffle(lits)
+        out.append(f'(assert (or {" ".join(lits[:3])}))')
+    if rng.random() < 0.3:
+        # one object tested both ways while arithmetic makes it another
+        p, q = objs[0], objs[1]
+        k = codes[0]
+        out.append(f'(assert (= (is {p} {k}) 1))')
+        out.append(f'(assert (= (is {q} {k}) 0))')
+        out.append(f'(assert (<= {p} {q}))')
+        out.append(f'(assert (<= {q} {p}))')
+    terms = objs + [f'(typeof {o})' for o in objs] + sorted({f'(is {o} {k})' for o in objs[:2] for k in codes[:2]})
+    return out, terms
+
+
+GENERATORS = {'uflia': gen_uflia, 'auflia': gen_auflia, 'addr': gen_addr, 'guards': gen_guards, 'tags': gen_tags, 'types': gen_types}
 
 
 def main():

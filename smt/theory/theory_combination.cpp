@@ -474,6 +474,26 @@ uint32_t TheoryManager::solvers_to_ask(const PairTerm &a, const PairTerm &b) con
     return mask;
 }
 
+// A pair that some solver finds worth an atom of its own (a numeral beside
+// an application, for arithmetic) gets one only while that solver values
+// its terms alike and the e-graph holds them apart: with other values the
+// equality is false in the model the solvers agree on and tells none of them
+// anything, and within one e-graph class it is implied already. A later
+// round whose values make the pair equal makes its equality then. Making
+// every such pair at once gave one script 121 numerals times 45 unary
+// applications, 5,440 atoms told to every solver, of which the search
+// used none.
+bool TheoryManager::wanted_extra_pair(const Term *a, const Term *b, uint32_t ia, uint32_t ib)
+{
+    const PairTerm &pa = pair_terms_[ia], &pb = pair_terms_[ib];
+    if (pa.rep && pa.rep == pb.rep) return false;
+    for (uint32_t ask = solvers_to_ask(pa, pb); ask; ask &= ask - 1) {
+        TheorySolver &s = *solvers_[size_t(std::countr_zero(ask))];
+        if (s.wants_interface_eq(a, b) && s.model_values_equal(a, b)) return true;
+    }
+    return false;
+}
+
 void TheoryManager::add_shared_term_bit(const Term *t, int position, std::vector<const Term *> &fresh)
 {
     OwnerRecord &r = leaf_owners_[t];
@@ -681,15 +701,8 @@ int TheoryManager::generate_interface_equalities(bool &new_eqs)
         // registering an equality tells its atom to the solvers, and the
         // array solver may share new terms then, which adds candidates: walk
         // by index over the pairs there were (the rest wait for the next call)
-        // a copy of the list for the same reason. Whether a pair is wanted
-        // depends on its terms alone, and a wanted one keeps its variable
-        // until a removal discards the candidates: the pairs walked by an
-        // earlier round give nothing new, so only the batches made since are
-        // walked (every round walked every pair, a third of the run with
-        // four thousand interface terms).
+        // a copy of the list for the same reason.
         const std::vector<const Term *> ordered = ordered_interface_terms();
-        const size_t from = extra_walked_batches_;
-        extra_walked_batches_ = candidates_.num_batches();
         // the terms as this round's questions found them (a term shared
         // meanwhile gets its entry when it first comes)
         const ClassPositions no_positions;
@@ -707,12 +720,7 @@ int TheoryManager::generate_interface_equalities(bool &new_eqs)
             // next one larger (four arrays of arrays gave 54,000 equalities,
             // a campaign script 190,000 pairs and no end).
             if (policy == 1 && !is_valued_outside_euf_group(a)) return;
-            if (policy == 2) {
-                bool interesting = false;
-                for (int i = LA; i < NUM_SOLVERS && !interesting; ++i)
-                    interesting = enabled_[size_t(i)] && solvers_[size_t(i)]->wants_interface_eq(a, b);
-                if (!interesting) return;
-            }
+            if (policy == 2 && !wanted_extra_pair(a, b, ia, ib)) return;
             const Term *e = make_interface_equality(tm_, a, b);
             if (is_const(e) || dpll_->var_of_term(e) >= 0) return;
             int v;
@@ -726,20 +734,31 @@ int TheoryManager::generate_interface_equalities(bool &new_eqs)
             dpll_->set_decision_var(v, false);
         };
         if (policy == 1) {
+            // Whether a pair is wanted depends on its terms alone, and a
+            // wanted one keeps its variable until a removal discards the
+            // candidates: the pairs walked by an earlier round give nothing
+            // new, so only the batches made since are walked (every round
+            // walked every pair, a third of the run with four thousand
+            // interface terms).
+            const size_t from = extra_walked_batches_;
+            extra_walked_batches_ = candidates_.num_batches();
             candidates_.for_each_keyed(from, extra_walked_batches_, ordered, entry, extra_pair);
         } else {
-            // a pair is wanted only when some solver may want both its
-            // terms: those share the one tag, the others are never paired
+            // A wanted pair is one that a solver values alike: its terms
+            // share that solver's key, and only the pairs of one key are
+            // walked (a term the solver cannot key pairs with every term).
+            // The wanted pairs change with the values, so every round walks
+            // all batches.
             auto tags = [&](uint32_t slot, std::vector<uint64_t> &out) {
-                const Term *t = pair_terms_[slot].term;
-                for (int i = LA; i < NUM_SOLVERS; ++i)
-                    if (enabled_[size_t(i)] && solvers_[size_t(i)]->may_want_interface_eq(t)) {
-                        out.push_back(0);
-                        break;
-                    }
+                const PairTerm &p = pair_terms_[slot];
+                for (int i = LA; i < NUM_SOLVERS; ++i) {
+                    if (!enabled_[size_t(i)] || !solvers_[size_t(i)]->may_want_interface_eq(p.term)) continue;
+                    if (p.ask & (1u << i)) return true;
+                    if (p.keyed & (1u << i)) out.push_back(p.keys[i] * 0x9E3779B97F4A7C15ull + uint64_t(i));
+                }
                 return false;
             };
-            candidates_.for_each_tagged(from, extra_walked_batches_, ordered, entry, tags, extra_pair);
+            candidates_.for_each_tagged(0, candidates_.num_batches(), ordered, entry, tags, extra_pair);
         }
     }
     int level = -1;

@@ -291,6 +291,9 @@ private:
     // the solvers (bits of LA and above) whose values of the two terms may
     // agree where the e-graph's do not, or that must be asked to know
     uint32_t solvers_to_ask(const PairTerm &a, const PairTerm &b) const;
+    // whether an equality beyond the needed ones is made for the pair of
+    // entries ia, ib (policy 2)
+    bool wanted_extra_pair(const Term *a, const Term *b, uint32_t ia, uint32_t ib);
     // whether a solver outside the EUF-like group values terms of t's sort
     bool is_valued_outside_euf_group(const Term *t) const;
     // f(a, b, argument_pair answer, solvers_to_ask)

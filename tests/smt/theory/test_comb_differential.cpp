@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <regex>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -151,6 +152,10 @@ TEST(CombinationDifferential, GuardedDisequalitiesAgreeWithZ3) { check_family("g
 // Unary tags and lengths against a few numerals: the extra equalities.
 TEST(CombinationDifferential, TagsAgainstNumeralsAgreeWithZ3) { check_family("tags", {10, 16, 24}, 6); }
 
+// Types against type codes that a binary test takes as arguments: the codes
+// are shared, and arithmetic values some types as codes.
+TEST(CombinationDifferential, TypeCodesAgreeWithZ3) { check_family("types", {8, 12, 16}, 6); }
+
 namespace {
 
 struct SplitCase {
@@ -240,6 +245,67 @@ TEST(CombinationDifferential, EqualitySplitsAgreeWithZ3)
                 << c.name << " (" << v.name << "): the model breaks the script\n"
                 << ours;
         }
+    }
+}
+
+// Type codes are arguments of a binary test, so they are shared terms, and
+// the types (unary applications) are shared with arithmetic, which keeps
+// every type above every code. Objects valued alike take more than one round
+// of equalities, and no round may equate a type with a code: no model of
+// the solvers makes the two equal, so such an equality helps none of them
+// (each round made every code against every type, most of the atoms of a
+// program verifier's script).
+TEST(CombinationDifferential, NoEqualityBetweenTypesAndCodesTheyNeverEqual)
+{
+    struct Case {
+        const char *name, *tail;
+    };
+    const Case cases[] = {
+        {"three distinct types over two objects", "(assert (distinct (typeof o0) (typeof o1) (typeof o2)))"},
+        {"two distinct types and a successor",
+         "(assert (distinct (typeof o0) (typeof o1)))(assert (= (typeof o2) (+ (typeof o3) 1)))"},
+    };
+    const auto tmp = temp_dir();
+    const std::string dir = tmp.path();
+    std::string decls = "(declare-fun typeof (Int) Int)(declare-fun is (Int Int) Int)\n", terms;
+    for (int i = 0; i < 6; ++i) {
+        const std::string o = "o" + std::to_string(i);
+        decls += "(declare-fun " + o + " () Int)(assert (<= 0 " + o + " 1))(assert (<= 1000 (typeof " + o + ")))\n";
+        terms += " " + o + " (typeof " + o + ")";
+    }
+    for (int code = 1; code <= 24; ++code) {
+        const std::string o = "o" + std::to_string(code % 6);
+        decls += "(assert (or (= (is " + o + " " + std::to_string(code) + ") 1) (= (typeof " + o + ") " +
+                 std::to_string(2000 + code) + ")))\n";
+    }
+    int k = 0;
+    for (const Case &c : cases) {
+        const std::string body = decls + c.tail + "\n";
+        const std::string path = dir + "/codes_" + std::to_string(k) + ".smt2";
+        std::ofstream(path) << "(set-option :produce-models true)(set-logic QF_UFLIA)\n"
+                            << body << "(check-sat)(get-value (" << terms << "))\n";
+        const std::string z3 = answer(dir, {"timeout", "60", "z3", path});
+        ASSERT_TRUE(z3 == "sat" || z3 == "unsat") << c.name << ": z3 said " << z3;
+        const std::string stats = dir + "/stats_" + std::to_string(k) + ".txt";
+        std::string out;
+        run_program({"sh", "-c", "timeout 60 " + bin("smtlib-solve") + " -s " + path + " 2>" + stats}, &out, dir);
+        ASSERT_EQ(first_line(out), z3) << c.name << "\n" << out;
+        std::ifstream in(stats);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(text, m, std::regex("necessary interface equalities: (\\d+)")))
+            << c.name << "\n" << text;
+        EXPECT_GT(std::stol(m[1]), 0) << c.name << ": one round only, the test shows nothing";
+        ASSERT_TRUE(std::regex_search(text, m, std::regex("extra interface equalities: (\\d+)"))) << c.name;
+        EXPECT_EQ(std::stol(m[1]), 0) << c.name;
+        if (z3 == "sat") {
+            const std::string judge = dir + "/judge_codes_" + std::to_string(k) + ".smt2";
+            std::ofstream(judge) << "(set-logic ALL)\n"
+                                 << body << pinned_values(out.substr(out.find('\n') + 1)) << "(check-sat)\n";
+            EXPECT_EQ(answer(dir, {"timeout", "60", "z3", judge}), "sat") << c.name << ": the model breaks the script\n"
+                                                                           << out;
+        }
+        ++k;
     }
 }
 

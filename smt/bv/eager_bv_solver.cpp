@@ -62,6 +62,9 @@ std::pair<bool, bool> EagerBVSolverInterface::tell_atom(const Term *a)
         return {true, true};
     }
     const int l = clausifier_->clausify_atom(a, sink_);
+    if (l > 1 || l < -1) {
+        tie_same_difference(a, l);
+    }
     if (l == -1) {
         unit_lemmas_.push_back(make_tlit(a, true));
     } else if (l == 1) {
@@ -75,6 +78,107 @@ void EagerBVSolverInterface::retract_atom(const Term *atom)
 {
     clausifier_->retract(atom);
     interface_.retracted(atom);
+    DifferenceKey key;
+    if (difference_key(atom, key)) {
+        auto it = differences_.find(key);
+        if (it != differences_.end() && it->second.first == atom) {
+            differences_.erase(it);
+        }
+    }
+}
+
+void EagerBVSolverInterface::push()
+{
+    clausifier_->push();
+    difference_scopes_.push_back(difference_order_.size());
+}
+
+void EagerBVSolverInterface::pop()
+{
+    clausifier_->pop();
+    if (difference_scopes_.empty()) {
+        return;
+    }
+    for (size_t i = difference_scopes_.back(); i < difference_order_.size(); ++i) {
+        differences_.erase(difference_order_[i]);
+    }
+    difference_order_.resize(difference_scopes_.back());
+    difference_scopes_.pop_back();
+}
+
+bool EagerBVSolverInterface::difference_key(const Term *eq, DifferenceKey &key) const
+{
+    uint64_t width = 0;
+    if (tm_->symbol_tag(eq->get_symbol()) != SymbolTag::EQ || eq->get_arity() != 2 ||
+        !tm_->is_bv_type(eq->get_arg(0)->get_symbol()->get_result_type(), &width) || width > 64) {
+        return false;
+    }
+    const uint64_t mask = width == 64 ? ~uint64_t(0) : (uint64_t(1) << width) - 1;
+    // a side as word + numeral: the word is null for a numeral alone
+    auto split = [&](const Term *t, const Term *&word, uint64_t &offset) {
+        Number n;
+        word = t;
+        offset = 0;
+        if (tm_->get_number(t->get_symbol(), &n)) {
+            word = nullptr;
+        } else if (tm_->symbol_tag(t->get_symbol()) == SymbolTag::BV_ADD && t->get_arity() == 2) {
+            if (tm_->get_number(t->get_arg(0)->get_symbol(), &n)) {
+                word = t->get_arg(1);
+            } else if (tm_->get_number(t->get_arg(1)->get_symbol(), &n)) {
+                word = t->get_arg(0);
+            }
+        }
+        if (word == t) {
+            return;
+        }
+        for (uint64_t i = 0; i < width; ++i) {
+            if (n.test_bit((unsigned long)i)) {
+                offset |= uint64_t(1) << i;
+            }
+        }
+    };
+    const Term *x, *y;
+    uint64_t cx, cy;
+    split(eq->get_arg(0), x, cx);
+    split(eq->get_arg(1), y, cy);
+    if (x == y) {
+        return false;
+    }
+    // x + cx = y + cy: x - y = cy - cx, the words in one order
+    uint64_t d = (cy - cx) & mask;
+    if (!x || (y && y->get_id() < x->get_id())) {
+        std::swap(x, y);
+        d = (uint64_t(0) - d) & mask;
+    }
+    key = DifferenceKey{x, y, d};
+    return true;
+}
+
+// Array indices at fixed offsets from two base addresses meet in equalities
+// p + i = q + j for many i and j, and those of one difference j - i are one
+// condition; bit-blasted apart, each is a comparison of two adders, and only
+// a search over the bits of p and q finds that two of them agree (they are
+// also decided apart while the bits wait). Two byte sequences at 32-bit
+// addresses swapped twice took five times the conflicts with the equalities
+// left apart. The literals of one key are made equivalent by two binary
+// clauses; each equality keeps its own bit-blasting.
+void EagerBVSolverInterface::tie_same_difference(const Term *eq, int literal)
+{
+    DifferenceKey key;
+    if (!difference_key(eq, key)) {
+        return;
+    }
+    auto [it, fresh] = differences_.emplace(key, std::make_pair(eq, literal));
+    if (fresh) {
+        difference_order_.push_back(key);
+        return;
+    }
+    const int first = it->second.second;
+    if (first == literal) {
+        return;
+    }
+    sink_.add_two_literal_clause(-literal, first);
+    sink_.add_two_literal_clause(literal, -first);
 }
 
 void EagerBVSolverInterface::backtrack(unsigned level)

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <deque>
+#include <map>
+#include <tuple>
 #include <memory>
 #include <vector>
 
@@ -110,8 +112,8 @@ public:
     void retract_atom(const Term *atom) override;
     void new_decision_level() override { backtracking_from_ = -1; }
     void backtrack(unsigned level) override;
-    void push() override { clausifier_->push(); }
-    void pop() override { clausifier_->pop(); }
+    void push() override;
+    void pop() override;
     bool assume_theory_eq(const TheoryEq &eq) override;
     bool check(bool approx) override;
     void get_conflict(std::vector<TLit> &out) override;
@@ -154,6 +156,15 @@ private:
     // ties the term's bits to the combination's bit variables
     void link_bits(const Term *t);
 
+    // An equality x + c = y + d of two words with numerals c and d (either
+    // side may be a bare word or a numeral) holds exactly when x - y = d - c:
+    // the pair of words and that difference are its key.
+    using DifferenceKey = std::tuple<const Term *, const Term *, uint64_t>;
+    bool difference_key(const Term *eq, DifferenceKey &key) const;
+    // ties the literal of a newly bit-blasted equality to that of the first
+    // equality of its key
+    void tie_same_difference(const Term *eq, int literal);
+
     BvConfig &config_;
     DpllSolver *engine_;
     std::unique_ptr<WordClausifierInterface> clausifier_;
@@ -182,6 +193,11 @@ private:
     std::deque<TLit> unit_lemmas_;
     InterfaceTermMarker interface_;
     FpBvCombination *combination_ = nullptr;
+    // the first bit-blasted equality of each key and its literal; the keys
+    // in the order they came, and where each open scope began among them
+    std::map<DifferenceKey, std::pair<const Term *, int>> differences_;
+    std::vector<DifferenceKey> difference_order_;
+    std::vector<size_t> difference_scopes_;
 };
 
 } // namespace drev::bv::eager

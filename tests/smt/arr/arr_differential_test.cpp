@@ -612,6 +612,78 @@ TEST(ArrDifferential, ByteSwapsWithExclusiveOrsAgreeWithZ3AndModelsHold)
     }
 }
 
+// Equalities of addresses at constant offsets from two bases, p + i = q + j,
+// are one condition per difference j - i: each case holds or fails on
+// whether two such equalities of one difference (or of two) are told apart,
+// with the offsets wrapping around, a numeral for a side, the bases in
+// either order and one equality met only after a pop took the first of its
+// difference. Every answer of each script (several checks with push and
+// pop) must be z3's; the model of a one-check sat script is pinned and
+// judged by z3 again.
+TEST(ArrDifferential, AddressEqualitiesOfOneDifferenceAgreeWithZ3AndModelsHold)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    Paths p = setup();
+    ASSERT_FALSE(p.dir.empty());
+    const std::string head = "(set-logic QF_ABV)(declare-fun a () (Array (_ BitVec 32) (_ BitVec 8)))"
+                             "(declare-fun p () (_ BitVec 32))(declare-fun q () (_ BitVec 32))"
+                             "(declare-fun x () (_ BitVec 8))(declare-fun y () (_ BitVec 8))\n";
+    auto at = [](const std::string &base, long k) {
+        return k == 0 ? base : "(bvadd " + base + " (_ bv" + std::to_string(k < 0 ? (1L << 32) + k : k) + " 32))";
+    };
+    // the read at q + 3 of a store at p + 1 gives x only where p + 1 = q + 3
+    const std::string read = "(select (store a " + at("p", 1) + " x) " + at("q", 3) + ")";
+    const std::string only_there = "(assert (= " + read + " x))(assert (not (= (select a " + at("q", 3) + ") x)))\n";
+    const struct {
+        const char *name;
+        std::string body;
+    } cases[] = {
+        {"same difference denied", only_there + "(assert (not (= " + at("p", 2) + " " + at("q", 4) + ")))"},
+        {"another difference denied", only_there + "(assert (not (= " + at("p", 2) + " " + at("q", 5) + ")))"},
+        {"bases swapped", only_there + "(assert (not (= " + at("q", 7) + " " + at("p", 5) + ")))"},
+        {"bases swapped, opposite difference", only_there + "(assert (not (= " + at("q", 3) + " " + at("p", 5) + ")))"},
+        {"one offset alike", only_there + "(assert (not (= " + at("p", 2) + " " + at("q", 3) + ")))"},
+        {"offsets wrapping", only_there + "(assert (not (= " + at("p", -1) + " " + at("q", 1) + ")))"},
+        {"wrapping, other difference", only_there + "(assert (not (= " + at("p", -1) + " " + at("q", 2) + ")))"},
+        {"a numeral side", "(assert (= (select (store a " + at("p", 5) + " x) (_ bv7 32)) x))"
+                           "(assert (not (= (select a (_ bv7 32)) x)))(assert (not (= p (_ bv2 32))))"},
+        {"a numeral side, other value", "(assert (= (select (store a " + at("p", 5) + " x) (_ bv7 32)) x))"
+                                        "(assert (not (= (select a (_ bv7 32)) x)))(assert (not (= p (_ bv3 32))))"},
+        {"two stores, one difference", "(assert (= (select (store (store a " + at("p", 1) + " x) " + at("q", 1) +
+                                           " y) " + at("q", 2) + ") x))(assert (not (= x y)))"
+                                           "(assert (not (= (select a " + at("q", 2) + ") x)))"
+                                           "(assert (= " + at("p", 4) + " " + at("q", 5) + "))"},
+        {"after a pop", "(push 1)" + only_there + "(check-sat)(pop 1)(push 1)(assert (not (= " + at("p", 2) + " " +
+                            at("q", 4) + ")))(assert (= " + at("p", 3) + " " + at("q", 5) +
+                            "))(check-sat)(pop 1)" + only_there + "(assert (= " + at("p", 9) + " " + at("q", 11) +
+                            "))(check-sat)(assert (not (= " + at("p", 4) + " " + at("q", 6) + ")))"},
+    };
+    int sat = 0, unsat = 0;
+    for (const auto &c : cases) {
+        const std::string script = head + c.body + "\n";
+        std::ofstream(p.dir + "/z.smt2") << script << "(check-sat)\n";
+        const std::string expected = run("/usr/bin/z3 -T:20 " + p.dir + "/z.smt2");
+        const bool one_check = expected == "sat\n" || expected == "unsat\n";
+        ASSERT_TRUE(expected.find("unknown") == std::string::npos && !expected.empty()) << c.name << expected;
+        std::ofstream(p.dir + "/f.smt2") << script << "(check-sat)\n" << (one_check ? "(get-model)\n" : "");
+        for (const std::string opts : {"", "-o theory.arr.mode=1"}) {
+            const std::string out =
+                run("timeout 60 " + p.solver + " -o model_generation=true " + opts + " " + p.dir + "/f.smt2 2>&1");
+            if (!one_check) {
+                EXPECT_EQ(out, expected) << c.name << " " << opts;
+                continue;
+            }
+            ASSERT_EQ(first_line(out) + "\n", expected) << c.name << " " << opts << "\n" << out;
+            if (expected != "sat\n") continue;
+            const std::string fixed = pin_model("ABV32x8", script, out);
+            EXPECT_EQ(z3_answer(p.dir, fixed), "sat") << c.name << " " << opts << "\n" << fixed << out;
+        }
+        (expected.rfind("sat", 0) == 0 ? sat : unsat)++;
+    }
+    EXPECT_GE(sat, 3);
+    EXPECT_GE(unsat, 3);
+}
+
 // A read that meets a chain of stores at pairwise distinct indices is
 // followed down the whole chain in one check: the number of complete checks
 // must not grow with the length of the chain (it grew by one per store).

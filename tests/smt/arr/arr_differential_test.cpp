@@ -3306,3 +3306,42 @@ TEST(ArrDifferential, UnrolledTicketLocksAgreeWithZ3AndModelsHold)
         }
     }
 }
+
+// smtlib-solve turns on the dynamic Ackermann expansion in a logic with
+// arrays and uninterpreted functions only once the script has declared a
+// function with arguments: without one its lemmas are over array reads
+// alone, which on unrolled locks over integer arrays doubled the median time
+// over seeds. A logic without arrays, or an option given on the command
+// line, keeps it on. The answers agree with z3 either way.
+TEST(ArrDifferential, DynamicAckermannInArrayLogicsNeedsADeclaredFunction)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    Paths p = setup();
+    ASSERT_FALSE(p.dir.empty());
+    const char *src = std::getenv("KORLIX_SOURCE_DIR");
+    std::string lock = run("python3 " + std::string(src) + "/bench/smtlib/gen_arr_bmc.py 5 sat 0");
+    lock = lock.substr(0, lock.find("(check-sat)"));
+    const std::string logic = "(set-logic QF_AUFLIA)\n";
+    ASSERT_EQ(lock.compare(0, logic.size(), logic), 0) << lock;
+    const std::string body = lock.substr(logic.size());
+    ASSERT_EQ(z3_answer(p.dir, lock), "sat");
+    struct Case {
+        const char *logic, *declaration, *options;
+        bool expansion;
+    };
+    const Case cases[] = {
+        {"QF_AUFLIA", "", "", false},
+        {"QF_AUFLIA", "(declare-fun f (Int) Int)\n", "", true},
+        {"QF_AUFLIA", "", "-o theory.euf.dyn_ack=2", true},
+        {"QF_UFLIA", "", "", true},
+    };
+    for (const Case &c : cases) {
+        const std::string name = std::string(c.logic) + " " + c.declaration + c.options;
+        std::ofstream(p.dir + "/dynack.smt2") << "(set-logic " << c.logic << ")\n"
+                                              << c.declaration << body << "(check-sat)\n";
+        const std::string out = run("timeout 30 " + p.solver + " -s " + c.options + " " + p.dir + "/dynack.smt2 2>&1");
+        EXPECT_EQ(first_line(out), "sat") << name << "\n" << out;
+        EXPECT_EQ(out.find("dynamic ackermann lemmas generated") != std::string::npos, c.expansion) << name << "\n"
+                                                                                                    << out;
+    }
+}

@@ -15,8 +15,7 @@
 // to backtrack points. A test and benchmark driver of the solver
 // environment. With -s, the search statistics follow each answer on stderr.
 // A logic with uninterpreted functions turns on the dynamic Ackermann
-// expansion (theory.euf.dyn_ack 2, at most 200 lemmas; with arrays too, only
-// once the script has declared a function with arguments), and a bit-vector
+// expansion (theory.euf.dyn_ack 2, at most 200 lemmas), and a bit-vector
 // logic without floating point turns random decisions off
 // (dpll.branching_random_frequency 0), and a logic of real arithmetic builds
 // the explanations of implied bounds only when needed
@@ -88,7 +87,6 @@ public:
             raise_error("symbol `" + name + "' already declared");
         }
         SmtLib2Parser::declare_fun(name, sort);
-        if (get_manager()->is_function_type(sort)) functions_declared_ = true;
         declared_.push_back(name);
         popped_.erase(name);
     }
@@ -152,12 +150,7 @@ public:
     // dynamic Ackermann expansion over all congruences and transitive chains:
     // conflicts explained through long chains of equalities (diamonds) need
     // the atoms of the chains' consequences, which the input lacks; the
-    // limit keeps the lemmas from crowding problems that need few. A logic
-    // that has arrays too gets it only when the script has declared a
-    // function by the time the solver is made: without one the expansion
-    // works on the reads of arrays alone, and on an unrolled queue lock over
-    // arrays of integers (no function declared) its 200 lemmas doubled the
-    // median time over seeds (2.3-4.9 s against 1.0-2.8 s on most of them).
+    // limit keeps the lemmas from crowding problems that need few.
     void set_logic(const std::string &name) override
     {
         drev::SmtLib2Parser::set_logic(name);
@@ -167,14 +160,14 @@ public:
                       << current_line() << ")\n";
         }
         if (env_.impl) return;
+        auto set_default = [this](const char *key, const char *value) {
+            if (!user_keys_.count(key)) drev_set_option(config_, key, value);
+        };
         // Logics with uninterpreted functions get the dynamic Ackermann
         // expansion unless the user's options say otherwise.
         if (name.find("UF") != std::string::npos) {
-            const size_t theories = name.compare(0, 3, "QF_") == 0 ? 3 : 0;
-            if (name.compare(theories, 1, "A") == 0)
-                ackermann_if_functions_ = true;
-            else
-                set_dynamic_ackermann();
+            set_default("theory.euf.dyn_ack", "2");
+            set_default("theory.euf.dyn_ack_limit", "200");
         }
         // Bit-vector logics search without random decisions, as the inner
         // engine of the lazy bit-vector solver does: the bit-blasted
@@ -197,15 +190,6 @@ public:
         if (name.find("LRA") != std::string::npos) set_default("theory.la.lazy_expl_threshold", "0");
     }
     void keep_user_option(const std::string &key) { user_keys_.insert(key); }
-    void set_default(const char *key, const char *value)
-    {
-        if (!user_keys_.count(key)) drev_set_option(config_, key, value);
-    }
-    void set_dynamic_ackermann()
-    {
-        set_default("theory.euf.dyn_ack", "2");
-        set_default("theory.euf.dyn_ack_limit", "200");
-    }
     void set_option(const std::string &keyword, const std::string &value) override
     {
         const char *key = keyword == ":produce-models"         ? "model_generation"
@@ -256,7 +240,6 @@ private:
     drev_env env()
     {
         if (!env_.impl) {
-            if (ackermann_if_functions_ && functions_declared_) set_dynamic_ackermann();
             env_ = drev_create_shared_env(config_, holder_);
             if (!env_.impl) throw drev::Exception("cannot create the solver environment");
         }
@@ -324,7 +307,6 @@ private:
     bool had_errors_ = false;
     drev_result last_ = DREV_UNKNOWN;
     bool models_ = false;
-    bool functions_declared_ = false, ackermann_if_functions_ = false;
     std::set<std::string> user_keys_;
 };
 

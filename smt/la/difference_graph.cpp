@@ -103,11 +103,13 @@ void DifferenceGraph::settle()
 // The matrix is made when the problem is settled, at the size the nodes
 // told by then need: made while atoms were told, it doubled its way up to
 // the higher limit (1024 nodes, 20 MB, half the memory of a run) on
-// problems whose graph the settling then gave up.
+// problems whose graph the settling then gave up. Its stride is the node
+// count itself, not the next power of two: the matrix is quadratic, and 373
+// nodes took 512 (twice the cells). Nodes told after settling double it.
 void DifferenceGraph::materialize()
 {
     if (stride_ > 0) return;
-    grow(node_var_.size());
+    grow(node_var_.size(), true);
     for (size_t a = 0; a < node_var_.size(); ++a) {
         cell(int32_t(a), int32_t(a)) = Cell{Weight{}, -1};
         mark_bounded(a, a);
@@ -131,10 +133,10 @@ void DifferenceGraph::note_pairs(int32_t id, const Atom &a)
     }
 }
 
-void DifferenceGraph::grow(size_t n)
+void DifferenceGraph::grow(size_t n, bool exact)
 {
     if (n <= stride_) return;
-    size_t ns = std::max<size_t>(16, stride_);
+    size_t ns = std::max<size_t>(16, exact ? n : stride_);
     while (ns < n) ns *= 2;
     // Doubling stops at the limits: the matrix is quadratic, and a graph a
     // little past 512 nodes took a stride of 1024 (20 MB, most of the

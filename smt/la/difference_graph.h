@@ -174,7 +174,7 @@ private:
         col_bits_[a / 64 * stride_ + b] &= ~bit_of(a);
     }
     const Cell &cell(int32_t a, int32_t b) const { return cells_[size_t(a) * stride_ + size_t(b)]; }
-    void grow(size_t n);
+    void grow(size_t n, bool exact = false);
     void materialize();
     // Enters constraint id in the lists of the pairs its halves join.
     void note_pairs(int32_t id, const Atom &a);

@@ -569,10 +569,12 @@ TEST(SimplexCore, UnknownConstraintKindIsAnInternalError)
 // Difference constraints propagate through their closure: a chain
 // x1 - x2 <= 1, ..., x(n-1) - xn <= 1 implies x1 - xn <= n - 1 (and not
 // n - 2) with every link as a reason, popping a link takes the implication
-// back, and a bound closing a negative cycle fails at its assertion.
+// back, and a bound closing a negative cycle fails at its assertion. The
+// closure's matrix has a row per node (sixteen at least), also for a node
+// count that is no power of two.
 TEST(SimplexCore, DifferenceClosureImpliesChainSums)
 {
-    for (int n : {3, 6}) {
+    for (int n : {3, 6, 20}) {
         Harness h(n, false);
         h.core.enable_difference_graph(64);
         std::vector<int> links;
@@ -582,6 +584,8 @@ TEST(SimplexCore, DifferenceClosureImpliesChainSums)
         const int strict_sum = h.add(lin({{1, Number(1)}, {n, Number(-1)}}, 0, n));
         const int closing = h.add(lin({{n, Number(1)}, {1, Number(-1)}}, 0, 1 - n));
         for (int id : links) ASSERT_TRUE(h.core.assert_constraint(id));
+        const size_t rows = std::max<size_t>(16, h.core.difference_graph()->num_nodes());
+        EXPECT_EQ(h.core.difference_graph()->num_cells(), rows * rows) << n;
         std::map<int, std::vector<int32_t>> implied;
         for (size_t k = 0; k < h.core.implication_count; ++k) {
             implied[h.core.implications[k].constraint_id] = h.core.implications[k].reasons;

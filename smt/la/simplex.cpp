@@ -37,7 +37,7 @@ Solver::~Solver()
     if (conflict_proof) Proof::release(conflict_proof);
 }
 
-Solver::BoundStack &Solver::stack(int32_t v)
+Solver::BoundStack &Solver::new_stack(int32_t v)
 {
     size_t i = static_cast<size_t>(v);
     if (i >= bounds.size()) bounds.resize(std::max(i + 1, 2 * bounds.size()));

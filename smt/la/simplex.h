@@ -299,7 +299,15 @@ private:
     // Hands the half of constraint id just put on the trail to the graph;
     // false on a negative cycle, with the conflict set.
     bool assert_in_graph(int32_t id, bool upper);
-    BoundStack &stack(int32_t v);
+    // A variable's bounds, made (unbounded) at the first look; the common
+    // case of a variable already seen stays inline.
+    BoundStack &stack(int32_t v)
+    {
+        const size_t i = static_cast<size_t>(v);
+        if (i < bounds.size() && !bounds[i].empty()) return bounds[i];
+        return new_stack(v);
+    }
+    BoundStack &new_stack(int32_t v);
     DeltaValue &value_at(ValueVector &vals, int32_t v);
     void set_conflict_proof(Proof *p);
     int32_t lower_constraint(int32_t v);

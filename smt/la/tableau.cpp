@@ -37,12 +37,7 @@ void Tableau::ensure_initialized()
     initialized_ = true;
 }
 
-Tableau::Column &Tableau::column_slot(int32_t x)
-{
-    const size_t i = static_cast<size_t>(x);
-    if (i >= columns_.size()) columns_.resize(std::max(i + 1, 2 * columns_.size()));
-    return columns_[i];
-}
+void Tableau::grow_columns(size_t i) { columns_.resize(std::max(i + 1, 2 * columns_.size())); }
 
 void Tableau::drop_column(Column &c)
 {
@@ -114,12 +109,23 @@ void Tableau::substitute_row(int32_t r, size_t pos, const LinearCombination &def
     slot_scratch_.clear();
     slot_scratch_.reserve(target.terms.size() + def.terms.size());
     // The entry of the entering variable's own column is left alone: the
-    // column goes as a whole once every row is rewritten. A fill-in's entry
-    // is made at once (the result's terms are reported in order, so its
-    // position is the count so far); a kept term's position in the row is
-    // set below, once the row is whole.
+    // column goes as a whole once every row is rewritten. The result's terms
+    // are reported in order, so a term's new position is the count so far: a
+    // fill-in's entry is made with it, and a kept term's entry learns it only
+    // where a fill-in or a cancellation before it moved it (most rows keep a
+    // prefix in place). The row's own entries stay where they are while it is
+    // rewritten: a cancellation moves another row's entry into the slot it
+    // frees.
     target.substitute_with(
-        pos, def, substitution_scratch_, [&](size_t i) { slot_scratch_.push_back(slots[i]); },
+        pos, def, substitution_scratch_,
+        [&](size_t i) {
+            const int32_t k = static_cast<int32_t>(slot_scratch_.size());
+            const int32_t slot = slots[i];
+            if (slot >= 0 && static_cast<size_t>(k) != i) {
+                columns_[static_cast<size_t>(target.terms[i].var)].at[static_cast<size_t>(slot)] = k;
+            }
+            slot_scratch_.push_back(slot);
+        },
         [&](int32_t w) {
             const int32_t k = static_cast<int32_t>(slot_scratch_.size());
             slot_scratch_.push_back(w > 0 ? push_entry(w, r, k) : -1);
@@ -128,12 +134,6 @@ void Tableau::substitute_row(int32_t r, size_t pos, const LinearCombination &def
             if (slots[i] >= 0) erase_entry(target.terms[i].var, slots[i]);
         });
     slots.swap(slot_scratch_);
-    for (size_t k = 0; k < slots.size(); ++k) {
-        if (slots[k] >= 0) {
-            columns_[static_cast<size_t>(target.terms[k].var)].at[static_cast<size_t>(slots[k])] =
-                static_cast<int32_t>(k);
-        }
-    }
 }
 
 void Tableau::pivot(int32_t xi, int32_t xj, RowVisitor visit, void *ctx)

@@ -104,7 +104,13 @@ private:
     // Rewrites row r with its term at pos (of the entering variable) replaced
     // by `def`.
     void substitute_row(int32_t r, size_t pos, const LinearCombination &def, RowVisitor visit, void *ctx);
-    Column &column_slot(int32_t x);
+    Column &column_slot(int32_t x)
+    {
+        const size_t i = static_cast<size_t>(x);
+        if (i >= columns_.size()) grow_columns(i);
+        return columns_[i];
+    }
+    void grow_columns(size_t i);
     void drop_column(Column &c);
     int32_t choose_row(int32_t x) const;
 

@@ -164,13 +164,11 @@ Number::Number(const mpz_class &num, const mpz_class &den) : num_(0), den_(1)
 
 Number::Number(const mpq_class &q) : Number(q.get_num(), q.get_den()) {}
 
-Number::Number(const Number &other) : num_(other.num_), den_(other.den_)
+void Number::copy_big(const Number &other)
 {
-    if (!other.is_small()) {
-        mpq_ptr q = new_mpq();
-        mpq_set(q, other.big());
-        set_big(q);
-    }
+    mpq_ptr q = new_mpq();
+    mpq_set(q, other.big());
+    set_big(q);
 }
 
 void Number::release()
@@ -373,7 +371,7 @@ void Number::add_sub(const Number &o, bool sub)
     }
 }
 
-Number &Number::operator*=(const Number &o)
+Number &Number::multiply(const Number &o)
 {
     if (is_small() && o.is_small()) {
         const std::int64_t a = num_, b = den_, c = o.num_, d = o.den_;
@@ -476,13 +474,7 @@ Number Number::pow2(unsigned long k)
 // ---------------------------------------------------------------------------
 // Comparisons
 
-int Number::sign() const
-{
-    if (is_small()) {
-        return (num_ > 0) - (num_ < 0);
-    }
-    return mpq_sgn(big());
-}
+int Number::sign_big() const { return mpq_sgn(big()); }
 
 bool Number::is_integer() const
 {

@@ -41,13 +41,19 @@ public:
     // The small form when both parts fit 32-bit signed integers.
     Number(const mpz_class &num, const mpz_class &den);
     explicit Number(const mpq_class &q);
-    Number(const Number &other);
+    Number(const Number &other) : num_(other.num_), den_(other.den_)
+    {
+        if (!other.is_small()) copy_big(other);
+    }
     Number(Number &&other) noexcept : num_(other.num_), den_(other.den_)
     {
         other.num_ = 0;
         other.den_ = 1;
     }
-    ~Number() { release(); }
+    ~Number()
+    {
+        if (!is_small()) release();
+    }
 
     static Number from_fraction(long num, long den) { return Number(num, den); }
 
@@ -73,8 +79,8 @@ public:
     // Form inspection (the form is not canonical: equal values may differ).
     bool is_small() const { return den_ != 0; }
     bool is_integer() const;
-    int sign() const;
-    bool is_zero() const { return sign() == 0; }
+    int sign() const { return is_small() ? (num_ > 0) - (num_ < 0) : sign_big(); }
+    bool is_zero() const { return is_small() ? num_ == 0 : sign_big() == 0; }
 
     // Converts a small-form value in place to the arbitrary-precision form.
     void to_gmp();
@@ -84,8 +90,19 @@ public:
     // Restores lowest terms with a positive denominator.
     void normalize();
 
-    Number &operator+=(const Number &o) { add_sub(o, false); return *this; }
-    Number &operator-=(const Number &o) { add_sub(o, true); return *this; }
+    // Sums, differences and products of two small integers (the bulk of a
+    // tableau's arithmetic) stay inline; the rest goes through add_sub and
+    // multiply.
+    Number &operator+=(const Number &o)
+    {
+        if (!add_small_integers(o, false)) add_sub(o, false);
+        return *this;
+    }
+    Number &operator-=(const Number &o)
+    {
+        if (!add_small_integers(o, true)) add_sub(o, true);
+        return *this;
+    }
     template <std::integral T>
     Number &operator+=(T n)
     {
@@ -96,7 +113,15 @@ public:
     {
         return *this -= Number(n);
     }
-    Number &operator*=(const Number &o);
+    Number &operator*=(const Number &o)
+    {
+        std::int64_t r;
+        if (den_ == 1 && o.den_ == 1 && !__builtin_mul_overflow(num_, o.num_, &r) && r != INT64_MIN) {
+            num_ = r;
+            return *this;
+        }
+        return multiply(o);
+    }
     // The divisor must not be zero.
     Number &operator/=(const Number &o);
     void negate();
@@ -164,6 +189,20 @@ private:
     mpq_ptr big() const { return reinterpret_cast<mpq_ptr>(static_cast<std::intptr_t>(num_)); }
     void set_big(mpq_ptr q) { num_ = static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(q)); den_ = 0; }
     void release();
+    // this ± o when both are small integers and the result fits; false
+    // (this unchanged) otherwise.
+    bool add_small_integers(const Number &o, bool sub)
+    {
+        std::int64_t r;
+        if (den_ != 1 || o.den_ != 1) return false;
+        if (sub ? __builtin_sub_overflow(num_, o.num_, &r) : __builtin_add_overflow(num_, o.num_, &r)) return false;
+        if (r == INT64_MIN) return false;
+        num_ = r;
+        return true;
+    }
+    void copy_big(const Number &other);
+    int sign_big() const;
+    Number &multiply(const Number &o);
     // Small target: n/1 (the arbitrary-precision form for -2^63);
     // arbitrary-precision target: keeps its pair.
     void assign_long(long n);

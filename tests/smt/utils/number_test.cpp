@@ -73,6 +73,43 @@ TEST(Number, OverflowEdges)
     EXPECT_EQ(Number(1L, min64).to_str(), "-1/9223372036854775808");
 }
 
+// Sums, differences and products of two machine integers take a short path
+// inline; at the edge of the word they must fall back (a result of -2^63 is
+// never held in the small form) and agree with GMP, with either operand held
+// in the arbitrary-precision form too.
+TEST(Number, IntegerShortPathsAtTheWordEdges)
+{
+    const long half = 1L << 62;
+    const struct {
+        long a, b;
+    } cases[] = {
+        {max64, 1},    {max64, -1},   {-max64, -1},  {-max64, 1},    {min64 + 1, -1}, {half, 2},
+        {-half, 2},    {half, -2},    {-half, -2},   {max64, max64}, {max64, 0},      {0, -max64},
+        {3037000499L, 3037000499L},   {-3037000500L, 3037000500L},   {7, -6},         {0, 0},
+    };
+    for (const auto &c : cases) {
+        const mpq_class qa(mpz_class(c.a)), qb(mpz_class(c.b));
+        const std::string ctx = std::to_string(c.a) + " , " + std::to_string(c.b);
+        for (int form = 0; form < 3; ++form) {
+            // 0: both small; 1: the left operand arbitrary-precision; 2: the right one.
+            const Number a = form == 1 ? big_form(qa) : Number(c.a);
+            const Number b = form == 2 ? big_form(qb) : Number(c.b);
+            const std::string what = ctx + " form " + std::to_string(form);
+            Number sum = a, diff = a, prod = a;
+            sum += b;
+            diff -= b;
+            prod *= b;
+            expect_value(sum, qa + qb, "add " + what);
+            expect_value(diff, qa - qb, "sub " + what);
+            expect_value(prod, qa * qb, "mul " + what);
+            EXPECT_EQ(a.sign(), sgn(qa)) << what;
+            EXPECT_EQ(b.is_zero(), qb == 0) << what;
+            const Number copy = a;
+            expect_value(copy, qa, "copy " + what);
+        }
+    }
+}
+
 TEST(Number, LowestTerms)
 {
     struct Case {

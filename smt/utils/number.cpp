@@ -314,9 +314,8 @@ void Number::add_sub(const Number &o, bool sub)
     if (is_small() && o.is_small()) {
         const std::int64_t a = num_, b = den_, c = o.num_, d = o.den_;
         if (b == 1 && d == 1) {
-            if (add_words(num_, a, c, sub)) {
-                return;
-            }
+            // two integers whose sum leaves the word: operator+= and
+            // operator-= tried the word first
         } else if (b == d) {
             // Equal denominators: only the sum needs reducing.
             std::int64_t s;
@@ -381,9 +380,8 @@ Number &Number::multiply(const Number &o)
             return *this;
         }
         if (b == 1 && d == 1) {
-            if (!checked_mul(num_, a, c)) {
-                return *this;
-            }
+            // two integers whose product leaves the word: operator*= tried
+            // the word first
         } else {
             const std::int64_t g1 = d == 1 ? 1 : gcd(a, d), g2 = b == 1 ? 1 : gcd(c, b);
             // Divisions cost far more than the tests that skip them.

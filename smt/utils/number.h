@@ -202,6 +202,8 @@ private:
     }
     void copy_big(const Number &other);
     int sign_big() const;
+    // The product and the sum or difference the inline paths leave: two
+    // integers whose result leaves the word count as done there.
     Number &multiply(const Number &o);
     // Small target: n/1 (the arbitrary-precision form for -2^63);
     // arbitrary-precision target: keeps its pair.
@@ -221,7 +223,7 @@ private:
     // in lowest terms; a small target moves to the arbitrary-precision form.
     void assign_big(mpq_srcptr q);
     void assign_big_int(mpz_srcptr z);
-    void add_sub(const Number &o, bool sub);
+    void add_sub(const Number &o, bool sub);  // see multiply
     // Loads the value into q (a scratch rational) and answers a read-only view.
     mpq_srcptr as_mpq(mpq_ptr scratch) const;
 

@@ -147,6 +147,20 @@ std::string pin_abstract_model(const std::string &script, const std::string &out
     return fixed;
 }
 
+// Runs the solver with models on `file` in one setting: its first answer
+// must be `expected`, and where that is sat and `pin` is given, the model
+// it prints, pinned into the script by `pin`, must keep z3 at sat.
+void check_run(const Paths &p, const std::string &name, const std::string &file, const std::string &opts,
+               const std::string &expected, int seconds, const std::function<std::string(const std::string &)> &pin)
+{
+    const std::string out = run("timeout " + std::to_string(seconds) + " " + p.solver + " -o model_generation=true " +
+                                opts + " " + file + " 2>&1");
+    ASSERT_EQ(first_line(out), expected) << name << " " << opts << "\n" << out;
+    if (expected != "sat" || !pin) return;
+    const std::string fixed = pin(out);
+    EXPECT_EQ(z3_answer(p.dir, fixed), "sat") << name << " " << opts << "\n" << fixed << out;
+}
+
 // Runs the generated scripts of the given seeds in every setting; counts the
 // sat and unsat answers. Each run must end within `limit` seconds.
 void run_seeds(const std::string &logic, const std::vector<unsigned> &seeds, const std::vector<std::string> &settings,
@@ -531,15 +545,14 @@ TEST(ArrDifferential, StoreChainFamiliesAgreeWithOraclesAndModelsHold)
                 ASSERT_EQ(z3_answer(p.dir, script), expected) << name;
                 ASSERT_EQ(cvc5_answer(p.dir, script), expected) << name;
                 std::ofstream(p.dir + "/f.smt2") << script << "(check-sat)\n(get-model)\n";
+                auto pin = [&](const std::string &out) {
+                    return std::string(logic) == "AX" ? pin_abstract_model(script, out) : pin_model("ABV32", script, out);
+                };
                 for (const std::string &opts : settings) {
-                    const std::string out = run("timeout 30 " + p.solver + " -o model_generation=true " + opts + " " +
-                                                p.dir + "/f.smt2 2>&1");
-                    ASSERT_EQ(first_line(out), expected) << name << " " << opts << "\n" << out;
                     // models in the first two settings, in all with KORLIX_SLOW=1
-                    if (!sat || (!std::getenv("KORLIX_SLOW") && &opts > &settings[1])) continue;
-                    const std::string fixed = std::string(logic) == "AX" ? pin_abstract_model(script, out)
-                                                                         : pin_model("ABV32", script, out);
-                    EXPECT_EQ(z3_answer(p.dir, fixed), "sat") << name << " " << opts << "\n" << fixed << out;
+                    const bool models = std::getenv("KORLIX_SLOW") || &opts <= &settings[1];
+                    ASSERT_NO_FATAL_FAILURE(check_run(p, name, p.dir + "/f.smt2", opts, expected, 30,
+                                                      models ? pin : std::function<std::string(const std::string &)>()));
                 }
             }
         }
@@ -567,15 +580,10 @@ TEST(ArrDifferential, StoresAtNumeralsInTwoOrdersAgreeWithOraclesAndModelsHold)
                 ASSERT_EQ(z3_answer(p.dir, script), expected) << name;
                 ASSERT_EQ(cvc5_answer(p.dir, script), expected) << name;
                 std::ofstream(p.dir + "/f.smt2") << script << "(check-sat)\n(get-model)\n";
-                for (const std::string opts : {"", "-o theory.arr.mode=1"}) {
-                    const std::string out = run("timeout 60 " + p.solver + " -o model_generation=true " + opts + " " +
-                                                p.dir + "/f.smt2 2>&1");
-                    ASSERT_EQ(first_line(out), expected) << name << " " << opts << "\n" << out;
-                    if (!sat) continue;
-                    const std::string fixed =
-                        pin_model(std::string(logic) == "ABV" ? "ABV32" : "AUFLIA", script, out);
-                    EXPECT_EQ(z3_answer(p.dir, fixed), "sat") << name << " " << opts << "\n" << fixed << out;
-                }
+                for (const std::string opts : {"", "-o theory.arr.mode=1"})
+                    ASSERT_NO_FATAL_FAILURE(check_run(p, name, p.dir + "/f.smt2", opts, expected, 60, [&](const std::string &out) {
+                        return pin_model(std::string(logic) == "ABV" ? "ABV32" : "AUFLIA", script, out);
+                    }));
             }
         }
     }
@@ -600,14 +608,9 @@ TEST(ArrDifferential, ByteSwapsWithExclusiveOrsAgreeWithZ3AndModelsHold)
             const std::string expected = sat ? "sat" : "unsat";
             ASSERT_EQ(z3_answer(p.dir, script), expected) << name;
             std::ofstream(p.dir + "/f.smt2") << script << "(check-sat)\n(get-model)\n";
-            for (const std::string opts : {"", "-o theory.arr.mode=1", "-o theory.bv.eager=false"}) {
-                const std::string out =
-                    run("timeout 60 " + p.solver + " -o model_generation=true " + opts + " " + p.dir + "/f.smt2 2>&1");
-                ASSERT_EQ(first_line(out), expected) << name << " " << opts << "\n" << out;
-                if (!sat) continue;
-                const std::string fixed = pin_model("ABV32x8", script, out);
-                EXPECT_EQ(z3_answer(p.dir, fixed), "sat") << name << " " << opts << "\n" << fixed << out;
-            }
+            for (const std::string opts : {"", "-o theory.arr.mode=1", "-o theory.bv.eager=false"})
+                ASSERT_NO_FATAL_FAILURE(check_run(p, name, p.dir + "/f.smt2", opts, expected, 60,
+                                                  [&](const std::string &out) { return pin_model("ABV32x8", script, out); }));
         }
     }
 }
@@ -667,16 +670,14 @@ TEST(ArrDifferential, AddressEqualitiesOfOneDifferenceAgreeWithZ3AndModelsHold)
         ASSERT_TRUE(expected.find("unknown") == std::string::npos && !expected.empty()) << c.name << expected;
         std::ofstream(p.dir + "/f.smt2") << script << "(check-sat)\n" << (one_check ? "(get-model)\n" : "");
         for (const std::string opts : {"", "-o theory.arr.mode=1"}) {
-            const std::string out =
-                run("timeout 60 " + p.solver + " -o model_generation=true " + opts + " " + p.dir + "/f.smt2 2>&1");
-            if (!one_check) {
-                EXPECT_EQ(out, expected) << c.name << " " << opts;
+            if (one_check) {
+                ASSERT_NO_FATAL_FAILURE(check_run(p, c.name, p.dir + "/f.smt2", opts, first_line(expected), 60,
+                                                  [&](const std::string &out) { return pin_model("ABV32x8", script, out); }));
                 continue;
             }
-            ASSERT_EQ(first_line(out) + "\n", expected) << c.name << " " << opts << "\n" << out;
-            if (expected != "sat\n") continue;
-            const std::string fixed = pin_model("ABV32x8", script, out);
-            EXPECT_EQ(z3_answer(p.dir, fixed), "sat") << c.name << " " << opts << "\n" << fixed << out;
+            EXPECT_EQ(run("timeout 60 " + p.solver + " -o model_generation=true " + opts + " " + p.dir + "/f.smt2 2>&1"),
+                      expected)
+                << c.name << " " << opts;
         }
         (expected.rfind("sat", 0) == 0 ? sat : unsat)++;
     }
@@ -865,12 +866,7 @@ void check_sat_models(const std::string &name, const std::string &script, const 
     ASSERT_FALSE(p.dir.empty());
     ASSERT_EQ(z3_answer(p.dir, script), "sat") << name;
     std::ofstream(p.dir + "/c.smt2") << script << "(check-sat)\n(get-model)\n" << after_model;
-    for (const char *opts : settings) {
-        const std::string out =
-            run("timeout 20 " + p.solver + " -o model_generation=true " + opts + " " + p.dir + "/c.smt2 2>&1");
-        ASSERT_EQ(first_line(out), "sat") << name << " " << opts << "\n" << out;
-        EXPECT_EQ(z3_answer(p.dir, pin(out)), "sat") << name << " " << opts << "\n" << out;
-    }
+    for (const char *opts : settings) ASSERT_NO_FATAL_FAILURE(check_run(p, name, p.dir + "/c.smt2", opts, "sat", 20, pin));
 }
 
 } // namespace

@@ -32,6 +32,7 @@ public:
         parent_[a] = b;
         return true;
     }
+    bool joined(const Term *a, const Term *b) { return find(a) == find(b); }
 
 private:
     // With path compression: the equalities of one round join thousands of
@@ -551,7 +552,8 @@ void TheoryManager::add_interface_candidates(const std::vector<const Term *> &fr
 // agree where the e-graph's do not are given; without it every enabled
 // solver is asked about every kept pair (a pair the e-graph holds equal is
 // then asked whether the values differ).
-void TheoryManager::for_each_asked_pair(const std::function<void(const Term *, const Term *, int, uint32_t)> &f)
+void TheoryManager::for_each_asked_pair(const std::function<void(const Term *, const Term *, int, uint32_t)> &f,
+                                       const std::function<bool(const Term *, const Term *)> &settled)
 {
     ClassPositions class_positions;
     if (config_.eq_propagation && config_.pairwise_interface_eq) collect_class_positions(class_positions);
@@ -564,6 +566,7 @@ void TheoryManager::for_each_asked_pair(const std::function<void(const Term *, c
     auto visit = [&](const Term *a, const Term *b, uint32_t ia, uint32_t ib) {
         if (!pair_kept(ia, ib)) return;
         const PairTerm &pa = pair_terms_[ia], &pb = pair_terms_[ib];
+        if (settled && settled(pa.rep ? pa.rep : a, pb.rep ? pb.rep : b)) return;
         const uint32_t ask = config_.eq_propagation ? solvers_to_ask(pa, pb) : all;
         if (!ask) return;
         const int pair = config_.eq_propagation ? argument_pair(pa, pb) : 1;
@@ -661,6 +664,18 @@ int TheoryManager::generate_interface_equalities(bool &new_eqs)
     // that arithmetic values alike are n - 1 equalities, not n^2/2 (the
     // hundred addresses of a BMC unrolling, each the argument of one base
     // function and all of value 0, made 4,371 atoms in one round).
+    // With equality propagation a pair is looked at only for an equality
+    // between e-graph classes, and two classes the round's equalities join
+    // already need none of their own: when those equalities hold, the
+    // classes merge (and a false equality of the pair conflicts there); when
+    // the engine makes one false, the next round looks at the pair again. A
+    // few thousand terms of one value in a few hundred classes (the reads of
+    // byte arrays where every bit is still at its first phase) made millions
+    // of such pairs, each compared bit by bit and looked up in the term
+    // table: 40% of a run that needed 140 equalities.
+    std::function<bool(const Term *, const Term *)> settled;
+    if (config_.eq_propagation)
+        settled = [&](const Term *ra, const Term *rb) { return ra != rb && euf_joined.joined(ra, rb); };
     for_each_asked_pair([&](const Term *a, const Term *b, int, uint32_t ask) {
         for (int i = LA; i < NUM_SOLVERS; ++i) {
             if (!(ask & (1u << i))) continue;
@@ -687,7 +702,7 @@ int TheoryManager::generate_interface_equalities(bool &new_eqs)
                 break;
             }
         }
-    });
+    }, settled);
     struct GeneratingGuard {
         bool &flag, saved;
         explicit GeneratingGuard(bool &f) : flag(f), saved(f) { flag = true; }

@@ -296,8 +296,11 @@ private:
     bool wanted_extra_pair(const Term *a, const Term *b, uint32_t ia, uint32_t ib);
     // whether a solver outside the EUF-like group values terms of t's sort
     bool is_valued_outside_euf_group(const Term *t) const;
-    // f(a, b, argument_pair answer, solvers_to_ask)
-    void for_each_asked_pair(const std::function<void(const Term *, const Term *, int, uint32_t)> &f);
+    // f(a, b, argument_pair answer, solvers_to_ask), for the pairs whose
+    // class representatives (a term the e-graph does not know is its own)
+    // the caller does not find settled
+    void for_each_asked_pair(const std::function<void(const Term *, const Term *, int, uint32_t)> &f,
+                             const std::function<bool(const Term *, const Term *)> &settled = {});
     // the solvers' promises of the last round of questions, renewed before
     // a model is built
     void ask_interface_pairs_again();

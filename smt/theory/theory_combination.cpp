@@ -29,7 +29,7 @@ public:
         a = find(a);
         b = find(b);
         if (a == b) return false;
-        parent_[a] = b;
+        slot(a) = b;
         return true;
     }
     bool joined(const Term *a, const Term *b) { return find(a) == find(b); }
@@ -37,19 +37,32 @@ public:
 private:
     // With path compression: the equalities of one round join thousands of
     // terms of one value, and without it each join walked the chain that
-    // the earlier ones had made.
+    // the earlier ones had made. The parents are kept by term id: a round
+    // asks about millions of pairs, and hashing each side was a tenth of a
+    // run on byte arrays.
+    const Term *parent(const Term *t) const
+    {
+        const size_t id = size_t(t->get_id());
+        return id < parent_.size() ? parent_[id] : nullptr;
+    }
+    const Term *&slot(const Term *t)
+    {
+        const size_t id = size_t(t->get_id());
+        if (id >= parent_.size()) parent_.resize(std::max(id + 1, parent_.size() * 2), nullptr);
+        return parent_[id];
+    }
     const Term *find(const Term *t)
     {
         const Term *r = t;
-        for (auto it = parent_.find(r); it != parent_.end(); it = parent_.find(r)) r = it->second;
+        for (const Term *up = parent(r); up; up = parent(r)) r = up;
         while (t != r) {
-            auto it = parent_.find(t);
-            t = it->second;
-            it->second = r;
+            const Term *up = parent(t);
+            slot(t) = r;
+            t = up;
         }
         return r;
     }
-    std::unordered_map<const Term *, const Term *> parent_;
+    std::vector<const Term *> parent_;
 };
 } // namespace
 

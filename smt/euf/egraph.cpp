@@ -9,8 +9,6 @@ namespace drev::euf {
 
 namespace {
 constexpr size_t diseq_chunk = 43690;
-
-ENode *&use_link(ENode *n, bool cell_class) { return cell_class ? n->next_use2 : n->next_use1; }
 } // namespace
 
 Solver::Solver(TermManager *tm) : tm_(tm)
@@ -88,8 +86,8 @@ ENode *Solver::get_leaf(const Term *t, bool create)
 ENode *Solver::build_node(const Term *t, bool create)
 {
     if (!create) throw error("e-graph: no node for term " + term_to_string(t));
-    // The node of a term is the cell list of its arguments' nodes, last
-    // argument innermost, headed by the term's leaf. Terms nest as deep as
+    // The node of a term is the cell list of its arguments' nodes, ended by
+    // the last argument's node itself, headed by the term's leaf. Terms nest as deep as
     // the input (a chain of 100,000 additions), so the walk keeps its own
     // stack; it makes the leaves, cells and nodes in the order a recursive
     // walk would: the leaf first, then the arguments from the last one.
@@ -119,7 +117,7 @@ ENode *Solver::build_node(const Term *t, bool create)
             const Term *arg = f.term->get_arg(f.next - 1);
             if (ENode *n = known_node(arg)) {
                 --f.next;
-                if (f.cons) f.list = intern_node(n, f.list, nullptr);
+                if (f.cons) f.list = f.list == &nil_ ? n : intern_node(n, f.list, nullptr);
             } else {
                 open(arg);
             }
@@ -136,7 +134,7 @@ ENode *Solver::build_node(const Term *t, bool create)
         }
         Frame &parent = stack.back();
         --parent.next;
-        if (parent.cons) parent.list = intern_node(n, parent.list, nullptr);
+        if (parent.cons) parent.list = parent.list == &nil_ ? n : intern_node(n, parent.list, nullptr);
     }
     return done;
 }
@@ -171,18 +169,18 @@ ENode *Solver::intern_node(ENode *x, ENode *y, const Term *t)
     ++stats_.nodes_created;
     // register as a user of both children's classes; a node joins a ring
     // right after its entry
-    auto add_use = [](ENode *r, ENode *w, bool cell) {
+    auto add_use = [](ENode *r, UseRef e) {
         if (!r->uses) {
-            r->uses = w;
-            use_link(w, cell) = w;
+            r->uses = e;
+            use_next(e) = e;
         } else {
-            use_link(w, cell) = use_link(r->uses, cell);
-            use_link(r->uses, cell) = w;
+            use_next(e) = use_next(r->uses);
+            use_next(r->uses) = e;
         }
         ++r->nuses;
     };
-    add_use(x->root, n, false);
-    if (y != &nil_) add_use(y->root, n, true);
+    add_use(x->root, use_ref(n, false));
+    if (y != &nil_) add_use(y->root, use_ref(n, true));
     node_table_.set(k, n);
     push_undo(NODE, reinterpret_cast<uintptr_t>(x), reinterpret_cast<uintptr_t>(y));
     uint64_t sk = sig_key(n);
@@ -193,6 +191,7 @@ ENode *Solver::intern_node(ENode *x, ENode *y, const Term *t)
         cong_table_.set(sk, n);
     }
     if (x->held) settle_held(x);
+    if (y->held) settle_held(y);
     return n;
 }
 
@@ -399,14 +398,9 @@ bool Solver::merge(ENode *x, ENode *y, const Term *reason)
                 b->diseq = a->diseq;
         }
         ENode *l = a->nuses <= b->nuses ? a : b;
-        bool lcell = l->kind == ENodeKind::Cell;
-        if (l->uses) {
-            ENode *w = l->uses;
-            do {
-                if (w->partner == w) cong_table_.erase(sig_key(w));
-                w = use_link(w, lcell);
-            } while (w != l->uses);
-        }
+        for_each_use(l, [this](ENode *w) {
+            if (w->partner == w) cong_table_.erase(sig_key(w));
+        });
         DiseqRecord *a_ring = a->diseq;
         ENode *m = a;
         do {
@@ -416,25 +410,23 @@ bool Solver::merge(ENode *x, ENode *y, const Term *reason)
         std::swap(a->next, b->next);
         b->size += a->size;
         if (b->nuses < a->nuses) std::swap(a->sig, b->sig);
-        if (l->uses) {
-            ENode *w = l->uses;
-            do {
-                if (w->partner == w) {
-                    uint64_t k = sig_key(w);
-                    if (ENode *z = cong_table_.find(k)) {
+        // (a node in the ring twice meets itself in the table the second time)
+        for_each_use(l, [this](ENode *w) {
+            if (w->partner == w) {
+                uint64_t k = sig_key(w);
+                if (ENode *z = cong_table_.find(k)) {
+                    if (z != w) {
                         w->partner = z;
                         pending_.push_back({w, z});
-                    } else {
-                        cong_table_.set(k, w);
                     }
+                } else {
+                    cong_table_.set(k, w);
                 }
-                w = use_link(w, lcell);
-            } while (w != l->uses);
-        }
+            }
+        });
         if (a->uses) {
             if (b->uses) {
-                bool cell = a->kind != ENodeKind::Term || b->kind != ENodeKind::Term;
-                std::swap(use_link(a->uses, cell), use_link(b->uses, cell));
+                std::swap(use_next(a->uses), use_next(b->uses));
             } else {
                 b->uses = a->uses;
             }

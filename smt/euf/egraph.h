@@ -7,7 +7,12 @@
 // congruence table keyed by the signatures of the two children's classes
 // covers every arity. The last argument closes the list itself, and a unary
 // term is (leaf(f), a1): a cell (an, nil) would only mirror an's class, and
-// every union of two last arguments cost a union of their cells on top.
+// every union of two last arguments cost a union of their cells on top. A
+// binary term is (a1, a2) under its leaf's head, a small number the table key
+// carries beside the two signatures: the cell (a1, a2) would join another
+// class on every congruence of two such terms, and those were most of the
+// unions on problems over a binary function. (Heads are 16 bits; a leaf made
+// when all are taken keeps its binary terms curried.)
 // Constants and if-then-else terms get nil as their argument list (an
 // if-then-else term is opaque, with a leaf of its own).
 #pragma once
@@ -72,13 +77,16 @@ struct alignas(64) ENode {
     ENode *c1, *c2;
     UseRef next_use1, next_use2; // the next entries after this node's two
     uint32_t sig;
+    // a leaf: the head of its binary terms (0: curried); a binary term: its
+    // leaf's head; 0 for every other node
+    uint16_t head;
     ENodeKind kind;
-    bool mark;
+    uint8_t mark : 1;
     // a side-decided equality atom asserted while nothing uses its node: 1
     // true, 2 false, and the node not yet merged with that constant
-    uint8_t held;
+    uint8_t held : 2;
     // a term node of a numeral (every union asks of both roots)
-    bool numeral;
+    uint8_t numeral : 1;
     // --- second line ---
     uint32_t id;
     uint32_t size;  // on a root: members of the class
@@ -297,7 +305,7 @@ private:
     }
     ENode *grow_known(const Term *t);
     ENode *get_leaf(const Term *t, bool create);
-    ENode *intern_node(ENode *x, ENode *y, const Term *t);
+    ENode *intern_node(ENode *x, ENode *y, const Term *t, uint16_t head = 0);
     ENode *alloc_node();
     void free_node(ENode *n);
     bool merge(ENode *x, ENode *y, const Term *reason);
@@ -365,7 +373,7 @@ private:
         }
     }
     static uint64_t key2(uint32_t a, uint32_t b) { return uint64_t(a) | (uint64_t(b) << 32); }
-    uint64_t sig_key(const ENode *w) const { return key2(w->c1->root->sig, w->c2->root->sig); }
+    static SigKey sig_key(const ENode *w) { return {key2(w->c1->root->sig, w->c2->root->sig), w->head}; }
     bool is_numeral(const Term *t) const { return tm_->get_number(t->get_symbol(), nullptr); }
     static bool is_numeral(const ENode *n) { return n->numeral; }
     bool is_leq(const Term *t) const
@@ -418,9 +426,12 @@ private:
     std::vector<std::pair<ENode *, ENode *>> pending_;
     std::vector<ENode *> term_nodes_;
     std::vector<ENode *> live_terms_; // the term nodes, oldest first
-    SigTable cong_table_;
-    // (child id, child id) to the node: hash-consing of terms and cells
-    SigTable node_table_;
+    WideSigTable cong_table_;
+    // (child id, child id, head) to the node: hash-consing of terms and cells
+    WideSigTable node_table_;
+    // heads of the leaves undone, to be given again; the next new one
+    std::vector<uint16_t> free_heads_;
+    uint32_t next_head_ = 1;
     std::unordered_map<TermPair, EqHyp *, PairHash> hyp_cache_;
     // asserted equalities by their sides; pooled entries, as the search
     // asserts and undoes them all the time

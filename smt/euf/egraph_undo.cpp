@@ -111,6 +111,8 @@ void Solver::undo_last(bool retell)
         int64_t key = leaf_key(t);
         auto it = leaves_.find(key);
         if (it != leaves_.end()) {
+            // its binary terms went before it
+            if (it->second->head) free_heads_.push_back(it->second->head);
             free_node(it->second);
             leaves_.erase(it);
         }
@@ -118,14 +120,14 @@ void Solver::undo_last(bool retell)
     }
     case NODE: {
         ENode *w1 = ptr<ENode>(u.w1), *w2 = ptr<ENode>(u.w2);
-        uint64_t k = key2(w1->id, w2->id);
+        const SigKey k{key2(w1->id, w2->id), uint32_t(u.w3)};
         ENode *q = node_table_.find(k);
         if (q == true_node_) true_node_ = nullptr;
         if (q == false_node_) false_node_ = nullptr;
         if (w2 != &nil_) unlink_use(w2->root, use_ref(q, true));
         unlink_use(w1->root, use_ref(q, false));
         node_table_.erase(k, q);
-        cong_table_.erase(key2(w1->root->sig, w2->root->sig), q);
+        cong_table_.erase(sig_key(q), q);
         if (q->kind == ENodeKind::Term) {
             if (watch_eq_atoms_) unwatch_eq_atom(q);
             term_nodes_[q->term->get_id()] = nullptr;

@@ -1,7 +1,9 @@
 // Congruence over argument lists of every length, against a naive closure:
 // random terms of arity 0 to 3 over a few constants (arguments repeated, as
 // in f(a, a), so that a node stands in one class's use ring through both of
-// its children), random equalities asserted over levels and backtracked.
+// its children), random equalities asserted over levels and backtracked, and
+// terms told inside levels, some over function symbols of their own (their
+// leaves, and the heads of binary ones, go with the level and come again).
 // After every step two terms share a class exactly when the fixpoint of the
 // naive closure over the equalities in force joins them, and the reasons of
 // every explanation are equalities in force whose closure alone joins the
@@ -75,11 +77,9 @@ TEST(CurriedLists, CongruenceOfEveryArityAgreesWithANaiveClosure)
                 fns.push_back(tm.make_symbol("f" + std::to_string(arity) + "_" + std::to_string(k),
                                              tm.make_function_type(ts, u)));
             }
-        for (int i = 0; i < 40; ++i) {
-            const Symbol *s = fns[rng() % fns.size()];
+        auto random_term = [&](const Symbol *s) {
             TermManager::TermVector args;
-            const uint64_t arity = s->arity;
-            for (uint64_t k = 0; k < arity; ++k) {
+            for (uint64_t k = 0; k < s->arity; ++k) {
                 // a repeated argument now and then, so one node has both
                 // children in one class from the start
                 if (k > 0 && rng() % 3 == 0)
@@ -87,12 +87,15 @@ TEST(CurriedLists, CongruenceOfEveryArityAgreesWithANaiveClosure)
                 else
                     args.push_back(naive.terms[rng() % naive.terms.size()]);
             }
-            add(tm.make_uninterpreted_function(s, args));
-        }
+            return tm.make_uninterpreted_function(s, args);
+        };
+        for (int i = 0; i < 40; ++i) add(random_term(fns[rng() % fns.size()]));
         euf::Solver g(&tm);
         for (const Term *t : naive.terms) g.add_term(t);
         std::vector<std::pair<const Term *, const Term *>> in_force;
-        std::vector<size_t> level_marks;
+        // per open level: the equalities and the terms in force before it
+        std::vector<std::pair<size_t, size_t>> level_marks;
+        int fresh = 0;
         auto check = [&] {
             const std::vector<size_t> rep = naive.close(in_force);
             for (size_t i = 0; i < naive.terms.size(); ++i)
@@ -116,15 +119,30 @@ TEST(CurriedLists, CongruenceOfEveryArityAgreesWithANaiveClosure)
                 }
         };
         for (int step = 0; step < 60; ++step) {
-            const unsigned k = rng() % 10;
+            const unsigned k = rng() % 12;
             if (k < 2) {
                 g.push_level();
-                level_marks.push_back(in_force.size());
+                level_marks.push_back({in_force.size(), naive.terms.size()});
             } else if (k < 4 && !level_marks.empty()) {
                 const uint64_t n = 1 + rng() % level_marks.size();
                 g.backtrack(n);
-                in_force.resize(level_marks[level_marks.size() - n]);
+                const auto [eqs, terms] = level_marks[level_marks.size() - n];
+                in_force.resize(eqs);
+                for (size_t i = terms; i < naive.terms.size(); ++i) naive.index.erase(naive.terms[i]);
+                naive.terms.resize(terms);
                 level_marks.resize(level_marks.size() - n);
+            } else if (k < 6 && !level_marks.empty()) {
+                // a term inside the level: of a known symbol, or of a new
+                // binary or ternary one
+                const Symbol *s = fns[rng() % fns.size()];
+                if (rng() % 2) {
+                    TermManager::TypeVector ts(2 + rng() % 2, u);
+                    s = tm.make_symbol("g" + std::to_string(fresh++), tm.make_function_type(ts, u));
+                }
+                const Term *t = random_term(s);
+                if (g.has_node(t)) continue;
+                g.add_term(t);
+                add(t);
             } else {
                 const Term *s = naive.terms[rng() % naive.terms.size()], *t = naive.terms[rng() % naive.terms.size()];
                 if (s == t) continue;

@@ -81,7 +81,7 @@ bool Solver::try_range_implications(int32_t x)
         if (!implied) continue;
         Proof *proof = nullptr;
         if (clash) {
-            explain_row_bound(*row, mode, conflict, &proof, &b, rec.kind() == DISEQUAL);
+            explain_row_bound(*row, mode, conflict, &proof);
             int32_t own;
             if (rec.kind() == LOWER) {
                 own = upper_constraint(x);
@@ -102,7 +102,7 @@ bool Solver::try_range_implications(int32_t x)
         ImplicationRecord &r = next_implication_slot();
         r.constraint_id = c;
         r.trail_length = trail.size();
-        explain_row_bound(*row, mode, r.reasons, &proof, &b, rec.kind() == DISEQUAL);
+        explain_row_bound(*row, mode, r.reasons, &proof);
         rec.flags |= IMPLIED;
         if (verbosity > 0) {
             *trace << "LA - try_range_implications, constraint " << c << " is implied by: ";
@@ -115,25 +115,10 @@ bool Solver::try_range_implications(int32_t x)
     return true;
 }
 
-void Solver::explain_row_bound(const LinearCombination &row, int mode, std::vector<int32_t> &reasons, Proof **proof,
-                               const DeltaValue *implied, bool strict)
+void Solver::explain_row_bound(const LinearCombination &row, int mode, std::vector<int32_t> &reasons, Proof **proof)
 {
     explanation_scratch.clear();
     reasons.clear();
-    if (implied && mode != 2 && !proofs_enabled) {
-        // The row's lower end less a lower bound b, or b less its upper end.
-        reads.clear();
-        bool finite = true;
-        for (const auto &t : row.terms) {
-            if (t.var == row.solved_var()) continue;
-            const bool neg = t.coeff.sign() < 0;
-            finite = read_bound(t.var, mode == 1 ? !neg : neg, &t.coeff) && finite;
-        }
-        if (finite) {
-            weaken_reads(mode == 1 ? *implied : DeltaValue::zero() - *implied, strict, reasons);
-            return;
-        }
-    }
     std::vector<std::pair<Number *, Proof *>> pairs;
     const int32_t x = row.solved_var();
     auto use = [&](int32_t y, const Number &a, bool lower) {
@@ -285,7 +270,7 @@ void Solver::try_column_implications(int32_t x)
             ImplicationRecord &r = next_implication_slot();
             r.constraint_id = c;
             r.trail_length = trail.size();
-            explain_column_bound(*row, t.var, upper_end == pos, r.reasons, rec.bound * t.coeff);
+            explain_column_bound(*row, t.var, upper_end == pos, r.reasons);
             rec.flags |= IMPLIED;
             if (verbosity > 0) {
                 *trace << "LA - try_column_implications, constraint " << c << " on x" << t.var
@@ -296,33 +281,17 @@ void Solver::try_column_implications(int32_t x)
 }
 
 void Solver::explain_column_bound(const LinearCombination &row, int32_t y, bool term_upper,
-                                  std::vector<int32_t> &reasons, const DeltaValue &implied)
+                                  std::vector<int32_t> &reasons)
 {
     // The upper end of a*y comes from x's upper bound and the lower ends of
     // the other terms; its lower end from the opposite ones.
     explanation_scratch.clear();
     reasons.clear();
-    const int32_t x = row.solved_var();
-    {
-        // The implied bound on a*y less its upper end, or its lower end less
-        // the implied bound.
-        static const Number one(1);
-        reads.clear();
-        bool finite = read_bound(x, !term_upper, &one);
-        for (const auto &t : row.terms) {
-            if (t.var == x || t.var == y) continue;
-            const bool pos = t.coeff.sign() > 0;
-            finite = read_bound(t.var, term_upper ? pos : !pos, &t.coeff) && finite;
-        }
-        if (finite) {
-            weaken_reads(term_upper ? DeltaValue::zero() - implied : implied, false, reasons);
-            return;
-        }
-    }
     auto use = [&](int32_t v, bool lower) {
         const int32_t id = lower ? lower_constraint(v) : upper_constraint(v);
         if (id >= 0 && explanation_scratch.insert(id)) reasons.push_back(id);
     };
+    const int32_t x = row.solved_var();
     use(x, !term_upper);
     for (const auto &t : row.terms) {
         if (t.var == x || t.var == y) continue;

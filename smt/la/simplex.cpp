@@ -358,14 +358,6 @@ bool Solver::push_bound(int32_t id, const DeltaValue *value, bool no_trail, bool
     if (upper ? v < top.lower : v > top.upper) {
         inconsistent = true;
         int32_t other = upper ? lower_constraint(var) : upper_constraint(var);
-        if (!proofs_enabled) {
-            // The earliest opposite bound that v still crosses.
-            for (size_t i = s.size(); i-- > 1;) {
-                if (bool(s[i].is_upper) == upper) continue;
-                if (upper ? !(v < s[i].lower) : !(v > s[i].upper)) break;
-                other = s[i].constraint_id;
-            }
-        }
         if (verbosity >= 2) {
             *trace << "LA - " << name << ": conflict!\nvar: " << var << ", c: " << v << ", constraint_index: " << id
                    << "\n         l: " << (upper ? top.lower : top.upper) << ", stored constraint_index: " << other
@@ -380,7 +372,6 @@ bool Solver::push_bound(int32_t id, const DeltaValue *value, bool no_trail, bool
         return false;
     }
     BoundEntry e = upper ? BoundEntry{id, 1, top.lower, v} : BoundEntry{id, 0, v, top.upper};
-    e.at = trail.size();
     s.push_back(std::move(e));
     bool moved = false;
     DeltaValue &cur = value_at(values, var);
@@ -602,23 +593,6 @@ void Solver::explain_row_conflict(int32_t x)
     conflict.clear();
     set_conflict_proof(nullptr);
     const bool upper_violated = value_at(values, x) >= lower_of(x);
-    if (!proofs_enabled) {
-        // The row's end passes x's violated bound: the combination of the
-        // bounds read exceeds 0 by more than 0.
-        static const Number one(1);
-        explanation_scratch.clear();
-        reads.clear();
-        bool finite = read_bound(x, !upper_violated, &one);
-        for (const auto &t : tableau.row(x)->terms) {
-            if (t.var == x || t.coeff.is_zero()) continue;
-            const bool pos = t.coeff.sign() > 0;
-            finite = read_bound(t.var, upper_violated ? pos : !pos, &t.coeff) && finite;
-        }
-        if (finite) {
-            weaken_reads(DeltaValue::zero(), true, conflict);
-            return;
-        }
-    }
     Proof *proof = nullptr;
     if (upper_violated) {
         int32_t id = upper_constraint(x);
@@ -641,65 +615,6 @@ void Solver::explain_row_conflict(int32_t x)
         }
     }
     if (proofs_enabled) set_conflict_proof(proof);
-}
-
-bool Solver::read_bound(int32_t v, bool lower, const Number *coeff)
-{
-    const BoundStack &s = stack(v);
-    for (size_t i = s.size(); i-- > 1;) {
-        if (bool(s[i].is_upper) != lower) {
-            reads.push_back({v, lower, coeff, i});
-            return true;
-        }
-    }
-    return false;
-}
-
-void Solver::weaken_reads(const DeltaValue &offset, bool strict, std::vector<int32_t> &ids)
-{
-    auto end_of = [this](int32_t v, size_t entry, bool lower) -> const DeltaValue & {
-        const BoundEntry &e = bounds[size_t(v)][entry];
-        return lower ? e.lower : e.upper;
-    };
-    DeltaValue slack = DeltaValue::zero() - offset;
-    for (const ReadBound &r : reads) {
-        const Number &a = *r.coeff;
-        if (r.lower) {
-            slack.add_product(end_of(r.var, r.entry, true), a.sign() < 0 ? -a : a);
-        } else {
-            slack.add_product(end_of(r.var, r.entry, false), a.sign() < 0 ? a : -a);
-        }
-    }
-    const int positive = DeltaValue::compare(slack, DeltaValue::zero());
-    if (positive > 0) {
-        std::vector<int32_t> &order = read_order;
-        order.clear();
-        for (size_t i = 0; i < reads.size(); ++i) order.push_back(int32_t(i));
-        auto at = [&](int32_t i) { return bounds[size_t(reads[size_t(i)].var)][reads[size_t(i)].entry].at; };
-        std::stable_sort(order.begin(), order.end(), [&](int32_t i, int32_t j) { return at(i) > at(j); });
-        for (int32_t i : order) {
-            ReadBound &r = reads[size_t(i)];
-            const BoundStack &s = bounds[size_t(r.var)];
-            const DeltaValue &b = end_of(r.var, r.entry, r.lower);
-            const Number a = r.coeff->abs();
-            for (size_t k = r.entry; k-- > 1;) {
-                if (bool(s[k].is_upper) == r.lower) continue;
-                const DeltaValue &w = end_of(r.var, k, r.lower);
-                DeltaValue left = slack - (r.lower ? b - w : w - b) * a;
-                const int c = DeltaValue::compare(left, DeltaValue::zero());
-                if (strict ? c <= 0 : c < 0) break;
-                r.entry = k;
-                slack = std::move(left);
-            }
-            if (DeltaValue::compare(slack, DeltaValue::zero()) == 0) break;
-        }
-    } else if (positive < 0 || strict) {
-        throw error("internal error: an explanation's bounds do not imply what they explain");
-    }
-    for (const ReadBound &r : reads) {
-        const int32_t id = bounds[size_t(r.var)][r.entry].constraint_id;
-        if (id >= 0 && explanation_scratch.insert(id)) ids.push_back(id);
-    }
 }
 
 LaHyp *Solver::get_hypothesis(int32_t id, bool lower_half)

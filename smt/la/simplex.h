@@ -71,8 +71,6 @@ public:
         uint8_t is_upper;
         DeltaValue lower;
         DeltaValue upper;
-        // The trail's length when the entry was pushed.
-        size_t at = 0;
     };
     using BoundStack = std::vector<BoundEntry>;
     struct TrailEntry {
@@ -195,14 +193,7 @@ public:
     // Whether values moved by assertions wait uncommitted since the last
     // successful check (see solve).
     bool skipped_since_commit = false;
-    // The reasons of a bound that a row implies: mode 1 reads the ends that
-    // give the row's lower end, 3 those of its upper end, 2 both. Where the
-    // row's end passes the implied bound (its lower end above a lower bound
-    // b, by at least slack_from's own excess over b), earlier and weaker
-    // bounds stand in for the latest ones as far as the excess allows; a
-    // null bound keeps the latest ones.
-    void explain_row_bound(const LinearCombination &row, int mode, std::vector<int32_t> &reasons, Proof **proof,
-                           const DeltaValue *implied = nullptr, bool strict = false);
+    void explain_row_bound(const LinearCombination &row, int mode, std::vector<int32_t> &reasons, Proof **proof);
 
     // ---- results and proofs ----
     Proof *get_conflict_proof();
@@ -328,34 +319,7 @@ private:
     ImplicationRecord &next_implication_slot();
     void add_column_rows(int32_t v, SortedIntSet &set);
     void explain_row_conflict(int32_t x);
-    // A bound that an explanation reads: the variable, which end, the
-    // magnitude of the variable's coefficient in the combination and the
-    // entry of the variable's stack that set the bound.
-    struct ReadBound {
-        int32_t var;
-        bool lower;
-        const Number *coeff;
-        size_t entry;
-    };
-    std::vector<ReadBound> reads;
-    std::vector<int32_t> read_order;
-    // Appends the read of v's current lower or upper bound; false where that
-    // end is infinite.
-    bool read_bound(int32_t v, bool lower, const Number *coeff);
-    // The combination of the reads (the lower bounds times their
-    // coefficients less the upper bounds times theirs) exceeds offset, by
-    // more than 0 when strict. The reads set latest are moved, one after
-    // the other, onto the earliest entry of their end that keeps that
-    // excess; the combination is the same row, so the weaker bounds still
-    // imply what it implied, and they were asserted at levels no later.
-    // Appends the constraints of the reads to ids (without duplicates in
-    // explanation_scratch).
-    void weaken_reads(const DeltaValue &offset, bool strict, std::vector<int32_t> &ids);
-    // The reasons of the bound on y whose product with y's coefficient is
-    // implied: the bounds that give a*y's upper end (term_upper) or its
-    // lower end, the earliest ones that still give implied.
-    void explain_column_bound(const LinearCombination &row, int32_t y, bool term_upper, std::vector<int32_t> &reasons,
-                              const DeltaValue &implied);
+    void explain_column_bound(const LinearCombination &row, int32_t y, bool term_upper, std::vector<int32_t> &reasons);
     void update_violated(int32_t b, ValueVector &vals);
     bool in_bounds(int32_t v, const DeltaValue &val);
     void restore_changed(const ValueVector &from);

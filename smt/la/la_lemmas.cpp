@@ -10,7 +10,7 @@ namespace drev {
 
 bool LaSolverInterface::has_lemma()
 {
-    if (last_check_sat && (!split_queue.empty() || !unit_lemmas.empty() || !split_halves.empty())) return true;
+    if (last_check_sat && (!split_queue.empty() || !unit_lemmas.empty())) return true;
     if (!int_solver) return false;
     if (!int_lemma.empty()) return true;
     bool flag = false;
@@ -46,13 +46,6 @@ TheoryLemmaInfo LaSolverInterface::get_next_lemma(std::vector<TLit> &out)
         info.flags = 0;
         return info;
     }
-    if (!split_halves.empty()) {
-        out.push_back(split_halves.back().first);
-        out.push_back(split_halves.back().second);
-        split_halves.pop_back();
-        info.flags = 1;
-        return info;
-    }
     if (split_queue.empty()) return info; // asked without a lemma: an empty clause record
     const Term *e = split_queue.pop();
     ++num_split;
@@ -70,10 +63,6 @@ TheoryLemmaInfo LaSolverInterface::get_next_lemma(std::vector<TLit> &out)
     out.push_back(make_tlit(a, true));
     out.push_back(make_tlit(b, true));
     if (proofs()) set_last_proof(new la::LaEqSplitLemma(e, a, b));
-    if (!proofs()) {
-        split_halves.push_back({make_tlit(e, true), make_tlit(a, false)});
-        split_halves.push_back({make_tlit(e, true), make_tlit(b, false)});
-    }
     info.handle = reinterpret_cast<uint64_t>(e);
     info.flags = 15;
     info.term = e;

@@ -172,9 +172,6 @@ private:
     uint64_t num_split = 0;
     // Unit lemmas of atoms whose constraint has no variable (last in, first out).
     std::vector<TLit> unit_lemmas;
-    // The clauses (not e) or (<= a b) and (not e) or (<= b a) of an equality
-    // e just split, waiting to be handed over.
-    std::vector<std::pair<TLit, TLit>> split_halves;
     std::unordered_map<TermPair, uint64_t, PairHash> eq_pairs;
     std::unordered_map<int32_t, TheoryEq *> eq_of_constraint;
     TheoryEq *eq_conflict = nullptr;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <climits>
 #include <iostream>
 
 namespace drev::la {
@@ -569,6 +570,7 @@ bool Solver::check(ValueVector &vals)
         const bool increase = value_at(vals, x) < b.lower;
         int32_t y = select_entering_var(vals, x, increase, i);
         if (y < 1) {
+            if (!integer_vars && tableau.row_count() >= furthest_first_rows) x = shortest_conflict_row(vals, x);
             explain_row_conflict(x);
             inconsistent = true;
             note_pivots();
@@ -586,6 +588,21 @@ bool Solver::check(ValueVector &vals)
     inconsistent = false;
     note_pivots();
     return true;
+}
+
+int32_t Solver::shortest_conflict_row(ValueVector &vals, int32_t x)
+{
+    size_t best = tableau.row(x)->terms.size();
+    for (int32_t v : violated.items()) {
+        const LinearCombination *r = tableau.row(v);
+        if (v == x || !r || r->terms.size() >= best || in_bounds(v, value_at(vals, v))) continue;
+        const bool increase = value_at(vals, v) < stack(v).back().lower;
+        // Under Bland's rule the first suitable variable ends the scan.
+        if (select_entering_var(vals, v, increase, LONG_MAX) >= 1) continue;
+        best = r->terms.size();
+        x = v;
+    }
+    return x;
 }
 
 void Solver::explain_row_conflict(int32_t x)

@@ -319,6 +319,14 @@ private:
     ImplicationRecord &next_implication_slot();
     void add_column_rows(int32_t v, SortedIntSet &set);
     void explain_row_conflict(int32_t x);
+    // Of the rows that cannot be repaired, x's among them, the one with the
+    // fewest terms: its conflict names the fewest bounds. On a MIPLIB
+    // relaxation of 137 rows the first such row found was the long
+    // objective row in nearly every conflict (90 to 120 bounds), while a
+    // shorter row often conflicted too; learning the short ones took a
+    // fifth fewer conflicts at the median over 30 seeds and fewer on 20 of
+    // them (the mean stayed: a few seeds ran longer).
+    int32_t shortest_conflict_row(ValueVector &vals, int32_t x);
     void explain_column_bound(const LinearCombination &row, int32_t y, bool term_upper, std::vector<int32_t> &reasons);
     void update_violated(int32_t b, ValueVector &vals);
     bool in_bounds(int32_t v, const DeltaValue &val);

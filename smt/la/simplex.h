@@ -254,7 +254,15 @@ public:
     std::vector<TrailEntry> trail;
     int64_t asserted_count = 0;
     std::vector<int32_t> disequalities;
-    std::unordered_map<int32_t, std::vector<int32_t>> constraints_on_var;
+    // the bound constraints told on each variable, by variable index (an
+    // empty list for a variable without one); read on every bound
+    // propagation over a row, so a lookup is an index, not a hash
+    std::vector<std::vector<int32_t>> constraints_on_var;
+    const std::vector<int32_t> &constraints_of(int32_t v) const
+    {
+        static const std::vector<int32_t> none;
+        return size_t(v) < constraints_on_var.size() ? constraints_on_var[size_t(v)] : none;
+    }
     std::vector<ImplicationRecord> implications;
     size_t implication_count = 0;
     size_t implications_reported = 0;

@@ -342,23 +342,12 @@ bool SmtIC3Base::propagate()
                 frames_[k][i].stuck = ++frames_version_;
                 continue;
             }
-            int own = recs[i].step;
-            if ((own >= 0 && step_unblocks(record_steps_[static_cast<size_t>(own)], cube_slots(c), k + 1, false)) ||
-                known_unblocked(c, k + 1, false)) {
+            if (known_unblocked(c, k + 1, false)) {
                 frames_[k][i].stuck = ++frames_version_;
                 continue;
             }
             if (!blocked_at(c, k + 1, false)) {
                 frames_[k][i].stuck = ++frames_version_;
-                if (last_step_ >= 0) {
-                    const StepWitness &w = steps_[static_cast<size_t>(last_step_)];
-                    if (own < 0) {
-                        frames_[k][i].step = own = static_cast<int>(record_steps_.size());
-                        record_steps_.push_back(w);
-                    } else {
-                        record_steps_[static_cast<size_t>(own)] = w;
-                    }
-                }
                 // Reading the step off the model costs about as much as
                 // the query: only lemmas stuck before get one, and only
                 // once the frames are many (each refinement then has
@@ -404,7 +393,6 @@ std::vector<uint32_t> SmtIC3Base::cube_slots(const SmtCube &c)
 // callers of blocked_at), so both valuations are of one step.
 void SmtIC3Base::keep_step()
 {
-    last_step_ = -1;
     SmtCube cur, succ;
     if (!step_valuations(cur, succ)) return;
     if (!steps_.empty() && steps_[0].epoch != trans_changed_) {
@@ -424,10 +412,8 @@ void SmtIC3Base::keep_step()
     fill(w.cur, cur);
     fill(w.succ, succ);
     if (steps_.size() < kKeptSteps) {
-        last_step_ = static_cast<int>(steps_.size());
         steps_.push_back(std::move(w));
     } else {
-        last_step_ = static_cast<int>(steps_next_);
         steps_[steps_next_] = std::move(w);
         steps_next_ = (steps_next_ + 1) % kKeptSteps;
     }
@@ -565,8 +551,6 @@ lbool SmtIC3Base::prove(int prop_index)
     push_witnesses_.clear();
     steps_.clear();
     steps_next_ = 0;
-    last_step_ = -1;
-    record_steps_.clear();
     permanent_changes_ = 0;
     fixpoint_ = -1;
     setup(prop_index);

@@ -155,9 +155,6 @@ private:
         // The cube's literals as positions in a valuation (StepWitness),
         // made on first use.
         std::vector<uint32_t> slots{};
-        // The step of its last failed push (index in record_steps_), -1
-        // for none: while it holds, the lemma cannot move up.
-        int step = -1;
         // The clock when the lemma last failed to move one frame up.
         uint64_t stuck = 0;
         // The step that kept it from moving (index in push_witnesses_), -1
@@ -195,8 +192,6 @@ private:
     };
     std::vector<StepWitness> steps_;
     size_t steps_next_ = 0; // the entry the next step replaces once full
-    int last_step_ = -1;    // the entry of the last query's step, -1 for none
-    std::vector<StepWitness> record_steps_;
     HashMap<const Term *, uint32_t> slots_; // atom -> its position in the valuations
     uint32_t slot_of(const Term *atom);
     // A cube's literals as twice their atoms' slots plus the negation bit.

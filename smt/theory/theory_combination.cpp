@@ -20,6 +20,7 @@
 namespace drev {
 
 namespace {
+bool by_id(const Term *x, const Term *y) { return x->get_id() < y->get_id(); }
 // Terms joined by the interface equalities of one round.
 class UnionFind {
 public:
@@ -329,7 +330,26 @@ void TheoryManager::collect_interface_terms(const Term *atom)
     for (const Term *n : collector_new_)
         for (int i = 0; i < NUM_SOLVERS; ++i)
             if (enabled_[size_t(i)]) tell_interface_term(n, i);
-    if (has_candidates_) add_candidate_batch(collector_new_, true, seen);
+    if (has_candidates_) {
+        // The list read at the walk's start stays valid when the walk only
+        // added interface terms: each goes to its place and gets the number
+        // a list made again would give it (in id order, after those listed).
+        // Made again at every walk, the list cost a sort of all interface
+        // terms per atom: quadratic over the thousands of lemma atoms of
+        // read-over-write chains.
+        if (!ordered_interface_terms_valid_ && !collector_new_.empty() &&
+            interface_holds_.size() == ordered_interface_terms_.size() + collector_new_.size()) {
+            std::vector<const Term *> fresh(collector_new_);
+            std::sort(fresh.begin(), fresh.end(), by_id);
+            for (const Term *t : fresh) {
+                ordered_interface_terms_.insert(
+                    std::lower_bound(ordered_interface_terms_.begin(), ordered_interface_terms_.end(), t, by_id), t);
+                candidates_.stamp(t);
+            }
+            ordered_interface_terms_valid_ = true;
+        }
+        add_candidate_batch(collector_new_, true, seen);
+    }
 }
 
 void TheoryManager::forget_walks_above_trail()
@@ -519,10 +539,6 @@ void TheoryManager::add_shared_term_bit(const Term *t, int position, std::vector
     if (!is_interface_term(t)) fresh.push_back(t);
     hold_interface_term(t, 1u << position);
 }
-
-namespace {
-bool by_id(const Term *x, const Term *y) { return x->get_id() < y->get_id(); }
-} // namespace
 
 const std::vector<const Term *> &TheoryManager::ordered_interface_terms()
 {

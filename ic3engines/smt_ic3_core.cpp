@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <iomanip>
 #include <sstream>
+#include <utility>
 
 #include "ic3engines/encodings.h"
 #include "smt/utils/resources.h"
@@ -24,14 +25,24 @@ bool subsumes(const SmtCube &a, const SmtCube &b)
     return a.size() <= b.size() && std::includes(b.begin(), b.end(), a.begin(), a.end(), smt_lit_less);
 }
 
+// A valuation holds two bits per slot, 32 slots a word: "known", then the
+// value.
+std::pair<size_t, size_t> slot_position(uint32_t slot) { return {slot / 32, 2 * (slot % 32)}; }
+
 // 1 true, 0 false, -1 unknown.
 int slot_value(const std::vector<uint64_t> &val, uint32_t lit)
 {
-    uint32_t slot = lit >> 1;
-    size_t word = slot / 32, bit = 2 * (slot % 32);
+    const auto [word, bit] = slot_position(lit >> 1);
     if (word >= val.size() || !((val[word] >> bit) & 1)) return -1;
     bool v = (val[word] >> (bit + 1)) & 1;
     return v != (lit & 1);
+}
+
+void set_slot_value(std::vector<uint64_t> &val, uint32_t slot, bool value)
+{
+    const auto [word, bit] = slot_position(slot);
+    if (val.size() <= word) val.resize(word + 1, 0);
+    val[word] |= (uint64_t(1) | (value ? 2 : 0)) << bit;
 }
 
 } // namespace
@@ -338,11 +349,7 @@ bool SmtIC3Base::propagate()
             if (recs[i].stuck > changed) continue;
             SmtCube c = recs[i].cube;
             int w = recs[i].witness;
-            if (many && w >= 0 && push_blocked_by_witness(w, k, c)) {
-                frames_[k][i].stuck = ++frames_version_;
-                continue;
-            }
-            if (known_unblocked(c, k + 1, false)) {
+            if ((many && w >= 0 && push_blocked_by_witness(w, k, c)) || known_unblocked(c, k + 1, false)) {
                 frames_[k][i].stuck = ++frames_version_;
                 continue;
             }
@@ -402,12 +409,7 @@ void SmtIC3Base::keep_step()
     StepWitness w;
     w.epoch = trans_changed_;
     auto fill = [&](std::vector<uint64_t> &val, const SmtCube &c) {
-        for (SmtLit l : c) {
-            uint32_t slot = slot_of(lit_atom(l));
-            size_t word = slot / 32, bit = 2 * (slot % 32);
-            if (val.size() <= word) val.resize(word + 1, 0);
-            val[word] |= (uint64_t(1) | (lit_negated(l) ? 0 : 2)) << bit;
-        }
+        for (SmtLit l : c) set_slot_value(val, slot_of(lit_atom(l)), !lit_negated(l));
     };
     fill(w.cur, cur);
     fill(w.succ, succ);

@@ -133,8 +133,8 @@ public:
     std::unordered_map<const Term *, std::pair<int64_t, int64_t>> atom_ids;
     std::unordered_map<std::pair<const Term *, const Term *>, int32_t, PairHash> eq_ids;
     std::vector<TLit> constraint_literals;
-    // The id of each recorded literal: a vector indexed by twice the atom's
-    // term id plus the negation bit (the lookup runs for every literal the
+    // The id of each recorded literal: an index by twice the atom's term id
+    // plus the negation bit (the lookup runs for every literal the
     // engine assigns), with a node map for atoms of very large term ids.
     PagedIndex literal_id_index;
     std::unordered_map<TLit, int32_t> literal_ids;

@@ -341,11 +341,7 @@ void TheoryManager::collect_interface_terms(const Term *atom)
             interface_holds_.size() == ordered_interface_terms_.size() + collector_new_.size()) {
             std::vector<const Term *> fresh(collector_new_);
             std::sort(fresh.begin(), fresh.end(), by_id);
-            for (const Term *t : fresh) {
-                ordered_interface_terms_.insert(
-                    std::lower_bound(ordered_interface_terms_.begin(), ordered_interface_terms_.end(), t, by_id), t);
-                candidates_.stamp(t);
-            }
+            list_interface_terms(fresh, false);
             ordered_interface_terms_valid_ = true;
         }
         add_candidate_batch(collector_new_, true, seen);
@@ -565,11 +561,18 @@ void TheoryManager::add_interface_candidates(const std::vector<const Term *> &fr
             for (const Term *t : fresh) candidates_.stamp_again(t);
         add_candidate_batch(fresh, true, seen);
     }
-    if (!listed) return;
+    if (listed) list_interface_terms(fresh, true);
+}
+
+void TheoryManager::list_interface_terms(const std::vector<const Term *> &fresh, bool renumber)
+{
     for (const Term *t : fresh) {
         auto at = std::lower_bound(ordered_interface_terms_.begin(), ordered_interface_terms_.end(), t, by_id);
         ordered_interface_terms_.insert(at, t);
-        candidates_.stamp_again(t);
+        if (renumber)
+            candidates_.stamp_again(t);
+        else
+            candidates_.stamp(t);
     }
 }
 

@@ -1,10 +1,17 @@
 // Arithmetic arguments of declared functions and arrays, array identities,
 // and the integer/bit-vector conversions.
 #include "smt/simplify/simplifiers.h"
+#include "smt/terms/index_offsets.h"
 
 namespace drev::termsimpl {
 
 const Term *UfArgArithSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)
+{
+    canonicalise(tm, args);
+    return tm.intern_term(f, args);
+}
+
+void UfArgArithSimpl::canonicalise(TermManager &tm, Args &args)
 {
     for (auto &ak : args) {
         const Type *ty = ak->get_type();
@@ -29,15 +36,36 @@ const Term *UfArgArithSimpl::simplify(TermManager &tm, const Symbol *f, Args &ar
         }
         ak = r;
     }
-    return tm.intern_term(f, args);
 }
 
+// A read passes down the stores whose index its own index differs from by
+// the terms alone (two numerals of different values, or one base plus
+// different constants), and takes the element of a store at an index equal
+// to its own the same way. Over stores at pinned or base-plus-offset
+// addresses the read is the element written or a read of the memory below,
+// and the array solver needs no read-over-write lemma to connect them. The
+// walk stops at the first store it cannot decide, and after a bounded
+// number of stores, so a read over a long chain costs a bounded walk.
 const Term *ArrayReadSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)
 {
-    if (tm.is_array_const(args[0]->get_symbol())) {
-        return args[0]->get_arg(0);
+    constexpr size_t max_passed = 256;
+    uf_.canonicalise(tm, args);
+    const Term *B = args[0], *i = args[1];
+    for (size_t passed = 0; passed < max_passed && tm.is_array_write(B->get_symbol()); ++passed) {
+        int same = compare_index_terms(tm, B->get_arg(1), i);
+        if (same > 0) {
+            return B->get_arg(2);
+        }
+        if (same == 0) {
+            break;
+        }
+        B = B->get_arg(0);
     }
-    return uf_.simplify(tm, f, args);
+    if (tm.is_array_const(B->get_symbol())) {
+        return B->get_arg(0);
+    }
+    args[0] = B;
+    return tm.intern_term(f, args);
 }
 
 // Stores at two different numerals commute, so a run of them is kept in

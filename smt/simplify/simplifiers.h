@@ -46,6 +46,8 @@ class UfArgArithSimpl : public simpl_fun {
 public:
     UfArgArithSimpl(const Type *real, const Type *integer) : real_(real), int_(integer) {}
     const Term *simplify(TermManager &tm, const Symbol *f, Args &args) override;
+    // The arguments of type Int or Real in their canonical linear form, in place.
+    void canonicalise(TermManager &tm, Args &args);
 
 private:
     const Type *real_;

@@ -26,8 +26,15 @@ unsat; with a trailing "sat" the last step is perturbed and the answer is
 sat. LOGIC is AX (uninterpreted index and element sorts) or ABV (32-bit
 vectors); storenum takes AUFLIA (integer indices) or ABV, swapmem ABV only
 (bytes at 32-bit addresses).
+
+gen_arr_families.py pin FILE NAME=VALUE... prints the script FILE with
+(assert (= NAME (_ bvVALUE W))) for each pair before its first (check-sat),
+W the width of NAME's declared bit-vector sort, without the file's status
+and without the commands after that check: a real file with its addresses pinned, as the pinned
+swapmem family is made ("pin swapmem022se.smt2 start1=11 start2=0").
 """
 import random
+import re
 import sys
 
 
@@ -157,7 +164,23 @@ def gen(family, n, logic, sat=False, at_addresses=None):
     return '\n'.join(out) + '\n'
 
 
+def pin(path, pairs):
+    text = open(path).read()
+    cut = text.index('(check-sat)')
+    lines = []
+    for pair in pairs:
+        name, value = pair.split('=')
+        width = re.search(r'\(declare-fun %s \(\) \(_ BitVec (\d+)\)\)' % re.escape(name), text).group(1)
+        lines.append(f'(assert (= {name} (_ bv{value} {width})))')
+    # the file's status holds for it unpinned, not for the pinned copy
+    head = re.sub(r'\(set-info :status \w+\)\n?', '', text[:cut])
+    return head + '\n'.join(lines) + '\n(check-sat)\n(exit)\n'
+
+
 if __name__ == '__main__':
+    if sys.argv[1] == 'pin':
+        sys.stdout.write(pin(sys.argv[2], sys.argv[3:]))
+        sys.exit(0)
     rest = sys.argv[4:]
     at_addresses = None
     if 'at' in rest:

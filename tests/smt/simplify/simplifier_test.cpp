@@ -169,6 +169,55 @@ TEST_F(Simpl, UninterpretedAndArrays)
     EXPECT_FALSE(termsimpl::is_value_term(tm, tm.make_array_write(c0, i, num(5)), false));
 }
 
+// A read passes down the stores whose index its own differs from by the
+// terms alone and takes the element of a store at an index equal to its own
+// the same way: numerals of different values, and one base plus constants
+// (over 32-bit vectors modulo 2^32, nested additions and the numeral on
+// either side; over integers the canonical sum). It stops at the first
+// store it cannot decide.
+TEST_F(Simpl, ReadsPassStoresAtIndicesToldApart)
+{
+    const Type *w32 = tm.make_bv_type(32), *b8 = tm.make_bv_type(8);
+    const Type *barr = tm.make_array_type(w32, b8), *iarr = tm.make_array_type(Int, Int);
+    const Term *M = var("M", barr), *B = var("B", iarr);
+    const Term *p = var("p", w32), *q = var("q", w32), *i = var("i", Int), *j = var("j", Int);
+    const Term *u = var("u", b8), *v = var("v", b8), *e = var("e", Int), *g = var("g", Int);
+    auto n32 = [&](uint64_t k) { return tm.make_bv_number(Number(k), 32); };
+    auto add = [&](const Term *x, const Term *y) { return tm.make_bv_add(x, y); };
+    auto st = [&](const Term *a, const Term *k, const Term *x) { return tm.make_array_write(a, k, x); };
+    auto rd = [&](const Term *a, const Term *k) { return tm.make_array_read(a, k); };
+    // the raw read, as the term manager would build it without the rule
+    auto raw = [&](const Term *a, const Term *k) {
+        tm.set_simplification_enabled(false);
+        const Term *r = tm.make_array_read(a, k);
+        tm.set_simplification_enabled(true);
+        return r;
+    };
+    const Term *K5 = tm.make_array_const(iarr, num(5));
+    const struct {
+        const char *name;
+        const Term *read, *expected;
+    } cases[] = {
+        {"numerals apart", rd(st(M, n32(1), v), n32(2)), rd(M, n32(2))},
+        {"numeral equal below another", rd(st(st(M, n32(2), u), n32(1), v), n32(2)), u},
+        {"variable index undecided", rd(st(M, p, v), n32(1)), raw(st(M, p, v), n32(1))},
+        {"stops at the first undecided", rd(st(st(M, n32(1), u), q, v), n32(2)), raw(st(st(M, n32(1), u), q, v), n32(2))},
+        {"passes down to the undecided", rd(st(st(M, q, u), n32(1), v), n32(2)), raw(st(M, q, u), n32(2))},
+        {"offsets apart", rd(st(M, add(p, n32(1)), v), add(p, n32(2))), rd(M, add(p, n32(2)))},
+        {"base against an offset", rd(st(M, p, v), add(n32(3), p)), rd(M, add(n32(3), p))},
+        {"nested offsets equal", rd(st(M, add(p, n32(2)), v), add(n32(1), add(p, n32(1)))), v},
+        {"offsets equal past the wrap", rd(st(M, add(p, n32(4294967295)), v), add(add(p, n32(1)), n32(4294967294))), v},
+        {"offsets apart past the wrap", rd(st(M, add(p, n32(4294967295)), v), add(p, n32(1))), rd(M, add(p, n32(1)))},
+        {"two bases undecided", rd(st(M, add(p, n32(1)), v), add(q, n32(2))), raw(st(M, add(p, n32(1)), v), add(q, n32(2)))},
+        {"integer numerals", rd(st(st(B, num(3), e), num(1), g), num(3)), e},
+        {"integer offsets apart", rd(st(B, tm.make_plus(i, num(1)), e), tm.make_plus(num(2), i)), rd(B, tm.make_plus(i, num(2)))},
+        {"integer offsets equal", rd(st(B, tm.make_plus(i, num(1)), e), tm.make_plus(num(1), i)), e},
+        {"integer bases undecided", rd(st(B, j, e), tm.make_plus(i, num(1))), raw(st(B, j, e), tm.make_plus(i, num(1)))},
+        {"down to a constant array", rd(st(st(K5, num(1), e), num(2), g), num(7)), num(5)},
+    };
+    for (const auto &c : cases) EXPECT_EQ(c.read, c.expected) << c.name << ": " << tm.term_to_string(c.read);
+}
+
 // Stores at different numerals commute: chains that write the same elements
 // at the same numerals, in any order, are one term, the smallest index
 // innermost; a store at its own numeral again overwrites the one below

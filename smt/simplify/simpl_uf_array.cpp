@@ -108,6 +108,36 @@ const Term *ArrayWriteSimpl::sink_numeral_store(TermManager &tm, const Symbol *f
     return acc;
 }
 
+// Whether A holds v at i already, by the terms alone: v is the read of A at
+// i, or of an array below stores whose indices differ from i (as a read
+// passes them), or the element of such a store at i or of a constant array
+// there. Storing v again changes nothing. Two byte swaps at pinned addresses
+// put back at each address the read of the memory below there: the stores
+// drop and the memory is the same term again.
+bool ArrayWriteSimpl::holds_already(TermManager &tm, const Term *A, const Term *i, const Term *v)
+{
+    constexpr size_t max_passed = 256;
+    const bool read = tm.is_array_read(v->get_symbol()) && v->get_arg(1) == i;
+    for (size_t passed = 0;; ++passed) {
+        if (read && v->get_arg(0) == A) {
+            return true;
+        }
+        if (passed == max_passed || !tm.is_array_write(A->get_symbol())) {
+            break;
+        }
+        const int same = compare_index_terms(tm, A->get_arg(1), i);
+        if (same != 0) {
+            if (same > 0) {
+                return A->get_arg(2) == v;
+            }
+            A = A->get_arg(0);
+        } else {
+            return false;
+        }
+    }
+    return tm.is_array_const(A->get_symbol()) && A->get_arg(0) == v;
+}
+
 const Term *ArrayWriteSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)
 {
     for (;;) {
@@ -123,7 +153,7 @@ const Term *ArrayWriteSimpl::simplify(TermManager &tm, const Symbol *f, Args &ar
         } else if (tm.is_array_const(A->get_symbol()) && A->get_arg(0) == v) {
             r = A;
         }
-        if (!r && tm.is_array_read(v->get_symbol()) && v->get_arg(0) == A && v->get_arg(1) == i) {
+        if (!r && holds_already(tm, A, i, v)) {
             r = A;
         }
         if (!r) {

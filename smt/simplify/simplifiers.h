@@ -74,6 +74,7 @@ public:
 
 private:
     const Term *sink_numeral_store(TermManager &tm, const Symbol *f, Args &args);
+    static bool holds_already(TermManager &tm, const Term *A, const Term *i, const Term *v);
     UfArgArithSimpl uf_;
 };
 

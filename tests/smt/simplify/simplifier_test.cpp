@@ -193,6 +193,12 @@ TEST_F(Simpl, ReadsPassStoresAtIndicesToldApart)
         tm.set_simplification_enabled(true);
         return r;
     };
+    auto rawst = [&](const Term *a, const Term *k, const Term *x) {
+        tm.set_simplification_enabled(false);
+        const Term *r = tm.make_array_write(a, k, x);
+        tm.set_simplification_enabled(true);
+        return r;
+    };
     const Term *K5 = tm.make_array_const(iarr, num(5));
     const struct {
         const char *name;
@@ -216,6 +222,49 @@ TEST_F(Simpl, ReadsPassStoresAtIndicesToldApart)
         {"down to a constant array", rd(st(st(K5, num(1), e), num(2), g), num(7)), num(5)},
     };
     for (const auto &c : cases) EXPECT_EQ(c.read, c.expected) << c.name << ": " << tm.term_to_string(c.read);
+    // A store of what the array holds at its index already, by the same
+    // terms, is the array itself; a store that may change an element stays.
+    const Term *ra2 = rd(M, n32(2));
+    const struct {
+        const char *name;
+        const Term *store, *expected;
+    } writes[] = {
+        {"read of the array below", st(st(M, n32(1), v), n32(2), ra2), st(M, n32(1), v)},
+        {"read below offsets apart", st(st(M, add(p, n32(1)), v), p, rd(M, p)), st(M, add(p, n32(1)), v)},
+        {"element at an equal offset", st(st(st(M, add(p, n32(2)), u), add(p, n32(7)), v), add(p, n32(2)), u),
+         st(st(M, add(p, n32(2)), u), add(p, n32(7)), v)},
+        {"constant element below", st(st(K5, num(1), e), num(2), num(5)), st(K5, num(1), e)},
+        {"numeral against an offset kept", st(st(M, add(p, n32(2)), u), n32(7), rd(M, n32(7))),
+         rawst(st(M, add(p, n32(2)), u), n32(7), rd(M, n32(7)))},
+        {"undecided store between kept", st(st(M, q, v), n32(2), ra2), rawst(st(M, q, v), n32(2), ra2)},
+    };
+    for (const auto &c : writes) EXPECT_EQ(c.store, c.expected) << c.name << ": " << tm.term_to_string(c.store);
+}
+
+// Exclusive-or cancels a term met twice at the top, whatever the sides;
+// nested deeper, or with different terms, it stays.
+TEST_F(Simpl, ExclusiveOrCancelsATermMetTwice)
+{
+    const Type *b8 = tm.make_bv_type(8);
+    const Term *u = var("u", b8), *v = var("v", b8), *z = var("z", b8);
+    auto x = [&](const Term *a, const Term *b) { return tm.make_bv_xor(a, b); };
+    const Term *zero = tm.make_bv_number(Number(0), 8);
+    EXPECT_EQ(x(u, u), zero);
+    EXPECT_EQ(x(u, x(u, v)), v);
+    EXPECT_EQ(x(u, x(v, u)), v);
+    EXPECT_EQ(x(x(u, v), u), v);
+    EXPECT_EQ(x(x(v, u), u), v);
+    // the swap u ^= v; v ^= u; u ^= v
+    const Term *u1 = x(u, v), *v1 = x(v, u1), *u2 = x(u1, v1);
+    EXPECT_EQ(v1, u);
+    EXPECT_EQ(u2, v);
+    const Term *kept = x(u, x(v, z));
+    EXPECT_TRUE(tm.is_bv_xor(kept->get_symbol()));
+    EXPECT_EQ(kept->get_arg(0), u);
+    const Term *deeper = x(u, x(v, x(u, z)));
+    EXPECT_EQ(deeper->get_arg(0), u);
+    EXPECT_EQ(tm.make_bv_xor(tm.make_bv_number(Number(5), 8), tm.make_bv_number(Number(3), 8)),
+              tm.make_bv_number(Number(6), 8));
 }
 
 // Stores at different numerals commute: chains that write the same elements

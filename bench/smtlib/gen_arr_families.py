@@ -32,6 +32,8 @@ gen_arr_families.py pin FILE NAME=VALUE... prints the script FILE with
 W the width of NAME's declared bit-vector sort, without the file's status
 and without the commands after that check: a real file with its addresses pinned, as the pinned
 swapmem family is made ("pin swapmem022se.smt2 start1=11 start2=0").
+A folder of such files, measured with bench_real.py --dir FOLDER --baseline
+OLD-SOLVER, gives the ratios to z3 and to the older build in one run.
 """
 import random
 import re

@@ -165,7 +165,7 @@ bool Solver::register_term(const Term *t)
     if (tm_->is_array_write(s)) {
         const Term *a = t->get_arg(0);
         add_ref(bowtie_, t, true);
-        if (config_->auto_wr_lemma) add_read(t, tm_->make_array_read(t, t->get_arg(1)), true);
+        if (config_->auto_wr_lemma) add_read(t, own_index_read(t), true);
         if (!const_base_.empty()) {
             auto it = const_base_.find(a);
             if (it != const_base_.end()) {
@@ -220,6 +220,19 @@ void Solver::forget_argument(const Term *x, const Term *app)
     if (inner.empty()) uf_array_args_.erase(outer);
 }
 
+const Term *Solver::own_index_read(const Term *t)
+{
+    if (own_index_reads_epoch_ != tm_->get_gc_epoch()) {
+        own_index_reads_.clear();
+        own_index_reads_epoch_ = tm_->get_gc_epoch();
+    }
+    auto it = own_index_reads_.find(t);
+    if (it != own_index_reads_.end()) return it->second;
+    const Term *r = tm_->make_array_read(t, t->get_arg(1));
+    own_index_reads_.insert({t, r});
+    return r;
+}
+
 bool Solver::unregister_term(const Term *t)
 {
     const Symbol *s = t->get_symbol();
@@ -227,7 +240,7 @@ bool Solver::unregister_term(const Term *t)
     if (tm_->is_array_write(s)) {
         bool was_array = arrays_.find(t) != arrays_.end();
         release(bowtie_, t);
-        if (config_->auto_wr_lemma) remove_read(t, tm_->make_array_read(t, t->get_arg(1)));
+        if (config_->auto_wr_lemma) remove_read(t, own_index_read(t));
         if (!was_array) const_base_.erase(t);
         result = true;
     } else if (tm_->is_array_read(s)) {

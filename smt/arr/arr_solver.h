@@ -174,6 +174,9 @@ private:
 
     bool register_term(const Term *t);
     bool unregister_term(const Term *t);
+    // The read of write t at its own index, the one a registered write
+    // takes; made once per write.
+    const Term *own_index_read(const Term *t);
     // drops the application app from the argument uses of the array x
     void note_argument(const Term *x, const Term *app, uint64_t position);
     void forget_argument(const Term *x, const Term *app);
@@ -225,6 +228,14 @@ private:
     HashMap<const Type *, TypeEntry> array_types_;
     TermCountMap bowtie_;
     HashMap<const Term *, TermCountMap> reads_map_;
+    // write -> its read at its own index: every atom told walks the writes
+    // below it again, and making the read anew each time took the term
+    // simplifier's rules for a read over a write (a sixth of the run on a
+    // chain of fifty writes whose reads the lemmas name one by one)
+    // (entries of an earlier collection of the term manager's garbage are
+    // dropped)
+    HashMap<const Term *, const Term *> own_index_reads_;
+    uint64_t own_index_reads_epoch_ = 0;
     // array -> the applications that take it as an argument (functions, and
     // reads indexed by arrays), each with its position (the last one when
     // the array is given at several) and the number of registrations that

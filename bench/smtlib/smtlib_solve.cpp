@@ -501,7 +501,7 @@ static int solve_main(int argc, char **argv)
                 return 2;
             }
             user_keys.push_back(key);
-            if (key.compare(0, 6, "debug.") == 0) exit_without_teardown = false;
+            if (key.find("debug") != std::string::npos) exit_without_teardown = false;
             if (key == "model_generation" && value == "true") models = true;
             if (key == "interpolation" && value == "true") interpolants = true;
         } else if (a == "-s") {

@@ -64,11 +64,13 @@ struct Pool {
     }
 };
 
-Pool &pool()
-{
-    static Pool p;
-    return p;
-}
+// Constant-initialised, so it is there before any static handle is made and
+// goes after all of them; reached without the guard of a local static (the
+// pool and the shared zero were a fifteenth of the instructions of a search on
+// arrays over integers, most of them in those guards).
+constinit Pool the_pool;
+
+Pool &pool() { return the_pool; }
 
 struct Statics {
     DeltaValue::Rep zero{Number(0), Number(0), 2};
@@ -82,8 +84,6 @@ struct Statics {
 
 Statics &statics()
 {
-    // The pool is made first so that it outlives the static handles.
-    pool();
     static Statics s;
     return s;
 }
@@ -99,7 +99,9 @@ DeltaValue::Rep *DeltaValue::Rep::allocate()
     return new (o) Rep{Number(0), Number(0), 1};
 }
 
-DeltaValue::Rep *DeltaValue::shared_zero() { return &statics().zero; }
+DeltaValue::Rep *DeltaValue::shared_zero_ = nullptr;
+
+DeltaValue::Rep *DeltaValue::make_shared_zero() { return shared_zero_ = &statics().zero; }
 
 const DeltaValue &DeltaValue::minus_infinity() { return statics().minus_inf; }
 const DeltaValue &DeltaValue::plus_infinity() { return statics().plus_inf; }

@@ -23,6 +23,10 @@ namespace {
 
 constexpr std::size_t huge_page_bytes = std::size_t(1) << 21;
 constexpr std::size_t own_mapping_bytes = std::size_t(1) << 20;
+// A huge page is resident whole once any byte of it is written, so an array
+// holds up to 2 MiB more than it uses; from 8 MiB on that is at most a
+// quarter, below it the array stays in small pages.
+constexpr std::size_t huge_mark_bytes = std::size_t(1) << 23;
 
 std::size_t mapping_length(std::size_t bytes)
 {
@@ -63,7 +67,7 @@ void *huge_page_allocate(std::size_t bytes)
     if (!p) {
         throw std::bad_alloc();
     }
-    madvise(p, length, MADV_HUGEPAGE);
+    if (length >= huge_mark_bytes) madvise(p, length, MADV_HUGEPAGE);
     return p;
 }
 

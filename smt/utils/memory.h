@@ -22,11 +22,14 @@ void *map_aligned(std::size_t bytes, std::size_t alignment);
 
 // Memory for large arrays that fill page after page as they grow (the AIG's
 // bucket array, the DPLL engine's watch lists by literal): a block of at
-// least 1 MiB is mapped on its own and marked for transparent huge pages, so
-// that writing it costs one page fault per 2 MiB instead of one per 4 KiB (a
-// fault is dear under virtualisation, and bit-blasting grows these arrays to
-// megabytes). Smaller blocks come from operator new. The kernel may ignore
-// the mark; the memory is the same either way.
+// least 1 MiB is mapped on its own (and given back whole when freed), and one
+// of at least 8 MiB is marked for transparent huge pages, so that writing it
+// costs one page fault per 2 MiB instead of one per 4 KiB (a fault is dear
+// under virtualisation, and bit-blasting grows these arrays to megabytes).
+// Below 8 MiB the 2 MiB a huge page rounds up to weigh more than the faults:
+// a bit-blasted byte-array problem held 3 MiB more in four such arrays.
+// Smaller blocks come from operator new. The kernel may ignore the mark; the
+// memory is the same either way.
 void *huge_page_allocate(std::size_t bytes);
 void huge_page_deallocate(void *p, std::size_t bytes) noexcept;
 

@@ -249,6 +249,7 @@ Clause *DpllSolver::propagate()
             }
         }
         ws.shrink_to(size_t(j - ws.data()));
+        ws.trim();
     }
     if (agile)
         for (size_t k = start_trail + 1; k < trail_.size(); ++k) update_agility(trail_[k]);

@@ -6,9 +6,13 @@
 // the engine's array by literal and, once it held anything, a heap block of
 // four entries (48 bytes with the allocator's header); the lists were the
 // largest part of the engine's memory on byte-array problems. Here a list of
-// one entry takes no heap block, and a heap block holds 2^k - 1 entries, so
-// that with the allocator's 8-byte header it fills a block of 2^k words
-// exactly (3 entries in 32 bytes, 7 in 64, ...).
+// one entry takes no heap block, and a heap block holds an odd number of
+// entries, so that with the allocator's 8-byte header it fills one of the
+// allocator's 16-byte-rounded blocks exactly (3 entries in 32 bytes, 5 in 48,
+// 7 in 64, then about half as many again at each step: 11, 17, 25, ...).
+// Most lists of a bit-blasted problem grow past four entries for a while and
+// fall back to one or two as their clauses find other literals to watch; the
+// engine trims a list that holds a quarter of its block or less (see trim).
 //
 // The entries are kept in the order they were added, as a vector would, and
 // move as a vector's do: the engine's search does not depend on how a list
@@ -75,6 +79,14 @@ public:
     }
     // Keeps the first n entries (n at most the size); the block is kept.
     void shrink_to(size_t n) { size_ = uint32_t(n); }
+    // A block of more than 7 entries that holds a quarter of them or less
+    // shrinks to twice its entries and one: a list that grows again takes a
+    // step or two, not one per entry.
+    void trim()
+    {
+        if (cap_ > 7 && size_t(size_) * 4 <= cap_) [[unlikely]]
+            shrink_block();
+    }
     // Removes the entry at i; the ones after it move up one place.
     void erase(size_t i)
     {
@@ -88,7 +100,9 @@ private:
     // out of line, so that push_back stays small where it is inlined
     [[gnu::noinline]] void grow()
     {
-        const uint32_t cap = 2 * cap_ + 1;
+        // odd capacities, about half again at each step
+        const uint32_t step = (cap_ + 1) / 4;
+        const uint32_t cap = cap_ + 2 * (step < 1 ? 1 : step);
         if (cap_ == 1) {
             T *p = static_cast<T *>(std::malloc(size_t(cap) * sizeof(T)));
             if (!p) throw std::bad_alloc();
@@ -100,6 +114,15 @@ private:
             heap_ = p;
         }
         cap_ = cap;
+    }
+    [[gnu::noinline]] void shrink_block()
+    {
+        const uint32_t cap = 2 * size_ + 1 < 3 ? 3 : 2 * size_ + 1;
+        // shrinking in place: the allocator keeps the block and frees its tail
+        if (T *p = static_cast<T *>(std::realloc(heap_, size_t(cap) * sizeof(T)))) {
+            heap_ = p;
+            cap_ = cap;
+        }
     }
 
     union {

@@ -27,6 +27,7 @@ void expect_same(const WatchList<Entry> &l, const std::vector<Entry> &ref, int s
     ASSERT_EQ(l.size(), ref.size()) << "step " << step;
     ASSERT_EQ(l.empty(), ref.empty()) << "step " << step;
     ASSERT_GE(l.capacity(), l.size()) << "step " << step;
+    ASSERT_EQ(l.capacity() % 2, 1u) << "step " << step;
     size_t k = 0;
     for (const Entry &e : l) {
         ASSERT_TRUE(e == ref[k]) << "step " << step << " entry " << k;
@@ -75,6 +76,7 @@ TEST(WatchList, AgreesWithVectorOverRandomOperations)
                     }
                 l.shrink_to(j);
                 ref = kept;
+                if (rng() % 2) l.trim();
             } else if (op == 14) {
                 l.clear();
                 ref.clear();
@@ -94,7 +96,9 @@ TEST(WatchList, AgreesWithVectorOverRandomOperations)
     }
 }
 
-TEST(WatchList, HeapBlocksHoldOneLessThanAPowerOfTwo)
+// a heap block of c entries and the allocator's 8-byte header fill a block
+// of whole 16-byte units: c is odd
+TEST(WatchList, HeapBlocksFillTheAllocatorsBlocks)
 {
     WatchList<Entry> l;
     std::vector<size_t> caps;
@@ -102,7 +106,27 @@ TEST(WatchList, HeapBlocksHoldOneLessThanAPowerOfTwo)
         l.push_back({int32_t(i), i});
         if (caps.empty() || caps.back() != l.capacity()) caps.push_back(l.capacity());
     }
-    EXPECT_EQ(caps, (std::vector<size_t>{1, 3, 7, 15, 31, 63}));
+    EXPECT_EQ(caps, (std::vector<size_t>{1, 3, 5, 7, 11, 17, 25, 37, 55}));
+    // trimming: a block of more than 7 entries holding a quarter or less
+    // goes to twice its entries and one, and keeps them
+    struct Trim {
+        size_t kept, cap;
+    };
+    for (const Trim &t : {Trim{14, 55}, Trim{13, 27}, Trim{6, 13}, Trim{3, 7}, Trim{1, 7}}) {
+        l.shrink_to(t.kept);
+        l.trim();
+        EXPECT_EQ(l.capacity(), t.cap) << t.kept;
+        ASSERT_EQ(l.size(), t.kept);
+        for (uint32_t i = 0; i < t.kept; ++i) EXPECT_EQ(l[i].b, i);
+    }
+    // never below a block of 3
+    WatchList<Entry> m;
+    for (uint32_t i = 0; i < 8; ++i) m.push_back({0, i});
+    EXPECT_EQ(m.capacity(), 11u);
+    m.shrink_to(1);
+    m.trim();
+    EXPECT_EQ(m.capacity(), 3u);
+    EXPECT_EQ(m[0].b, 0u);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "smt/dpll/orders.h"
 #include "smt/dpll/proof.h"
 #include "smt/dpll/theory_link.h"
+#include "smt/dpll/watch_list.h"
 #include "smt/terms/term.h"
 #include "smt/utils/hash_table.h"
 #include "smt/utils/memory.h"
@@ -229,14 +230,8 @@ protected:
         Clause *clause() const { return dpll::ClauseArena::clause(cref & ~binary_bit); }
         bool binary() const { return cref & binary_bit; }
     };
-    // A list's first watcher makes room for four: most literals of a
-    // bit-blasted problem are watched by a handful of clauses, and growing
-    // one, two, four took three allocations and two copies per literal.
-    static void add_watcher(std::vector<Watcher> &ws, Watcher w)
-    {
-        if (ws.capacity() == 0) ws.reserve(4);
-        ws.push_back(w);
-    }
+    using WatchList = dpll::WatchList<Watcher>;
+    static void add_watcher(WatchList &ws, Watcher w) { ws.push_back(w); }
 
     void update_agility(Lit p);
     void backtrack_theory(int target);
@@ -310,7 +305,7 @@ protected:
     // or an assumption (see note_input_lits)
     std::vector<char> atom_mark_;
     std::vector<const Term *> var_term_; // null for a variable of no term
-    std::vector<std::vector<Watcher>, HugePageAllocator<std::vector<Watcher>>> watches_;
+    std::vector<WatchList, HugePageAllocator<WatchList>> watches_;
     dpll::VarOrderHeap heap_;
 
     // Looked up for every literal the formula converter writes: entries in

@@ -23,6 +23,10 @@ namespace {
 
 constexpr std::size_t huge_page_bytes = std::size_t(1) << 21;
 constexpr std::size_t own_mapping_bytes = std::size_t(1) << 20;
+// A huge page is resident whole once any byte of it is written, so an array
+// holds up to 2 MiB more than it uses; from 8 MiB on that is at most a
+// quarter, below it the array stays in small pages.
+constexpr std::size_t huge_mark_bytes = std::size_t(1) << 23;
 
 std::size_t mapping_length(std::size_t bytes)
 {
@@ -63,7 +67,7 @@ void *huge_page_allocate(std::size_t bytes)
     if (!p) {
         throw std::bad_alloc();
     }
-    madvise(p, length, MADV_HUGEPAGE);
+    if (length >= huge_mark_bytes) madvise(p, length, MADV_HUGEPAGE);
     return p;
 }
 
@@ -101,14 +105,6 @@ inline void *&link_of(void *p)
     return *static_cast<void **>(p);
 }
 } // namespace
-
-NodePool::NodePool(std::size_t node_size, std::uint64_t first_chunk, float growth,
-                   std::uint64_t max_chunk)
-    : next_chunk_size_(first_chunk), growth_(growth), max_chunk_size_(max_chunk),
-      // every node holds at least the free-list link and keeps 8-byte alignment
-      node_size_(node_size < link_size ? link_size : (node_size + 7) / 8 * 8)
-{
-}
 
 NodePool::~NodePool()
 {

@@ -22,11 +22,14 @@ void *map_aligned(std::size_t bytes, std::size_t alignment);
 
 // Memory for large arrays that fill page after page as they grow (the AIG's
 // bucket array, the DPLL engine's watch lists by literal): a block of at
-// least 1 MiB is mapped on its own and marked for transparent huge pages, so
-// that writing it costs one page fault per 2 MiB instead of one per 4 KiB (a
-// fault is dear under virtualisation, and bit-blasting grows these arrays to
-// megabytes). Smaller blocks come from operator new. The kernel may ignore
-// the mark; the memory is the same either way.
+// least 1 MiB is mapped on its own (and given back whole when freed), and one
+// of at least 8 MiB is marked for transparent huge pages, so that writing it
+// costs one page fault per 2 MiB instead of one per 4 KiB (a fault is dear
+// under virtualisation, and bit-blasting grows these arrays to megabytes).
+// Below 8 MiB the 2 MiB a huge page rounds up to weigh more than the faults:
+// a bit-blasted byte-array problem held 3 MiB more in four such arrays.
+// Smaller blocks come from operator new. The kernel may ignore the mark; the
+// memory is the same either way.
 void *huge_page_allocate(std::size_t bytes);
 void huge_page_deallocate(void *p, std::size_t bytes) noexcept;
 
@@ -59,8 +62,16 @@ struct HugePageAllocator {
 // which nodes come is the same either way.
 class NodePool {
 public:
-    NodePool(std::size_t node_size, std::uint64_t first_chunk = 16, float growth = 2.0f,
-             std::uint64_t max_chunk = 8192);
+    // constexpr, so that a pool at namespace scope is constant-initialised
+    // (there before any static object that allocates from it, reached
+    // without the guard of a local static)
+    constexpr NodePool(std::size_t node_size, std::uint64_t first_chunk = 16, float growth = 2.0f,
+                       std::uint64_t max_chunk = 8192)
+        : next_chunk_size_(first_chunk), growth_(growth), max_chunk_size_(max_chunk),
+          // every node holds at least the free-list link and keeps 8-byte alignment
+          node_size_(node_size < kLinkSize ? kLinkSize : (node_size + 7) / 8 * 8)
+    {
+    }
     ~NodePool();
 
     NodePool(const NodePool &) = delete;
@@ -83,6 +94,7 @@ public:
     void swap(NodePool &other) noexcept;
 
 private:
+    static constexpr std::size_t kLinkSize = 8;
     void carve();
 
     std::uint64_t next_chunk_size_;

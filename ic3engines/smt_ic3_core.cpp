@@ -47,6 +47,12 @@ void set_slot_value(std::vector<uint64_t> &val, uint32_t slot, bool value)
 
 } // namespace
 
+ShortcutAudit &shortcut_audit()
+{
+    static ShortcutAudit audit;
+    return audit;
+}
+
 SmtIC3Base::SmtIC3Base(Logger &logger, SmtModelManager &model, OptionsManager &options)
     : logger_(logger), model_(model), options_(options), sys_(model)
 {
@@ -349,7 +355,13 @@ bool SmtIC3Base::propagate()
             if (recs[i].stuck > changed) continue;
             SmtCube c = recs[i].cube;
             int w = recs[i].witness;
-            if ((many && w >= 0 && push_blocked_by_witness(w, k, c)) || known_unblocked(c, k + 1, false)) {
+            if (many && w >= 0 && push_blocked_by_witness(w, k, c)) {
+                ShortcutAudit &audit = shortcut_audit();
+                if (audit.enabled) audit_unblocked(c, k + 1, false, audit.witnesses_checked, audit.witnesses_wrong);
+                frames_[k][i].stuck = ++frames_version_;
+                continue;
+            }
+            if (known_unblocked(c, k + 1, false)) {
                 frames_[k][i].stuck = ++frames_version_;
                 continue;
             }
@@ -467,9 +479,25 @@ bool SmtIC3Base::known_unblocked(const SmtCube &c, int level, bool relative)
 {
     if (steps_.empty() || steps_[0].epoch != trans_changed_) return false;
     std::vector<uint32_t> lits = cube_slots(c);
-    for (StepWitness &w : steps_)
-        if (step_unblocks(w, lits, level, relative)) return true;
-    return false;
+    bool known = false;
+    for (StepWitness &w : steps_) {
+        if (step_unblocks(w, lits, level, relative)) {
+            known = true;
+            break;
+        }
+    }
+    ShortcutAudit &audit = shortcut_audit();
+    if (known && audit.enabled) audit_unblocked(c, level, relative, audit.steps_checked, audit.steps_wrong);
+    return known;
+}
+
+// The query runs after the kept steps were walked: its own satisfiable
+// answer keeps a step, which may replace one of them.
+void SmtIC3Base::audit_unblocked(const SmtCube &c, int level, bool relative, uint64_t &checked, uint64_t &wrong)
+{
+    SmtCube d = c;
+    ++checked;
+    if (blocked_at(d, level, relative)) ++wrong;
 }
 
 int SmtIC3Base::keep_push_witness(int level)

@@ -20,6 +20,18 @@
 
 namespace drev::ic3 {
 
+// A test seam: with `enabled` set, every answer that a kept step or a push
+// witness gives in place of a query is asked of the solver as well, and each
+// answer the solver contradicts is counted. The answers the search uses stay
+// the shortcuts' own; only the extra queries (and what the solver learns from
+// them) make an audited run differ. Off unless a test turns it on.
+struct ShortcutAudit {
+    bool enabled = false;
+    uint64_t steps_checked = 0, steps_wrong = 0;
+    uint64_t witnesses_checked = 0, witnesses_wrong = 0;
+};
+ShortcutAudit &shortcut_audit();
+
 class SmtIC3Base : public Prover {
 public:
     SmtIC3Base(Logger &logger, SmtModelManager &model, OptionsManager &options);
@@ -206,6 +218,9 @@ private:
     bool known_unblocked(const SmtCube &c, int level, bool relative);
     int keep_push_witness(int level);
     bool push_blocked_by_witness(int id, int level, const SmtCube &c);
+    // With the audit on: whether the solver agrees that c is not blocked at
+    // the level (a shortcut's answer), counted in `checked` and `wrong`.
+    void audit_unblocked(const SmtCube &c, int level, bool relative, uint64_t &checked, uint64_t &wrong);
     enum class Block { BLOCKED, CEX, REFINED };
 
     void build_solvers();

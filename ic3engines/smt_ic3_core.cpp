@@ -97,12 +97,20 @@ void SmtIC3Base::strengthen_transition(const Term *f)
 {
     main_->add_guarded(trans_act_, f);
     trans_changed_ = ++frames_version_;
+    steps_epoch_ = trans_changed_;
+}
+
+void SmtIC3Base::refine_transition(const Term *f)
+{
+    main_->add_guarded(trans_act_, f);
+    trans_changed_ = ++frames_version_;
 }
 
 bool SmtIC3Base::add_permanent(const Term *f)
 {
     ++permanent_changes_;
     trans_changed_ = ++frames_version_;
+    steps_epoch_ = trans_changed_;
     main_->add(f);
     init_->add(f);
     return solve(*init_, {}) == 1;
@@ -166,6 +174,8 @@ bool SmtIC3Base::blocked_at(SmtCube &c, int level, bool relative)
 bool SmtIC3Base::semantically_blocked(const SmtCube &c, int level)
 {
     if (!options_.get_bool("ic3smt", "cube_semsub")) return false;
+    // A cube that meets the frame in a kept step's state is not blocked.
+    if (known_in_frame(c, level)) return false;
     std::vector<SmtLit> a;
     assume_frame(a, level);
     a.insert(a.end(), c.begin(), c.end());
@@ -414,12 +424,12 @@ void SmtIC3Base::keep_step()
 {
     SmtCube cur, succ;
     if (!step_valuations(cur, succ)) return;
-    if (!steps_.empty() && steps_[0].epoch != trans_changed_) {
+    if (!steps_.empty() && steps_[0].epoch != steps_epoch_) {
         steps_.clear();
         steps_next_ = 0;
     }
     StepWitness w;
-    w.epoch = trans_changed_;
+    w.epoch = steps_epoch_;
     auto fill = [&](std::vector<uint64_t> &val, const SmtCube &c) {
         for (SmtLit l : c) set_slot_value(val, slot_of(lit_atom(l)), !lit_negated(l));
     };
@@ -471,13 +481,36 @@ bool SmtIC3Base::step_in_frame(StepWitness &w, int level)
 
 bool SmtIC3Base::step_unblocks(StepWitness &w, const std::vector<uint32_t> &lits, int level, bool relative)
 {
-    return w.epoch == trans_changed_ && step_satisfies(w.succ, lits) && (!relative || step_misses(w.cur, lits)) &&
+    return w.epoch == steps_epoch_ && step_satisfies(w.succ, lits) && (!relative || step_misses(w.cur, lits)) &&
            step_in_frame(w, level - 1);
+}
+
+// A kept step's state in c and in F_level: c meets the frame.
+bool SmtIC3Base::known_in_frame(const SmtCube &c, int level)
+{
+    if (steps_.empty() || steps_[0].epoch != steps_epoch_) return false;
+    std::vector<uint32_t> lits = cube_slots(c);
+    bool known = false;
+    for (StepWitness &w : steps_) {
+        if (step_satisfies(w.cur, lits) && step_in_frame(w, level)) {
+            known = true;
+            break;
+        }
+    }
+    ShortcutAudit &audit = shortcut_audit();
+    if (known && audit.enabled) {
+        ++audit.steps_checked;
+        std::vector<SmtLit> a;
+        assume_frame(a, level);
+        a.insert(a.end(), c.begin(), c.end());
+        if (solve(*main_, a) == 0) ++audit.steps_wrong;
+    }
+    return known;
 }
 
 bool SmtIC3Base::known_unblocked(const SmtCube &c, int level, bool relative)
 {
-    if (steps_.empty() || steps_[0].epoch != trans_changed_) return false;
+    if (steps_.empty() || steps_[0].epoch != steps_epoch_) return false;
     std::vector<uint32_t> lits = cube_slots(c);
     bool known = false;
     for (StepWitness &w : steps_) {

@@ -174,8 +174,6 @@ bool SmtIC3Base::blocked_at(SmtCube &c, int level, bool relative)
 bool SmtIC3Base::semantically_blocked(const SmtCube &c, int level)
 {
     if (!options_.get_bool("ic3smt", "cube_semsub")) return false;
-    // A cube that meets the frame in a kept step's state is not blocked.
-    if (known_in_frame(c, level)) return false;
     std::vector<SmtLit> a;
     assume_frame(a, level);
     a.insert(a.end(), c.begin(), c.end());
@@ -483,29 +481,6 @@ bool SmtIC3Base::step_unblocks(StepWitness &w, const std::vector<uint32_t> &lits
 {
     return w.epoch == steps_epoch_ && step_satisfies(w.succ, lits) && (!relative || step_misses(w.cur, lits)) &&
            step_in_frame(w, level - 1);
-}
-
-// A kept step's state in c and in F_level: c meets the frame.
-bool SmtIC3Base::known_in_frame(const SmtCube &c, int level)
-{
-    if (steps_.empty() || steps_[0].epoch != steps_epoch_) return false;
-    std::vector<uint32_t> lits = cube_slots(c);
-    bool known = false;
-    for (StepWitness &w : steps_) {
-        if (step_satisfies(w.cur, lits) && step_in_frame(w, level)) {
-            known = true;
-            break;
-        }
-    }
-    ShortcutAudit &audit = shortcut_audit();
-    if (known && audit.enabled) {
-        ++audit.steps_checked;
-        std::vector<SmtLit> a;
-        assume_frame(a, level);
-        a.insert(a.end(), c.begin(), c.end());
-        if (solve(*main_, a) == 0) ++audit.steps_wrong;
-    }
-    return known;
 }
 
 bool SmtIC3Base::known_unblocked(const SmtCube &c, int level, bool relative)

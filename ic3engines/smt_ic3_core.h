@@ -197,13 +197,12 @@ private:
     // successor lies in, the state lies outside of (for a relative one) and
     // whose frame the state lies in is satisfiable too, and testing the
     // valuations is far cheaper than asking the solver. Most literal drops
-    // of generalization and most pushes fail so, on a few dozen steps; and
-    // most checks of an obligation against its frame succeed so (the state
-    // it was read off, or a like one). A refinement keeps the steps: the
-    // state and the abstract successor of each are a concrete step, which
-    // the finer relation still has (with the successor as its own abstract
-    // companion); the new predicates' values are unknown in them, and an
-    // unknown value never shows a cube met or missed.
+    // of generalization and most pushes fail so, on a few dozen steps. A
+    // refinement keeps the steps: the state and the abstract successor of
+    // each are a concrete step, which the finer relation still has (with
+    // the successor as its own abstract companion); the new predicates'
+    // values are unknown in them, and an unknown value never shows a cube
+    // met or missed.
     struct StepWitness {
         // Two bits per slot (see slot_of): known, then value.
         std::vector<uint64_t> cur, succ;
@@ -227,7 +226,6 @@ private:
     // Whether a kept step shows that c is not blocked at the level: the
     // answer of blocked_at (c, level, relative) would be false.
     bool known_unblocked(const SmtCube &c, int level, bool relative);
-    bool known_in_frame(const SmtCube &c, int level);
     int keep_push_witness(int level);
     bool push_blocked_by_witness(int id, int level, const SmtCube &c);
     // With the audit on: whether the solver agrees that c is not blocked at

@@ -300,9 +300,8 @@ TEST(ImplicitAbstraction, ExhaustedRefinementGivesMinus5Reproducibly)
 
 // The kept steps (the predicate valuations of the last satisfiable
 // transition queries) and the concrete steps kept for stuck lemmas answer
-// generalization's drops, the pushes after blocking, propagation and the
-// checks of obligations against their frames without the solver, also
-// after refinements. Audited, each such answer is asked of the solver as
+// generalization's drops, the pushes after blocking and propagation
+// without the solver, also after refinements. Audited, each such answer is asked of the solver as
 // well, which must agree every time: on Fischer with three and four
 // processes (safe, and unsafe with three), on long counterexamples whose
 // frames are many enough for the stuck lemmas' steps, and on CHC problems of

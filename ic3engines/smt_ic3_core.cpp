@@ -47,6 +47,12 @@ void set_slot_value(std::vector<uint64_t> &val, uint32_t slot, bool value)
 
 } // namespace
 
+ShortcutAudit &shortcut_audit()
+{
+    static ShortcutAudit audit;
+    return audit;
+}
+
 SmtIC3Base::SmtIC3Base(Logger &logger, SmtModelManager &model, OptionsManager &options)
     : logger_(logger), model_(model), options_(options), sys_(model)
 {
@@ -91,12 +97,20 @@ void SmtIC3Base::strengthen_transition(const Term *f)
 {
     main_->add_guarded(trans_act_, f);
     trans_changed_ = ++frames_version_;
+    steps_epoch_ = trans_changed_;
+}
+
+void SmtIC3Base::refine_transition(const Term *f)
+{
+    main_->add_guarded(trans_act_, f);
+    trans_changed_ = ++frames_version_;
 }
 
 bool SmtIC3Base::add_permanent(const Term *f)
 {
     ++permanent_changes_;
     trans_changed_ = ++frames_version_;
+    steps_epoch_ = trans_changed_;
     main_->add(f);
     init_->add(f);
     return solve(*init_, {}) == 1;
@@ -349,7 +363,13 @@ bool SmtIC3Base::propagate()
             if (recs[i].stuck > changed) continue;
             SmtCube c = recs[i].cube;
             int w = recs[i].witness;
-            if ((many && w >= 0 && push_blocked_by_witness(w, k, c)) || known_unblocked(c, k + 1, false)) {
+            if (many && w >= 0 && push_blocked_by_witness(w, k, c)) {
+                ShortcutAudit &audit = shortcut_audit();
+                if (audit.enabled) audit_unblocked(c, k + 1, false, audit.witnesses_checked, audit.witnesses_wrong);
+                frames_[k][i].stuck = ++frames_version_;
+                continue;
+            }
+            if (known_unblocked(c, k + 1, false)) {
                 frames_[k][i].stuck = ++frames_version_;
                 continue;
             }
@@ -402,12 +422,12 @@ void SmtIC3Base::keep_step()
 {
     SmtCube cur, succ;
     if (!step_valuations(cur, succ)) return;
-    if (!steps_.empty() && steps_[0].epoch != trans_changed_) {
+    if (!steps_.empty() && steps_[0].epoch != steps_epoch_) {
         steps_.clear();
         steps_next_ = 0;
     }
     StepWitness w;
-    w.epoch = trans_changed_;
+    w.epoch = steps_epoch_;
     auto fill = [&](std::vector<uint64_t> &val, const SmtCube &c) {
         for (SmtLit l : c) set_slot_value(val, slot_of(lit_atom(l)), !lit_negated(l));
     };
@@ -459,17 +479,33 @@ bool SmtIC3Base::step_in_frame(StepWitness &w, int level)
 
 bool SmtIC3Base::step_unblocks(StepWitness &w, const std::vector<uint32_t> &lits, int level, bool relative)
 {
-    return w.epoch == trans_changed_ && step_satisfies(w.succ, lits) && (!relative || step_misses(w.cur, lits)) &&
+    return w.epoch == steps_epoch_ && step_satisfies(w.succ, lits) && (!relative || step_misses(w.cur, lits)) &&
            step_in_frame(w, level - 1);
 }
 
 bool SmtIC3Base::known_unblocked(const SmtCube &c, int level, bool relative)
 {
-    if (steps_.empty() || steps_[0].epoch != trans_changed_) return false;
+    if (steps_.empty() || steps_[0].epoch != steps_epoch_) return false;
     std::vector<uint32_t> lits = cube_slots(c);
-    for (StepWitness &w : steps_)
-        if (step_unblocks(w, lits, level, relative)) return true;
-    return false;
+    bool known = false;
+    for (StepWitness &w : steps_) {
+        if (step_unblocks(w, lits, level, relative)) {
+            known = true;
+            break;
+        }
+    }
+    ShortcutAudit &audit = shortcut_audit();
+    if (known && audit.enabled) audit_unblocked(c, level, relative, audit.steps_checked, audit.steps_wrong);
+    return known;
+}
+
+// The query runs after the kept steps were walked: its own satisfiable
+// answer keeps a step, which may replace one of them.
+void SmtIC3Base::audit_unblocked(const SmtCube &c, int level, bool relative, uint64_t &checked, uint64_t &wrong)
+{
+    SmtCube d = c;
+    ++checked;
+    if (blocked_at(d, level, relative)) ++wrong;
 }
 
 int SmtIC3Base::keep_push_witness(int level)

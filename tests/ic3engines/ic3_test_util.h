@@ -27,6 +27,19 @@ using drev::Term;
 
 inline const Term *T(drev_term t) { return static_cast<const Term *>(t.impl); }
 
+// The CHC benchmark folder beside the repository (KORLIX_CHC_DIR names
+// another one); empty when there is none.
+inline std::string chc_dir()
+{
+    const char *env = std::getenv("KORLIX_CHC_DIR");
+    std::vector<std::string> dirs;
+    if (env && *env) dirs.push_back(env);
+    for (const char *up : {"/../shared/bench/chc", "/../../shared/bench/chc"}) dirs.push_back(test_util::source_dir() + up);
+    for (const std::string &d : dirs)
+        if (std::ifstream(d + "/TIMES.tsv")) return d;
+    return "";
+}
+
 // One environment and one IC3 handle over it.
 struct Session {
     drev_env env{};

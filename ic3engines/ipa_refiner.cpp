@@ -168,6 +168,16 @@ void SmtAbsRefiner::record_counterexample(SmtQuery &q, size_t steps)
     }
 }
 
+const Term *SmtItpAbsRefiner::label(size_t j)
+{
+    while (labels_.size() <= j) {
+        TermManager *tm = sys_.tm();
+        std::string name = ".al" + std::to_string(labels_.size());
+        labels_.push_back(tm->make_constant(tm->make_fresh_symbol(name, tm->get_bool_type())));
+    }
+    return labels_[j];
+}
+
 // The last steps of the concrete path along the trace, each piece under
 // a guard, so that suffixes of growing length (2, 4, 8, ... steps) are
 // tried one after the other in one solver. Spurious paths along counters
@@ -443,31 +453,6 @@ void SmtItpAbsRefiner::sequence_interpolants(const std::vector<SmtCube> &trace, 
     }
 }
 
-SmtQuery &SmtItpAbsRefiner::path_solver(size_t steps)
-{
-    TermManager *tm = sys_.tm();
-    if (!path_q_ || path_init_ != sys_.init() || path_trans_ != sys_.trans()) {
-        path_q_ = std::make_unique<SmtQuery>(tm, engine_config(options_, SolverKind::solver, sys_));
-        path_init_ = sys_.init();
-        path_trans_ = sys_.trans();
-        path_abs_trans_ = abs_.abstract(path_trans_, false);
-        path_init_act_ = path_q_->add_guarded(abs_.at_time(abs_.abstract(path_init_, false), 0));
-        path_acts_.clear();
-        path_linked_ = 0;
-    }
-    SmtQuery &q = *path_q_;
-    for (; path_linked_ < all_preds_.size(); ++path_linked_) {
-        const Term *link = abs_.cur_link(all_preds_[path_linked_]);
-        for (size_t i = 0; i < path_acts_.size(); ++i) q.add(abs_.at_time(link, static_cast<unsigned>(i)));
-    }
-    while (path_acts_.size() < steps) {
-        unsigned k = static_cast<unsigned>(path_acts_.size());
-        for (const Term *p : all_preds_) q.add(abs_.at_time(abs_.cur_link(p), k));
-        path_acts_.push_back(q.add_guarded(abs_.at_time(path_abs_trans_, k)));
-    }
-    return q;
-}
-
 // The abstract path again, now over the abstract companions and with the
 // old and the new predicates linking them to the concrete copies, each new
 // predicate under a label: the labels in the refutation are the predicates
@@ -478,24 +463,24 @@ bool SmtItpAbsRefiner::minimize(const std::vector<SmtCube> &trace, size_t from)
     TermManager *tm = sys_.tm();
     size_t n = trace.size();
     bool consider = options_.get_bool("tarmel", "refine_consider_trace");
-    SmtQuery &q = path_solver(n);
-    std::vector<SmtLit> fixed;
-    if (from == 0) fixed.push_back(smt_lit(path_init_act_));
-    for (size_t i = from; i + 1 < n; ++i) fixed.push_back(smt_lit(path_acts_[i]));
-    const Term *cubes = tm->get_true_term();
+    SmtQuery q(tm, engine_config(options_, SolverKind::solver, sys_));
     for (size_t i = from; i < n; ++i) {
         unsigned k = static_cast<unsigned>(i);
-        if (consider || i + 1 < n) cubes = tm->make_and(cubes, abs_.at_time(abs_.abstract(sys_.cube_term(trace[i]), false), k));
+        if (consider || i + 1 < n) q.add(abs_.at_time(abs_.abstract(sys_.cube_term(trace[i]), false), k));
     }
     unsigned lastk = static_cast<unsigned>(n - 1);
-    if (!consider) cubes = tm->make_and(cubes, tm->make_not(abs_.at_time(abs_.abstract(prop_, false), lastk)));
-    fixed.push_back(smt_lit(q.add_scratch(cubes)));
-    // Each candidate's links along the path under a label of its own.
-    std::vector<const Term *> labels(new_preds_.size());
+    if (!consider) q.add(tm->make_not(abs_.at_time(abs_.abstract(prop_, false), lastk)));
+    if (from == 0) q.add(abs_.at_time(abs_.abstract(sys_.init(), false), 0));
+    for (size_t i = from; i + 1 < n; ++i) {
+        q.add(abs_.at_time(abs_.abstract(sys_.trans(), false), static_cast<unsigned>(i)));
+        q.add(abs_.at_time(eq_formula_, static_cast<unsigned>(i)));
+    }
+    q.add(abs_.at_time(eq_formula_, lastk));
     for (size_t j = 0; j < new_preds_.size(); ++j) {
-        const Term *link = abs_.cur_link(new_preds_[j]), *all = tm->get_true_term();
-        for (size_t i = from; i < n; ++i) all = tm->make_and(all, abs_.at_time(link, static_cast<unsigned>(i)));
-        labels[j] = q.add_scratch(all);
+        const Term *link = abs_.cur_link(new_preds_[j]);
+        for (size_t i = from; i < n; ++i) {
+            q.add(tm->make_or(tm->make_not(label(j)), abs_.at_time(link, static_cast<unsigned>(i))));
+        }
     }
     uint32_t maxiter = options_.get_uint("tarmel", "refine_minimize_preds_maxiter");
     uint32_t maxfail = options_.get_uint("tarmel", "refine_minimize_preds_maxfail");
@@ -505,19 +490,18 @@ bool SmtItpAbsRefiner::minimize(const std::vector<SmtCube> &trace, size_t from)
     while (iters < maxiter && fails < maxfail) {
         ++iters;
         std::vector<SmtLit> a;
-        for (size_t j : live) a.push_back(smt_lit(labels[j]));
-        a.insert(a.end(), fixed.begin(), fixed.end());
+        for (size_t j : live) a.push_back(smt_lit(label(j)));
         if (q.solve(a) != 0) return false;
         std::vector<SmtLit> failed = q.failed();
-        std::vector<size_t> kept;
-        for (size_t j : live) {
-            if (std::find(failed.begin(), failed.end(), smt_lit(labels[j])) != failed.end()) kept.push_back(j);
-        }
         // No label at all in the refutation: the abstract path was already
         // infeasible without the new predicates, so none can be singled out.
-        if (kept.size() >= live.size() || kept.empty()) {
+        if (failed.size() >= live.size() || failed.empty()) {
             ++fails;
             continue;
+        }
+        std::vector<size_t> kept;
+        for (size_t j : live) {
+            if (std::find(failed.begin(), failed.end(), smt_lit(label(j))) != failed.end()) kept.push_back(j);
         }
         live = std::move(kept);
     }

@@ -6,7 +6,6 @@
 // the abstract path out.
 #pragma once
 
-#include <memory>
 #include <vector>
 
 #include "ic3engines/ipa_encoding.h"
@@ -84,23 +83,9 @@ private:
     // `from` on; false when all of them together do not.
     bool minimize(const std::vector<SmtCube> &trace, size_t from);
 
-    // The abstract path's solver of the minimization, kept across
-    // refinements (made again when init or trans change): the abstract
-    // transition of every step under its guard, init under its guard, and
-    // the links of the registered predicates at every step, asserted for
-    // good. Without a guard assumed, a step's links relate two copies that
-    // nothing else constrains. A refinement adds its cubes and the links of
-    // its candidates as scratch formulas.
-    SmtQuery &path_solver(size_t steps);
+    const Term *label(size_t j);
 
-    std::unique_ptr<SmtQuery> path_q_;
-    const Term *path_init_ = nullptr, *path_trans_ = nullptr;
-    const Term *path_abs_trans_ = nullptr;
-    const Term *path_init_act_ = nullptr;
-    // Step i's abstract transition is under path_acts_[i].
-    std::vector<const Term *> path_acts_;
-    // The first path_linked_ registered predicates are linked at every step.
-    size_t path_linked_ = 0;
+    std::vector<const Term *> labels_;
     bool fallback_ = false;
 };
 

@@ -458,6 +458,23 @@ void SmtItpAbsRefiner::sequence_interpolants(const std::vector<SmtCube> &trace, 
 // predicate under a label: the labels in the refutation are the predicates
 // that rule the path out. From a step `from` past 0 the path starts
 // there, without init: a suffix ruled out rules the path out.
+// The links of the registered predicates at a step whose abstract copy
+// lies in the cube c: a predicate that c decides has the same value at both
+// copies exactly when the concrete copy lies in c too. The cube's registered
+// literals at the concrete copy then stand for the links of every
+// predicate that c decides (a counter's cube of two bounds decides all its
+// bounds), the links of the others are asserted one by one.
+void SmtItpAbsRefiner::link_decided(SmtQuery &q, const SmtCube &c, unsigned k)
+{
+    SmtCube known;
+    for (SmtLit l : c)
+        if (known_.contains(lit_atom(l))) known.push_back(l);
+    q.add(abs_.at_time(sys_.cube_term(known), k));
+    CubeBounds bounds(sys_.tm(), known);
+    for (const Term *p : all_preds_)
+        if (bounds.decides(p) < 0) q.add(abs_.at_time(abs_.cur_link(p), k));
+}
+
 bool SmtItpAbsRefiner::minimize(const std::vector<SmtCube> &trace, size_t from)
 {
     TermManager *tm = sys_.tm();
@@ -466,16 +483,17 @@ bool SmtItpAbsRefiner::minimize(const std::vector<SmtCube> &trace, size_t from)
     SmtQuery q(tm, engine_config(options_, SolverKind::solver, sys_));
     for (size_t i = from; i < n; ++i) {
         unsigned k = static_cast<unsigned>(i);
-        if (consider || i + 1 < n) q.add(abs_.at_time(abs_.abstract(sys_.cube_term(trace[i]), false), k));
+        if (consider || i + 1 < n) {
+            q.add(abs_.at_time(abs_.abstract(sys_.cube_term(trace[i]), false), k));
+            link_decided(q, trace[i], k);
+        } else {
+            q.add(abs_.at_time(eq_formula_, k));
+        }
     }
     unsigned lastk = static_cast<unsigned>(n - 1);
     if (!consider) q.add(tm->make_not(abs_.at_time(abs_.abstract(prop_, false), lastk)));
     if (from == 0) q.add(abs_.at_time(abs_.abstract(sys_.init(), false), 0));
-    for (size_t i = from; i + 1 < n; ++i) {
-        q.add(abs_.at_time(abs_.abstract(sys_.trans(), false), static_cast<unsigned>(i)));
-        q.add(abs_.at_time(eq_formula_, static_cast<unsigned>(i)));
-    }
-    q.add(abs_.at_time(eq_formula_, lastk));
+    for (size_t i = from; i + 1 < n; ++i) q.add(abs_.at_time(abs_.abstract(sys_.trans(), false), static_cast<unsigned>(i)));
     for (size_t j = 0; j < new_preds_.size(); ++j) {
         const Term *link = abs_.cur_link(new_preds_[j]);
         for (size_t i = from; i < n; ++i) {

@@ -83,6 +83,9 @@ private:
     // `from` on; false when all of them together do not.
     bool minimize(const std::vector<SmtCube> &trace, size_t from);
 
+    // The links of the registered predicates at step k, where the abstract
+    // copy lies in c.
+    void link_decided(SmtQuery &q, const SmtCube &c, unsigned k);
     const Term *label(size_t j);
 
     std::vector<const Term *> labels_;

@@ -152,6 +152,13 @@ bool SmtAbsRefiner::get_counterexample(std::vector<TermCube> &out) const
     return true;
 }
 
+const Configuration &SmtAbsRefiner::query_config(SolverKind kind)
+{
+    std::unique_ptr<Configuration> &c = kind == SolverKind::itp ? itp_config_ : solver_config_;
+    if (!c) c = std::make_unique<Configuration>(engine_config(options_, kind, sys_));
+    return *c;
+}
+
 void SmtAbsRefiner::record_counterexample(SmtQuery &q, size_t steps)
 {
     cex_.clear();
@@ -194,7 +201,7 @@ bool SmtItpAbsRefiner::refute_suffix(const std::vector<SmtCube> &trace, size_t &
     size_t n = trace.size();
     if (n < kLongSearch) return false;
     bool consider = options_.get_bool("tarmel", "refine_consider_trace");
-    SmtQuery q(tm, engine_config(options_, SolverKind::solver, sys_));
+    SmtQuery q(tm, query_config(SolverKind::solver));
     // Transition i under acts[i], made when a suffix first reaches it.
     std::vector<const Term *> acts(n - 1, nullptr);
     // The piece of step i under its guard (none: nothing to assume), made
@@ -309,7 +316,7 @@ int SmtItpAbsRefiner::interpolate(const std::vector<SmtCube> &trace, uint32_t mo
 {
     TermManager *tm = sys_.tm();
     size_t n = trace.size();
-    SmtQuery q(tm, engine_config(options_, SolverKind::itp, sys_));
+    SmtQuery q(tm, query_config(SolverKind::itp));
     Environment &env = q.env();
     std::vector<int> groups(n > 0 ? n - 1 : 0, -1);
     for (size_t i = from; i + 1 < n; ++i) groups[i] = env.create_itp_group();
@@ -427,7 +434,7 @@ void SmtItpAbsRefiner::sequence_interpolants(const std::vector<SmtCube> &trace, 
     bool consider = options_.get_bool("tarmel", "refine_consider_trace");
     const Term *prev = tm->get_true_term();
     for (size_t i = from; i + 1 < n; ++i) {
-        SmtQuery q(tm, engine_config(options_, SolverKind::itp, sys_));
+        SmtQuery q(tm, query_config(SolverKind::itp));
         Environment &env = q.env();
         int a = env.create_itp_group(), b = env.create_itp_group();
         env.set_itp_group(a);
@@ -480,7 +487,7 @@ bool SmtItpAbsRefiner::minimize(const std::vector<SmtCube> &trace, size_t from)
     TermManager *tm = sys_.tm();
     size_t n = trace.size();
     bool consider = options_.get_bool("tarmel", "refine_consider_trace");
-    SmtQuery q(tm, engine_config(options_, SolverKind::solver, sys_));
+    SmtQuery q(tm, query_config(SolverKind::solver));
     for (size_t i = from; i < n; ++i) {
         unsigned k = static_cast<unsigned>(i);
         if (consider || i + 1 < n) {

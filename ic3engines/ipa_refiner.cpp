@@ -297,9 +297,7 @@ bool SmtItpAbsRefiner::refine(const std::vector<SmtCube> &trace)
         move_atoms();
         fresh();
     }
-    // Along long paths (counters refuted by their last steps) the
-    // candidates are the bounds of one step, each of use later on.
-    if (!new_preds_.empty() && options_.get_bool("tarmel", "refine_minimize_preds") && n < kLongSearch) {
+    if (!new_preds_.empty() && options_.get_bool("tarmel", "refine_minimize_preds")) {
         // A suffix ruled out by the new predicates rules the path out.
         if (!minimize(trace, from) && (from == 0 || !minimize(trace, 0)))
             throw Prover::error("refinement failure", -5);

@@ -139,6 +139,73 @@ SmtCube drop_implied_bounds(TermManager *tm, const SmtCube &c)
     return out;
 }
 
+CubeBounds::CubeBounds(TermManager *tm, const SmtCube &c) : tm_(tm)
+{
+    for (SmtLit l : c) {
+        lits_[lit_atom(l)] = lit_negated(l);
+        const Term *t = nullptr;
+        Number v;
+        int kind = 0;
+        if (!read_bound(tm, lit_atom(l), t, v, kind)) continue;
+        bool neg = lit_negated(l);
+        Ends &e = ends_[t];
+        if (kind == 2) {
+            if (!neg) {
+                e.has_value = true;
+                e.value = v;
+            }
+            continue;
+        }
+        // t <= v (kind 0) or v <= t (kind 1); negated: t > v or t < v.
+        bool upper = (kind == 0) != neg;
+        End &end = upper ? e.hi : e.lo;
+        bool tighter = !end.set || (upper ? v < end.c : v > end.c) || (v == end.c && neg && !end.strict);
+        if (tighter) {
+            end.c = v;
+            end.strict = neg;
+            end.set = true;
+        }
+    }
+}
+
+int CubeBounds::decides(const Term *atom) const
+{
+    auto lit = lits_.find(atom);
+    if (lit != lits_.end()) return lit->second ? 0 : 1;
+    const Term *t = nullptr;
+    Number c;
+    int kind = 0;
+    if (!read_bound(tm_, atom, t, c, kind)) return -1;
+    auto it = ends_.find(t);
+    if (it == ends_.end()) return -1;
+    const Ends &e = it->second;
+    if (e.has_value) {
+        const Number &v = e.value;
+        return (kind == 0 ? v <= c : kind == 1 ? c <= v : v == c) ? 1 : 0;
+    }
+    // The interval's ends: t below hi (or at it when not strict), above lo.
+    auto below = [&](const Number &x) { // every t of the interval is <= x
+        return e.hi.set && (e.hi.c < x || e.hi.c == x);
+    };
+    auto below_strict = [&](const Number &x) { // every t < x
+        return e.hi.set && (e.hi.c < x || (e.hi.c == x && e.hi.strict));
+    };
+    auto above = [&](const Number &x) { // every t >= x
+        return e.lo.set && (e.lo.c > x || e.lo.c == x);
+    };
+    auto above_strict = [&](const Number &x) { // every t > x
+        return e.lo.set && (e.lo.c > x || (e.lo.c == x && e.lo.strict));
+    };
+    switch (kind) {
+    case 0: // t <= c
+        return below(c) ? 1 : above_strict(c) ? 0 : -1;
+    case 1: // c <= t
+        return above(c) ? 1 : below_strict(c) ? 0 : -1;
+    default: // t = c
+        return below_strict(c) || above_strict(c) ? 0 : -1;
+    }
+}
+
 int ConcreteState::value(TermManager *tm, const Term *atom)
 {
     auto it = atom_values.find(atom);

@@ -55,6 +55,32 @@ constexpr size_t kKeptSteps = 64;
 // same set of states. Valuations of many bounds on one term (a counter's
 // x <= 0, x <= 1, ...) shrink to two literals.
 SmtCube drop_implied_bounds(TermManager *tm, const SmtCube &c);
+// The literals of a cube with, for each term it compares with numbers,
+// the tightest bounds (or the value) they set: which atoms the cube
+// decides.
+class CubeBounds {
+public:
+    CubeBounds(TermManager *tm, const SmtCube &c);
+    // 1 when the cube implies the atom, 0 when it implies its negation,
+    // -1 when it does neither as far as its literals and bounds tell.
+    int decides(const Term *atom) const;
+
+private:
+    struct End {
+        End() : strict(false), set(false) {}
+        Number c;
+        bool strict, set;
+    };
+    struct Ends {
+        Ends() : has_value(false) {}
+        End lo, hi;
+        bool has_value;
+        Number value;
+    };
+    TermManager *tm_;
+    HashMap<const Term *, bool> lits_; // atom -> negated
+    HashMap<const Term *, Ends> ends_;
+};
 // A conjunction (a state) or disjunction (a clause) of literal terms.
 using TermCube = std::vector<const Term *>;
 

@@ -272,9 +272,10 @@ TEST(ImplicitAbstraction, ResiduePredicatesOfTheModelsDivisors)
 // When no new predicate rules out a spurious abstract path, the proof ends
 // with the refinement failure code -5: so on the parity system when its
 // solvers do without the equality solver (their interpolants then miss the
-// parity), refining backwards from the bad state, which gets there in a
-// few refinements. Two runs in one process (their terms at other
-// addresses) take the same search path to it, refinement by refinement.
+// parity), refining backwards from the bad state without minimizing the
+// candidates, which gets there in a few refinements. Two runs in one
+// process (their terms at other addresses) take the same search path to
+// it, refinement by refinement.
 TEST(ImplicitAbstraction, ExhaustedRefinementGivesMinus5Reproducibly)
 {
     std::map<std::string, std::string> first;
@@ -283,6 +284,7 @@ TEST(ImplicitAbstraction, ExhaustedRefinementGivesMinus5Reproducibly)
         ASSERT_EQ(drev_ic3_set_option(s.h, "drevlin.theory.euf.enabled", "false"), 0);
         ASSERT_EQ(drev_ic3_set_option(s.h, "tarmel.refinement_mode", "2"), 0);
         ASSERT_EQ(drev_ic3_set_option(s.h, "tarmel.residue_preds", "false"), 0);
+        ASSERT_EQ(drev_ic3_set_option(s.h, "tarmel.refine_minimize_preds", "false"), 0);
         ASSERT_EQ(drev_ic3_init(s.h, 1), 0) << s.error();
         EXPECT_EQ(drev_ic3_prove(s.h, 0), -5);
         EXPECT_EQ(s.error(), "refinement failure");

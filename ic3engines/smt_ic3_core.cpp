@@ -95,8 +95,7 @@ void SmtIC3Base::build_solvers()
 
 void SmtIC3Base::strengthen_transition(const Term *f)
 {
-    main_->add_guarded(trans_act_, f);
-    trans_changed_ = ++frames_version_;
+    refine_transition(f);
     steps_epoch_ = trans_changed_;
 }
 

@@ -1,7 +1,9 @@
 // The clause arena: records keep their words apart, references name the
 // right record, freed words are reused, long records get (and give back)
-// blocks of their own, and engines give back every record they made.
+// blocks of their own, a new block holds in memory only the pages written,
+// and engines give back every record they made.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <random>
@@ -128,6 +130,35 @@ TEST(ClauseArena, FreedWordsAreReusedBeforeNewBlocks)
     const ClauseArena::Usage after = ClauseArena::usage();
     EXPECT_EQ(after.words_mapped, before.words_mapped);
     EXPECT_EQ(after.words_in_use, before.words_in_use);
+}
+
+TEST(ClauseArena, OnlyWrittenPagesOfANewBlockAreResident)
+{
+    // Fill the shared block until the next one is mapped: the first record
+    // of the new block is its only one, and of the block's first 2 MiB only
+    // the pages that record reaches may be in memory (a block marked for
+    // huge pages when mapped held the whole 2 MiB from its first record on).
+    // Records of the blocks filled keep their words.
+    const ClauseArena::Usage before = ClauseArena::usage();
+    std::vector<Lit> lits(171, 4);
+    std::vector<Held> held;
+    while (ClauseArena::usage().blocks == before.blocks) {
+        lits.assign(lits.size(), Lit(held.size()));
+        held.push_back({Clause::create(false, held.size(), lits, false, false), Lit(held.size())});
+    }
+    Clause *first = held.back().c;
+    const drev::dpll::CRef r = ClauseArena::ref_of(first);
+    ASSERT_EQ(r & ((1u << 22) - 1), 1u) << "the record opens its block";
+    const uintptr_t page = 4096;
+    const uintptr_t end_of_record = reinterpret_cast<uintptr_t>(first) + first->words() * sizeof(uint32_t);
+    const uintptr_t from = (end_of_record + page - 1) / page * page;
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(first) - sizeof(uint32_t)) + (uintptr_t(1) << 21);
+    std::vector<unsigned char> resident((to - from) / page);
+    ASSERT_EQ(mincore(reinterpret_cast<void *>(from), to - from, resident.data()), 0);
+    EXPECT_EQ(std::count_if(resident.begin(), resident.end(), [](unsigned char b) { return b & 1; }), 0);
+    expect_intact(held);
+    for (const Held &h : held) Clause::release(h.c);
+    EXPECT_EQ(ClauseArena::usage().words_in_use, before.words_in_use);
 }
 
 TEST(ClauseArena, LongRecordsHaveTheirOwnBlock)

@@ -1,7 +1,7 @@
 // The clause arena: records keep their words apart, references name the
 // right record, freed words are reused, long records get (and give back)
-// blocks of their own, a new block holds in memory only the pages written,
-// and engines give back every record they made.
+// blocks of their own, the span being filled holds in memory only the pages
+// written, and engines give back every record they made.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 
@@ -132,33 +132,57 @@ TEST(ClauseArena, FreedWordsAreReusedBeforeNewBlocks)
     EXPECT_EQ(after.words_in_use, before.words_in_use);
 }
 
-TEST(ClauseArena, OnlyWrittenPagesOfANewBlockAreResident)
+namespace {
+
+// Pages of [from, to) in memory (both page-aligned).
+long resident_pages(uintptr_t from, uintptr_t to)
 {
-    // Fill the shared block until the next one is mapped: the first record
-    // of the new block is its only one, and of the block's first 2 MiB only
-    // the pages that record reaches may be in memory (a block marked for
-    // huge pages when mapped held the whole 2 MiB from its first record on).
-    // Records of the blocks filled keep their words.
-    const ClauseArena::Usage before = ClauseArena::usage();
+    std::vector<unsigned char> in((to - from) / 4096);
+    if (mincore(reinterpret_cast<void *>(from), to - from, in.data()) != 0) return -1;
+    return long(std::count_if(in.begin(), in.end(), [](unsigned char b) { return b & 1; }));
+}
+
+// In a process whose arena is fresh: writes records until the bump pointer
+// is `spans` 2 MiB spans and a bit into its first block; the exit status is
+// 0 when every record kept its words and no page of the span being filled
+// past the last record is in memory, 1 or 2 otherwise.
+[[noreturn]] void fill_fresh_arena(size_t spans)
+{
     std::vector<Lit> lits(171, 4);
     std::vector<Held> held;
-    while (ClauseArena::usage().blocks == before.blocks) {
+    uintptr_t base = 0;
+    Clause *last = nullptr;
+    for (;;) {
         lits.assign(lits.size(), Lit(held.size()));
-        held.push_back({Clause::create(false, held.size(), lits, false, false), Lit(held.size())});
+        last = Clause::create(false, held.size(), lits, false, false);
+        held.push_back({last, Lit(held.size())});
+        const uint32_t offset = ClauseArena::ref_of(last) & ((1u << 22) - 1);
+        base = reinterpret_cast<uintptr_t>(last) - offset * sizeof(uint32_t);
+        if (offset * sizeof(uint32_t) >= spans * (size_t(1) << 21) + 8192) break;
     }
-    Clause *first = held.back().c;
-    const drev::dpll::CRef r = ClauseArena::ref_of(first);
-    ASSERT_EQ(r & ((1u << 22) - 1), 1u) << "the record opens its block";
-    const uintptr_t page = 4096;
-    const uintptr_t end_of_record = reinterpret_cast<uintptr_t>(first) + first->words() * sizeof(uint32_t);
-    const uintptr_t from = (end_of_record + page - 1) / page * page;
-    const uintptr_t to = (reinterpret_cast<uintptr_t>(first) - sizeof(uint32_t)) + (uintptr_t(1) << 21);
-    std::vector<unsigned char> resident((to - from) / page);
-    ASSERT_EQ(mincore(reinterpret_cast<void *>(from), to - from, resident.data()), 0);
-    EXPECT_EQ(std::count_if(resident.begin(), resident.end(), [](unsigned char b) { return b & 1; }), 0);
-    expect_intact(held);
-    for (const Held &h : held) Clause::release(h.c);
-    EXPECT_EQ(ClauseArena::usage().words_in_use, before.words_in_use);
+    const uintptr_t span = (reinterpret_cast<uintptr_t>(last) - base) >> 21;
+    const uintptr_t end_of_last = reinterpret_cast<uintptr_t>(last) + last->words() * sizeof(uint32_t);
+    const uintptr_t from = (end_of_last + 4095) / 4096 * 4096;
+    const uintptr_t to = base + ((span + 1) << 21);
+    for (const Held &h : held)
+        for (uint32_t k = 0; k < h.c->size(); ++k)
+            if ((*h.c)[k] != h.tag) std::_Exit(2);
+    std::_Exit(resident_pages(from, to) == 0 ? 0 : 1);
+}
+
+} // namespace
+
+TEST(ClauseArena, OnlyWrittenPagesOfTheSpanBeingFilledAreResident)
+{
+    // Of the 2 MiB span the bump pointer is in, only the pages written may
+    // be in memory (a block marked for huge pages when mapped held the whole
+    // span from its first record on), and the spans left behind keep their
+    // records' words. Each case runs in a process of its own, whose arena is
+    // fresh.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (size_t spans : {0, 1, 3}) {
+        EXPECT_EXIT(fill_fresh_arena(spans), testing::ExitedWithCode(0), "") << spans << " spans filled";
+    }
 }
 
 TEST(ClauseArena, LongRecordsHaveTheirOwnBlock)

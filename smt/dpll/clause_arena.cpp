@@ -118,6 +118,10 @@ uint32_t *next_of(uint32_t *p)
 
 void set_next(uint32_t *p, uint32_t *n) { std::memcpy(p, &n, sizeof n); }
 
+// huge-page spans of a shared block (see note_filled)
+constexpr size_t kSpanWords = (size_t(1) << 21) / sizeof(uint32_t);
+constexpr size_t kCollapsedWords = 4 * kSpanWords;
+
 // Maps a block of `words` words and gives it a slot; null when out of slots
 // or memory.
 uint32_t *map_block(State &s, size_t words, bool own)
@@ -141,7 +145,7 @@ uint32_t *map_block(State &s, size_t words, bool own)
         ++s.next_slot;
     uint32_t *p = reinterpret_cast<uint32_t *>(start);
     // See note_filled; a block of one long record stays in small pages.
-    if (!own && !s.collapse) madvise(p, end - start, MADV_HUGEPAGE);
+    if (!own) madvise(p, s.collapse ? kSpanWords * sizeof(uint32_t) : end - start, MADV_HUGEPAGE);
     // the address may have been an unmapped block with poisoned words
     ARENA_UNPOISON(p, words);
     p[0] = slot;
@@ -155,21 +159,20 @@ uint32_t *map_block(State &s, size_t words, bool own)
 // A shared block fills with short records written once each, in address
 // order, and the engines then read its records all over while they search:
 // in small pages the reads of a bit-blasted problem's clauses miss the TLB
-// so often that the search took 5-9% longer. Marking the whole block for
-// huge pages when it is mapped avoids that, but makes the huge page the bump
-// pointer is in resident whole, up to 2 MiB of it not yet used: a problem of
-// a few clauses held 2 MiB for them, one of a few MiB of clauses up to a
-// third more than it wrote. So the first 8 MiB of records start in small
-// pages, and each 2 MiB span that the bump pointer has left behind is
-// collapsed into a huge page on the spot (a copy of 2 MiB, four times at
-// most): the records are read from huge pages as before, and only the pages
-// written of the span being filled are resident. Past 8 MiB the rounding is
-// a fifth or less and falls, while filling a span in small pages costs 512
-// faults instead of one: the rest of the block, and every block after it,
-// is marked whole when mapped, as is the rest on a system that cannot
-// collapse.
-constexpr size_t kSpanWords = (size_t(1) << 21) / sizeof(uint32_t);
-constexpr size_t kCollapsedWords = 4 * kSpanWords;
+// so often that the search took 5-9% longer, and the records of a problem
+// whose few clauses fit in one span were read 10% slower. Marking the whole
+// block for huge pages when it is mapped avoids that, but makes the huge
+// page the bump pointer is in resident whole, up to 2 MiB of it not yet
+// used: a problem of a few MiB of clauses held up to a third more than it
+// wrote. So only the first span of the block is marked when it is mapped;
+// the next three start in small pages, and each that the bump pointer has
+// left behind is collapsed into a huge page on the spot (a copy of 2 MiB, a
+// few milliseconds, three times at most): the records are read from huge
+// pages as before, and of the span being filled only the pages written are
+// resident. Past 8 MiB the rounding is a fifth or less and falls, while
+// filling a span in small pages costs 512 faults instead of one: the rest of
+// the block, and every block after it, is marked whole when mapped, as is
+// the rest on a system that cannot collapse.
 #ifndef MADV_COLLAPSE
 #define MADV_COLLAPSE 25 // Linux 6.1 on; the C library's headers may predate it
 #endif
@@ -244,7 +247,9 @@ uint32_t *ClauseArena::allocate(size_t words)
             free_words(s, s.cur, s.cur_left);
             s.cur = b + kHeaderWords;
             s.cur_left = kBlockWords - kHeaderWords;
-            s.span_end = b + kSpanWords;
+            // the first span is in a huge page from the start
+            s.span_end = b + 2 * kSpanWords;
+            s.collapsed_words += kSpanWords;
         }
         p = s.cur;
         s.cur += words;

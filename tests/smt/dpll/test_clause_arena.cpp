@@ -174,13 +174,13 @@ long resident_pages(uintptr_t from, uintptr_t to)
 
 TEST(ClauseArena, OnlyWrittenPagesOfTheSpanBeingFilledAreResident)
 {
-    // Of the 2 MiB span the bump pointer is in, only the pages written may
-    // be in memory (a block marked for huge pages when mapped held the whole
-    // span from its first record on), and the spans left behind keep their
-    // records' words. Each case runs in a process of its own, whose arena is
-    // fresh.
+    // Past the first 2 MiB span (a huge page from the start), of the span
+    // the bump pointer is in only the pages written may be in memory (a
+    // block marked for huge pages when mapped held the whole span from its
+    // first record on), and the spans left behind keep their records' words.
+    // Each case runs in a process of its own, whose arena is fresh.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    for (size_t spans : {0, 1, 3}) {
+    for (size_t spans : {1, 2, 3}) {
         EXPECT_EXIT(fill_fresh_arena(spans), testing::ExitedWithCode(0), "") << spans << " spans filled";
     }
 }

@@ -42,7 +42,7 @@ public:
         if (pos_[v] >= 0) return;
         LargeVector<int> &h = heap_[last_[v]];
         if (!h.empty() && h.back() > v) in_index_order_ = false;
-        pos_[v] = int64_t(h.size());
+        pos_[v] = int32_t(h.size());
         h.push_back(v);
         up(h, h.size() - 1);
     }
@@ -62,7 +62,7 @@ public:
         if (i == h.size()) return;
         in_index_order_ = false;
         h[i] = moved;
-        pos_[moved] = int64_t(i);
+        pos_[moved] = int32_t(i);
         up(h, i);
         down(h, size_t(pos_[moved]));
     }
@@ -94,7 +94,7 @@ public:
         for (int v : vars) {
             if (v >= int(pos_.size())) make_room(v);
             LargeVector<int> &h = heap_[last_[v]];
-            pos_[v] = int64_t(h.size());
+            pos_[v] = int32_t(h.size());
             h.push_back(v);
         }
         for (LargeVector<int> &h : heap_)
@@ -131,7 +131,7 @@ public:
                     pos_[v] = -1;
                     continue;
                 }
-                pos_[v] = int64_t(j);
+                pos_[v] = int32_t(j);
                 h[j++] = v;
             }
             h.resize(j);
@@ -164,11 +164,11 @@ private:
             if (!before(v, h[p])) break;
             in_index_order_ = false;
             h[i] = h[p];
-            pos_[h[i]] = int64_t(i);
+            pos_[h[i]] = int32_t(i);
             i = p;
         }
         h[i] = v;
-        pos_[v] = int64_t(i);
+        pos_[v] = int32_t(i);
     }
     void down(LargeVector<int> &h, size_t i)
     {
@@ -180,18 +180,20 @@ private:
             if (!before(h[c], v)) break;
             in_index_order_ = false;
             h[i] = h[c];
-            pos_[h[i]] = int64_t(i);
+            pos_[h[i]] = int32_t(i);
             i = c;
         }
         h[i] = v;
-        pos_[v] = int64_t(i);
+        pos_[v] = int32_t(i);
     }
 
     const LargeVector<double> &act_;
     const LargeVector<uint8_t> &last_;
     bool mixed_ = false;
     LargeVector<int> heap_[2];
-    LargeVector<int64_t> pos_;
+    // position of each variable in its group's heap, negative when it is in
+    // neither (4 bytes: a bit-blaster makes variables by the hundred thousand)
+    LargeVector<int32_t> pos_;
     bool in_index_order_ = true;
 };
 

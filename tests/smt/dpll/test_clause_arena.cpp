@@ -6,7 +6,10 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -179,6 +182,12 @@ TEST(ClauseArena, OnlyWrittenPagesOfTheSpanBeingFilledAreResident)
     // block marked for huge pages when mapped held the whole span from its
     // first record on), and the spans left behind keep their records' words.
     // Each case runs in a process of its own, whose arena is fresh.
+    // Where the system backs every anonymous mapping with huge pages, a
+    // fault in small-page memory brings a whole huge page in, whatever the
+    // arena asks for.
+    std::ifstream thp("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string mode((std::istreambuf_iterator<char>(thp)), std::istreambuf_iterator<char>());
+    if (mode.find("[always]") != std::string::npos) GTEST_SKIP() << "huge pages on every mapping";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (size_t spans : {1, 2, 3}) {
         EXPECT_EXIT(fill_fresh_arena(spans), testing::ExitedWithCode(0), "") << spans << " spans filled";

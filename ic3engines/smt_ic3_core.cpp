@@ -173,10 +173,19 @@ bool SmtIC3Base::blocked_at(SmtCube &c, int level, bool relative)
 bool SmtIC3Base::semantically_blocked(const SmtCube &c, int level)
 {
     if (!options_.get_bool("ic3smt", "cube_semsub")) return false;
+    // Most cubes that the frame does not block hold the state of a kept
+    // step that lies in the frame.
+    ShortcutAudit &audit = shortcut_audit();
+    bool known = known_in_frame(c, level);
+    if (known && !audit.enabled) return false;
     std::vector<SmtLit> a;
     assume_frame(a, level);
     a.insert(a.end(), c.begin(), c.end());
-    return solve(*main_, a) == 0;
+    bool blocked = solve(*main_, a) == 0;
+    if (!known) return blocked;
+    ++audit.frames_checked;
+    if (blocked) ++audit.frames_wrong;
+    return false;
 }
 
 // Drops one literal after the other while the cube stays blocked at the
@@ -193,6 +202,18 @@ void SmtIC3Base::generalize(SmtCube &c, int level)
         if (pos == c.end()) continue;
         SmtCube d(c.begin(), pos);
         d.insert(d.end(), pos + 1, c.end());
+        // A literal that the rest implies (x = 1 beside x != 0, x <= 1 beside
+        // x <= 2) goes without a query: the cube keeps its states.
+        if (CubeBounds(sys_.tm(), d).decides(lit_atom(l)) == (lit_negated(l) ? 0 : 1)) {
+            ShortcutAudit &audit = shortcut_audit();
+            if (audit.enabled) {
+                SmtCube e = d;
+                ++audit.implied_checked;
+                if (intersects_init(e) || !blocked_at(e, level, true)) ++audit.implied_wrong;
+            }
+            c = std::move(d);
+            continue;
+        }
         if (intersects_init(d)) continue;
         if (known_unblocked(d, level, true)) continue;
         if (blocked_at(d, level, true)) c = std::move(d);
@@ -480,6 +501,18 @@ bool SmtIC3Base::step_unblocks(StepWitness &w, const std::vector<uint32_t> &lits
 {
     return w.epoch == steps_epoch_ && step_satisfies(w.succ, lits) && (!relative || step_misses(w.cur, lits)) &&
            step_in_frame(w, level - 1);
+}
+
+// The state of a kept step that satisfies c and the lemmas of the frames
+// from `level` on is a state of F_level in c (its predicate valuation is
+// complete where it is known, and an unknown value never counts as met).
+bool SmtIC3Base::known_in_frame(const SmtCube &c, int level)
+{
+    if (steps_.empty() || steps_[0].epoch != steps_epoch_) return false;
+    std::vector<uint32_t> lits = cube_slots(c);
+    for (StepWitness &w : steps_)
+        if (step_satisfies(w.cur, lits) && step_in_frame(w, level)) return true;
+    return false;
 }
 
 bool SmtIC3Base::known_unblocked(const SmtCube &c, int level, bool relative)

@@ -214,9 +214,36 @@ void SmtIC3Base::generalize(SmtCube &c, int level)
             c = std::move(d);
             continue;
         }
-        if (intersects_init(d)) continue;
-        if (known_unblocked(d, level, true)) continue;
-        if (blocked_at(d, level, true)) c = std::move(d);
+        // A drop that fails shows a state s of the frame outside the cube
+        // with a successor in it. The literals of the cube that s satisfies
+        // make a larger set of states, s among them, which may be blocked
+        // where the cube without the literal is not: tried again until no
+        // literal is left or none goes (each try has fewer literals, as s
+        // misses one of them at least). The engines whose steps are
+        // predicate valuations give s; the others stop at the first failure.
+        std::vector<uint64_t> pred;
+        for (;;) {
+            if (d.empty() || intersects_init(d)) break;
+            pred.clear();
+            bool unblocked = known_unblocked(d, level, true, &pred);
+            if (!unblocked) {
+                if (blocked_at(d, level, true)) {
+                    c = std::move(d);
+                    break;
+                }
+                SmtCube cur, succ;
+                if (step_valuations(cur, succ)) {
+                    for (SmtLit m : cur) set_slot_value(pred, slot_of(lit_atom(m)), !lit_negated(m));
+                }
+            }
+            if (pred.empty()) break;
+            std::vector<uint32_t> lits = cube_slots(d);
+            SmtCube e;
+            for (size_t i = 0; i < d.size(); ++i)
+                if (slot_value(pred, lits[i]) == 1) e.push_back(d[i]);
+            if (e.size() == d.size()) break;
+            d = std::move(e);
+        }
     }
 }
 
@@ -515,7 +542,7 @@ bool SmtIC3Base::known_in_frame(const SmtCube &c, int level)
     return false;
 }
 
-bool SmtIC3Base::known_unblocked(const SmtCube &c, int level, bool relative)
+bool SmtIC3Base::known_unblocked(const SmtCube &c, int level, bool relative, std::vector<uint64_t> *pred)
 {
     if (steps_.empty() || steps_[0].epoch != steps_epoch_) return false;
     std::vector<uint32_t> lits = cube_slots(c);
@@ -523,6 +550,7 @@ bool SmtIC3Base::known_unblocked(const SmtCube &c, int level, bool relative)
     for (StepWitness &w : steps_) {
         if (step_unblocks(w, lits, level, relative)) {
             known = true;
+            if (pred) *pred = w.cur;
             break;
         }
     }

@@ -230,7 +230,8 @@ private:
     bool step_unblocks(StepWitness &w, const std::vector<uint32_t> &lits, int level, bool relative);
     // Whether a kept step shows that c is not blocked at the level: the
     // answer of blocked_at (c, level, relative) would be false.
-    bool known_unblocked(const SmtCube &c, int level, bool relative);
+    // With `pred`, the valuation of the step's state goes there.
+    bool known_unblocked(const SmtCube &c, int level, bool relative, std::vector<uint64_t> *pred = nullptr);
     // Whether a kept step's state shows that F_level holds a state of c.
     bool known_in_frame(const SmtCube &c, int level);
     int keep_push_witness(int level);

@@ -203,8 +203,11 @@ void SmtIC3Base::generalize(SmtCube &c, int level)
         SmtCube d(c.begin(), pos);
         d.insert(d.end(), pos + 1, c.end());
         // A literal that the rest implies (x = 1 beside x != 0, x <= 1 beside
-        // x <= 2) goes without a query: the cube keeps its states.
-        if (CubeBounds(sys_.tm(), d).decides(lit_atom(l)) == (lit_negated(l) ? 0 : 1)) {
+        // x <= 2) goes without a query: the cube keeps its states. Only where
+        // cubes are predicate valuations: the cubes of concrete states hold
+        // many such literals, and the query's core, which narrows the cube
+        // further, is worth its cost there.
+        if (valuations_ && CubeBounds(sys_.tm(), d).decides(lit_atom(l)) == (lit_negated(l) ? 0 : 1)) {
             ShortcutAudit &audit = shortcut_audit();
             if (audit.enabled) {
                 SmtCube e = d;
@@ -469,6 +472,7 @@ void SmtIC3Base::keep_step()
 {
     SmtCube cur, succ;
     if (!step_valuations(cur, succ)) return;
+    valuations_ = true;
     if (!steps_.empty() && steps_[0].epoch != steps_epoch_) {
         steps_.clear();
         steps_next_ = 0;
@@ -649,6 +653,7 @@ lbool SmtIC3Base::prove(int prop_index)
     push_witnesses_.clear();
     steps_.clear();
     steps_next_ = 0;
+    valuations_ = false;
     permanent_changes_ = 0;
     fixpoint_ = -1;
     setup(prop_index);

@@ -218,6 +218,8 @@ private:
         uint64_t epoch = 0; // steps_epoch_ when it was read
     };
     std::vector<StepWitness> steps_;
+    // Whether the engine gave the valuations of a step in this proof.
+    bool valuations_ = false;
     size_t steps_next_ = 0; // the entry the next step replaces once full
     HashMap<const Term *, uint32_t> slots_; // atom -> its position in the valuations
     uint32_t slot_of(const Term *atom);

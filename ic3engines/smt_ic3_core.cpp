@@ -173,10 +173,19 @@ bool SmtIC3Base::blocked_at(SmtCube &c, int level, bool relative)
 bool SmtIC3Base::semantically_blocked(const SmtCube &c, int level)
 {
     if (!options_.get_bool("ic3smt", "cube_semsub")) return false;
+    // Most cubes that the frame does not block hold the state of a kept
+    // step that lies in the frame.
+    ShortcutAudit &audit = shortcut_audit();
+    bool known = known_in_frame(c, level);
+    if (known && !audit.enabled) return false;
     std::vector<SmtLit> a;
     assume_frame(a, level);
     a.insert(a.end(), c.begin(), c.end());
-    return solve(*main_, a) == 0;
+    bool blocked = solve(*main_, a) == 0;
+    if (!known) return blocked;
+    ++audit.frames_checked;
+    if (blocked) ++audit.frames_wrong;
+    return false;
 }
 
 // Drops one literal after the other while the cube stays blocked at the
@@ -193,9 +202,51 @@ void SmtIC3Base::generalize(SmtCube &c, int level)
         if (pos == c.end()) continue;
         SmtCube d(c.begin(), pos);
         d.insert(d.end(), pos + 1, c.end());
-        if (intersects_init(d)) continue;
-        if (known_unblocked(d, level, true)) continue;
-        if (blocked_at(d, level, true)) c = std::move(d);
+        // A literal that the rest implies (x = 1 beside x != 0, x <= 1 beside
+        // x <= 2) goes without a query: the cube keeps its states. Only where
+        // cubes are predicate valuations: the cubes of concrete states hold
+        // many such literals, and the query's core, which narrows the cube
+        // further, is worth its cost there.
+        if (valuations_ && CubeBounds(sys_.tm(), d).decides(lit_atom(l)) == (lit_negated(l) ? 0 : 1)) {
+            ShortcutAudit &audit = shortcut_audit();
+            if (audit.enabled) {
+                SmtCube e = d;
+                ++audit.implied_checked;
+                if (intersects_init(e) || !blocked_at(e, level, true)) ++audit.implied_wrong;
+            }
+            c = std::move(d);
+            continue;
+        }
+        // A drop that fails shows a state s of the frame outside the cube
+        // with a successor in it. The literals of the cube that s satisfies
+        // make a larger set of states, s among them, which may be blocked
+        // where the cube without the literal is not: tried again until no
+        // literal is left or none goes (each try has fewer literals, as s
+        // misses one of them at least). The engines whose steps are
+        // predicate valuations give s; the others stop at the first failure.
+        std::vector<uint64_t> pred;
+        for (;;) {
+            if (d.empty() || intersects_init(d)) break;
+            pred.clear();
+            bool unblocked = known_unblocked(d, level, true, &pred);
+            if (!unblocked) {
+                if (blocked_at(d, level, true)) {
+                    c = std::move(d);
+                    break;
+                }
+                SmtCube cur, succ;
+                if (step_valuations(cur, succ)) {
+                    for (SmtLit m : cur) set_slot_value(pred, slot_of(lit_atom(m)), !lit_negated(m));
+                }
+            }
+            if (pred.empty()) break;
+            std::vector<uint32_t> lits = cube_slots(d);
+            SmtCube e;
+            for (size_t i = 0; i < d.size(); ++i)
+                if (slot_value(pred, lits[i]) == 1) e.push_back(d[i]);
+            if (e.size() == d.size()) break;
+            d = std::move(e);
+        }
     }
 }
 
@@ -421,6 +472,7 @@ void SmtIC3Base::keep_step()
 {
     SmtCube cur, succ;
     if (!step_valuations(cur, succ)) return;
+    valuations_ = true;
     if (!steps_.empty() && steps_[0].epoch != steps_epoch_) {
         steps_.clear();
         steps_next_ = 0;
@@ -482,7 +534,19 @@ bool SmtIC3Base::step_unblocks(StepWitness &w, const std::vector<uint32_t> &lits
            step_in_frame(w, level - 1);
 }
 
-bool SmtIC3Base::known_unblocked(const SmtCube &c, int level, bool relative)
+// The state of a kept step that satisfies c and the lemmas of the frames
+// from `level` on is a state of F_level in c (its predicate valuation is
+// complete where it is known, and an unknown value never counts as met).
+bool SmtIC3Base::known_in_frame(const SmtCube &c, int level)
+{
+    if (steps_.empty() || steps_[0].epoch != steps_epoch_) return false;
+    std::vector<uint32_t> lits = cube_slots(c);
+    for (StepWitness &w : steps_)
+        if (step_satisfies(w.cur, lits) && step_in_frame(w, level)) return true;
+    return false;
+}
+
+bool SmtIC3Base::known_unblocked(const SmtCube &c, int level, bool relative, std::vector<uint64_t> *pred)
 {
     if (steps_.empty() || steps_[0].epoch != steps_epoch_) return false;
     std::vector<uint32_t> lits = cube_slots(c);
@@ -490,6 +554,7 @@ bool SmtIC3Base::known_unblocked(const SmtCube &c, int level, bool relative)
     for (StepWitness &w : steps_) {
         if (step_unblocks(w, lits, level, relative)) {
             known = true;
+            if (pred) *pred = w.cur;
             break;
         }
     }
@@ -588,6 +653,7 @@ lbool SmtIC3Base::prove(int prop_index)
     push_witnesses_.clear();
     steps_.clear();
     steps_next_ = 0;
+    valuations_ = false;
     permanent_changes_ = 0;
     fixpoint_ = -1;
     setup(prop_index);

@@ -29,6 +29,11 @@ struct ShortcutAudit {
     bool enabled = false;
     uint64_t steps_checked = 0, steps_wrong = 0;
     uint64_t witnesses_checked = 0, witnesses_wrong = 0;
+    // A kept step's state shown in a frame (the frame holds a state of the
+    // cube), and a literal dropped from a blocked cube as implied by the
+    // rest (the narrower cube is blocked too).
+    uint64_t frames_checked = 0, frames_wrong = 0;
+    uint64_t implied_checked = 0, implied_wrong = 0;
 };
 ShortcutAudit &shortcut_audit();
 
@@ -213,6 +218,8 @@ private:
         uint64_t epoch = 0; // steps_epoch_ when it was read
     };
     std::vector<StepWitness> steps_;
+    // Whether the engine gave the valuations of a step in this proof.
+    bool valuations_ = false;
     size_t steps_next_ = 0; // the entry the next step replaces once full
     HashMap<const Term *, uint32_t> slots_; // atom -> its position in the valuations
     uint32_t slot_of(const Term *atom);
@@ -225,7 +232,10 @@ private:
     bool step_unblocks(StepWitness &w, const std::vector<uint32_t> &lits, int level, bool relative);
     // Whether a kept step shows that c is not blocked at the level: the
     // answer of blocked_at (c, level, relative) would be false.
-    bool known_unblocked(const SmtCube &c, int level, bool relative);
+    // With `pred`, the valuation of the step's state goes there.
+    bool known_unblocked(const SmtCube &c, int level, bool relative, std::vector<uint64_t> *pred = nullptr);
+    // Whether a kept step's state shows that F_level holds a state of c.
+    bool known_in_frame(const SmtCube &c, int level);
     int keep_push_witness(int level);
     bool push_blocked_by_witness(int id, int level, const SmtCube &c);
     // With the audit on: whether the solver agrees that c is not blocked at

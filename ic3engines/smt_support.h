@@ -48,7 +48,7 @@ void sort_cube(SmtCube &c);
 constexpr size_t kLongSearch = 16;
 // The abstract steps an IC3 search keeps to answer queries without the
 // solver (the newest replace the oldest).
-constexpr size_t kKeptSteps = 64;
+constexpr size_t kKeptSteps = 256;
 
 // The cube without the literals comparing a term with a number that the
 // cube's tightest bounds on the same term imply (or its value there): the

@@ -303,7 +303,9 @@ TEST(ImplicitAbstraction, ExhaustedRefinementGivesMinus5Reproducibly)
 // The kept steps (the predicate valuations of the last satisfiable
 // transition queries) and the concrete steps kept for stuck lemmas answer
 // generalization's drops, the pushes after blocking and propagation
-// without the solver, also after refinements. Audited, each such answer is asked of the solver as
+// without the solver, also after refinements; a kept step's state answers
+// that a frame holds a state of a cube, and a literal implied by the rest of
+// a blocked cube is dropped unasked. Audited, each such answer is asked of the solver as
 // well, which must agree every time: on Fischer with three and four
 // processes (safe, and unsafe with three), on long counterexamples whose
 // frames are many enough for the stuck lemmas' steps, and on CHC problems of
@@ -335,7 +337,7 @@ TEST(ImplicitAbstraction, KeptStepsAgreeWithTheSolver)
     struct Off {
         ~Off() { drev::ic3::shortcut_audit() = {}; }
     } off;
-    uint64_t steps = 0, witnesses = 0;
+    uint64_t steps = 0, witnesses = 0, frames = 0, implied = 0;
     for (const Audited &c : cases) {
         SCOPED_TRACE(c.name);
         audit = {};
@@ -348,6 +350,10 @@ TEST(ImplicitAbstraction, KeptStepsAgreeWithTheSolver)
         ASSERT_EQ(drev_ic3_prove(s.h, 0), c.verdict) << s.error();
         EXPECT_EQ(audit.steps_wrong, 0u) << "of " << audit.steps_checked;
         EXPECT_EQ(audit.witnesses_wrong, 0u) << "of " << audit.witnesses_checked;
+        EXPECT_EQ(audit.frames_wrong, 0u) << "of " << audit.frames_checked;
+        EXPECT_EQ(audit.implied_wrong, 0u) << "of " << audit.implied_checked;
+        frames += audit.frames_checked;
+        implied += audit.implied_checked;
         std::printf("%s: %llu kept-step and %llu push-witness answers audited\n", c.name.c_str(),
                     static_cast<unsigned long long>(audit.steps_checked),
                     static_cast<unsigned long long>(audit.witnesses_checked));
@@ -361,6 +367,8 @@ TEST(ImplicitAbstraction, KeptStepsAgreeWithTheSolver)
     }
     EXPECT_GT(steps, 0u);
     EXPECT_GT(witnesses, 0u);
+    EXPECT_GT(frames, 0u);
+    EXPECT_GT(implied, 0u);
 }
 
 // The user's settings of the solver sections reach the solvers the SMT

@@ -45,8 +45,14 @@ std::vector<Case> systems()
         {"accumulator", accumulator(), 0, -1, true},
         {"two_starts", two_starts(false), 0, -1, true},
         {"two_starts_unsafe", two_starts(true), 1, 1, true},
-        {"fischer", fischer("1", "2"), 0, -1, false},
-        {"fischer_unsafe", fischer("2", "1"), 1, 8, false},
+        {"switched_counter", switched_counter(5), 0, -1, true},
+        {"switched_counter_unsafe", switched_counter(4), 1, 6, true},
+        {"fischer", fischer("1", "2"), 0, -1, true},
+        {"fischer_unsafe", fischer("2", "1"), 1, 8, true},
+        // Four processes, two of which make the violation: the cubes of
+        // concrete IC3 must leave the other two out to end in test time.
+        {"fischer4", fischer(4, "1", "2"), 0, -1, true},
+        {"fischer4_unsafe", fischer(4, "2", "1"), 1, 8, true},
     };
 }
 
@@ -75,8 +81,6 @@ TEST_P(SmtEngines, VerdictIsJudgedByZ3)
 {
     auto [mode, index] = GetParam();
     const Case c = systems()[index];
-    // Concrete IC3 blocks Fischer's clock valuations one region at a time:
-    // too slow for a unit test.
     if (mode == 0 && !c.concrete) GTEST_SKIP();
     Session s(c.vmt);
     ASSERT_EQ(drev_ic3_set_option(s.h, "ic3core.max_frames", "60"), 0);

@@ -142,6 +142,22 @@ inline std::string accumulator()
                   "(and (= x.next (+ x 1)) (= y.next (+ y x)))", {"(>= y 0)"});
 }
 
+// A switch and a counter, written with the Boolean connectives the
+// arithmetic ones sit under: an if-then-else of two transitions, Boolean
+// equalities (on' = go, hot' = (x' >= 3)) and an if-then-else property.
+// x counts up while the switch is on, up to 5; hot tells x >= 3, so the
+// property (hot ? x <= limit : x < 3) holds with limit 5 (with hot = x >= 3
+// and x <= 5 inductive). With limit 4 it fails once x reaches 5: the first
+// step turns the switch on (x stays 0), five more count to 5: depth 6.
+inline std::string switched_counter(int limit)
+{
+    return system({{"x", "Int"}, {"on", "Bool"}, {"hot", "Bool"}}, {{"go", "Bool"}},
+                  "(and (= x 0) (not on) (not hot))",
+                  "(and (= on.next go) (ite (and on (< x 5)) (= x.next (+ x 1)) (= x.next x))"
+                  " (= hot.next (>= x.next 3)))",
+                  {"(ite hot (<= x " + std::to_string(limit) + ") (< x 3))"});
+}
+
 // Fischer's mutual exclusion for n processes as a transition system over
 // the reals (the two-process version below is the one most tests use).
 // Locations 0 idle, 1 request, 2 wait, 3 critical; clocks c1, c2, ...; the

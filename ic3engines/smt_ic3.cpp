@@ -20,17 +20,13 @@ void IC3Smt::setup(int)
     std::vector<const Term *> all;
     TermSet seen;
     sys_.atoms(sys_.init(), all, seen);
+    // init's atoms come first
+    init_atoms_.clear();
+    for (const Term *a : all)
+        if (sys_.over_state(a) && Environment::is_atom_head(sys_.tm(), a)) init_atoms_.push_back(a);
     sys_.atoms(sys_.trans(), all, seen);
     sys_.atoms(prop_, all, seen);
     TermSet kept;
-    init_atoms_.clear();
-    {
-        std::vector<const Term *> ia;
-        TermSet iseen;
-        sys_.atoms(sys_.init(), ia, iseen);
-        for (const Term *a : ia)
-            if (sys_.over_state(a) && Environment::is_atom_head(sys_.tm(), a)) init_atoms_.push_back(a);
-    }
     for (const Term *a : all) {
         const Term *c = sys_.over_state(a) ? a : sys_.to_cur(a);
         // Atoms that mix the two states say nothing about one of them.
@@ -51,6 +47,15 @@ void IC3Smt::setup(int)
         itp_ = std::make_unique<SmtItpCubeGeneralizer>(sys_, sys_.trans(),
                                                        engine_config(options_, SolverKind::itpgen, sys_));
     }
+}
+
+bool IC3Smt::add_model_literal(SmtCube &c, const Term *a)
+{
+    TermManager *tm = sys_.tm();
+    const Term *val = main_->value(a);
+    if (val != tm->get_true_term() && val != tm->get_false_term()) return false;
+    c.push_back(smt_lit(a, val == tm->get_false_term()));
+    return true;
 }
 
 bool IC3Smt::add_literal(SmtCube &c, const Term *t)
@@ -246,18 +251,12 @@ SmtCube IC3Smt::model_cube(const SmtCube *successor)
             lifted = implicant(trans_constraints_[i], true, imp);
         if (lifted) {
             sort_cube(imp);
-            imp.erase(std::unique(imp.begin(), imp.end()), imp.end());
             for (SmtLit l : imp) (sys_.over_state(lit_atom(l)) ? state : others).push_back(l);
         } else {
             // Every atom of the transition formula at its model value: the
             // state ones and the others.
-            for (const auto *atoms : {&trans_state_atoms_, &trans_other_atoms_}) {
-                for (const Term *a : *atoms) {
-                    const Term *val = main_->value(a);
-                    if (val != tm->get_true_term() && val != tm->get_false_term()) continue;
-                    (atoms == &trans_state_atoms_ ? state : others).push_back(smt_lit(a, val == tm->get_false_term()));
-                }
-            }
+            for (const Term *a : trans_state_atoms_) add_model_literal(state, a);
+            for (const Term *a : trans_other_atoms_) add_model_literal(others, a);
         }
         bool ok;
         {
@@ -289,14 +288,7 @@ SmtCube IC3Smt::model_cube(const SmtCube *successor)
             bounds_.insert(lit_atom(c.back()));
         }
     }
-    for (const Term *a : atoms_) {
-        const Term *val = main_->value(a);
-        if (val == tm->get_true_term()) {
-            c.push_back(smt_lit(a));
-        } else if (val == tm->get_false_term()) {
-            c.push_back(smt_lit(a, true));
-        }
-    }
+    for (const Term *a : atoms_) add_model_literal(c, a);
     sort_cube(c);
     return c;
 }
@@ -314,17 +306,12 @@ SmtCube IC3Smt::model_cube(const SmtCube *successor)
 // over the state alone (the concrete state is taken then).
 bool IC3Smt::atom_cube(SmtCube &c)
 {
-    TermManager *tm = sys_.tm();
     c.clear();
     if (!implicant(prop_, false, c)) return false;
     for (SmtLit l : c)
         if (!sys_.over_state(lit_atom(l))) return false;
-    for (const Term *a : init_atoms_) {
-        const Term *val = main_->value(a);
-        if (val == tm->get_true_term() || val == tm->get_false_term()) c.push_back(smt_lit(a, val == tm->get_false_term()));
-    }
+    for (const Term *a : init_atoms_) add_model_literal(c, a);
     sort_cube(c);
-    c.erase(std::unique(c.begin(), c.end()), c.end());
     return true;
 }
 

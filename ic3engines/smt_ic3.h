@@ -37,6 +37,8 @@ protected:
 private:
     // The literal of a bound or atom term (leading negations stripped);
     // false when the term is no atom.
+    // The atom's literal at its value in the last model; false when it has none.
+    bool add_model_literal(SmtCube &c, const Term *a);
     bool add_literal(SmtCube &c, const Term *t);
     bool atom_cube(SmtCube &c);
     // The truth value of a formula in the main solver's last model, read

@@ -153,6 +153,7 @@ bool SmtIC3Base::blocked_at(SmtCube &c, int level, bool relative)
         back[n] = l;
         a.push_back(n);
     }
+    last_step_ = -1;
     int r = solve(*main_, a);
     if (r == 1) {
         keep_step();
@@ -234,10 +235,8 @@ void SmtIC3Base::generalize(SmtCube &c, int level)
                     c = std::move(d);
                     break;
                 }
-                SmtCube cur, succ;
-                if (step_valuations(cur, succ)) {
-                    for (SmtLit m : cur) set_slot_value(pred, slot_of(lit_atom(m)), !lit_negated(m));
-                }
+                // the failed query's step, kept by blocked_at
+                if (last_step_ >= 0) pred = steps_[static_cast<size_t>(last_step_)].cur;
             }
             if (pred.empty()) break;
             std::vector<uint32_t> lits = cube_slots(d);
@@ -473,7 +472,7 @@ void SmtIC3Base::keep_step()
     SmtCube cur, succ;
     if (!step_valuations(cur, succ)) return;
     valuations_ = true;
-    if (!steps_.empty() && steps_[0].epoch != steps_epoch_) {
+    if (!steps_.empty() && !steps_current()) {
         steps_.clear();
         steps_next_ = 0;
     }
@@ -485,8 +484,10 @@ void SmtIC3Base::keep_step()
     fill(w.cur, cur);
     fill(w.succ, succ);
     if (steps_.size() < kKeptSteps) {
+        last_step_ = static_cast<int>(steps_.size());
         steps_.push_back(std::move(w));
     } else {
+        last_step_ = static_cast<int>(steps_next_);
         steps_[steps_next_] = std::move(w);
         steps_next_ = (steps_next_ + 1) % kKeptSteps;
     }
@@ -539,7 +540,7 @@ bool SmtIC3Base::step_unblocks(StepWitness &w, const std::vector<uint32_t> &lits
 // complete where it is known, and an unknown value never counts as met).
 bool SmtIC3Base::known_in_frame(const SmtCube &c, int level)
 {
-    if (steps_.empty() || steps_[0].epoch != steps_epoch_) return false;
+    if (!steps_current()) return false;
     std::vector<uint32_t> lits = cube_slots(c);
     for (StepWitness &w : steps_)
         if (step_satisfies(w.cur, lits) && step_in_frame(w, level)) return true;
@@ -548,7 +549,7 @@ bool SmtIC3Base::known_in_frame(const SmtCube &c, int level)
 
 bool SmtIC3Base::known_unblocked(const SmtCube &c, int level, bool relative, std::vector<uint64_t> *pred)
 {
-    if (steps_.empty() || steps_[0].epoch != steps_epoch_) return false;
+    if (!steps_current()) return false;
     std::vector<uint32_t> lits = cube_slots(c);
     bool known = false;
     for (StepWitness &w : steps_) {
@@ -653,6 +654,7 @@ lbool SmtIC3Base::prove(int prop_index)
     push_witnesses_.clear();
     steps_.clear();
     steps_next_ = 0;
+    last_step_ = -1;
     valuations_ = false;
     permanent_changes_ = 0;
     fixpoint_ = -1;

@@ -218,6 +218,9 @@ private:
         uint64_t epoch = 0; // steps_epoch_ when it was read
     };
     std::vector<StepWitness> steps_;
+    // The entry of steps_ that the last satisfiable transition query kept
+    // (-1: that query kept none).
+    int last_step_ = -1;
     // Whether the engine gave the valuations of a step in this proof.
     bool valuations_ = false;
     size_t steps_next_ = 0; // the entry the next step replaces once full
@@ -234,6 +237,8 @@ private:
     // answer of blocked_at (c, level, relative) would be false.
     // With `pred`, the valuation of the step's state goes there.
     bool known_unblocked(const SmtCube &c, int level, bool relative, std::vector<uint64_t> *pred = nullptr);
+    // Whether the kept steps were read under the current transition formula.
+    bool steps_current() const { return !steps_.empty() && steps_[0].epoch == steps_epoch_; }
     // Whether a kept step's state shows that F_level holds a state of c.
     bool known_in_frame(const SmtCube &c, int level);
     int keep_push_witness(int level);

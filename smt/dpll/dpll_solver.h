@@ -32,7 +32,7 @@ public:
     // thousands of entries, and past 1 MiB its storage is taken in huge
     // pages, so that each doubling faults in a few pages instead of one per
     // 4 KiB.
-    using ClauseList = std::vector<Clause *, HugePageAllocator<Clause *>>;
+    using ClauseList = LargeVector<Clause *>;
 
     class interrupted : public Exception {
     public:
@@ -305,7 +305,7 @@ protected:
     // or an assumption (see note_input_lits)
     LargeVector<char> atom_mark_;
     LargeVector<const Term *> var_term_; // null for a variable of no term
-    std::vector<WatchList, HugePageAllocator<WatchList>> watches_;
+    LargeVector<WatchList> watches_;
     dpll::VarOrderHeap heap_;
 
     // Looked up for every literal the formula converter writes: entries in

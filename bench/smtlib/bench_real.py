@@ -4,6 +4,7 @@
   bench_real.py [--solver build/bin/smtlib-solve] [--limit SECONDS] [--jobs N]
                 [--dir DIR]... [--file FILE]... [--no-cvc5] [--logic L]...
                 [--option KEY=VALUE]... [--models] [--baseline SOLVER]
+                [--repeat N]
 
 Runs every .smt2 file under the given directories (default: the shared real
 set /work/shared/bench/smt2-real) with the three solvers in the same run: the
@@ -31,6 +32,13 @@ queued with the other runs of each file: its time, our ratio against it, its
 peak memory and, per logic, the median and worst of these ratios and the
 median of its memory against z3's are printed too, and an
 answer of ours that differs from its solved one counts as wrong.
+With --repeat N every run is made N times, in N rounds over all files (so
+the repeats of one run are spread over the whole benchmark, not back to
+back); a run's time and peak memory are the medians of its N, its answers
+those of its repeats when they agree. Repeats that answer differently give
+the run no answer ("timeout" when one of them timed out, else "varies").
+Sub-second files swing by 20-30 % between single runs on a loaded machine,
+which moves the medians of logics with one or two files past 1.0 and back.
 """
 import argparse
 import concurrent.futures
@@ -199,6 +207,19 @@ def solved(answers):
     return answers and all(a in ("sat", "unsat") for a in answers)
 
 
+def combined(repeats):
+    """One run's (seconds, peak MB, answers) from its repeats: the median time
+    and memory, and the answers when every repeat gave the same ones."""
+    times = [r[0] for r in repeats]
+    mems = [r[1] for r in repeats if r[1] is not None]
+    answers = {tuple(r[2]) for r in repeats}
+    if len(answers) == 1:
+        agreed = list(answers.pop())
+    else:
+        agreed = ["timeout"] if any(r[2] == ["timeout"] for r in repeats) else ["varies"]
+    return statistics.median(times), (statistics.median(mems) if mems else None), agreed
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--solver", default=os.path.join(HERE, "..", "..", "build", "bin", "smtlib-solve"))
@@ -211,6 +232,7 @@ def main():
     ap.add_argument("--no-cvc5", action="store_true")
     ap.add_argument("--models", action="store_true")
     ap.add_argument("--baseline", help="another smtlib-solve to compare with")
+    ap.add_argument("--repeat", type=int, default=1, help="runs per file and tool (medians)")
     args = ap.parse_args()
 
     files = list(args.file)
@@ -222,14 +244,16 @@ def main():
         files = [f for f in files if logic_of(f) in args.logic]
 
     jobs = []
-    for f in files:
-        for tool, cmd in commands(f, args.solver, args.option, not args.no_cvc5, args.baseline).items():
-            jobs.append((f, tool, cmd))
-    results = {}
+    for _ in range(max(1, args.repeat)):
+        for f in files:
+            for tool, cmd in commands(f, args.solver, args.option, not args.no_cvc5, args.baseline).items():
+                jobs.append((f, tool, cmd))
+    runs = {}
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
         futs = {pool.submit(run, cmd, args.limit): (f, tool) for f, tool, cmd in jobs}
         for fut in concurrent.futures.as_completed(futs):
-            results[futs[fut]] = fut.result()
+            runs.setdefault(futs[fut], []).append(fut.result())
+    results = {key: combined(rs) for key, rs in runs.items()}
 
     tools = ["ours", "z3"] + ([] if args.no_cvc5 else ["cvc5"]) + (["base"] if args.baseline else [])
     refused = {}

@@ -433,6 +433,11 @@ int cmd_dispatch(VamorEnv* env, const std::vector<std::string>& argv) {
     set_sigint_ignored();
     g_running_env = saved_env;
   }
+  // What a command printed goes out before the next command's messages: with
+  // the output stream a pipe or a file (block-buffered) and the error stream
+  // unbuffered, a script's log read with both streams together would show a
+  // later command's error above an earlier command's verdicts and trace.
+  StreamMgr_flush_streams(cmd_streams(env));
   return status;
 }
 

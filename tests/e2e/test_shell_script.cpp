@@ -66,6 +66,23 @@ TEST(ShellScript, UnknownCommandStopsTheLine) {
   EXPECT_EQ(r.status, 0);
 }
 
+TEST(ShellScript, BothStreamsTogetherKeepTheOrderOfTheCommands) {
+  // A log taken with both streams in one pipe: what a command printed comes
+  // before the messages of the commands after it.
+  std::string dir = e2e::make_temp_dir();
+  e2e::write_file(dir + "/s.cmd", "alias a b\nalias\necho -2 second\nhelp\nnosuch\n");
+  auto r = e2e::run("/bin/sh", {"-c", "'" + e2e::bin_dir() + "/korlix' -quiet -source s.cmd 2>&1"},
+                    "", {}, dir);
+  const size_t listed = r.out.find("a\t b\n"), second = r.out.find("second \n"),
+               help = r.out.find("alias  "), error = r.out.find("unknown command 'nosuch'");
+  ASSERT_NE(listed, std::string::npos) << r.out;
+  ASSERT_NE(help, std::string::npos) << r.out;
+  ASSERT_NE(error, std::string::npos) << r.out;
+  EXPECT_LT(listed, second) << r.out;
+  EXPECT_LT(second, help) << r.out;
+  EXPECT_LT(help, error) << r.out;
+}
+
 TEST(ShellScript, OnFailureScriptQuits) {
   auto r = run_script("korlix", script("set on_failure_script_quits\nnosuch\necho never\n"));
   EXPECT_EQ(r.status, 255);

@@ -428,7 +428,7 @@ bool SmtIC3Base::propagate()
                 // the query: only lemmas stuck before get one, and only
                 // once the frames are many (each refinement then has
                 // every lemma tried again, one query per frame and lemma).
-                if (many && recs[i].stuck != 0) frames_[k][i].witness = keep_push_witness(k);
+                if (many && recs[i].stuck != 0) frames_[k][i].witness = keep_push_witness();
             } else {
                 frames_[k][i].dead = true;
                 if (c.size() < recs[i].cube.size()) {
@@ -507,26 +507,38 @@ bool SmtIC3Base::step_misses(const std::vector<uint64_t> &val, const std::vector
     return false;
 }
 
+// Records are only ever added to a frame (dead ones stay, implied by the
+// lemmas that replaced them), so a record once satisfied stays counted. The
+// frames are walked from the top: a violated record there rules out the
+// most frames for the next walk.
+template <class Misses>
+bool SmtIC3Base::records_satisfied(std::vector<size_t> &checked, size_t first, Misses misses, size_t *violated)
+{
+    if (checked.size() < frames_.size()) checked.resize(frames_.size(), 0);
+    for (size_t k = frames_.size(); k-- > first;) {
+        std::vector<Record> &frame = frames_[k];
+        size_t &done = checked[k];
+        for (; done < frame.size(); ++done)
+            if (!misses(frame[done])) {
+                *violated = k;
+                return false;
+            }
+    }
+    return true;
+}
+
 // F_level for level >= 1: the state satisfies every record of the frames
-// from `level` on. Records are only ever added to a frame (dead ones stay,
-// implied by the lemmas that replaced them), so each is tested once.
+// from `level` on.
 bool SmtIC3Base::step_in_frame(StepWitness &w, int level)
 {
     if (level < 1 || static_cast<size_t>(level) <= w.violated) return false;
-    if (w.checked.size() < frames_.size()) w.checked.resize(frames_.size(), 0);
-    for (size_t k = frames_.size(); k-- > static_cast<size_t>(level);) {
-        std::vector<Record> &frame = frames_[k];
-        size_t &done = w.checked[k];
-        for (; done < frame.size(); ++done) {
-            Record &r = frame[done];
-            if (r.slots.size() != r.cube.size()) r.slots = cube_slots(r.cube);
-            if (!step_misses(w.cur, r.slots)) {
-                w.violated = std::max(w.violated, k);
-                return false;
-            }
-        }
-    }
-    return true;
+    size_t violated = 0;
+    bool in = records_satisfied(w.checked, static_cast<size_t>(level), [&](Record &r) {
+        if (r.slots.size() != r.cube.size()) r.slots = cube_slots(r.cube);
+        return step_misses(w.cur, r.slots);
+    }, &violated);
+    if (!in) w.violated = std::max(w.violated, violated);
+    return in;
 }
 
 bool SmtIC3Base::step_unblocks(StepWitness &w, const std::vector<uint32_t> &lits, int level, bool relative)
@@ -573,35 +585,28 @@ void SmtIC3Base::audit_unblocked(const SmtCube &c, int level, bool relative, uin
     if (blocked_at(d, level, relative)) ++wrong;
 }
 
-int SmtIC3Base::keep_push_witness(int level)
+int SmtIC3Base::keep_push_witness()
 {
     PushWitness w;
     if (!concrete_step(w.cur, w.succ)) return -1;
     w.trans = sys_.trans();
     w.permanent = permanent_changes_;
-    w.checked.assign(frames_.size() - static_cast<size_t>(level), 0);
     push_witnesses_.push_back(std::move(w));
     return static_cast<int>(push_witnesses_.size()) - 1;
 }
 
 // The witness's successor lies in the lemma's cube; its state must still
 // satisfy every lemma of frame `level` (those of the frames from `level`
-// up), which are only ever added to: each is checked once.
+// up).
 bool SmtIC3Base::push_blocked_by_witness(int id, int level, const SmtCube &c)
 {
     PushWitness &w = push_witnesses_[static_cast<size_t>(id)];
     if (w.trans != sys_.trans() || w.permanent != permanent_changes_) return false;
     TermManager *tm = sys_.tm();
     if (!w.succ.holds(tm, c)) return false;
-    size_t first = static_cast<size_t>(level);
-    if (w.checked.size() < frames_.size() - first) w.checked.resize(frames_.size() - first, 0);
-    for (size_t k = first; k < frames_.size(); ++k) {
-        const std::vector<Record> &frame = frames_[k];
-        size_t &done = w.checked[k - first];
-        for (; done < frame.size(); ++done)
-            if (!w.cur.misses(tm, frame[done].cube)) return false;
-    }
-    return true;
+    size_t violated = 0;
+    return records_satisfied(w.checked, static_cast<size_t>(level),
+                             [&](const Record &r) { return w.cur.misses(tm, r.cube); }, &violated);
 }
 
 void SmtIC3Base::print_progress()

@@ -190,8 +190,8 @@ private:
         ConcreteState cur, succ;
         const Term *trans;
         uint64_t permanent;
-        // Per frame from the lemma's own, the lemmas the state is known to
-        // satisfy (a prefix of the frame's records).
+        // Per frame, the leading records the state is known to satisfy
+        // (frames below the lemma's own stay 0).
         std::vector<size_t> checked;
     };
     std::vector<PushWitness> push_witnesses_;
@@ -231,6 +231,12 @@ private:
     void keep_step();
     bool step_satisfies(const std::vector<uint64_t> &val, const std::vector<uint32_t> &lits) const;
     bool step_misses(const std::vector<uint64_t> &val, const std::vector<uint32_t> &lits) const;
+    // Whether the state `misses` tells of satisfies every record of the
+    // frames from `first` up; `checked` holds per frame the leading records
+    // already known to be satisfied, so each record is tested once. On a
+    // record it violates, false with that record's frame in `*violated`.
+    template <class Misses>
+    bool records_satisfied(std::vector<size_t> &checked, size_t first, Misses misses, size_t *violated);
     bool step_in_frame(StepWitness &w, int level);
     bool step_unblocks(StepWitness &w, const std::vector<uint32_t> &lits, int level, bool relative);
     // Whether a kept step shows that c is not blocked at the level: the
@@ -241,7 +247,7 @@ private:
     bool steps_current() const { return !steps_.empty() && steps_[0].epoch == steps_epoch_; }
     // Whether a kept step's state shows that F_level holds a state of c.
     bool known_in_frame(const SmtCube &c, int level);
-    int keep_push_witness(int level);
+    int keep_push_witness();
     bool push_blocked_by_witness(int id, int level, const SmtCube &c);
     // With the audit on: whether the solver agrees that c is not blocked at
     // the level (a shortcut's answer), counted in `checked` and `wrong`.

@@ -87,6 +87,26 @@ constexpr char kSeenFailed = 3;
 constexpr char kSeenResolved = 4;
 } // namespace
 
+// Gives variable v, implied by the theory and not explained yet, its
+// explanation as reason, so that minimisation can walk through it; false when
+// the theory gives none. Minimisation only walks literals below the conflict
+// level, which the backjump keeps, so the explanation is built once and
+// serves every later analysis that meets the literal, as a reason built by
+// the final analysis does. Without it a theory-implied literal stopped every
+// walk that reached it: on array and equality problems, where most literals
+// of a learnt clause hang on equalities the theory implied, learnt clauses
+// kept literals that their other literals imply and the search took about
+// twice the conflicts.
+bool DpllSolver::explain_below_conflict(int v)
+{
+    const Lit p = mk_lit(v, assigns_[v] == l_False);
+    Clause *e = explain_implied(p, true);
+    // a reason names its implied literal first, the others assigned before it
+    if (e == nullptr || (*e)[0] != p) return false;
+    reason_[v] = e;
+    return true;
+}
+
 // Whether literal p of the clause being learnt follows from the clause's
 // other literals through the reasons of the implication graph. The walk goes
 // depth first over the reasons; a literal decided, implied by a reason not
@@ -114,6 +134,7 @@ bool DpllSolver::lit_redundant(Lit p, uint32_t abstract_levels)
         return c;
     };
     analyze_stack_.clear();
+    if (reason_[var(p)] == placeholder_ && !explain_below_conflict(var(p))) return false;
     Clause *c = reason_with_first(var(p));
     for (uint32_t i = 1;; ++i) {
         if (i < c->size()) {
@@ -124,6 +145,8 @@ bool DpllSolver::lit_redundant(Lit p, uint32_t abstract_levels)
             if (mark != kSeenFailed) {
                 if (level_[u] == 0 && !proof_logging_) continue;
                 Clause *r = reason_[u];
+                if (r == placeholder_ && (abstract_level(u) & abstract_levels) && explain_below_conflict(u))
+                    r = reason_[u];
                 if (r != nullptr && r != placeholder_ && (abstract_level(u) & abstract_levels)) {
                     // walk q's reasons, then come back to the literal after it
                     analyze_stack_.push_back({i, p});
@@ -234,7 +257,7 @@ void DpllSolver::analyze(Clause *confl, std::vector<Lit> &out, int &bt_level)
         for (i = j = 1; i < out.size(); ++i) {
             int v = var(out[i]);
             Clause *r = reason_[v];
-            bool may_go = r != nullptr && r != placeholder_ &&
+            bool may_go = r != nullptr && (r != placeholder_ || theory_) &&
                           (level_[v] != 0 || allow_level0 || proof_logging_);
             if (may_go && lit_redundant(out[i], abstract_levels)) {
                 if (proof_logging_) removed.push_back(v);

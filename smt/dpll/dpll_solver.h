@@ -247,6 +247,7 @@ protected:
     void bump_clause(Clause *c);
     void rescale_clause_activities();
     bool lit_redundant(Lit p, uint32_t abstract_levels);
+    bool explain_below_conflict(int v);
     uint32_t abstract_level(int v) const { return 1u << (level_[v] & 31); }
     unsigned compute_lbd(const Lit *lits, size_t n);
     template <class List>

@@ -348,3 +348,86 @@ TEST(DpllTheory, IncrementalWithTheoryAndAssumptions)
         if (brute_force(base)) check_model(base, s);
     }
 }
+
+// Minimisation of a learnt clause walks through a literal that the theory
+// implied without explaining it: the explanation is built then and becomes
+// the literal's reason. Decisions a (level 1) and b (level 2), the theory
+// implies t from a, and the clauses (~b | ~t | x), (~b | ~a | ~x) conflict:
+// the first-UIP clause (~b | ~t | ~a) loses ~t, which a implies.
+class ImpliesFromOne : public drev::dpll::TheoryManagerInterface {
+public:
+    ImpliesFromOne(int from, int to) : from_(from), to_(to) {}
+    DpllSolver *solver = nullptr;
+    int forced = 0;
+    void new_decision_level() override {}
+    void backtrack(int) override { queued_ = lit_Undef; }
+    void push() override {}
+    void pop() override {}
+    bool is_theory_var(int v) const override { return v == from_ || v == to_; }
+    void tell(Lit p) override
+    {
+        if (p == mk_lit(from_)) queued_ = mk_lit(to_);
+    }
+    void check_partial() override {}
+    void check_complete() override {}
+    bool has_conflict() const override { return false; }
+    void get_conflict(std::vector<Lit> &) override {}
+    Lit next_implied_literal() override
+    {
+        Lit p = queued_;
+        queued_ = lit_Undef;
+        return p != lit_Undef && drev::dpll::is_undef(solver->value(p)) ? p : lit_Undef;
+    }
+    bool get_explanation(Lit p, bool force, std::vector<Lit> &out) override
+    {
+        if (!force) return false;
+        EXPECT_EQ(p, mk_lit(to_));
+        ++forced;
+        out = {mk_lit(from_)};
+        return true;
+    }
+    bool has_lemma() override { return false; }
+    int get_next_lemma(std::vector<Lit> &, bool &, bool &) override { return 0; }
+    void retract_lemma(int) override {}
+
+private:
+    int from_, to_;
+    Lit queued_ = lit_Undef;
+};
+
+TEST(DpllTheory, MinimisationWalksThroughLazyExplanations)
+{
+    const int a = 0, t = 1, b = 2, x = 3;
+    for (bool proofs : {false, true}) {
+        drev::Configuration conf_cfg;
+        DpllConfig &cfg = conf_cfg.dpll;
+        cfg.branching_initial_phase = 1;
+        cfg.branching_random_frequency = 0;
+        conf_cfg.proof_generation = proofs;
+        DpllSolver s(cfg);
+        ImpliesFromOne th(a, t);
+        th.solver = &s;
+        s.set_theory_manager(&th);
+        for (int v = 0; v < 4; ++v) s.new_var();
+        std::vector<Lit> c1{mk_lit(b, true), mk_lit(t, true), mk_lit(x)};
+        std::vector<Lit> c2{mk_lit(b, true), mk_lit(a, true), mk_lit(x, true)};
+        s.add_clause(c1);
+        s.add_clause(c2);
+        s.add_preferred_var(a);
+        s.add_preferred_var(b);
+        ASSERT_TRUE(s.solve_no_assumptions()) << proofs;
+        EXPECT_EQ(s.var_value(a), drev::dpll::l_True);
+        EXPECT_EQ(s.var_value(t), drev::dpll::l_True);
+        EXPECT_EQ(s.var_value(b), drev::dpll::l_False);
+        EXPECT_EQ(th.forced, 1) << proofs;
+        // the conflict's clause and the explanation, each as one learnt clause
+        std::vector<std::vector<Lit>> learnt, explained;
+        for (drev::Clause *c : s.learnts()) {
+            std::vector<Lit> lits(c->lits(), c->lits() + c->size());
+            std::sort(lits.begin(), lits.end());
+            (c->theory() ? explained : learnt).push_back(lits);
+        }
+        EXPECT_EQ(learnt, (std::vector<std::vector<Lit>>{{mk_lit(a, true), mk_lit(b, true)}})) << proofs;
+        EXPECT_EQ(explained, (std::vector<std::vector<Lit>>{{mk_lit(a, true), mk_lit(t)}})) << proofs;
+    }
+}

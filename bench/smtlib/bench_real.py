@@ -39,6 +39,11 @@ those of its repeats when they agree. Repeats that answer differently give
 the run no answer ("timeout" when one of them timed out, else "varies").
 Sub-second files swing by 20-30 % between single runs on a loaded machine,
 which moves the medians of logics with one or two files past 1.0 and back.
+With --seeds the N repeats run at random seeds 1..N of every solver (ours
+and the baseline -o random_seed=K, z3 smt.random_seed=K and
+sat.random_seed=K, cvc5 --seed=K): the search of a satisfiable file can take
+three to five times the conflicts at one seed as at another, in every
+solver, so one seed says little about a search change.
 """
 import argparse
 import concurrent.futures
@@ -122,13 +127,16 @@ def logic_of(path):
     return m.group(1) if m else "?"
 
 
-def commands(path, solver, options, with_cvc5, baseline=None):
+def commands(path, solver, options, with_cvc5, baseline=None, seed=None):
     opts = sum((["-o", o] for o in options), [])
-    cmds = {"ours": [solver] + opts + [path], "z3": ["z3", path]}
+    ours_seed = ["-o", "random_seed=%d" % seed] if seed else []
+    z3_seed = ["smt.random_seed=%d" % seed, "sat.random_seed=%d" % seed] if seed else []
+    cvc5_seed = ["--seed=%d" % seed] if seed else []
+    cmds = {"ours": [solver] + opts + ours_seed + [path], "z3": ["z3"] + z3_seed + [path]}
     if baseline:
-        cmds["base"] = [baseline] + opts + [path]
+        cmds["base"] = [baseline] + opts + ours_seed + [path]
     if with_cvc5:
-        cmds["cvc5"] = ["cvc5", "--incremental", path]
+        cmds["cvc5"] = ["cvc5", "--incremental"] + cvc5_seed + [path]
     return cmds
 
 
@@ -233,6 +241,8 @@ def main():
     ap.add_argument("--models", action="store_true")
     ap.add_argument("--baseline", help="another smtlib-solve to compare with")
     ap.add_argument("--repeat", type=int, default=1, help="runs per file and tool (medians)")
+    ap.add_argument("--seeds", action="store_true",
+                    help="the repeats run at the solvers' random seeds 1..N instead of the default one")
     args = ap.parse_args()
 
     files = list(args.file)
@@ -244,9 +254,11 @@ def main():
         files = [f for f in files if logic_of(f) in args.logic]
 
     jobs = []
-    for _ in range(max(1, args.repeat)):
+    for rep in range(max(1, args.repeat)):
+        seed = rep + 1 if args.seeds else None
         for f in files:
-            for tool, cmd in commands(f, args.solver, args.option, not args.no_cvc5, args.baseline).items():
+            for tool, cmd in commands(f, args.solver, args.option, not args.no_cvc5, args.baseline,
+                                      seed).items():
                 jobs.append((f, tool, cmd))
     runs = {}
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:

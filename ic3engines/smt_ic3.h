@@ -1,13 +1,13 @@
 // IC3 over SMT terms (Boolean and linear-arithmetic atoms). A bad state is
 // an implicant of the negated property in the model, with the values of
-// the initial states' atoms: a region of bad states, not one point. A predecessor is the preimage of its successor
-// cube under an implicant of the transition formula in the model (the
-// transition atoms the model's step needs), or, when no projection is
-// made, the concrete state of the model, written as bounds of its
-// variables, with the values of the state atoms. Blocked cubes are generalized by
-// interpolation when the solver can interpolate, and then by dropping
-// literals (the bounds first, so that the lemmas speak of the model's
-// atoms where they can).
+// the initial states' atoms: a region of bad states, not one point. A
+// predecessor is the preimage of its successor cube under an implicant of
+// the transition formula in the model (the transition atoms the model's
+// step needs), or, when no projection is made, the concrete state of the
+// model, written as bounds of its variables, with the values of the state
+// atoms. Blocked cubes are generalized by interpolation when the solver can
+// interpolate, and then by dropping literals (the bounds first, so that the
+// lemmas speak of the model's atoms where they can).
 #pragma once
 
 #include <memory>
@@ -35,10 +35,10 @@ protected:
     void add_transition_constraint(const Term *c) override;
 
 private:
-    // The literal of a bound or atom term (leading negations stripped);
-    // false when the term is no atom.
     // The atom's literal at its value in the last model; false when it has none.
     bool add_model_literal(SmtCube &c, const Term *a);
+    // The literal of a bound or atom term (leading negations stripped);
+    // false when the term is no atom.
     bool add_literal(SmtCube &c, const Term *t);
     bool atom_cube(SmtCube &c);
     // The truth value of a formula in the main solver's last model, read

@@ -520,7 +520,7 @@ bool SmtIC3Base::records_satisfied(std::vector<size_t> &checked, size_t first, M
         size_t &done = checked[k];
         for (; done < frame.size(); ++done)
             if (!misses(frame[done])) {
-                *violated = k;
+                if (violated) *violated = k;
                 return false;
             }
     }
@@ -604,9 +604,8 @@ bool SmtIC3Base::push_blocked_by_witness(int id, int level, const SmtCube &c)
     if (w.trans != sys_.trans() || w.permanent != permanent_changes_) return false;
     TermManager *tm = sys_.tm();
     if (!w.succ.holds(tm, c)) return false;
-    size_t violated = 0;
     return records_satisfied(w.checked, static_cast<size_t>(level),
-                             [&](const Record &r) { return w.cur.misses(tm, r.cube); }, &violated);
+                             [&](const Record &r) { return w.cur.misses(tm, r.cube); });
 }
 
 void SmtIC3Base::print_progress()

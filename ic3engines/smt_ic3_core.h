@@ -234,9 +234,10 @@ private:
     // Whether the state `misses` tells of satisfies every record of the
     // frames from `first` up; `checked` holds per frame the leading records
     // already known to be satisfied, so each record is tested once. On a
-    // record it violates, false with that record's frame in `*violated`.
+    // record it violates, false (with that record's frame in `*violated`
+    // when given).
     template <class Misses>
-    bool records_satisfied(std::vector<size_t> &checked, size_t first, Misses misses, size_t *violated);
+    bool records_satisfied(std::vector<size_t> &checked, size_t first, Misses misses, size_t *violated = nullptr);
     bool step_in_frame(StepWitness &w, int level);
     bool step_unblocks(StepWitness &w, const std::vector<uint32_t> &lits, int level, bool relative);
     // Whether a kept step shows that c is not blocked at the level: the

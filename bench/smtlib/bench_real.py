@@ -4,7 +4,7 @@
   bench_real.py [--solver build/bin/smtlib-solve] [--limit SECONDS] [--jobs N]
                 [--dir DIR]... [--file FILE]... [--no-cvc5] [--logic L]...
                 [--option KEY=VALUE]... [--models] [--baseline SOLVER]
-                [--repeat N]
+                [--repeat N] [--seeds]
 
 Runs every .smt2 file under the given directories (default: the shared real
 set /work/shared/bench/smt2-real) with the three solvers in the same run: the

@@ -101,15 +101,12 @@ bool DpllSolver::explain_below_conflict(int v)
 {
     const Lit p = mk_lit(v, assigns_[v] == l_False);
     Clause *e = explain_implied(p, true);
-    // a reason names its implied literal first, the others false and
-    // assigned before it: a reason over a later literal would make the
+    // explain_implied orders the literals last assigned first (unassigned
+    // ones before all): p comes first only when every other literal was
+    // assigned before it. A reason over a later literal would make the
     // implication graph cyclic, and a walk through it could drop a literal
-    // that only follows from itself
+    // that only follows from itself.
     if (e == nullptr || (*e)[0] != p) return false;
-    for (uint32_t i = 1; i < e->size(); ++i) {
-        const int u = var((*e)[i]);
-        if (value((*e)[i]) != l_False || trail_index_[u] >= trail_index_[v]) return false;
-    }
     reason_[v] = e;
     return true;
 }

@@ -278,8 +278,6 @@ bool TheoryManager::polarity_filtered(Lit p) const
     return atom && polarity_excludes(atom, dpll::sign(p));
 }
 
-bool TheoryManager::filtered(Lit p) const { return ghost_filtered(p) || polarity_filtered(p); }
-
 void TheoryManager::assume_literal(Lit p, bool may_filter)
 {
     int v = dpll::var(p);
@@ -414,7 +412,12 @@ Lit TheoryManager::next_implied_literal()
         if (dpll_->value(p) == dpll::l_False && conflict_solver_ < 0 && implied_literal_conflict(l, p))
             return dpll::lit_Undef;
         if (!dpll::is_undef(dpll_->value(p))) continue;
-        if (dpll_->level_of(v) > 0 && filtered(p)) continue;
+        // A literal the theory implies is its consequence, whatever the
+        // atom's polarity: only a ghost is dropped. Dropping those of the
+        // excluded sign too left the engine deciding atoms the theory had
+        // already decided, and learning each such conflict anew (a queens
+        // problem over differences took 40 s instead of 0.2 s).
+        if (dpll_->level_of(v) > 0 && ghost_filtered(p)) continue;
         ++stats_[implied_cursor_].implications;
         note_implied(p, implied_cursor_);
         return p;

@@ -225,9 +225,8 @@ private:
     bool implied_literal_conflict(TLit l, dpll::Lit p);
     TLit to_tlit(dpll::Lit p) const;
     dpll::Lit to_lit(TLit l) const;
-    // Whether the solvers are spared the literal p: a ghost of the ghost
-    // filter, or a sign its atom never takes in the formulas.
-    bool filtered(dpll::Lit p) const;
+    // Whether the solvers are spared the assignment p: as a ghost of the
+    // ghost filter, or as a sign its atom never takes in the formulas.
     bool ghost_filtered(dpll::Lit p) const;
     bool polarity_filtered(dpll::Lit p) const;
     // The formulas hold the atom only with the other sign.

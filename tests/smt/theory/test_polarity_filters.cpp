@@ -22,6 +22,10 @@ namespace {
 const char *const kPure = "theory.pure_literal_filtering=true";
 const char *const kPureEq = "theory.la.pure_equality_filtering=true";
 const char *const kBoth = "theory.pure_literal_filtering=true theory.la.pure_equality_filtering=true";
+// without bound deduction the arithmetic solver does not imply a withheld
+// literal back, so only the filter's own soundness keeps the answers
+const char *const kBothNoDeduction =
+    "theory.pure_literal_filtering=true theory.la.pure_equality_filtering=true theory.la.deduction_enabled=false";
 
 std::string judged(const std::string &script, const std::string &opts)
 {
@@ -66,7 +70,7 @@ TEST(PolarityFilters, ScriptsKeepVerdictsAndModels)
     };
     for (const char *name : scripts) {
         const std::string path = source("tests/smt/theory/polarity_scripts/") + name;
-        for (const char *opts : {kPure, kPureEq, kBoth}) {
+        for (const char *opts : {kPure, kPureEq, kBoth, kBothNoDeduction}) {
             const std::string out = judged(path, opts);
             EXPECT_NE(out.find("no failure"), std::string::npos) << name << " [" << opts << "]\n" << out;
         }

@@ -241,8 +241,9 @@ int Environment::solve_with_assumptions(const std::vector<uintptr_t> &assumption
             // model (a variable assumed true was reported false)
             assumed_vars_.push_back(v);
             // an assumption is decided above level 0, where the polarity
-            // filters act: its sign must be one they let through
-            polarity_checker_->add_literal(t, a & 1);
+            // filters act: its sign must be one they let through (an atom
+            // of no formula is never filtered, and stays unrecorded)
+            polarity_checker_->add_literal_if_recorded(t, a & 1);
             lits.push_back(dpll::mk_lit(v, a & 1));
             dpll_->set_frozen(v, true);
         }

@@ -114,6 +114,20 @@ bool IC3SmtAbs::concrete_step(ConcreteState &cur, ConcreteState &succ)
     return true;
 }
 
+// Every predicate has a search variable at both states (expose and the
+// next-state links), so the valuations are read off the assignment.
+bool IC3SmtAbs::step_valuations(SmtCube &cur, SmtCube &succ)
+{
+    TermManager *tm = sys_.tm();
+    for (const Term *p : preds_) {
+        const Term *a = main_->atom_value(p), *b = main_->atom_value(sys_.to_next(p));
+        if (!a || !b) return false;
+        cur.push_back(smt_lit(p, a == tm->get_false_term()));
+        succ.push_back(smt_lit(p, b == tm->get_false_term()));
+    }
+    return true;
+}
+
 // The predicate valuation of the model's current state.
 SmtCube IC3SmtAbs::model_cube(const SmtCube *)
 {

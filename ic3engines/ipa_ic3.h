@@ -36,6 +36,7 @@ private:
     void expose(const Term *p);
     void solvers_built() override;
     bool concrete_step(ConcreteState &cur, ConcreteState &succ) override;
+    bool step_valuations(SmtCube &cur, SmtCube &succ) override;
 
     // A concrete path from an initial state, kept across refinements: the
     // states along which the last spurious abstract counterexample could

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <iomanip>
 #include <sstream>
+#include <utility>
 
 #include "ic3engines/encodings.h"
 #include "smt/utils/resources.h"
@@ -22,6 +23,26 @@ namespace {
 bool subsumes(const SmtCube &a, const SmtCube &b)
 {
     return a.size() <= b.size() && std::includes(b.begin(), b.end(), a.begin(), a.end(), smt_lit_less);
+}
+
+// A valuation holds two bits per slot, 32 slots a word: "known", then the
+// value.
+std::pair<size_t, size_t> slot_position(uint32_t slot) { return {slot / 32, 2 * (slot % 32)}; }
+
+// 1 true, 0 false, -1 unknown.
+int slot_value(const std::vector<uint64_t> &val, uint32_t lit)
+{
+    const auto [word, bit] = slot_position(lit >> 1);
+    if (word >= val.size() || !((val[word] >> bit) & 1)) return -1;
+    bool v = (val[word] >> (bit + 1)) & 1;
+    return v != (lit & 1);
+}
+
+void set_slot_value(std::vector<uint64_t> &val, uint32_t slot, bool value)
+{
+    const auto [word, bit] = slot_position(slot);
+    if (val.size() <= word) val.resize(word + 1, 0);
+    val[word] |= (uint64_t(1) | (value ? 2 : 0)) << bit;
 }
 
 } // namespace
@@ -120,7 +141,10 @@ bool SmtIC3Base::blocked_at(SmtCube &c, int level, bool relative)
         a.push_back(n);
     }
     int r = solve(*main_, a);
-    if (r == 1) return false;
+    if (r == 1) {
+        keep_step();
+        return false;
+    }
     // The literals of c whose next-state copies took part in the refutation;
     // a narrowed cube must still miss the initial states.
     SmtCube core;
@@ -157,6 +181,7 @@ void SmtIC3Base::generalize(SmtCube &c, int level)
         SmtCube d(c.begin(), pos);
         d.insert(d.end(), pos + 1, c.end());
         if (intersects_init(d)) continue;
+        if (known_unblocked(d, level, true)) continue;
         if (blocked_at(d, level, true)) c = std::move(d);
     }
 }
@@ -241,7 +266,7 @@ SmtIC3Base::Block SmtIC3Base::block(int bad)
         int k = level;
         while (k < n) {
             SmtCube d = c;
-            if (!blocked_at(d, k + 1, true)) break;
+            if (known_unblocked(d, k + 1, true) || !blocked_at(d, k + 1, true)) break;
             c = std::move(d);
             ++k;
         }
@@ -324,7 +349,7 @@ bool SmtIC3Base::propagate()
             if (recs[i].stuck > changed) continue;
             SmtCube c = recs[i].cube;
             int w = recs[i].witness;
-            if (many && w >= 0 && push_blocked_by_witness(w, k, c)) {
+            if ((many && w >= 0 && push_blocked_by_witness(w, k, c)) || known_unblocked(c, k + 1, false)) {
                 frames_[k][i].stuck = ++frames_version_;
                 continue;
             }
@@ -353,6 +378,97 @@ bool SmtIC3Base::propagate()
             return true;
         }
     }
+    return false;
+}
+
+uint32_t SmtIC3Base::slot_of(const Term *atom)
+{
+    auto it = slots_.find(atom);
+    if (it == slots_.end()) it = slots_.emplace(atom, static_cast<uint32_t>(slots_.size())).first;
+    return it->second;
+}
+
+std::vector<uint32_t> SmtIC3Base::cube_slots(const SmtCube &c)
+{
+    std::vector<uint32_t> out;
+    out.reserve(c.size());
+    for (SmtLit l : c) out.push_back(2 * slot_of(lit_atom(l)) + (lit_negated(l) ? 1 : 0));
+    return out;
+}
+
+// Only the steps of queries through the transition formula are kept (the
+// callers of blocked_at), so both valuations are of one step.
+void SmtIC3Base::keep_step()
+{
+    SmtCube cur, succ;
+    if (!step_valuations(cur, succ)) return;
+    if (!steps_.empty() && steps_[0].epoch != trans_changed_) {
+        steps_.clear();
+        steps_next_ = 0;
+    }
+    StepWitness w;
+    w.epoch = trans_changed_;
+    auto fill = [&](std::vector<uint64_t> &val, const SmtCube &c) {
+        for (SmtLit l : c) set_slot_value(val, slot_of(lit_atom(l)), !lit_negated(l));
+    };
+    fill(w.cur, cur);
+    fill(w.succ, succ);
+    if (steps_.size() < kKeptSteps) {
+        steps_.push_back(std::move(w));
+    } else {
+        steps_[steps_next_] = std::move(w);
+        steps_next_ = (steps_next_ + 1) % kKeptSteps;
+    }
+}
+
+bool SmtIC3Base::step_satisfies(const std::vector<uint64_t> &val, const std::vector<uint32_t> &lits) const
+{
+    for (uint32_t l : lits)
+        if (slot_value(val, l) != 1) return false;
+    return true;
+}
+
+bool SmtIC3Base::step_misses(const std::vector<uint64_t> &val, const std::vector<uint32_t> &lits) const
+{
+    for (uint32_t l : lits)
+        if (slot_value(val, l) == 0) return true;
+    return false;
+}
+
+// F_level for level >= 1: the state satisfies every record of the frames
+// from `level` on. Records are only ever added to a frame (dead ones stay,
+// implied by the lemmas that replaced them), so each is tested once.
+bool SmtIC3Base::step_in_frame(StepWitness &w, int level)
+{
+    if (level < 1 || static_cast<size_t>(level) <= w.violated) return false;
+    if (w.checked.size() < frames_.size()) w.checked.resize(frames_.size(), 0);
+    for (size_t k = frames_.size(); k-- > static_cast<size_t>(level);) {
+        std::vector<Record> &frame = frames_[k];
+        size_t &done = w.checked[k];
+        for (; done < frame.size(); ++done) {
+            Record &r = frame[done];
+            if (r.slots.size() != r.cube.size()) r.slots = cube_slots(r.cube);
+            if (!step_misses(w.cur, r.slots)) {
+                w.violated = std::max(w.violated, k);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool SmtIC3Base::step_unblocks(StepWitness &w, const std::vector<uint32_t> &lits, int level, bool relative)
+{
+    return w.epoch == trans_changed_ && step_satisfies(w.succ, lits) && (!relative || step_misses(w.cur, lits)) &&
+           step_in_frame(w, level - 1);
+}
+
+bool SmtIC3Base::known_unblocked(const SmtCube &c, int level, bool relative)
+{
+    if (steps_.empty() || steps_[0].epoch != trans_changed_) return false;
+    std::vector<uint32_t> lits = cube_slots(c);
+    for (StepWitness &w : steps_)
+        if (step_unblocks(w, lits, level, relative)) return true;
     return false;
 }
 
@@ -435,6 +551,8 @@ lbool SmtIC3Base::prove(int prop_index)
     frame_changed_.clear();
     acts_.clear();
     push_witnesses_.clear();
+    steps_.clear();
+    steps_next_ = 0;
     permanent_changes_ = 0;
     fixpoint_ = -1;
     setup(prop_index);

@@ -91,6 +91,17 @@ protected:
         (void)succ;
         return false;
     }
+    // The valuations of the engine's predicates in the current state and
+    // in its successor of the main solver's last model (a satisfiable query
+    // through the transition formula): each a cube holding one literal per
+    // predicate. False when the engine has no fixed predicates, or a value
+    // is not at hand.
+    virtual bool step_valuations(SmtCube &cur, SmtCube &succ)
+    {
+        (void)cur;
+        (void)succ;
+        return false;
+    }
     // Whether a literal is tried first when a cube is generalized.
     virtual bool drop_first(SmtLit l) const { (void)l; return false; }
     // A first generalization of a cube blocked at the level, before the
@@ -141,6 +152,9 @@ private:
     struct Record {
         SmtCube cube;
         bool dead = false;
+        // The cube's literals as positions in a valuation (StepWitness),
+        // made on first use.
+        std::vector<uint32_t> slots{};
         // The clock when the lemma last failed to move one frame up.
         uint64_t stuck = 0;
         // The step that kept it from moving (index in push_witnesses_), -1
@@ -159,6 +173,37 @@ private:
         std::vector<size_t> checked;
     };
     std::vector<PushWitness> push_witnesses_;
+    // A step of the abstract transition relation read off a satisfiable
+    // query, as the predicate valuations of its two states: while the
+    // transition formula stays as it is (no refinement, no permanent
+    // constraint), a later query for a cube that the successor lies in,
+    // the state lies outside of (for a relative one) and whose frame the
+    // state lies in is satisfiable too, and testing the valuations is far
+    // cheaper than asking the solver. Most literal drops of generalization
+    // and most pushes fail so, on a few dozen steps.
+    struct StepWitness {
+        // Two bits per slot (see slot_of): known, then value.
+        std::vector<uint64_t> cur, succ;
+        // Per frame, the leading records the state is known to satisfy;
+        // the highest frame with a record it violates (0: none).
+        std::vector<size_t> checked;
+        size_t violated = 0;
+        uint64_t epoch = 0; // trans_changed_ when it was read
+    };
+    std::vector<StepWitness> steps_;
+    size_t steps_next_ = 0; // the entry the next step replaces once full
+    HashMap<const Term *, uint32_t> slots_; // atom -> its position in the valuations
+    uint32_t slot_of(const Term *atom);
+    // A cube's literals as twice their atoms' slots plus the negation bit.
+    std::vector<uint32_t> cube_slots(const SmtCube &c);
+    void keep_step();
+    bool step_satisfies(const std::vector<uint64_t> &val, const std::vector<uint32_t> &lits) const;
+    bool step_misses(const std::vector<uint64_t> &val, const std::vector<uint32_t> &lits) const;
+    bool step_in_frame(StepWitness &w, int level);
+    bool step_unblocks(StepWitness &w, const std::vector<uint32_t> &lits, int level, bool relative);
+    // Whether a kept step shows that c is not blocked at the level: the
+    // answer of blocked_at (c, level, relative) would be false.
+    bool known_unblocked(const SmtCube &c, int level, bool relative);
     int keep_push_witness(int level);
     bool push_blocked_by_witness(int id, int level, const SmtCube &c);
     enum class Block { BLOCKED, CEX, REFINED };

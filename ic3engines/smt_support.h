@@ -46,6 +46,9 @@ void sort_cube(SmtCube &c);
 // trace and try the path's last steps alone. Shorter searches are walked
 // again at little cost.
 constexpr size_t kLongSearch = 16;
+// The abstract steps an IC3 search keeps to answer queries without the
+// solver (the newest replace the oldest).
+constexpr size_t kKeptSteps = 64;
 
 // The cube without the literals comparing a term with a number that the
 // cube's tightest bounds on the same term imply (or its value there): the

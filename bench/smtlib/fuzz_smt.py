@@ -473,7 +473,7 @@ class Gen:
         L = self.logic
         logic = 'QF_' + L
         cmds = ['(set-logic %s)' % logic]
-        if L == 'AX':
+        if L in ('AX', 'UF'):
             cmds += ['(declare-sort I 0)', '(declare-sort E 0)']
         if L == 'ABV':
             ws = [1, 2, 3, 4, 8, 32]

@@ -213,7 +213,7 @@ void WordClausifier::pop()
     scope_marks_.pop_back();
 }
 
-bool WordClausifier::encode_equality(int literal, const Term *a, const Term *b, ClauseSink &sink)
+const WordClausifier::Bits *WordClausifier::equality_operands(const Term *a, const Term *b, ClauseSink &sink)
 {
     if (!find_bits(a)) {
         clausify_atom(a, sink);
@@ -224,12 +224,43 @@ bool WordClausifier::encode_equality(int literal, const Term *a, const Term *b, 
     const Bits &x = bits_of(a), &y = bits_of(b);
     for (std::size_t i = 0; i < x.size() && i < y.size(); ++i) {
         if (x[i] == -y[i]) {
-            return false;
+            return nullptr;
         }
     }
-    const int e = word_equal(sink, x, y, 0);
+    return &y;
+}
+
+bool WordClausifier::encode_equality(int literal, const Term *a, const Term *b, ClauseSink &sink)
+{
+    const Bits *y = equality_operands(a, b, sink);
+    if (!y) {
+        return false;
+    }
+    const int e = word_equal(sink, bits_of(a), *y, 0);
     sink.add_two_literal_clause(e, -literal);
     sink.add_two_literal_clause(-e, literal);
+    return true;
+}
+
+// An equality the e-graph derives only ever needs to pass from the literal
+// to the bits: the literal is implied, never decided, and bits that differ
+// make it false through these clauses just as through the gate chain of the
+// equivalence. The chain took a variable and five clauses per bit, and each
+// implied equality walked it before reaching the bits: byte reads merged by
+// congruence on swapped byte sequences made thousands of such equalities.
+bool WordClausifier::encode_implied_equality(int literal, const Term *a, const Term *b, ClauseSink &sink)
+{
+    const Bits *y = equality_operands(a, b, sink);
+    if (!y) {
+        return false;
+    }
+    const Bits &x = bits_of(a);
+    for (std::size_t i = 0; i < x.size() && i < y->size(); ++i) {
+        if (x[i] != (*y)[i]) {
+            sink.add_three_literal_clause(-literal, -x[i], (*y)[i]);
+            sink.add_three_literal_clause(-literal, x[i], -(*y)[i]);
+        }
+    }
     return true;
 }
 

@@ -40,6 +40,8 @@ public:
     void push() override { scope_marks_.push_back(store_.trail_size()); }
     void pop() override;
     bool encode_equality(int literal, const Term *a, const Term *b, ClauseSink &sink) override;
+    // two clauses per bit and no gate: literal -> (x_i <-> y_i)
+    bool encode_implied_equality(int literal, const Term *a, const Term *b, ClauseSink &sink) override;
     void bit_blast(const Term *t, ClauseSink &sink) override;
     bool is_bit_blasting_leaf(const Term *t) override;
     void set_fp_enabled(bool on) override;
@@ -68,6 +70,9 @@ private:
     std::uint64_t width_of(const Term *t) const;
     void dispatch(ClauseSink &sink, const Term *t, SymbolTag tag);
     const Bits &bits_of(const Term *t) const;
+    // bit-blasts both sides of an equality and gives b's bits; null when
+    // a bit of one is the complement of the other's
+    const Bits *equality_operands(const Term *a, const Term *b, ClauseSink &sink);
 
     Bits *new_bits(std::size_t width) { return store_.new_bits(width); }
     void recycle(Bits *bits) { store_.recycle(bits); }

@@ -277,7 +277,7 @@ bool EagerBVSolverInterface::assume_theory_eq(const TheoryEq &eq)
         int n = 0;
         sink_.get_term_variable(c, n);
         engine_->set_frozen(n - 2, true);
-        if (!clausifier_->encode_equality(n, a, b, sink_)) {
+        if (!clausifier_->encode_implied_equality(n, a, b, sink_)) {
             set_pending_conflict(eq, tlit_Undef);
             return false;
         }

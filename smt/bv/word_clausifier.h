@@ -31,6 +31,13 @@ public:
     // Makes `literal` equivalent to the bitwise equality of a and b; false
     // when the equality is false outright.
     virtual bool encode_equality(int literal, const Term *a, const Term *b, ClauseSink &sink) = 0;
+    // Makes `literal` imply the bitwise equality of a and b, which need not
+    // imply it back (the equivalence does as well); false when the equality
+    // is false outright.
+    virtual bool encode_implied_equality(int literal, const Term *a, const Term *b, ClauseSink &sink)
+    {
+        return encode_equality(literal, a, b, sink);
+    }
     virtual void bit_blast(const Term *t, ClauseSink &sink) = 0;
     virtual bool is_bit_blasting_leaf(const Term *t) = 0;
     virtual void push() {}

@@ -9,8 +9,6 @@ namespace drev::euf {
 
 namespace {
 constexpr size_t diseq_chunk = 43690;
-
-ENode *&use_link(ENode *n, bool cell_class) { return cell_class ? n->next_use2 : n->next_use1; }
 } // namespace
 
 Solver::Solver(TermManager *tm) : tm_(tm)
@@ -79,6 +77,15 @@ ENode *Solver::get_leaf(const Term *t, bool create)
     n->kind = ENodeKind::Leaf;
     n->size = 1;
     n->root = n->next = n->partner = n;
+    // a symbol's own leaf made for a binary term holds its binary terms whole
+    if (t->get_arity() == 2 && key == int64_t(t->get_symbol()->id)) {
+        if (!free_heads_.empty()) {
+            n->head = free_heads_.back();
+            free_heads_.pop_back();
+        } else if (next_head_ <= UINT16_MAX) {
+            n->head = uint16_t(next_head_++);
+        }
+    }
     ++stats_.nodes_created;
     leaves_[key] = n;
     push_undo(LEAF, reinterpret_cast<uintptr_t>(t));
@@ -88,8 +95,9 @@ ENode *Solver::get_leaf(const Term *t, bool create)
 ENode *Solver::build_node(const Term *t, bool create)
 {
     if (!create) throw error("e-graph: no node for term " + term_to_string(t));
-    // The node of a term is the cell list of its arguments' nodes, last
-    // argument innermost, headed by the term's leaf. Terms nest as deep as
+    // The node of a term is the cell list of its arguments' nodes, ended by
+    // the last argument's node itself, headed by the term's leaf; a binary
+    // term under a leaf with a head is its two arguments' nodes. Terms nest as deep as
     // the input (a chain of 100,000 additions), so the walk keeps its own
     // stack; it makes the leaves, cells and nodes in the order a recursive
     // walk would: the leaf first, then the arguments from the last one.
@@ -102,14 +110,27 @@ ENode *Solver::build_node(const Term *t, bool create)
         const Term *term;
         ENode *leaf;
         ENode *list;
+        ENode *first;  // a binary term's first argument
         uint64_t next; // arguments still to add, from the last one
         bool cons;     // whether the arguments go into the term's cell list
+        bool binary;   // whether the term is its two arguments under its leaf's head
     };
     std::vector<Frame> stack;
     auto open = [&](const Term *u) {
         ENode *leaf = get_leaf(u, true);
         const bool walk = u->get_arity() > 0 && !tm_->is_term_ite(u->get_symbol());
-        stack.push_back(Frame{u, leaf, &nil_, walk ? u->get_arity() : 0, !side_decided(u)});
+        const bool cons = !side_decided(u);
+        stack.push_back(Frame{u, leaf, &nil_, nullptr, walk ? u->get_arity() : 0, cons,
+                              cons && walk && u->get_arity() == 2 && leaf->head != 0});
+    };
+    auto add_arg = [&](Frame &f, ENode *n) {
+        if (!f.cons) return;
+        if (f.list == &nil_)
+            f.list = n;
+        else if (f.binary)
+            f.first = n;
+        else
+            f.list = intern_node(n, f.list, nullptr);
     };
     open(t);
     ENode *done = nullptr;
@@ -119,14 +140,14 @@ ENode *Solver::build_node(const Term *t, bool create)
             const Term *arg = f.term->get_arg(f.next - 1);
             if (ENode *n = known_node(arg)) {
                 --f.next;
-                if (f.cons) f.list = intern_node(n, f.list, nullptr);
+                add_arg(f, n);
             } else {
                 open(arg);
             }
             continue;
         }
         const Term *u = f.term;
-        ENode *n = intern_node(f.leaf, f.list, u);
+        ENode *n = f.binary ? intern_node(f.first, f.list, u, f.leaf->head) : intern_node(f.leaf, f.list, u);
         term_nodes_[u->get_id()] = n;
         if (watch_eq_atoms_) watch_eq_atom(n);
         stack.pop_back();
@@ -136,7 +157,7 @@ ENode *Solver::build_node(const Term *t, bool create)
         }
         Frame &parent = stack.back();
         --parent.next;
-        if (parent.cons) parent.list = intern_node(n, parent.list, nullptr);
+        add_arg(parent, n);
     }
     return done;
 }
@@ -147,9 +168,9 @@ ENode *Solver::grow_known(const Term *t)
     return nullptr;
 }
 
-ENode *Solver::intern_node(ENode *x, ENode *y, const Term *t)
+ENode *Solver::intern_node(ENode *x, ENode *y, const Term *t, uint16_t head)
 {
-    uint64_t k = key2(x->id, y->id);
+    const SigKey k{key2(x->id, y->id), head};
     if (ENode *known = node_table_.find(k)) return known;
     ENode *n = alloc_node();
     *n = ENode{};
@@ -160,6 +181,7 @@ ENode *Solver::intern_node(ENode *x, ENode *y, const Term *t)
     n->root = n->next = n->partner = n;
     n->c1 = x;
     n->c2 = y;
+    n->head = head;
     n->term = t;
     n->numeral = t && is_numeral(t);
     if (t) {
@@ -171,21 +193,21 @@ ENode *Solver::intern_node(ENode *x, ENode *y, const Term *t)
     ++stats_.nodes_created;
     // register as a user of both children's classes; a node joins a ring
     // right after its entry
-    auto add_use = [](ENode *r, ENode *w, bool cell) {
+    auto add_use = [](ENode *r, UseRef e) {
         if (!r->uses) {
-            r->uses = w;
-            use_link(w, cell) = w;
+            r->uses = e;
+            use_next(e) = e;
         } else {
-            use_link(w, cell) = use_link(r->uses, cell);
-            use_link(r->uses, cell) = w;
+            use_next(e) = use_next(r->uses);
+            use_next(r->uses) = e;
         }
         ++r->nuses;
     };
-    add_use(x->root, n, false);
-    if (y != &nil_) add_use(y->root, n, true);
+    add_use(x->root, use_ref(n, false));
+    if (y != &nil_) add_use(y->root, use_ref(n, true));
     node_table_.set(k, n);
-    push_undo(NODE, reinterpret_cast<uintptr_t>(x), reinterpret_cast<uintptr_t>(y));
-    uint64_t sk = sig_key(n);
+    push_undo(NODE, reinterpret_cast<uintptr_t>(x), reinterpret_cast<uintptr_t>(y), head);
+    const SigKey sk = sig_key(n);
     if (ENode *v = cong_table_.find(sk)) {
         n->partner = v;
         merge(n, v, nullptr);
@@ -193,6 +215,7 @@ ENode *Solver::intern_node(ENode *x, ENode *y, const Term *t)
         cong_table_.set(sk, n);
     }
     if (x->held) settle_held(x);
+    if (y->held) settle_held(y);
     return n;
 }
 
@@ -399,14 +422,9 @@ bool Solver::merge(ENode *x, ENode *y, const Term *reason)
                 b->diseq = a->diseq;
         }
         ENode *l = a->nuses <= b->nuses ? a : b;
-        bool lcell = l->kind == ENodeKind::Cell;
-        if (l->uses) {
-            ENode *w = l->uses;
-            do {
-                if (w->partner == w) cong_table_.erase(sig_key(w));
-                w = use_link(w, lcell);
-            } while (w != l->uses);
-        }
+        for_each_use(l, [this](ENode *w) {
+            if (w->partner == w) cong_table_.erase(sig_key(w));
+        });
         DiseqRecord *a_ring = a->diseq;
         ENode *m = a;
         do {
@@ -416,25 +434,23 @@ bool Solver::merge(ENode *x, ENode *y, const Term *reason)
         std::swap(a->next, b->next);
         b->size += a->size;
         if (b->nuses < a->nuses) std::swap(a->sig, b->sig);
-        if (l->uses) {
-            ENode *w = l->uses;
-            do {
-                if (w->partner == w) {
-                    uint64_t k = sig_key(w);
-                    if (ENode *z = cong_table_.find(k)) {
+        // (a node in the ring twice meets itself in the table the second time)
+        for_each_use(l, [this](ENode *w) {
+            if (w->partner == w) {
+                const SigKey k = sig_key(w);
+                if (ENode *z = cong_table_.find(k)) {
+                    if (z != w) {
                         w->partner = z;
                         pending_.push_back({w, z});
-                    } else {
-                        cong_table_.set(k, w);
                     }
+                } else {
+                    cong_table_.set(k, w);
                 }
-                w = use_link(w, lcell);
-            } while (w != l->uses);
-        }
+            }
+        });
         if (a->uses) {
             if (b->uses) {
-                bool cell = a->kind != ENodeKind::Term || b->kind != ENodeKind::Term;
-                std::swap(use_link(a->uses, cell), use_link(b->uses, cell));
+                std::swap(use_next(a->uses), use_next(b->uses));
             } else {
                 b->uses = a->uses;
             }

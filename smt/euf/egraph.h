@@ -3,10 +3,18 @@
 // every derived equality.
 //
 // Terms are curried: f(a1..an) is the term node (leaf(f), cell(a1, cell(a2,
-// ... cell(an, nil)))), so every node has at most two children and one
+// ... cell(a(n-1), an)))), so every node has at most two children and one
 // congruence table keyed by the signatures of the two children's classes
-// covers every arity. Constants and if-then-else terms get nil as their
-// argument list (an if-then-else term is opaque, with a leaf of its own).
+// covers every arity. The last argument closes the list itself, and a unary
+// term is (leaf(f), a1): a cell (an, nil) would only mirror an's class, and
+// every union of two last arguments cost a union of their cells on top. A
+// binary term is (a1, a2) under its leaf's head, a small number the table key
+// carries beside the two signatures: the cell (a1, a2) would join another
+// class on every congruence of two such terms, and those were most of the
+// unions on problems over a binary function. (Heads are 16 bits; a leaf made
+// when all are taken keeps its binary terms curried.)
+// Constants and if-then-else terms get nil as their argument list (an
+// if-then-else term is opaque, with a leaf of its own).
 #pragma once
 
 #include <cstddef>
@@ -49,6 +57,13 @@ public:
 
 enum class ENodeKind : uint8_t { Term = 0, Leaf = 1, Cell = 2 };
 
+// An entry of a use ring: a node and, in bit 0, which of its children puts
+// it into the ring (0: the first, 1: the second). A term's class holds the
+// cells whose first child is in it and the nodes that end with it, so one
+// node can stand in a ring twice (f(a, a)); each entry links through its
+// own field of the node. Nodes are 64-byte aligned, so bit 0 is free.
+using UseRef = uintptr_t;
+
 // A node fills two cache lines, the fields that congruence closure reads on
 // every node it passes in the first: the walks of a use ring read each
 // user's partner, children and ring link and then the root and signature of
@@ -60,19 +75,22 @@ struct alignas(64) ENode {
     ENode *next;    // member ring
     ENode *partner; // itself when registered in the congruence table
     ENode *c1, *c2;
-    ENode *next_use1, *next_use2;
+    UseRef next_use1, next_use2; // the next entries after this node's two
     uint32_t sig;
+    // a leaf: the head of its binary terms (0: curried); a binary term: its
+    // leaf's head; 0 for every other node
+    uint16_t head;
     ENodeKind kind;
-    bool mark;
+    uint8_t mark : 1;
     // a side-decided equality atom asserted while nothing uses its node: 1
     // true, 2 false, and the node not yet merged with that constant
-    uint8_t held;
+    uint8_t held : 2;
     // a term node of a numeral (every union asks of both roots)
-    bool numeral;
+    uint8_t numeral : 1;
     // --- second line ---
     uint32_t id;
     uint32_t size;  // on a root: members of the class
-    uint32_t nuses; // on a root: number of uses
+    uint32_t nuses; // on a root: number of entries of the use ring
     uint32_t nwatch; // on a root: equality-atom watches of the members
     uint32_t watches; // term nodes: 1 + position of the newest equality-atom watch (0: none)
     uint32_t shortcuts; // term nodes: 1 + position of the newest shortcut (0: none)
@@ -83,12 +101,30 @@ struct alignas(64) ENode {
     // watched equality atoms: 2 * the report generation + the value of the
     // atom's report in that generation (see Solver::imply_eq_atom)
     uint16_t reported;
-    ENode *uses;    // on a root: entry of the use ring
+    UseRef uses;    // on a root: entry of the use ring
     const Term *term; // term nodes
     ENode *parent;    // proof forest (term nodes)
     DiseqRecord *diseq;
 };
 static_assert(sizeof(ENode) == 128 && offsetof(ENode, id) == 64, "the first line of a node holds what closure reads");
+
+inline UseRef use_ref(ENode *n, bool second) { return reinterpret_cast<UseRef>(n) | UseRef(second); }
+inline ENode *use_node(UseRef e) { return reinterpret_cast<ENode *>(e & ~UseRef(1)); }
+// the link field of an entry, holding the ring's next entry
+inline UseRef &use_next(UseRef e) { return e & 1 ? use_node(e)->next_use2 : use_node(e)->next_use1; }
+// calls f on the node of each entry of a root's use ring
+template <class F>
+void for_each_use(const ENode *r, F f)
+{
+    if (const UseRef h = r->uses) {
+        UseRef e = h;
+        do {
+            ENode *w = use_node(e);
+            e = use_next(e);
+            f(w);
+        } while (e != h);
+    }
+}
 
 struct DiseqRecord {
     ENode *other;
@@ -269,7 +305,7 @@ private:
     }
     ENode *grow_known(const Term *t);
     ENode *get_leaf(const Term *t, bool create);
-    ENode *intern_node(ENode *x, ENode *y, const Term *t);
+    ENode *intern_node(ENode *x, ENode *y, const Term *t, uint16_t head = 0);
     ENode *alloc_node();
     void free_node(ENode *n);
     bool merge(ENode *x, ENode *y, const Term *reason);
@@ -337,7 +373,7 @@ private:
         }
     }
     static uint64_t key2(uint32_t a, uint32_t b) { return uint64_t(a) | (uint64_t(b) << 32); }
-    uint64_t sig_key(const ENode *w) const { return key2(w->c1->root->sig, w->c2->root->sig); }
+    static SigKey sig_key(const ENode *w) { return {key2(w->c1->root->sig, w->c2->root->sig), w->head}; }
     bool is_numeral(const Term *t) const { return tm_->get_number(t->get_symbol(), nullptr); }
     static bool is_numeral(const ENode *n) { return n->numeral; }
     bool is_leq(const Term *t) const
@@ -390,9 +426,12 @@ private:
     std::vector<std::pair<ENode *, ENode *>> pending_;
     std::vector<ENode *> term_nodes_;
     std::vector<ENode *> live_terms_; // the term nodes, oldest first
-    SigTable cong_table_;
-    // (child id, child id) to the node: hash-consing of terms and cells
-    SigTable node_table_;
+    WideSigTable cong_table_;
+    // (child id, child id, head) to the node: hash-consing of terms and cells
+    WideSigTable node_table_;
+    // heads of the leaves undone, to be given again; the next new one
+    std::vector<uint16_t> free_heads_;
+    uint32_t next_head_ = 1;
     std::unordered_map<TermPair, EqHyp *, PairHash> hyp_cache_;
     // asserted equalities by their sides; pooled entries, as the search
     // asserts and undoes them all the time

@@ -220,8 +220,20 @@ EqProof *Solver::explain_congruence(ENode *x, ENode *y)
         empty_set_flag_ = reasons_.empty();
     }
     EqCongr *c = proofs_ ? EqCongr::make(x->term, y->term, uint32_t(x->term->get_arity())) : nullptr;
-    for (ENode *lx = x->c2, *ly = y->c2; lx != &nil_ && ly != &nil_; lx = lx->c2, ly = ly->c2) {
-        ENode *ax = lx->c1, *ay = ly->c1;
+    // Congruent nodes have the same shape: a binary term (the same head on
+    // both) holds its arguments, a list has a cell per argument but the last,
+    // which ends the list itself.
+    const bool binary = x->head != 0;
+    for (ENode *lx = binary ? x : x->c2, *ly = binary ? y : y->c2; lx != &nil_ && ly != &nil_;) {
+        ENode *ax = lx, *ay = ly;
+        if (lx->kind == ENodeKind::Cell || lx == x) {
+            ax = lx->c1;
+            ay = ly->c1;
+            lx = lx->c2;
+            ly = ly->c2;
+        } else {
+            lx = ly = &nil_;
+        }
         EqProof *s = nullptr;
         if (ax->term != ay->term) {
             TermPair pr = ordered(ax->term, ay->term);

@@ -10,32 +10,30 @@
 namespace drev::euf {
 
 namespace {
-ENode *&use_link(ENode *n, bool cell_class) { return cell_class ? n->next_use2 : n->next_use1; }
-
 template <class T>
 T *ptr(uintptr_t w)
 {
     return reinterpret_cast<T *>(w);
 }
 
-// Takes w out of the use ring of root r (linked through the given link).
-void unlink_use(ENode *r, ENode *w, bool cell)
+// Takes entry e out of the use ring of root r.
+void unlink_use(ENode *r, UseRef e)
 {
     --r->nuses;
-    if (r->uses == w) {
-        if (use_link(w, cell) == w) {
-            r->uses = nullptr;
+    if (r->uses == e) {
+        if (use_next(e) == e) {
+            r->uses = 0;
             return;
         }
-        ENode *p = w;
-        while (use_link(p, cell) != w) p = use_link(p, cell);
-        use_link(p, cell) = use_link(w, cell);
-        r->uses = use_link(w, cell);
+        UseRef p = e;
+        while (use_next(p) != e) p = use_next(p);
+        use_next(p) = use_next(e);
+        r->uses = use_next(e);
         return;
     }
-    ENode *p = r->uses;
-    while (use_link(p, cell) != w) p = use_link(p, cell);
-    use_link(p, cell) = use_link(w, cell);
+    UseRef p = r->uses;
+    while (use_next(p) != e) p = use_next(p);
+    use_next(p) = use_next(e);
 }
 
 void unlink_diseq(ENode *r, DiseqRecord *d)
@@ -70,23 +68,14 @@ void Solver::undo_merge(ENode *b, ENode *a, ENode *l)
     b->nuses -= a->nuses;
     b->nwatch -= a->nwatch;
     if (a->uses) {
-        if (b->uses == a->uses) {
-            b->uses = nullptr;
-        } else {
-            bool cell = b->kind != ENodeKind::Term;
-            std::swap(use_link(a->uses, cell), use_link(b->uses, cell));
-        }
+        if (b->uses == a->uses)
+            b->uses = 0;
+        else
+            std::swap(use_next(a->uses), use_next(b->uses));
     }
-    bool lcell = l->kind == ENodeKind::Cell;
-    if (l->uses) {
-        ENode *w = l->uses;
-        do {
-            if (w->partner == w) {
-                cong_table_.erase(sig_key(w), w);
-            }
-            w = use_link(w, lcell);
-        } while (w != l->uses);
-    }
+    for_each_use(l, [this](ENode *w) {
+        if (w->partner == w) cong_table_.erase(sig_key(w), w);
+    });
     if (b->nuses < a->nuses) std::swap(a->sig, b->sig);
     b->size -= a->size;
     std::swap(a->next, b->next);
@@ -95,17 +84,13 @@ void Solver::undo_merge(ENode *b, ENode *a, ENode *l)
         m->root = a;
         m = m->next;
     } while (m != a);
-    if (l->uses) {
-        ENode *w = l->uses;
-        do {
-            ENode *g = w->partner;
-            if (!(g != w && w->c1->root == g->c1->root && w->c2->root == g->c2->root)) {
-                cong_table_.set(sig_key(w), w);
-                w->partner = w;
-            }
-            w = use_link(w, lcell);
-        } while (w != l->uses);
-    }
+    for_each_use(l, [this](ENode *w) {
+        ENode *g = w->partner;
+        if (!(g != w && w->c1->root == g->c1->root && w->c2->root == g->c2->root)) {
+            cong_table_.set(sig_key(w), w);
+            w->partner = w;
+        }
+    });
     if (b->diseq == a->diseq) {
         b->diseq = nullptr;
     } else if (a->diseq) {
@@ -126,6 +111,8 @@ void Solver::undo_last(bool retell)
         int64_t key = leaf_key(t);
         auto it = leaves_.find(key);
         if (it != leaves_.end()) {
+            // its binary terms went before it
+            if (it->second->head) free_heads_.push_back(it->second->head);
             free_node(it->second);
             leaves_.erase(it);
         }
@@ -133,14 +120,14 @@ void Solver::undo_last(bool retell)
     }
     case NODE: {
         ENode *w1 = ptr<ENode>(u.w1), *w2 = ptr<ENode>(u.w2);
-        uint64_t k = key2(w1->id, w2->id);
+        const SigKey k{key2(w1->id, w2->id), uint32_t(u.w3)};
         ENode *q = node_table_.find(k);
         if (q == true_node_) true_node_ = nullptr;
         if (q == false_node_) false_node_ = nullptr;
-        if (w2 != &nil_) unlink_use(w2->root, q, true);
-        unlink_use(w1->root, q, false);
+        if (w2 != &nil_) unlink_use(w2->root, use_ref(q, true));
+        unlink_use(w1->root, use_ref(q, false));
         node_table_.erase(k, q);
-        cong_table_.erase(key2(w1->root->sig, w2->root->sig), q);
+        cong_table_.erase(sig_key(q), q);
         if (q->kind == ENodeKind::Term) {
             if (watch_eq_atoms_) unwatch_eq_atom(q);
             term_nodes_[q->term->get_id()] = nullptr;

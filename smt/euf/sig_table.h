@@ -14,6 +14,19 @@ namespace drev::euf {
 
 struct ENode;
 
+// The key of the congruence table: the signatures of a node's two children's
+// classes, and the head of a binary term whose node holds its two arguments
+// itself (0 for every other node).
+struct SigKey {
+    uint64_t pair;
+    uint32_t head = 0;
+    bool operator==(const SigKey &o) const { return pair == o.pair && head == o.head; }
+};
+inline uint64_t key_hash(uint64_t k) { return k; }
+inline uint64_t key_hash(const SigKey &k) { return k.pair ^ (uint64_t(k.head) * 0xC2B2AE3D27D4EB4Full); }
+inline bool key_empty(uint64_t k) { return k == ~uint64_t(0); }
+inline bool key_empty(const SigKey &k) { return k.pair == ~uint64_t(0); }
+
 // The slot array of the open-addressing tables below: a power of two of
 // slots, a key's home by Fibonacci hashing (the top bits of the key times
 // 2^64 / golden ratio), and doubling with the live slots inserted again.
@@ -40,48 +53,48 @@ protected:
     std::vector<Slot> slots_;
 };
 
-template <class V>
+// a slot is empty when its key is (all ones in the pair, never a key)
+template <class V, class K>
 struct SigSlot {
-    static constexpr uint64_t empty = ~uint64_t(0);
-    uint64_t key = empty;
+    K key = K{~uint64_t(0)};
     V *value = nullptr;
 };
 
-template <class V>
-class BasicSigTable : ProbedSlots<SigSlot<V>> {
-    using Slot = SigSlot<V>;
+template <class V, class K = uint64_t>
+class BasicSigTable : ProbedSlots<SigSlot<V, K>> {
+    using Slot = SigSlot<V, K>;
     using Base = ProbedSlots<Slot>;
-    using Base::count_, Base::slots_, Base::mask, Base::home;
-    static constexpr uint64_t empty = Slot::empty;
+    using Base::count_, Base::slots_, Base::mask;
+    size_t home(const K &key) const { return Base::home(key_hash(key)); }
 
 public:
     BasicSigTable() : Base(10) {}
 
-    V *find(uint64_t key) const
+    V *find(const K &key) const
     {
         for (size_t i = home(key);; i = (i + 1) & mask()) {
             const Slot &s = slots_[i];
             if (s.key == key) return s.value;
-            if (s.key == empty) return nullptr;
+            if (key_empty(s.key)) return nullptr;
         }
     }
 
     // inserts the key or gives it a new value
-    void set(uint64_t key, V *value)
+    void set(const K &key, V *value)
     {
         if (2 * (count_ + 1) > slots_.size()) grow();
         size_t i = home(key);
-        while (slots_[i].key != empty && slots_[i].key != key) i = (i + 1) & mask();
-        if (slots_[i].key == empty) ++count_;
+        while (!key_empty(slots_[i].key) && !(slots_[i].key == key)) i = (i + 1) & mask();
+        if (key_empty(slots_[i].key)) ++count_;
         slots_[i] = {key, value};
     }
 
     // removes the key when it maps to `only` (any value when `only` is null)
-    void erase(uint64_t key, const V *only = nullptr)
+    void erase(const K &key, const V *only = nullptr)
     {
         size_t i = home(key);
-        while (slots_[i].key != key) {
-            if (slots_[i].key == empty) return;
+        while (!(slots_[i].key == key)) {
+            if (key_empty(slots_[i].key)) return;
             i = (i + 1) & mask();
         }
         if (only && slots_[i].value != only) return;
@@ -89,9 +102,9 @@ public:
         // backward shift: later entries of the probe run move into the gap
         // unless their home lies cyclically in (gap, entry]
         for (size_t j = i;;) {
-            slots_[i].key = empty;
+            slots_[i].key = Slot{}.key;
             j = (j + 1) & mask();
-            if (slots_[j].key == empty) return;
+            if (key_empty(slots_[j].key)) return;
             size_t h = home(slots_[j].key);
             bool stays = i <= j ? (i < h && h <= j) : (i < h || h <= j);
             if (stays) continue;
@@ -105,11 +118,12 @@ public:
 private:
     void grow()
     {
-        Base::grow([](const Slot &s) { return s.key != empty; }, [this](const Slot &s) { set(s.key, s.value); });
+        Base::grow([](const Slot &s) { return !key_empty(s.key); }, [this](const Slot &s) { set(s.key, s.value); });
     }
 };
 
 using SigTable = BasicSigTable<ENode>;
+using WideSigTable = BasicSigTable<ENode, SigKey>;
 
 // A table of 64-bit keys to pointers (null among them) for the workspace of
 // one explanation: emptied in constant time by moving to a new generation,

@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "smt/dpll/theory_solver.h"
+#include "smt/la/id_table.h"
 #include "smt/la/linear_combination.h"
 #include "smt/la/term_mapper.h"
 
@@ -56,7 +57,7 @@ public:
     // atom's linearization.
     using FactSource = std::function<bool(int32_t id, int32_t half, HypothesisFact &out)>;
 
-    LaItpMapper(TermManager *tm, LinearTermMapper *mapper, const std::unordered_map<int32_t, TheoryEq *> *eqs,
+    LaItpMapper(TermManager *tm, LinearTermMapper *mapper, const IdTable<TheoryEq *> *eqs,
                 FactSource facts = {})
         : mgr(tm), linear_mapper(mapper), interface_eqs(eqs), facts(std::move(facts))
     {
@@ -83,7 +84,7 @@ private:
 
     TermManager *mgr;
     LinearTermMapper *linear_mapper;
-    const std::unordered_map<int32_t, TheoryEq *> *interface_eqs;
+    const IdTable<TheoryEq *> *interface_eqs;
     FactSource facts;
     int32_t next_constraint_id = -2;
     int32_t next_var_id = -2;

@@ -72,6 +72,17 @@ public:
     }
     void erase(int32_t id) { erase(find(id)); }
 
+    // visits every record present, as f(id, record), in no fixed order
+    template <class F>
+    void for_each(F f)
+    {
+        for (auto &chunk : chunks_)
+            if (chunk)
+                for (size_t k = 0; k < kChunk; ++k)
+                    if (chunk[k].used) f(chunk[k].first, chunk[k].second);
+        for (auto &e : sparse_) f(e.first, e.second.second);
+    }
+
 private:
     static constexpr size_t kChunkBits = 10;
     static constexpr size_t kChunk = size_t(1) << kChunkBits;

@@ -51,7 +51,7 @@ LaSolverInterface::~LaSolverInterface()
         if (e.proof) proof::Proof::release(e.proof);
     }
     simplex.reset();
-    for (auto &[i, e] : eq_of_constraint) TheoryEq::destroy(e);
+    eq_of_constraint.for_each([](int32_t, TheoryEq *e) { TheoryEq::destroy(e); });
     for (auto &[e, level] : early_eqs) TheoryEq::destroy(e);
     if (eq_conflict) TheoryEq::destroy(eq_conflict);
 }

@@ -17,6 +17,7 @@
 
 #include "smt/dpll/assumption_queue.h"
 #include "smt/dpll/theory_solver.h"
+#include "smt/la/id_table.h"
 #include "smt/la/laz_solver.h"
 #include "smt/la/simplex.h"
 #include "smt/la/slack_manager.h"
@@ -177,7 +178,9 @@ private:
     // Unit lemmas of atoms whose constraint has no variable (last in, first out).
     std::vector<TLit> unit_lemmas;
     std::unordered_map<TermPair, uint64_t, PairHash> eq_pairs;
-    std::unordered_map<int32_t, TheoryEq *> eq_of_constraint;
+    // the theory equality each equality constraint was made for, by id:
+    // looked up at every constraint popped on backtracking
+    la::IdTable<TheoryEq *> eq_of_constraint;
     TheoryEq *eq_conflict = nullptr;
     // Equalities received while no constraint had an alien term, with their
     // levels: taken once one has (their terms may be shared by then, and the

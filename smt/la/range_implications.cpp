@@ -38,9 +38,9 @@ bool Solver::try_range_implications(int32_t x)
                << "\n";
     }
     const DeltaValue xl = lower_of(x), xu = upper_of(x);
-    auto lit = constraints_on_var.find(x);
-    if (lit == constraints_on_var.end() || lit->second.empty()) return true;
-    for (int32_t c : lit->second) {
+    const std::vector<int32_t> &on_x = constraints_of(x);
+    if (on_x.empty()) return true;
+    for (int32_t c : on_x) {
         auto rit = constraints.find(c);
         if (rit == constraints.end()) continue;
         ConstraintRecord &rec = rit->second;
@@ -211,21 +211,17 @@ void Solver::try_column_implications(int32_t x)
         const bool pos = t.coeff.sign() > 0;
         low.add(t.var, pos ? b.lower : b.upper, t.coeff);
         high.add(t.var, pos ? b.upper : b.lower, t.coeff);
-        if (!wanted) {
-            auto it = constraints_on_var.find(t.var);
-            wanted = it != constraints_on_var.end() && !it->second.empty();
-        }
+        if (!wanted) wanted = !constraints_of(t.var).empty();
         if (low.infinite > 1 && high.infinite > 1) return;
     }
     if (!wanted) return;
     DeltaValue rest_low, rest_high;
     for (const auto &t : row->terms) {
         if (t.var == x) continue;
-        auto lit = constraints_on_var.find(t.var);
-        if (lit == constraints_on_var.end()) continue;
         // Only variables with a constraint still open are worth the sums.
+        const std::vector<int32_t> &on_y = constraints_of(t.var);
         bool open = false;
-        for (int32_t c : lit->second) {
+        for (int32_t c : on_y) {
             auto rit = constraints.find(c);
             if (rit != constraints.end() && open_bound(rit->second)) {
                 open = true;
@@ -251,7 +247,7 @@ void Solver::try_column_implications(int32_t x)
             (pos ? y_lower : y_upper) = rest_high * (-inv);
             (pos ? y_has_lower : y_has_upper) = true;
         }
-        for (int32_t c : lit->second) {
+        for (int32_t c : on_y) {
             auto rit = constraints.find(c);
             if (rit == constraints.end()) continue;
             ConstraintRecord &rec = rit->second;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <climits>
 #include <iostream>
 
 namespace drev::la {
@@ -94,8 +95,7 @@ bool Solver::initialize()
     rows_kept_for_graph = remove_unconstrained && graph_covers;
     if (remove_unconstrained && !rows_kept_for_graph) {
         for (int32_t v : vars) {
-            auto it = constraints_on_var.find(v);
-            if (it != constraints_on_var.end() && !it->second.empty()) continue;
+            if (!constraints_of(v).empty()) continue;
             if (verbosity >= 1) *trace << "LA - removing unconstrained var " << v << "\n";
             collected.entries.push_back(v << 1);
             ++collected.live;
@@ -146,7 +146,8 @@ void Solver::tell_bound(int32_t id, int32_t var, const DeltaValue &bound, uint8_
     r.var = var;
     r.bound = bound;
     r.flags = static_cast<uint8_t>(kind | INACTIVE);
-    constraints_on_var[var].push_back(id);
+    if (size_t(var) >= constraints_on_var.size()) constraints_on_var.resize(size_t(var) + 1);
+    constraints_on_var[size_t(var)].push_back(id);
     if (diff_graph) {
         diff_graph->note_constraint(id, var, bound, kind);
         if (diff_graph->knows(id)) {
@@ -172,11 +173,10 @@ void Solver::retract_constraint(int32_t id)
         unread_told.erase(id);
     }
     const int32_t var = rit->second.var;
-    auto lit = constraints_on_var.find(var);
-    if (lit != constraints_on_var.end()) {
-        if (!lit->second.empty()) lit->second.pop_back();
-        if (lit->second.empty()) {
-            constraints_on_var.erase(lit);
+    if (size_t(var) < constraints_on_var.size() && !constraints_on_var[size_t(var)].empty()) {
+        std::vector<int32_t> &on_var = constraints_on_var[size_t(var)];
+        on_var.pop_back();
+        if (on_var.empty()) {
             if (!tableau.is_basic(var)) {
                 value_at(values, var) = DeltaValue::zero();
                 value_at(saved_values, var) = DeltaValue::zero();
@@ -447,10 +447,10 @@ void Solver::try_trivial_implications(int32_t id, const ConstraintRecord &rec, b
 {
     const uint8_t a = rec.kind();
     if (a == DISEQUAL) return;
-    auto it = constraints_on_var.find(rec.var);
-    if (it == constraints_on_var.end()) return;
+    const std::vector<int32_t> &on_var = constraints_of(rec.var);
+    if (on_var.empty()) return;
     const DeltaValue c = rec.bound;
-    for (int32_t kid : it->second) {
+    for (int32_t kid : on_var) {
         if (kid == id) continue;
         auto kit = constraints.find(kid);
         if (kit == constraints.end()) continue;
@@ -569,6 +569,7 @@ bool Solver::check(ValueVector &vals)
         const bool increase = value_at(vals, x) < b.lower;
         int32_t y = select_entering_var(vals, x, increase, i);
         if (y < 1) {
+            if (!integer_vars && tableau.row_count() >= furthest_first_rows) x = shortest_conflict_row(vals, x);
             explain_row_conflict(x);
             inconsistent = true;
             note_pivots();
@@ -586,6 +587,21 @@ bool Solver::check(ValueVector &vals)
     inconsistent = false;
     note_pivots();
     return true;
+}
+
+int32_t Solver::shortest_conflict_row(ValueVector &vals, int32_t x)
+{
+    size_t best = tableau.row(x)->terms.size();
+    for (int32_t v : violated.items()) {
+        const LinearCombination *r = tableau.row(v);
+        if (v == x || !r || r->terms.size() >= best || in_bounds(v, value_at(vals, v))) continue;
+        const bool increase = value_at(vals, v) < stack(v).back().lower;
+        // Under Bland's rule the first suitable variable ends the scan.
+        if (select_entering_var(vals, v, increase, LONG_MAX) >= 1) continue;
+        best = r->terms.size();
+        x = v;
+    }
+    return x;
 }
 
 void Solver::explain_row_conflict(int32_t x)

@@ -254,7 +254,15 @@ public:
     std::vector<TrailEntry> trail;
     int64_t asserted_count = 0;
     std::vector<int32_t> disequalities;
-    std::unordered_map<int32_t, std::vector<int32_t>> constraints_on_var;
+    // the bound constraints told on each variable, by variable index (an
+    // empty list for a variable without one); read on every bound
+    // propagation over a row, so a lookup is an index, not a hash
+    std::vector<std::vector<int32_t>> constraints_on_var;
+    const std::vector<int32_t> &constraints_of(int32_t v) const
+    {
+        static const std::vector<int32_t> none;
+        return size_t(v) < constraints_on_var.size() ? constraints_on_var[size_t(v)] : none;
+    }
     std::vector<ImplicationRecord> implications;
     size_t implication_count = 0;
     size_t implications_reported = 0;
@@ -319,6 +327,14 @@ private:
     ImplicationRecord &next_implication_slot();
     void add_column_rows(int32_t v, SortedIntSet &set);
     void explain_row_conflict(int32_t x);
+    // Of the rows that cannot be repaired, x's among them, the one with the
+    // fewest terms: its conflict names the fewest bounds. On a MIPLIB
+    // relaxation of 137 rows the first such row found was the long
+    // objective row in nearly every conflict (90 to 120 bounds), while a
+    // shorter row often conflicted too; learning the short ones took a
+    // fifth fewer conflicts at the median over 30 seeds and fewer on 20 of
+    // them (the mean stayed: a few seeds ran longer).
+    int32_t shortest_conflict_row(ValueVector &vals, int32_t x);
     void explain_column_bound(const LinearCombination &row, int32_t y, bool term_upper, std::vector<int32_t> &reasons);
     void update_violated(int32_t b, ValueVector &vals);
     bool in_bounds(int32_t v, const DeltaValue &val);

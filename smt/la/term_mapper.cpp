@@ -90,18 +90,14 @@ void LinearTermMapper::index_var(const Term *t, int32_t v)
 {
     const uint64_t k = t->get_id();
     if (k >= kDenseLiteralKeys) return;
-    if (k >= var_index.size()) {
-        if (v == 0) return;
-        var_index.resize(std::max<size_t>(2 * var_index.size(), size_t(k) + 1), 0);
-    }
-    var_index[size_t(k)] = v;
+    var_index.set(k, v);
 }
 
 int32_t LinearTermMapper::var_of_term(const Term *t, bool lookup_only)
 {
     const uint64_t k = t->get_id();
     if (k < kDenseLiteralKeys) {
-        if (k < var_index.size() && var_index[size_t(k)] != 0) return var_index[size_t(k)];
+        if (const int32_t v = var_index.get(k)) return v;
     } else if (auto it = var_of.find(t); it != var_of.end()) {
         return it->second;
     }
@@ -235,11 +231,7 @@ void LinearTermMapper::set_literal_id(TLit lit, int32_t id)
         }
         return;
     }
-    if (k >= literal_id_index.size()) {
-        if (id == 0) return;
-        literal_id_index.resize(std::max<size_t>(2 * literal_id_index.size(), size_t(k) + 1), 0);
-    }
-    literal_id_index[size_t(k)] = id;
+    literal_id_index.set(k, id);
 }
 
 int32_t LinearTermMapper::register_literal(const Term *atom, bool negated, Constraint *out, bool record)
@@ -278,7 +270,7 @@ int32_t LinearTermMapper::has_id(TLit lit) const
 {
     if (!tlit_atom(lit)) return 0;
     const uint64_t k = literal_key(lit);
-    if (k < kDenseLiteralKeys) return k < literal_id_index.size() ? literal_id_index[size_t(k)] : 0;
+    if (k < kDenseLiteralKeys) return literal_id_index.get(k);
     auto it = literal_ids.find(lit);
     return it == literal_ids.end() ? 0 : it->second;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -96,17 +97,46 @@ public:
     int32_t next_constraint_id = 1;
     int32_t next_var = 1;
     std::unordered_map<const Term *, int32_t> var_of;
+    // Ids by a dense key (a term id), 0 for none, in pages made on first
+    // write: a mapper made late over a large term manager (the refiners of
+    // the IC3 engines build a solver environment per query) touches a few
+    // pages near the newest ids, where a flat vector was zero-filled up to
+    // twice the largest term id every time.
+    class PagedIndex {
+    public:
+        int32_t get(uint64_t k) const
+        {
+            const size_t p = size_t(k >> kPageBits);
+            return p < pages_.size() && pages_[p] ? pages_[p][size_t(k) & kPageMask] : 0;
+        }
+        void set(uint64_t k, int32_t v)
+        {
+            const size_t p = size_t(k >> kPageBits);
+            if (p >= pages_.size() || !pages_[p]) {
+                if (v == 0) return;
+                if (p >= pages_.size()) pages_.resize(p + 1);
+                pages_[p] = std::make_unique<int32_t[]>(kPage);
+            }
+            pages_[p][size_t(k) & kPageMask] = v;
+        }
+
+    private:
+        static constexpr unsigned kPageBits = 12;
+        static constexpr size_t kPage = size_t(1) << kPageBits;
+        static constexpr size_t kPageMask = kPage - 1;
+        std::vector<std::unique_ptr<int32_t[]>> pages_;
+    };
     // var_of by term id (0: no variable), for the lookups of every check
-    std::vector<int32_t> var_index;
+    PagedIndex var_index;
     void index_var(const Term *t, int32_t v);
     std::unordered_map<int32_t, const Term *> term_of;
     std::unordered_map<const Term *, std::pair<int64_t, int64_t>> atom_ids;
     std::unordered_map<std::pair<const Term *, const Term *>, int32_t, PairHash> eq_ids;
     std::vector<TLit> constraint_literals;
-    // The id of each recorded literal: a vector indexed by twice the atom's
-    // term id plus the negation bit (the lookup runs for every literal the
+    // The id of each recorded literal: an index by twice the atom's term id
+    // plus the negation bit (the lookup runs for every literal the
     // engine assigns), with a node map for atoms of very large term ids.
-    std::vector<int32_t> literal_id_index;
+    PagedIndex literal_id_index;
     std::unordered_map<TLit, int32_t> literal_ids;
     static constexpr uint64_t kDenseLiteralKeys = uint64_t(1) << 25;
     static uint64_t literal_key(TLit lit) { return 2 * tlit_atom(lit)->get_id() + (tlit_negated(lit) ? 1 : 0); }

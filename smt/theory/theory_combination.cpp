@@ -21,6 +21,7 @@
 namespace drev {
 
 namespace {
+bool by_id(const Term *x, const Term *y) { return x->get_id() < y->get_id(); }
 // Terms joined by the interface equalities of one round.
 class UnionFind {
 public:
@@ -30,26 +31,40 @@ public:
         a = find(a);
         b = find(b);
         if (a == b) return false;
-        parent_[a] = b;
+        slot(a) = b;
         return true;
     }
+    bool joined(const Term *a, const Term *b) { return find(a) == find(b); }
 
 private:
     // With path compression: the equalities of one round join thousands of
     // terms of one value, and without it each join walked the chain that
-    // the earlier ones had made.
+    // the earlier ones had made. The parents are kept by term id: a round
+    // asks about millions of pairs, and hashing each side was a tenth of a
+    // run on byte arrays.
+    const Term *parent(const Term *t) const
+    {
+        const size_t id = size_t(t->get_id());
+        return id < parent_.size() ? parent_[id] : nullptr;
+    }
+    const Term *&slot(const Term *t)
+    {
+        const size_t id = size_t(t->get_id());
+        if (id >= parent_.size()) parent_.resize(std::max(id + 1, parent_.size() * 2), nullptr);
+        return parent_[id];
+    }
     const Term *find(const Term *t)
     {
         const Term *r = t;
-        for (auto it = parent_.find(r); it != parent_.end(); it = parent_.find(r)) r = it->second;
+        for (const Term *up = parent(r); up; up = parent(r)) r = up;
         while (t != r) {
-            auto it = parent_.find(t);
-            t = it->second;
-            it->second = r;
+            const Term *up = parent(t);
+            slot(t) = r;
+            t = up;
         }
         return r;
     }
-    std::unordered_map<const Term *, const Term *> parent_;
+    std::vector<const Term *> parent_;
 };
 } // namespace
 
@@ -316,7 +331,22 @@ void TheoryManager::collect_interface_terms(const Term *atom)
     for (const Term *n : collector_new_)
         for (int i = 0; i < NUM_SOLVERS; ++i)
             if (enabled_[size_t(i)]) tell_interface_term(n, i);
-    if (has_candidates_) add_candidate_batch(collector_new_, true, seen);
+    if (has_candidates_) {
+        // The list read at the walk's start stays valid when the walk only
+        // added interface terms: each goes to its place and gets the number
+        // a list made again would give it (in id order, after those listed).
+        // Made again at every walk, the list cost a sort of all interface
+        // terms per atom: quadratic over the thousands of lemma atoms of
+        // read-over-write chains.
+        if (!ordered_interface_terms_valid_ && !collector_new_.empty() &&
+            interface_holds_.size() == ordered_interface_terms_.size() + collector_new_.size()) {
+            std::vector<const Term *> fresh(collector_new_);
+            std::sort(fresh.begin(), fresh.end(), by_id);
+            list_interface_terms(fresh, false);
+            ordered_interface_terms_valid_ = true;
+        }
+        add_candidate_batch(collector_new_, true, seen);
+    }
 }
 
 void TheoryManager::forget_walks_above_trail()
@@ -507,10 +537,6 @@ void TheoryManager::add_shared_term_bit(const Term *t, int position, std::vector
     hold_interface_term(t, 1u << position);
 }
 
-namespace {
-bool by_id(const Term *x, const Term *y) { return x->get_id() < y->get_id(); }
-} // namespace
-
 const std::vector<const Term *> &TheoryManager::ordered_interface_terms()
 {
     if (!ordered_interface_terms_valid_) {
@@ -536,11 +562,18 @@ void TheoryManager::add_interface_candidates(const std::vector<const Term *> &fr
             for (const Term *t : fresh) candidates_.stamp_again(t);
         add_candidate_batch(fresh, true, seen);
     }
-    if (!listed) return;
+    if (listed) list_interface_terms(fresh, true);
+}
+
+void TheoryManager::list_interface_terms(const std::vector<const Term *> &fresh, bool renumber)
+{
     for (const Term *t : fresh) {
         auto at = std::lower_bound(ordered_interface_terms_.begin(), ordered_interface_terms_.end(), t, by_id);
         ordered_interface_terms_.insert(at, t);
-        candidates_.stamp_again(t);
+        if (renumber)
+            candidates_.stamp_again(t);
+        else
+            candidates_.stamp(t);
     }
 }
 
@@ -552,7 +585,8 @@ void TheoryManager::add_interface_candidates(const std::vector<const Term *> &fr
 // agree where the e-graph's do not are given; without it every enabled
 // solver is asked about every kept pair (a pair the e-graph holds equal is
 // then asked whether the values differ).
-void TheoryManager::for_each_asked_pair(const std::function<void(const Term *, const Term *, int, uint32_t)> &f)
+void TheoryManager::for_each_asked_pair(const std::function<void(const Term *, const Term *, int, uint32_t)> &f,
+                                       const std::function<bool(const Term *, const Term *)> &settled)
 {
     ClassPositions class_positions;
     if (config_.eq_propagation && config_.pairwise_interface_eq) collect_class_positions(class_positions);
@@ -565,6 +599,7 @@ void TheoryManager::for_each_asked_pair(const std::function<void(const Term *, c
     auto visit = [&](const Term *a, const Term *b, uint32_t ia, uint32_t ib) {
         if (!pair_kept(ia, ib)) return;
         const PairTerm &pa = pair_terms_[ia], &pb = pair_terms_[ib];
+        if (settled && settled(pa.rep ? pa.rep : a, pb.rep ? pb.rep : b)) return;
         const uint32_t ask = config_.eq_propagation ? solvers_to_ask(pa, pb) : all;
         if (!ask) return;
         const int pair = config_.eq_propagation ? argument_pair(pa, pb) : 1;
@@ -662,6 +697,18 @@ int TheoryManager::generate_interface_equalities(bool &new_eqs)
     // that arithmetic values alike are n - 1 equalities, not n^2/2 (the
     // hundred addresses of a BMC unrolling, each the argument of one base
     // function and all of value 0, made 4,371 atoms in one round).
+    // With equality propagation a pair is looked at only for an equality
+    // between e-graph classes, and two classes the round's equalities join
+    // already need none of their own: when those equalities hold, the
+    // classes merge (and a false equality of the pair conflicts there); when
+    // the engine makes one false, the next round looks at the pair again. A
+    // few thousand terms of one value in a few hundred classes (the reads of
+    // byte arrays where every bit is still at its first phase) made millions
+    // of such pairs, each compared bit by bit and looked up in the term
+    // table: 40% of a run that needed 140 equalities.
+    std::function<bool(const Term *, const Term *)> settled;
+    if (config_.eq_propagation)
+        settled = [&](const Term *ra, const Term *rb) { return ra != rb && euf_joined.joined(ra, rb); };
     for_each_asked_pair([&](const Term *a, const Term *b, int, uint32_t ask) {
         for (int i = LA; i < NUM_SOLVERS; ++i) {
             if (!(ask & (1u << i))) continue;
@@ -688,7 +735,7 @@ int TheoryManager::generate_interface_equalities(bool &new_eqs)
                 break;
             }
         }
-    });
+    }, settled);
     struct GeneratingGuard {
         bool &flag, saved;
         explicit GeneratingGuard(bool &f) : flag(f), saved(f) { flag = true; }

@@ -308,8 +308,11 @@ private:
     bool wanted_extra_pair(const Term *a, const Term *b, uint32_t ia, uint32_t ib);
     // whether a solver outside the EUF-like group values terms of t's sort
     bool is_valued_outside_euf_group(const Term *t) const;
-    // f(a, b, argument_pair answer, solvers_to_ask)
-    void for_each_asked_pair(const std::function<void(const Term *, const Term *, int, uint32_t)> &f);
+    // f(a, b, argument_pair answer, solvers_to_ask), for the pairs whose
+    // class representatives (a term the e-graph does not know is its own)
+    // the caller does not find settled
+    void for_each_asked_pair(const std::function<void(const Term *, const Term *, int, uint32_t)> &f,
+                             const std::function<bool(const Term *, const Term *)> &settled = {});
     // the solvers' promises of the last round of questions, renewed before
     // a model is built
     void ask_interface_pairs_again();
@@ -378,13 +381,17 @@ private:
     bool candidate_kept(const Term *a, const Term *b);
     void add_candidate_batch(const std::vector<const Term *> &fresh, bool with_listed, uint64_t seen);
     // the interface terms ordered by term id, made again only after a term
-    // left or came otherwise than through add_interface_candidates (which
-    // keeps it ordered): the array solver shares its reads one at a time,
+    // left or came otherwise than through add_interface_candidates or an
+    // atom's walk (which keep it ordered): the array solver shares its reads one at a time,
     // and sorting every interface term for each of them took longer than
     // the search
     std::vector<const Term *> ordered_interface_terms_;
     bool ordered_interface_terms_valid_ = false;
     const std::vector<const Term *> &ordered_interface_terms();
+    // puts the fresh terms in their places in the ordered list; each gets a
+    // number after all listed so far, or (renumber false) keeps a number it
+    // had, as a list made again would give
+    void list_interface_terms(const std::vector<const Term *> &fresh, bool renumber);
     std::unordered_map<const Term *, OwnerRecord> leaf_owners_;
     std::unordered_map<const Term *, ArgPositions> arg_positions_;
     // the round's entries; by term id, the index of the term's entry (an

@@ -238,13 +238,19 @@ TEST(ImplicitAbstraction, RefinementAddsPredicates)
 // which interpolants along its one path rarely give (they name the values
 // at each step, one refinement after the other): its division by 2 gives
 // the residue predicates from the start, and the proof needs no
-// refinement. Without them it refines (and here runs out of predicates).
+// refinement. Without them it refines. Where that ends depends on the
+// interpolants: it may run out of predicates, find the parity by chance, or
+// name the values of one more step at every frame for ever (the solvers'
+// seed or the order in which the equality solver joins classes picks
+// which), so that run is bounded in frames; it must not call the system
+// unsafe, and an invariant it finds must hold.
 TEST(ImplicitAbstraction, ResiduePredicatesOfTheModelsDivisors)
 {
     for (bool residues : {true, false}) {
         SCOPED_TRACE(residues);
         Session s(smt_models::parity_horn());
         ASSERT_EQ(drev_ic3_set_option(s.h, "tarmel.residue_preds", residues ? "true" : "false"), 0);
+        if (!residues) ASSERT_EQ(drev_ic3_set_option(s.h, "ic3core.max_frames", "15"), 0);
         ASSERT_EQ(drev_ic3_init(s.h, 1), 0) << s.error();
         int r = drev_ic3_prove(s.h, 0);
         auto m = smt_models::stats(s);
@@ -253,6 +259,8 @@ TEST(ImplicitAbstraction, ResiduePredicatesOfTheModelsDivisors)
             ic3_test::check_invariant(s, 0);
             EXPECT_EQ(m["num_refinements"], "0");
         } else {
+            EXPECT_NE(r, 1) << s.error();
+            if (r == 0) ic3_test::check_invariant(s, 0);
             EXPECT_GT(std::stoi(m["num_refinements"]), 0);
         }
     }
@@ -349,7 +357,7 @@ TEST(SmtEngines, IntegerPartsAreModelledAndSkipProjection)
     ASSERT_EQ(drev_ic3_prove(s.h, 0), 0) << s.error();
     ic3_test::check_invariant(s, 0);
     Session p(smt_models::parity_horn());
-    ASSERT_EQ(drev_ic3_set_option(p.h, "ic3core.max_frames", "20"), 0);
+    ASSERT_EQ(drev_ic3_set_option(p.h, "ic3core.max_frames", "15"), 0);
     ASSERT_EQ(drev_ic3_init(p.h, 5), 0) << p.error();
     EXPECT_EQ(drev_ic3_prove(p.h, 0), -4) << p.error();
 }

@@ -615,6 +615,39 @@ TEST(ArrDifferential, ByteSwapsWithExclusiveOrsAgreeWithZ3AndModelsHold)
     }
 }
 
+struct NamedScript {
+    const char *name;
+    std::string body;
+};
+
+// Each case's script (head, then its body) is judged by z3 and run under
+// every setting: a one-check script's answer and its pinned model (judged by
+// z3) through check_run, a script of several checks answer by answer. Counts
+// the sat and unsat cases.
+void judge_byte_array_cases(const Paths &p, const std::string &head, const std::vector<NamedScript> &cases,
+                            const std::vector<std::string> &settings, int &sat, int &unsat)
+{
+    for (const auto &c : cases) {
+        const std::string script = head + c.body + "\n";
+        std::ofstream(p.dir + "/z.smt2") << script << "(check-sat)\n";
+        const std::string expected = run("/usr/bin/z3 -T:20 " + p.dir + "/z.smt2");
+        const bool one_check = expected == "sat\n" || expected == "unsat\n";
+        ASSERT_TRUE(expected.find("unknown") == std::string::npos && !expected.empty()) << c.name << expected;
+        std::ofstream(p.dir + "/f.smt2") << script << "(check-sat)\n" << (one_check ? "(get-model)\n" : "");
+        for (const std::string &opts : settings) {
+            if (one_check) {
+                ASSERT_NO_FATAL_FAILURE(check_run(p, c.name, p.dir + "/f.smt2", opts, first_line(expected), 60,
+                                                  [&](const std::string &out) { return pin_model("ABV32x8", script, out); }));
+                continue;
+            }
+            EXPECT_EQ(run("timeout 60 " + p.solver + " -o model_generation=true " + opts + " " + p.dir + "/f.smt2 2>&1"),
+                      expected)
+                << c.name << " " << opts;
+        }
+        (expected.rfind("sat", 0) == 0 ? sat : unsat)++;
+    }
+}
+
 // Equalities of addresses at constant offsets from two bases, p + i = q + j,
 // are one condition per difference j - i: each case holds or fails on
 // whether two such equalities of one difference (or of two) are told apart,
@@ -637,10 +670,7 @@ TEST(ArrDifferential, AddressEqualitiesOfOneDifferenceAgreeWithZ3AndModelsHold)
     // the read at q + 3 of a store at p + 1 gives x only where p + 1 = q + 3
     const std::string read = "(select (store a " + at("p", 1) + " x) " + at("q", 3) + ")";
     const std::string only_there = "(assert (= " + read + " x))(assert (not (= (select a " + at("q", 3) + ") x)))\n";
-    const struct {
-        const char *name;
-        std::string body;
-    } cases[] = {
+    const std::vector<NamedScript> cases = {
         {"same difference denied", only_there + "(assert (not (= " + at("p", 2) + " " + at("q", 4) + ")))"},
         {"another difference denied", only_there + "(assert (not (= " + at("p", 2) + " " + at("q", 5) + ")))"},
         {"bases swapped", only_there + "(assert (not (= " + at("q", 7) + " " + at("p", 5) + ")))"},
@@ -662,27 +692,59 @@ TEST(ArrDifferential, AddressEqualitiesOfOneDifferenceAgreeWithZ3AndModelsHold)
                             "))(check-sat)(assert (not (= " + at("p", 4) + " " + at("q", 6) + ")))"},
     };
     int sat = 0, unsat = 0;
-    for (const auto &c : cases) {
-        const std::string script = head + c.body + "\n";
-        std::ofstream(p.dir + "/z.smt2") << script << "(check-sat)\n";
-        const std::string expected = run("/usr/bin/z3 -T:20 " + p.dir + "/z.smt2");
-        const bool one_check = expected == "sat\n" || expected == "unsat\n";
-        ASSERT_TRUE(expected.find("unknown") == std::string::npos && !expected.empty()) << c.name << expected;
-        std::ofstream(p.dir + "/f.smt2") << script << "(check-sat)\n" << (one_check ? "(get-model)\n" : "");
-        for (const std::string opts : {"", "-o theory.arr.mode=1"}) {
-            if (one_check) {
-                ASSERT_NO_FATAL_FAILURE(check_run(p, c.name, p.dir + "/f.smt2", opts, first_line(expected), 60,
-                                                  [&](const std::string &out) { return pin_model("ABV32x8", script, out); }));
-                continue;
-            }
-            EXPECT_EQ(run("timeout 60 " + p.solver + " -o model_generation=true " + opts + " " + p.dir + "/f.smt2 2>&1"),
-                      expected)
-                << c.name << " " << opts;
-        }
-        (expected.rfind("sat", 0) == 0 ? sat : unsat)++;
-    }
+    ASSERT_NO_FATAL_FAILURE(judge_byte_array_cases(p, head, cases, {"", "-o theory.arr.mode=1"}, sat, unsat));
     EXPECT_GE(sat, 3);
     EXPECT_GE(unsat, 3);
+}
+
+// Equalities between words that the e-graph derives (reads of one array at
+// indices it makes equal, reads over stores) reach the bits through two
+// clauses per bit pair, from the equality's literal to the bits only: each
+// case needs the bits of two such reads to agree in one direction or the
+// other, to clash at a single bit, or to stay free where the indices may
+// differ, with a push and pop in between and the equality decided late
+// through a disjunction. Every answer must be z3's; the model of a
+// one-check sat script is pinned and judged by z3 again. Run with the
+// and-inverter clausifier too, which keeps the equivalence.
+TEST(ArrDifferential, ReadsTheEGraphEquatesAgreeBitByBitWithZ3AndModelsHold)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    Paths p = setup();
+    ASSERT_FALSE(p.dir.empty());
+    const std::string head = "(set-logic QF_ABV)(declare-fun a () (Array (_ BitVec 32) (_ BitVec 8)))"
+                             "(declare-fun i () (_ BitVec 32))(declare-fun j () (_ BitVec 32))"
+                             "(declare-fun k () (_ BitVec 32))(declare-fun x () (_ BitVec 8))\n";
+    auto bit = [](const std::string &index, int b, int value) {
+        return "(= ((_ extract " + std::to_string(b) + " " + std::to_string(b) + ") (select a " + index + ")) #b" +
+               std::to_string(value) + ")";
+    };
+    const std::vector<NamedScript> cases = {
+        {"equal indices, reads ordered", "(assert (= i j))(assert (bvult (select a i) (select a j)))"},
+        {"equal indices, reads ordered the other way", "(assert (= i j))(assert (bvugt (select a i) (select a j)))"},
+        {"equal indices, one read the other plus one",
+         "(assert (= i j))(assert (= (bvadd (select a i) #x01) (select a j)))"},
+        {"a set bit against a clear one", "(assert (= i j))(assert " + bit("i", 3, 1) + ")(assert " + bit("j", 3, 0) + ")"},
+        {"a clear bit against a set one", "(assert (= i j))(assert " + bit("i", 7, 0) + ")(assert " + bit("j", 7, 1) + ")"},
+        {"bits alike", "(assert (= i j))(assert " + bit("i", 7, 0) + ")(assert " + bit("j", 7, 0) + ")"},
+        {"indices apart", "(assert (not (= i j)))(assert (bvult (select a i) (select a j)))"},
+        {"indices free", "(assert (bvult (select a i) (select a j)))"},
+        {"through a chain of indices", "(assert (= i j))(assert (= j k))(assert (bvugt (select a i) (select a k)))"},
+        {"decided through a disjunction", "(assert (or (= i j) (= i k)))(assert (bvult (select a i) (select a j)))"
+                                          "(assert (bvult (select a i) (select a k)))"},
+        {"one side of a disjunction left", "(assert (or (= i j) (= i k)))(assert (bvult (select a i) (select a j)))"},
+        {"a read over a store at an equal index",
+         "(assert (= i j))(assert (= (select (store a i x) j) (bvadd x #x01)))"},
+        {"a read over a store, the index open",
+         "(assert (= (select (store a i x) j) (bvadd x #x01)))(assert (= (select a j) (bvadd x #x01)))"},
+        {"after a pop", "(push 1)(assert (= i j))(assert (bvult (select a i) (select a j)))(check-sat)(pop 1)"
+                        "(assert (bvult (select a i) (select a j)))(check-sat)(assert (= j i))"},
+    };
+    int sat = 0, unsat = 0;
+    ASSERT_NO_FATAL_FAILURE(judge_byte_array_cases(p, head, cases,
+                                                   {"", "-o theory.arr.mode=1", "-o theory.bv.bit_blast_mode=1"}, sat,
+                                                   unsat));
+    EXPECT_GE(sat, 4);
+    EXPECT_GE(unsat, 6);
 }
 
 // A read that meets a chain of stores at pairwise distinct indices is

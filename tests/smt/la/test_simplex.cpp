@@ -315,6 +315,66 @@ TEST(SimplexCore, LargeSparseSystemsAgreeWithZ3UnderBothPivotRules)
     }
 }
 
+// When several rows of a large real tableau cannot be repaired at once, the
+// conflict is the shortest of them: with every variable fixed at 0, a long
+// row that must reach 5 (the largest violation, so the check meets it first)
+// and a row of two variables that must reach 1 both fail, and the conflict
+// names the two-variable row, its bounds and nothing of the long one. A
+// conflict must also be unsat to z3, and a row that is not violated (the
+// three-variable row below holds) is never taken for one.
+TEST(SimplexCore, LargeRealTableauConflictIsTheShortestFailingRow)
+{
+    if (!la_test::have_tool("z3")) GTEST_SKIP() << "z3 not installed";
+    const int n = 60;
+    Harness h(n, false);
+    h.core.recent_pivots = 1e30;
+    // The variables' own bounds, not rows of their own.
+    std::vector<int> fixed;
+    for (int v = 1; v <= n; ++v) {
+        for (int op : {4, 1}) {
+            const int id = static_cast<int>(h.cs.size()) + 1;
+            h.cs.push_back(lin({{v, Number(1)}}, op, Number(0)));
+            if (op == 4) {
+                h.core.tell_lower_bound(id, v, DeltaValue::make(Number(0), 0));
+            } else {
+                h.core.tell_upper_bound(id, v, DeltaValue::make(Number(0), 0));
+            }
+            fixed.push_back(id);
+        }
+    }
+    // Rows that hold, for the tableau's size.
+    for (int v = 1; v < n; ++v) {
+        fixed.push_back(h.add(lin({{v, Number(1)}, {v + 1, Number(1)}}, 1, Number(2))));
+        fixed.push_back(h.add(lin({{v, Number(1)}, {v + 1, Number(2)}}, 1, Number(3))));
+    }
+    Lin longest;
+    for (int v = 1; v <= 50; ++v) longest.terms.push_back({v, Number(1)});
+    longest.op = 4;
+    longest.b = Number(5);
+    const int holds = h.add(lin({{51, Number(1)}, {52, Number(1)}, {53, Number(-1)}}, 1, Number(0)));
+    const int long_row = h.add(longest);
+    const int short_row = h.add(lin({{58, Number(1)}, {59, Number(2)}}, 4, Number(1)));
+    std::vector<const Lin *> asserted;
+    for (int id : fixed) {
+        ASSERT_TRUE(h.core.assert_constraint(id));
+        asserted.push_back(&h.cs[static_cast<size_t>(id - 1)]);
+    }
+    ASSERT_TRUE(h.core.solve(false));
+    ASSERT_GE(h.core.tableau.row_count(), Solver::furthest_first_rows);
+    bool ok = true;
+    for (int id : {holds, long_row, short_row}) {
+        ASSERT_TRUE(h.core.assert_constraint(id));
+        asserted.push_back(&h.cs[static_cast<size_t>(id - 1)]);
+    }
+    ok = h.core.solve(false);
+    ASSERT_FALSE(ok);
+    std::vector<int> c = h.core.conflict;
+    EXPECT_EQ(std::count(c.begin(), c.end(), long_row), 0);
+    EXPECT_EQ(std::count(c.begin(), c.end(), short_row), 1);
+    EXPECT_LE(c.size(), 3u);
+    h.judge(ok, asserted, "two failing rows");
+}
+
 // Cycles x1 < x2 < ... < xn < x1 are unsat and every strict link is needed.
 TEST(SimplexCore, StrictChainCycleConflictUsesEveryLink)
 {

@@ -407,15 +407,6 @@ Lit TheoryManager::next_implied_literal()
         int v = dpll_->var_of_term(tlit_atom(l));
         if (v < 0) continue;
         Lit p = dpll::mk_lit(v, tlit_negated(l));
-        // False on the trail by an assignment the polarity filter kept from
-        // the solvers: the formulas are monotone in the atom, so the
-        // theory's values satisfy them whatever that assignment says, and
-        // there is no conflict. Taking it for one made the engine learn and
-        // undo every such clash, and since the withheld sign implies
-        // nothing in the theory, decide far more: the ground reachability
-        // search of two Fischer processes made 790 000 decisions instead of
-        // 130 000, 9 s instead of 2 s.
-        if (dpll_->value(p) == dpll::l_False && dpll_->level_of(v) > 0 && polarity_filtered(dpll::neg(p))) continue;
         // implied by a theory and false on the trail: a conflict the theory
         // explains (the literal's assignment may never reach it)
         if (dpll_->value(p) == dpll::l_False && conflict_solver_ < 0 && implied_literal_conflict(l, p))

@@ -78,7 +78,7 @@ void IC3SmtAbs::load_predicates(const std::vector<const Term *> &preds, bool int
         if (!sys_.over_state(p) || !pred_set_.insert(p).second) continue;
         preds_.push_back(p);
         if (!into_solver) continue;
-        strengthen_transition(abs_->next_link(p));
+        refine_transition(abs_->next_link(p));
         expose(p);
     }
 }

@@ -152,6 +152,13 @@ bool SmtAbsRefiner::get_counterexample(std::vector<TermCube> &out) const
     return true;
 }
 
+const Configuration &SmtAbsRefiner::query_config(SolverKind kind)
+{
+    std::unique_ptr<Configuration> &c = kind == SolverKind::itp ? itp_config_ : solver_config_;
+    if (!c) c = std::make_unique<Configuration>(engine_config(options_, kind, sys_));
+    return *c;
+}
+
 void SmtAbsRefiner::record_counterexample(SmtQuery &q, size_t steps)
 {
     cex_.clear();
@@ -194,7 +201,7 @@ bool SmtItpAbsRefiner::refute_suffix(const std::vector<SmtCube> &trace, size_t &
     size_t n = trace.size();
     if (n < kLongSearch) return false;
     bool consider = options_.get_bool("tarmel", "refine_consider_trace");
-    SmtQuery q(tm, engine_config(options_, SolverKind::solver, sys_));
+    SmtQuery q(tm, query_config(SolverKind::solver));
     // Transition i under acts[i], made when a suffix first reaches it.
     std::vector<const Term *> acts(n - 1, nullptr);
     // The piece of step i under its guard (none: nothing to assume), made
@@ -309,7 +316,7 @@ int SmtItpAbsRefiner::interpolate(const std::vector<SmtCube> &trace, uint32_t mo
 {
     TermManager *tm = sys_.tm();
     size_t n = trace.size();
-    SmtQuery q(tm, engine_config(options_, SolverKind::itp, sys_));
+    SmtQuery q(tm, query_config(SolverKind::itp));
     Environment &env = q.env();
     std::vector<int> groups(n > 0 ? n - 1 : 0, -1);
     for (size_t i = from; i + 1 < n; ++i) groups[i] = env.create_itp_group();
@@ -427,7 +434,7 @@ void SmtItpAbsRefiner::sequence_interpolants(const std::vector<SmtCube> &trace, 
     bool consider = options_.get_bool("tarmel", "refine_consider_trace");
     const Term *prev = tm->get_true_term();
     for (size_t i = from; i + 1 < n; ++i) {
-        SmtQuery q(tm, engine_config(options_, SolverKind::itp, sys_));
+        SmtQuery q(tm, query_config(SolverKind::itp));
         Environment &env = q.env();
         int a = env.create_itp_group(), b = env.create_itp_group();
         env.set_itp_group(a);
@@ -458,24 +465,42 @@ void SmtItpAbsRefiner::sequence_interpolants(const std::vector<SmtCube> &trace, 
 // predicate under a label: the labels in the refutation are the predicates
 // that rule the path out. From a step `from` past 0 the path starts
 // there, without init: a suffix ruled out rules the path out.
+// The links of the registered predicates at a step whose abstract copy
+// lies in the cube c: a predicate that c decides has the same value at both
+// copies exactly when the concrete copy lies in c too. The cube's registered
+// literals at the concrete copy then stand for the links of every
+// predicate that c decides (a counter's cube of two bounds decides all its
+// bounds), the links of the others are asserted one by one.
+void SmtItpAbsRefiner::link_decided(SmtQuery &q, const SmtCube &c, unsigned k)
+{
+    SmtCube known;
+    for (SmtLit l : c)
+        if (known_.contains(lit_atom(l))) known.push_back(l);
+    q.add(abs_.at_time(sys_.cube_term(known), k));
+    CubeBounds bounds(sys_.tm(), known);
+    for (const Term *p : all_preds_)
+        if (bounds.decides(p) < 0) q.add(abs_.at_time(abs_.cur_link(p), k));
+}
+
 bool SmtItpAbsRefiner::minimize(const std::vector<SmtCube> &trace, size_t from)
 {
     TermManager *tm = sys_.tm();
     size_t n = trace.size();
     bool consider = options_.get_bool("tarmel", "refine_consider_trace");
-    SmtQuery q(tm, engine_config(options_, SolverKind::solver, sys_));
+    SmtQuery q(tm, query_config(SolverKind::solver));
     for (size_t i = from; i < n; ++i) {
         unsigned k = static_cast<unsigned>(i);
-        if (consider || i + 1 < n) q.add(abs_.at_time(abs_.abstract(sys_.cube_term(trace[i]), false), k));
+        if (consider || i + 1 < n) {
+            q.add(abs_.at_time(abs_.abstract(sys_.cube_term(trace[i]), false), k));
+            link_decided(q, trace[i], k);
+        } else {
+            q.add(abs_.at_time(eq_formula_, k));
+        }
     }
     unsigned lastk = static_cast<unsigned>(n - 1);
     if (!consider) q.add(tm->make_not(abs_.at_time(abs_.abstract(prop_, false), lastk)));
     if (from == 0) q.add(abs_.at_time(abs_.abstract(sys_.init(), false), 0));
-    for (size_t i = from; i + 1 < n; ++i) {
-        q.add(abs_.at_time(abs_.abstract(sys_.trans(), false), static_cast<unsigned>(i)));
-        q.add(abs_.at_time(eq_formula_, static_cast<unsigned>(i)));
-    }
-    q.add(abs_.at_time(eq_formula_, lastk));
+    for (size_t i = from; i + 1 < n; ++i) q.add(abs_.at_time(abs_.abstract(sys_.trans(), false), static_cast<unsigned>(i)));
     for (size_t j = 0; j < new_preds_.size(); ++j) {
         const Term *link = abs_.cur_link(new_preds_[j]);
         for (size_t i = from; i < n; ++i) {

@@ -6,6 +6,7 @@
 // the abstract path out.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "ic3engines/ipa_encoding.h"
@@ -49,6 +50,11 @@ protected:
     std::vector<const Term *> unknown_atoms() const;
     // The state and input values of every step of the last model of q.
     void record_counterexample(SmtQuery &q, size_t steps);
+    // The configuration of the refiner's solvers of a kind (solver or
+    // interpolating), made at the first query: the options and the model's
+    // features stay as they are from then on, and making it again for
+    // every query cost about a tenth of the refinements.
+    const Configuration &query_config(SolverKind kind);
 
     SmtSystem &sys_;
     SmtAbstractor &abs_;
@@ -62,6 +68,7 @@ protected:
     TermSet collected_set_;
     std::vector<TermCube> cex_;
     bool initial_done_ = false;
+    std::unique_ptr<Configuration> solver_config_, itp_config_;
 };
 
 class SmtItpAbsRefiner : public SmtAbsRefiner {
@@ -83,6 +90,9 @@ private:
     // `from` on; false when all of them together do not.
     bool minimize(const std::vector<SmtCube> &trace, size_t from);
 
+    // The links of the registered predicates at step k, where the abstract
+    // copy lies in c.
+    void link_decided(SmtQuery &q, const SmtCube &c, unsigned k);
     const Term *label(size_t j);
 
     std::vector<const Term *> labels_;

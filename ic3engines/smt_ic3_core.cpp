@@ -47,6 +47,12 @@ void set_slot_value(std::vector<uint64_t> &val, uint32_t slot, bool value)
 
 } // namespace
 
+ShortcutAudit &shortcut_audit()
+{
+    static ShortcutAudit audit;
+    return audit;
+}
+
 SmtIC3Base::SmtIC3Base(Logger &logger, SmtModelManager &model, OptionsManager &options)
     : logger_(logger), model_(model), options_(options), sys_(model)
 {
@@ -89,6 +95,12 @@ void SmtIC3Base::build_solvers()
 
 void SmtIC3Base::strengthen_transition(const Term *f)
 {
+    refine_transition(f);
+    steps_epoch_ = trans_changed_;
+}
+
+void SmtIC3Base::refine_transition(const Term *f)
+{
     main_->add_guarded(trans_act_, f);
     trans_changed_ = ++frames_version_;
 }
@@ -97,6 +109,7 @@ bool SmtIC3Base::add_permanent(const Term *f)
 {
     ++permanent_changes_;
     trans_changed_ = ++frames_version_;
+    steps_epoch_ = trans_changed_;
     main_->add(f);
     init_->add(f);
     return solve(*init_, {}) == 1;
@@ -140,6 +153,7 @@ bool SmtIC3Base::blocked_at(SmtCube &c, int level, bool relative)
         back[n] = l;
         a.push_back(n);
     }
+    last_step_ = -1;
     int r = solve(*main_, a);
     if (r == 1) {
         keep_step();
@@ -160,10 +174,19 @@ bool SmtIC3Base::blocked_at(SmtCube &c, int level, bool relative)
 bool SmtIC3Base::semantically_blocked(const SmtCube &c, int level)
 {
     if (!options_.get_bool("ic3smt", "cube_semsub")) return false;
+    // Most cubes that the frame does not block hold the state of a kept
+    // step that lies in the frame.
+    ShortcutAudit &audit = shortcut_audit();
+    bool known = known_in_frame(c, level);
+    if (known && !audit.enabled) return false;
     std::vector<SmtLit> a;
     assume_frame(a, level);
     a.insert(a.end(), c.begin(), c.end());
-    return solve(*main_, a) == 0;
+    bool blocked = solve(*main_, a) == 0;
+    if (!known) return blocked;
+    ++audit.frames_checked;
+    if (blocked) ++audit.frames_wrong;
+    return false;
 }
 
 // Drops one literal after the other while the cube stays blocked at the
@@ -180,9 +203,49 @@ void SmtIC3Base::generalize(SmtCube &c, int level)
         if (pos == c.end()) continue;
         SmtCube d(c.begin(), pos);
         d.insert(d.end(), pos + 1, c.end());
-        if (intersects_init(d)) continue;
-        if (known_unblocked(d, level, true)) continue;
-        if (blocked_at(d, level, true)) c = std::move(d);
+        // A literal that the rest implies (x = 1 beside x != 0, x <= 1 beside
+        // x <= 2) goes without a query: the cube keeps its states. Only where
+        // cubes are predicate valuations: the cubes of concrete states hold
+        // many such literals, and the query's core, which narrows the cube
+        // further, is worth its cost there.
+        if (valuations_ && CubeBounds(sys_.tm(), d).decides(lit_atom(l)) == (lit_negated(l) ? 0 : 1)) {
+            ShortcutAudit &audit = shortcut_audit();
+            if (audit.enabled) {
+                SmtCube e = d;
+                ++audit.implied_checked;
+                if (intersects_init(e) || !blocked_at(e, level, true)) ++audit.implied_wrong;
+            }
+            c = std::move(d);
+            continue;
+        }
+        // A drop that fails shows a state s of the frame outside the cube
+        // with a successor in it. The literals of the cube that s satisfies
+        // make a larger set of states, s among them, which may be blocked
+        // where the cube without the literal is not: tried again until no
+        // literal is left or none goes (each try has fewer literals, as s
+        // misses one of them at least). The engines whose steps are
+        // predicate valuations give s; the others stop at the first failure.
+        std::vector<uint64_t> pred;
+        for (;;) {
+            if (d.empty() || intersects_init(d)) break;
+            pred.clear();
+            bool unblocked = known_unblocked(d, level, true, &pred);
+            if (!unblocked) {
+                if (blocked_at(d, level, true)) {
+                    c = std::move(d);
+                    break;
+                }
+                // the failed query's step, kept by blocked_at
+                if (last_step_ >= 0) pred = steps_[static_cast<size_t>(last_step_)].cur;
+            }
+            if (pred.empty()) break;
+            std::vector<uint32_t> lits = cube_slots(d);
+            SmtCube e;
+            for (size_t i = 0; i < d.size(); ++i)
+                if (slot_value(pred, lits[i]) == 1) e.push_back(d[i]);
+            if (e.size() == d.size()) break;
+            d = std::move(e);
+        }
     }
 }
 
@@ -349,7 +412,13 @@ bool SmtIC3Base::propagate()
             if (recs[i].stuck > changed) continue;
             SmtCube c = recs[i].cube;
             int w = recs[i].witness;
-            if ((many && w >= 0 && push_blocked_by_witness(w, k, c)) || known_unblocked(c, k + 1, false)) {
+            if (many && w >= 0 && push_blocked_by_witness(w, k, c)) {
+                ShortcutAudit &audit = shortcut_audit();
+                if (audit.enabled) audit_unblocked(c, k + 1, false, audit.witnesses_checked, audit.witnesses_wrong);
+                frames_[k][i].stuck = ++frames_version_;
+                continue;
+            }
+            if (known_unblocked(c, k + 1, false)) {
                 frames_[k][i].stuck = ++frames_version_;
                 continue;
             }
@@ -402,20 +471,23 @@ void SmtIC3Base::keep_step()
 {
     SmtCube cur, succ;
     if (!step_valuations(cur, succ)) return;
-    if (!steps_.empty() && steps_[0].epoch != trans_changed_) {
+    valuations_ = true;
+    if (!steps_.empty() && !steps_current()) {
         steps_.clear();
         steps_next_ = 0;
     }
     StepWitness w;
-    w.epoch = trans_changed_;
+    w.epoch = steps_epoch_;
     auto fill = [&](std::vector<uint64_t> &val, const SmtCube &c) {
         for (SmtLit l : c) set_slot_value(val, slot_of(lit_atom(l)), !lit_negated(l));
     };
     fill(w.cur, cur);
     fill(w.succ, succ);
     if (steps_.size() < kKeptSteps) {
+        last_step_ = static_cast<int>(steps_.size());
         steps_.push_back(std::move(w));
     } else {
+        last_step_ = static_cast<int>(steps_next_);
         steps_[steps_next_] = std::move(w);
         steps_next_ = (steps_next_ + 1) % kKeptSteps;
     }
@@ -459,17 +531,46 @@ bool SmtIC3Base::step_in_frame(StepWitness &w, int level)
 
 bool SmtIC3Base::step_unblocks(StepWitness &w, const std::vector<uint32_t> &lits, int level, bool relative)
 {
-    return w.epoch == trans_changed_ && step_satisfies(w.succ, lits) && (!relative || step_misses(w.cur, lits)) &&
+    return w.epoch == steps_epoch_ && step_satisfies(w.succ, lits) && (!relative || step_misses(w.cur, lits)) &&
            step_in_frame(w, level - 1);
 }
 
-bool SmtIC3Base::known_unblocked(const SmtCube &c, int level, bool relative)
+// The state of a kept step that satisfies c and the lemmas of the frames
+// from `level` on is a state of F_level in c (its predicate valuation is
+// complete where it is known, and an unknown value never counts as met).
+bool SmtIC3Base::known_in_frame(const SmtCube &c, int level)
 {
-    if (steps_.empty() || steps_[0].epoch != trans_changed_) return false;
+    if (!steps_current()) return false;
     std::vector<uint32_t> lits = cube_slots(c);
     for (StepWitness &w : steps_)
-        if (step_unblocks(w, lits, level, relative)) return true;
+        if (step_satisfies(w.cur, lits) && step_in_frame(w, level)) return true;
     return false;
+}
+
+bool SmtIC3Base::known_unblocked(const SmtCube &c, int level, bool relative, std::vector<uint64_t> *pred)
+{
+    if (!steps_current()) return false;
+    std::vector<uint32_t> lits = cube_slots(c);
+    bool known = false;
+    for (StepWitness &w : steps_) {
+        if (step_unblocks(w, lits, level, relative)) {
+            known = true;
+            if (pred) *pred = w.cur;
+            break;
+        }
+    }
+    ShortcutAudit &audit = shortcut_audit();
+    if (known && audit.enabled) audit_unblocked(c, level, relative, audit.steps_checked, audit.steps_wrong);
+    return known;
+}
+
+// The query runs after the kept steps were walked: its own satisfiable
+// answer keeps a step, which may replace one of them.
+void SmtIC3Base::audit_unblocked(const SmtCube &c, int level, bool relative, uint64_t &checked, uint64_t &wrong)
+{
+    SmtCube d = c;
+    ++checked;
+    if (blocked_at(d, level, relative)) ++wrong;
 }
 
 int SmtIC3Base::keep_push_witness(int level)
@@ -553,6 +654,8 @@ lbool SmtIC3Base::prove(int prop_index)
     push_witnesses_.clear();
     steps_.clear();
     steps_next_ = 0;
+    last_step_ = -1;
+    valuations_ = false;
     permanent_changes_ = 0;
     fixpoint_ = -1;
     setup(prop_index);

@@ -20,6 +20,23 @@
 
 namespace drev::ic3 {
 
+// A test seam: with `enabled` set, every answer that a kept step or a push
+// witness gives in place of a query is asked of the solver as well, and each
+// answer the solver contradicts is counted. The answers the search uses stay
+// the shortcuts' own; only the extra queries (and what the solver learns from
+// them) make an audited run differ. Off unless a test turns it on.
+struct ShortcutAudit {
+    bool enabled = false;
+    uint64_t steps_checked = 0, steps_wrong = 0;
+    uint64_t witnesses_checked = 0, witnesses_wrong = 0;
+    // A kept step's state shown in a frame (the frame holds a state of the
+    // cube), and a literal dropped from a blocked cube as implied by the
+    // rest (the narrower cube is blocked too).
+    uint64_t frames_checked = 0, frames_wrong = 0;
+    uint64_t implied_checked = 0, implied_wrong = 0;
+};
+ShortcutAudit &shortcut_audit();
+
 class SmtIC3Base : public Prover {
 public:
     SmtIC3Base(Logger &logger, SmtModelManager &model, OptionsManager &options);
@@ -115,6 +132,11 @@ protected:
 
     // Adds a formula to the transition relation of the main solver.
     void strengthen_transition(const Term *f);
+    // The same for a formula that only narrows how the steps of the
+    // concrete system are seen (a predicate's link between a successor and
+    // its abstract companion): each step kept from a query stays a step of
+    // the finer relation, its valuation silent on the new predicates.
+    void refine_transition(const Term *f);
     // Parameter synthesis: a constraint over frozen terms (the parameters)
     // joins both solvers for the rest of the proof; answers whether an
     // initial state remains.
@@ -175,12 +197,17 @@ private:
     std::vector<PushWitness> push_witnesses_;
     // A step of the abstract transition relation read off a satisfiable
     // query, as the predicate valuations of its two states: while the
-    // transition formula stays as it is (no refinement, no permanent
-    // constraint), a later query for a cube that the successor lies in,
-    // the state lies outside of (for a relative one) and whose frame the
-    // state lies in is satisfiable too, and testing the valuations is far
-    // cheaper than asking the solver. Most literal drops of generalization
-    // and most pushes fail so, on a few dozen steps.
+    // concrete steps stay as they are (no permanent constraint, no new
+    // constraint of the transitions), a later query for a cube that the
+    // successor lies in, the state lies outside of (for a relative one) and
+    // whose frame the state lies in is satisfiable too, and testing the
+    // valuations is far cheaper than asking the solver. Most literal drops
+    // of generalization and most pushes fail so, on a few dozen steps. A
+    // refinement keeps the steps: the state and the abstract successor of
+    // each are a concrete step, which the finer relation still has (with
+    // the successor as its own abstract companion); the new predicates'
+    // values are unknown in them, and an unknown value never shows a cube
+    // met or missed.
     struct StepWitness {
         // Two bits per slot (see slot_of): known, then value.
         std::vector<uint64_t> cur, succ;
@@ -188,9 +215,14 @@ private:
         // the highest frame with a record it violates (0: none).
         std::vector<size_t> checked;
         size_t violated = 0;
-        uint64_t epoch = 0; // trans_changed_ when it was read
+        uint64_t epoch = 0; // steps_epoch_ when it was read
     };
     std::vector<StepWitness> steps_;
+    // The entry of steps_ that the last satisfiable transition query kept
+    // (-1: that query kept none).
+    int last_step_ = -1;
+    // Whether the engine gave the valuations of a step in this proof.
+    bool valuations_ = false;
     size_t steps_next_ = 0; // the entry the next step replaces once full
     HashMap<const Term *, uint32_t> slots_; // atom -> its position in the valuations
     uint32_t slot_of(const Term *atom);
@@ -203,9 +235,17 @@ private:
     bool step_unblocks(StepWitness &w, const std::vector<uint32_t> &lits, int level, bool relative);
     // Whether a kept step shows that c is not blocked at the level: the
     // answer of blocked_at (c, level, relative) would be false.
-    bool known_unblocked(const SmtCube &c, int level, bool relative);
+    // With `pred`, the valuation of the step's state goes there.
+    bool known_unblocked(const SmtCube &c, int level, bool relative, std::vector<uint64_t> *pred = nullptr);
+    // Whether the kept steps were read under the current transition formula.
+    bool steps_current() const { return !steps_.empty() && steps_[0].epoch == steps_epoch_; }
+    // Whether a kept step's state shows that F_level holds a state of c.
+    bool known_in_frame(const SmtCube &c, int level);
     int keep_push_witness(int level);
     bool push_blocked_by_witness(int id, int level, const SmtCube &c);
+    // With the audit on: whether the solver agrees that c is not blocked at
+    // the level (a shortcut's answer), counted in `checked` and `wrong`.
+    void audit_unblocked(const SmtCube &c, int level, bool relative, uint64_t &checked, uint64_t &wrong);
     enum class Block { BLOCKED, CEX, REFINED };
 
     void build_solvers();
@@ -240,6 +280,10 @@ private:
     // transition formula changes.
     std::vector<uint64_t> frame_changed_;
     uint64_t trans_changed_ = 0;
+    // The clock of the last change of the concrete steps the transition
+    // formula admits (not of a refinement): kept steps of another epoch
+    // are void.
+    uint64_t steps_epoch_ = 0;
     void frame_changed(int level);
     bool empty_init_ = false;  // no initial state: the invariant is false
     int klive_k_ = -1; // the bound of k-liveness, -1 for an invariant

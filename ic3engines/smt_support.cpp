@@ -43,15 +43,24 @@ bool read_bound(TermManager *tm, const Term *atom, const Term *&t, Number &c, in
     return false;
 }
 
-// A bound literal on t as an interval end: upper (t <= c, or t < c when
-// strict) or lower (t >= c, t > c), or a value t = c, or t != c.
-struct BoundLit {
-    SmtLit lit;
-    const Term *t;
-    Number c;
-    enum { UPPER, LOWER, VALUE, OTHER } side;
-    bool strict;
-};
+// The literal as a bound on the term it compares with a number; false when
+// it compares none.
+bool read_bound_lit(TermManager *tm, SmtLit l, BoundLit &b)
+{
+    int kind = 0;
+    if (!read_bound(tm, lit_atom(l), b.t, b.c, kind)) return false;
+    b.lit = l;
+    bool neg = lit_negated(l);
+    if (kind == 2) {
+        b.side = neg ? BoundLit::OTHER : BoundLit::VALUE;
+        b.strict = false;
+    } else {
+        bool upper = (kind == 0) != neg;
+        b.side = upper ? BoundLit::UPPER : BoundLit::LOWER;
+        b.strict = neg;
+    }
+    return true;
+}
 
 bool tighter_upper(const BoundLit &a, const BoundLit &b)
 {
@@ -80,6 +89,33 @@ bool implied(const BoundLit &l, const BoundLit *lo, const BoundLit *hi)
     }
 }
 
+// Whether the literal holds at t = v.
+bool holds_at(const BoundLit &b, const Number &v)
+{
+    switch (b.side) {
+    case BoundLit::UPPER:
+        return b.strict ? v < b.c : v <= b.c;
+    case BoundLit::LOWER:
+        return b.strict ? v > b.c : v >= b.c;
+    case BoundLit::OTHER:
+        return !(v == b.c);
+    default:
+        return v == b.c;
+    }
+}
+
+HashMap<const Term *, BoundEnds> tightest_ends(const std::vector<BoundLit> &bounds)
+{
+    HashMap<const Term *, BoundEnds> ends;
+    for (const BoundLit &o : bounds) {
+        BoundEnds &e = ends[o.t];
+        if (o.side == BoundLit::VALUE && !e.value) e.value = &o;
+        if (o.side == BoundLit::UPPER && (!e.hi || tighter_upper(o, *e.hi))) e.hi = &o;
+        if (o.side == BoundLit::LOWER && (!e.lo || tighter_lower(o, *e.lo))) e.lo = &o;
+    }
+    return ends;
+}
+
 } // namespace
 
 SmtCube drop_implied_bounds(TermManager *tm, const SmtCube &c)
@@ -88,55 +124,49 @@ SmtCube drop_implied_bounds(TermManager *tm, const SmtCube &c)
     SmtCube out;
     for (SmtLit l : c) {
         BoundLit b;
-        int kind = 0;
-        if (!read_bound(tm, lit_atom(l), b.t, b.c, kind)) {
+        if (read_bound_lit(tm, l, b))
+            bounds.push_back(b);
+        else
             out.push_back(l);
-            continue;
-        }
-        b.lit = l;
-        bool neg = lit_negated(l);
-        if (kind == 2) {
-            b.side = neg ? BoundLit::OTHER : BoundLit::VALUE;
-            b.strict = false;
-        } else {
-            bool upper = (kind == 0) != neg;
-            b.side = upper ? BoundLit::UPPER : BoundLit::LOWER;
-            b.strict = neg;
-        }
-        bounds.push_back(b);
     }
-    struct Ends {
-        const BoundLit *lo = nullptr, *hi = nullptr, *value = nullptr;
-    };
-    HashMap<const Term *, Ends> ends;
-    for (const BoundLit &o : bounds) {
-        Ends &e = ends[o.t];
-        if (o.side == BoundLit::VALUE && !e.value) e.value = &o;
-        if (o.side == BoundLit::UPPER && (!e.hi || tighter_upper(o, *e.hi))) e.hi = &o;
-        if (o.side == BoundLit::LOWER && (!e.lo || tighter_lower(o, *e.lo))) e.lo = &o;
-    }
+    HashMap<const Term *, BoundEnds> ends = tightest_ends(bounds);
     for (const BoundLit &b : bounds) {
-        const Ends &e = ends[b.t];
-        const BoundLit *lo = e.lo, *hi = e.hi, *value = e.value;
+        const BoundEnds &e = ends[b.t];
         bool keep;
-        if (value) {
+        if (e.value) {
             // Every other literal on t must hold at the value.
-            keep = &b == value;
-            if (!keep) {
-                const Number &v = value->c;
-                bool holds = b.side == BoundLit::UPPER   ? (b.strict ? v < b.c : v <= b.c)
-                             : b.side == BoundLit::LOWER ? (b.strict ? v > b.c : v >= b.c)
-                             : b.side == BoundLit::OTHER ? !(v == b.c)
-                                                         : v == b.c;
-                keep = !holds;
-            }
+            keep = &b == e.value || !holds_at(b, e.value->c);
         } else {
-            keep = &b == lo || &b == hi || !implied(b, lo, hi);
+            keep = &b == e.lo || &b == e.hi || !implied(b, e.lo, e.hi);
         }
         if (keep) out.push_back(b.lit);
     }
     sort_cube(out);
     return out;
+}
+
+CubeBounds::CubeBounds(TermManager *tm, const SmtCube &c) : tm_(tm)
+{
+    for (SmtLit l : c) {
+        lits_[lit_atom(l)] = lit_negated(l);
+        BoundLit b;
+        if (read_bound_lit(tm, l, b)) bounds_.push_back(b);
+    }
+    ends_ = tightest_ends(bounds_);
+}
+
+int CubeBounds::decides(const Term *atom) const
+{
+    auto lit = lits_.find(atom);
+    if (lit != lits_.end()) return lit->second ? 0 : 1;
+    BoundLit pos, neg;
+    if (!read_bound_lit(tm_, smt_lit(atom, false), pos)) return -1;
+    read_bound_lit(tm_, smt_lit(atom, true), neg);
+    auto it = ends_.find(pos.t);
+    if (it == ends_.end()) return -1;
+    const BoundEnds &e = it->second;
+    if (e.value) return holds_at(pos, e.value->c) ? 1 : 0;
+    return implied(pos, e.lo, e.hi) ? 1 : implied(neg, e.lo, e.hi) ? 0 : -1;
 }
 
 int ConcreteState::value(TermManager *tm, const Term *atom)

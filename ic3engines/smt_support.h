@@ -48,13 +48,45 @@ void sort_cube(SmtCube &c);
 constexpr size_t kLongSearch = 16;
 // The abstract steps an IC3 search keeps to answer queries without the
 // solver (the newest replace the oldest).
-constexpr size_t kKeptSteps = 64;
+constexpr size_t kKeptSteps = 256;
 
 // The cube without the literals comparing a term with a number that the
 // cube's tightest bounds on the same term imply (or its value there): the
 // same set of states. Valuations of many bounds on one term (a counter's
 // x <= 0, x <= 1, ...) shrink to two literals.
 SmtCube drop_implied_bounds(TermManager *tm, const SmtCube &c);
+// A bound literal on t as an interval end: upper (t <= c, or t < c when
+// strict) or lower (t >= c, t > c), or a value t = c, or t != c.
+struct BoundLit {
+    SmtLit lit;
+    const Term *t;
+    Number c;
+    enum { UPPER, LOWER, VALUE, OTHER } side;
+    bool strict;
+};
+// The tightest ends and the value that bound literals set on one term (in
+// the vector the literals stay in).
+struct BoundEnds {
+    const BoundLit *lo = nullptr, *hi = nullptr, *value = nullptr;
+};
+// The literals of a cube with, for each term it compares with numbers,
+// the tightest bounds (or the value) they set: which atoms the cube
+// decides.
+class CubeBounds {
+public:
+    CubeBounds(TermManager *tm, const SmtCube &c);
+    CubeBounds(const CubeBounds &) = delete; // the ends point into bounds_
+    CubeBounds &operator=(const CubeBounds &) = delete;
+    // 1 when the cube implies the atom, 0 when it implies its negation,
+    // -1 when it does neither as far as its literals and bounds tell.
+    int decides(const Term *atom) const;
+
+private:
+    TermManager *tm_;
+    HashMap<const Term *, bool> lits_; // atom -> negated
+    std::vector<BoundLit> bounds_;
+    HashMap<const Term *, BoundEnds> ends_;
+};
 // A conjunction (a state) or disjunction (a clause) of literal terms.
 using TermCube = std::vector<const Term *>;
 

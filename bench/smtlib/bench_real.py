@@ -13,7 +13,13 @@ memory are taken from the child's own resource usage.
 
 Prints one line per file (times, memory, answers, ratio ours/z3) and then per
 logic: files solved by each tool, median and worst time ratio against z3 and
-the median peak memory ratio, over the files both we and z3 solved. An answer
+the median peak memory ratio, over the files both we and z3 solved. The peak
+memory of a run is taken by GNU time (/usr/bin/time) between this script and
+the solver: a child of this script starts with this script's own peak
+resident memory (the kernel keeps a process's peak across exec), which is
+some 20 MB once the pool of runs is going and hid every smaller solver run;
+the launcher's own peak is about 2 MB. Without GNU time the child's own
+figure is taken, with that floor. An answer
 of ours that contradicts the file's :status or z3 is reported as wrong and
 makes the exit status 1. With --models every sat answer of ours is judged
 again: the script runs once more with model generation and a (get-model)
@@ -21,8 +27,9 @@ after each check, and z3 must find the assertions in force at the check
 satisfiable with every constant of the model pinned to its value (the
 functions' values are not pinned); a refused model counts as a wrong answer.
 With --baseline, another build of smtlib-solve (with the same options) is
-queued with the other runs of each file: its time, our ratio against it and,
-per logic, the median and worst of these ratios are printed too, and an
+queued with the other runs of each file: its time, our ratio against it, its
+peak memory and, per logic, the median and worst of these ratios and the
+median of its memory against z3's are printed too, and an
 answer of ours that differs from its solved one counts as wrong.
 """
 import argparse
@@ -55,8 +62,17 @@ class MeasuredPopen(subprocess.Popen):
         return (pid, sts)
 
 
+GNU_TIME = "/usr/bin/time"
+
+
 def run(cmd, limit):
     """Runs cmd with a wall limit; returns (seconds, peak MB, answers)."""
+    launcher = os.path.exists(GNU_TIME)
+    peak_file = None
+    if launcher:
+        fd, peak_file = tempfile.mkstemp(prefix="bench_real_peak_")
+        os.close(fd)
+        cmd = [GNU_TIME, "-q", "-f", "%M", "-o", peak_file] + list(cmd)
     start = time.monotonic()
     p = MeasuredPopen(cmd, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
                          start_new_session=True)
@@ -69,6 +85,15 @@ def run(cmd, limit):
         timed_out = True
     elapsed = time.monotonic() - start
     mem = getattr(p, "_peak_mb", None)
+    if peak_file:
+        # the launcher's report of the solver alone (none when it was killed)
+        try:
+            with open(peak_file) as f:
+                kb = [l.strip() for l in f if l.strip().isdigit()]
+            mem = int(kb[-1]) / 1024.0 if kb else None
+        except OSError:
+            pass
+        os.unlink(peak_file)
     answers = [l.strip() for l in out.splitlines() if l.strip() in ("sat", "unsat", "unknown")]
     if timed_out:
         answers = ["timeout"]
@@ -218,7 +243,7 @@ def main():
                     refused[futs[fut]] = bad
     per_logic = {}
     wrong = []
-    bhead = f" {'base':>7} {'/base':>6}" if args.baseline else ""
+    bhead = f" {'base':>7} {'/base':>6} {'memB':>6}" if args.baseline else ""
     print(f"{'file':60} {'ours':>7} {'z3':>7} {'ratio':>7} {'memO':>6} {'memZ':>6}{bhead}  answers")
     for f in files:
         logic = logic_of(f)
@@ -234,7 +259,7 @@ def main():
         if f in refused:
             wrong.append(f + " (model: " + "; ".join(refused[f]) + ")")
         entry = per_logic.setdefault(logic, {"solved": {t: 0 for t in tools}, "ratio": [], "mem": [], "n": 0,
-                                             "base": []})
+                                             "base": [], "base_mem": []})
         entry["n"] += 1
         for t in tools:
             if solved(r[t][2]):
@@ -251,7 +276,10 @@ def main():
             if solved(a_ours) and solved(r["base"][2]):
                 bratio = r["ours"][0] / max(r["base"][0], 0.01)
                 entry["base"].append(bratio)
-            bcol = f" {r['base'][0]:7.2f} " + (f"{bratio:6.2f}" if bratio is not None else "     -")
+            if solved(r["base"][2]) and solved(a_z3) and r["base"][1] and r["z3"][1]:
+                entry["base_mem"].append(r["base"][1] / r["z3"][1])
+            bcol = (f" {r['base'][0]:7.2f} " + (f"{bratio:6.2f}" if bratio is not None else "     -")
+                    + f" {(r['base'][1] or 0):6.0f}")
         name = os.path.relpath(f, os.path.commonpath(files) if len(files) > 1 else os.path.dirname(f))
         print(f"{name[:60]:60} {r['ours'][0]:7.2f} {r['z3'][0]:7.2f} "
               f"{(f'{ratio:7.2f}' if ratio is not None else '      -')} "
@@ -259,7 +287,7 @@ def main():
               + "/".join(",".join(r[t][2]) for t in tools))
     print()
     head = f"{'logic':10} {'files':>5} " + " ".join(f"{t:>5}" for t in tools)
-    print(head + f" {'median':>7} {'worst':>7} {'mem med':>7}" + (f" {'/base':>7} {'worst':>7}" if args.baseline else ""))
+    print(head + f" {'median':>7} {'worst':>7} {'mem med':>7}" + (f" {'/base':>7} {'worst':>7} {'memB med':>8}" if args.baseline else ""))
     for logic in sorted(per_logic):
         e = per_logic[logic]
         med = f"{statistics.median(e['ratio']):7.2f}" if e["ratio"] else "      -"
@@ -269,6 +297,7 @@ def main():
         if args.baseline:
             bcols = (f" {statistics.median(e['base']):7.2f} {max(e['base']):7.2f}" if e["base"] else
                      "       -       -")
+            bcols += f" {statistics.median(e['base_mem']):8.2f}" if e["base_mem"] else "        -"
         print(f"{logic:10} {e['n']:5} " + " ".join(f"{e['solved'][t]:5}" for t in tools) + f" {med} {worst} {mem}"
               + bcols)
     if args.models:

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Generates scalable array benchmarks: gen_arr_families.py FAMILY N LOGIC.
+"""Generates scalable array benchmarks: gen_arr_families.py FAMILY N LOGIC [sat]
+[at P Q].
 
 FAMILY is swap (N element swaps undone in reverse order must give the array
 back), storecomm (N stores at pairwise distinct indices in two orders give
@@ -12,17 +13,34 @@ either side do not pass; with "sat" one chain leaves out index N) or
 swapmem (two sequences of N bytes at two 32-bit addresses swapped twice in
 place, byte by byte with three exclusive-ors of the two bytes read and three
 stores, must give the memory back when the sequences do not overlap; with
-"sat" they may overlap (N >= 2), and the memory may come out changed). Each asserts the negation, so the answer is
+"sat" they may overlap (N >= 2), and the memory may come out changed;
+with "at P Q" the two addresses are pinned to the numerals P and Q by
+assertions, as a pinned copy of a real file would be, and the addresses
+decide the answer ("sat" is left out): sat exactly when the sequences
+overlap in part, 0 < (Q - P) mod 2^32 < N or 0 < (P - Q) mod 2^32 < N;
+unsat when they are N or more apart or start at one address, where each
+byte is swapped with itself and keeps its value: "at 11 0" and "at 5 0"
+with N = 22 are sat, "at 30 0" and "at 7 7" unsat).
+Each asserts the negation, so the answer is
 unsat; with a trailing "sat" the last step is perturbed and the answer is
 sat. LOGIC is AX (uninterpreted index and element sorts) or ABV (32-bit
 vectors); storenum takes AUFLIA (integer indices) or ABV, swapmem ABV only
 (bytes at 32-bit addresses).
+
+gen_arr_families.py pin FILE NAME=VALUE... prints the script FILE with
+(assert (= NAME (_ bvVALUE W))) for each pair before its first (check-sat),
+W the width of NAME's declared bit-vector sort, without the file's status
+and without the commands after that check: a real file with its addresses pinned, as the pinned
+swapmem family is made ("pin swapmem022se.smt2 start1=11 start2=0").
+A folder of such files, measured with bench_real.py --dir FOLDER --baseline
+OLD-SOLVER, gives the ratios to z3 and to the older build in one run.
 """
 import random
+import re
 import sys
 
 
-def gen(family, n, logic, sat=False):
+def gen(family, n, logic, sat=False, at_addresses=None):
     bv = logic == 'ABV'
     out = [f'(set-logic QF_{logic})']
     if bv:
@@ -43,6 +61,9 @@ def gen(family, n, logic, sat=False):
     if family == 'swapmem':
         decl('p', I)
         decl('q', I)
+        if at_addresses:
+            for name, address in zip('pq', at_addresses):
+                out.append(f'(assert (= {name} (_ bv{address} 32)))')
 
         def at(base, k):
             return f'(bvadd {base} (_ bv{k} 32))'
@@ -57,7 +78,7 @@ def gen(family, n, logic, sat=False):
             decl(f'm{step}', A)
             out.append(f'(assert (= m{step} (store (store (store {x} {i} {u1}) {j} {v1}) {i} {u2})))')
             x = f'm{step}'
-        if not sat:
+        if not sat and not at_addresses:
             # q - p in [n, 2^32 - n]: no address of one sequence is one of the other
             d = '(bvsub q p)'
             out.append(f'(assert (and (bvuge {d} (_ bv{n} 32)) (bvule {d} (bvneg (_ bv{n} 32)))))')
@@ -145,5 +166,27 @@ def gen(family, n, logic, sat=False):
     return '\n'.join(out) + '\n'
 
 
+def pin(path, pairs):
+    text = open(path).read()
+    cut = text.index('(check-sat)')
+    lines = []
+    for pair in pairs:
+        name, value = pair.split('=')
+        width = re.search(r'\(declare-fun %s \(\) \(_ BitVec (\d+)\)\)' % re.escape(name), text).group(1)
+        lines.append(f'(assert (= {name} (_ bv{value} {width})))')
+    # the file's status holds for it unpinned, not for the pinned copy
+    head = re.sub(r'\(set-info :status \w+\)\n?', '', text[:cut])
+    return head + '\n'.join(lines) + '\n(check-sat)\n(exit)\n'
+
+
 if __name__ == '__main__':
-    sys.stdout.write(gen(sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4:] == ['sat']))
+    if sys.argv[1] == 'pin':
+        sys.stdout.write(pin(sys.argv[2], sys.argv[3:]))
+        sys.exit(0)
+    rest = sys.argv[4:]
+    at_addresses = None
+    if 'at' in rest:
+        k = rest.index('at')
+        at_addresses = (int(rest[k + 1]), int(rest[k + 2]))
+        rest = rest[:k] + rest[k + 3:]
+    sys.stdout.write(gen(sys.argv[1], int(sys.argv[2]), sys.argv[3], rest == ['sat'], at_addresses))

@@ -21,6 +21,8 @@
 // the explanations of implied bounds only when needed
 // (theory.la.lazy_expl_threshold 0), unless -o sets them.
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -471,6 +473,19 @@ static int solve_main(int argc, char **argv)
     std::string path;
     bool models = false, statistics = false, interpolants = false;
     std::vector<std::string> user_keys;
+    // Once the script is answered the process ends without taking the
+    // environments apart: freeing the term manager, the clause database and
+    // the theories' tables one allocation at a time was a twentieth of the
+    // run on small array problems, and the system takes the whole address
+    // space back at once. Debugging options may leave files to complete at
+    // teardown (the API call trace writes its closing lines then), and a
+    // build with the address sanitizer checks the teardown for leaks, so
+    // those take the long way.
+#if defined(__SANITIZE_ADDRESS__)
+    bool exit_without_teardown = false;
+#else
+    bool exit_without_teardown = true;
+#endif
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "-o" && i + 1 < argc) {
@@ -486,6 +501,7 @@ static int solve_main(int argc, char **argv)
                 return 2;
             }
             user_keys.push_back(key);
+            if (key.find("debug") != std::string::npos) exit_without_teardown = false;
             if (key == "model_generation" && value == "true") models = true;
             if (key == "interpolation" && value == "true") interpolants = true;
         } else if (a == "-s") {
@@ -514,6 +530,12 @@ static int solve_main(int argc, char **argv)
         try {
             reader.parse_conjunction(in);
             if (reader.had_errors()) status = 1;
+            if (exit_without_teardown) {
+                std::cout.flush();
+                std::cerr.flush();
+                std::fflush(nullptr);
+                std::_Exit(status);
+            }
         } catch (...) {
             line = reader.last_error_line();
             throw;

@@ -192,7 +192,7 @@ void AigManager::set_structure_library(AigStructureLibrary *lib)
 
 void AigManager::grow_table()
 {
-    std::vector<AigNode *, HugePageAllocator<AigNode *>> fresh(hash_next_size(buckets_.size() + 1), nullptr);
+    LargeVector<AigNode *> fresh(hash_next_size(buckets_.size() + 1), nullptr);
     for (AigNode *head : buckets_) {
         while (head) {
             AigNode *next = head->next;

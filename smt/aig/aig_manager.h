@@ -126,7 +126,7 @@ private:
     void grow_table();
 
     NodePool pool_;
-    std::vector<AigNode *, HugePageAllocator<AigNode *>> buckets_;
+    LargeVector<AigNode *> buckets_;
     std::uint64_t count_ = 0;
     std::uint64_t next_id_ = 1;
     AigLiteral true_ = 0;

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "smt/arr/array_model.h"
+#include "smt/arr/lemma_reads.h"
 #include "smt/arr/term_walk.h"
 #include "smt/euf/egraph.h"
 #include "smt/theory/model_computer.h"
@@ -165,7 +166,7 @@ bool Solver::register_term(const Term *t)
     if (tm_->is_array_write(s)) {
         const Term *a = t->get_arg(0);
         add_ref(bowtie_, t, true);
-        if (config_->auto_wr_lemma) add_read(t, tm_->make_array_read(t, t->get_arg(1)), true);
+        if (config_->auto_wr_lemma) add_read(t, read_of_write(*tm_, t, t->get_arg(1)), true);
         if (!const_base_.empty()) {
             auto it = const_base_.find(a);
             if (it != const_base_.end()) {
@@ -227,7 +228,7 @@ bool Solver::unregister_term(const Term *t)
     if (tm_->is_array_write(s)) {
         bool was_array = arrays_.find(t) != arrays_.end();
         release(bowtie_, t);
-        if (config_->auto_wr_lemma) remove_read(t, tm_->make_array_read(t, t->get_arg(1)));
+        if (config_->auto_wr_lemma) remove_read(t, read_of_write(*tm_, t, t->get_arg(1)));
         if (!was_array) const_base_.erase(t);
         result = true;
     } else if (tm_->is_array_read(s)) {

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <iostream>
 
+#include "smt/arr/lemma_reads.h"
 #include "smt/arr/lod_solver.h"
 #include "smt/euf/euf_solver_interface.h"
 #include "smt/preprocess/polarity_checker.h"
+#include "smt/terms/index_offsets.h"
 #include "smt/theory/interface_eq.h"
 
 namespace drev {
@@ -234,7 +236,7 @@ bool ArrSolverInterface::make_write_lemmas(const std::vector<arr::WriteCandidate
     const size_t before = pending_lemmas_.size();
     for (const auto &c : cands) {
         uint64_t id = lemma_counter_++;
-        const Term *e = tm_->make_equal(tm_->make_array_read(c.write, c.index), c.write->get_arg(2));
+        const Term *e = tm_->make_equal(arr::read_of_write(*tm_, c.write, c.index), c.write->get_arg(2));
         write_lemma_atoms_.insert(e);
         queue({make_tlit(e, false)}, arr::WRITE, id, flags, c.write, c.index, arr::Solver::WR_ADDED);
     }
@@ -249,8 +251,12 @@ bool ArrSolverInterface::make_row_lemmas(const std::vector<arr::RowCandidate> &c
         uint64_t id = lemma_counter_ + 1;
         lemma_counter_ += 2;
         const Term *a = c.write->get_arg(0), *j = c.write->get_arg(1);
-        const Term *e1 = tm_->make_equal(j, c.index);
-        const Term *e2 = tm_->make_equal(tm_->make_array_read(a, c.index), tm_->make_array_read(c.write, c.index));
+        // indices told apart by their terms (numerals, one base plus
+        // different constants) make the lemma a unit, not a split
+        const int same = compare_index_terms(*tm_, j, c.index);
+        const Term *e1 = same < 0 ? f : same > 0 ? t : tm_->make_equal(j, c.index);
+        const Term *e2 =
+            tm_->make_equal(arr::read_of_write(*tm_, a, c.index), arr::read_of_write(*tm_, c.write, c.index));
         std::vector<TLit> clause;
         if (e1 == f) {
             clause = {make_tlit(e2, false)};

@@ -4,6 +4,7 @@
 #include "smt/arr/lod_solver.h"
 
 #include "smt/arr/array_model.h"
+#include "smt/arr/lemma_reads.h"
 #include "smt/euf/euf_solver_interface.h"
 #include "smt/theory/model_computer.h"
 
@@ -105,7 +106,7 @@ bool LemmasOnDemandSolver::register_term(const Term *t, const Term *atom)
         write_owner_[t] = atom;
         const Term *a = t->get_arg(0), *j = t->get_arg(1);
         writes_on_[a].insert(t);
-        pending_write_lemmas_.push_back({tm_->make_equal(tm_->make_array_read(t, j), t->get_arg(2)), t});
+        pending_write_lemmas_.push_back({tm_->make_equal(read_of_write(*tm_, t, j), t->get_arg(2)), t});
         if (mc_) mc_->add_shared_term(j);
         // the element too: the model writes its value into the array, and
         // the atom of the write lemma that made another theory value it can

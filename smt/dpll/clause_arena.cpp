@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <sys/single_threaded.h>
 
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -63,6 +64,14 @@ struct State {
     unsigned next_slot = 0;
     uint32_t *cur = nullptr; // bump region of the newest shared block
     size_t cur_left = 0;
+    // end of the huge-page span of the newest shared block that the bump
+    // pointer is in (see note_filled)
+    uint32_t *span_end = nullptr;
+    // words of the spans collapsed so far; collapse turns false past the
+    // first few spans (or when the system cannot collapse), and shared
+    // blocks are then marked for huge pages whole when mapped
+    size_t collapsed_words = 0;
+    bool collapse = true;
     // exact-size lists, linked through the first two words of each record
     uint32_t *small[kSmallWords + 1] = {};
     std::multimap<size_t, uint32_t *> large;
@@ -109,6 +118,10 @@ uint32_t *next_of(uint32_t *p)
 
 void set_next(uint32_t *p, uint32_t *n) { std::memcpy(p, &n, sizeof n); }
 
+// huge-page spans of a shared block (see note_filled)
+constexpr size_t kSpanWords = (size_t(1) << 21) / sizeof(uint32_t);
+constexpr size_t kCollapsedWords = 4 * kSpanWords;
+
 // Maps a block of `words` words and gives it a slot; null when out of slots
 // or memory.
 uint32_t *map_block(State &s, size_t words, bool own)
@@ -131,12 +144,8 @@ uint32_t *map_block(State &s, size_t words, bool own)
     else
         ++s.next_slot;
     uint32_t *p = reinterpret_cast<uint32_t *>(start);
-    // A shared block fills with short records written once each, in
-    // address order: taken in huge pages it costs one fault per 2 MiB
-    // instead of one per page (a fault is dear under virtualisation, and
-    // bit-blasting touched thousands of pages this way). Only a hint: the
-    // kernel may ignore it.
-    if (!own) madvise(p, end - start, MADV_HUGEPAGE);
+    // See note_filled; a block of one long record stays in small pages.
+    if (!own) madvise(p, s.collapse ? kSpanWords * sizeof(uint32_t) : end - start, MADV_HUGEPAGE);
     // the address may have been an unmapped block with poisoned words
     ARENA_UNPOISON(p, words);
     p[0] = slot;
@@ -145,6 +154,47 @@ uint32_t *map_block(State &s, size_t words, bool own)
     s.usage.words_mapped += words;
     ++s.usage.blocks;
     return p;
+}
+
+// A shared block fills with short records written once each, in address
+// order, and the engines then read its records all over while they search:
+// in small pages the reads of a bit-blasted problem's clauses miss the TLB
+// so often that the search took 5-9% longer, and the records of a problem
+// whose few clauses fit in one span were read 10% slower. Marking the whole
+// block for huge pages when it is mapped avoids that, but makes the huge
+// page the bump pointer is in resident whole, up to 2 MiB of it not yet
+// used: a problem of a few MiB of clauses held up to a third more than it
+// wrote. So only the first span of the block is marked when it is mapped;
+// the next three start in small pages, and each that the bump pointer has
+// left behind is collapsed into a huge page on the spot (a copy of 2 MiB, a
+// few milliseconds, three times at most): the records are read from huge
+// pages as before, and of the span being filled only the pages written are
+// resident. Past 8 MiB the rounding is a fifth or less and falls, while
+// filling a span in small pages costs 512 faults instead of one: the rest of
+// the block, and every block after it, is marked whole when mapped, as is
+// the rest on a system that cannot collapse.
+#ifndef MADV_COLLAPSE
+#define MADV_COLLAPSE 25 // Linux 6.1 on; the C library's headers may predate it
+#endif
+
+void note_filled(State &s)
+{
+    while (s.collapse && s.cur >= s.span_end) {
+        uint32_t *span = s.span_end - kSpanWords;
+        // a refusal for want of memory (or a busy page) leaves one span in
+        // small pages; any other means the system cannot collapse
+        const bool can = madvise(span, kSpanWords * sizeof(uint32_t), MADV_COLLAPSE) == 0 || errno == EAGAIN ||
+                         errno == ENOMEM;
+        s.span_end += kSpanWords;
+        s.collapsed_words += kSpanWords;
+        if (!can || s.collapsed_words >= kCollapsedWords) {
+            s.collapse = false;
+            uint32_t *from = can ? s.span_end : span;
+            const uintptr_t a = reinterpret_cast<uintptr_t>(from);
+            const uintptr_t block_end = (reinterpret_cast<uintptr_t>(span) & ~(kBlockBytes - 1)) + kBlockBytes;
+            if (a < block_end) madvise(from, block_end - a, MADV_HUGEPAGE);
+        }
+    }
 }
 
 // Puts words [p, p + words) on a free list (too short a piece is dropped).
@@ -197,10 +247,14 @@ uint32_t *ClauseArena::allocate(size_t words)
             free_words(s, s.cur, s.cur_left);
             s.cur = b + kHeaderWords;
             s.cur_left = kBlockWords - kHeaderWords;
+            // the first span is in a huge page from the start
+            s.span_end = b + 2 * kSpanWords;
+            s.collapsed_words += kSpanWords;
         }
         p = s.cur;
         s.cur += words;
         s.cur_left -= words;
+        if (s.collapse && s.cur >= s.span_end) note_filled(s);
     }
     s.usage.words_in_use += words;
     return p;

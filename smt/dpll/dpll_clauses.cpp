@@ -38,7 +38,7 @@ bool DpllSolver::detach_clause(Clause *c)
         auto &ws = watches_[neg(cl[k])];
         for (size_t i = 0; i < ws.size(); ++i) {
             if ((ws[i].cref & ~Watcher::binary_bit) == ref) {
-                ws.erase(ws.begin() + long(i));
+                ws.erase(i);
                 found = true;
                 break;
             }

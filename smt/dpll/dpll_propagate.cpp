@@ -176,7 +176,7 @@ Clause *DpllSolver::propagate()
     while (qhead_ < trail_.size()) {
         Lit p = trail_[qhead_++];
         ++props;
-        std::vector<Watcher> &ws = watches_[p];
+        WatchList &ws = watches_[p];
         Watcher *i = ws.data(), *j = ws.data(), *end = ws.data() + ws.size();
         Lit false_lit = neg(p);
         while (i != end) {
@@ -248,7 +248,8 @@ Clause *DpllSolver::propagate()
                 enqueue(first, c);
             }
         }
-        ws.resize(size_t(j - ws.data()));
+        ws.shrink_to(size_t(j - ws.data()));
+        ws.trim();
     }
     if (agile)
         for (size_t k = start_trail + 1; k < trail_.size(); ++k) update_agility(trail_[k]);

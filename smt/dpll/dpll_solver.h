@@ -14,6 +14,7 @@
 #include "smt/dpll/orders.h"
 #include "smt/dpll/proof.h"
 #include "smt/dpll/theory_link.h"
+#include "smt/dpll/watch_list.h"
 #include "smt/terms/term.h"
 #include "smt/utils/hash_table.h"
 #include "smt/utils/memory.h"
@@ -31,7 +32,7 @@ public:
     // thousands of entries, and past 1 MiB its storage is taken in huge
     // pages, so that each doubling faults in a few pages instead of one per
     // 4 KiB.
-    using ClauseList = std::vector<Clause *, HugePageAllocator<Clause *>>;
+    using ClauseList = LargeVector<Clause *>;
 
     class interrupted : public Exception {
     public:
@@ -130,7 +131,7 @@ public:
     int level_of(int v) const { return level_[v]; }
     Clause *reason_of(int v) const { return reason_[v]; }
     int trail_index_of(int v) const { return trail_index_[v]; }
-    const std::vector<Lit> &trail() const { return trail_; }
+    const LargeVector<Lit> &trail() const { return trail_; }
     bool is_decision_var(int v) const { return decision_[v]; }
     const std::vector<Lit> &backtrack_points() const { return bt_points_; }
     void set_fixed_phase(int v, lbool b) { fixed_phase_[v] = b; }
@@ -147,7 +148,7 @@ public:
     bool in_order_heap(int v) const { return heap_.contains(v); }
     void heap_insert(int v) { heap_.insert(v); }
     // the order heap's layout, group 0 (unmarked) or 1 (branched on last)
-    const std::vector<int> &order_heap_group(int g) const { return heap_.group(g); }
+    const LargeVector<int> &order_heap_group(int g) const { return heap_.group(g); }
     // rebuilds the heap from the unassigned decision variables
     void rebuild_order_heap();
     bool has_pending_lemma();
@@ -229,14 +230,8 @@ protected:
         Clause *clause() const { return dpll::ClauseArena::clause(cref & ~binary_bit); }
         bool binary() const { return cref & binary_bit; }
     };
-    // A list's first watcher makes room for four: most literals of a
-    // bit-blasted problem are watched by a handful of clauses, and growing
-    // one, two, four took three allocations and two copies per literal.
-    static void add_watcher(std::vector<Watcher> &ws, Watcher w)
-    {
-        if (ws.capacity() == 0) ws.reserve(4);
-        ws.push_back(w);
-    }
+    using WatchList = dpll::WatchList<Watcher>;
+    static void add_watcher(WatchList &ws, Watcher w) { ws.push_back(w); }
 
     void update_agility(Lit p);
     void backtrack_theory(int target);
@@ -295,22 +290,22 @@ protected:
     bool remove_satisfied_ = true;
 
     // per variable
-    std::vector<lbool> assigns_;
-    std::vector<int> level_;
-    std::vector<Clause *> reason_;
-    std::vector<int> trail_index_;
-    std::vector<double> activity_;
+    LargeVector<lbool> assigns_;
+    LargeVector<int> level_;
+    LargeVector<Clause *> reason_;
+    LargeVector<int> trail_index_;
+    LargeVector<double> activity_;
     // 1 for a variable branched on only after every other one
-    std::vector<uint8_t> branch_last_;
-    std::vector<lbool> phase_;
-    std::vector<lbool> fixed_phase_;
-    std::vector<char> decision_;
-    std::vector<char> seen_;
+    LargeVector<uint8_t> branch_last_;
+    LargeVector<lbool> phase_;
+    LargeVector<lbool> fixed_phase_;
+    LargeVector<char> decision_;
+    LargeVector<char> seen_;
     // bit 0: the variable flag; bit 1: the atom stands in a problem clause
     // or an assumption (see note_input_lits)
-    std::vector<char> atom_mark_;
-    std::vector<const Term *> var_term_; // null for a variable of no term
-    std::vector<std::vector<Watcher>, HugePageAllocator<std::vector<Watcher>>> watches_;
+    LargeVector<char> atom_mark_;
+    LargeVector<const Term *> var_term_; // null for a variable of no term
+    LargeVector<WatchList> watches_;
     dpll::VarOrderHeap heap_;
 
     // Looked up for every literal the formula converter writes: entries in
@@ -334,7 +329,7 @@ protected:
         term_var_.erase(t);
     }
 
-    std::vector<Lit> trail_;
+    LargeVector<Lit> trail_;
     std::vector<int> trail_lim_;
     size_t qhead_ = 0;
     size_t theory_head_ = 0;

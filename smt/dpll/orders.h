@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "smt/dpll/clause.h"
+#include "smt/utils/memory.h"
 
 namespace drev {
 namespace dpll {
@@ -24,14 +25,14 @@ namespace dpll {
 // ends it.
 class VarOrderHeap {
 public:
-    VarOrderHeap(const std::vector<double> &act, const std::vector<uint8_t> &last) : act_(act), last_(last) {}
+    VarOrderHeap(const LargeVector<double> &act, const LargeVector<uint8_t> &last) : act_(act), last_(last) {}
     bool empty() const { return heap_[0].empty() && heap_[1].empty(); }
     size_t size() const { return heap_[0].size() + heap_[1].size(); }
     // An element drawn by r: from the unmarked heap while it has any, so
     // that a random decision keeps the marked variables for last too.
     int draw(uint32_t r) const
     {
-        const std::vector<int> &h = heap_[heap_[0].empty() ? 1 : 0];
+        const LargeVector<int> &h = heap_[heap_[0].empty() ? 1 : 0];
         return h[r % uint32_t(h.size())];
     }
     bool contains(int v) const { return v < int(pos_.size()) && pos_[v] >= 0; }
@@ -39,9 +40,9 @@ public:
     {
         if (v >= int(pos_.size())) make_room(v);
         if (pos_[v] >= 0) return;
-        std::vector<int> &h = heap_[last_[v]];
+        LargeVector<int> &h = heap_[last_[v]];
         if (!h.empty() && h.back() > v) in_index_order_ = false;
-        pos_[v] = int64_t(h.size());
+        pos_[v] = int32_t(h.size());
         h.push_back(v);
         up(h, h.size() - 1);
     }
@@ -53,7 +54,7 @@ public:
     void remove(int v)
     {
         if (!contains(v)) return;
-        std::vector<int> &h = heap_[last_[v]];
+        LargeVector<int> &h = heap_[last_[v]];
         const size_t i = size_t(pos_[v]);
         pos_[v] = -1;
         const int moved = h.back();
@@ -61,14 +62,14 @@ public:
         if (i == h.size()) return;
         in_index_order_ = false;
         h[i] = moved;
-        pos_[moved] = int64_t(i);
+        pos_[moved] = int32_t(i);
         up(h, i);
         down(h, size_t(pos_[moved]));
     }
     int remove_top()
     {
         const bool marked = heap_[0].empty() || (mixed_ && !heap_[1].empty() && before(heap_[1][0], heap_[0][0]));
-        std::vector<int> &h = heap_[marked ? 1 : 0];
+        LargeVector<int> &h = heap_[marked ? 1 : 0];
         int v = h[0];
         if (h.size() > 1) in_index_order_ = false;
         h[0] = h.back();
@@ -80,7 +81,7 @@ public:
     }
     void clear()
     {
-        for (std::vector<int> &h : heap_) {
+        for (LargeVector<int> &h : heap_) {
             for (int v : h) pos_[v] = -1;
             h.clear();
         }
@@ -92,13 +93,13 @@ public:
         clear();
         for (int v : vars) {
             if (v >= int(pos_.size())) make_room(v);
-            std::vector<int> &h = heap_[last_[v]];
-            pos_[v] = int64_t(h.size());
+            LargeVector<int> &h = heap_[last_[v]];
+            pos_[v] = int32_t(h.size());
             h.push_back(v);
         }
-        for (std::vector<int> &h : heap_)
+        for (LargeVector<int> &h : heap_)
             for (int64_t i = int64_t(h.size()) / 2 - 1; i >= 0; --i) down(h, size_t(i));
-        for (const std::vector<int> &h : heap_)
+        for (const LargeVector<int> &h : heap_)
             if (!std::is_sorted(h.begin(), h.end())) in_index_order_ = false;
     }
 
@@ -122,7 +123,7 @@ public:
             pos_[v] = -2;
         }
         for (int g = 0; g < 2; ++g) {
-            std::vector<int> &h = heap_[g];
+            LargeVector<int> &h = heap_[g];
             size_t j = from[g];
             for (size_t i = from[g]; i < h.size(); ++i) {
                 const int v = h[i];
@@ -130,14 +131,14 @@ public:
                     pos_[v] = -1;
                     continue;
                 }
-                pos_[v] = int64_t(j);
+                pos_[v] = int32_t(j);
                 h[j++] = v;
             }
             h.resize(j);
         }
     }
     // The layout of one group, first element first.
-    const std::vector<int> &group(int g) const { return heap_[g]; }
+    const LargeVector<int> &group(int g) const { return heap_[g]; }
 
     // the order within one group
     bool before(int a, int b) const { return act_[a] > act_[b] || (act_[a] == act_[b] && a < b); }
@@ -155,7 +156,7 @@ private:
     // past the last variable hold -1 (not queued) like any absent one.
     void make_room(int v) { pos_.resize(std::max(size_t(v) + 1, 2 * pos_.size()), -1); }
 
-    void up(std::vector<int> &h, size_t i)
+    void up(LargeVector<int> &h, size_t i)
     {
         int v = h[i];
         while (i > 0) {
@@ -163,13 +164,13 @@ private:
             if (!before(v, h[p])) break;
             in_index_order_ = false;
             h[i] = h[p];
-            pos_[h[i]] = int64_t(i);
+            pos_[h[i]] = int32_t(i);
             i = p;
         }
         h[i] = v;
-        pos_[v] = int64_t(i);
+        pos_[v] = int32_t(i);
     }
-    void down(std::vector<int> &h, size_t i)
+    void down(LargeVector<int> &h, size_t i)
     {
         int v = h[i];
         size_t n = h.size();
@@ -179,18 +180,20 @@ private:
             if (!before(h[c], v)) break;
             in_index_order_ = false;
             h[i] = h[c];
-            pos_[h[i]] = int64_t(i);
+            pos_[h[i]] = int32_t(i);
             i = c;
         }
         h[i] = v;
-        pos_[v] = int64_t(i);
+        pos_[v] = int32_t(i);
     }
 
-    const std::vector<double> &act_;
-    const std::vector<uint8_t> &last_;
+    const LargeVector<double> &act_;
+    const LargeVector<uint8_t> &last_;
     bool mixed_ = false;
-    std::vector<int> heap_[2];
-    std::vector<int64_t> pos_;
+    LargeVector<int> heap_[2];
+    // position of each variable in its group's heap, negative when it is in
+    // neither (4 bytes: a bit-blaster makes variables by the hundred thousand)
+    LargeVector<int32_t> pos_;
     bool in_index_order_ = true;
 };
 

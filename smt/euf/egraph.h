@@ -367,9 +367,19 @@ private:
     void next_report_generation()
     {
         if (++report_gen_ == uint32_t(1) << 15) {
-            for (ENode *chunk : chunks_)
-                for (size_t i = 0; i < node_chunk; ++i) chunk[i].reported = 0;
+            for_each_carved_node([](ENode &n) { n.reported = 0; });
             report_gen_ = 1;
+        }
+    }
+    // Calls f on every node handed out so far (live or freed): the rest of
+    // the newest chunk is never read before a node is made there, and
+    // writing it would make all of it resident.
+    template <class F>
+    void for_each_carved_node(F f)
+    {
+        for (size_t c = 0; c < chunks_.size(); ++c) {
+            const size_t n = c + 1 == chunks_.size() ? chunk_used_ : node_chunk;
+            for (size_t i = 0; i < n; ++i) f(chunks_[c][i]);
         }
     }
     static uint64_t key2(uint32_t a, uint32_t b) { return uint64_t(a) | (uint64_t(b) << 32); }

@@ -96,8 +96,7 @@ void Solver::imply_eq_atom(ENode *atom, bool value, uint64_t stamp)
 uint32_t Solver::new_stamp()
 {
     if (++last_stamp_ == 0) {
-        for (ENode *chunk : chunks_)
-            for (size_t i = 0; i < node_chunk; ++i) chunk[i].stamp = 0;
+        for_each_carved_node([](ENode &n) { n.stamp = 0; });
         last_stamp_ = 1;
     }
     return last_stamp_;

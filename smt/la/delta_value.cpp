@@ -6,69 +6,22 @@
 #include <vector>
 
 #include "smt/la/linear_combination.h"
+#include "smt/utils/memory.h"
 
 namespace drev::la {
 
 namespace {
 
-// Fixed-size storage objects handed out from chunks; a free object keeps the
-// free-list link in its first word. Last freed is first reused.
-struct Pool {
-    uint64_t per_chunk = 16384;
-    float growth = 1.0f;
-    uint64_t max_per_chunk = 0;
-    void *chunks = nullptr;
-    void *free_list = nullptr;
-    uint64_t chunk_count = 0;
+// The storage objects come from chunks of 16384 (last freed is first reused);
+// a chunk's objects are handed out front to back as they are asked for, so
+// that a process that does no arithmetic touches none of it. The pool is
+// constant-initialised, so it is there before any static handle is made and
+// goes after all of them, and it is reached without the guard of a local
+// static (the pool and the shared zero were a fifteenth of the instructions
+// of a search on arrays over integers, most of them in those guards).
+constinit NodePool the_pool(sizeof(DeltaValue::Rep), 16384, 1.0f, 0);
 
-    void grow()
-    {
-        const size_t obj = sizeof(DeltaValue::Rep);
-        void *chunk = std::malloc(sizeof(void *) + per_chunk * obj);
-        if (!chunk) throw std::bad_alloc();
-        *static_cast<void **>(chunk) = chunks;
-        chunks = chunk;
-        ++chunk_count;
-        char *base = static_cast<char *>(chunk) + sizeof(void *);
-        // Thread so that the first object of the chunk is handed out first.
-        for (uint64_t i = per_chunk; i-- > 0;) {
-            void *o = base + i * obj;
-            *static_cast<void **>(o) = free_list;
-            free_list = o;
-        }
-        per_chunk = static_cast<uint64_t>(static_cast<float>(per_chunk) * growth);
-        if (max_per_chunk != 0 && max_per_chunk < per_chunk) per_chunk = max_per_chunk;
-    }
-
-    void *take()
-    {
-        if (!free_list) grow();
-        void *o = free_list;
-        free_list = *static_cast<void **>(o);
-        return o;
-    }
-
-    void give(void *o)
-    {
-        *static_cast<void **>(o) = free_list;
-        free_list = o;
-    }
-
-    ~Pool()
-    {
-        while (chunks) {
-            void *next = *static_cast<void **>(chunks);
-            std::free(chunks);
-            chunks = next;
-        }
-    }
-};
-
-Pool &pool()
-{
-    static Pool p;
-    return p;
-}
+NodePool &pool() { return the_pool; }
 
 struct Statics {
     DeltaValue::Rep zero{Number(0), Number(0), 2};
@@ -82,8 +35,6 @@ struct Statics {
 
 Statics &statics()
 {
-    // The pool is made first so that it outlives the static handles.
-    pool();
     static Statics s;
     return s;
 }
@@ -95,11 +46,13 @@ Statics &statics()
 
 DeltaValue::Rep *DeltaValue::Rep::allocate()
 {
-    void *o = pool().take();
+    void *o = pool().allocate();
     return new (o) Rep{Number(0), Number(0), 1};
 }
 
-DeltaValue::Rep *DeltaValue::shared_zero() { return &statics().zero; }
+DeltaValue::Rep *DeltaValue::shared_zero_ = nullptr;
+
+DeltaValue::Rep *DeltaValue::make_shared_zero() { return shared_zero_ = &statics().zero; }
 
 const DeltaValue &DeltaValue::minus_infinity() { return statics().minus_inf; }
 const DeltaValue &DeltaValue::plus_infinity() { return statics().plus_inf; }
@@ -109,8 +62,8 @@ const DeltaValue &DeltaValue::zero()
     return z;
 }
 
-uint64_t DeltaValue::pool_chunk_size() { return pool().per_chunk; }
-uint64_t DeltaValue::pool_chunks() { return pool().chunk_count; }
+uint64_t DeltaValue::pool_chunk_size() { return pool().next_chunk_size(); }
+uint64_t DeltaValue::pool_chunks() { return pool().chunk_count(); }
 
 void DeltaValue::release()
 {
@@ -118,7 +71,7 @@ void DeltaValue::release()
     if (r == shared_zero()) return;
     if (--r->count == 0) {
         r->~Rep();
-        pool().give(r);
+        pool().deallocate(r);
     }
 }
 

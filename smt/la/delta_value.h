@@ -88,7 +88,15 @@ public:
 
 private:
     explicit DeltaValue(uintptr_t w) : word_(w) {}
-    static Rep *shared_zero();
+    // The shared zero's representation: set at the first use, which static
+    // initialisation makes before any solver runs.
+    static Rep *shared_zero()
+    {
+        Rep *z = shared_zero_;
+        return z ? z : make_shared_zero();
+    }
+    static Rep *make_shared_zero();
+    static Rep *shared_zero_;
     void retain() const
     {
         Rep *r = rep();

@@ -91,13 +91,42 @@ BV_BINARY_FOLD(BVUleSimpl, is_bv_ule, boolean(tm, a <= b))
 BV_BINARY_FOLD(BVCompSimpl, is_bv_comp, tm.make_bv_number(Number(a == b ? 1 : 0), 1))
 BV_BINARY_FOLD(BVAndSimpl, is_bv_and, tm.make_bv_number(bv_and(a, b), w))
 BV_BINARY_FOLD(BVOrSimpl, is_bv_or, tm.make_bv_number(bv_or(a, b), w))
-BV_BINARY_FOLD(BVXorSimpl, is_bv_xor, tm.make_bv_number(bv_xor(a, b), w))
 BV_BINARY_FOLD(BVLslSimpl, is_bv_lshl,
                tm.make_bv_number(b < Number(w) ? bv_truncate(a << static_cast<std::size_t>(b.get_num().get_ui()), w)
                                                : Number(0),
                                  w))
 
 #undef BV_BINARY_FOLD
+
+// Besides folding numerals, an exclusive-or cancels a term it meets twice at
+// the top: x ^ x is 0, x ^ (x ^ y) and (y ^ x) ^ x are y. The swap of two
+// words with three exclusive-ors (u ^= v; v ^= u; u ^= v) leaves v and u
+// as the terms they are, and a store of them back where they were read from
+// is seen to change nothing.
+const Term *BVXorSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)
+{
+    uint64_t w = 0;
+    tm.is_bv_xor(f, &w);
+    Number a, b;
+    if (values2(tm, args, a, b)) {
+        return tm.make_bv_number(bv_xor(a, b), w);
+    }
+    if (args.size() != 2) {
+        return tm.intern_term(f, args);
+    }
+    const Term *x = args[0], *y = args[1];
+    if (x == y) {
+        return tm.make_bv_number(Number(0), w);
+    }
+    for (int side = 0; side < 2; ++side) {
+        const Term *other = side ? x : y, *inner = side ? y : x;
+        if (inner->get_symbol() == f && inner->get_arity() == 2) {
+            if (inner->get_arg(0) == other) return inner->get_arg(1);
+            if (inner->get_arg(1) == other) return inner->get_arg(0);
+        }
+    }
+    return tm.intern_term(f, args);
+}
 
 const Term *BVSltSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)
 {

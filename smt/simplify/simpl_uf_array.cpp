@@ -1,10 +1,17 @@
 // Arithmetic arguments of declared functions and arrays, array identities,
 // and the integer/bit-vector conversions.
 #include "smt/simplify/simplifiers.h"
+#include "smt/terms/index_offsets.h"
 
 namespace drev::termsimpl {
 
 const Term *UfArgArithSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)
+{
+    canonicalise(tm, args);
+    return tm.intern_term(f, args);
+}
+
+void UfArgArithSimpl::canonicalise(TermManager &tm, Args &args)
 {
     for (auto &ak : args) {
         const Type *ty = ak->get_type();
@@ -29,15 +36,36 @@ const Term *UfArgArithSimpl::simplify(TermManager &tm, const Symbol *f, Args &ar
         }
         ak = r;
     }
-    return tm.intern_term(f, args);
 }
 
+// A read passes down the stores whose index its own index differs from by
+// the terms alone (two numerals of different values, or one base plus
+// different constants), and takes the element of a store at an index equal
+// to its own the same way. Over stores at pinned or base-plus-offset
+// addresses the read is the element written or a read of the memory below,
+// and the array solver needs no read-over-write lemma to connect them. The
+// walk stops at the first store it cannot decide, and after a bounded
+// number of stores, so a read over a long chain costs a bounded walk.
 const Term *ArrayReadSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)
 {
-    if (tm.is_array_const(args[0]->get_symbol())) {
-        return args[0]->get_arg(0);
+    constexpr size_t max_passed = 256;
+    uf_.canonicalise(tm, args);
+    const Term *B = args[0], *i = args[1];
+    for (size_t passed = 0; passed < max_passed && tm.is_array_write(B->get_symbol()); ++passed) {
+        int same = compare_index_terms(tm, B->get_arg(1), i);
+        if (same > 0) {
+            return B->get_arg(2);
+        }
+        if (same == 0) {
+            break;
+        }
+        B = B->get_arg(0);
     }
-    return uf_.simplify(tm, f, args);
+    if (tm.is_array_const(B->get_symbol())) {
+        return B->get_arg(0);
+    }
+    args[0] = B;
+    return tm.intern_term(f, args);
 }
 
 // Stores at two different numerals commute, so a run of them is kept in
@@ -80,6 +108,36 @@ const Term *ArrayWriteSimpl::sink_numeral_store(TermManager &tm, const Symbol *f
     return acc;
 }
 
+// Whether A holds v at i already, by the terms alone: v is the read of A at
+// i, or of an array below stores whose indices differ from i (as a read
+// passes them), or the element of such a store at i or of a constant array
+// there. Storing v again changes nothing. Two byte swaps at pinned addresses
+// put back at each address the read of the memory below there: the stores
+// drop and the memory is the same term again.
+bool ArrayWriteSimpl::holds_already(TermManager &tm, const Term *A, const Term *i, const Term *v)
+{
+    constexpr size_t max_passed = 256;
+    const bool read = tm.is_array_read(v->get_symbol()) && v->get_arg(1) == i;
+    for (size_t passed = 0;; ++passed) {
+        if (read && v->get_arg(0) == A) {
+            return true;
+        }
+        if (passed == max_passed || !tm.is_array_write(A->get_symbol())) {
+            break;
+        }
+        const int same = compare_index_terms(tm, A->get_arg(1), i);
+        if (same != 0) {
+            if (same > 0) {
+                return A->get_arg(2) == v;
+            }
+            A = A->get_arg(0);
+        } else {
+            return false;
+        }
+    }
+    return tm.is_array_const(A->get_symbol()) && A->get_arg(0) == v;
+}
+
 const Term *ArrayWriteSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)
 {
     for (;;) {
@@ -95,7 +153,7 @@ const Term *ArrayWriteSimpl::simplify(TermManager &tm, const Symbol *f, Args &ar
         } else if (tm.is_array_const(A->get_symbol()) && A->get_arg(0) == v) {
             r = A;
         }
-        if (!r && tm.is_array_read(v->get_symbol()) && v->get_arg(0) == A && v->get_arg(1) == i) {
+        if (!r && holds_already(tm, A, i, v)) {
             r = A;
         }
         if (!r) {

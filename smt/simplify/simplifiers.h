@@ -46,6 +46,8 @@ class UfArgArithSimpl : public simpl_fun {
 public:
     UfArgArithSimpl(const Type *real, const Type *integer) : real_(real), int_(integer) {}
     const Term *simplify(TermManager &tm, const Symbol *f, Args &args) override;
+    // The arguments of type Int or Real in their canonical linear form, in place.
+    void canonicalise(TermManager &tm, Args &args);
 
 private:
     const Type *real_;
@@ -72,6 +74,7 @@ public:
 
 private:
     const Term *sink_numeral_store(TermManager &tm, const Symbol *f, Args &args);
+    static bool holds_already(TermManager &tm, const Term *A, const Term *i, const Term *v);
     UfArgArithSimpl uf_;
 };
 

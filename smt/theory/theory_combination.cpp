@@ -597,8 +597,15 @@ void TheoryManager::for_each_asked_pair(const std::function<void(const Term *, c
         if (enabled_[size_t(i)]) all |= 1u << i;
     auto entry = [&](const Term *t) { return pair_term(t, class_positions); };
     auto visit = [&](const Term *a, const Term *b, uint32_t ia, uint32_t ib) {
-        if (!pair_kept(ia, ib)) return;
         const PairTerm &pa = pair_terms_[ia], &pb = pair_terms_[ib];
+        // Two terms of one e-graph class that no solver must be asked about
+        // are no question (solvers_to_ask below answers none for them): the
+        // terms of a class share their keys, so most pairs that the tags
+        // bring are of this kind (2.6 million of 3 million over the complete
+        // checks of a BMC unrolling of arrays), and the tests before took
+        // a tenth of the run.
+        if (config_.eq_propagation && pa.rep && pa.rep == pb.rep && !(pa.ask | pb.ask)) return;
+        if (!pair_kept(ia, ib)) return;
         if (settled && settled(pa.rep ? pa.rep : a, pb.rep ? pb.rep : b)) return;
         const uint32_t ask = config_.eq_propagation ? solvers_to_ask(pa, pb) : all;
         if (!ask) return;

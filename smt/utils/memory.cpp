@@ -22,11 +22,19 @@ void *checked_malloc(std::size_t n)
 namespace {
 
 constexpr std::size_t huge_page_bytes = std::size_t(1) << 21;
-constexpr std::size_t own_mapping_bytes = std::size_t(1) << 20;
+constexpr std::size_t page_bytes = 4096;
+constexpr std::size_t own_mapping_bytes = std::size_t(128) << 10;
+// A huge page is resident whole once any byte of it is written, so an array
+// holds up to 2 MiB more than it uses; from 8 MiB on that is at most a
+// quarter, below it the array stays in small pages.
+constexpr std::size_t huge_mark_bytes = std::size_t(1) << 23;
 
+// A block marked for huge pages is mapped in whole huge pages, any other in
+// whole small ones.
 std::size_t mapping_length(std::size_t bytes)
 {
-    return (bytes + huge_page_bytes - 1) & ~(huge_page_bytes - 1);
+    const std::size_t unit = bytes >= huge_mark_bytes ? huge_page_bytes : page_bytes;
+    return (bytes + unit - 1) & ~(unit - 1);
 }
 
 } // namespace
@@ -57,8 +65,15 @@ void *huge_page_allocate(std::size_t bytes)
     if (bytes < own_mapping_bytes) {
         return ::operator new(bytes);
     }
-    // huge pages back only aligned 2 MiB spans
     const std::size_t length = mapping_length(bytes);
+    if (length < huge_mark_bytes) {
+        void *p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (p == MAP_FAILED) {
+            throw std::bad_alloc();
+        }
+        return p;
+    }
+    // huge pages back only aligned 2 MiB spans
     void *p = map_aligned(length, huge_page_bytes);
     if (!p) {
         throw std::bad_alloc();
@@ -101,14 +116,6 @@ inline void *&link_of(void *p)
     return *static_cast<void **>(p);
 }
 } // namespace
-
-NodePool::NodePool(std::size_t node_size, std::uint64_t first_chunk, float growth,
-                   std::uint64_t max_chunk)
-    : next_chunk_size_(first_chunk), growth_(growth), max_chunk_size_(max_chunk),
-      // every node holds at least the free-list link and keeps 8-byte alignment
-      node_size_(node_size < link_size ? link_size : (node_size + 7) / 8 * 8)
-{
-}
 
 NodePool::~NodePool()
 {

@@ -685,23 +685,6 @@ INSTANTIATE_TEST_SUITE_P(Problems, HornVerdicts,
 
 } // namespace
 
-namespace {
-
-// The CHC benchmark folder beside the repository (KORLIX_CHC_DIR names
-// another one); empty when there is none.
-std::string chc_dir()
-{
-    const char *env = std::getenv("KORLIX_CHC_DIR");
-    std::vector<std::string> dirs;
-    if (env && *env) dirs.push_back(env);
-    for (const char *up : {"/../shared/bench/chc", "/../../shared/bench/chc"}) dirs.push_back(test_util::source_dir() + up);
-    for (const std::string &d : dirs)
-        if (std::ifstream(d + "/TIMES.tsv")) return d;
-    return "";
-}
-
-} // namespace
-
 // The quick problems of the benchmark folder, each through the engine that
 // decides it in well under a second (bounded model checking for the unsafe
 // ones), and two sally systems through the portfolio's prover from the
@@ -712,7 +695,7 @@ std::string chc_dir()
 // its state was trimmed, the counterexample replayed).
 TEST(HornCorpus, QuickProblemsAreJudged)
 {
-    std::string dir = chc_dir();
+    std::string dir = ic3_test::chc_dir();
     if (dir.empty()) GTEST_SKIP() << "no CHC benchmark folder";
     struct Case {
         const char *file;

@@ -27,6 +27,19 @@ using drev::Term;
 
 inline const Term *T(drev_term t) { return static_cast<const Term *>(t.impl); }
 
+// The CHC benchmark folder beside the repository (KORLIX_CHC_DIR names
+// another one); empty when there is none.
+inline std::string chc_dir()
+{
+    const char *env = std::getenv("KORLIX_CHC_DIR");
+    std::vector<std::string> dirs;
+    if (env && *env) dirs.push_back(env);
+    for (const char *up : {"/../shared/bench/chc", "/../../shared/bench/chc"}) dirs.push_back(test_util::source_dir() + up);
+    for (const std::string &d : dirs)
+        if (std::ifstream(d + "/TIMES.tsv")) return d;
+    return "";
+}
+
 // One environment and one IC3 handle over it.
 struct Session {
     drev_env env{};
@@ -67,12 +80,39 @@ inline std::vector<std::vector<const Term *>> witness_steps(const drev_term *w)
     return steps;
 }
 
+// The z3 judge does not read ((_ divisible k) t): each such application is
+// written as (= (mod t k) 0), which means the same over the integers.
+inline std::string without_divisible(const std::string &text)
+{
+    const std::string head = "((_ divisible ";
+    std::string out;
+    size_t at = 0;
+    for (size_t p; (p = text.find(head, at)) != std::string::npos;) {
+        out.append(text, at, p - at);
+        size_t k_end = text.find(')', p + head.size());
+        const std::string k = text.substr(p + head.size(), k_end - p - head.size());
+        // the argument runs to the parenthesis that closes the application
+        size_t q = k_end + 1;
+        int depth = 1;
+        for (; q < text.size() && depth > 0; ++q) {
+            if (text[q] == '(') ++depth;
+            if (text[q] == ')') --depth;
+        }
+        std::string arg = text.substr(k_end + 1, q - 1 - (k_end + 1));
+        while (!arg.empty() && arg.front() == ' ') arg.erase(0, 1);
+        out += "(= (mod " + without_divisible(arg) + " " + k + ") 0)";
+        at = q;
+    }
+    out.append(text, at, std::string::npos);
+    return out;
+}
+
 inline std::string z3_output(const std::string &script)
 {
     const std::string &dir = test_util::test_scratch_dir();
     static unsigned n = 0;
     std::string path = dir + "/judge" + std::to_string(++n) + ".smt2";
-    std::ofstream(path) << script;
+    std::ofstream(path) << without_divisible(script);
     std::string out;
     dpll_test::run_program({"z3", path}, &out);
     return out;
@@ -120,8 +160,11 @@ struct Script {
         std::string defs = text("");
         std::vector<std::string> out;
         for (const std::string &a : assertions) {
-            std::vector<std::string> l = lines(z3_output(defs + "(assert " + a + ")\n(check-sat)\n"));
-            out.push_back(l.empty() ? "" : l.back());
+            const std::string reply = z3_output(defs + "(assert " + a + ")\n(check-sat)\n");
+            std::vector<std::string> l = lines(reply);
+            // a script z3 refused in part is no judgement
+            const bool refused = reply.find("(error") != std::string::npos;
+            out.push_back(refused ? "error: " + reply : l.empty() ? "" : l.back());
         }
         return out;
     }

@@ -11,6 +11,7 @@
 #include <map>
 
 #include "ic3_test_util.h"
+#include "ic3engines/smt_ic3_core.h"
 #include "smt_models.h"
 
 namespace {
@@ -44,8 +45,14 @@ std::vector<Case> systems()
         {"accumulator", accumulator(), 0, -1, true},
         {"two_starts", two_starts(false), 0, -1, true},
         {"two_starts_unsafe", two_starts(true), 1, 1, true},
-        {"fischer", fischer("1", "2"), 0, -1, false},
-        {"fischer_unsafe", fischer("2", "1"), 1, 8, false},
+        {"switched_counter", switched_counter(5), 0, -1, true},
+        {"switched_counter_unsafe", switched_counter(4), 1, 6, true},
+        {"fischer", fischer("1", "2"), 0, -1, true},
+        {"fischer_unsafe", fischer("2", "1"), 1, 8, true},
+        // Four processes, two of which make the violation: the cubes of
+        // concrete IC3 must leave the other two out to end in test time.
+        {"fischer4", fischer(4, "1", "2"), 0, -1, true},
+        {"fischer4_unsafe", fischer(4, "2", "1"), 1, 8, true},
     };
 }
 
@@ -74,8 +81,6 @@ TEST_P(SmtEngines, VerdictIsJudgedByZ3)
 {
     auto [mode, index] = GetParam();
     const Case c = systems()[index];
-    // Concrete IC3 blocks Fischer's clock valuations one region at a time:
-    // too slow for a unit test.
     if (mode == 0 && !c.concrete) GTEST_SKIP();
     Session s(c.vmt);
     ASSERT_EQ(drev_ic3_set_option(s.h, "ic3core.max_frames", "60"), 0);
@@ -250,7 +255,9 @@ TEST(ImplicitAbstraction, ResiduePredicatesOfTheModelsDivisors)
         SCOPED_TRACE(residues);
         Session s(smt_models::parity_horn());
         ASSERT_EQ(drev_ic3_set_option(s.h, "tarmel.residue_preds", residues ? "true" : "false"), 0);
-        if (!residues) ASSERT_EQ(drev_ic3_set_option(s.h, "ic3core.max_frames", "15"), 0);
+        if (!residues) {
+            ASSERT_EQ(drev_ic3_set_option(s.h, "ic3core.max_frames", "15"), 0);
+        }
         ASSERT_EQ(drev_ic3_init(s.h, 1), 0) << s.error();
         int r = drev_ic3_prove(s.h, 0);
         auto m = smt_models::stats(s);
@@ -269,9 +276,10 @@ TEST(ImplicitAbstraction, ResiduePredicatesOfTheModelsDivisors)
 // When no new predicate rules out a spurious abstract path, the proof ends
 // with the refinement failure code -5: so on the parity system when its
 // solvers do without the equality solver (their interpolants then miss the
-// parity), refining backwards from the bad state, which gets there in a
-// few refinements. Two runs in one process (their terms at other
-// addresses) take the same search path to it, refinement by refinement.
+// parity), refining backwards from the bad state without minimizing the
+// candidates, which gets there in a few refinements. Two runs in one
+// process (their terms at other addresses) take the same search path to
+// it, refinement by refinement.
 TEST(ImplicitAbstraction, ExhaustedRefinementGivesMinus5Reproducibly)
 {
     std::map<std::string, std::string> first;
@@ -280,6 +288,7 @@ TEST(ImplicitAbstraction, ExhaustedRefinementGivesMinus5Reproducibly)
         ASSERT_EQ(drev_ic3_set_option(s.h, "drevlin.theory.euf.enabled", "false"), 0);
         ASSERT_EQ(drev_ic3_set_option(s.h, "tarmel.refinement_mode", "2"), 0);
         ASSERT_EQ(drev_ic3_set_option(s.h, "tarmel.residue_preds", "false"), 0);
+        ASSERT_EQ(drev_ic3_set_option(s.h, "tarmel.refine_minimize_preds", "false"), 0);
         ASSERT_EQ(drev_ic3_init(s.h, 1), 0) << s.error();
         EXPECT_EQ(drev_ic3_prove(s.h, 0), -5);
         EXPECT_EQ(s.error(), "refinement failure");
@@ -293,6 +302,77 @@ TEST(ImplicitAbstraction, ExhaustedRefinementGivesMinus5Reproducibly)
             EXPECT_EQ(m, first);
         }
     }
+}
+
+// The kept steps (the predicate valuations of the last satisfiable
+// transition queries) and the concrete steps kept for stuck lemmas answer
+// generalization's drops, the pushes after blocking and propagation
+// without the solver, also after refinements; a kept step's state answers
+// that a frame holds a state of a cube, and a literal implied by the rest of
+// a blocked cube is dropped unasked. Audited, each such answer is asked of the solver as
+// well, which must agree every time: on Fischer with three and four
+// processes (safe, and unsafe with three), on long counterexamples whose
+// frames are many enough for the stuck lemmas' steps, and on CHC problems of
+// the benchmark folder. The verdicts are judged too.
+TEST(ImplicitAbstraction, KeptStepsAgreeWithTheSolver)
+{
+    struct Audited {
+        std::string name, text;
+        int verdict;
+        bool steps_used; // the kept steps answer some query
+        bool shortest = false;
+    };
+    std::vector<Audited> cases{{"fischer3", smt_models::fischer(3, "1", "2"), 0, true},
+                               {"fischer4", smt_models::fischer(4, "1", "2"), 0, true},
+                               {"fischer3_unsafe", smt_models::fischer(3, "2", "1"), 1, true},
+                               {"thermostat_long_unsafe", smt_models::thermostat(60, 59), 1, false, true},
+                               {"counters_long_unsafe", long_counters(40), 1, false}};
+    std::string dir = ic3_test::chc_dir();
+    if (!dir.empty()) {
+        for (const char *file : {"llreve__loop__break_single.smt2", "sally-misc__frolloc_lifo_prop1.smt2",
+                                 "sally-approx__approx.4.smt2", "xslia__const_mod_1.smt2"}) {
+            std::ifstream in(dir + "/" + file);
+            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            ASSERT_FALSE(text.empty()) << file;
+            cases.push_back({file, text, 0, false});
+        }
+    }
+    drev::ic3::ShortcutAudit &audit = drev::ic3::shortcut_audit();
+    struct Off {
+        ~Off() { drev::ic3::shortcut_audit() = {}; }
+    } off;
+    uint64_t steps = 0, witnesses = 0, frames = 0, implied = 0;
+    for (const Audited &c : cases) {
+        SCOPED_TRACE(c.name);
+        audit = {};
+        audit.enabled = true;
+        Session s(c.text);
+        if (c.shortest) {
+            ASSERT_EQ(drev_ic3_set_option(s.h, "ic3core.short_cex", "true"), 0);
+        }
+        ASSERT_EQ(drev_ic3_init(s.h, 1), 0) << s.error();
+        ASSERT_EQ(drev_ic3_prove(s.h, 0), c.verdict) << s.error();
+        EXPECT_EQ(audit.steps_wrong, 0u) << "of " << audit.steps_checked;
+        EXPECT_EQ(audit.witnesses_wrong, 0u) << "of " << audit.witnesses_checked;
+        EXPECT_EQ(audit.frames_wrong, 0u) << "of " << audit.frames_checked;
+        EXPECT_EQ(audit.implied_wrong, 0u) << "of " << audit.implied_checked;
+        frames += audit.frames_checked;
+        implied += audit.implied_checked;
+        std::printf("%s: %llu kept-step and %llu push-witness answers audited\n", c.name.c_str(),
+                    static_cast<unsigned long long>(audit.steps_checked),
+                    static_cast<unsigned long long>(audit.witnesses_checked));
+        if (c.steps_used) {
+            EXPECT_GT(audit.steps_checked, 0u);
+        }
+        steps += audit.steps_checked;
+        witnesses += audit.witnesses_checked;
+        audit.enabled = false;
+        judge(s, c.verdict);
+    }
+    EXPECT_GT(steps, 0u);
+    EXPECT_GT(witnesses, 0u);
+    EXPECT_GT(frames, 0u);
+    EXPECT_GT(implied, 0u);
 }
 
 // The user's settings of the solver sections reach the solvers the SMT

@@ -142,10 +142,27 @@ inline std::string accumulator()
                   "(and (= x.next (+ x 1)) (= y.next (+ y x)))", {"(>= y 0)"});
 }
 
-// Fischer's mutual exclusion for two processes as a transition system over
-// the reals. Locations 0 idle, 1 request, 2 wait, 3 critical; clocks c1,
-// c2; the lock holds the id of the last process that wrote it (0 free).
-// One step is either a time elapse by delta >= 0 (both clocks advance, a
+// A switch and a counter, written with the Boolean connectives the
+// arithmetic ones sit under: an if-then-else of two transitions, Boolean
+// equalities (on' = go, hot' = (x' >= 3)) and an if-then-else property.
+// x counts up while the switch is on, up to 5; hot tells x >= 3, so the
+// property (hot ? x <= limit : x < 3) holds with limit 5 (with hot = x >= 3
+// and x <= 5 inductive). With limit 4 it fails once x reaches 5: the first
+// step turns the switch on (x stays 0), five more count to 5: depth 6.
+inline std::string switched_counter(int limit)
+{
+    return system({{"x", "Int"}, {"on", "Bool"}, {"hot", "Bool"}}, {{"go", "Bool"}},
+                  "(and (= x 0) (not on) (not hot))",
+                  "(and (= on.next go) (ite (and on (< x 5)) (= x.next (+ x 1)) (= x.next x))"
+                  " (= hot.next (>= x.next 3)))",
+                  {"(ite hot (<= x " + std::to_string(limit) + ") (< x 3))"});
+}
+
+// Fischer's mutual exclusion for n processes as a transition system over
+// the reals (the two-process version below is the one most tests use).
+// Locations 0 idle, 1 request, 2 wait, 3 critical; clocks c1, c2, ...; the
+// lock holds the id of the last process that wrote it (0 free).
+// One step is either a time elapse by delta >= 0 (all clocks advance, a
 // requesting process must keep its clock within A) or a move of one
 // process chosen by the input: idle -> request when the lock is free (clock
 // reset), request -> wait within A (write the lock, clock reset), wait ->
@@ -155,11 +172,27 @@ inline std::string accumulator()
 // leaves: mutual exclusion holds. With A >= B it fails: P1 and P2 request,
 // P1 writes and waits past B, enters; P2 (still within A) writes, waits past
 // B and enters too: 8 steps (3 moves each, 2 elapses), depth 8.
-inline std::string fischer(const std::string &a, const std::string &b)
+inline std::string fischer(int n, const std::string &a, const std::string &b)
 {
-    auto proc = [&](const std::string &i, const std::string &j) {
-        std::string pc = "pc" + i, c = "c" + i, pj = "pc" + j, cj = "c" + j;
-        std::string others = "(= " + pj + ".next " + pj + ") (= " + cj + ".next " + cj + ")";
+    auto all = [&](const std::string &each) {
+        // `each` with every "#" replaced by a process number, one after the other.
+        std::string out;
+        for (int i = 1; i <= n; ++i) {
+            std::string t = each;
+            for (size_t p; (p = t.find('#')) != std::string::npos;) t.replace(p, 1, std::to_string(i));
+            out += t;
+        }
+        return out;
+    };
+    auto proc = [&](int k) {
+        std::string i = std::to_string(k), pc = "pc" + i, c = "c" + i;
+        std::string others;
+        for (int j = 1; j <= n; ++j) {
+            if (j == k) continue;
+            std::string pj = "pc" + std::to_string(j), cj = "c" + std::to_string(j);
+            others += (others.empty() ? "" : " ") + std::string("(= ") + pj + ".next " + pj + ") (= " + cj + ".next " +
+                      cj + ")";
+        }
         std::string keep_lock = "(= lock.next lock)", keep_c = "(= " + c + ".next " + c + ")";
         return "(and (= who " + i + ") " + others + " (or" +
                " (and (= " + pc + " 0) (= lock 0) (= " + pc + ".next 1) (= " + c + ".next 0) " + keep_lock + ")" +
@@ -171,15 +204,26 @@ inline std::string fischer(const std::string &a, const std::string &b)
                keep_lock + ")" +
                " (and (= " + pc + " 3) (= " + pc + ".next 0) (= lock.next 0) " + keep_c + ")))";
     };
-    std::string elapse = "(and (= who 0) (>= delta 0) (= c1.next (+ c1 delta)) (= c2.next (+ c2 delta))"
-                         " (= pc1.next pc1) (= pc2.next pc2) (= lock.next lock)"
-                         " (or (not (= pc1 1)) (<= c1.next " + a + ")) (or (not (= pc2 1)) (<= c2.next " + a + ")))";
-    std::string trans = "(or " + elapse + " " + proc("1", "2") + " " + proc("2", "1") + ")";
-    return system({{"pc1", "Int"}, {"pc2", "Int"}, {"c1", "Real"}, {"c2", "Real"}, {"lock", "Int"}},
-                  {{"who", "Int"}, {"delta", "Real"}},
-                  "(and (= pc1 0) (= pc2 0) (= c1 0) (= c2 0) (= lock 0))", trans,
-                  {"(not (and (= pc1 3) (= pc2 3)))"});
+    std::string elapse = "(and (= who 0) (>= delta 0)" + all(" (= c#.next (+ c# delta))") + all(" (= pc#.next pc#)") +
+                         " (= lock.next lock)" + all(" (or (not (= pc# 1)) (<= c#.next " + a + "))") + ")";
+    std::string trans = "(or " + elapse;
+    for (int i = 1; i <= n; ++i) trans += " " + proc(i);
+    trans += ")";
+    std::vector<Var> state;
+    for (int i = 1; i <= n; ++i) state.push_back({"pc" + std::to_string(i), "Int"});
+    for (int i = 1; i <= n; ++i) state.push_back({"c" + std::to_string(i), "Real"});
+    state.push_back({"lock", "Int"});
+    // No two processes critical at once.
+    std::string both;
+    for (int i = 1; i <= n; ++i)
+        for (int j = i + 1; j <= n; ++j)
+            both += " (and (= pc" + std::to_string(i) + " 3) (= pc" + std::to_string(j) + " 3))";
+    std::string prop = n == 2 ? "(not" + both + ")" : "(not (or" + both + "))";
+    return system(state, {{"who", "Int"}, {"delta", "Real"}}, "(and" + all(" (= pc# 0)") + all(" (= c# 0)") + " (= lock 0))",
+                  trans, {prop});
 }
+
+inline std::string fischer(const std::string &a, const std::string &b) { return fischer(2, a, b); }
 
 // Horn clauses over two relations, `top` and `loop` (a loop entered from
 // and left to `top`), of a sum s that starts odd and grows by o + n + e per

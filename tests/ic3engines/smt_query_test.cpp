@@ -154,51 +154,73 @@ TEST(SmtQuery, VariableValuesAreTheModelsValues)
     }
 }
 
-// Random cubes of bounds on an integer, a real and a sum (t <= c, c <= t,
-// t = c, either polarity, consistent or not): the literals kept are the
-// cube's own, and z3 judges the cube without its implied bounds
-// equivalent to the cube. The valuation of ten bounds on a counter keeps
-// its two closest bounds.
+// Cubes of bounds on an integer x, a real y and their sum (t <= c, c <= t,
+// t = c, either polarity), most of them the valuations of their atoms at a
+// point (x, y) as the engines' cubes are, the others of random signs (and
+// maybe inconsistent); the first 40 rounds bound x only.
+struct BoundCubes {
+    explicit BoundCubes(unsigned seed) : rng(seed)
+    {
+        x = tm.make_constant(tm.make_symbol("x", tm.get_int_type()));
+        y = tm.make_constant(tm.make_symbol("y", tm.get_real_type()));
+        terms = {x, y, tm.make_plus(x, y)};
+    }
+    const drev::Term *n(int v) { return tm.make_number(drev::Number(v)); }
+    int pick(int k) { return static_cast<int>(rng() % static_cast<unsigned>(k)); }
+    size_t pick_term(int round) { return static_cast<size_t>(pick(round < 40 ? 1 : 3)); }
+    const drev::Term *atom(size_t which, int k, int kind)
+    {
+        const drev::Term *t = terms[which], *b = n(k);
+        return kind == 0 ? tm.make_leq(t, b) : kind == 1 ? tm.make_leq(b, t) : tm.make_equal(t, b);
+    }
+    drev::ic3::SmtCube cube(int round, int size)
+    {
+        bool valuation = round % 4 != 3;
+        int px = pick(7) - 3, py = pick(7) - 3;
+        drev::ic3::SmtCube c;
+        for (int i = 0; i < size; ++i) {
+            size_t which = pick_term(round);
+            int v = which == 0 ? px : which == 1 ? py : px + py, k = pick(7) - 3, kind = pick(3);
+            bool truth = kind == 0 ? v <= k : kind == 1 ? k <= v : v == k;
+            c.push_back(drev::ic3::smt_lit(atom(which, k, kind), valuation ? !truth : pick(2) == 1));
+        }
+        drev::ic3::sort_cube(c);
+        return c;
+    }
+    const drev::Term *conj(const drev::ic3::SmtCube &k)
+    {
+        const drev::Term *f = tm.get_true_term();
+        for (drev::ic3::SmtLit l : k)
+            f = tm.make_and(f, drev::ic3::lit_negated(l) ? tm.make_not(drev::ic3::lit_atom(l)) : drev::ic3::lit_atom(l));
+        return f;
+    }
+
+    ic3_test::Session s;
+    drev::TermManager &tm = *s.tm();
+    std::mt19937 rng;
+    const drev::Term *x, *y;
+    std::vector<const drev::Term *> terms;
+};
+
+// Random cubes of bounds: the literals kept are the cube's own, and z3
+// judges the cube without its implied bounds equivalent to the cube. The
+// valuation of ten bounds on a counter keeps its two closest bounds.
 TEST(SmtCubes, DroppingImpliedBoundsKeepsTheStates)
 {
     using drev::ic3::SmtCube;
     using drev::ic3::smt_lit;
-    ic3_test::Session s;
-    drev::TermManager &tm = *s.tm();
-    const drev::Term *x = tm.make_constant(tm.make_symbol("x", tm.get_int_type()));
-    const drev::Term *y = tm.make_constant(tm.make_symbol("y", tm.get_real_type()));
-    const std::vector<const drev::Term *> terms{x, y, tm.make_plus(x, y)};
-    auto n = [&](int v) { return tm.make_number(drev::Number(v)); };
-    std::mt19937 rng(7);
-    auto pick = [&](int k) { return static_cast<int>(rng() % static_cast<unsigned>(k)); };
+    BoundCubes g(7);
+    drev::TermManager &tm = g.tm;
+    const drev::Term *x = g.x;
     ic3_test::Script script{&tm, {}, ""};
     std::vector<std::pair<const drev::Term *, const drev::Term *>> pairs;
     size_t dropped = 0;
     for (int round = 0; round < 80; ++round) {
-        // Most cubes are the valuations of their atoms at a point (x, y),
-        // as the engines' cubes are; the others take random signs.
-        bool valuation = round % 4 != 3;
-        int px = pick(7) - 3, py = pick(7) - 3;
-        SmtCube c;
-        for (int i = 0, m = 2 + pick(8); i < m; ++i) {
-            size_t which = static_cast<size_t>(pick(round < 40 ? 1 : 3));
-            int v = which == 0 ? px : which == 1 ? py : px + py, k = pick(7) - 3, kind = pick(3);
-            const drev::Term *t = terms[which], *b = n(k);
-            const drev::Term *a = kind == 0 ? tm.make_leq(t, b) : kind == 1 ? tm.make_leq(b, t) : tm.make_equal(t, b);
-            bool truth = kind == 0 ? v <= k : kind == 1 ? k <= v : v == k;
-            c.push_back(smt_lit(a, valuation ? !truth : pick(2) == 1));
-        }
-        drev::ic3::sort_cube(c);
+        SmtCube c = g.cube(round, 2 + g.pick(8));
         SmtCube r = drev::ic3::drop_implied_bounds(&tm, c);
         for (drev::ic3::SmtLit l : r) EXPECT_NE(std::find(c.begin(), c.end(), l), c.end());
         dropped += c.size() - r.size();
-        auto conj = [&](const SmtCube &k) {
-            const drev::Term *f = tm.get_true_term();
-            for (drev::ic3::SmtLit l : k)
-                f = tm.make_and(f, drev::ic3::lit_negated(l) ? tm.make_not(drev::ic3::lit_atom(l)) : drev::ic3::lit_atom(l));
-            return f;
-        };
-        pairs.emplace_back(conj(c), conj(r));
+        pairs.emplace_back(g.conj(c), g.conj(r));
     }
     EXPECT_GT(dropped, 40u);
     for (auto &[a, b] : pairs) {
@@ -212,12 +234,64 @@ TEST(SmtCubes, DroppingImpliedBoundsKeepsTheStates)
     EXPECT_EQ(answers, std::vector<std::string>(pairs.size(), "unsat"));
     // x = 5 as the valuation of x <= 0 .. x <= 9.
     SmtCube v;
-    for (int i = 0; i < 10; ++i) v.push_back(smt_lit(tm.make_leq(x, n(i)), i < 5));
+    for (int i = 0; i < 10; ++i) v.push_back(smt_lit(tm.make_leq(x, g.n(i)), i < 5));
     drev::ic3::sort_cube(v);
     SmtCube r = drev::ic3::drop_implied_bounds(&tm, v);
     EXPECT_EQ(r.size(), 2u);
-    EXPECT_NE(std::find(r.begin(), r.end(), smt_lit(tm.make_leq(x, n(5)))), r.end());
-    EXPECT_NE(std::find(r.begin(), r.end(), smt_lit(tm.make_leq(x, n(4)), true)), r.end());
+    EXPECT_NE(std::find(r.begin(), r.end(), smt_lit(tm.make_leq(x, g.n(5)))), r.end());
+    EXPECT_NE(std::find(r.begin(), r.end(), smt_lit(tm.make_leq(x, g.n(4)), true)), r.end());
+}
+
+// Random cubes of bounds and random bound atoms on the same terms: z3
+// judges every atom the cube decides implied (or its negation implied) by
+// the cube. A cube of the two closest bounds on a counter decides every
+// upper bound on it and nothing on another term.
+TEST(SmtCubes, BoundsDecideTheAtomsTheyImply)
+{
+    using drev::ic3::SmtCube;
+    using drev::ic3::smt_lit;
+    BoundCubes g(11);
+    drev::TermManager &tm = g.tm;
+    const drev::Term *x = g.x;
+    ic3_test::Script script{&tm, {}, ""};
+    // (cube, literal the cube is said to imply)
+    std::vector<std::pair<const drev::Term *, const drev::Term *>> claims;
+    size_t undecided = 0;
+    for (int round = 0; round < 80; ++round) {
+        SmtCube c = g.cube(round, 1 + g.pick(4));
+        drev::ic3::CubeBounds bounds(&tm, c);
+        for (int q = 0; q < 6; ++q) {
+            const drev::Term *a = g.atom(g.pick_term(round), g.pick(9) - 4, g.pick(3));
+            int d = bounds.decides(a);
+            if (d < 0) {
+                ++undecided;
+                continue;
+            }
+            claims.emplace_back(g.conj(c), d ? a : tm.make_not(a));
+        }
+    }
+    EXPECT_GT(claims.size(), 100u);
+    EXPECT_GT(undecided, 20u);
+    for (auto &[cube, lit] : claims) {
+        script.terms.push_back(cube);
+        script.terms.push_back(lit);
+    }
+    std::string queries;
+    for (auto &[cube, lit] : claims)
+        queries += "(push)\n(assert " + script.name(cube) + ")\n(assert (not " + script.name(lit) + "))\n(check-sat)\n(pop)\n";
+    std::vector<std::string> answers = ic3_test::lines(ic3_test::z3_output(script.text(queries)));
+    EXPECT_EQ(answers, std::vector<std::string>(claims.size(), "unsat"));
+    // 4 < x <= 5.
+    SmtCube v{smt_lit(tm.make_leq(x, g.n(5))), smt_lit(tm.make_leq(x, g.n(4)), true)};
+    drev::ic3::sort_cube(v);
+    drev::ic3::CubeBounds counter(&tm, v);
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(counter.decides(tm.make_leq(x, g.n(i))), i >= 5 ? 1 : 0) << i;
+        // Read over the reals: x >= 5 is not decided.
+        EXPECT_EQ(counter.decides(tm.make_leq(g.n(i), x)), i <= 4 ? 1 : i == 5 ? -1 : 0) << i;
+    }
+    EXPECT_EQ(counter.decides(tm.make_equal(x, g.n(9))), 0);
+    EXPECT_EQ(counter.decides(tm.make_leq(g.y, g.n(5))), -1);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -479,12 +480,13 @@ TEST(ArrDifferential, WithoutTheArgumentConditionSmallIndexRunsEnd)
 namespace {
 
 // A script of gen_arr_families.py without its closing commands.
-std::string family_script(const std::string &family, int size, const std::string &logic, bool sat)
+std::string family_script(const std::string &family, int size, const std::string &logic, bool sat,
+                          const std::string &more = "")
 {
     const char *src = std::getenv("KORLIX_SOURCE_DIR");
     if (!src) return "";
     std::string script = run("python3 " + std::string(src) + "/bench/smtlib/gen_arr_families.py " + family + " " +
-                             std::to_string(size) + " " + logic + (sat ? " sat" : ""));
+                             std::to_string(size) + " " + logic + (sat ? " sat" : "") + (more.empty() ? "" : " " + more));
     return script.substr(0, script.find("(check-sat)"));
 }
 
@@ -613,6 +615,131 @@ TEST(ArrDifferential, ByteSwapsWithExclusiveOrsAgreeWithZ3AndModelsHold)
                                                   [&](const std::string &out) { return pin_model("ABV32x8", script, out); }));
         }
     }
+}
+
+// The same swaps with the two addresses pinned to numerals by assertions
+// (gen_arr_families.py swapmem ... at P Q): every read of the memory is then
+// at a numeral, and the term manager resolves it through the stores at other
+// numerals. Sat exactly when the sequences overlap in part, also across the
+// wrap at 2^32; unsat when they are apart or start at one address (each
+// byte swapped with itself keeps its value). The answer each address pair
+// must give is stated and z3 must agree; every sat model is pinned and
+// judged by z3 again.
+TEST(ArrDifferential, ByteSwapsAtPinnedAddressesAgreeWithZ3AndModelsHold)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    Paths p = setup();
+    ASSERT_FALSE(p.dir.empty());
+    struct Case {
+        int size;
+        const char *at;
+        const char *expected;
+    };
+    const std::vector<Case> cases = {
+        {5, "3 0", "sat"},          {5, "0 1", "sat"},          {5, "5 0", "unsat"},
+        {5, "0 9", "unsat"},        {5, "2 2", "unsat"},        {5, "4294967295 2", "sat"},
+        {5, "4294967291 0", "unsat"}, {5, "0 4294967292", "sat"}, {12, "11 0", "sat"},
+        {12, "30 0", "unsat"},      {12, "7 7", "unsat"},
+    };
+    for (const Case &c : cases) {
+        const std::string name = "swapmem-" + std::to_string(c.size) + " at " + c.at;
+        const std::string script = family_script("swapmem", c.size, "ABV", false, std::string("at ") + c.at);
+        ASSERT_FALSE(script.empty()) << name;
+        ASSERT_EQ(z3_answer(p.dir, script), c.expected) << name;
+        std::ofstream(p.dir + "/f.smt2") << script << "(check-sat)\n(get-model)\n";
+        for (const std::string opts : {"", "-o theory.arr.mode=1", "-o theory.bv.eager=false"})
+            ASSERT_NO_FATAL_FAILURE(check_run(p, name, p.dir + "/f.smt2", opts, c.expected, 60,
+                                              [&](const std::string &out) { return pin_model("ABV32x8", script, out); }));
+    }
+}
+
+// Random scripts over byte arrays whose indices are numerals (some past the
+// wrap at 2^32), two bases, and the bases plus constants, nested or not and
+// with the numeral on either side: reads over store chains at such indices,
+// stores of reads, equalities and disequalities of elements, of indices and
+// of arrays, and sometimes a base pinned to a numeral. A read passes the
+// stores whose index its own differs from by the terms alone and takes the
+// element where they are equal; the lemmas' indices are told apart the same
+// way. Judged by z3; every sat model is pinned and judged by z3 again.
+TEST(ArrDifferential, ReadsAtNumeralsAndOffsetsAgreeWithZ3AndModelsHold)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    Paths p = setup();
+    ASSERT_FALSE(p.dir.empty());
+    std::mt19937 rng(61);
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    auto numeral = [&](int64_t v, int w) { return "(_ bv" + std::to_string(v) + " " + std::to_string(w) + ")"; };
+    auto index = [&]() -> std::string {
+        static const int64_t values[] = {0, 1, 2, 3, 5, 4294967295, 4294967294};
+        const std::string base = pick(2) ? "p" : "q";
+        switch (pick(6)) {
+        case 0:
+        case 1:
+            return numeral(values[pick(7)], 32);
+        case 2:
+            return base;
+        case 3:
+            return "(bvadd " + base + " " + numeral(values[pick(7)], 32) + ")";
+        case 4:
+            return "(bvadd " + numeral(values[pick(5)], 32) + " (bvadd " + base + " " + numeral(values[pick(7)], 32) +
+                   "))";
+        default:
+            return "(bvadd " + numeral(values[pick(4)], 32) + " " + base + ")";
+        }
+    };
+    std::function<std::string(int)> array, element;
+    element = [&](int d) -> std::string {
+        const int k = pick(d > 0 ? 5 : 3);
+        if (k == 0) return numeral(pick(3), 8);
+        if (k <= 2) return "x" + std::to_string(pick(3));
+        return "(select " + array(d - 1) + " " + index() + ")";
+    };
+    array = [&](int d) -> std::string {
+        std::string a = pick(3) ? "a" : "b";
+        if (d <= 0) return a;
+        for (int n = pick(6); n > 0; --n) a = "(store " + a + " " + index() + " " + element(d - 1) + ")";
+        return a;
+    };
+    auto assertion = [&]() -> std::string {
+        switch (pick(7)) {
+        case 0:
+        case 1:
+            return "(= (select " + array(2) + " " + index() + ") " + element(1) + ")";
+        case 2:
+            return "(not (= (select " + array(2) + " " + index() + ") " + element(1) + "))";
+        case 3:
+            return (pick(2) ? "(= " : "(distinct ") + index() + " " + index() + ")";
+        case 4:
+        {
+            const bool equal = pick(2);
+            return (equal ? "(= " : "(not (= ") + array(2) + " " + array(2) + (equal ? ")" : "))");
+        }
+        case 5:
+            return "(= " + std::string(pick(2) ? "p" : "q") + " " + numeral(pick(6), 32) + ")";
+        default:
+            return "(bvult (select " + array(2) + " " + index() + ") (select " + array(1) + " " + index() + "))";
+        }
+    };
+    const std::string head = "(set-logic QF_ABV)(declare-fun a () (Array (_ BitVec 32) (_ BitVec 8)))"
+                             "(declare-fun b () (Array (_ BitVec 32) (_ BitVec 8)))"
+                             "(declare-fun p () (_ BitVec 32))(declare-fun q () (_ BitVec 32))"
+                             "(declare-fun x0 () (_ BitVec 8))(declare-fun x1 () (_ BitVec 8))"
+                             "(declare-fun x2 () (_ BitVec 8))\n";
+    int sat = 0, unsat = 0;
+    for (int k = 0; k < 60; ++k) {
+        std::string script = head;
+        for (int n = 3 + pick(4); n > 0; --n) script += "(assert " + assertion() + ")\n";
+        const std::string name = "random " + std::to_string(k);
+        const std::string expected = z3_answer(p.dir, script);
+        ASSERT_TRUE(expected == "sat" || expected == "unsat") << name << "\n" << script << expected;
+        std::ofstream(p.dir + "/f.smt2") << script << "(check-sat)\n(get-model)\n";
+        for (const std::string opts : {"", "-o theory.arr.mode=1", "-o theory.bv.eager=false"})
+            ASSERT_NO_FATAL_FAILURE(check_run(p, name + "\n" + script, p.dir + "/f.smt2", opts, expected, 60,
+                                              [&](const std::string &out) { return pin_model("ABV32x8", script, out); }));
+        (expected == "sat" ? sat : unsat)++;
+    }
+    EXPECT_GE(sat, 10);
+    EXPECT_GE(unsat, 10);
 }
 
 struct NamedScript {
@@ -3278,7 +3405,10 @@ std::string equal_covering_writes(int m)
 // write is still related to each constant of its class), not faster. Every
 // pair, compared from both sides, made 1,028 lemmas for 5 such writes,
 // 9,963 for 10 and 142,535 for 20 (18 s; a campaign script over one-bit
-// indices took 37 s where z3 took 0.3 s). Judged by z3, models pinned.
+// indices took 37 s where z3 took 0.3 s). The elements are compared at the
+// numerals of the index sort, where the term manager reads each write's
+// element itself: 143 lemmas for 5 and 1,063 for 10, a factor below the
+// pairwise comparison's near 10. Judged by z3, models pinned.
 TEST(ArrDifferential, ConstantBasedArraysOfOneClassComparedWithOneMember)
 {
     Paths p = setup();
@@ -3294,7 +3424,7 @@ TEST(ArrDifferential, ConstantBasedArraysOfOneClassComparedWithOneMember)
         ASSERT_TRUE(std::regex_search(out, n, std::regex(R"(const lemmas added: (\d+))"))) << out;
         lemmas[k] = std::stol(n[1]);
     }
-    EXPECT_LE(lemmas[1], 6 * lemmas[0]) << lemmas[0] << " lemmas for 5 writes, " << lemmas[1] << " for 10";
+    EXPECT_LE(lemmas[1], 8 * lemmas[0]) << lemmas[0] << " lemmas for 5 writes, " << lemmas[1] << " for 10";
     const std::string script = equal_covering_writes(10);
     check_sat_models("ten equal writes covering one-bit indices", script, {"", "-o theory.arr.lazy_lemmas=false"},
                      [&](const std::string &out) { return pin_model("ABV1", script, out); });

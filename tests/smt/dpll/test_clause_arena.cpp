@@ -1,10 +1,15 @@
 // The clause arena: records keep their words apart, references name the
 // right record, freed words are reused, long records get (and give back)
-// blocks of their own, and engines give back every record they made.
+// blocks of their own, the span being filled holds in memory only the pages
+// written, and engines give back every record they made.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -128,6 +133,65 @@ TEST(ClauseArena, FreedWordsAreReusedBeforeNewBlocks)
     const ClauseArena::Usage after = ClauseArena::usage();
     EXPECT_EQ(after.words_mapped, before.words_mapped);
     EXPECT_EQ(after.words_in_use, before.words_in_use);
+}
+
+namespace {
+
+// Pages of [from, to) in memory (both page-aligned).
+long resident_pages(uintptr_t from, uintptr_t to)
+{
+    std::vector<unsigned char> in((to - from) / 4096);
+    if (mincore(reinterpret_cast<void *>(from), to - from, in.data()) != 0) return -1;
+    return long(std::count_if(in.begin(), in.end(), [](unsigned char b) { return b & 1; }));
+}
+
+// In a process whose arena is fresh: writes records until the bump pointer
+// is `spans` 2 MiB spans and a bit into its first block; the exit status is
+// 0 when every record kept its words and no page of the span being filled
+// past the last record is in memory, 1 or 2 otherwise.
+[[noreturn]] void fill_fresh_arena(size_t spans)
+{
+    std::vector<Lit> lits(171, 4);
+    std::vector<Held> held;
+    uintptr_t base = 0;
+    Clause *last = nullptr;
+    for (;;) {
+        lits.assign(lits.size(), Lit(held.size()));
+        last = Clause::create(false, held.size(), lits, false, false);
+        held.push_back({last, Lit(held.size())});
+        const uint32_t offset = ClauseArena::ref_of(last) & ((1u << 22) - 1);
+        base = reinterpret_cast<uintptr_t>(last) - offset * sizeof(uint32_t);
+        if (offset * sizeof(uint32_t) >= spans * (size_t(1) << 21) + 8192) break;
+    }
+    const uintptr_t span = (reinterpret_cast<uintptr_t>(last) - base) >> 21;
+    const uintptr_t end_of_last = reinterpret_cast<uintptr_t>(last) + last->words() * sizeof(uint32_t);
+    const uintptr_t from = (end_of_last + 4095) / 4096 * 4096;
+    const uintptr_t to = base + ((span + 1) << 21);
+    for (const Held &h : held)
+        for (uint32_t k = 0; k < h.c->size(); ++k)
+            if ((*h.c)[k] != h.tag) std::_Exit(2);
+    std::_Exit(resident_pages(from, to) == 0 ? 0 : 1);
+}
+
+} // namespace
+
+TEST(ClauseArena, OnlyWrittenPagesOfTheSpanBeingFilledAreResident)
+{
+    // Past the first 2 MiB span (a huge page from the start), of the span
+    // the bump pointer is in only the pages written may be in memory (a
+    // block marked for huge pages when mapped held the whole span from its
+    // first record on), and the spans left behind keep their records' words.
+    // Each case runs in a process of its own, whose arena is fresh.
+    // Where the system backs every anonymous mapping with huge pages, a
+    // fault in small-page memory brings a whole huge page in, whatever the
+    // arena asks for.
+    std::ifstream thp("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string mode((std::istreambuf_iterator<char>(thp)), std::istreambuf_iterator<char>());
+    if (mode.find("[always]") != std::string::npos) GTEST_SKIP() << "huge pages on every mapping";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (size_t spans : {1, 2, 3}) {
+        EXPECT_EXIT(fill_fresh_arena(spans), testing::ExitedWithCode(0), "") << spans << " spans filled";
+    }
 }
 
 TEST(ClauseArena, LongRecordsHaveTheirOwnBlock)

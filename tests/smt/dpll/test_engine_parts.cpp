@@ -281,8 +281,8 @@ TEST(DpllBranching, VariablesMarkedLastComeAfterTheOthers)
 // hold once more. Variables are inserted and taken in both settings.
 TEST(DpllBranching, MixedHeapIgnoresTheMarks)
 {
-    const std::vector<double> act = {1, 5, 3, 5, 0, 2};
-    const std::vector<uint8_t> last = {0, 1, 0, 0, 1, 1};
+    const drev::LargeVector<double> act = {1, 5, 3, 5, 0, 2};
+    const drev::LargeVector<uint8_t> last = {0, 1, 0, 0, 1, 1};
     const struct {
         const char *name;
         bool mixed;

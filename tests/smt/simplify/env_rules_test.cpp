@@ -36,13 +36,15 @@ TEST_F(EnvRules, IteLifting)
 
 TEST_F(EnvRules, ArrayStoresAndReads)
 {
+    // built raw: the term manager would fold the overwritten store, and the
+    // read at 1 through the store at 2, itself
     tm.set_simplification_enabled(false);
     const Term *s11 = st(st(a, num(1), x), num(1), y);
+    const Term *r1 = tm.make_array_read(st(st(a, num(1), x), num(2), y), num(1));
     tm.set_simplification_enabled(true);
     const Term *b = var("b", arr);
     EXPECT_EQ(norm.normalize(tm.make_equal(s11, b)), tm.make_equal(st(a, num(1), y), b));
     EXPECT_EQ(norm.normalize(tm.make_equal(st(a, k, x), st(a, k, y))), tm.make_equal(x, y));
-    const Term *r1 = tm.make_array_read(st(st(a, num(1), x), num(2), y), num(1));
     EXPECT_EQ(norm.normalize(tm.make_equal(r1, k)), tm.make_equal(x, k));
     const Term *r2 = tm.make_array_read(st(a, num(2), x), k);
     EXPECT_EQ(norm.normalize(tm.make_equal(r2, y)),

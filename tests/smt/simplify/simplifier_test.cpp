@@ -169,6 +169,104 @@ TEST_F(Simpl, UninterpretedAndArrays)
     EXPECT_FALSE(termsimpl::is_value_term(tm, tm.make_array_write(c0, i, num(5)), false));
 }
 
+// A read passes down the stores whose index its own differs from by the
+// terms alone and takes the element of a store at an index equal to its own
+// the same way: numerals of different values, and one base plus constants
+// (over 32-bit vectors modulo 2^32, nested additions and the numeral on
+// either side; over integers the canonical sum). It stops at the first
+// store it cannot decide.
+TEST_F(Simpl, ReadsPassStoresAtIndicesToldApart)
+{
+    const Type *w32 = tm.make_bv_type(32), *b8 = tm.make_bv_type(8);
+    const Type *barr = tm.make_array_type(w32, b8), *iarr = tm.make_array_type(Int, Int);
+    const Term *M = var("M", barr), *B = var("B", iarr);
+    const Term *p = var("p", w32), *q = var("q", w32), *i = var("i", Int), *j = var("j", Int);
+    const Term *u = var("u", b8), *v = var("v", b8), *e = var("e", Int), *g = var("g", Int);
+    auto n32 = [&](uint64_t k) { return tm.make_bv_number(Number(k), 32); };
+    auto add = [&](const Term *x, const Term *y) { return tm.make_bv_add(x, y); };
+    auto st = [&](const Term *a, const Term *k, const Term *x) { return tm.make_array_write(a, k, x); };
+    auto rd = [&](const Term *a, const Term *k) { return tm.make_array_read(a, k); };
+    // the raw read, as the term manager would build it without the rule
+    auto raw = [&](const Term *a, const Term *k) {
+        tm.set_simplification_enabled(false);
+        const Term *r = tm.make_array_read(a, k);
+        tm.set_simplification_enabled(true);
+        return r;
+    };
+    auto rawst = [&](const Term *a, const Term *k, const Term *x) {
+        tm.set_simplification_enabled(false);
+        const Term *r = tm.make_array_write(a, k, x);
+        tm.set_simplification_enabled(true);
+        return r;
+    };
+    const Term *K5 = tm.make_array_const(iarr, num(5));
+    const struct {
+        const char *name;
+        const Term *read, *expected;
+    } cases[] = {
+        {"numerals apart", rd(st(M, n32(1), v), n32(2)), rd(M, n32(2))},
+        {"numeral equal below another", rd(st(st(M, n32(2), u), n32(1), v), n32(2)), u},
+        {"variable index undecided", rd(st(M, p, v), n32(1)), raw(st(M, p, v), n32(1))},
+        {"stops at the first undecided", rd(st(st(M, n32(1), u), q, v), n32(2)), raw(st(st(M, n32(1), u), q, v), n32(2))},
+        {"passes down to the undecided", rd(st(st(M, q, u), n32(1), v), n32(2)), raw(st(M, q, u), n32(2))},
+        {"offsets apart", rd(st(M, add(p, n32(1)), v), add(p, n32(2))), rd(M, add(p, n32(2)))},
+        {"base against an offset", rd(st(M, p, v), add(n32(3), p)), rd(M, add(n32(3), p))},
+        {"nested offsets equal", rd(st(M, add(p, n32(2)), v), add(n32(1), add(p, n32(1)))), v},
+        {"offsets equal past the wrap", rd(st(M, add(p, n32(4294967295)), v), add(add(p, n32(1)), n32(4294967294))), v},
+        {"offsets apart past the wrap", rd(st(M, add(p, n32(4294967295)), v), add(p, n32(1))), rd(M, add(p, n32(1)))},
+        {"two bases undecided", rd(st(M, add(p, n32(1)), v), add(q, n32(2))), raw(st(M, add(p, n32(1)), v), add(q, n32(2)))},
+        {"integer numerals", rd(st(st(B, num(3), e), num(1), g), num(3)), e},
+        {"integer offsets apart", rd(st(B, tm.make_plus(i, num(1)), e), tm.make_plus(num(2), i)), rd(B, tm.make_plus(i, num(2)))},
+        {"integer offsets equal", rd(st(B, tm.make_plus(i, num(1)), e), tm.make_plus(num(1), i)), e},
+        {"integer bases undecided", rd(st(B, j, e), tm.make_plus(i, num(1))), raw(st(B, j, e), tm.make_plus(i, num(1)))},
+        {"down to a constant array", rd(st(st(K5, num(1), e), num(2), g), num(7)), num(5)},
+    };
+    for (const auto &c : cases) EXPECT_EQ(c.read, c.expected) << c.name << ": " << tm.term_to_string(c.read);
+    // A store of what the array holds at its index already, by the same
+    // terms, is the array itself; a store that may change an element stays.
+    const Term *ra2 = rd(M, n32(2));
+    const struct {
+        const char *name;
+        const Term *store, *expected;
+    } writes[] = {
+        {"read of the array below", st(st(M, n32(1), v), n32(2), ra2), st(M, n32(1), v)},
+        {"read below offsets apart", st(st(M, add(p, n32(1)), v), p, rd(M, p)), st(M, add(p, n32(1)), v)},
+        {"element at an equal offset", st(st(st(M, add(p, n32(2)), u), add(p, n32(7)), v), add(p, n32(2)), u),
+         st(st(M, add(p, n32(2)), u), add(p, n32(7)), v)},
+        {"constant element below", st(st(K5, num(1), e), num(2), num(5)), st(K5, num(1), e)},
+        {"numeral against an offset kept", st(st(M, add(p, n32(2)), u), n32(7), rd(M, n32(7))),
+         rawst(st(M, add(p, n32(2)), u), n32(7), rd(M, n32(7)))},
+        {"undecided store between kept", st(st(M, q, v), n32(2), ra2), rawst(st(M, q, v), n32(2), ra2)},
+    };
+    for (const auto &c : writes) EXPECT_EQ(c.store, c.expected) << c.name << ": " << tm.term_to_string(c.store);
+}
+
+// Exclusive-or cancels a term met twice at the top, whatever the sides;
+// nested deeper, or with different terms, it stays.
+TEST_F(Simpl, ExclusiveOrCancelsATermMetTwice)
+{
+    const Type *b8 = tm.make_bv_type(8);
+    const Term *u = var("u", b8), *v = var("v", b8), *z = var("z", b8);
+    auto x = [&](const Term *a, const Term *b) { return tm.make_bv_xor(a, b); };
+    const Term *zero = tm.make_bv_number(Number(0), 8);
+    EXPECT_EQ(x(u, u), zero);
+    EXPECT_EQ(x(u, x(u, v)), v);
+    EXPECT_EQ(x(u, x(v, u)), v);
+    EXPECT_EQ(x(x(u, v), u), v);
+    EXPECT_EQ(x(x(v, u), u), v);
+    // the swap u ^= v; v ^= u; u ^= v
+    const Term *u1 = x(u, v), *v1 = x(v, u1), *u2 = x(u1, v1);
+    EXPECT_EQ(v1, u);
+    EXPECT_EQ(u2, v);
+    const Term *kept = x(u, x(v, z));
+    EXPECT_TRUE(tm.is_bv_xor(kept->get_symbol()));
+    EXPECT_EQ(kept->get_arg(0), u);
+    const Term *deeper = x(u, x(v, x(u, z)));
+    EXPECT_EQ(deeper->get_arg(0), u);
+    EXPECT_EQ(tm.make_bv_xor(tm.make_bv_number(Number(5), 8), tm.make_bv_number(Number(3), 8)),
+              tm.make_bv_number(Number(6), 8));
+}
+
 // Stores at different numerals commute: chains that write the same elements
 // at the same numerals, in any order, are one term, the smallest index
 // innermost; a store at its own numeral again overwrites the one below

@@ -94,10 +94,6 @@ public:
     // A told atom stands in the input (a problem clause or an assumption),
     // not only in the solver's own lemmas; told once, at or after tell_atom.
     virtual void note_input_atom(const Term *) {}
-    // A literal the search assigned but kept from the solvers (the formulas
-    // are monotone in its atom): a solver may draw consequences from it, never
-    // a conflict, and must not count it among what it was told.
-    virtual void note_withheld_literal(TLit) {}
     // The atoms told while on is set are equalities the theory combination
     // made (or a lemma's interface atoms), not the input's.
     virtual void set_telling_interface_atoms(bool) {}

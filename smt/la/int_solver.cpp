@@ -156,7 +156,7 @@ std::vector<IntSolver::Asserted> IntSolver::asserted_in(const la::Solver &simple
     std::vector<Asserted> out;
     int32_t last = 0, pos = -1;
     for (const auto &e : simplex.get_trail()) {
-        if (e.constraint_id == last || e.var == la::Solver::CONSEQUENCE) continue;
+        if (e.constraint_id == last) continue;
         last = e.constraint_id;
         ++pos;
         const la::Solver::ConstraintRecord *r = simplex.record(e.constraint_id);
@@ -213,8 +213,7 @@ std::optional<std::pair<int32_t, Number>> IntSolver::fractional_var()
 std::vector<int32_t> IntSolver::trail_ids() const
 {
     std::vector<int32_t> ids;
-    for (const auto &e : simplex->get_trail())
-        if (e.var != la::Solver::CONSEQUENCE) ids.push_back(e.constraint_id);
+    for (const auto &e : simplex->get_trail()) ids.push_back(e.constraint_id);
     return ids;
 }
 

@@ -271,7 +271,7 @@ void LaSolverInterface::retract_constraints_after(int32_t i)
 
 void LaSolverInterface::forget_queued(int32_t first)
 {
-    pending.forget([first](int32_t id) { return (id & ~WITHHELD) >= first; });
+    pending.forget([first](int32_t id) { return id >= first; });
 }
 
 void LaSolverInterface::retract_atom(const Term *atom)
@@ -346,9 +346,8 @@ void LaSolverInterface::new_decision_level()
 
 void LaSolverInterface::pop_one()
 {
-    const bool consequence = simplex->get_trail().back().var == la::Solver::CONSEQUENCE;
     const int32_t j = simplex->pop_constraint();
-    if (int_solver && !consequence) int_solver->notify_popped(j);
+    if (int_solver) int_solver->notify_popped(j);
     auto it = eq_of_constraint.find(j);
     if (it != eq_of_constraint.end()) {
         const TheoryEq *e = it->second;
@@ -429,19 +428,6 @@ bool LaSolverInterface::assume_literal(TLit lit)
     }
     enqueue(id, delay);
     return true;
-}
-
-// A bound the polarity filter kept from the solver still implies the bounds
-// on its variable that it entails: without them the search decides, one by
-// one, the atoms that the bound would have propagated.
-void LaSolverInterface::note_withheld_literal(TLit lit)
-{
-    if (deferred || (tlit_negated(lit) && is_split_equality(tlit_atom(lit)))) return;
-    const int32_t id = mapper.has_id(lit);
-    if (id == 0) return;
-    const la::Solver::ConstraintRecord *r = simplex->record(id);
-    if (!r || (r->kind() != la::Solver::LOWER && r->kind() != la::Solver::UPPER)) return;
-    pending.push(id | WITHHELD, decision_level());
 }
 
 void LaSolverInterface::enqueue(int32_t id, bool alien_eq, uint32_t level)

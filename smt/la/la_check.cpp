@@ -43,13 +43,8 @@ bool LaSolverInterface::check(bool partial)
     bool ok = true;
     while (!pending.empty() && ok) {
         const int32_t i = pending.front();
-        pending.pop_front(decision_level());
-        if (i & WITHHELD) {
-            ++asserted_count;
-            simplex->assert_consequence(i & ~WITHHELD);
-            continue;
-        }
         ok = assert_one(i);
+        pending.pop_front(decision_level());
         if (int_solver) int_solver->notify_asserted(i);
     }
     // While every asserted constraint is an edge of the difference graph, a

@@ -49,7 +49,6 @@ public:
     void push() override { simplex->initialize(); }
     void pop() override {}
     bool assume_literal(TLit lit) override;
-    void note_withheld_literal(TLit lit) override;
     bool assume_theory_eq(const TheoryEq &eq) override;
     bool check(bool partial) override;
     void get_conflict(std::vector<TLit> &out) override;
@@ -136,9 +135,6 @@ private:
     bool has_int_var(const la::Constraint &c) const;
     bool has_alien_var(const la::Constraint &c) const;
     bool assert_one(int32_t id);
-    // Entries of `pending` with this bit set are withheld bounds, which the
-    // check hands the simplex core as consequences only.
-    static constexpr int32_t WITHHELD = int32_t(1) << 30;
     uint32_t decision_level() const { return static_cast<uint32_t>(level_counts.size() + euf_levels); }
     // Queues constraint id as assumed now, where assumptions of its kind go.
     void enqueue(int32_t id, bool alien_eq, uint32_t level = UINT32_MAX);

@@ -269,22 +269,6 @@ bool Solver::assert_constraint(int32_t id)
     }
 }
 
-void Solver::assert_consequence(int32_t id)
-{
-    ++asserted_count;
-    trail.push_back({id, CONSEQUENCE});
-    if (inconsistent || deduction_level == 0 || proofs_enabled) return;
-    if (!initialized) initialize();
-    auto it = constraints.find(id);
-    if (it == constraints.end()) return;
-    const ConstraintRecord &rec = it->second;
-    const uint8_t kind = rec.kind();
-    if ((kind != LOWER && kind != UPPER) || (rec.flags & IMPLIED)) return;
-    const BoundEntry &top = stack(rec.var).back();
-    if (kind == UPPER ? rec.bound < top.lower : rec.bound > top.upper) return;
-    try_trivial_implications(id, rec, kind == UPPER);
-}
-
 bool Solver::push_equality(int32_t id)
 {
     if (!push_lower_bound(id, nullptr, false)) {

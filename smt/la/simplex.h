@@ -77,8 +77,6 @@ public:
         int32_t constraint_id;
         int32_t var;
     };
-    // The var of a trail entry that holds a consequence (assert_consequence).
-    static constexpr int32_t CONSEQUENCE = -2;
     struct ImplicationRecord {
         int32_t constraint_id = 0;
         std::vector<int32_t> reasons;
@@ -111,12 +109,6 @@ public:
     bool push_equality(int32_t id);
     bool push_diseq_bound(int32_t id);
     int32_t pop_constraint();
-    // A bound the search assigned but withheld from the solver: it takes a
-    // trail entry, popped like an asserted one, and implies the bound
-    // constraints on its variable that it entails; it moves no bound, so it
-    // never makes a conflict. A bound the asserted ones refute implies
-    // nothing (its consequences could clash with them).
-    void assert_consequence(int32_t id);
     bool check(ValueVector &vals);
     void add_equation(int32_t id);
 

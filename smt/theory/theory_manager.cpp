@@ -285,13 +285,9 @@ void TheoryManager::assume_literal(Lit p, bool may_filter)
     if (may_filter && dpll_->level_of(v) != 0) {
         const bool ghost = ghost_filtered(p);
         if (ghost || polarity_filtered(p)) {
+            if (!ghost) withheld_.push_back({v, dpll_->level_of(v), dpll::sign(p)});
             if (Logger &l = log(2); l.is_visible())
                 l << "filtering out " << (dpll::sign(p) ? "~" : "") << v << endl;
-            if (ghost) return;
-            withheld_.push_back({v, dpll_->level_of(v), dpll::sign(p)});
-            const uint8_t own = size_t(v) < owners_.size() ? owners_[size_t(v)] : 0;
-            for (int i = 0; i < NUM_SOLVERS; ++i)
-                if (own & (1u << i)) solvers_[size_t(i)]->note_withheld_literal(lt);
             return;
         }
     }

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""Ghost-literal filtering, off and on, judged against z3.
+"""Literal filters, off and on, judged against z3.
 
-Runs smtlib-solve with "dpll.ghost_filtering" false and true on generated
+Runs smtlib-solve with a filter off and on (--filter: "dpll.ghost_filtering",
+the default; "theory.pure_literal_filtering"; "theory.la.pure_equality_filtering";
+or both polarity filters) on generated
 scripts of QF_UF, QF_LRA, QF_UFLRA, QF_LIA, QF_UFLIA, QF_AX and QF_AUFLIA
 (the generators of this folder), each both as one check and as an
 incremental script: the assertions spread over nested push/pop frames with a
@@ -13,8 +15,13 @@ and, per logic, the scripts, the models checked (both settings), the
 literals the filter kept from the theories (a third, logged run) and the
 total and median times of the two settings.
 
+With a polarity filter the plan also holds the scripts of gen_polarity.py,
+whose atoms occur with one sign until later frames give them the other, and
+the random incremental arithmetic scripts of fuzz_smt.py.
+
 usage: ghost_diff.py [--solver PATH] [--timeout S] [--seeds N] [--quick]
                      [--large] [--logic L]... [--keep DIR] [--scratch DIR]
+                     [--filter ghost|pure|pure-eq|polarity]
 """
 import argparse
 import os
@@ -71,7 +78,28 @@ LARGE = [
     ("QF_AUFLIA", "gen_comb.py", ["auflia", "30", "{seed}"]),
 ]
 
-SETTINGS = (("off", "dpll.ghost_filtering=false"), ("on", "dpll.ghost_filtering=true"))
+# scripts that give the polarity filters work: atoms of one sign, the other
+# sign in later frames, assumptions
+POLARITY_PLAN = [
+    ("QF_LRA", "gen_polarity.py", ["QF_LRA", "8", "{seed}"]),
+    ("QF_LIA", "gen_polarity.py", ["QF_LIA", "8", "{seed}"]),
+    ("QF_UFLRA", "gen_polarity.py", ["QF_UFLRA", "8", "{seed}"]),
+    ("QF_UFLIA", "gen_polarity.py", ["QF_UFLIA", "8", "{seed}"]),
+    ("QF_AUFLIA", "gen_polarity.py", ["QF_AUFLIA", "6", "{seed}"]),
+    ("QF_LRA", None, ["LRA"]),
+    ("QF_LIA", None, ["LIA"]),
+    ("QF_UFLRA", None, ["UFLRA"]),
+    ("QF_UFLIA", None, ["UFLIA"]),
+]
+
+FILTERS = {
+    "ghost": ("dpll.ghost_filtering=false", "dpll.ghost_filtering=true"),
+    "pure": ("theory.pure_literal_filtering=false", "theory.pure_literal_filtering=true"),
+    "pure-eq": ("theory.la.pure_equality_filtering=false", "theory.la.pure_equality_filtering=true"),
+    "polarity": ("theory.pure_literal_filtering=false theory.la.pure_equality_filtering=false",
+                 "theory.pure_literal_filtering=true theory.la.pure_equality_filtering=true"),
+}
+SETTINGS = (("off", FILTERS["ghost"][0]), ("on", FILTERS["ghost"][1]))
 
 
 def commands(text):
@@ -146,12 +174,18 @@ def scripts(plan, seeds):
                 yield logic, name, fuzz_smt.generate(gargs[0], seed)
                 continue
             a = [x.replace("{seed}", str(seed)) for x in gargs]
-            text = subprocess.run([sys.executable, os.path.join(HERE, gen)] + a, capture_output=True, text=True,
-                                  check=True).stdout
-            cmds = commands(text)
+
+            def make(extra):
+                text = subprocess.run([sys.executable, os.path.join(HERE, gen)] + a + extra, capture_output=True,
+                                      text=True, check=True).stdout
+                return commands(text)
+
+            cmds = make([])
             name = "-".join([gen[4:-3]] + [x for x in a if not x.startswith("--")])
             yield logic, name, one_check(cmds)
-            yield logic, name + "-inc", incremental(cmds, seed)
+            # the polarity scripts make their own frames
+            inc = make(["--inc"]) if gen == "gen_polarity.py" else incremental(cmds, seed)
+            yield logic, name + "-inc", inc
 
 
 def main():
@@ -164,11 +198,17 @@ def main():
     ap.add_argument("--logic", action="append", help="only these logics")
     ap.add_argument("--keep", help="write each failing script into this folder")
     ap.add_argument("--scratch", help="make the scratch folder inside this one")
+    ap.add_argument("--filter", choices=sorted(FILTERS), default="ghost")
     args = ap.parse_args()
+    global SETTINGS
+    SETTINGS = (("off", FILTERS[args.filter][0]), ("on", FILTERS[args.filter][1]))
     if args.scratch:
         tempfile.tempdir = args.scratch
     seeds = range(1, 3 if args.quick else args.seeds + 1)
-    plan = [p for p in (LARGE if args.large else PLAN) if not args.logic or p[0] in args.logic]
+    plan = LARGE if args.large else PLAN
+    if args.filter != "ghost" and not args.large:
+        plan = plan + POLARITY_PLAN
+    plan = [p for p in plan if not args.logic or p[0] in args.logic]
     tmp = fuzz_smt.scratch("ghost_diff_")
     judge = TimedJudge(args.solver, tmp, args.timeout, cvc5=False)
     stats = {}

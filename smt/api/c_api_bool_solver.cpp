@@ -93,6 +93,10 @@ drev_bool_solver drev_bool_solver_create(drev_env e)
         b->config.interpolation = false;
         b->config.unsat_core_generation = 0;
         b->config.preprocessor.toplevel_propagation = false;
+        // its assumptions reach the engine without the polarity checker,
+        // which the polarity filters would then trust wrongly
+        b->config.theory.pure_literal_filtering = false;
+        b->config.theory.la.pure_equality_filtering = false;
         b->environment = std::make_unique<Environment>(b->config, r->tm());
         return drev_bool_solver{b};
     } catch (...) {

@@ -130,6 +130,9 @@ void Environment::prepare_search()
 // guards it like the formulas asserted there, so that the pop retires it.
 void Environment::convert_at_level(const Term *g)
 {
+    // the search holds these clauses as it holds the formulas: the polarity
+    // filters must know the signs of their atoms
+    polarity_checker_->add_formula(g);
     if (config_.shallow_incrementality && !bt_labels_.empty()) g = term_manager_->make_or(bt_labels_.back(), g);
     cnf_generator_->convert(g);
 }
@@ -237,6 +240,10 @@ int Environment::solve_with_assumptions(const std::vector<uintptr_t> &assumption
             // an atom of the assumptions alone still has its value in the
             // model (a variable assumed true was reported false)
             assumed_vars_.push_back(v);
+            // an assumption is decided above level 0, where the polarity
+            // filters act: its sign must be one they let through (an atom
+            // of no formula is never filtered, and stays unrecorded)
+            polarity_checker_->add_literal_if_recorded(t, a & 1);
             lits.push_back(dpll::mk_lit(v, a & 1));
             dpll_->set_frozen(v, true);
         }

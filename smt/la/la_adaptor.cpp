@@ -129,6 +129,39 @@ void LaSolverInterface::schedule_split(const Term *eq)
     split_queue.push(eq);
 }
 
+// An equality that the formulas hold only positively need not be split when
+// the search makes it false: they are monotone in it, so a model of the
+// other constraints in which its sides meet satisfies them all the same.
+bool LaSolverInterface::equality_filtered(const Term *eq) const
+{
+    if (!config.pure_equality_filtering && !config.owner->pure_literal_filtering) return false;
+    return polarity_source && polarity_source(eq) == 2;
+}
+
+// A lemma or an interface equality may give an equality whose disequality
+// was left aside its negative sign: from then on it is split like any other.
+void LaSolverInterface::split_unfiltered_negations()
+{
+    if (filtered_negations.empty()) return;
+    std::vector<const Term *> all, keep;
+    while (!filtered_negations.empty()) all.push_back(filtered_negations.pop());
+    // in the order they were left aside, so that the lemmas do not depend on
+    // addresses
+    for (auto i = all.rbegin(); i != all.rend(); ++i) {
+        const Term *eq = *i;
+        auto it = split_status.find(eq);
+        // retracted, or split meanwhile
+        if (it == split_status.end() || it->second > 3 || (it->second & 3) != 3) continue;
+        if (equality_filtered(eq)) {
+            keep.push_back(eq);
+            continue;
+        }
+        it->second &= ~uint64_t(2);
+        schedule_split(eq);
+    }
+    for (const Term *eq : keep) filtered_negations.push(eq);
+}
+
 std::pair<bool, bool> LaSolverInterface::tell_atom(const Term *atom)
 {
     const Symbol *s = atom->get_symbol();
@@ -164,7 +197,7 @@ std::pair<bool, bool> LaSolverInterface::tell_atom(const Term *atom)
         // (assume_literal schedules it then): most of them are only ever
         // true, or never assigned, and their halves cost atoms in every
         // solver.
-        if (!deferred && !telling_interface) {
+        if (!deferred && !telling_interface && !equality_filtered(atom)) {
             split_status[atom] &= ~uint64_t(2);
             schedule_split(atom);
         }
@@ -291,6 +324,7 @@ void LaSolverInterface::retract_atom(const Term *atom)
     }
     if (tm_->is_equality(atom->get_symbol())) {
         split_queue.erase(atom);
+        filtered_negations.erase(atom);
         eq_pairs.erase(ordered(atom->get_arg(0), atom->get_arg(1)));
     }
 }
@@ -372,8 +406,12 @@ bool LaSolverInterface::assume_literal(TLit lit)
         uint64_t &flags = split_status[atom];
         if (deferred) negated_while_deferred.insert(atom);
         if (!deferred && (flags & 2)) {
-            schedule_split(atom);
-            flags &= ~uint64_t(2);
+            if (equality_filtered(atom)) {
+                filtered_negations.push(atom);
+            } else {
+                schedule_split(atom);
+                flags &= ~uint64_t(2);
+            }
         }
         return true;
     }
@@ -481,6 +519,10 @@ void LaSolverInterface::flush_pending_assertions()
         // its split then. One made false while deferred was passed over
         // there, so it is split now.
         if (polarity_source && !negated_while_deferred.count(atom) && polarity_source(atom) == 2) continue;
+        if (equality_filtered(atom)) {
+            filtered_negations.push(atom);
+            continue;
+        }
         schedule_split(atom);
         it->second &= ~uint64_t(2);
     }

@@ -38,6 +38,7 @@ bool LaSolverInterface::check(bool partial)
     // was found apart from 1): a model built over the old promise could never
     // keep it apart. Every check starts a new round of queries.
     model_diseqs.clear();
+    if (!partial) split_unfiltered_negations();
     if (eq_conflict) return false;
     bool ok = true;
     while (!pending.empty() && ok) {

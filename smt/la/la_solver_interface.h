@@ -146,6 +146,10 @@ private:
     void pop_one();
     void retract_constraints_after(int32_t i);
     void schedule_split(const Term *eq);
+    // The filter of negated equalities applies to eq: it is on, and the
+    // formulas hold eq only positively.
+    bool equality_filtered(const Term *eq) const;
+    void split_unfiltered_negations();
     void set_last_proof(proof::Proof *p);
     // Appends the literals that justify constraint j; extends the chain.
     void explain_constraint(int32_t j, std::vector<TLit> &out, proof::Proof *base,
@@ -197,6 +201,9 @@ private:
     // Split equalities assumed false while the adaptor deferred its work:
     // their splits are scheduled by the flush whatever their polarity.
     std::unordered_set<const Term *> negated_while_deferred;
+    // Split equalities assumed false and left unsplit by the filter of
+    // negated equalities; split once the filter no longer applies to them.
+    la::UniqueStack filtered_negations;
     proof::Proof *last_proof = nullptr;
     std::unique_ptr<laz::Solver> int_solver;
     // The integer layer's lemma not yet handed out (one clause).

@@ -43,6 +43,11 @@ int32_t PolarityChecker::merge(const Term *t, int32_t p)
 
 void PolarityChecker::add_literal(const Term *atom, bool negated) { merge(atom, negated ? 1 : 2); }
 
+void PolarityChecker::add_literal_if_recorded(const Term *atom, bool negated)
+{
+    if (polarity_.find(atom) != polarity_.end()) merge(atom, negated ? 1 : 2);
+}
+
 // Descends below a term only when its entry changed, so a shared subterm is
 // entered at most twice between pops (once per polarity).
 void PolarityChecker::add_formula(const Term *f)

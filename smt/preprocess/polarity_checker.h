@@ -34,6 +34,10 @@ public:
     void add_formula(const Term *f);
     // Merges one polarity into an atom's entry; nothing below it is visited.
     void add_literal(const Term *atom, bool negated);
+    // The same for an atom that some formula holds; an atom of no formula
+    // (one that only a lemma or an assumption holds) stays unrecorded, so
+    // that no reader takes it for an atom the formulas hold with one sign.
+    void add_literal_if_recorded(const Term *atom, bool negated);
     // The recorded polarity of a Boolean term (0 when absent); raises for
     // terms of other types.
     int32_t get_polarity(const Term *t) const;

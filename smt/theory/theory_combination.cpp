@@ -13,6 +13,7 @@
 #include "smt/dpll/ghost_filter.h"
 #include "smt/euf/euf_solver_interface.h"
 #include "smt/itp/atom_classifier.h"
+#include "smt/preprocess/polarity_checker.h"
 #include "smt/theory/interface_eq.h"
 #include "smt/theory/model_computer.h"
 #include "smt/theory/theory_manager.h"
@@ -786,6 +787,7 @@ int TheoryManager::generate_interface_equalities(bool &new_eqs)
             interface_eq_vars_.insert(v);
             classify_interface_equality(v, e);
             dpll_->set_decision_var(v, false);
+            record_both_signs(e);
         };
         if (policy == 1) {
             // Whether a pair is wanted depends on its terms alone, and a
@@ -825,13 +827,17 @@ int TheoryManager::generate_interface_equalities(bool &new_eqs)
             dpll_->set_phase(v, dpll::l_True);
             interface_eq_vars_.insert(v);
             classify_interface_equality(v, e);
+            record_both_signs(e);
         } else {
             dpll_->set_decision_var(v, true);
             dpll::Lit p = dpll::mk_lit(v, dpll_->value_var(v) == dpll::l_False);
-            if (!dpll::is_undef(dpll_->value_var(v)) && dpll_->level_of(v) > 0 && filtered(p)) {
+            if (!dpll::is_undef(dpll_->value_var(v)) && dpll_->level_of(v) > 0 && assignment_withheld(e, p)) {
                 int l = dpll_->level_of(v) - 1;
                 if (level < 0 || l < level) level = l;
             }
+            // the equality is now the combination's: both of its values
+            // must reach the solvers from here on
+            record_both_signs(e);
         }
         if (ghost) {
             ghost->add_unfilterable_var(v);
@@ -844,6 +850,29 @@ int TheoryManager::generate_interface_equalities(bool &new_eqs)
     log(2) << "generated " << necessary << " interface equalities" << endl;
     new_eqs = new_eqs || necessary > 0;
     return level;
+}
+
+void TheoryManager::record_both_signs(const Term *e)
+{
+    if (!polarity_) return;
+    polarity_->add_literal(e, false);
+    polarity_->add_literal(e, true);
+}
+
+// Whether the solvers were kept from the assignment p of the existing
+// equality e: by the polarity filter of the manager, by the arithmetic
+// solver's filter of negated equalities over numbers (it leaves the
+// disequality of an equality the formulas hold only positively aside), or
+// as a ghost.
+bool TheoryManager::assignment_withheld(const Term *e, dpll::Lit p) const
+{
+    if (polarity_) {
+        const bool applies =
+            config_.pure_literal_filtering ||
+            (config_.la.pure_equality_filtering && tm_->is_subtype(e->get_arg(0)->get_type(), tm_->get_real_type()));
+        if (applies && polarity_excludes(e, dpll::sign(p))) return true;
+    }
+    return ghost_filtered(p);
 }
 
 // A new interface equality joins every interpolation group whose symbols

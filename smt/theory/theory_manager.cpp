@@ -8,6 +8,7 @@
 #include "smt/bv/fpbv_combination.h"
 #include "smt/dpll/ghost_filter.h"
 #include "smt/euf/euf_solver_interface.h"
+#include "smt/preprocess/polarity_checker.h"
 #include "smt/theory/cardinality_checker.h"
 #include "smt/theory/model_computer.h"
 
@@ -224,6 +225,7 @@ void TheoryManager::backtrack(int level)
     if (eq_hub_) eq_hub_->begin_backtrack();
     for (int i = 0; i < NUM_SOLVERS; ++i)
         if (enabled_[size_t(i)]) solvers_[size_t(i)]->backtrack(unsigned(level));
+    std::erase_if(withheld_, [level](const Withheld &w) { return w.level > level; });
     conflict_solver_ = -1;
     implied_conflict_.clear();
     // a solver that refuses an equality delivered now is in conflict at the
@@ -245,7 +247,7 @@ void TheoryManager::take_refusal()
 
 // ----------------------------------------------------- assignments, checks
 
-bool TheoryManager::filtered(Lit p) const
+bool TheoryManager::ghost_filtered(Lit p) const
 {
     int v = dpll::var(p);
     // only literals propagated by a learnt clause: a problem clause that
@@ -259,14 +261,35 @@ bool TheoryManager::filtered(Lit p) const
     return g->is_ghost_literal(p, true);
 }
 
+bool TheoryManager::polarity_excludes(const Term *atom, bool negated) const
+{
+    const int32_t pol = polarity_->get_polarity(atom);
+    return negated ? pol == 2 : pol == 1;
+}
+
+// An atom that the formulas hold with one sign only may be left to the
+// solvers' values when the search gives it the other: the formulas are
+// monotone in it, so a model of the literals the solvers heard satisfies
+// them whatever value it gives the atom.
+bool TheoryManager::polarity_filtered(Lit p) const
+{
+    if (!config_.pure_literal_filtering || !polarity_) return false;
+    const Term *atom = dpll_->term_of_var(dpll::var(p));
+    return atom && polarity_excludes(atom, dpll::sign(p));
+}
+
 void TheoryManager::assume_literal(Lit p, bool may_filter)
 {
     int v = dpll::var(p);
     TLit lt = to_tlit(p);
-    if (may_filter && dpll_->level_of(v) != 0 && filtered(p)) {
-        if (Logger &l = log(2); l.is_visible())
-            l << "filtering out " << (dpll::sign(p) ? "~" : "") << v << endl;
-        return;
+    if (may_filter && dpll_->level_of(v) != 0) {
+        const bool ghost = ghost_filtered(p);
+        if (ghost || polarity_filtered(p)) {
+            if (!ghost) withheld_.push_back({v, dpll_->level_of(v), dpll::sign(p)});
+            if (Logger &l = log(2); l.is_visible())
+                l << "filtering out " << (dpll::sign(p) ? "~" : "") << v << endl;
+            return;
+        }
     }
     uint8_t own = size_t(v) < owners_.size() ? owners_[size_t(v)] : 0;
     for (int i = 0; i < NUM_SOLVERS && conflict_solver_ < 0; ++i) {
@@ -277,6 +300,24 @@ void TheoryManager::assume_literal(Lit p, bool may_filter)
         }
     }
     take_refusal();
+}
+
+// A lemma may hold an atom with the sign a withheld assignment gave it: the
+// formulas and lemmas are then no longer monotone in it, and the solvers
+// must hear it. The assignment is made again below its level, and with the
+// atom's new polarity it reaches them.
+int TheoryManager::withheld_backtrack_level() const
+{
+    int level = -1;
+    for (const Withheld &w : withheld_) {
+        if (w.var >= dpll_->num_vars() || dpll_->level_of(w.var) != w.level) continue;
+        const Lit p = dpll::mk_lit(w.var, w.negated);
+        if (dpll_->value(p) != dpll::l_True) continue;
+        const Term *atom = dpll_->term_of_var(w.var);
+        if (!atom || polarity_excludes(atom, w.negated)) continue;
+        if (level < 0 || w.level - 1 < level) level = w.level - 1;
+    }
+    return level;
 }
 
 int TheoryManager::suggest_phase(int var)
@@ -371,7 +412,12 @@ Lit TheoryManager::next_implied_literal()
         if (dpll_->value(p) == dpll::l_False && conflict_solver_ < 0 && implied_literal_conflict(l, p))
             return dpll::lit_Undef;
         if (!dpll::is_undef(dpll_->value(p))) continue;
-        if (dpll_->level_of(v) > 0 && filtered(p)) continue;
+        // A literal the theory implies is its consequence, whatever the
+        // atom's polarity: only a ghost is dropped. Dropping those of the
+        // excluded sign too left the engine deciding atoms the theory had
+        // already decided, and learning each such conflict anew (a queens
+        // problem over differences took 40 s instead of 0.2 s).
+        if (dpll_->level_of(v) > 0 && ghost_filtered(p)) continue;
         ++stats_[implied_cursor_].implications;
         note_implied(p, implied_cursor_);
         return p;
@@ -439,6 +485,12 @@ int TheoryManager::get_next_lemma(std::vector<Lit> &out, bool &flag_a, bool &fla
             bool value = (atom == tm_->get_true_term()) != tlit_negated(l);
             if (!value) continue;
         }
+        // the lemma holds the atom with this sign from now on: the polarity
+        // filter must let that sign through. An atom of no formula stays
+        // unrecorded: taken for one that the formulas hold positively, a
+        // write's index equality of a read-over-write lemma lost the
+        // extensionality lemma its falsity needs (wrong sat).
+        if (polarity_) polarity_->add_literal_if_recorded(atom, tlit_negated(l));
         generating_ = info.flags & 2;
         int v = -1;
         bool created;
@@ -507,6 +559,10 @@ int TheoryManager::final_check()
     if (fpbv_ && fpbv_->activate_interface_terms()) log(2) << "activated fp<->bv interface bits" << endl;
     bool new_eqs = false;
     int level = generate_interface_equalities(new_eqs);
+    if (!withheld_.empty()) {
+        const int w = withheld_backtrack_level();
+        if (w >= 0 && (level < 0 || w < level)) level = w;
+    }
     if (level < 0 && model_computer_) model_computer_->set_stale();
     if (!new_eqs && enabled_[EUF] && config_.owner->model_generation && cardinality_) {
         log(2) << "checking cardinality..." << endl;

@@ -225,7 +225,19 @@ private:
     bool implied_literal_conflict(TLit l, dpll::Lit p);
     TLit to_tlit(dpll::Lit p) const;
     dpll::Lit to_lit(TLit l) const;
-    bool filtered(dpll::Lit p) const;
+    // Whether the solvers are spared the assignment p: as a ghost of the
+    // ghost filter, or as a sign its atom never takes in the formulas.
+    bool ghost_filtered(dpll::Lit p) const;
+    bool polarity_filtered(dpll::Lit p) const;
+    // The formulas hold the atom only with the other sign.
+    bool polarity_excludes(const Term *atom, bool negated) const;
+    // The level to backtrack to so that the solvers hear the assignments
+    // withheld by the polarity filter whose sign the atom has taken since
+    // (from a lemma); -1 when there is none.
+    int withheld_backtrack_level() const;
+    // An equality the combination makes or needs occurs with both signs.
+    void record_both_signs(const Term *e);
+    bool assignment_withheld(const Term *e, dpll::Lit p) const;
     void dump_lemma(TLit implied, const std::vector<TLit> &lits, bool negate);
     void init_dump_prefix();
     Logger &log(int level);
@@ -314,6 +326,14 @@ private:
     bool owns_logger_ = true;
     TerminationTest *termination_ = nullptr;
     PolarityChecker *polarity_ = nullptr;
+    // Assignments above level 0 that the polarity filter kept from the
+    // solvers, with their levels; entries above a backtrack level go.
+    struct Withheld {
+        int var;
+        int level;
+        bool negated;
+    };
+    std::vector<Withheld> withheld_;
     std::unique_ptr<TheoryEqDispatcher> eq_hub_;
     std::vector<char> pure_boolean_;
     std::vector<uint8_t> owners_;

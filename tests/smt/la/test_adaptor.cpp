@@ -275,6 +275,52 @@ TEST_F(AdaptorFixture, FlushSkipsSplitsOfPositiveEqualities)
     cfg.theory.la.detect_euf_fragment = false;
 }
 
+// With a filter of negated equalities on, an equality that occurs only
+// positively is split neither when it is told nor when it is made false:
+// the formulas are monotone in it. Once it has the negative sign as well (a
+// lemma or the theory combination gave it), the next complete check
+// schedules the split it was spared.
+TEST_F(AdaptorFixture, PositiveEqualitiesStayUnsplitUnderTheFilter)
+{
+    const Term *x = var("x", tm.get_real_type());
+    const Term *y = var("y", tm.get_real_type());
+    const Term *e = tm.make_equal(x, y);
+    struct Case {
+        bool pure_eq, pure_lit;
+        int polarity;
+        size_t told, negated; // splits scheduled after telling, after the negation
+    };
+    const std::vector<Case> cases = {
+        {false, false, 2, 1, 1}, // no filter: split at once
+        {true, false, 2, 0, 0},  {false, true, 2, 0, 0}, {true, true, 2, 0, 0},
+        {true, false, 3, 1, 1},  // both signs: the filter does not apply
+        {true, true, 0, 1, 1},   // nothing recorded: nor here
+    };
+    for (const Case &c : cases) {
+        cfg.theory.la.pure_equality_filtering = c.pure_eq;
+        cfg.theory.pure_literal_filtering = c.pure_lit;
+        LaSolverInterface la(cfg.theory.la, &tm);
+        int polarity = c.polarity;
+        la.set_polarity_source([&](const Term *) { return polarity; });
+        const std::string what = "filters " + std::to_string(c.pure_eq) + std::to_string(c.pure_lit) + " polarity " +
+                                 std::to_string(c.polarity);
+        la.tell_atom(e);
+        EXPECT_EQ(la.pending_splits(), c.told) << what;
+        la.new_decision_level();
+        la.assume_literal(make_tlit(e, true));
+        EXPECT_EQ(la.pending_splits(), c.negated) << what;
+        ASSERT_TRUE(la.check(false)) << what;
+        EXPECT_EQ(la.pending_splits(), c.negated) << what << ": the polarity has not changed";
+        polarity = 3;
+        ASSERT_TRUE(la.check(true)) << what;
+        EXPECT_EQ(la.pending_splits(), c.negated) << what << ": a partial check leaves it";
+        ASSERT_TRUE(la.check(false)) << what;
+        EXPECT_EQ(la.pending_splits(), 1u) << what << ": the negative sign came";
+    }
+    cfg.theory.la.pure_equality_filtering = false;
+    cfg.theory.pure_literal_filtering = false;
+}
+
 namespace {
 // f(x) and f(y) over real variables x and y, with f(x) <= 0 and 1 <= f(y):
 // inconsistent exactly when f(x) = f(y) is known

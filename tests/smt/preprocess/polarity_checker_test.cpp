@@ -77,6 +77,23 @@ TEST_F(PolarityFixture, LiteralsMergeAndRepeatsChangeNothing)
     EXPECT_EQ(pc.get_polarity(e), 3);
 }
 
+// A lemma's or an assumption's sign joins only an atom that some formula
+// holds: one of no formula stays unrecorded (taken for an atom the formulas
+// hold positively, a lemma-only array equality lost its extensionality
+// lemma), and the merge is undone by the pop of its level.
+TEST_F(PolarityFixture, SignsOfLemmasJoinRecordedAtomsOnly)
+{
+    const Term *e = tm.make_equal(fx.num(1), fx.var("m", tm.get_int_type()));
+    pc.add_formula(a);
+    pc.push();
+    pc.add_literal_if_recorded(a, true);
+    pc.add_literal_if_recorded(e, false);
+    EXPECT_EQ(pc.get_polarity(a), 3);
+    EXPECT_EQ(pc.get_polarity(e), 0);
+    pc.pop();
+    EXPECT_EQ(pc.get_polarity(a), 2);
+}
+
 TEST_F(PolarityFixture, NonBooleanTermsAreRefused)
 {
     EXPECT_EQ(pc.get_polarity(fx.boolean("never_added")), 0);

@@ -9,9 +9,6 @@
 // driver's own.
 #include <gtest/gtest.h>
 
-#include <map>
-#include <sstream>
-
 #include "theory_test_util.h"
 
 using namespace theory_test;
@@ -24,24 +21,13 @@ TEST(GhostDifferential, FilteringKeepsVerdictsAndModels)
                                 "--solver", bin("smtlib-solve"), "--scratch", tmp.path()},
                                &out);
     EXPECT_EQ(rc, 0) << "a wrong answer, a bad model, an error or a timeout:\n" << out;
-    // the per-logic summary: scripts, models judged, literals filtered
-    std::map<std::string, long> models, filtered;
-    std::istringstream in(out.substr(out.find("\nlogic ") + 1));
-    std::string line;
-    std::getline(in, line);
-    while (std::getline(in, line)) {
-        std::istringstream l(line);
-        std::string logic;
-        long n = 0, m = 0, f = 0;
-        if (!(l >> logic >> n >> m >> f) || logic.rfind("QF_", 0) != 0) continue;
-        models[logic] = m;
-        filtered[logic] = f;
-    }
+    // the per-logic summary: models judged, literals filtered
+    const auto rows = filter_diff_summary(out);
     for (const char *logic : {"QF_UF", "QF_LRA", "QF_UFLRA", "QF_LIA", "QF_UFLIA", "QF_AX", "QF_AUFLIA"}) {
-        ASSERT_TRUE(models.count(logic)) << logic << " missing from\n" << out;
-        EXPECT_GT(models[logic], 0) << logic << ": no sat model was judged";
+        ASSERT_TRUE(rows.count(logic)) << logic << " missing from\n" << out;
+        EXPECT_GT(rows.at(logic).models, 0) << logic << ": no sat model was judged";
     }
     // the filter is at work where clauses share satisfied literals
     for (const char *logic : {"QF_UF", "QF_LRA", "QF_UFLRA", "QF_LIA", "QF_UFLIA"})
-        EXPECT_GT(filtered[logic], 0) << logic << ": no literal was kept from the theories\n" << out;
+        EXPECT_GT(rows.at(logic).filtered, 0) << logic << ": no literal was kept from the theories\n" << out;
 }

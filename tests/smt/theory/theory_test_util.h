@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -86,6 +87,29 @@ inline std::vector<std::string> files_with_prefix(const std::string &dir, const 
         closedir(d);
     }
     return out;
+}
+
+// The per-logic summary of bench/smtlib/ghost_diff.py: the sat models judged
+// and the literals the filter kept from the theories, by logic.
+struct FilterSummary {
+    long models = 0, filtered = 0;
+};
+inline std::map<std::string, FilterSummary> filter_diff_summary(const std::string &out)
+{
+    std::map<std::string, FilterSummary> rows;
+    const size_t at = out.find("\nlogic ");
+    if (at == std::string::npos) return rows;
+    std::istringstream in(out.substr(at + 1));
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        std::istringstream l(line);
+        std::string logic;
+        long n = 0, m = 0, f = 0;
+        if (!(l >> logic >> n >> m >> f) || logic.rfind("QF_", 0) != 0) continue;
+        rows[logic] = {m, f};
+    }
+    return rows;
 }
 
 } // namespace theory_test

@@ -1,8 +1,11 @@
 #include "smt/preprocess/polarity_checker.h"
 
 #include "smt/terms/term_manager.h"
+#include "smt/utils/configuration.h"
 
 namespace drev {
+
+bool polarity_filters_on(const TheoryConfig &c) { return c.pure_literal_filtering || c.la.pure_equality_filtering; }
 
 PolarityChecker::PolarityChecker(TermManager *tm) : tm_(tm) {}
 

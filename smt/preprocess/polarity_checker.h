@@ -14,6 +14,15 @@
 namespace drev {
 
 class TermManager;
+struct TheoryConfig;
+
+// Either polarity filter is on. Only then do the signs that lemmas,
+// assumptions, the clauses made at a check and the interface equalities give
+// their atoms join the polarity checker: the filters must let those signs
+// through, while with the filters off its other readers (the array solver's
+// extensionality by polarity, the arithmetic solver's deferred splits) keep
+// to the signs of the formulas, as they did before the filters acted.
+bool polarity_filters_on(const TheoryConfig &c);
 
 class PolarityChecker {
 public:

@@ -854,7 +854,7 @@ int TheoryManager::generate_interface_equalities(bool &new_eqs)
 
 void TheoryManager::record_both_signs(const Term *e)
 {
-    if (!polarity_) return;
+    if (!polarity_ || !polarity_filters_on(config_)) return;
     polarity_->add_literal(e, false);
     polarity_->add_literal(e, true);
 }

@@ -485,12 +485,12 @@ int TheoryManager::get_next_lemma(std::vector<Lit> &out, bool &flag_a, bool &fla
             bool value = (atom == tm_->get_true_term()) != tlit_negated(l);
             if (!value) continue;
         }
-        // the lemma holds the atom with this sign from now on: the polarity
+        // the lemma holds the atom with this sign from now on: a polarity
         // filter must let that sign through. An atom of no formula stays
         // unrecorded: taken for one that the formulas hold positively, a
         // write's index equality of a read-over-write lemma lost the
         // extensionality lemma its falsity needs (wrong sat).
-        if (polarity_) polarity_->add_literal_if_recorded(atom, tlit_negated(l));
+        if (polarity_ && polarity_filters_on(config_)) polarity_->add_literal_if_recorded(atom, tlit_negated(l));
         generating_ = info.flags & 2;
         int v = -1;
         bool created;

@@ -298,7 +298,7 @@ void Solver::pairs_below(const Term *x, const Term *y, std::vector<TermPair> &ou
     auto prefixes = [&](const Term *t, std::vector<std::vector<const Term *>> &sets, std::vector<const Term *> &below) {
         sets.assign(1, {});
         below.assign(1, t);
-        for (size_t d = 0; d < window && (t = write_of_class(t)); ++d) {
+        for (size_t d = 0; d < window && tm_->is_array_write(t->get_symbol()); ++d) {
             std::vector<const Term *> cur = sets.back();
             const Term *i = t->get_arg(1);
             if (!std::binary_search(above.begin(), above.end(), i, by_id)) insert(cur, i);
@@ -323,9 +323,8 @@ void Solver::pairs_below(const Term *x, const Term *y, std::vector<TermPair> &ou
                 }
             }
         if (best_size == SIZE_MAX) return;
-        const Term *wx = write_of_class(x), *wy = write_of_class(y);
         const bool congruent_step =
-            bi == 1 && bj == 1 && wx->get_arg(1) == wy->get_arg(1) && wx->get_arg(2) == wy->get_arg(2);
+            bi == 1 && bj == 1 && x->get_arg(1) == y->get_arg(1) && x->get_arg(2) == y->get_arg(2);
         for (const Term *i : sets_x[bi]) insert(above, i);
         x = below_x[bi];
         y = below_y[bj];
@@ -335,21 +334,6 @@ void Solver::pairs_below(const Term *x, const Term *y, std::vector<TermPair> &ou
             ++made;
         }
     }
-}
-
-// t when it is a write, else a write of t's class among its first members
-// (an array defined as a store chain, x = store(y, i, v), stands for it), or
-// null
-const Term *Solver::write_of_class(const Term *t) const
-{
-    if (tm_->is_array_write(t->get_symbol())) return t;
-    if (!egraph_->has_node(t)) return nullptr;
-    constexpr size_t members_looked_at = 8;
-    std::vector<const Term *> members;
-    class_members(t, members);
-    for (size_t k = 0; k < members.size() && k < members_looked_at; ++k)
-        if (tm_->is_array_write(members[k]->get_symbol())) return members[k];
-    return nullptr;
 }
 
 // The pairs below two disequal classes, from the stores among their first

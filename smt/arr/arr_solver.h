@@ -202,7 +202,6 @@ private:
     bool has_witness(const Term *r1, const Term *r2);
     bool ext_arg_holds(const Term *r1, const Term *r2);
     void pairs_below(const Term *x, const Term *y, std::vector<TermPair> &out) const;
-    const Term *write_of_class(const Term *t) const;
     void chains_below(const Term *r1, const Term *r2, std::vector<TermPair> &out);
 
     // read-over-write

@@ -3,7 +3,9 @@
 [at P Q].
 
 FAMILY is swap (N element swaps undone in reverse order must give the array
-back), storecomm (N stores at pairwise distinct indices in two orders give
+back), swaporder (N swaps applied to two copies of an array, the two stores of
+each swap in the other order on the second copy, must give equal arrays; with
+"sat" the middle swap of the second copy is a store of one element), storecomm (N stores at pairwise distinct indices in two orders give
 the same array), storeread (as storecomm, storing elements read from a
 second array), ext (two store chains over equal arrays with the same
 indices and elements are equal) or storenum (N stores at the numerals 1..N
@@ -103,6 +105,38 @@ def gen(family, n, logic, sat=False, at_addresses=None):
         if sat:
             out.append('(assert (not (= i0 j0)))')
         out.append(f'(assert (not (= {x} a)))')
+    elif family == 'swaporder':
+        # the same n swaps over n + 1 indices on two copies of a, each swap's
+        # two stores in the other order on the second copy; index pairs drawn
+        # by a generator seeded with n, a swap sharing an index with the one
+        # before now and then (its store at that index then overwrites the
+        # earlier one, which the simplifier folds on one copy only)
+        rnd = random.Random(n)
+        m = n + 1
+        for k in range(m):
+            decl(f'i{k}', I)
+        pairs = []
+        for k in range(n):
+            i, j = rnd.sample(range(m), 2)
+            if pairs and rnd.random() < 0.3:
+                i = pairs[-1][1]
+                j = rnd.choice([x for x in range(m) if x != i])
+            pairs.append((i, j))
+
+        def swap(x, i, j):
+            return f'(store (store {x} i{i} (select {x} i{j})) i{j} (select {x} i{i}))'
+        x = y = 'a'
+        for k, (i, j) in enumerate(pairs):
+            decl(f'x{k}', A)
+            decl(f'y{k}', A)
+            # with sat, the middle swap of the second copy stores one element twice
+            jy = i if sat and k == n // 2 else j
+            out.append(f'(assert (= x{k} {swap(x, i, j)}))')
+            out.append(f'(assert (= y{k} {swap(y, jy, i)}))')
+            x, y = f'x{k}', f'y{k}'
+        if sat:
+            out.append(f'(assert (not (= i{pairs[n // 2][0]} i{pairs[n // 2][1]})))')
+        out.append(f'(assert (not (= {x} {y})))')
     elif family in ('storecomm', 'storeread'):
         if family == 'storeread':
             decl('b', A)

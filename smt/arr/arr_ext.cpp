@@ -169,7 +169,7 @@ bool Solver::collect_disequalities(std::vector<ExtCandidate> &out, TermPairSet &
     uint64_t counted = 0;
     auto add = [&](const Term *first, const Term *second) -> ExtCandidate & {
         ext_lemma_pairs_.insert({first, second});
-        out.push_back({first, second, {}});
+        out.push_back({first, second, {}, {}});
         added_any = true;
         return out.back();
     };
@@ -217,6 +217,7 @@ bool Solver::collect_disequalities(std::vector<ExtCandidate> &out, TermPairSet &
                     log(data_log_level()) << "collect_disequalities" << endl;
                     egraph_->get_disequality_reasons(r1, r2, c.diseq_atoms);
                 }
+                chains_below(r1, r2, c.below);
                 continue;
             }
             if (r1 == r2) continue;
@@ -255,6 +256,107 @@ bool Solver::collect_disequalities(std::vector<ExtCandidate> &out, TermPairSet &
         }
     }
     return added_any;
+}
+
+// Two store chains told apart, a = W(x) and b = V(y) with the writes W and
+// V at one set of index terms, are equal when x = y and the two agree at
+// those indices. The search that refutes a /= b with a single fresh index
+// k has to follow a[k] and b[k] down both chains and split on k against
+// every index written on the way, and each written element is a read of the
+// array below it, which takes the same splits again: two chains of ten
+// swaps of index pairs, the stores of each swap in the other order, took
+// 11-15k conflicts. An extensionality lemma for x and y gives the search
+// the equality x = y to split on, and the lemmas of the pairs further down
+// cut the chains into steps of a few writes each, refuted one at a time
+// (about 1.3k conflicts there).
+//
+// The two chains are walked down together. From x and y, the next pair is
+// the one under the smallest set of index terms written on both sides,
+// looked for within a window of writes on each side, and of the pairs under
+// that set the one furthest down. A write at an index written above on both
+// sides (since a and b) adds nothing to the set: the two arrays agree there
+// by the writes above whatever lies below. So a store that the simplifier
+// folded into a later one at its index, on one chain only, is passed over.
+// A step over one write on each side at the same index of the same element
+// is left out: x = y gives the pair above by congruence alone, and a lemma
+// for every step of two copies of one long chain would give each step a
+// fresh index to read down the whole chain.
+void Solver::pairs_below(const Term *x, const Term *y, std::vector<TermPair> &out) const
+{
+    constexpr size_t window = 8, max_pairs = 32, max_steps = 1024;
+    auto by_id = [](const Term *a, const Term *b) { return a->get_id() < b->get_id(); };
+    auto insert = [&](std::vector<const Term *> &set, const Term *i) {
+        auto at = std::lower_bound(set.begin(), set.end(), i, by_id);
+        if (at == set.end() || *at != i) set.insert(at, i);
+    };
+    // the indices written above on both sides
+    std::vector<const Term *> above;
+    std::vector<std::vector<const Term *>> sets_x, sets_y;
+    std::vector<const Term *> below_x, below_y;
+    // the index sets (less those above) of the first 0..window writes from
+    // t, and the arrays under them
+    auto prefixes = [&](const Term *t, std::vector<std::vector<const Term *>> &sets, std::vector<const Term *> &below) {
+        sets.assign(1, {});
+        below.assign(1, t);
+        for (size_t d = 0; d < window && tm_->is_array_write(t->get_symbol()); ++d) {
+            std::vector<const Term *> cur = sets.back();
+            const Term *i = t->get_arg(1);
+            if (!std::binary_search(above.begin(), above.end(), i, by_id)) insert(cur, i);
+            t = t->get_arg(0);
+            sets.push_back(std::move(cur));
+            below.push_back(t);
+        }
+    };
+    size_t made = 0;
+    for (size_t step = 0; step < max_steps && made < max_pairs && x != y; ++step) {
+        prefixes(x, sets_x, below_x);
+        prefixes(y, sets_y, below_y);
+        size_t best_size = SIZE_MAX, bi = 0, bj = 0;
+        for (size_t i = 0; i < sets_x.size(); ++i)
+            for (size_t j = 0; j < sets_y.size(); ++j) {
+                if (i + j == 0 || sets_x[i] != sets_y[j]) continue;
+                const size_t size = sets_x[i].size();
+                if (size < best_size || (size == best_size && sets_x[i] == sets_x[bi] && i + j > bi + bj)) {
+                    best_size = size;
+                    bi = i;
+                    bj = j;
+                }
+            }
+        if (best_size == SIZE_MAX) return;
+        const bool congruent_step =
+            bi == 1 && bj == 1 && x->get_arg(1) == y->get_arg(1) && x->get_arg(2) == y->get_arg(2);
+        for (const Term *i : sets_x[bi]) insert(above, i);
+        x = below_x[bi];
+        y = below_y[bj];
+        if (x == y) return;
+        if (!congruent_step) {
+            out.push_back(ordered(x, y));
+            ++made;
+        }
+    }
+}
+
+// The pairs below two disequal classes, from the stores among their first
+// members (a class of many arrays is not searched pair by pair).
+void Solver::chains_below(const Term *r1, const Term *r2, std::vector<TermPair> &out)
+{
+    constexpr size_t members_looked_at = 4;
+    std::vector<const Term *> m1, m2, w1, w2;
+    class_members(r1, m1);
+    class_members(r2, m2);
+    auto writes = [this](const std::vector<const Term *> &m, std::vector<const Term *> &w) {
+        for (const Term *t : m)
+            if (tm_->is_array_write(t->get_symbol()) && w.size() < members_looked_at) w.push_back(t);
+    };
+    writes(m1, w1);
+    writes(m2, w2);
+    for (const Term *x : w1)
+        for (const Term *y : w2) pairs_below(x, y, out);
+    std::sort(out.begin(), out.end(), [](const TermPair &p, const TermPair &q) {
+        return p.first->get_id() != q.first->get_id() ? p.first->get_id() < q.first->get_id()
+                                                      : p.second->get_id() < q.second->get_id();
+    });
+    out.erase(std::unique(out.begin(), out.end()), out.end());
 }
 
 bool Solver::has_witness(const Term *r1, const Term *r2)

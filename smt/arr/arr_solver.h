@@ -76,6 +76,10 @@ struct ConstCandidate {
 struct ExtCandidate {
     const Term *first, *second;
     std::vector<const Term *> diseq_atoms;
+    // for two disequal store chains: pairs of arrays further down the two
+    // chains under writes of the same indices (see Solver::pairs_below);
+    // each gets an extensionality lemma of its own with the pair's
+    std::vector<TermPair> below;
 };
 
 using TermPairSet = HashSet<TermPair>;
@@ -124,6 +128,9 @@ public:
     void erase_write_lemma(const TermPair &p) { write_lemma_pairs_.erase(p); }
     void erase_row_lemma(const TermPair &p) { row_lemma_pairs_.erase(p); }
     void erase_ext_lemma(const TermPair &p) { ext_lemma_pairs_.erase(p); }
+    // enters a pair of arrays below a candidate's (ExtCandidate::below);
+    // false when it has its lemma already
+    bool enter_ext_pair(const TermPair &p) { return ext_lemma_pairs_.insert(p).second; }
     void erase_const_lemma(const TermPair &p) { const_lemma_pairs_.erase(p); }
 
     // the searches: each clears `out`, appends new candidates and answers
@@ -194,6 +201,8 @@ private:
     bool collect_disequalities(std::vector<ExtCandidate> &out, TermPairSet &done, int pass);
     bool has_witness(const Term *r1, const Term *r2);
     bool ext_arg_holds(const Term *r1, const Term *r2);
+    void pairs_below(const Term *x, const Term *y, std::vector<TermPair> &out) const;
+    void chains_below(const Term *r1, const Term *r2, std::vector<TermPair> &out);
 
     // read-over-write
     bool equal_to_non_write(const Term *x, HashMap<const Term *, bool> &named);

@@ -317,7 +317,6 @@ bool ArrSolverInterface::only_positive(const std::vector<const Term *> &atoms) c
 bool ArrSolverInterface::make_ext_lemmas(const std::vector<arr::ExtCandidate> &cands, uint32_t flags)
 {
     const size_t before = pending_lemmas_.size();
-    const Term *t = tm_->get_true_term(), *f = tm_->get_false_term();
     for (const auto &c : cands) {
         if (only_positive(c.diseq_atoms)) {
             if (Logger &lg = log(atom_log_level(), "ARR"); lg.is_visible())
@@ -336,23 +335,32 @@ bool ArrSolverInterface::make_ext_lemmas(const std::vector<arr::ExtCandidate> &c
         if (tm_->is_array_const(c.first->get_symbol()) && tm_->is_array_const(c.second->get_symbol()) &&
             e1 == tm_->make_equal(c.first->get_arg(0), c.second->get_arg(0)))
             continue;
-        uint64_t n = lemma_counter_;
-        uint64_t id = lemma_counter_ + 1;
-        lemma_counter_ += 2;
-        const Type *index = nullptr;
-        tm_->is_array_type(c.first->get_type(), &index);
-        // a name of its own: a user variable of the same name must not
-        // stand for the witness index
-        const Symbol *s = tm_->make_fresh_symbol("._fresh_read_idx_" + std::to_string(n), index);
-        const Term *k = tm_->make_constant(s);
-        const Term *e2 = tm_->make_equal(tm_->make_array_read(c.first, k), tm_->make_array_read(c.second, k));
-        if (e2 == f) continue;
-        std::vector<TLit> clause;
-        if (e1 != f) clause.push_back(make_tlit(e1, false));
-        if (e2 != t) clause.push_back(make_tlit(e2, true));
-        queue(std::move(clause), arr::EXTENSIONALITY, id, flags, c.first, c.second, arr::Solver::EXT_ADDED);
+        make_ext_lemma(c.first, c.second, e1, flags);
+        for (const arr::TermPair &p : c.below)
+            if (array_solver_->enter_ext_pair(p)) make_ext_lemma(p.first, p.second, tm_->make_equal(p.first, p.second), flags);
     }
     return pending_lemmas_.size() > before;
+}
+
+// a = b, or the two differ at a fresh index (e1 is the equality of a and b)
+void ArrSolverInterface::make_ext_lemma(const Term *a, const Term *b, const Term *e1, uint32_t flags)
+{
+    const Term *t = tm_->get_true_term(), *f = tm_->get_false_term();
+    uint64_t n = lemma_counter_;
+    uint64_t id = lemma_counter_ + 1;
+    lemma_counter_ += 2;
+    const Type *index = nullptr;
+    tm_->is_array_type(a->get_type(), &index);
+    // a name of its own: a user variable of the same name must not
+    // stand for the witness index
+    const Symbol *s = tm_->make_fresh_symbol("._fresh_read_idx_" + std::to_string(n), index);
+    const Term *k = tm_->make_constant(s);
+    const Term *e2 = tm_->make_equal(tm_->make_array_read(a, k), tm_->make_array_read(b, k));
+    if (e2 == f) return;
+    std::vector<TLit> clause;
+    if (e1 != f) clause.push_back(make_tlit(e1, false));
+    if (e2 != t) clause.push_back(make_tlit(e2, true));
+    queue(std::move(clause), arr::EXTENSIONALITY, id, flags, a, b, arr::Solver::EXT_ADDED);
 }
 
 // ------------------------------------------------------------------ lemma queue

@@ -101,6 +101,7 @@ private:
     bool make_row_lemmas(const std::vector<arr::RowCandidate> &c, uint32_t flags);
     bool make_const_lemmas(const std::vector<arr::ConstCandidate> &c, uint32_t flags);
     bool make_ext_lemmas(const std::vector<arr::ExtCandidate> &c, uint32_t flags);
+    void make_ext_lemma(const Term *a, const Term *b, const Term *e1, uint32_t flags);
     bool only_positive(const std::vector<const Term *> &atoms) const;
 
     // the instances of each lemma kind that were retracted once: found

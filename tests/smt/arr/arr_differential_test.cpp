@@ -591,6 +591,53 @@ TEST(ArrDifferential, StoresAtNumeralsInTwoOrdersAgreeWithOraclesAndModelsHold)
     }
 }
 
+// The same swaps applied to two copies of an array, the two stores of each
+// swap in the other order on the second copy (gen_arr_families.py
+// swaporder): the copies stay equal (unsat); with one swap of the second
+// copy storing one element twice they may differ (sat). Some swaps share an
+// index with the one before, and the simplifier folds the store of the
+// earlier swap into the later one on one copy only. The extensionality
+// lemma of the two results gives lemmas to the pairs of arrays further down
+// the two chains; the unsat instances must make them (fewer than two
+// extensionality lemmas means the chains were not followed). Judged by z3
+// (and cvc5 where it answers in time) in four settings; every sat model is
+// pinned and judged by z3 again.
+TEST(ArrDifferential, SwapsInTwoStoreOrdersAgreeWithOraclesAndModelsHold)
+{
+    if (access("/usr/bin/z3", X_OK) != 0 || access("/usr/bin/cvc5", X_OK) != 0) GTEST_SKIP() << "z3 or cvc5 not installed";
+    Paths p = setup();
+    ASSERT_FALSE(p.dir.empty());
+    const struct {
+        const char *logic;
+        int size;
+        bool cvc5;
+    } cases[] = {{"AX", 6, true}, {"AX", 10, false}, {"AX", 12, false}, {"ABV", 6, true}};
+    const std::vector<std::string> settings = {
+        "",
+        "-o theory.arr.mode=1",
+        "-o theory.arr.lazy_lemmas=false -o theory.arr.enable_ext_polarity=false",
+        "-o theory.arr.permanent_lemma_inst=true -o theory.arr.max_ext_lemmas=1",
+    };
+    for (const auto &c : cases) {
+        for (bool sat : {false, true}) {
+            const std::string name =
+                std::string("swaporder-") + c.logic + "-" + std::to_string(c.size) + (sat ? " sat" : "");
+            const std::string script = family_script("swaporder", c.size, c.logic, sat);
+            ASSERT_FALSE(script.empty()) << name;
+            const std::string expected = sat ? "sat" : "unsat";
+            ASSERT_EQ(z3_answer(p.dir, script), expected) << name;
+            if (c.cvc5) ASSERT_EQ(cvc5_answer(p.dir, script), expected) << name;
+            std::ofstream(p.dir + "/f.smt2") << script << "(check-sat)\n(get-model)\n";
+            auto pin = [&](const std::string &out) {
+                return std::string(c.logic) == "AX" ? pin_abstract_model(script, out) : pin_model("ABV32", script, out);
+            };
+            for (const std::string &opts : settings)
+                ASSERT_NO_FATAL_FAILURE(check_run(p, name, p.dir + "/f.smt2", opts, expected, 60, pin));
+            if (!sat) EXPECT_GE(array_statistic(p.solver, p.dir + "/f.smt2", "ext lemmas added"), 2) << name;
+        }
+    }
+}
+
 // Two byte sequences swapped twice in place with exclusive-ors
 // (gen_arr_families.py swapmem): the memory comes back when the sequences
 // do not overlap (unsat), and may differ when they do (sat, a model with

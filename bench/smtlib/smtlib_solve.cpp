@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <malloc.h>
 #include <map>
 #include <regex>
 #include <set>
@@ -554,8 +555,13 @@ static int solve_main(int argc, char **argv)
 }
 
 // The solver's walks recurse once per level of term nesting: the script is
-// answered on a large stack.
+// answered on a large stack. That thread is the only one that allocates, and
+// it allocates from the main arena: an arena of its own grows its heap a
+// page or a few at a time, one mprotect call each (680 of them on a queens
+// problem of 20 MB), where the main arena extends the program break 128 KB
+// ahead (72 calls).
 int main(int argc, char **argv)
 {
+    mallopt(M_ARENA_MAX, 1);
     return drev::run_with_large_stack([&] { return solve_main(argc, argv); });
 }

@@ -129,7 +129,7 @@ void DifferenceGraph::note_pairs(int32_t id, const Atom &a)
             lists_.emplace_back();
             row_word(listed_bits_, size_t(h->from), size_t(h->to)) |= bit_of(size_t(h->to));
         }
-        lists_[size_t(k)].push_back(id);
+        lists_[size_t(k)].push_back({id, h->w, satisfied(*h), a.upper.present && a.lower.present});
     }
 }
 
@@ -240,7 +240,9 @@ void DifferenceGraph::forget_constraint(int32_t id)
     if (!at) return;
     for (const Half *h : {&at->upper, &at->lower}) {
         if (!h->present) continue;
-        if (std::vector<int32_t> *v = stride_ > 0 ? on_pair(h->from, h->to) : nullptr) v->erase(std::remove(v->begin(), v->end(), id), v->end());
+        if (std::vector<PairEntry> *v = stride_ > 0 ? on_pair(h->from, h->to) : nullptr) {
+            v->erase(std::remove_if(v->begin(), v->end(), [id](const PairEntry &p) { return p.id == id; }), v->end());
+        }
     }
     if (at->upper.present && at->lower.present) --equalities_;
     atoms_[size_t(id)] = Atom{};
@@ -328,6 +330,7 @@ bool DifferenceGraph::assert_half(int32_t id, bool upper, size_t trail_length, s
             Cell &ab = row_a[b];
             if (ab.via != -2 && !less(cand, ab.d)) continue;
             const uint32_t index = uint32_t(size_t(a) * stride_ + size_t(b));
+            changed_.push_back({a, b, ab.d, ab.via != -2});
             if (ab.via == -2) {
                 undo_.push_back(index | unbounded_bit);
                 mark_bounded(size_t(a), size_t(b));
@@ -339,25 +342,31 @@ bool DifferenceGraph::assert_half(int32_t id, bool upper, size_t trail_length, s
                 undo_cells_.push_back(ab);
             }
             ab = Cell{cand, e};
-            changed_.push_back({a, b});
         }
     }
     std::vector<int32_t> &reasons = reasons_;
-    for (const auto &[a, b] : changed_) {
-        const std::vector<int32_t> *candidates = on_pair(a, b);
+    for (const Change &ch : changed_) {
+        const std::vector<PairEntry> *candidates = on_pair(ch.a, ch.b);
         if (!candidates) continue;
+        const Weight now = cell(ch.a, ch.b).d;
         // reporting changes flags of the simplex core, never these lists
-        for (int32_t c : *candidates) {
-            if (c == id) continue;
-            const Atom *ap = atom_of(c);
-            if (!ap) continue;
-            const Atom &at = *ap;
-            // the closure test first: it is two cells, the caller's a lookup
-            if ((at.upper.present && !satisfied(at.upper)) || (at.lower.present && !satisfied(at.lower))) continue;
-            if (!wanted(c)) continue;
+        for (const PairEntry &p : *candidates) {
+            const int32_t c = p.id;
+            // only a half the new bound meets first can be news
+            if (less(p.w, now) || (ch.was_bounded && !less(p.w, ch.old) && !p.recheck) || c == id) continue;
             reasons.clear();
-            for (const Half *hh : {&at.upper, &at.lower}) {
-                if (hh->present) explain(hh->from, hh->to, reasons);
+            if (!p.equality) {
+                // a bound: its one half is this pair's, met by the new bound
+                if (!wanted(c)) continue;
+                explain(ch.a, ch.b, reasons);
+            } else {
+                const Atom *ap = atom_of(c);
+                if (!ap) continue;
+                const Atom &at = *ap;
+                // the closure test first: it is two cells, the caller's a lookup
+                if (!satisfied(at.upper) || !satisfied(at.lower) || !wanted(c)) continue;
+                explain(at.upper.from, at.upper.to, reasons);
+                explain(at.lower.from, at.lower.to, reasons);
             }
             sort_unique(reasons);
             ++num_implications;

@@ -189,10 +189,27 @@ private:
     {
         return id > 0 && size_t(id) < atoms_.size() && atoms_[size_t(id)].known ? &atoms_[size_t(id)] : nullptr;
     }
+    // A constraint with a half on a pair, with that half's weight. An
+    // assertion that tightens the pair's bound from old to new makes the
+    // half implied exactly when new <= w < old; a half the old bound met
+    // was looked at when that bound came (and reported, or found assigned
+    // or implied already), and the weight beside the id answers that
+    // without a miss in the table of atoms: most candidates of a tightened
+    // pair are such. A half told when the bound already met it (an atom
+    // made during the search) was never looked at: recheck keeps it a
+    // candidate of every tightening, as all were before. An equality has a
+    // half on each of two pairs and is implied when both are met; any other
+    // constraint's one half is the entry's, and the entry alone decides it.
+    struct PairEntry {
+        int32_t id;
+        Weight w;
+        bool recheck;
+        bool equality;
+    };
     // The constraints with a half on the pair (a, b), or null. Most pairs
     // whose bound an assertion tightens have none: a bit per pair answers
     // those without a miss in the matrix of lists.
-    std::vector<int32_t> *on_pair(int32_t a, int32_t b)
+    std::vector<PairEntry> *on_pair(int32_t a, int32_t b)
     {
         if (!(row_word(listed_bits_, size_t(a), size_t(b)) & bit_of(size_t(b)))) return nullptr;
         const int32_t k = pair_list_[size_t(a) * stride_ + size_t(b)];
@@ -220,14 +237,20 @@ private:
     std::vector<uint64_t> listed_bits_;
     // per cell, the index of its list of constraints in lists_ or -1
     std::vector<int32_t> pair_list_;
-    std::vector<std::vector<int32_t>> lists_;
+    std::vector<std::vector<PairEntry>> lists_;
     std::vector<Edge> edges_;
     euf::ChunkedStack<uint32_t, 16384> undo_;
     euf::ChunkedStack<SmallCell, 8192> undo_small_;
     euf::ChunkedStack<Cell, 4096> undo_cells_;
     std::vector<Frame> frames_;
     std::vector<int32_t> from_set_, to_set_;
-    std::vector<std::pair<int32_t, int32_t>> changed_;
+    // the cells an assertion tightened, with their bounds before it
+    struct Change {
+        int32_t a, b;
+        Weight old;
+        bool was_bounded;
+    };
+    std::vector<Change> changed_;
     // the pairs left to walk in explain (kept to spare an allocation per
     // implication)
     mutable std::vector<std::pair<int32_t, int32_t>> explain_todo_;

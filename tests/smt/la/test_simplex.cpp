@@ -779,6 +779,45 @@ TEST(SimplexCore, DifferenceClosureBacktracksAcrossGrowth)
     EXPECT_TRUE(g.bound_of(1, 1, w));
 }
 
+namespace {
+
+// r + k·δ, ordered as the difference graph orders its weights
+struct PathWeight {
+    long r = 0, k = 0;
+    bool operator<(const PathWeight &o) const { return r < o.r || (r == o.r && k < o.k); }
+};
+// Per pair of nodes 1..n: whether a path joins them and its least weight.
+using PathMatrix = std::vector<std::vector<std::pair<bool, PathWeight>>>;
+struct PathEdge {
+    int i, j; // x_i - x_j <= w
+    PathWeight w;
+};
+
+// The shortest paths over the edges by Floyd-Warshall: the reference the
+// closure is judged by.
+PathMatrix shortest_paths(int n, const std::vector<PathEdge> &edges)
+{
+    const size_t m = size_t(n) + 1;
+    PathMatrix d(m, std::vector<std::pair<bool, PathWeight>>(m, {false, PathWeight{}}));
+    for (size_t a = 1; a < m; ++a) d[a][a] = {true, PathWeight{}};
+    for (const PathEdge &e : edges) {
+        auto &c = d[size_t(e.i)][size_t(e.j)];
+        if (!c.first || e.w < c.second) c = {true, e.w};
+    }
+    for (size_t k = 1; k < m; ++k)
+        for (size_t a = 1; a < m; ++a) {
+            if (!d[a][k].first) continue;
+            for (size_t b = 1; b < m; ++b) {
+                if (!d[k][b].first) continue;
+                const PathWeight s{d[a][k].second.r + d[k][b].second.r, d[a][k].second.k + d[k][b].second.k};
+                if (!d[a][b].first || s < d[a][b].second) d[a][b] = {true, s};
+            }
+        }
+    return d;
+}
+
+} // namespace
+
 // The closure against shortest paths recomputed from the edges on the trail,
 // after every assertion and every pop of random difference bounds (strict and
 // not) over enough variables that a row of the closure's reachability bits
@@ -787,10 +826,6 @@ TEST(SimplexCore, DifferenceClosureBacktracksAcrossGrowth)
 // negative cycle must find one among the edges.
 TEST(SimplexCore, DifferenceClosureIsTheShortestPaths)
 {
-    struct W {
-        long r = 0, k = 0;
-        bool operator<(const W &o) const { return r < o.r || (r == o.r && k < o.k); }
-    };
     for (unsigned seed : {1u, 2u, 3u, 4u}) {
         const int n = 90;
         Harness h(n, false);
@@ -815,25 +850,10 @@ TEST(SimplexCore, DifferenceClosureIsTheShortestPaths)
         const DifferenceGraph &g = *h.core.difference_graph();
         std::vector<size_t> on_trail;
         auto judge = [&](const char *what) {
-            // Floyd-Warshall over the node variables 1..n
+            std::vector<PathEdge> edges;
+            for (size_t k : on_trail) edges.push_back({told[k].i, told[k].j, {told[k].w, told[k].strict ? -1 : 0}});
+            const PathMatrix d = shortest_paths(n, edges);
             const size_t m = size_t(n) + 1;
-            std::vector<std::vector<std::pair<bool, W>>> d(m, std::vector<std::pair<bool, W>>(m, {false, W{}}));
-            for (size_t a = 1; a < m; ++a) d[a][a] = {true, W{}};
-            for (size_t k : on_trail) {
-                const Bound &b = told[k];
-                const W w{b.w, b.strict ? -1 : 0};
-                auto &c = d[size_t(b.i)][size_t(b.j)];
-                if (!c.first || w < c.second) c = {true, w};
-            }
-            for (size_t k = 1; k < m; ++k)
-                for (size_t a = 1; a < m; ++a) {
-                    if (!d[a][k].first) continue;
-                    for (size_t b = 1; b < m; ++b) {
-                        if (!d[k][b].first) continue;
-                        const W s{d[a][k].second.r + d[k][b].second.r, d[a][k].second.k + d[k][b].second.k};
-                        if (!d[a][b].first || s < d[a][b].second) d[a][b] = {true, s};
-                    }
-                }
             for (size_t a = 1; a < m; ++a)
                 for (size_t b = 1; b < m; ++b) {
                     DifferenceGraph::Weight w;
@@ -868,6 +888,88 @@ TEST(SimplexCore, DifferenceClosureIsTheShortestPaths)
             if (HasFatalFailure()) return;
         }
         EXPECT_GT(on_trail.size() + conflicts, size_t(0));
+    }
+}
+
+// The graph's implications against shortest paths recomputed from the
+// edges on the trail, through random assertions and pops of difference
+// bounds: after every assertion each bound off the trail that the paths
+// imply and did not imply before it must be flagged implied. A bound told
+// after the first assertion (as the search tells the halves of a split
+// equality) while the paths imply it already must be flagged at the next
+// assertion that tightens its pair.
+TEST(SimplexCore, DifferenceGraphImpliesWhatThePathsImply)
+{
+    for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+        const int n = 24;
+        Harness h(n, false);
+        h.core.enable_difference_graph(256);
+        std::mt19937 rng(seed);
+        struct Bound {
+            int i, j, w;
+            bool strict;
+            int id;
+            bool late; // told when the paths implied it already
+        };
+        std::vector<Bound> told;
+        auto tell = [&](bool late) {
+            const int i = 1 + int(rng() % n);
+            int j = 1 + int(rng() % n);
+            if (j == i) j = i % n + 1;
+            const int w = int(rng() % 17) - 3;
+            const bool strict = rng() % 3 == 0;
+            told.push_back({i, j, w, strict, h.add(lin({{i, Number(1)}, {j, Number(-1)}}, strict ? 0 : 1, w)), late});
+        };
+        for (int c = 0; c < 260; ++c) tell(false);
+        std::vector<size_t> on_trail;
+        auto paths = [&]() {
+            std::vector<PathEdge> edges;
+            for (size_t t : on_trail) edges.push_back({told[t].i, told[t].j, {told[t].w, told[t].strict ? -1 : 0}});
+            return shortest_paths(n, edges);
+        };
+        auto implied = [](const PathMatrix &d, const Bound &b) {
+            const auto &c = d[size_t(b.i)][size_t(b.j)];
+            return c.first && !(PathWeight{b.w, b.strict ? -1 : 0} < c.second);
+        };
+        PathMatrix before = paths();
+        size_t checked = 0;
+        for (int step = 0; step < 200; ++step) {
+            if (!on_trail.empty() && rng() % 4 == 0) {
+                h.core.pop_constraint();
+                on_trail.pop_back();
+                before = paths();
+                continue;
+            }
+            if (step > 0 && rng() % 3 == 0) {
+                tell(false);
+                told.back().late = implied(before, told.back());
+            }
+            std::vector<size_t> open;
+            for (size_t t = 0; t < told.size(); ++t) {
+                if (std::find(on_trail.begin(), on_trail.end(), t) == on_trail.end()) open.push_back(t);
+            }
+            const size_t k = open[rng() % open.size()];
+            if (!h.core.assert_constraint(told[k].id)) {
+                h.core.pop_constraint();
+                continue;
+            }
+            on_trail.push_back(k);
+            const PathMatrix now = paths();
+            for (size_t t = 0; t < told.size(); ++t) {
+                const Bound &b = told[t];
+                if (std::find(on_trail.begin(), on_trail.end(), t) != on_trail.end() || !implied(now, b)) continue;
+                const auto &was = before[size_t(b.i)][size_t(b.j)], &is = now[size_t(b.i)][size_t(b.j)];
+                const bool tightened = !was.first || is.second < was.second;
+                if (implied(before, b) && !(b.late && tightened)) continue;
+                ++checked;
+                EXPECT_TRUE(h.core.constraints[b.id].flags & Solver::IMPLIED)
+                    << "seed " << seed << " step " << step << ": x" << b.i << " - x" << b.j
+                    << (b.strict ? " < " : " <= ") << b.w;
+            }
+            if (HasFailure()) return;
+            before = now;
+        }
+        EXPECT_GT(checked, size_t(0)) << "seed " << seed;
     }
 }
 

@@ -223,8 +223,10 @@ void DpllSolver::analyze(Clause *confl, std::vector<Lit> &out, int &bt_level)
                     last_level_vars_.push_back(v);
             }
         }
-        while (!seen_[var(trail_[size_t(index--)])]) {}
-        p = trail_[size_t(index + 1)];
+        // a literal asserted below the current level may sit among those of
+        // the level: it is one of the clause's, not one to resolve
+        while (!seen_[var(trail_[size_t(index)])] || level_[var(trail_[size_t(index)])] < cur_level) --index;
+        p = trail_[size_t(index--)];
         c = reason_[var(p)];
         if (path_c >= 2 && c == placeholder_) c = explain_implied(p, true);
         seen_[var(p)] = 0;
@@ -376,6 +378,11 @@ bool DpllSolver::analyze_conflict(Clause *confl)
     int clevel = 0;
     if (cc.size() >= 1) clevel = level_[var(cc[0])];
     if (cc.size() >= 2) clevel = std::max(clevel, level_[var(cc[1])]);
+    // the two latest literals name the clause's level while the trail's
+    // levels never decrease; with literals asserted below their place
+    // any literal may
+    if (lowered_)
+        for (uint32_t k = 2; k < cc.size(); ++k) clevel = std::max(clevel, level_[var(cc[k])]);
     if (clevel < decision_level()) {
         backtrack_to_level(clevel);
         // an attached clause is watched again on its new first literals
@@ -417,9 +424,17 @@ bool DpllSolver::analyze_conflict(Clause *confl)
             if (reason_[v] && reason_[v] != placeholder_ && reason_[v]->lbd() < lbd) bump_var(v);
         last_level_vars_.clear();
     }
-    backtrack_to_level(bt_level);
+    // A backjump over many levels undoes work the search mostly repeats:
+    // the same decisions again, each with its merges in the e-graph and its
+    // bounds in the simplex. Past chrono_levels_ levels the search goes
+    // back one level only and asserts the literal at the clause's own level
+    // (bt_level) there; backtracks keep it while that level stays.
+    const bool chrono = chrono_levels_ > 0 && lits.size() >= 2 && decision_level() - bt_level > chrono_levels_ &&
+                        bt_level > base_level() + int(assumptions_.size()) && !proof_logging_ && !allsat_mode_;
+    const int jump_to = chrono ? decision_level() - 1 : bt_level;
+    backtrack_to_level(jump_to);
     if (log_visible(3)) {
-        log(3) << "backtracking to level " << bt_level << "\n";
+        log(3) << "backtracking to level " << jump_to << "\n";
         write_lits(log(3) << "learnt clause: ", lits) << "\n";
     }
     if (cfg_.restart_strategy == 3) push_lbd(lbd);
@@ -438,7 +453,10 @@ bool DpllSolver::analyze_conflict(Clause *confl)
             if (lits.size() >= 2) attach_clause(learnt);
             bump_clause(learnt);
         }
-        enqueue(lits[0], learnt);
+        if (chrono)
+            enqueue_lowered(lits[0], learnt, bt_level);
+        else
+            enqueue(lits[0], learnt);
     }
     if (learnt_chain_) {
         if (learnt)

@@ -67,7 +67,21 @@ bool DpllSolver::locked(const Clause *c) const
 
 void DpllSolver::sort_lits(Lit *lits, size_t n)
 {
-    std::sort(lits, lits + n, LitOrderLt{assigns_.data(), trail_index_.data()});
+    if (!lowered_) {
+        std::sort(lits, lits + n, LitOrderLt{assigns_.data(), trail_index_.data()});
+        return;
+    }
+    // Unassigned literals first, then by decreasing level: the first two
+    // are the ones to watch and the second names the level to go back to.
+    // The trail's order gives the same while its levels never decrease; a
+    // literal asserted below the level it sits above breaks that.
+    const LitOrderLt by_trail{assigns_.data(), trail_index_.data()};
+    std::sort(lits, lits + n, [&](Lit x, Lit y) {
+        bool ux = assigns_[var(x)] & 2, uy = assigns_[var(y)] & 2;
+        if (ux != uy) return ux;
+        if (!ux && level_[var(x)] != level_[var(y)]) return level_[var(x)] > level_[var(y)];
+        return by_trail(x, y);
+    });
 }
 
 void DpllSolver::sort_lits(std::vector<Lit> &lits) { sort_lits(lits.data(), lits.size()); }

@@ -27,6 +27,13 @@ void DpllSolver::enqueue(Lit p, Clause *from)
     trail_.push_back(p);
 }
 
+void DpllSolver::enqueue_lowered(Lit p, Clause *from, int level)
+{
+    enqueue(p, from);
+    level_[var(p)] = level;
+    ++lowered_;
+}
+
 void DpllSolver::new_decision_level()
 {
     if (theory_) theory_->new_decision_level();
@@ -44,9 +51,14 @@ void DpllSolver::backtrack_to_level(int target)
         int deepest_start = trail_lim_.back();
         int mode = cfg_.branching_cache_phase;
         lbool init = cfg_.branching_initial_phase == 1 ? l_True : l_False;
+        kept_buf_.clear();
         for (int c = int(trail_.size()) - 1; c >= start; --c) {
             Lit p = trail_[size_t(c)];
             int v = var(p);
+            if (lowered_ && level_[v] <= target) {
+                kept_buf_.push_back(p);
+                continue;
+            }
             if (mode == 2 || (mode == 1 && c > deepest_start)) {
                 phase_[v] = phase_[v] == 4 ? init : assigns_[v];
             }
@@ -61,6 +73,16 @@ void DpllSolver::backtrack_to_level(int target)
         qhead_ = size_t(start);
         trail_lim_.resize(size_t(target));
         if (theory_head_ > trail_.size()) theory_head_ = trail_.size();
+        // Literals asserted below the levels they sat above stay, in their
+        // order, at the top of the trail: propagation visits their watches
+        // again (a clause they made unit may have lost its implied literal
+        // in this backtrack) and the theories, which undid them with the
+        // levels above, are told them again.
+        for (auto it = kept_buf_.rbegin(); it != kept_buf_.rend(); ++it) {
+            trail_index_[var(*it)] = int(trail_.size());
+            trail_.push_back(*it);
+        }
+        if (target == 0) lowered_ = 0;
     }
     requeue_postponed();
 }

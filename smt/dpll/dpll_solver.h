@@ -102,6 +102,9 @@ public:
     // The variable is branched on only while no unmarked decision variable
     // is unassigned (activity still orders the marked ones among themselves).
     void set_branch_last(int v);
+    // Conflicts whose backjump would undo more than this many levels go back
+    // one level only (chronological backtracking); 0 turns that off.
+    void set_chrono_backtrack_levels(int n) { chrono_levels_ = n; }
     bool is_branch_last(int v) const { return branch_last_[v] != 0; }
     void link_decision_var(int new_var, int existing);
     void add_preferred_var(int v) { preferred_.push_back(v); }
@@ -166,6 +169,8 @@ public:
     int search_until_restart();
     Clause *propagate();
     void enqueue(Lit p, Clause *reason);
+    // enqueue at a level below the current one (see lowered_)
+    void enqueue_lowered(Lit p, Clause *reason, int level);
     void new_decision_level();
     // Tells the theory side, once per variable, of the atoms of a problem
     // clause or of the assumptions: they stand in the input, not only in
@@ -286,6 +291,17 @@ protected:
         Clause *clause;
     };
     std::vector<LateUnit> late_units_;
+    // Literals asserted by a learnt clause at the clause's own level while
+    // the search stays above it (chronological backtracking): they sit on
+    // the trail above levels lower than theirs, so a backtrack keeps those
+    // whose level stays and hands them to propagation and the theories again.
+    // The count is of such literals ever placed since the trail was last
+    // emptied down to level 0; while it is 0 the trail's levels never
+    // decrease and a backtrack cuts the trail at the level's start.
+    size_t lowered_ = 0;
+    std::vector<Lit> kept_buf_;
+    // a backjump over more levels than this goes back one level (0: never)
+    int chrono_levels_ = 50;
     DpllPreprocessor *prep_ = nullptr;
     bool proof_logging_ = false;
     bool remove_satisfied_ = true;

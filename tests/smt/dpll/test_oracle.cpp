@@ -33,7 +33,15 @@ std::vector<Problem> corpus()
 struct Variant {
     const char *name;
     void (*apply)(DpllConfig &);
+    // backjumps over more levels go back one level (the engine's own
+    // threshold by default; 1 for every backjump, 0 never)
+    int chrono_levels = -1;
 };
+
+void set_up(DpllSolver &s, const Variant &v)
+{
+    if (v.chrono_levels >= 0) s.set_chrono_backtrack_levels(v.chrono_levels);
+}
 
 const Variant variants[] = {
     {"default", [](DpllConfig &) {}},
@@ -68,6 +76,19 @@ const Variant variants[] = {
          c.branching_random_frequency = 0.3;
          c.branching_random_invalidate_phase_cache = true;
      }},
+    // literals asserted below the level the search stays at: kept by later
+    // backtracks, propagated and analysed again
+    {"chrono-every-backjump", [](DpllConfig &) {}, 1},
+    {"chrono-every-backjump+lbd-restarts+glucose", [](DpllConfig &c) {
+         c.restart_strategy = 3;
+         c.glucose_var_activity = true;
+         c.glucose_learnt_minimization = true;
+     }, 1},
+    {"chrono-every-backjump+preprocessor-always+ghost-filtering", [](DpllConfig &c) {
+         c.preprocessor.mode = 2;
+         c.ghost_filtering = true;
+     }, 1},
+    {"chrono-off", [](DpllConfig &) {}, 0},
 };
 
 } // namespace
@@ -82,6 +103,7 @@ TEST(DpllOracle, AgreesWithPicosatAndModelsSatisfyEveryClause)
             DpllConfig &cfg = conf_cfg.dpll;
             v.apply(cfg);
             DpllSolver s(cfg);
+            set_up(s, v);
             load(s, p);
             bool sat = s.solve_no_assumptions();
             EXPECT_EQ(sat ? 10 : 20, expected) << p.name << " / " << v.name;
@@ -98,7 +120,8 @@ TEST(DpllOracle, AgreesWithPicosatAndModelsSatisfyEveryClause)
 // every clause, in the variants that rebuild or filter the order heap.
 TEST(DpllOracle, VariablesBranchedLastKeepTheAnswers)
 {
-    const char *kept[] = {"default", "preprocessor-always+luby", "ghost-filtering", "store-tlemmas+random"};
+    const char *kept[] = {"default", "preprocessor-always+luby", "ghost-filtering", "store-tlemmas+random",
+                          "chrono-every-backjump"};
     for (const Problem &p : corpus()) {
         int expected = picosat_answer(p);
         ASSERT_TRUE(expected == 10 || expected == 20) << p.name;
@@ -112,6 +135,7 @@ TEST(DpllOracle, VariablesBranchedLastKeepTheAnswers)
                     DpllConfig &cfg = conf_cfg.dpll;
                     v.apply(cfg);
                     DpllSolver s(cfg);
+                    set_up(s, v);
                     auto mark = [&] {
                         for (int x = 0; x < s.num_vars(); x += every) s.set_branch_last(x);
                     };
@@ -139,7 +163,8 @@ TEST(DpllOracle, VariablesBranchedLastKeepTheAnswers)
 // where that says something; the clauses of a run are sampled evenly.
 TEST(DpllOracle, LearntClausesFollowFromTheInput)
 {
-    const char *kept[] = {"default", "lbd-restarts+glucose", "local-minimisation+cache1"};
+    const char *kept[] = {"default", "lbd-restarts+glucose", "local-minimisation+cache1", "chrono-every-backjump",
+                          "chrono-every-backjump+lbd-restarts+glucose"};
     std::vector<Problem> problems;
     for (const Problem &p : corpus())
         if (picosat_answer(p) == 10) problems.push_back(p);
@@ -154,6 +179,7 @@ TEST(DpllOracle, LearntClausesFollowFromTheInput)
             DpllConfig &cfg = conf_cfg.dpll;
             v.apply(cfg);
             DpllSolver s(cfg);
+            set_up(s, v);
             load(s, p);
             s.solve_with_budget({}, 2000, 0, 0);
             const auto &learnts = s.learnts();

@@ -99,6 +99,9 @@ public:
     bool lazy = true;        // decline unforced explanations
     bool give_lemmas = true; // offer ordering lemmas between atoms of one pair
     int conflicts = 0, explanations = 0, declined = 0, lemmas_given = 0, retracted = 0;
+    // literals told while the search stands above their level: asserted
+    // below it after a long backjump, or kept by a backtrack and told again
+    int told_below = 0;
 
     void new_decision_level() override { marks_.push_back(edges_.size()); }
     void backtrack(int level) override
@@ -113,7 +116,11 @@ public:
     void push() override {}
     void pop() override {}
     bool is_theory_var(int v) const override { return atoms_.count(v) > 0; }
-    void tell(Lit p) override { edges_.push_back(edge_of(atoms_.at(p >> 1), p)); }
+    void tell(Lit p) override
+    {
+        if (solver->level_of(p >> 1) < solver->decision_level()) ++told_below;
+        edges_.push_back(edge_of(atoms_.at(p >> 1), p));
+    }
     void check_partial() override { check_now(); }
     void check_complete() override { check_now(); }
     bool has_conflict() const override { return !conflict_.empty(); }
@@ -270,22 +277,25 @@ void check_model(const DiffProblem &p, const DpllSolver &s, bool partial = false
 
 TEST(DpllTheory, DifferenceConstraintsAgreeWithEnumeration)
 {
-    int total_conflicts = 0, total_declined = 0, total_lemmas = 0, sat_count = 0;
+    int total_conflicts = 0, total_declined = 0, total_lemmas = 0, sat_count = 0, told_below = 0;
     for (unsigned seed = 1; seed <= 300; ++seed) {
         DiffProblem p = random_problem(seed);
         bool expected = brute_force(p);
-        // variant 3: ghost filtering, lemmas with the ghost flag
-        for (int variant = 0; variant < 4; ++variant) {
+        // variant 3: ghost filtering, lemmas with the ghost flag; variants 4
+        // and 5: every backjump over two levels or more goes back one level
+        // (with stored lemmas and eager explanations in 5)
+        for (int variant = 0; variant < 6; ++variant) {
             drev::Configuration conf_cfg;
             DpllConfig &cfg = conf_cfg.dpll;
-            cfg.store_tlemmas = variant == 1;
+            cfg.store_tlemmas = variant == 1 || variant == 5;
             cfg.ghost_filtering = variant == 3;
             cfg.restart_initial = 3;
             conf_cfg.proof_generation = variant == 2;
             DpllSolver s(cfg);
+            if (variant >= 4) s.set_chrono_backtrack_levels(1);
             DiffTheory th(p.nx, p.atoms);
             th.solver = &s;
-            th.lazy = variant != 1;
+            th.lazy = variant != 1 && variant != 5;
             th.prepare_lemmas();
             th.ghost_lemmas = variant == 3;
             s.set_theory_manager(&th);
@@ -303,8 +313,10 @@ TEST(DpllTheory, DifferenceConstraintsAgreeWithEnumeration)
             total_conflicts += th.conflicts;
             total_declined += th.declined;
             total_lemmas += th.lemmas_given;
+            if (variant >= 4) told_below += th.told_below;
         }
     }
+    EXPECT_GT(told_below, 0);
     // the runs exercised every channel of the interface
     EXPECT_GT(total_conflicts, 50);
     EXPECT_GT(total_declined, 20);

@@ -121,6 +121,18 @@ def file_status(path):
     return re.findall(r":status\s+(sat|unsat|unknown)", text)
 
 
+def smt2_files(paths):
+    """The files given and the .smt2 files below the folders given, sorted."""
+    out = []
+    for p in paths:
+        if os.path.isfile(p):
+            out.append(p)
+            continue
+        for root, _, names in os.walk(p):
+            out += [os.path.join(root, n) for n in names if n.endswith(".smt2")]
+    return sorted(out)
+
+
 def logic_of(path):
     with open(path, errors="replace") as f:
         m = re.search(r"\(set-logic\s+([A-Za-z_]+)\)", f.read())
@@ -245,11 +257,7 @@ def main():
                     help="the repeats run at the solvers' random seeds 1..N instead of the default one")
     args = ap.parse_args()
 
-    files = list(args.file)
-    for d in (args.dir or ([] if args.file else [DEFAULT_DIR])):
-        for root, _, names in os.walk(d):
-            files += [os.path.join(root, n) for n in sorted(names) if n.endswith(".smt2")]
-    files = sorted(files)
+    files = smt2_files(args.file + (args.dir or ([] if args.file else [DEFAULT_DIR])))
     if args.logic:
         files = [f for f in files if logic_of(f) in args.logic]
 

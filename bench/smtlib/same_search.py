@@ -19,20 +19,9 @@ import re
 import subprocess
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-DEFAULT_SET = "/work/shared/bench/smt2-real"
+from bench_real import DEFAULT_DIR, smt2_files
+
 KEPT = re.compile(r"^(sat|unsat|unknown|restarts|decisions|propagations|conflicts)\b")
-
-
-def files_of(paths):
-    out = []
-    for p in paths:
-        if os.path.isfile(p):
-            out.append(p)
-            continue
-        for root, _, names in os.walk(p):
-            out += [os.path.join(root, n) for n in names if n.endswith(".smt2")]
-    return sorted(out)
 
 
 def search(solver, path, seed, opts, timeout):
@@ -53,13 +42,13 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("new")
     ap.add_argument("base")
-    ap.add_argument("paths", nargs="*", default=[DEFAULT_SET])
+    ap.add_argument("paths", nargs="*", default=[DEFAULT_DIR])
     ap.add_argument("--seeds", default="0,1,2,3", help="comma-separated")
     ap.add_argument("--jobs", type=int, default=3)
     ap.add_argument("--timeout", type=int, default=300)
     ap.add_argument("--opts", default="", help="options given to both builds")
     a = ap.parse_intermixed_args()
-    work = [(f, int(s)) for s in a.seeds.split(",") for f in files_of(a.paths)]
+    work = [(f, int(s)) for s in a.seeds.split(",") for f in smt2_files(a.paths)]
 
     def both(item):
         f, s = item

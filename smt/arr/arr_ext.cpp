@@ -11,10 +11,6 @@
 
 namespace drev::arr {
 
-namespace {
-TermPair ordered(const Term *x, const Term *y) { return y->get_id() < x->get_id() ? TermPair{y, x} : TermPair{x, y}; }
-} // namespace
-
 const Term *Solver::partition_of(const Term *t) const
 {
     auto it = partition_.find(t);

@@ -94,7 +94,7 @@ bool Solver::collect_const_lemmas(std::vector<ConstCandidate> &out)
             // each pair of reads remembered once whichever array comes first
             for (const Term *v : indices) {
                 const Term *rs = tm_->make_array_read(s, v), *rg = tm_->make_array_read(g, v);
-                const TermPair key = rg->get_id() < rs->get_id() ? TermPair{rg, rs} : TermPair{rs, rg};
+                const TermPair key = ordered(rs, rg);
                 offer(s, g, rs, rg, &key);
             }
         }

@@ -52,6 +52,12 @@ protected:
 inline constexpr int32_t default_arr_log_levels[5] = {3, 4, 6, 9, 10};
 
 using TermPair = std::pair<const Term *, const Term *>;
+// a pair of terms in the order of their ids, so that a pair is one key
+// whichever term comes first
+inline TermPair ordered(const Term *x, const Term *y)
+{
+    return y->get_id() < x->get_id() ? TermPair{y, x} : TermPair{x, y};
+}
 
 // Candidate records handed from the searches to the lemma makers.
 struct WriteCandidate {

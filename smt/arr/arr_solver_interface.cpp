@@ -395,9 +395,6 @@ void ArrSolverInterface::retract_lemma(uint64_t id)
         const ArrLemmaInfo info = it->second;
         log(atom_log_level(), "ARR") << "retract_lemma[" << id << "]: " << arr::lemma_kind_name(info.kind) << endl;
         uint64_t *st = array_solver_->stats;
-        auto by_id = [](const Term *x, const Term *y) {
-            return y->get_id() < x->get_id() ? arr::TermPair{y, x} : arr::TermPair{x, y};
-        };
         switch (info.kind) {
         case arr::WRITE:
             log(data_log_level(), "ARR") << "rmv(1/0/0/0/0)" << endl;
@@ -411,7 +408,7 @@ void ArrSolverInterface::retract_lemma(uint64_t id)
             break;
         case arr::EXTENSIONALITY:
             log(data_log_level(), "ARR") << "rmv(0/0/1/0/0)" << endl;
-            array_solver_->erase_ext_lemma(by_id(info.first, info.second));
+            array_solver_->erase_ext_lemma(arr::ordered(info.first, info.second));
             ++st[arr::Solver::EXT_REMOVED];
             break;
         case arr::CONST_ARRAY:

@@ -827,7 +827,6 @@ int TheoryManager::generate_interface_equalities(bool &new_eqs)
             dpll_->set_phase(v, dpll::l_True);
             interface_eq_vars_.insert(v);
             classify_interface_equality(v, e);
-            record_both_signs(e);
         } else {
             dpll_->set_decision_var(v, true);
             dpll::Lit p = dpll::mk_lit(v, dpll_->value_var(v) == dpll::l_False);
@@ -835,10 +834,10 @@ int TheoryManager::generate_interface_equalities(bool &new_eqs)
                 int l = dpll_->level_of(v) - 1;
                 if (level < 0 || l < level) level = l;
             }
-            // the equality is now the combination's: both of its values
-            // must reach the solvers from here on
-            record_both_signs(e);
         }
+        // the equality is now the combination's: both of its values must
+        // reach the solvers from here on
+        record_both_signs(e);
         if (ghost) {
             ghost->add_unfilterable_var(v);
             if (dpll_->is_decision_var(v) && !dpll_->in_order_heap(v) && dpll::is_undef(dpll_->value_var(v)))

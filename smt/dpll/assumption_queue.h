@@ -19,6 +19,7 @@ public:
     void push(const T &item, uint32_t level) { queued_.push_back({item, level}); }
     bool empty() const { return queued_.empty(); }
     const T &front() const { return queued_.front().item; }
+    uint32_t front_level() const { return queued_.front().level; }
     // Removes the front entry, asserted at level `now`.
     void pop_front(uint32_t now)
     {

@@ -37,6 +37,13 @@ LaSolverInterface::LaSolverInterface(LaConfig &cfg, TermManager *tm)
     // through the closure.
     simplex->enable_difference_graph(600, 1024);
     simplex->greedy_threshold_option = config.pivoting_greedy_threshold;
+    // A search that keeps its theory lemmas for a later abstraction (the
+    // redundancy removal of existential elimination) gets the conflicts as
+    // the bounds in force name them: that abstraction rebuilds each lemma
+    // over the constraints of its formula, and weakened conflicts prefer the
+    // halves of split equalities, atoms the search made on its own; with
+    // them the interpolation query of the abstraction was left satisfiable.
+    simplex->weaken_conflicts = !config.owner->owner->dpll.store_tlemmas;
     simplex->logger = logger_;
     mapper.set_logger(logger_);
     slacks.set_proof_mode(proofs());
@@ -502,6 +509,7 @@ void LaSolverInterface::flush_pending_assertions()
             new_decision_level();
         } else {
             ++asserted_count;
+            simplex->assert_level = decision_level();
             simplex->assert_constraint(e);
             if (int_solver) int_solver->notify_asserted(e);
         }

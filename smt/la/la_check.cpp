@@ -43,6 +43,7 @@ bool LaSolverInterface::check(bool partial)
     bool ok = true;
     while (!pending.empty() && ok) {
         const int32_t i = pending.front();
+        simplex->assert_level = pending.front_level();
         ok = assert_one(i);
         pending.pop_front(decision_level());
         if (int_solver) int_solver->notify_asserted(i);
@@ -75,6 +76,7 @@ bool LaSolverInterface::check(bool partial)
     if (ok && !partial) simplex->assign_from_graph();
     bool r = ok && simplex->solve(partial);
     if (r && !partial && !delayed.empty()) {
+        simplex->assert_level = decision_level();
         for (int32_t d : delayed) {
             if (d == -1) continue;
             ++temporary;

@@ -254,6 +254,7 @@ bool Solver::assert_constraint(int32_t id)
     auto it = constraints.find(id);
     uint8_t kind = it == constraints.end() ? 0 : it->second.kind();
     note_uncovered(id, kind);
+    if (it != constraints.end()) it->second.level = assert_level;
     switch (kind) {
     case LOWER:
         return push_lower_bound(id, nullptr, false);
@@ -630,7 +631,11 @@ void Solver::explain_row_conflict(int32_t x)
             proof = new LaComb(nullptr, proof, new Number(-t.coeff), get_hypothesis(id, use_lower));
         }
     }
-    if (proofs_enabled) set_conflict_proof(proof);
+    if (proofs_enabled) {
+        set_conflict_proof(proof);
+    } else if (weaken_conflicts) {
+        weaken_row_conflict(x, upper_violated);
+    }
 }
 
 LaHyp *Solver::get_hypothesis(int32_t id, bool lower_half)

@@ -64,6 +64,8 @@ public:
         int32_t var = 0;
         DeltaValue bound;
         uint8_t flags = 0;
+        // The decision level the caller gave at the last assertion.
+        uint32_t level = 0;
         uint8_t kind() const { return flags & KIND_MASK; }
     };
     struct BoundEntry {
@@ -270,6 +272,12 @@ public:
     SortedIntSet range_candidates;
     std::unordered_map<int32_t, Number> model;
     int32_t pivot_count = 0;
+    // The decision level that the caller's next assertions belong to; the
+    // conflict weakening prefers bounds of low levels.
+    uint32_t assert_level = 0;
+    // Whether a row conflict may name weaker asserted bounds than those in
+    // force (see weaken_row_conflict).
+    bool weaken_conflicts = true;
     SortedIntSet violated;
     Number scratch_number;
     bool remove_unconstrained = true;
@@ -327,6 +335,9 @@ private:
     ImplicationRecord &next_implication_slot();
     void add_column_rows(int32_t v, SortedIntSet &set);
     void explain_row_conflict(int32_t x);
+    // Replaces bounds of a row conflict by weaker asserted ones on the same
+    // variables while the row still cannot meet the violated bound.
+    void weaken_row_conflict(int32_t x, bool upper_violated);
     // Of the rows that cannot be repaired, x's among them, the one with the
     // fewest terms: its conflict names the fewest bounds. On a MIPLIB
     // relaxation of 137 rows the first such row found was the long

@@ -1,0 +1,98 @@
+// Weakening of row conflicts. A row x = sum a_j y_j conflicts when, with every
+// y_j on the bound that blocks x, the sum stays beyond x's violated bound:
+// the margin by which it does is the conflict's slack. Any asserted bound on
+// y_j (or x) that is weaker than the one in force by less than the remaining
+// slack keeps the conflict: the row still cannot reach the bound. The bounds
+// in force are often the strongest and the latest ones (an equality made true
+// by a decision), while a weaker one was asserted at a lower level, or is an
+// inequality that covers more assignments than the equality it follows from.
+// The clause learnt from the weakened conflict then excludes more of the
+// search: on a MIPLIB relaxation whose equalities x = c choose among a few
+// constants, naming "x >= c" in place of "x = c" lets one clause rule out
+// every constant at least c.
+//
+// The slack goes first to the bounds of the highest levels: those are the
+// literals the learnt clause keeps; bounds of level 0 drop out of it anyway.
+#include <algorithm>
+
+#include "smt/la/simplex.h"
+
+namespace drev::la {
+
+void Solver::weaken_row_conflict(int32_t x, bool upper_violated)
+{
+    const LinearCombination *row = tableau.row(x);
+    if (!row || conflict.empty()) return;
+    struct Part {
+        int32_t var;
+        Number weight; // |coefficient|
+        bool lower;    // the conflict uses the variable's lower bound
+        DeltaValue bound;
+        size_t index; // position in conflict
+        uint32_t level;
+    };
+    std::vector<Part> parts;
+    parts.reserve(row->terms.size());
+    auto level_of = [this](int32_t id) {
+        auto it = constraints.find(id);
+        return it == constraints.end() ? uint32_t(0) : it->second.level;
+    };
+    // x's own bound comes first in the conflict, then the terms in row order
+    // (the order explain_row_conflict wrote them in).
+    parts.push_back({x, Number(1), !upper_violated, upper_violated ? upper_of(x) : lower_of(x), 0, level_of(conflict[0])});
+    DeltaValue sum;
+    size_t k = 1;
+    for (const auto &t : row->terms) {
+        if (t.var == x || t.coeff.is_zero()) continue;
+        if (k >= conflict.size()) return;
+        const bool pos = t.coeff.sign() > 0;
+        const bool use_lower = upper_violated ? pos : !pos;
+        const DeltaValue &b = use_lower ? lower_of(t.var) : upper_of(t.var);
+        if (b.is_infinite()) return;
+        sum.add_product(b, t.coeff);
+        parts.push_back({t.var, pos ? t.coeff : -t.coeff, use_lower, b, k, level_of(conflict[k])});
+        ++k;
+    }
+    if (k != conflict.size() || parts[0].bound.is_infinite()) return;
+    DeltaValue slack = upper_violated ? sum - parts[0].bound : parts[0].bound - sum;
+    if (!(slack > DeltaValue::zero())) return;
+    std::stable_sort(parts.begin(), parts.end(), [](const Part &a, const Part &b) { return a.level > b.level; });
+    for (const Part &p : parts) {
+        if (p.level == 0) break;
+        const int32_t current = conflict[p.index];
+        int32_t best = current;
+        uint32_t best_level = p.level;
+        bool best_equal = true;
+        {
+            auto it = constraints.find(current);
+            if (it != constraints.end()) best_equal = it->second.kind() == EQUAL;
+        }
+        DeltaValue best_loss;
+        for (int32_t kid : constraints_of(p.var)) {
+            if (kid == current) continue;
+            auto kit = constraints.find(kid);
+            if (kit == constraints.end()) continue;
+            const ConstraintRecord &rec = kit->second;
+            if (rec.flags & INACTIVE) continue;
+            const uint8_t kind = rec.kind();
+            if (kind != EQUAL && kind != (p.lower ? LOWER : UPPER)) continue;
+            if (p.lower ? rec.bound > p.bound : rec.bound < p.bound) continue;
+            const bool equal = kind == EQUAL;
+            // lowest level first, then an inequality before an equality
+            if (rec.level > best_level || (rec.level == best_level && equal && !best_equal)) continue;
+            const DeltaValue loss = (p.lower ? p.bound - rec.bound : rec.bound - p.bound) * p.weight;
+            if (!(loss < slack)) continue;
+            // on a tie, the weaker bound
+            if (rec.level == best_level && equal == best_equal && best != current && !(loss > best_loss)) continue;
+            best = kid;
+            best_level = rec.level;
+            best_equal = equal;
+            best_loss = loss;
+        }
+        if (best == current) continue;
+        conflict[p.index] = best;
+        slack = slack - best_loss;
+    }
+}
+
+} // namespace drev::la

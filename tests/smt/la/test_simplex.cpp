@@ -1177,3 +1177,170 @@ TEST(SimplexCore, RowPropagationAgreesWithZ3)
     EXPECT_GT(implications, 10u);
 }
 
+
+namespace {
+
+// A bound on problem variable v told directly on it (no row), recorded in
+// the harness so that the oracle sees it.
+int tell_direct(Harness &h, int v, int op, const Number &b)
+{
+    const int id = static_cast<int>(h.cs.size()) + 1;
+    h.cs.push_back(lin({{v, Number(1)}}, op, b));
+    switch (op) {
+    case 0:
+        h.core.tell_upper_bound(id, v, DeltaValue::make(b, -1));
+        break;
+    case 1:
+        h.core.tell_upper_bound(id, v, DeltaValue::make(b, 0));
+        break;
+    case 2:
+        h.core.tell_equality(id, v, DeltaValue::make(b, 0));
+        break;
+    case 4:
+        h.core.tell_lower_bound(id, v, DeltaValue::make(b, 0));
+        break;
+    default:
+        h.core.tell_lower_bound(id, v, DeltaValue::make(b, 1));
+        break;
+    }
+    return id;
+}
+
+} // namespace
+
+// A row conflict may name weaker bounds than those in force, as long as the
+// row still cannot reach its bound. Over y1 + y2 >= 5 (level 0) with the
+// bounds below, the bounds in force are y1 <= 2 (level 2) and y2 = 1 (level
+// 3), a slack of 2: y2's equality gives way to the inequality y2 <= 1 of its
+// level; y1's bound of level 1 replaces that of level 2 when it is weaker
+// by less than the slack (3.5 and the strict 4, not 4).
+TEST(SimplexCore, RowConflictNamesWeakerBoundsOfLowerLevels)
+{
+    struct Case {
+        const char *name;
+        int weak_op;
+        long weak_num, weak_den;
+        bool weaken;
+        bool expect_weak; // the conflict names the level-1 bound of y1
+    };
+    const Case cases[] = {
+        {"weaker by the whole slack", 1, 4, 1, true, false},
+        {"weaker by less than the slack", 1, 7, 2, true, true},
+        {"strict, weaker by less than the slack", 0, 4, 1, true, true},
+        {"weakening off", 1, 7, 2, false, false},
+    };
+    for (const Case &c : cases) {
+        Harness h(2, false);
+        h.core.deduction_level = 1;
+        h.core.weaken_conflicts = c.weaken;
+        const int row = h.add(lin({{1, Number(1)}, {2, Number(1)}}, 4, Number(5)));
+        const int weak = tell_direct(h, 1, c.weak_op, Number(c.weak_num, c.weak_den));
+        const int strong = tell_direct(h, 1, 1, Number(2));
+        const int eq = tell_direct(h, 2, 2, Number(1));
+        const int ineq = tell_direct(h, 2, 1, Number(1));
+        // one check per level, after the level's assertions (y2 <= 1 comes
+        // with its equality, as a propagated literal would)
+        const std::vector<std::vector<int>> levels = {{row}, {weak}, {strong}, {eq, ineq}};
+        std::vector<const Lin *> asserted;
+        bool ok = true;
+        for (size_t l = 0; l < levels.size() && ok; ++l) {
+            h.core.assert_level = uint32_t(l);
+            for (int id : levels[l]) {
+                ok = h.core.assert_constraint(id) && ok;
+                asserted.push_back(&h.cs[size_t(id - 1)]);
+            }
+            ok = ok && h.core.solve(false);
+        }
+        ASSERT_FALSE(ok) << c.name;
+        std::vector<int> got = h.core.conflict;
+        std::sort(got.begin(), got.end());
+        std::vector<int> want = {row, c.expect_weak ? weak : strong, c.weaken ? ineq : eq};
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(got, want) << c.name;
+        if (la_test::have_tool("z3")) h.judge(ok, asserted, c.name);
+    }
+}
+
+// Random boxes and rows with several bounds per variable, asserted level by
+// level into two cores that differ only in conflict weakening: both keep the
+// same state, so each conflict of the weakening core is the other's with
+// some bounds replaced. It must be unsat to z3, name only asserted
+// constraints, and no replacement may come from a higher level (the sorted
+// levels of the weakened conflict stay at or below the plain one's).
+TEST(SimplexCore, WeakenedConflictsAreUnsatAndOfNoHigherLevels)
+{
+    if (!la_test::have_tool("z3")) GTEST_SKIP() << "z3 not installed";
+    std::mt19937 rng(29);
+    int conflicts = 0, weakened = 0;
+    for (int round = 0; round < 30; ++round) {
+        const int n = 3 + round % 3;
+        Harness a(n, false), b(n, false);
+        b.core.weaken_conflicts = false;
+        std::vector<std::pair<int, uint32_t>> steps;
+        auto both_direct = [&](int v, int op, const Number &c, uint32_t level) {
+            const int id = tell_direct(a, v, op, c);
+            EXPECT_EQ(tell_direct(b, v, op, c), id);
+            steps.push_back({id, level});
+        };
+        for (int i = 0; i < n; ++i) {
+            Lin c;
+            for (int v = 1; v <= n; ++v) {
+                const long k = long(rng() % 5) - 2;
+                if (k != 0) c.terms.push_back({v, Number(k)});
+            }
+            if (c.terms.empty()) c.terms.push_back({1 + i % n, Number(1)});
+            c.op = rng() % 2 ? 4 : 1;
+            c.b = Number(long(rng() % 9) - 4);
+            const int id = a.add(c);
+            EXPECT_EQ(b.add(c), id);
+            steps.push_back({id, uint32_t(rng() % 2)});
+        }
+        for (int k = 0; k < 6 * n; ++k) {
+            static const int ops[] = {0, 1, 2, 4, 5, 1, 4};
+            const int v = 1 + int(rng() % unsigned(n)), op = ops[rng() % 7];
+            const Number c(long(rng() % 11) - 5, 1 + long(rng() % 2));
+            const uint32_t level = uint32_t(1 + rng() % 6);
+            both_direct(v, op, c, level);
+            // an equality with one of the inequalities it implies, as
+            // propagation would assert it
+            if (op == 2) both_direct(v, rng() % 2 ? 1 : 4, c, level);
+        }
+        std::stable_sort(steps.begin(), steps.end(), [](auto &x, auto &y) { return x.second < y.second; });
+        std::vector<const Lin *> asserted;
+        std::map<int, uint32_t> level_of;
+        bool oka = true, okb = true;
+        // one check per level, after the level's assertions
+        for (size_t i = 0; i < steps.size() && oka; ++i) {
+            const auto [id, level] = steps[i];
+            a.core.assert_level = b.core.assert_level = level;
+            level_of[id] = level;
+            asserted.push_back(&a.cs[size_t(id - 1)]);
+            oka = a.core.assert_constraint(id);
+            okb = b.core.assert_constraint(id);
+            ASSERT_EQ(oka, okb) << "round " << round;
+            if (oka && (i + 1 == steps.size() || steps[i + 1].second != level)) {
+                oka = a.core.solve(false);
+                okb = b.core.solve(false);
+                ASSERT_EQ(oka, okb) << "round " << round;
+            }
+            if (oka) continue;
+            ++conflicts;
+            a.judge(oka, asserted, "round " + std::to_string(round));
+            std::vector<uint32_t> la, lb;
+            for (int c : a.core.conflict) {
+                ASSERT_TRUE(level_of.count(c)) << "round " << round << ": " << c << " not asserted";
+                la.push_back(level_of[c]);
+            }
+            for (int c : b.core.conflict) lb.push_back(level_of[c]);
+            ASSERT_EQ(la.size(), lb.size()) << "round " << round;
+            std::sort(la.begin(), la.end());
+            std::sort(lb.begin(), lb.end());
+            for (size_t i = 0; i < la.size(); ++i) EXPECT_LE(la[i], lb[i]) << "round " << round;
+            if (a.core.conflict != b.core.conflict) ++weakened;
+            break;
+        }
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_GT(conflicts, 10);
+    EXPECT_GT(weakened, 3);
+}

@@ -23,23 +23,13 @@ void Solver::weaken_row_conflict(int32_t x, bool upper_violated)
 {
     const LinearCombination *row = tableau.row(x);
     if (!row || conflict.empty()) return;
-    struct Part {
-        int32_t var;
-        Number weight; // |coefficient|
-        bool lower;    // the conflict uses the variable's lower bound
-        DeltaValue bound;
-        size_t index; // position in conflict
-        uint32_t level;
-    };
-    std::vector<Part> parts;
-    parts.reserve(row->terms.size());
-    auto level_of = [this](int32_t id) {
-        auto it = constraints.find(id);
-        return it == constraints.end() ? uint32_t(0) : it->second.level;
-    };
+    std::vector<WeakenPart> &parts = weaken_scratch;
+    parts.clear();
     // x's own bound comes first in the conflict, then the terms in row order
     // (the order explain_row_conflict wrote them in).
-    parts.push_back({x, Number(1), !upper_violated, upper_violated ? upper_of(x) : lower_of(x), 0, level_of(conflict[0])});
+    const DeltaValue own = upper_violated ? upper_of(x) : lower_of(x);
+    if (own.is_infinite()) return;
+    parts.push_back({x, Number(1), !upper_violated, own, 0});
     DeltaValue sum;
     size_t k = 1;
     for (const auto &t : row->terms) {
@@ -50,16 +40,45 @@ void Solver::weaken_row_conflict(int32_t x, bool upper_violated)
         const DeltaValue &b = use_lower ? lower_of(t.var) : upper_of(t.var);
         if (b.is_infinite()) return;
         sum.add_product(b, t.coeff);
-        parts.push_back({t.var, pos ? t.coeff : -t.coeff, use_lower, b, k, level_of(conflict[k])});
+        parts.push_back({t.var, pos ? t.coeff : -t.coeff, use_lower, b, k});
         ++k;
     }
-    if (k != conflict.size() || parts[0].bound.is_infinite()) return;
-    DeltaValue slack = upper_violated ? sum - parts[0].bound : parts[0].bound - sum;
-    if (!(slack > DeltaValue::zero())) return;
-    std::stable_sort(parts.begin(), parts.end(), [](const Part &a, const Part &b) { return a.level > b.level; });
-    for (const Part &p : parts) {
+    if (k != conflict.size()) return;
+    weaken_bounds(parts, upper_violated ? sum - own : own - sum, true, conflict);
+}
+
+void Solver::weaken_row_reasons(const LinearCombination &row, bool lower_end, const DeltaValue &slack, bool strict,
+                                std::vector<int32_t> &reasons)
+{
+    std::vector<WeakenPart> &parts = weaken_scratch;
+    parts.clear();
+    const int32_t x = row.solved_var();
+    size_t k = 0;
+    // the terms in the order explain_row_bound named their bounds
+    for (const auto &t : row.terms) {
+        if (t.var == x) continue;
+        const bool neg = t.coeff.sign() < 0;
+        const bool use_lower = lower_end ? !neg : neg;
+        const DeltaValue &b = use_lower ? lower_of(t.var) : upper_of(t.var);
+        if (b.is_infinite() || k >= reasons.size()) return;
+        parts.push_back({t.var, t.coeff.abs(), use_lower, b, k});
+        ++k;
+    }
+    if (k != reasons.size()) return;
+    weaken_bounds(parts, slack, strict, reasons);
+}
+
+void Solver::weaken_bounds(std::vector<WeakenPart> &parts, DeltaValue slack, bool strict, std::vector<int32_t> &ids)
+{
+    if (strict ? !(slack > DeltaValue::zero()) : slack < DeltaValue::zero()) return;
+    for (WeakenPart &p : parts) {
+        auto it = constraints.find(ids[p.index]);
+        p.level = it == constraints.end() ? 0 : it->second.level;
+    }
+    std::stable_sort(parts.begin(), parts.end(), [](const WeakenPart &a, const WeakenPart &b) { return a.level > b.level; });
+    for (const WeakenPart &p : parts) {
         if (p.level == 0) break;
-        const int32_t current = conflict[p.index];
+        const int32_t current = ids[p.index];
         int32_t best = current;
         uint32_t best_level = p.level;
         bool best_equal = true;
@@ -81,7 +100,7 @@ void Solver::weaken_row_conflict(int32_t x, bool upper_violated)
             // lowest level first, then an inequality before an equality
             if (rec.level > best_level || (rec.level == best_level && equal && !best_equal)) continue;
             const DeltaValue loss = (p.lower ? p.bound - rec.bound : rec.bound - p.bound) * p.weight;
-            if (!(loss < slack)) continue;
+            if (strict ? !(loss < slack) : loss > slack) continue;
             // on a tie, the weaker bound
             if (rec.level == best_level && equal == best_equal && best != current && !(loss > best_loss)) continue;
             best = kid;
@@ -90,7 +109,7 @@ void Solver::weaken_row_conflict(int32_t x, bool upper_violated)
             best_loss = loss;
         }
         if (best == current) continue;
-        conflict[p.index] = best;
+        ids[p.index] = best;
         slack = slack - best_loss;
     }
 }

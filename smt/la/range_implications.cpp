@@ -103,6 +103,10 @@ bool Solver::try_range_implications(int32_t x)
         r.constraint_id = c;
         r.trail_length = trail.size();
         explain_row_bound(*row, mode, r.reasons, &proof);
+        if (weakening() && mode != 2) {
+            // x >= b (or x > b) needs cur_l at least (above) b; x <= b the same of cur_u
+            weaken_row_reasons(*row, mode == 1, mode == 1 ? cur_l - b : b - cur_u, rec.kind() == DISEQUAL, r.reasons);
+        }
         rec.flags |= IMPLIED;
         if (verbosity > 0) {
             *trace << "LA - try_range_implications, constraint " << c << " is implied by: ";

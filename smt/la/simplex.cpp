@@ -633,7 +633,7 @@ void Solver::explain_row_conflict(int32_t x)
     }
     if (proofs_enabled) {
         set_conflict_proof(proof);
-    } else if (weaken_conflicts) {
+    } else if (weakening()) {
         weaken_row_conflict(x, upper_violated);
     }
 }

@@ -278,6 +278,10 @@ public:
     // Whether a row conflict may name weaker asserted bounds than those in
     // force (see weaken_row_conflict).
     bool weaken_conflicts = true;
+    // Not with integer variables: there the integer layer's branches and
+    // cuts follow the conflicts, and a cutting-plane benchmark (cut_lemma)
+    // took twice as long with weakened ones.
+    bool weakening() const { return weaken_conflicts && !integer_vars && !proofs_enabled; }
     SortedIntSet violated;
     Number scratch_number;
     bool remove_unconstrained = true;
@@ -338,6 +342,27 @@ private:
     // Replaces bounds of a row conflict by weaker asserted ones on the same
     // variables while the row still cannot meet the violated bound.
     void weaken_row_conflict(int32_t x, bool upper_violated);
+    // One bound a conflict or an implication uses: the variable, the
+    // absolute coefficient of its term, which of its bounds, the bound's
+    // value, the position of its constraint among the ids.
+    struct WeakenPart {
+        int32_t var;
+        Number weight;
+        bool lower;
+        DeltaValue bound;
+        size_t index;
+        uint32_t level = 0;
+    };
+    std::vector<WeakenPart> weaken_scratch;
+    // The same for the reasons of a bound implied on a row's basic variable
+    // from the lower (or upper) end of the row's range, given the margin by
+    // which that end passes the implied bound.
+    void weaken_row_reasons(const LinearCombination &row, bool lower_end, const DeltaValue &slack, bool strict,
+                            std::vector<int32_t> &reasons);
+    // Replaces ids of the parts by asserted constraints with weaker bounds
+    // while the total weakening stays below the slack (strict) or at most
+    // the slack.
+    void weaken_bounds(std::vector<WeakenPart> &parts, DeltaValue slack, bool strict, std::vector<int32_t> &ids);
     // Of the rows that cannot be repaired, x's among them, the one with the
     // fewest terms: its conflict names the fewest bounds. On a MIPLIB
     // relaxation of 137 rows the first such row found was the long

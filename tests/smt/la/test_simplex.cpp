@@ -1261,28 +1261,32 @@ TEST(SimplexCore, RowConflictNamesWeakerBoundsOfLowerLevels)
     }
 }
 
-// Random boxes and rows with several bounds per variable, asserted level by
-// level into two cores that differ only in conflict weakening: both keep the
-// same state, so each conflict of the weakening core is the other's with
-// some bounds replaced. It must be unsat to z3, name only asserted
-// constraints, and no replacement may come from a higher level (the sorted
-// levels of the weakened conflict stay at or below the plain one's).
+// Random rows and several bounds per variable, asserted level by level into
+// two cores that differ only in weakening: both keep the same state, so each
+// conflict and each implication of the weakening core is the other's with
+// some bounds replaced. A conflict must be unsat to z3, an implication must
+// follow from its reasons, both may name asserted constraints only, and no
+// replacement in a conflict may come from a higher level (the sorted levels
+// of the weakened conflict stay at or below the plain one's).
 TEST(SimplexCore, WeakenedConflictsAreUnsatAndOfNoHigherLevels)
 {
     if (!la_test::have_tool("z3")) GTEST_SKIP() << "z3 not installed";
     std::mt19937 rng(29);
-    int conflicts = 0, weakened = 0;
-    for (int round = 0; round < 30; ++round) {
+    int conflicts = 0, weakened = 0, weakened_implications = 0;
+    for (int round = 0; round < 60; ++round) {
         const int n = 3 + round % 3;
         Harness a(n, false), b(n, false);
         b.core.weaken_conflicts = false;
+        // implications onto non-basic variables at every size, reasons
+        // weakened too
+        a.core.column_implication_rows = b.core.column_implication_rows = 0;
         std::vector<std::pair<int, uint32_t>> steps;
         auto both_direct = [&](int v, int op, const Number &c, uint32_t level) {
             const int id = tell_direct(a, v, op, c);
             EXPECT_EQ(tell_direct(b, v, op, c), id);
             steps.push_back({id, level});
         };
-        for (int i = 0; i < n; ++i) {
+        for (int i = 0; i < 2 * n; ++i) {
             Lin c;
             for (int v = 1; v <= n; ++v) {
                 const long k = long(rng() % 5) - 2;
@@ -1293,7 +1297,8 @@ TEST(SimplexCore, WeakenedConflictsAreUnsatAndOfNoHigherLevels)
             c.b = Number(long(rng() % 9) - 4);
             const int id = a.add(c);
             EXPECT_EQ(b.add(c), id);
-            steps.push_back({id, uint32_t(rng() % 2)});
+            // rows of the later levels stay open for implications
+            steps.push_back({id, uint32_t(rng() % 7)});
         }
         for (int k = 0; k < 6 * n; ++k) {
             static const int ops[] = {0, 1, 2, 4, 5, 1, 4};
@@ -1322,6 +1327,23 @@ TEST(SimplexCore, WeakenedConflictsAreUnsatAndOfNoHigherLevels)
                 oka = a.core.solve(false);
                 okb = b.core.solve(false);
                 ASSERT_EQ(oka, okb) << "round " << round;
+                // every implication follows from its (weakened) reasons, all asserted
+                for (size_t r = 0; oka && r < a.core.implication_count; ++r) {
+                    const auto &rec = a.core.implications[r];
+                    ASSERT_EQ(rec.constraint_id, b.core.implications[r].constraint_id) << "round " << round;
+                    if (rec.reasons == b.core.implications[r].reasons) continue;
+                    ++weakened_implications;
+                    std::vector<const Lin *> sub;
+                    for (int q : rec.reasons) {
+                        ASSERT_TRUE(level_of.count(q)) << "round " << round << ": reason " << q << " not asserted";
+                        sub.push_back(&a.cs[size_t(q - 1)]);
+                    }
+                    Lin neg = a.cs[size_t(rec.constraint_id - 1)];
+                    static const int negate[] = {4, 5, 3, 2, 0, 1};
+                    neg.op = negate[neg.op];
+                    sub.push_back(&neg);
+                    EXPECT_EQ(la_test::run_oracle("z3", script(n, sub)), "unsat") << "round " << round;
+                }
             }
             if (oka) continue;
             ++conflicts;
@@ -1341,6 +1363,7 @@ TEST(SimplexCore, WeakenedConflictsAreUnsatAndOfNoHigherLevels)
         }
         if (HasFatalFailure()) return;
     }
-    EXPECT_GT(conflicts, 10);
-    EXPECT_GT(weakened, 3);
+    EXPECT_GT(conflicts, 30);
+    EXPECT_GT(weakened, 2);
+    EXPECT_GT(weakened_implications, 8);
 }

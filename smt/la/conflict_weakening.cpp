@@ -13,6 +13,13 @@
 //
 // The slack goes first to the bounds of the highest levels: those are the
 // literals the learnt clause keeps; bounds of level 0 drop out of it anyway.
+//
+// Short rows keep their bounds: the rows of timed systems (differences of
+// clocks, three or four terms) have little slack to spend, and their
+// weakened conflicts and implications only redirected the searches of the
+// model checker (Fischer's protocol for 7 processes under k-induction took
+// a tenth to a sixth longer); a MIPLIB relaxation's weakened conflicts all
+// come from rows of more than 15 terms.
 #include <algorithm>
 
 #include "smt/la/simplex.h"
@@ -23,6 +30,7 @@ void Solver::weaken_row_conflict(int32_t x, bool upper_violated)
 {
     const LinearCombination *row = tableau.row(x);
     if (!row || conflict.empty()) return;
+    if (row->terms.size() < weaken_min_row_terms) return;
     std::vector<WeakenPart> &parts = weaken_scratch;
     parts.clear();
     // x's own bound comes first in the conflict, then the terms in row order
@@ -50,6 +58,7 @@ void Solver::weaken_row_conflict(int32_t x, bool upper_violated)
 void Solver::weaken_row_reasons(const LinearCombination &row, bool lower_end, const DeltaValue &slack, bool strict,
                                 std::vector<int32_t> &reasons)
 {
+    if (row.terms.size() < weaken_min_row_terms) return;
     std::vector<WeakenPart> &parts = weaken_scratch;
     parts.clear();
     const int32_t x = row.solved_var();

@@ -284,6 +284,8 @@ public:
     // onto non-basic variables stay as they are: weakened, they took a
     // tenth longer on a MIPLIB relaxation over 21 seeds.
     bool weakening() const { return weaken_conflicts && !integer_vars && !proofs_enabled; }
+    // Rows of fewer terms keep the bounds in force (see conflict_weakening.cpp).
+    size_t weaken_min_row_terms = 10;
     SortedIntSet violated;
     Number scratch_number;
     bool remove_unconstrained = true;

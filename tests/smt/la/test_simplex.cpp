@@ -1213,7 +1213,8 @@ int tell_direct(Harness &h, int v, int op, const Number &b)
 // bounds below, the bounds in force are y1 <= 2 (level 2) and y2 = 1 (level
 // 3), a slack of 2: y2's equality gives way to the inequality y2 <= 1 of its
 // level; y1's bound of level 1 replaces that of level 2 when it is weaker
-// by less than the slack (3.5 and the strict 4, not 4).
+// by less than the slack (3.5 and the strict 4, not 4). A row shorter than
+// the core's threshold keeps the bounds in force.
 TEST(SimplexCore, RowConflictNamesWeakerBoundsOfLowerLevels)
 {
     struct Case {
@@ -1227,12 +1228,13 @@ TEST(SimplexCore, RowConflictNamesWeakerBoundsOfLowerLevels)
         {"weaker by the whole slack", 1, 4, 1, true, false},
         {"weaker by less than the slack", 1, 7, 2, true, true},
         {"strict, weaker by less than the slack", 0, 4, 1, true, true},
-        {"weakening off", 1, 7, 2, false, false},
+        {"row shorter than the threshold", 1, 7, 2, false, false},
     };
     for (const Case &c : cases) {
         Harness h(2, false);
         h.core.deduction_level = 1;
-        h.core.weaken_conflicts = c.weaken;
+        h.core.weaken_conflicts = true;
+        h.core.weaken_min_row_terms = c.weaken ? 0 : 4; // the row has three terms with its slack
         const int row = h.add(lin({{1, Number(1)}, {2, Number(1)}}, 4, Number(5)));
         const int weak = tell_direct(h, 1, c.weak_op, Number(c.weak_num, c.weak_den));
         const int strong = tell_direct(h, 1, 1, Number(2));
@@ -1280,6 +1282,7 @@ TEST(SimplexCore, WeakenedConflictsAreUnsatAndOfNoHigherLevels)
         // implications onto non-basic variables at every size, reasons
         // weakened too
         a.core.column_implication_rows = b.core.column_implication_rows = 0;
+        a.core.weaken_min_row_terms = 0;
         std::vector<std::pair<int, uint32_t>> steps;
         auto both_direct = [&](int v, int op, const Number &c, uint32_t level) {
             const int id = tell_direct(a, v, op, c);

@@ -1,4 +1,5 @@
-// Weakening of row conflicts. A row x = sum a_j y_j conflicts when, with every
+// Weakening of row conflicts and of the reasons of bounds that rows imply.
+// A row x = sum a_j y_j conflicts when, with every
 // y_j on the bound that blocks x, the sum stays beyond x's violated bound:
 // the margin by which it does is the conflict's slack. Any asserted bound on
 // y_j (or x) that is weaker than the one in force by less than the remaining
@@ -18,8 +19,9 @@
 // clocks, three or four terms) have little slack to spend, and their
 // weakened conflicts and implications only redirected the searches of the
 // model checker (Fischer's protocol for 7 processes under k-induction took
-// a tenth to a sixth longer); a MIPLIB relaxation's weakened conflicts all
-// come from rows of more than 15 terms.
+// a tenth to a sixth longer); a MIPLIB relaxation searched the same with
+// rows of fewer than 15 terms left alone. An implication keeps its bound
+// while the row's range still reaches it: there the margin is the slack.
 #include <algorithm>
 
 #include "smt/la/simplex.h"

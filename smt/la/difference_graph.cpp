@@ -275,7 +275,7 @@ void DifferenceGraph::explain(int32_t a, int32_t b, std::vector<int32_t> &out) c
 }
 
 bool DifferenceGraph::assert_half(int32_t id, bool upper, size_t trail_length, std::vector<int32_t> &conflict,
-                                  const std::function<bool(int32_t)> &wanted,
+                                  const std::function<Want(int32_t)> &wanted,
                                   const std::function<void(int32_t, std::vector<int32_t> &)> &report)
 {
     if (!enabled_) return true;
@@ -357,18 +357,23 @@ bool DifferenceGraph::assert_half(int32_t id, bool upper, size_t trail_length, s
             reasons.clear();
             if (!p.equality) {
                 // a bound: its one half is this pair's, met by the new bound
-                if (!wanted(c)) continue;
-                explain(ch.a, ch.b, reasons);
+                const Want want = wanted(c);
+                if (want == IGNORE) continue;
+                if (want == EXPLAINED) explain(ch.a, ch.b, reasons);
             } else {
                 const Atom *ap = atom_of(c);
                 if (!ap) continue;
                 const Atom &at = *ap;
                 // the closure test first: it is two cells, the caller's a lookup
-                if (!satisfied(at.upper) || !satisfied(at.lower) || !wanted(c)) continue;
-                explain(at.upper.from, at.upper.to, reasons);
-                explain(at.lower.from, at.lower.to, reasons);
+                if (!satisfied(at.upper) || !satisfied(at.lower)) continue;
+                const Want want = wanted(c);
+                if (want == IGNORE) continue;
+                if (want == EXPLAINED) {
+                    explain(at.upper.from, at.upper.to, reasons);
+                    explain(at.lower.from, at.lower.to, reasons);
+                }
             }
-            sort_unique(reasons);
+            if (!reasons.empty()) sort_unique(reasons);
             ++num_implications;
             report(c, reasons);
         }

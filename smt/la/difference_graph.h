@@ -82,12 +82,17 @@ public:
     // test of the caller).
     bool knows(int32_t id) const { return enabled_ && atom_of(id) != nullptr; }
 
+    // What the caller wants to hear of an implied constraint: nothing, that
+    // it is implied (the caller has it from elsewhere and will never ask
+    // why; the path walk is most of the cost of an implication), or that it
+    // is implied and why.
+    enum Want : uint8_t { IGNORE = 0, FACT = 1, EXPLAINED = 2 };
     // The upper (or lower) half of constraint id was asserted; trail_length
     // marks it for backtrack. False on a negative cycle, with the reasons of
-    // the conflict in conflict. wanted says whether an implied constraint
-    // should be reported; report receives it with its reasons.
+    // the conflict in conflict. wanted says what to report of an implied
+    // constraint; report receives it with its reasons (none for a FACT).
     bool assert_half(int32_t id, bool upper, size_t trail_length, std::vector<int32_t> &conflict,
-                     const std::function<bool(int32_t)> &wanted,
+                     const std::function<Want(int32_t)> &wanted,
                      const std::function<void(int32_t, std::vector<int32_t> &)> &report);
     // Undoes every assertion made with a trail length above the given one.
     void backtrack(size_t trail_length);

@@ -41,12 +41,15 @@ bool LaSolverInterface::check(bool partial)
     if (!partial) split_unfiltered_negations();
     if (eq_conflict) return false;
     bool ok = true;
+    pending.for_each_queued([this](int32_t i) { simplex->set_queued_flag(i, true); });
     while (!pending.empty() && ok) {
         const int32_t i = pending.front();
+        simplex->set_queued_flag(i, false);
         ok = assert_one(i);
         pending.pop_front(decision_level());
         if (int_solver) int_solver->notify_asserted(i);
     }
+    pending.for_each_queued([this](int32_t i) { simplex->set_queued_flag(i, false); });
     // While every asserted constraint is an edge of the difference graph, a
     // partial check has nothing left to find: the graph's closure detected
     // each negative cycle and implied every bound it tightened as the
@@ -229,7 +232,9 @@ TLit LaSolverInterface::get_next_implied()
     // Constraints without a literal of their own (interface equalities) are
     // passed over: the null literal would read as "no more implications".
     while (simplex->implications_reported < simplex->implication_count) {
-        const int32_t i = simplex->implications[simplex->implications_reported++].constraint_id;
+        const la::Solver::ImplicationRecord &r = simplex->implications[simplex->implications_reported++];
+        if (r.silent) continue;
+        const int32_t i = r.constraint_id;
         if (simplex->verbosity > 0) *simplex->trace << "LA - get_next_implied: " << i << "\n";
         last_implied = i;
         const TLit l = mapper.term_of_constraint(i);

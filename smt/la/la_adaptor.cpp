@@ -89,10 +89,15 @@ bool LaSolverInterface::is_numeral(const Term *t) const
 
 bool LaSolverInterface::is_split_equality(const Term *atom) const
 {
-    // the symbol test first: it is cheap, and most atoms are no equalities
-    if (!tm_->is_equality(atom->get_symbol())) return false;
-    auto it = split_status.find(atom);
-    return it != split_status.end() && (it->second & 1) && it->second <= 3;
+    const uint64_t id = atom->get_id();
+    return id < split_by_id.size() && split_by_id[id] != 0;
+}
+
+void LaSolverInterface::mark_split(const Term *eq, bool split)
+{
+    const uint64_t id = eq->get_id();
+    if (split && id >= split_by_id.size()) split_by_id.resize(std::max<size_t>(id + 1, 2 * split_by_id.size()));
+    if (id < split_by_id.size()) split_by_id[id] = split ? 1 : 0;
 }
 
 LaSolverInterface::TermPair LaSolverInterface::ordered(const Term *a, const Term *b) const
@@ -193,6 +198,7 @@ std::pair<bool, bool> LaSolverInterface::tell_atom(const Term *atom)
     if (is_eq && (int_var || config.split_rat_eq) && !local) {
         split = true;
         split_status[atom] = 3;
+        mark_split(atom, true);
         // An equality the combination made is split when it is first false
         // (assume_literal schedules it then): most of them are only ever
         // true, or never assigned, and their halves cost atoms in every
@@ -288,6 +294,7 @@ void LaSolverInterface::retract_atom(const Term *atom)
         if (int_solver) int_solver->remove_constraint(i);
         slacks.release(simplex.get(), i);
         split_status.erase(atom);
+        mark_split(atom, false);
     } else {
         retract_constraints_after(std::max(i, ni));
         if (int_solver) {

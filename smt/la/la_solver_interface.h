@@ -164,6 +164,11 @@ private:
     std::vector<int32_t> level_counts;
     int32_t asserted_count = 0;
     std::unordered_map<const Term *, uint64_t> split_status;
+    // By term id, whether the atom is a split equality (split_status holds
+    // it with 1 or 3): asked for every negated equality the engine tells,
+    // and a lookup in the node map above was a cache miss each time.
+    std::vector<uint8_t> split_by_id;
+    void mark_split(const Term *eq, bool split);
     bool has_int = false;
     bool last_check_sat = true;
     std::unordered_map<int32_t, Explanation> explanations;

@@ -47,9 +47,9 @@ LaSolverInterface::~LaSolverInterface()
     destroy_interpolation();
     int_solver.reset();
     if (last_proof) proof::Proof::release(last_proof);
-    for (auto &[i, e] : explanations) {
+    explanations.for_each([](int32_t, Explanation &e) {
         if (e.proof) proof::Proof::release(e.proof);
-    }
+    });
     simplex.reset();
     eq_of_constraint.for_each([](int32_t, TheoryEq *e) { TheoryEq::destroy(e); });
     for (auto &[e, level] : early_eqs) TheoryEq::destroy(e);

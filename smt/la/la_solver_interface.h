@@ -171,7 +171,8 @@ private:
     void mark_split(const Term *eq, bool split);
     bool has_int = false;
     bool last_check_sat = true;
-    std::unordered_map<int32_t, Explanation> explanations;
+    // by constraint id, read for every implied literal the engine takes
+    la::IdTable<Explanation> explanations;
     int32_t last_implied = 0;
     // constraints assumed and not yet asserted
     AssumptionQueue<int32_t> pending;

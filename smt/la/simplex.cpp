@@ -263,7 +263,11 @@ bool Solver::assert_constraint(int32_t id)
 {
     ++asserted_count;
     auto it = constraints.find(id);
-    uint8_t kind = it == constraints.end() ? 0 : it->second.kind();
+    uint8_t kind = 0;
+    if (it != constraints.end()) {
+        kind = it->second.kind();
+        it->second.flags &= static_cast<uint8_t>(~QUEUED);
+    }
     note_uncovered(id, kind);
     switch (kind) {
     case LOWER:

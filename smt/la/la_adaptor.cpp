@@ -97,7 +97,7 @@ void LaSolverInterface::mark_split(const Term *eq, bool split)
 {
     const uint64_t id = eq->get_id();
     if (split && id >= split_by_id.size()) split_by_id.resize(std::max<size_t>(id + 1, 2 * split_by_id.size()));
-    if (id < split_by_id.size()) split_by_id[id] = split ? 1 : 0;
+    if (id < split_by_id.size()) split_by_id[id] = split ? 3 : 0;
 }
 
 LaSolverInterface::TermPair LaSolverInterface::ordered(const Term *a, const Term *b) const
@@ -308,7 +308,10 @@ void LaSolverInterface::retract_atom(const Term *atom)
             const Term *eq = reinterpret_cast<const Term *>(it->second);
             split_status.erase(it);
             auto eit = split_status.find(eq);
-            if (eit != split_status.end() && (eit->second & 1) && eit->second <= 3) eit->second |= 2;
+            if (eit != split_status.end() && (eit->second & 1) && eit->second <= 3) {
+                eit->second |= 2;
+                mark_split(eq, true);
+            }
             lemma_atoms.erase(atom);
         }
     }
@@ -410,14 +413,18 @@ bool LaSolverInterface::assume_literal(TLit lit)
     if (tlit_negated(lit) && is_split_equality(atom)) {
         if (Logger &lg = log(4, "LA"); lg.is_visible())
             lg << "ignoring: (not " << tm_->term_to_string(atom) << ")" << LogEndl{};
-        uint64_t &flags = split_status[atom];
-        if (deferred) negated_while_deferred.insert(atom);
-        if (!deferred && (flags & 2)) {
-            if (equality_filtered(atom)) {
+        if (deferred) {
+            negated_while_deferred.insert(atom);
+        } else if (split_by_id[atom->get_id()] & 2) {
+            uint64_t &flags = split_status[atom];
+            if (!(flags & 2)) {
+                split_by_id[atom->get_id()] = 1;
+            } else if (equality_filtered(atom)) {
                 filtered_negations.push(atom);
             } else {
                 schedule_split(atom);
                 flags &= ~uint64_t(2);
+                split_by_id[atom->get_id()] = 1;
             }
         }
         return true;

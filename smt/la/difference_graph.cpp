@@ -129,7 +129,7 @@ void DifferenceGraph::note_pairs(int32_t id, const Atom &a)
             lists_.emplace_back();
             row_word(listed_bits_, size_t(h->from), size_t(h->to)) |= bit_of(size_t(h->to));
         }
-        lists_[size_t(k)].push_back({id, h->w, satisfied(*h), a.upper.present && a.lower.present});
+        lists_[size_t(k)].add({id, h->w, satisfied(*h), a.upper.present && a.lower.present});
     }
 }
 
@@ -240,8 +240,10 @@ void DifferenceGraph::forget_constraint(int32_t id)
     if (!at) return;
     for (const Half *h : {&at->upper, &at->lower}) {
         if (!h->present) continue;
-        if (std::vector<PairEntry> *v = stride_ > 0 ? on_pair(h->from, h->to) : nullptr) {
-            v->erase(std::remove_if(v->begin(), v->end(), [id](const PairEntry &p) { return p.id == id; }), v->end());
+        if (PairList *l = stride_ > 0 ? on_pair(h->from, h->to) : nullptr) {
+            std::vector<PairEntry> &v = l->entries;
+            v.erase(std::remove_if(v.begin(), v.end(), [id](const PairEntry &p) { return p.id == id; }), v.end());
+            l->refresh();
         }
     }
     if (at->upper.present && at->lower.present) --equalities_;
@@ -346,11 +348,13 @@ bool DifferenceGraph::assert_half(int32_t id, bool upper, size_t trail_length, s
     }
     std::vector<int32_t> &reasons = reasons_;
     for (const Change &ch : changed_) {
-        const std::vector<PairEntry> *candidates = on_pair(ch.a, ch.b);
-        if (!candidates) continue;
+        const PairList *list = on_pair(ch.a, ch.b);
+        if (!list) continue;
         const Weight now = cell(ch.a, ch.b).d;
+        // no half that the new bound meets, or every one met by the old
+        if (less(list->hi, now) || (ch.was_bounded && !list->recheck && !less(list->lo, ch.old))) continue;
         // reporting changes flags of the simplex core, never these lists
-        for (const PairEntry &p : *candidates) {
+        for (const PairEntry &p : list->entries) {
             const int32_t c = p.id;
             // only a half the new bound meets first can be news
             if (less(p.w, now) || (ch.was_bounded && !less(p.w, ch.old) && !p.recheck) || c == id) continue;

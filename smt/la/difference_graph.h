@@ -211,10 +211,36 @@ private:
         bool recheck;
         bool equality;
     };
+    // The entries of a pair with the least and the greatest of their
+    // weights, and whether one of them is rechecked: a tightening from old
+    // to new that no weight falls in (all below new, or all at old or above
+    // and none rechecked) passes the pair without reading its entries. Of
+    // the pairs with entries that a scheduling problem's assertions
+    // tightened, most were such, and the entries' own memory was the
+    // closure update's costliest read.
+    struct PairList {
+        std::vector<PairEntry> entries;
+        Weight lo{INT64_MAX, 0}, hi{INT64_MIN, 0};
+        bool recheck = false;
+        void add(const PairEntry &e)
+        {
+            entries.push_back(e);
+            if (less(e.w, lo)) lo = e.w;
+            if (less(hi, e.w)) hi = e.w;
+            recheck |= e.recheck;
+        }
+        void refresh()
+        {
+            std::vector<PairEntry> kept;
+            kept.swap(entries);
+            *this = PairList{};
+            for (const PairEntry &e : kept) add(e);
+        }
+    };
     // The constraints with a half on the pair (a, b), or null. Most pairs
     // whose bound an assertion tightens have none: a bit per pair answers
     // those without a miss in the matrix of lists.
-    std::vector<PairEntry> *on_pair(int32_t a, int32_t b)
+    PairList *on_pair(int32_t a, int32_t b)
     {
         if (!(row_word(listed_bits_, size_t(a), size_t(b)) & bit_of(size_t(b)))) return nullptr;
         const int32_t k = pair_list_[size_t(a) * stride_ + size_t(b)];
@@ -242,7 +268,7 @@ private:
     std::vector<uint64_t> listed_bits_;
     // per cell, the index of its list of constraints in lists_ or -1
     std::vector<int32_t> pair_list_;
-    std::vector<std::vector<PairEntry>> lists_;
+    std::vector<PairList> lists_;
     std::vector<Edge> edges_;
     euf::ChunkedStack<uint32_t, 16384> undo_;
     euf::ChunkedStack<SmallCell, 8192> undo_small_;

@@ -129,7 +129,7 @@ void DifferenceGraph::note_pairs(int32_t id, const Atom &a)
             lists_.emplace_back();
             row_word(listed_bits_, size_t(h->from), size_t(h->to)) |= bit_of(size_t(h->to));
         }
-        lists_[size_t(k)].push_back({id, h->w, satisfied(*h), a.upper.present && a.lower.present});
+        lists_[size_t(k)].add({id, h->w, satisfied(*h), a.upper.present && a.lower.present});
     }
 }
 
@@ -240,8 +240,10 @@ void DifferenceGraph::forget_constraint(int32_t id)
     if (!at) return;
     for (const Half *h : {&at->upper, &at->lower}) {
         if (!h->present) continue;
-        if (std::vector<PairEntry> *v = stride_ > 0 ? on_pair(h->from, h->to) : nullptr) {
-            v->erase(std::remove_if(v->begin(), v->end(), [id](const PairEntry &p) { return p.id == id; }), v->end());
+        if (PairList *l = stride_ > 0 ? on_pair(h->from, h->to) : nullptr) {
+            std::vector<PairEntry> &v = l->entries;
+            v.erase(std::remove_if(v.begin(), v.end(), [id](const PairEntry &p) { return p.id == id; }), v.end());
+            l->refresh();
         }
     }
     if (at->upper.present && at->lower.present) --equalities_;
@@ -275,7 +277,7 @@ void DifferenceGraph::explain(int32_t a, int32_t b, std::vector<int32_t> &out) c
 }
 
 bool DifferenceGraph::assert_half(int32_t id, bool upper, size_t trail_length, std::vector<int32_t> &conflict,
-                                  const std::function<bool(int32_t)> &wanted,
+                                  const std::function<Want(int32_t)> &wanted,
                                   const std::function<void(int32_t, std::vector<int32_t> &)> &report)
 {
     if (!enabled_) return true;
@@ -346,29 +348,36 @@ bool DifferenceGraph::assert_half(int32_t id, bool upper, size_t trail_length, s
     }
     std::vector<int32_t> &reasons = reasons_;
     for (const Change &ch : changed_) {
-        const std::vector<PairEntry> *candidates = on_pair(ch.a, ch.b);
-        if (!candidates) continue;
+        const PairList *list = on_pair(ch.a, ch.b);
+        if (!list) continue;
         const Weight now = cell(ch.a, ch.b).d;
+        // no half that the new bound meets, or every one met by the old
+        if (less(list->hi, now) || (ch.was_bounded && !list->recheck && !less(list->lo, ch.old))) continue;
         // reporting changes flags of the simplex core, never these lists
-        for (const PairEntry &p : *candidates) {
+        for (const PairEntry &p : list->entries) {
             const int32_t c = p.id;
             // only a half the new bound meets first can be news
             if (less(p.w, now) || (ch.was_bounded && !less(p.w, ch.old) && !p.recheck) || c == id) continue;
             reasons.clear();
             if (!p.equality) {
                 // a bound: its one half is this pair's, met by the new bound
-                if (!wanted(c)) continue;
-                explain(ch.a, ch.b, reasons);
+                const Want want = wanted(c);
+                if (want == IGNORE) continue;
+                if (want == EXPLAINED) explain(ch.a, ch.b, reasons);
             } else {
                 const Atom *ap = atom_of(c);
                 if (!ap) continue;
                 const Atom &at = *ap;
                 // the closure test first: it is two cells, the caller's a lookup
-                if (!satisfied(at.upper) || !satisfied(at.lower) || !wanted(c)) continue;
-                explain(at.upper.from, at.upper.to, reasons);
-                explain(at.lower.from, at.lower.to, reasons);
+                if (!satisfied(at.upper) || !satisfied(at.lower)) continue;
+                const Want want = wanted(c);
+                if (want == IGNORE) continue;
+                if (want == EXPLAINED) {
+                    explain(at.upper.from, at.upper.to, reasons);
+                    explain(at.lower.from, at.lower.to, reasons);
+                }
             }
-            sort_unique(reasons);
+            if (!reasons.empty()) sort_unique(reasons);
             ++num_implications;
             report(c, reasons);
         }

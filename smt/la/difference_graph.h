@@ -82,12 +82,17 @@ public:
     // test of the caller).
     bool knows(int32_t id) const { return enabled_ && atom_of(id) != nullptr; }
 
+    // What the caller wants to hear of an implied constraint: nothing, that
+    // it is implied (the caller has it from elsewhere and will never ask
+    // why; the path walk is most of the cost of an implication), or that it
+    // is implied and why.
+    enum Want : uint8_t { IGNORE = 0, FACT = 1, EXPLAINED = 2 };
     // The upper (or lower) half of constraint id was asserted; trail_length
     // marks it for backtrack. False on a negative cycle, with the reasons of
-    // the conflict in conflict. wanted says whether an implied constraint
-    // should be reported; report receives it with its reasons.
+    // the conflict in conflict. wanted says what to report of an implied
+    // constraint; report receives it with its reasons (none for a FACT).
     bool assert_half(int32_t id, bool upper, size_t trail_length, std::vector<int32_t> &conflict,
-                     const std::function<bool(int32_t)> &wanted,
+                     const std::function<Want(int32_t)> &wanted,
                      const std::function<void(int32_t, std::vector<int32_t> &)> &report);
     // Undoes every assertion made with a trail length above the given one.
     void backtrack(size_t trail_length);
@@ -206,10 +211,36 @@ private:
         bool recheck;
         bool equality;
     };
+    // The entries of a pair with the least and the greatest of their
+    // weights, and whether one of them is rechecked: a tightening from old
+    // to new that no weight falls in (all below new, or all at old or above
+    // and none rechecked) passes the pair without reading its entries. Of
+    // the pairs with entries that a scheduling problem's assertions
+    // tightened, most were such, and the entries' own memory was the
+    // closure update's costliest read.
+    struct PairList {
+        std::vector<PairEntry> entries;
+        Weight lo{INT64_MAX, 0}, hi{INT64_MIN, 0};
+        bool recheck = false;
+        void add(const PairEntry &e)
+        {
+            entries.push_back(e);
+            if (less(e.w, lo)) lo = e.w;
+            if (less(hi, e.w)) hi = e.w;
+            recheck |= e.recheck;
+        }
+        void refresh()
+        {
+            std::vector<PairEntry> kept;
+            kept.swap(entries);
+            *this = PairList{};
+            for (const PairEntry &e : kept) add(e);
+        }
+    };
     // The constraints with a half on the pair (a, b), or null. Most pairs
     // whose bound an assertion tightens have none: a bit per pair answers
     // those without a miss in the matrix of lists.
-    std::vector<PairEntry> *on_pair(int32_t a, int32_t b)
+    PairList *on_pair(int32_t a, int32_t b)
     {
         if (!(row_word(listed_bits_, size_t(a), size_t(b)) & bit_of(size_t(b)))) return nullptr;
         const int32_t k = pair_list_[size_t(a) * stride_ + size_t(b)];
@@ -237,7 +268,7 @@ private:
     std::vector<uint64_t> listed_bits_;
     // per cell, the index of its list of constraints in lists_ or -1
     std::vector<int32_t> pair_list_;
-    std::vector<std::vector<PairEntry>> lists_;
+    std::vector<PairList> lists_;
     std::vector<Edge> edges_;
     euf::ChunkedStack<uint32_t, 16384> undo_;
     euf::ChunkedStack<SmallCell, 8192> undo_small_;

@@ -54,9 +54,9 @@ LaSolverInterface::~LaSolverInterface()
     destroy_interpolation();
     int_solver.reset();
     if (last_proof) proof::Proof::release(last_proof);
-    for (auto &[i, e] : explanations) {
+    explanations.for_each([](int32_t, Explanation &e) {
         if (e.proof) proof::Proof::release(e.proof);
-    }
+    });
     simplex.reset();
     eq_of_constraint.for_each([](int32_t, TheoryEq *e) { TheoryEq::destroy(e); });
     for (auto &[e, level] : early_eqs) TheoryEq::destroy(e);
@@ -96,10 +96,15 @@ bool LaSolverInterface::is_numeral(const Term *t) const
 
 bool LaSolverInterface::is_split_equality(const Term *atom) const
 {
-    // the symbol test first: it is cheap, and most atoms are no equalities
-    if (!tm_->is_equality(atom->get_symbol())) return false;
-    auto it = split_status.find(atom);
-    return it != split_status.end() && (it->second & 1) && it->second <= 3;
+    const uint64_t id = atom->get_id();
+    return id < split_by_id.size() && split_by_id[id] != 0;
+}
+
+void LaSolverInterface::mark_split(const Term *eq, bool split)
+{
+    const uint64_t id = eq->get_id();
+    if (split && id >= split_by_id.size()) split_by_id.resize(std::max<size_t>(id + 1, 2 * split_by_id.size()));
+    if (id < split_by_id.size()) split_by_id[id] = split ? 3 : 0;
 }
 
 LaSolverInterface::TermPair LaSolverInterface::ordered(const Term *a, const Term *b) const
@@ -200,6 +205,7 @@ std::pair<bool, bool> LaSolverInterface::tell_atom(const Term *atom)
     if (is_eq && (int_var || config.split_rat_eq) && !local) {
         split = true;
         split_status[atom] = 3;
+        mark_split(atom, true);
         // An equality the combination made is split when it is first false
         // (assume_literal schedules it then): most of them are only ever
         // true, or never assigned, and their halves cost atoms in every
@@ -295,6 +301,7 @@ void LaSolverInterface::retract_atom(const Term *atom)
         if (int_solver) int_solver->remove_constraint(i);
         slacks.release(simplex.get(), i);
         split_status.erase(atom);
+        mark_split(atom, false);
     } else {
         retract_constraints_after(std::max(i, ni));
         if (int_solver) {
@@ -308,7 +315,10 @@ void LaSolverInterface::retract_atom(const Term *atom)
             const Term *eq = reinterpret_cast<const Term *>(it->second);
             split_status.erase(it);
             auto eit = split_status.find(eq);
-            if (eit != split_status.end() && (eit->second & 1) && eit->second <= 3) eit->second |= 2;
+            if (eit != split_status.end() && (eit->second & 1) && eit->second <= 3) {
+                eit->second |= 2;
+                mark_split(eq, true);
+            }
             lemma_atoms.erase(atom);
         }
     }
@@ -410,14 +420,18 @@ bool LaSolverInterface::assume_literal(TLit lit)
     if (tlit_negated(lit) && is_split_equality(atom)) {
         if (Logger &lg = log(4, "LA"); lg.is_visible())
             lg << "ignoring: (not " << tm_->term_to_string(atom) << ")" << LogEndl{};
-        uint64_t &flags = split_status[atom];
-        if (deferred) negated_while_deferred.insert(atom);
-        if (!deferred && (flags & 2)) {
-            if (equality_filtered(atom)) {
+        if (deferred) {
+            negated_while_deferred.insert(atom);
+        } else if (split_by_id[atom->get_id()] & 2) {
+            uint64_t &flags = split_status[atom];
+            if (!(flags & 2)) {
+                split_by_id[atom->get_id()] = 1;
+            } else if (equality_filtered(atom)) {
                 filtered_negations.push(atom);
             } else {
                 schedule_split(atom);
                 flags &= ~uint64_t(2);
+                split_by_id[atom->get_id()] = 1;
             }
         }
         return true;

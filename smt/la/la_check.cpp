@@ -41,12 +41,26 @@ bool LaSolverInterface::check(bool partial)
     if (!partial) split_unfiltered_negations();
     if (eq_conflict) return false;
     bool ok = true;
-    while (!pending.empty() && ok) {
-        const int32_t i = pending.front();
-        simplex->assert_level = pending.front_level();
-        ok = assert_one(i);
-        pending.pop_front(decision_level());
-        if (int_solver) int_solver->notify_asserted(i);
+    {
+        // The engine has the literals of the queued constraints on its trail:
+        // the difference graph need not explain their implications, which
+        // the engine would pass over. An assertion clears its constraint's
+        // flag; the ones a conflict leaves queued are cleared on the way out.
+        pending.for_each_queued([this](int32_t i) { simplex->set_queued_flag(i, true); });
+        struct ClearQueued {
+            LaSolverInterface &self;
+            ~ClearQueued()
+            {
+                self.pending.for_each_queued([this](int32_t i) { self.simplex->set_queued_flag(i, false); });
+            }
+        } clear_queued{*this};
+        while (!pending.empty() && ok) {
+            const int32_t i = pending.front();
+            simplex->assert_level = pending.front_level();
+            ok = assert_one(i);
+            pending.pop_front(decision_level());
+            if (int_solver) int_solver->notify_asserted(i);
+        }
     }
     // While every asserted constraint is an edge of the difference graph, a
     // partial check has nothing left to find: the graph's closure detected
@@ -231,7 +245,9 @@ TLit LaSolverInterface::get_next_implied()
     // Constraints without a literal of their own (interface equalities) are
     // passed over: the null literal would read as "no more implications".
     while (simplex->implications_reported < simplex->implication_count) {
-        const int32_t i = simplex->implications[simplex->implications_reported++].constraint_id;
+        const la::Solver::ImplicationRecord &r = simplex->implications[simplex->implications_reported++];
+        if (r.silent) continue;
+        const int32_t i = r.constraint_id;
         if (simplex->verbosity > 0) *simplex->trace << "LA - get_next_implied: " << i << "\n";
         last_implied = i;
         const TLit l = mapper.term_of_constraint(i);
@@ -248,8 +264,10 @@ TLit LaSolverInterface::get_next_implied()
 bool LaSolverInterface::get_explanation(TLit implied, bool full, std::vector<TLit> &out)
 {
     const int32_t i = mapper.has_id(implied);
+    Explanation *found = nullptr;
     if (i == last_implied && i != 0) {
         Explanation &rec = explanations[i];
+        found = &rec;
         la::Solver &s = *simplex;
         size_t pos = SIZE_MAX;
         const size_t read = s.implications_reported;
@@ -274,9 +292,12 @@ bool LaSolverInterface::get_explanation(TLit implied, bool full, std::vector<TLi
             rec.proof = s.get_implication_proof(i);
         }
     }
-    auto it = explanations.find(i);
-    if (it == explanations.end()) return false;
-    Explanation &rec = it->second;
+    if (!found) {
+        auto it = explanations.find(i);
+        if (it == explanations.end()) return false;
+        found = &it->second;
+    }
+    Explanation &rec = *found;
     const size_t threshold = config.lazy_expl_threshold;
     if (!full && rec.reasons.size() > threshold) return false;
     out.clear();

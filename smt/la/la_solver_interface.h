@@ -164,9 +164,18 @@ private:
     std::vector<int32_t> level_counts;
     int32_t asserted_count = 0;
     std::unordered_map<const Term *, uint64_t> split_status;
+    // By term id, whether the atom is a split equality (split_status holds
+    // it with 1 or 3): asked for every negated equality the engine tells,
+    // and a lookup in the node map above was a cache miss each time. Bit 1
+    // says that its split may still wait (split_status has the last word):
+    // set whenever split_status sets it, cleared where the negation's
+    // assumption finds it clear or clears it.
+    std::vector<uint8_t> split_by_id;
+    void mark_split(const Term *eq, bool split);
     bool has_int = false;
     bool last_check_sat = true;
-    std::unordered_map<int32_t, Explanation> explanations;
+    // by constraint id, read for every implied literal the engine takes
+    la::IdTable<Explanation> explanations;
     int32_t last_implied = 0;
     // constraints assumed and not yet asserted
     AssumptionQueue<int32_t> pending;

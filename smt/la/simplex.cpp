@@ -117,6 +117,17 @@ bool Solver::phase_value(int32_t var, DeltaValue &out) const
     return true;
 }
 
+void Solver::set_queued_flag(int32_t id, bool queued)
+{
+    auto it = constraints.find(id);
+    if (it == constraints.end()) return;
+    if (queued) {
+        it->second.flags |= QUEUED;
+    } else {
+        it->second.flags &= static_cast<uint8_t>(~QUEUED);
+    }
+}
+
 void Solver::set_internal_flag(int32_t id, bool internal)
 {
     ConstraintRecord &r = constraints[id];
@@ -252,7 +263,11 @@ bool Solver::assert_constraint(int32_t id)
 {
     ++asserted_count;
     auto it = constraints.find(id);
-    uint8_t kind = it == constraints.end() ? 0 : it->second.kind();
+    uint8_t kind = 0;
+    if (it != constraints.end()) {
+        kind = it->second.kind();
+        it->second.flags &= static_cast<uint8_t>(~QUEUED);
+    }
     note_uncovered(id, kind);
     if (it != constraints.end()) it->second.level = assert_level;
     switch (kind) {
@@ -403,16 +418,19 @@ bool Solver::assert_in_graph(int32_t id, bool upper)
     if (!diff_graph || !diff_graph->enabled()) return true;
     auto wanted = [this](int32_t c) {
         auto it = constraints.find(c);
-        if (it == constraints.end()) return false;
+        if (it == constraints.end()) return DifferenceGraph::IGNORE;
         const uint8_t f = it->second.flags;
-        return (f & INACTIVE) && !(f & INTERNAL) && !(f & IMPLIED);
+        if (!(f & INACTIVE) || (f & (INTERNAL | IMPLIED))) return DifferenceGraph::IGNORE;
+        return (f & QUEUED) ? DifferenceGraph::FACT : DifferenceGraph::EXPLAINED;
     };
     auto report = [this](int32_t c, std::vector<int32_t> &reasons) {
         ImplicationRecord &r = next_implication_slot();
         r.constraint_id = c;
         r.reasons.swap(reasons);
         r.trail_length = trail.size();
-        constraints[c].flags |= IMPLIED;
+        ConstraintRecord &k = constraints[c];
+        r.silent = (k.flags & QUEUED) != 0;
+        k.flags |= IMPLIED;
     };
     if (diff_graph->assert_half(id, upper, trail.size(), conflict, wanted, report)) return true;
     inconsistent = true;
@@ -441,6 +459,7 @@ Solver::ImplicationRecord &Solver::next_implication_slot()
     if (implication_count == implications.size()) implications.emplace_back();
     ImplicationRecord &r = implications[implication_count++];
     r.reasons.clear();
+    r.silent = false;
     return r;
 }
 

@@ -59,6 +59,9 @@ public:
     static constexpr uint8_t INACTIVE = 0x10;
     static constexpr uint8_t INTERNAL = 0x20;
     static constexpr uint8_t IMPLIED = 0x40;
+    // Told and waiting in the adaptor's queue: the engine has the literal on
+    // its trail already, so an implication of it is never handed out.
+    static constexpr uint8_t QUEUED = 0x80;
 
     struct ConstraintRecord {
         int32_t var = 0;
@@ -79,10 +82,15 @@ public:
         int32_t constraint_id;
         int32_t var;
     };
+    // An implied constraint; a silent one (of a queued constraint) has no
+    // reasons and only keeps the constraint marked implied until the
+    // assertions that imply it are undone, so that its own assertion is
+    // the cheap one of an implied bound.
     struct ImplicationRecord {
         int32_t constraint_id = 0;
         std::vector<int32_t> reasons;
         size_t trail_length = 0;
+        bool silent = false;
     };
     using ValueVector = std::vector<DeltaValue>;
 
@@ -103,6 +111,7 @@ public:
     bool initialize();
     // Creates the record when absent and sets its internal bit.
     void set_internal_flag(int32_t id, bool internal);
+    void set_queued_flag(int32_t id, bool queued);
 
     // ---- assertion and retraction ----
     bool assert_constraint(int32_t id);

@@ -513,6 +513,59 @@ TEST_F(AdaptorFixture, ExplanationsBeyondTheThresholdNeedForce)
     EXPECT_EQ(la.get_next_implied(), tlit_Undef);
 }
 
+// Literals the engine has told and the adaptor has not asserted yet are on
+// the engine's trail: the difference graph keeps them from the implied
+// literals it hands out. What it hands out cites only told literals and is
+// implied by them (judged by z3); a backtrack that undoes the links lets the
+// sums that were told (and implied without a word) be handed out when they
+// are not told the next time.
+TEST_F(AdaptorFixture, ToldLiteralsAreNotHandedOutAsImplied)
+{
+    if (!la_test::have_tool("z3")) GTEST_SKIP() << "z3 not installed";
+    const int n = 6;
+    std::vector<const Term *> xs;
+    for (int i = 0; i < n; ++i) xs.push_back(var("q" + std::to_string(i), tm.get_int_type()));
+    auto diff_leq = [&](int a, int b, long k) {
+        return tm.make_leq(tm.make_plus(xs[size_t(a)], tm.make_times(num(-1), xs[size_t(b)])), num(k));
+    };
+    LaSolverInterface la(cfg.theory.la, &tm);
+    std::vector<TLit> links, sums;
+    for (int i = 0; i + 1 < n; ++i) {
+        const Term *a = diff_leq(i, i + 1, 1);
+        la.tell_atom(a);
+        links.push_back(make_tlit(a, false));
+    }
+    for (int k = 2; k < n; ++k) {
+        const Term *a = diff_leq(0, k, k);
+        la.tell_atom(a);
+        sums.push_back(make_tlit(a, false));
+    }
+    int_numerals = true;
+    for (size_t round = 0; round < 2; ++round) {
+        // the links and every other sum, told in one batch
+        la.new_decision_level();
+        std::set<TLit> told;
+        for (TLit l : links) told.insert(l);
+        for (size_t s = round; s < sums.size(); s += 2) told.insert(sums[s]);
+        for (TLit l : links) la.assume_literal(l);
+        for (size_t s = round; s < sums.size(); s += 2) la.assume_literal(sums[s]);
+        ASSERT_TRUE(la.check(true));
+        std::set<TLit> handed;
+        for (TLit l = la.get_next_implied(); l != tlit_Undef; l = la.get_next_implied()) {
+            EXPECT_FALSE(told.count(l)) << round << " " << lit_smt(l);
+            handed.insert(l);
+            std::vector<TLit> expl;
+            ASSERT_TRUE(la.get_explanation(l, true, expl));
+            for (TLit r : expl) EXPECT_TRUE(told.count(r)) << round << " " << lit_smt(r);
+            expl.push_back(l ^ 1);
+            EXPECT_EQ(la_test::run_oracle("z3", script(expl, "QF_LIA")), "unsat") << lit_smt(l);
+        }
+        for (size_t s = 1 - round; s < sums.size(); s += 2)
+            EXPECT_TRUE(handed.count(sums[s])) << round << " " << lit_smt(sums[s]);
+        la.backtrack(0);
+    }
+}
+
 // Variable ids are a stack, but an interface term may take an id above an
 // atom that a pop retracts; that id must not go to another term afterwards.
 TEST_F(AdaptorFixture, PopKeepsIdsOfInterfaceTerms)

@@ -362,13 +362,19 @@ TEST(Egraph, ToldEqualitiesJoinEveryClass)
 {
     for (uint32_t seed = 1; seed <= 25; ++seed) {
         Fixture f;
+        // integers: the sort whose unions tell the classes' roots
+        const Type *z = f.tm.get_int_type();
+        auto app = [&](const std::string &n, std::vector<const Term *> args) {
+            TermManager::TypeVector ts(args.size(), z);
+            return f.tm.make_uninterpreted_function(f.tm.make_symbol(n, f.tm.make_function_type(ts, z)), args);
+        };
         std::vector<const Term *> consts, terms;
-        for (int i = 0; i < 6; ++i) consts.push_back(f.c("a" + std::to_string(i)));
+        for (int i = 0; i < 6; ++i) consts.push_back(f.tm.make_constant(f.tm.make_symbol("a" + std::to_string(i), z)));
         terms = consts;
         for (const Term *x : consts) {
-            terms.push_back(f.app("f", {x}));
-            terms.push_back(f.app("f", {f.app("f", {x})}));
-            for (const Term *y : consts) terms.push_back(f.app("g", {x, y}));
+            terms.push_back(app("f", {x}));
+            terms.push_back(app("f", {app("f", {x})}));
+            for (const Term *y : consts) terms.push_back(app("g", {x, y}));
         }
         struct Recorder : euf::EqPropagator {
             euf::Solver *g = nullptr;

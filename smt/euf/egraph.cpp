@@ -368,6 +368,28 @@ void Solver::collect_implied(ENode *u, ENode *v, uint64_t stamp)
     }
 }
 
+// The pair a derived union tells the other theories: the two classes' roots
+// rather than the two nodes that met. A theory that was told, for every
+// earlier union, an equality of the two roots then (or saw the equality
+// atom) holds each member equal to its root, so the roots' equality gives
+// it the whole union. Told as the nodes that met, every congruence of two
+// reads was a pair of its own: the arithmetic solver took a slack and a row
+// for each, and kept them (16,000 of a 23,000-row tableau on a queue-lock
+// problem with arrays); between roots the pairs repeat. Only arithmetic
+// classes are told so: for bit-vectors the nodes' pairs searched a little
+// faster (a swap of bytes in memory, 8% over 11 seeds), and truth values
+// have the constants for roots.
+void Solver::told_pair(ENode *u, ENode *v, ENode *&pu, ENode *&pv) const
+{
+    pu = u;
+    pv = v;
+    const Type *t = u->term->get_type();
+    if (t != tm_->get_int_type() && t != tm_->get_real_type()) return;
+    if (u->root->kind != ENodeKind::Term || v->root->kind != ENodeKind::Term) return;
+    pu = u->root;
+    pv = v->root;
+}
+
 bool Solver::merge(ENode *x, ENode *y, const Term *reason)
 {
     ++stats_.merge_calls;
@@ -407,7 +429,9 @@ bool Solver::merge(ENode *x, ENode *y, const Term *reason)
                 uint64_t stamp = undo_.size() + 1;
                 if (!asserted_pair && propagator_) {
                     ENode *f = false_node()->root;
-                    if (u != f && v != f) propagator_->propagate(u->term, v->term, stamp);
+                    ENode *pu, *pv;
+                    told_pair(u, v, pu, pv);
+                    if (pu != f && pv != f) propagator_->propagate(pu->term, pv->term, stamp);
                 }
                 if (reason) collect_implied(u, v, stamp);
             }

@@ -309,6 +309,9 @@ private:
     ENode *alloc_node();
     void free_node(ENode *n);
     bool merge(ENode *x, ENode *y, const Term *reason);
+    // the terms a union of u's and v's classes that no atom asserted tells
+    // the propagator
+    void told_pair(ENode *u, ENode *v, ENode *&pu, ENode *&pv) const;
     void settle_held(ENode *x);
     bool assert_disequality(ENode *x, ENode *y, const Term *reason);
     bool check_disequality(ENode *x, ENode *y);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <set>
 
 #include "smt/euf/egraph.h"
@@ -349,4 +351,94 @@ TEST(InterfaceEquality, OrientationAndConstants)
     EXPECT_EQ(f.tm.get_simplifier(), &mine);
     EXPECT_FALSE(f.tm.get_simplification_enabled());
     f.tm.set_simplifier(nullptr);
+}
+
+// A theory learns the e-graph's unions from the equality atoms asserted and
+// the equalities the propagator tells: over random unions and backtracks,
+// those in force must join every class the e-graph holds (a theory told
+// less would miss an equality of two of its terms), and every pair told
+// must lie in one class, with an explanation from the asserted atoms.
+TEST(Egraph, ToldEqualitiesJoinEveryClass)
+{
+    for (uint32_t seed = 1; seed <= 25; ++seed) {
+        Fixture f;
+        // integers: the sort whose unions tell the classes' roots
+        const Type *z = f.tm.get_int_type();
+        auto app = [&](const std::string &n, std::vector<const Term *> args) {
+            TermManager::TypeVector ts(args.size(), z);
+            return f.tm.make_uninterpreted_function(f.tm.make_symbol(n, f.tm.make_function_type(ts, z)), args);
+        };
+        std::vector<const Term *> consts, terms;
+        for (int i = 0; i < 6; ++i) consts.push_back(f.tm.make_constant(f.tm.make_symbol("a" + std::to_string(i), z)));
+        terms = consts;
+        for (const Term *x : consts) {
+            terms.push_back(app("f", {x}));
+            terms.push_back(app("f", {app("f", {x})}));
+            for (const Term *y : consts) terms.push_back(app("g", {x, y}));
+        }
+        struct Recorder : euf::EqPropagator {
+            euf::Solver *g = nullptr;
+            std::vector<std::pair<std::pair<const Term *, const Term *>, uint64_t>> told;
+            void propagate(const Term *a, const Term *b, uint64_t) override
+            {
+                told.push_back({{a, b}, g->decision_level()});
+            }
+        } rec;
+        euf::Solver g(&f.tm);
+        g.set_retell_mode(true);
+        rec.g = &g;
+        g.set_propagator(&rec);
+        for (const Term *t : terms) g.add_term(t);
+        std::vector<std::pair<const Term *, uint64_t>> asserted;
+        uint32_t state = seed * 2654435761u;
+        auto draw = [&](uint32_t n) {
+            state = state * 1664525u + 1013904223u;
+            return (state >> 8) % n;
+        };
+        for (int step = 0; step < 40; ++step) {
+            if (g.decision_level() > 0 && draw(4) == 0) {
+                g.backtrack(1);
+                std::erase_if(rec.told, [&](const auto &e) { return e.second > g.decision_level(); });
+                std::erase_if(asserted, [&](const auto &e) { return e.second > g.decision_level(); });
+            } else {
+                g.push_level();
+                // mostly constants: their unions bring the congruences
+                const std::vector<const Term *> &pool = draw(3) == 0 ? terms : consts;
+                const Term *x = pool[draw(uint32_t(pool.size()))], *y = pool[draw(uint32_t(pool.size()))];
+                if (x == y) continue;
+                const Term *e = f.eq(x, y);
+                g.add_term(e);
+                ASSERT_TRUE(g.assert_atom(e, true));
+                asserted.push_back({e, g.decision_level()});
+            }
+            std::map<const Term *, const Term *> parent;
+            std::function<const Term *(const Term *)> find = [&](const Term *t) {
+                auto it = parent.find(t);
+                if (it == parent.end() || it->second == t) return t;
+                return it->second = find(it->second);
+            };
+            auto join = [&](const Term *x, const Term *y) { parent[find(x)] = find(y); };
+            std::set<const Term *> atoms;
+            for (const auto &[e, lvl] : asserted) {
+                join(e->get_arg(0), e->get_arg(1));
+                atoms.insert(e);
+            }
+            for (const auto &[p, lvl] : rec.told) {
+                ASSERT_EQ(g.find_representative(p.first), g.find_representative(p.second)) << "seed " << seed;
+                std::vector<const Term *> why;
+                g.explain_equality(p.first, p.second, why);
+                EXPECT_FALSE(why.empty());
+                for (const Term *w : why) EXPECT_TRUE(atoms.count(w)) << "seed " << seed;
+                join(p.first, p.second);
+            }
+            for (const Term *s : terms) {
+                for (const Term *t : terms) {
+                    if (s < t && g.find_representative(s) == g.find_representative(t)) {
+                        ASSERT_EQ(find(s), find(t)) << "seed " << seed << " step " << step << ": "
+                                                    << f.tm.term_to_string(s) << " and " << f.tm.term_to_string(t);
+                    }
+                }
+            }
+        }
+    }
 }

@@ -173,6 +173,17 @@ public:
     bool assert_atom(const Term *atom, bool positive);
     bool assert_equality(const Term *a, const Term *b, bool positive);
     bool is_consistent() const { return consistent_; }
+    // A literal the engine has assigned and will assert next: a watched
+    // equality atom among them is not reported back as implied with that
+    // value until the reports start a new generation (the engine would
+    // only find it assigned already). Other literals are left alone.
+    void expect_literal(const Term *atom, bool positive)
+    {
+        if (!watch_eq_atoms_ || !has_node(atom)) return;
+        ENode *n = term_nodes_[atom->get_id()];
+        // a report of the other value made in this generation stays on record
+        if (n->reported >> 1 != report_gen_) n->reported = uint16_t(2 * report_gen_ + uint32_t(positive));
+    }
     // Merges every held atom (see ENode::held) with its value's constant,
     // so that the classes show the whole assignment (before a model is read
     // from them).

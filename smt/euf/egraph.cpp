@@ -58,6 +58,7 @@ ENode *Solver::alloc_node()
 
 void Solver::free_node(ENode *n)
 {
+    release_watch_list(n);
     free_nodes_.push_back(n);
     ++stats_.nodes_deleted;
 }

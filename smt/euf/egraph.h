@@ -92,7 +92,7 @@ struct alignas(64) ENode {
     uint32_t size;  // on a root: members of the class
     uint32_t nuses; // on a root: number of entries of the use ring
     uint32_t nwatch; // on a root: equality-atom watches of the members
-    uint32_t watches; // term nodes: 1 + position of the newest equality-atom watch (0: none)
+    uint32_t watches; // term nodes: 1 + index of the list of equality-atom watches (0: none)
     uint32_t shortcuts; // term nodes: 1 + position of the newest shortcut (0: none)
     // undo-stack position of the forest edge to the parent (a stack of 2^32
     // entries would take 128 GB)
@@ -327,22 +327,21 @@ private:
     void add_forest_edge(ENode *u, ENode *v);
     void collect_implied(ENode *u, ENode *v, uint64_t stamp);
     // equality-atom watches (egraph_watch.cpp)
-    // one side's watch of an atom, linked to the side's next older watch
+    // one side's watch of an atom
     struct EqWatch {
         ENode *atom, *other;
-        uint32_t older; // 1 + its position (0: none)
     };
     void watch_eq_atom(ENode *n);
     void unwatch_eq_atom(ENode *n);
+    // gives back a node's list of watches (when it has one)
+    void release_watch_list(ENode *n);
     // calls f on each watch of node m, newest first
     template <class F>
     void for_each_watch(const ENode *m, F f) const
     {
-        for (uint32_t i = m->watches; i != 0;) {
-            const EqWatch &w = watch_pool_[i - 1];
-            i = w.older;
-            f(w);
-        }
+        if (m->watches == 0) return;
+        const std::vector<EqWatch> &l = watch_lists_[m->watches - 1];
+        for (size_t i = l.size(); i-- > 0;) f(l[i]);
     }
     bool roots_disequal(ENode *c, ENode *d) const;
     // Stamps the roots of the classes that the records from `first` to
@@ -518,9 +517,14 @@ private:
     // the nodes held so far, in the order of their undo entries (a settled
     // one stays, with its flag cleared)
     std::vector<ENode *> held_;
-    // the watches of every side of the equality atoms over non-Boolean
-    // terms, in creation order: undo takes an atom's two off the top
-    ChunkedStack<EqWatch, 2048> watch_pool_;
+    // The watches of each side of the equality atoms over non-Boolean terms,
+    // oldest first: undo takes an atom's watch off the end of both its
+    // sides' lists. A union walks the lists of all members of one class,
+    // and one array per node holds a member's watches in a line or two,
+    // where a pool in creation order spread them over a line each. Lists
+    // given back keep their blocks for the next node that needs one.
+    std::vector<std::vector<EqWatch>> watch_lists_;
+    std::vector<uint32_t> free_watch_lists_;
     // (side, side) to the watched atom over exactly these two nodes; &nil_
     // once two atoms share their sides (their watch lists hold them apart)
     SigTable eq_pairs_;

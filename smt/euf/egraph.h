@@ -75,7 +75,8 @@ struct alignas(64) ENode {
     ENode *next;    // member ring
     ENode *partner; // itself when registered in the congruence table
     ENode *c1, *c2;
-    UseRef next_use1, next_use2; // the next entries after this node's two
+    // the next entries after this node's two, indexed by the entry's bit 0
+    UseRef next_use[2];
     uint32_t sig;
     // a leaf: the head of its binary terms (0: curried); a binary term: its
     // leaf's head; 0 for every other node
@@ -111,7 +112,7 @@ static_assert(sizeof(ENode) == 128 && offsetof(ENode, id) == 64, "the first line
 inline UseRef use_ref(ENode *n, bool second) { return reinterpret_cast<UseRef>(n) | UseRef(second); }
 inline ENode *use_node(UseRef e) { return reinterpret_cast<ENode *>(e & ~UseRef(1)); }
 // the link field of an entry, holding the ring's next entry
-inline UseRef &use_next(UseRef e) { return e & 1 ? use_node(e)->next_use2 : use_node(e)->next_use1; }
+inline UseRef &use_next(UseRef e) { return use_node(e)->next_use[e & 1]; }
 // calls f on the node of each entry of a root's use ring
 template <class F>
 void for_each_use(const ENode *r, F f)
@@ -349,7 +350,20 @@ private:
     uint32_t stamp_apart(DiseqRecord *first, DiseqRecord *last);
     // a stamp no root carries yet
     uint32_t new_stamp();
-    void imply_eq_atom(ENode *atom, bool value, uint64_t stamp);
+    // The walks after a union call this for every watch they pass, and most
+    // calls find the atom decided or reported already: those tests are
+    // inline, the report is not.
+    void imply_eq_atom(ENode *atom, bool value, uint64_t stamp)
+    {
+        // an atom whose node is already with true or false (or held) was reported then
+        ENode *r = atom->root;
+        if (atom->held || r == true_node()->root || r == false_node()->root) return;
+        // The unions that one check makes find the same atom again and again
+        // (from both of its sides, and from each class that a union newly holds
+        // apart): the first report stands, with the earliest stamp.
+        if (atom->reported != 2 * report_gen_ + uint32_t(value)) report_eq_atom(atom, value, stamp);
+    }
+    void report_eq_atom(ENode *atom, bool value, uint64_t stamp);
     void eq_atoms_after_union(ENode *b, ENode *a, DiseqRecord *a_ring);
     void eq_atoms_after_disequality(ENode *r, ENode *s);
     void imply_false_towards(ENode *first, ENode *end, ENode *target, uint64_t stamp);
@@ -404,8 +418,12 @@ private:
     {
         return tm_->is_equality(t->get_symbol()) || t->get_type() != tm_->get_bool_type();
     }
-    ENode *true_node();
-    ENode *false_node();
+    // asked for by every union and every report: the lookup is inline, the
+    // making of the nodes is not
+    ENode *true_node() { return true_node_ ? true_node_ : make_true_node(); }
+    ENode *false_node() { return false_node_ ? false_node_ : make_false_node(); }
+    ENode *make_true_node();
+    ENode *make_false_node();
 
     // explanations
     void clear_workspace();

@@ -90,17 +90,9 @@ bool Solver::roots_disequal(ENode *c, ENode *d) const
     }
 }
 
-void Solver::imply_eq_atom(ENode *atom, bool value, uint64_t stamp)
+void Solver::report_eq_atom(ENode *atom, bool value, uint64_t stamp)
 {
-    // an atom whose node is already with true or false (or held) was reported then
-    ENode *r = atom->root;
-    if (atom->held || r == true_node()->root || r == false_node()->root) return;
-    // The unions that one check makes find the same atom again and again
-    // (from both of its sides, and from each class that a union newly holds
-    // apart): the first report stands, with the earliest stamp.
-    const uint32_t mark = 2 * report_gen_ + uint32_t(value);
-    if (atom->reported == mark) return;
-    atom->reported = mark;
+    atom->reported = uint16_t(2 * report_gen_ + uint32_t(value));
     (value ? implied_true_ : implied_false_).push_back({atom->term, stamp, true});
 }
 

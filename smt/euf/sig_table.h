@@ -30,14 +30,14 @@ inline bool key_empty(const SigKey &k) { return k.pair == ~uint64_t(0); }
 // The slot array of the open-addressing tables below: a power of two of
 // slots, a key's home by Fibonacci hashing (the top bits of the key times
 // 2^64 / golden ratio), and doubling with the live slots inserted again.
-// The mask is kept beside the array: the vector's size of slots of 24 bytes
-// is a multiplication away, on the path of every probe.
+// The mask and the shift are kept beside the array: the vector's size of
+// slots of 24 bytes is a multiplication away, on the path of every probe.
 template <class Slot>
 class ProbedSlots {
 protected:
     explicit ProbedSlots(unsigned bits) : bits_(bits) { resize(); }
     size_t mask() const { return mask_; }
-    size_t home(uint64_t key) const { return size_t((key * 0x9E3779B97F4A7C15ull) >> (64 - bits_)); }
+    size_t home(uint64_t key) const { return size_t((key * 0x9E3779B97F4A7C15ull) >> shift_); }
     template <class Live, class Put>
     void grow(Live live, Put put)
     {
@@ -51,6 +51,7 @@ protected:
     }
 
     unsigned bits_;
+    unsigned shift_ = 0; // 64 - bits_
     size_t mask_ = 0;
     size_t count_ = 0;
     std::vector<Slot> slots_;
@@ -60,6 +61,7 @@ private:
     {
         slots_.assign(size_t(1) << bits_, Slot{});
         mask_ = slots_.size() - 1;
+        shift_ = 64 - bits_;
     }
 };
 

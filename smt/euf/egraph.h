@@ -380,6 +380,8 @@ private:
         undo_.push_back({k, w1, w2, w3});
     }
     void undo_last(bool retell);
+    // undo_last's body, inline into the loops of backtracking (egraph_undo.cpp)
+    void undo_step(bool retell);
     void undo_merge(ENode *b, ENode *a, ENode *l);
     void retell_pass();
     void clear_queues()

@@ -27,6 +27,12 @@ public:
         if (e.level < now) late_.push_back({e.item, e.level, now});
         queued_.pop_front();
     }
+    // calls f on each entry still queued, front first
+    template <class F>
+    void for_each_queued(F f) const
+    {
+        for (const Entry &e : queued_) f(e.item);
+    }
     void backtrack(uint32_t level)
     {
         std::vector<Entry> again;

@@ -30,15 +30,15 @@ Solver::~Solver()
     for (DiseqRecord *c : diseq_chunks_) delete[] c;
 }
 
-ENode *Solver::true_node()
+ENode *Solver::make_true_node()
 {
-    if (!true_node_) true_node_ = get_node(tm_->get_true_term(), true);
+    true_node_ = get_node(tm_->get_true_term(), true);
     return true_node_;
 }
 
-ENode *Solver::false_node()
+ENode *Solver::make_false_node()
 {
-    if (!false_node_) false_node_ = get_node(tm_->get_false_term(), true);
+    false_node_ = get_node(tm_->get_false_term(), true);
     return false_node_;
 }
 
@@ -58,6 +58,7 @@ ENode *Solver::alloc_node()
 
 void Solver::free_node(ENode *n)
 {
+    release_watch_list(n);
     free_nodes_.push_back(n);
     ++stats_.nodes_deleted;
 }

@@ -75,7 +75,8 @@ struct alignas(64) ENode {
     ENode *next;    // member ring
     ENode *partner; // itself when registered in the congruence table
     ENode *c1, *c2;
-    UseRef next_use1, next_use2; // the next entries after this node's two
+    // the next entries after this node's two, indexed by the entry's bit 0
+    UseRef next_use[2];
     uint32_t sig;
     // a leaf: the head of its binary terms (0: curried); a binary term: its
     // leaf's head; 0 for every other node
@@ -92,7 +93,7 @@ struct alignas(64) ENode {
     uint32_t size;  // on a root: members of the class
     uint32_t nuses; // on a root: number of entries of the use ring
     uint32_t nwatch; // on a root: equality-atom watches of the members
-    uint32_t watches; // term nodes: 1 + position of the newest equality-atom watch (0: none)
+    uint32_t watches; // term nodes: 1 + index of the list of equality-atom watches (0: none)
     uint32_t shortcuts; // term nodes: 1 + position of the newest shortcut (0: none)
     // undo-stack position of the forest edge to the parent (a stack of 2^32
     // entries would take 128 GB)
@@ -111,7 +112,7 @@ static_assert(sizeof(ENode) == 128 && offsetof(ENode, id) == 64, "the first line
 inline UseRef use_ref(ENode *n, bool second) { return reinterpret_cast<UseRef>(n) | UseRef(second); }
 inline ENode *use_node(UseRef e) { return reinterpret_cast<ENode *>(e & ~UseRef(1)); }
 // the link field of an entry, holding the ring's next entry
-inline UseRef &use_next(UseRef e) { return e & 1 ? use_node(e)->next_use2 : use_node(e)->next_use1; }
+inline UseRef &use_next(UseRef e) { return use_node(e)->next_use[e & 1]; }
 // calls f on the node of each entry of a root's use ring
 template <class F>
 void for_each_use(const ENode *r, F f)
@@ -173,6 +174,17 @@ public:
     bool assert_atom(const Term *atom, bool positive);
     bool assert_equality(const Term *a, const Term *b, bool positive);
     bool is_consistent() const { return consistent_; }
+    // A literal the engine has assigned and will assert next: a watched
+    // equality atom among them is not reported back as implied with that
+    // value until the reports start a new generation (the engine would
+    // only find it assigned already). Other literals are left alone.
+    void expect_literal(const Term *atom, bool positive)
+    {
+        if (!watch_eq_atoms_ || !has_node(atom)) return;
+        ENode *n = term_nodes_[atom->get_id()];
+        // a report of the other value made in this generation stays on record
+        if (n->reported >> 1 != report_gen_) n->reported = uint16_t(2 * report_gen_ + uint32_t(positive));
+    }
     // Merges every held atom (see ENode::held) with its value's constant,
     // so that the classes show the whole assignment (before a model is read
     // from them).
@@ -319,22 +331,21 @@ private:
     void add_forest_edge(ENode *u, ENode *v);
     void collect_implied(ENode *u, ENode *v, uint64_t stamp);
     // equality-atom watches (egraph_watch.cpp)
-    // one side's watch of an atom, linked to the side's next older watch
+    // one side's watch of an atom
     struct EqWatch {
         ENode *atom, *other;
-        uint32_t older; // 1 + its position (0: none)
     };
     void watch_eq_atom(ENode *n);
     void unwatch_eq_atom(ENode *n);
+    // gives back a node's list of watches (when it has one)
+    void release_watch_list(ENode *n);
     // calls f on each watch of node m, newest first
     template <class F>
     void for_each_watch(const ENode *m, F f) const
     {
-        for (uint32_t i = m->watches; i != 0;) {
-            const EqWatch &w = watch_pool_[i - 1];
-            i = w.older;
-            f(w);
-        }
+        if (m->watches == 0) return;
+        const std::vector<EqWatch> &l = watch_lists_[m->watches - 1];
+        for (size_t i = l.size(); i-- > 0;) f(l[i]);
     }
     bool roots_disequal(ENode *c, ENode *d) const;
     // Stamps the roots of the classes that the records from `first` to
@@ -342,7 +353,20 @@ private:
     uint32_t stamp_apart(DiseqRecord *first, DiseqRecord *last);
     // a stamp no root carries yet
     uint32_t new_stamp();
-    void imply_eq_atom(ENode *atom, bool value, uint64_t stamp);
+    // The walks after a union call this for every watch they pass, and most
+    // calls find the atom decided or reported already: those tests are
+    // inline, the report is not.
+    void imply_eq_atom(ENode *atom, bool value, uint64_t stamp)
+    {
+        // an atom whose node is already with true or false (or held) was reported then
+        ENode *r = atom->root;
+        if (atom->held || r == true_node()->root || r == false_node()->root) return;
+        // The unions that one check makes find the same atom again and again
+        // (from both of its sides, and from each class that a union newly holds
+        // apart): the first report stands, with the earliest stamp.
+        if (atom->reported != 2 * report_gen_ + uint32_t(value)) report_eq_atom(atom, value, stamp);
+    }
+    void report_eq_atom(ENode *atom, bool value, uint64_t stamp);
     void eq_atoms_after_union(ENode *b, ENode *a, DiseqRecord *a_ring);
     void eq_atoms_after_disequality(ENode *r, ENode *s);
     void imply_false_towards(ENode *first, ENode *end, ENode *target, uint64_t stamp);
@@ -359,6 +383,8 @@ private:
         undo_.push_back({k, w1, w2, w3});
     }
     void undo_last(bool retell);
+    // undo_last's body, inline into the loops of backtracking (egraph_undo.cpp)
+    void undo_step(bool retell);
     void undo_merge(ENode *b, ENode *a, ENode *l);
     void retell_pass();
     void clear_queues()
@@ -397,8 +423,12 @@ private:
     {
         return tm_->is_equality(t->get_symbol()) || t->get_type() != tm_->get_bool_type();
     }
-    ENode *true_node();
-    ENode *false_node();
+    // asked for by every union and every report: the lookup is inline, the
+    // making of the nodes is not
+    ENode *true_node() { return true_node_ ? true_node_ : make_true_node(); }
+    ENode *false_node() { return false_node_ ? false_node_ : make_false_node(); }
+    ENode *make_true_node();
+    ENode *make_false_node();
 
     // explanations
     void clear_workspace();
@@ -510,9 +540,14 @@ private:
     // the nodes held so far, in the order of their undo entries (a settled
     // one stays, with its flag cleared)
     std::vector<ENode *> held_;
-    // the watches of every side of the equality atoms over non-Boolean
-    // terms, in creation order: undo takes an atom's two off the top
-    ChunkedStack<EqWatch, 2048> watch_pool_;
+    // The watches of each side of the equality atoms over non-Boolean terms,
+    // oldest first: undo takes an atom's watch off the end of both its
+    // sides' lists. A union walks the lists of all members of one class,
+    // and one array per node holds a member's watches in a line or two,
+    // where a pool in creation order spread them over a line each. Lists
+    // given back keep their blocks for the next node that needs one.
+    std::vector<std::vector<EqWatch>> watch_lists_;
+    std::vector<uint32_t> free_watch_lists_;
     // (side, side) to the watched atom over exactly these two nodes; &nil_
     // once two atoms share their sides (their watch lists hold them apart)
     SigTable eq_pairs_;

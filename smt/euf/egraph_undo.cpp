@@ -98,7 +98,9 @@ void Solver::undo_merge(ENode *b, ENode *a, ENode *l)
     }
 }
 
-void Solver::undo_last(bool retell)
+// Backtracking undoes entries by the hundred thousand, most of them a few
+// stores each: the calls cost as much as the work.
+[[gnu::always_inline]] inline void Solver::undo_step(bool retell)
 {
     Undo u = undo_.back();
     undo_.pop_back();
@@ -199,6 +201,8 @@ void Solver::undo_last(bool retell)
     }
 }
 
+void Solver::undo_last(bool retell) { undo_step(retell); }
+
 // A marker for the level backtracking left, when terms of it wait behind:
 // with none, the marker would say nothing. The markers then go down the list
 // with rising levels (the search leaves a level only above every waiting
@@ -227,7 +231,7 @@ void Solver::backtrack(uint64_t levels)
     for (uint64_t i = 0; i < levels; ++i) {
         while (!undo_.empty()) {
             UndoKind k = undo_.back().kind;
-            undo_last(retell_);
+            undo_step(retell_);
             if (k == LEVEL) break;
         }
         if (retell_) mark_retell_level(level_ + 1);
@@ -241,7 +245,7 @@ void Solver::backtrack_to_size(uint64_t n)
 {
     while (undo_.size() > n) {
         UndoKind k = undo_.back().kind;
-        undo_last(retell_);
+        undo_step(retell_);
         if (k == LEVEL && retell_) mark_retell_level(level_ + 1);
     }
     clear_queues();

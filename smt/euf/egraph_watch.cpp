@@ -18,10 +18,19 @@ void Solver::watch_eq_atom(ENode *n)
     if (t->get_arg(0)->get_type() == tm_->get_bool_type()) return;
     ENode *x = term_nodes_[t->get_arg(0)->get_id()], *y = term_nodes_[t->get_arg(1)->get_id()];
     if (x == y) return;
-    watch_pool_.push_back({n, y, x->watches});
-    x->watches = uint32_t(watch_pool_.size());
-    watch_pool_.push_back({n, x, y->watches});
-    y->watches = uint32_t(watch_pool_.size());
+    for (ENode *side : {x, y}) {
+        if (side->watches == 0) {
+            if (!free_watch_lists_.empty()) {
+                side->watches = free_watch_lists_.back() + 1;
+                free_watch_lists_.pop_back();
+            } else {
+                watch_lists_.emplace_back();
+                side->watches = uint32_t(watch_lists_.size());
+            }
+        }
+    }
+    watch_lists_[x->watches - 1].push_back({n, y});
+    watch_lists_[y->watches - 1].push_back({n, x});
     ++x->root->nwatch;
     ++y->root->nwatch;
     uint64_t k = pair_key(x, y);
@@ -46,20 +55,25 @@ void Solver::unwatch_eq_atom(ENode *n)
         // a shared entry stays: it only sends the lookups to the watch lists
         if (x && y) eq_pairs_.erase(pair_key(x, y), n);
     }
-    size_t top = watch_pool_.size();
     for (uint64_t i = 2; i-- > 0;) {
         uint64_t id = t->get_arg(i)->get_id();
         ENode *x = id < term_nodes_.size() ? term_nodes_[id] : nullptr;
-        if (!x || x->watches == 0 || watch_pool_[x->watches - 1].atom != n) continue;
+        if (!x || x->watches == 0) continue;
+        std::vector<EqWatch> &l = watch_lists_[x->watches - 1];
+        if (l.empty() || l.back().atom != n) continue;
         // the merges made since the watch was added are undone already
         --x->root->nwatch;
-        uint32_t w = x->watches;
-        x->watches = watch_pool_[w - 1].older;
-        if (w == top) {
-            watch_pool_.pop_back();
-            --top;
-        }
+        l.pop_back();
+        if (l.empty()) release_watch_list(x);
     }
+}
+
+void Solver::release_watch_list(ENode *n)
+{
+    if (n->watches == 0) return;
+    watch_lists_[n->watches - 1].clear();
+    free_watch_lists_.push_back(n->watches - 1);
+    n->watches = 0;
 }
 
 // Whether a recorded disequality separates the classes of roots c and d;
@@ -76,17 +90,9 @@ bool Solver::roots_disequal(ENode *c, ENode *d) const
     }
 }
 
-void Solver::imply_eq_atom(ENode *atom, bool value, uint64_t stamp)
+void Solver::report_eq_atom(ENode *atom, bool value, uint64_t stamp)
 {
-    // an atom whose node is already with true or false (or held) was reported then
-    ENode *r = atom->root;
-    if (atom->held || r == true_node()->root || r == false_node()->root) return;
-    // The unions that one check makes find the same atom again and again
-    // (from both of its sides, and from each class that a union newly holds
-    // apart): the first report stands, with the earliest stamp.
-    const uint32_t mark = 2 * report_gen_ + uint32_t(value);
-    if (atom->reported == mark) return;
-    atom->reported = mark;
+    atom->reported = uint16_t(2 * report_gen_ + uint32_t(value));
     (value ? implied_true_ : implied_false_).push_back({atom->term, stamp, true});
 }
 

@@ -211,6 +211,15 @@ bool EufSolverInterface::check(bool approx)
     conflict_explained_at_ = 0;
     if (!pending_.empty() && termination_) termination_->check();
     bool ok = egraph_->is_consistent();
+    // Asserting the first literals implies most of the equality atoms
+    // queued behind them (and each its own atom): the engine has them all
+    // assigned, so the e-graph is told not to report them back. Equalities
+    // received from other theories are not the engine's assignments.
+    if (ok && egraph_->eq_atom_propagation())
+        pending_.for_each_queued([this](TLit l) {
+            if (interface_eqs_.empty() || !interface_eqs_.count(make_tlit(tlit_atom(l), false)))
+                egraph_->expect_literal(tlit_atom(l), !tlit_negated(l));
+        });
     while (!pending_.empty() && ok) {
         const TLit l = pending_.front();
         const Term *atom = tlit_atom(l);

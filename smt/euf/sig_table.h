@@ -30,27 +30,39 @@ inline bool key_empty(const SigKey &k) { return k.pair == ~uint64_t(0); }
 // The slot array of the open-addressing tables below: a power of two of
 // slots, a key's home by Fibonacci hashing (the top bits of the key times
 // 2^64 / golden ratio), and doubling with the live slots inserted again.
+// The mask and the shift are kept beside the array: the vector's size of
+// slots of 24 bytes is a multiplication away, on the path of every probe.
 template <class Slot>
 class ProbedSlots {
 protected:
-    explicit ProbedSlots(unsigned bits) : bits_(bits) { slots_.assign(size_t(1) << bits_, Slot{}); }
-    size_t mask() const { return slots_.size() - 1; }
-    size_t home(uint64_t key) const { return size_t((key * 0x9E3779B97F4A7C15ull) >> (64 - bits_)); }
+    explicit ProbedSlots(unsigned bits) : bits_(bits) { resize(); }
+    size_t mask() const { return mask_; }
+    size_t home(uint64_t key) const { return size_t((key * 0x9E3779B97F4A7C15ull) >> shift_); }
     template <class Live, class Put>
     void grow(Live live, Put put)
     {
         std::vector<Slot> old;
         old.swap(slots_);
         ++bits_;
-        slots_.assign(size_t(1) << bits_, Slot{});
+        resize();
         count_ = 0;
         for (const Slot &s : old)
             if (live(s)) put(s);
     }
 
     unsigned bits_;
+    unsigned shift_ = 0; // 64 - bits_
+    size_t mask_ = 0;
     size_t count_ = 0;
     std::vector<Slot> slots_;
+
+private:
+    void resize()
+    {
+        slots_.assign(size_t(1) << bits_, Slot{});
+        mask_ = slots_.size() - 1;
+        shift_ = 64 - bits_;
+    }
 };
 
 // a slot is empty when its key is (all ones in the pair, never a key)
@@ -82,7 +94,7 @@ public:
     // inserts the key or gives it a new value
     void set(const K &key, V *value)
     {
-        if (2 * (count_ + 1) > slots_.size()) grow();
+        if (2 * (count_ + 1) > mask() + 1) grow();
         size_t i = home(key);
         while (!key_empty(slots_[i].key) && !(slots_[i].key == key)) i = (i + 1) & mask();
         if (key_empty(slots_[i].key)) ++count_;
@@ -161,7 +173,7 @@ public:
     // inserts the key or gives it a new value
     void set(uint64_t key, V *value)
     {
-        if (2 * (count_ + 1) > slots_.size()) grow();
+        if (2 * (count_ + 1) > mask() + 1) grow();
         size_t i = home(key);
         while (slots_[i].gen == gen_ && slots_[i].key != key) i = (i + 1) & mask();
         if (slots_[i].gen != gen_) ++count_;

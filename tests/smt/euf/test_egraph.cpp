@@ -308,6 +308,56 @@ TEST(Egraph, NegatedEqualityBetweenClassesAlreadyApart)
     EXPECT_FALSE(g.are_disequal(x, y));
 }
 
+// A literal the engine has assigned and will assert next is not reported
+// back with its value; the other value (a conflict the engine must hear of)
+// still is, and a new level reports the literal again.
+TEST(Egraph, ExpectedLiteralsAreNotReportedBack)
+{
+    Fixture f;
+    const Term *x = f.c("x"), *y = f.c("y"), *z = f.c("z");
+    const Term *xy = f.eq(x, y), *yz = f.eq(y, z), *xz = f.eq(x, z);
+    euf::Solver g(&f.tm);
+    g.set_eq_atom_propagation(true);
+    for (const Term *t : {xy, yz, xz}) g.add_term(t);
+    auto reports = [&g]() {
+        std::set<std::pair<const Term *, bool>> out;
+        const Term *atom;
+        bool negated;
+        while (g.pop_implied(atom, negated)) out.insert({atom, negated});
+        return out;
+    };
+    using Reports = std::set<std::pair<const Term *, bool>>;
+    struct Case {
+        const char *name;
+        bool expected_value;     // the value xz is expected with
+        bool yz_value;           // x = y is asserted true, then y = z with this value
+        Reports wanted;          // what the e-graph reports after both
+    };
+    const std::vector<Case> cases = {
+        // each asserted atom is expected too, so only xz could be reported
+        {"same value", true, true, {}},
+        {"other value", true, false, {{xz, true}}},
+        {"false expected, implied false", false, false, {}},
+        {"false expected, implied true", false, true, {{xz, false}}},
+    };
+    for (const Case &c : cases) {
+        g.push_level();
+        g.expect_literal(xy, true);
+        g.expect_literal(yz, c.yz_value);
+        g.expect_literal(xz, c.expected_value);
+        ASSERT_TRUE(g.assert_atom(xy, true)) << c.name;
+        ASSERT_TRUE(g.assert_atom(yz, c.yz_value)) << c.name;
+        EXPECT_EQ(reports(), c.wanted) << c.name;
+        g.backtrack(1);
+        // a new level forgets what was expected
+        g.push_level();
+        ASSERT_TRUE(g.assert_atom(xy, true)) << c.name;
+        ASSERT_TRUE(g.assert_atom(yz, c.yz_value)) << c.name;
+        EXPECT_TRUE(reports().count({xz, !c.yz_value})) << c.name;
+        g.backtrack(1);
+    }
+}
+
 TEST(Egraph, ExplanationsOfImpliedLiteralsKeepTheState)
 {
     Fixture f;

@@ -44,12 +44,6 @@ public:
         while (!queued_.empty() && queued_.back().level > level) queued_.pop_back();
         for (const Entry &e : again) queued_.push_front(e);
     }
-    // Visits the queued entries, oldest first.
-    template <class F>
-    void for_each_queued(F f) const
-    {
-        for (const Entry &e : queued_) f(e.item);
-    }
     // Drops every entry, queued or asserted, whose item satisfies `gone`.
     template <class P>
     void forget(P gone)

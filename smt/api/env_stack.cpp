@@ -81,6 +81,7 @@ int Environment::make_backtrack_label()
     const Symbol *s = term_manager_->make_symbol(name, term_manager_->get_bool_type());
     const Term *l = term_manager_->make_constant(s);
     bt_labels_.push_back(l);
+    bt_first_vars_.push_back(dpll_->num_vars());
     int v = -1;
     dpll_->var_for_term(l, v);
     dpll_->set_frozen(v, true);
@@ -96,6 +97,14 @@ int Environment::retire_backtrack_label()
     clause_sink_->clear_clause();
     clause_sink_->add_literal(l, false);
     clause_sink_->add_clause();
+    // The atoms first made in the level stay in the engine, but no clause
+    // in force constrains them any more: their values are whatever the
+    // search left, which the definitions the level brought (of a floor, a
+    // term ITE) no longer back. The model must not take them, as it does
+    // not take the atoms a popped engine level removes; an atom that a
+    // later assertion declares again is flagged for the model again.
+    for (int v = bt_first_vars_.back(); v < dpll_->num_vars(); ++v) dpll_->set_var_flag(v, false);
+    bt_first_vars_.pop_back();
     if (conflict_level_ != -1 && conflict_level_ > int(bt_labels_.size())) {
         conflict_level_ = -1;
         conflict_group_ = -1;

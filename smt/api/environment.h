@@ -310,6 +310,10 @@ private:
     size_t num_handed_on_ = 0;
     std::vector<int> itp_groups_;
     std::vector<const Term *> bt_labels_;
+    // Under shallow incrementality, the number of engine variables when each
+    // label's level was opened: the variables made after it belong to the
+    // level and leave the model at its pop.
+    std::vector<int> bt_first_vars_;
     uint64_t next_label_ = 1;
     std::unique_ptr<itp::AtomClassifier> atom_classifier_;
     // The ie-local form of the last refutation, made on the first

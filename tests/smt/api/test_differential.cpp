@@ -284,3 +284,51 @@ TEST(EnvironmentDifferential, LraScriptWithPopsAgreesWithZ3)
 }
 
 } // namespace
+
+namespace {
+
+// Atoms first made inside a scope that shallow incrementality pops stay in
+// the engine with whatever values the search leaves them, and no clause in
+// force ties them to the definitions the scope brought (here the bounds of a
+// floor). The model took them, the floor's value contradicted one, and every
+// get-model after the pop refused with "Invalid model". Each script, in
+// every setting, must answer z3's verdicts and print models (no error) that
+// keep z3 at sat once pinned into the assertions in force. The last script
+// brings a floor of the popped scope back in a new scope, whose atoms count
+// in the model again.
+TEST(EnvironmentDifferential, ModelsAfterPopLeaveOutThePoppedScopesAtoms)
+{
+    if (!la_test::have_tool("z3")) GTEST_SKIP() << "z3 not installed";
+    const std::string head = "(set-option :produce-models true)\n(set-logic QF_LIA)\n(declare-fun p () Bool)\n"
+                             "(declare-fun x () Int)\n(declare-fun y () Int)\n"
+                             "(assert (= (to_int (/ x 4)) (ite p x y)))\n(push 1)\n"
+                             "(assert (<= x (ite (< (ite (<= (to_int (/ y 5)) x) y (- 3)) 3) y 3)))\n"
+                             "(check-sat)\n(pop 1)\n";
+    const struct {
+        const char *name;
+        std::string script;
+    } cases[] = {
+        {"assumed after the pop", head + "(check-sat-assumptions (p))\n(get-model)\n"},
+        {"asserted after the pop", head + "(assert p)\n(check-sat)\n(get-model)\n"},
+        {"scope opened again", head + "(push 1)\n(assert (< (to_int (/ y 5)) x))\n(check-sat-assumptions (p))\n"
+                                      "(get-model)\n(pop 1)\n(check-sat-assumptions ((not p)))\n(get-model)\n"},
+    };
+    const test_util::TempDir tmp("korlix_env_pop_model_");
+    const std::string path = tmp.path() + "/script.smt2";
+    for (const auto &c : cases) {
+        std::ofstream(path) << c.script;
+        for (const auto &setting : settings) {
+            std::vector<std::string> argv{theory_test::bin("smtlib-solve")};
+            for (const auto &kv : setting) argv.insert(argv.end(), {"-o", kv});
+            argv.push_back(path);
+            std::string out;
+            run_program(argv, &out);
+            EXPECT_EQ(out.find("(error"), std::string::npos)
+                << c.name << (setting.empty() ? "" : " with " + setting[0]) << "\n" << out;
+        }
+        // cvc5 refuses the quotient of integers in QF_LIA: z3 judges alone
+        check_script(c.script, c.name, false);
+    }
+}
+
+} // namespace

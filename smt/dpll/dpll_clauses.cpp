@@ -36,7 +36,10 @@ bool DpllSolver::detach_clause(Clause *c)
     CRef ref = ClauseArena::ref_of(c);
     for (int k = 0; k < 2; ++k) {
         auto &ws = watches_[neg(cl[k])];
-        for (size_t i = 0; i < ws.size(); ++i) {
+        // a clause is watched once in each of its two lists; the clauses
+        // detached during the search (re-sorted conflicts and pending
+        // clauses) were mostly attached lately, at the lists' ends
+        for (size_t i = ws.size(); i-- > 0;) {
             if ((ws[i].cref & ~Watcher::binary_bit) == ref) {
                 ws.erase(i);
                 found = true;
@@ -50,6 +53,52 @@ bool DpllSolver::detach_clause(Clause *c)
     else
         problem_lits_ -= cl.size();
     return true;
+}
+
+void DpllSolver::detach_clauses(const std::vector<Clause *> &cs)
+{
+    // the references of the clauses sorted, each with whether a watch of it
+    // was found; and the lists they are watched in, each once
+    std::vector<std::pair<CRef, Clause *>> refs;
+    std::vector<Lit> lists;
+    refs.reserve(cs.size());
+    lists.reserve(2 * cs.size());
+    for (Clause *c : cs) {
+        if (c->size() < 2) continue;
+        refs.push_back({ClauseArena::ref_of(c), c});
+        lists.push_back(neg((*c)[0]));
+        lists.push_back(neg((*c)[1]));
+    }
+    if (refs.empty()) return;
+    std::sort(refs.begin(), refs.end());
+    std::sort(lists.begin(), lists.end());
+    lists.erase(std::unique(lists.begin(), lists.end()), lists.end());
+    std::vector<uint8_t> found(refs.size(), 0);
+    const CRef lo = refs.front().first, hi = refs.back().first;
+    for (Lit l : lists) {
+        WatchList &ws = watches_[l];
+        Watcher *i = ws.data(), *j = ws.data(), *end = ws.data() + ws.size();
+        for (; i != end; ++i) {
+            const CRef r = i->cref & ~Watcher::binary_bit;
+            if (r >= lo && r <= hi) {
+                auto it = std::lower_bound(refs.begin(), refs.end(), std::pair<CRef, Clause *>{r, nullptr});
+                if (it != refs.end() && it->first == r) {
+                    found[size_t(it - refs.begin())] = 1;
+                    continue;
+                }
+            }
+            *j++ = *i;
+        }
+        ws.shrink_to(size_t(j - ws.data()));
+    }
+    for (size_t k = 0; k < refs.size(); ++k) {
+        if (!found[k]) continue;
+        const Clause *c = refs[k].second;
+        if (c->learnt())
+            learnt_lits_ -= c->size();
+        else
+            problem_lits_ -= c->size();
+    }
 }
 
 bool DpllSolver::locked(const Clause *c) const
@@ -446,9 +495,9 @@ int DpllSolver::settle_pending_in_place()
     return 0;
 }
 
-bool DpllSolver::remove_clause(Clause *c, bool tell)
+bool DpllSolver::remove_clause(Clause *c, bool tell, bool detached)
 {
-    if (c->size() >= 2) detach_clause(c);
+    if (c->size() >= 2 && !detached) detach_clause(c);
     if (c->theory()) {
         auto it = lemma_map_.find(uint64_t(c->id()));
         if (it != lemma_map_.end()) {
@@ -487,18 +536,29 @@ int DpllSolver::reduce_db()
     size_t half = size_t(double(L) * reduce_keep_);
     size_t j = 0;
     int removed = 0;
+    // the clauses to remove are taken off their watch lists together: one
+    // sweep of each list instead of one scan per clause and watch
+    std::vector<Clause *> &doomed = doomed_buf_;
+    doomed.clear();
     for (size_t i = 0; i < L; ++i) {
         Clause *c = learnts_[i];
         unsigned b = c->lbd();
         bool cand = b != 1 && b != 2 && !locked(c) &&
                     (i < half || double(c->activity()) < extra);
-        if (cand && remove_clause(c, true)) {
-            ++removed;
+        if (cand) {
+            doomed.push_back(c);
             continue;
         }
         learnts_[j++] = c;
     }
     learnts_.resize(j);
+    detach_clauses(doomed);
+    for (Clause *c : doomed) {
+        // told to the theory, the removal never keeps the clause
+        remove_clause(c, true, true);
+        ++removed;
+    }
+    doomed.clear();
     log(2) << "reduced clause db (removed " << removed << " / " << L << " learnt clauses)\n";
     logger_->spin();
     return removed;

@@ -195,15 +195,21 @@ Clause *DpllSolver::propagate()
     uint64_t props = 0, visits = 0, bins = 0;
     const bool agile = cfg_.restart_strategy == 2;
     size_t start_trail = qhead_;
+    // Neither array is resized while propagating; held in locals, their
+    // addresses are not read again after every store (a store of a truth
+    // value may alias anything, so the compiler would reload them).
+    const lbool *const vals = assigns_.data();
+    WatchList *const wl = watches_.data();
+    const auto val = [vals](Lit q) { return lbool(vals[var(q)] ^ lbool(q & 1)); };
     while (qhead_ < trail_.size()) {
         Lit p = trail_[qhead_++];
         ++props;
-        WatchList &ws = watches_[p];
+        WatchList &ws = wl[p];
         Watcher *i = ws.data(), *j = ws.data(), *end = ws.data() + ws.size();
         Lit false_lit = neg(p);
         while (i != end) {
             Lit blocker = i->blocker;
-            lbool bv = value(blocker);
+            lbool bv = val(blocker);
             if (bv == l_True) {
                 *j++ = *i++;
                 continue;
@@ -235,7 +241,7 @@ Clause *DpllSolver::propagate()
                 cl[1] = false_lit;
             }
             Lit first = cl[0];
-            if (first != blocker && value(first) == l_True) {
+            if (first != blocker && val(first) == l_True) {
                 j->blocker = first;
                 j->cref = i->cref;
                 ++j;
@@ -249,10 +255,10 @@ Clause *DpllSolver::propagate()
             Lit *lits = cl.lits();
             bool moved = false;
             for (uint32_t k = 2; k < n; ++k) {
-                if (value(lits[k]) != l_False) {
+                if (val(lits[k]) != l_False) {
                     lits[1] = lits[k];
                     lits[k] = false_lit;
-                    add_watcher(watches_[neg(lits[1])], {first, cref});
+                    add_watcher(wl[neg(lits[1])], {first, cref});
                     moved = true;
                     break;
                 }
@@ -261,7 +267,7 @@ Clause *DpllSolver::propagate()
             j->blocker = first;
             j->cref = cref;
             ++j;
-            if (value(first) == l_False) {
+            if (val(first) == l_False) {
                 c->retain();
                 confl = c;
                 qhead_ = trail_.size();

@@ -187,9 +187,13 @@ public:
     bool settle_eliminated_vars();
     bool simplify_db();
     int reduce_db();
-    bool remove_clause(Clause *c, bool tell);
+    // detached: the caller has taken the clause's watches off already
+    bool remove_clause(Clause *c, bool tell, bool detached = false);
     void attach_clause(Clause *c);
     bool detach_clause(Clause *c);
+    // detach_clause for many clauses at once: each list they are watched in
+    // is swept once (the entries left keep their order)
+    void detach_clauses(const std::vector<Clause *> &cs);
     bool locked(const Clause *c) const;
     Lit pick_branch_literal();
     void sort_lits(std::vector<Lit> &lits);
@@ -300,6 +304,7 @@ protected:
     // decrease and a backtrack cuts the trail at the level's start.
     size_t lowered_ = 0;
     std::vector<Lit> kept_buf_;
+    std::vector<Clause *> doomed_buf_;
     // a backjump over more levels than this goes back one level (0: never)
     int chrono_levels_ = 50;
     DpllPreprocessor *prep_ = nullptr;

@@ -594,3 +594,62 @@ TEST(DpllAnalysis, LearntClausesAreMinimisedThroughSharedReasons)
         }
     }
 }
+
+namespace {
+
+// shows the watch lists: per literal, the clause of each entry in order
+class WatchProbe : public DpllSolver {
+public:
+    using DpllSolver::DpllSolver;
+    std::vector<std::vector<const Clause *>> lists() const
+    {
+        std::vector<std::vector<const Clause *>> out(watches_.size());
+        for (size_t l = 0; l < watches_.size(); ++l)
+            for (const Watcher &w : watches_[l]) out[l].push_back(w.clause());
+        return out;
+    }
+};
+
+} // namespace
+
+// Reducing the learnt clauses takes every removed clause off both of its
+// watch lists and leaves the other entries in their order (the search
+// depends on it); the search goes on to the right answer afterwards.
+TEST(DpllEngineParts, LearntReductionKeepsTheOrderOfTheWatchesLeft)
+{
+    for (const Problem &p : {pigeonhole(8), random_3sat(200, 4.26, 7), parity_chain(16, true, 3)}) {
+        const int expected = picosat_answer(p);
+        ASSERT_TRUE(expected == 10 || expected == 20) << p.name;
+        drev::Configuration conf;
+        WatchProbe s(conf.dpll);
+        load(s, p);
+        int answer = 2; // 0 sat, 1 unsat, 2 budget spent
+        int reductions = 0;
+        for (int round = 0; round < 12 && answer == 2; ++round) {
+            answer = s.solve_with_budget({}, 300, 0, 0);
+            if (answer != 2 || s.learnts().empty()) continue;
+            const auto before = s.lists();
+            const size_t learnt_before = s.learnts().size();
+            std::set<const Clause *> kept(s.clauses().begin(), s.clauses().end());
+            const int removed = s.reduce_db();
+            kept.insert(s.learnts().begin(), s.learnts().end());
+            EXPECT_EQ(s.learnts().size() + size_t(removed), learnt_before) << p.name;
+            reductions += removed > 0;
+            const auto after = s.lists();
+            ASSERT_EQ(after.size(), before.size());
+            for (size_t l = 0; l < before.size(); ++l) {
+                std::vector<const Clause *> left;
+                for (const Clause *c : before[l])
+                    if (kept.count(c)) left.push_back(c);
+                ASSERT_EQ(after[l], left) << p.name << " literal " << l << " round " << round;
+            }
+        }
+        EXPECT_GT(reductions, 0) << p.name;
+        if (answer == 2) answer = s.solve_with_budget({}, 0, 0, 0); // to the end
+        ASSERT_NE(answer, 2) << p.name;
+        EXPECT_EQ(answer == 0 ? 10 : 20, expected) << p.name;
+        if (answer == 0) {
+            EXPECT_TRUE(satisfies(p.clauses, s.model())) << p.name;
+        }
+    }
+}

@@ -492,7 +492,10 @@ bool LaSolverInterface::take_theory_eq(const TheoryEq &eq, uint32_t level)
     }
     if (mapper.has_id(make_tlit(e, false)) != 0) return true;
     la::Constraint c;
-    const int32_t i = mapper.constraint_of_theory_eq(eq, &c, !proofs());
+    // the equality made above serves the mapper too: building it again
+    // (a full term construction) cost a sixth of this path on lemma-heavy
+    // array scripts
+    const int32_t i = mapper.constraint_of_theory_eq(eq, &c, !proofs(), e);
     eq_pairs[ordered(t1, t2)] = 2 * static_cast<uint64_t>(i) + 1;
     auto old = eq_of_constraint.find(i);
     if (old != eq_of_constraint.end()) TheoryEq::destroy(old->second);

@@ -300,7 +300,8 @@ bool LinearTermMapper::linearize_if_known(const Term *atom, Constraint &out)
     return true;
 }
 
-int32_t LinearTermMapper::constraint_of_theory_eq(const TheoryEq &eq, Constraint *out, bool use_make_equal)
+int32_t LinearTermMapper::constraint_of_theory_eq(const TheoryEq &eq, Constraint *out, bool use_make_equal,
+                                                  const Term *made_equal)
 {
     auto key = std::make_pair(eq.lhs, eq.rhs);
     auto it = eq_ids.find(key);
@@ -314,7 +315,8 @@ int32_t LinearTermMapper::constraint_of_theory_eq(const TheoryEq &eq, Constraint
     if (out) {
         const Term *e = use_make_equal ? nullptr : make_interface_equality(term_manager, eq.lhs, eq.rhs);
         // A trivially decided pair has no equality atom: build it as written.
-        if (!e || !term_manager->is_equality(e->get_symbol())) e = term_manager->make_equal(eq.lhs, eq.rhs);
+        if (!e || !term_manager->is_equality(e->get_symbol()))
+            e = made_equal ? made_equal : term_manager->make_equal(eq.lhs, eq.rhs);
         *out = linearize(e, false);
     }
     return id;

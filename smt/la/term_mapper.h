@@ -70,7 +70,10 @@ public:
     bool is_mapped_atom(const Term *atom) const { return atom_ids.count(atom) != 0; }
     Constraint linearize_constraint(int32_t id);
     bool linearize_if_known(const Term *atom, Constraint &out);
-    int32_t constraint_of_theory_eq(const TheoryEq &eq, Constraint *out, bool use_make_equal);
+    // made_equal: make_equal(eq.lhs, eq.rhs) when the caller has built it
+    // already (the term is then not made a second time)
+    int32_t constraint_of_theory_eq(const TheoryEq &eq, Constraint *out, bool use_make_equal,
+                                    const Term *made_equal = nullptr);
     void unmap_term(const Term *atom);
     void unmap_theory_eq(const TheoryEq &eq);
     void release_last_constraint_id() { --next_constraint_id; }

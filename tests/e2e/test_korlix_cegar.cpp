@@ -104,7 +104,9 @@ TEST(KorlixCegar, HybridModelsUnderEveryRefinementAndInductionOption) {
       const bool proves = o.proves == ALL || (o.proves == ONLY_BY_ITS_ATOMS && !train_gate);
       expect_verdicts(m, got, proves, r.out + r.err);
     }
-    if (train_gate) EXPECT_GT(refined_proofs, 0);
+    if (train_gate) {
+      EXPECT_GT(refined_proofs, 0);
+    }
   }
 }
 

@@ -58,7 +58,9 @@ TEST(LtlDeepNext, DeepChainsKeepTheirVerdicts) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(e2e::verdict(r.out), n % 2) << n;
     EXPECT_EQ(r.out.find("LTL_"), std::string::npos) << n;
-    if (n % 2 == 0) EXPECT_NE(r.out.find("-> State: 1.1 <-\n    p = FALSE\n"), std::string::npos) << n;
+    if (n % 2 == 0) {
+      EXPECT_NE(r.out.find("-> State: 1.1 <-\n    p = FALSE\n"), std::string::npos) << n;
+    }
   }
 }
 

@@ -724,8 +724,9 @@ TEST(HornCorpus, QuickProblemsAreJudged)
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         ASSERT_FALSE(text.empty()) << c.file;
         ic3_test::Session s;
-        if (c.reset_split)
+        if (c.reset_split) {
             for (const auto &o : reset_split) ASSERT_EQ(drev_ic3_set_option(s.h, o.first, o.second), 0) << o.first;
+        }
         ASSERT_EQ(drev_ic3_read_model_string(s.h, text.c_str()), 0) << c.file << ": " << s.error();
         ASSERT_EQ(drev_ic3_init(s.h, c.mode), 0) << s.error();
         ASSERT_EQ(drev_ic3_prove(s.h, 0), c.verdict) << c.file << ": " << s.error();

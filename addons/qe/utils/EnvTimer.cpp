@@ -60,7 +60,7 @@ void EnvTimer_print(VamorEnv* env, const char* name, FILE* file) {
                static_cast<long>(Timer_get_elapsed(value<Timer>(env, name))));
 }
 
-void Mtimer_create(VamorEnv* env, const char* name) { VamorEnv_set_value(env, name, new Mtimer{Timer_create(name)}); }
+void Mtimer_create(VamorEnv* env, const char* name) { VamorEnv_set_value(env, name, new Mtimer{Timer_create(name), {}, 0}); }
 void Mtimer_destroy(VamorEnv* env, const char* name) {
   auto* m = static_cast<Mtimer*>(VamorEnv_remove_value(env, name));
   Timer_destroy(m->timer);

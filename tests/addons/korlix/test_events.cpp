@@ -84,7 +84,9 @@ TEST_F(KorlixEventsTest, ClosureOfStarAndChainComponents) {
   for (const auto& [members, event] : {std::make_pair(star, "t"), std::make_pair(chain, "e")})
     for (const char* p : members)
       for (const char* q : members)
-        if (p != q) EXPECT_EQ(print(KorlixEvents_get_partner_event(ev, a(p), a(event), a(q))), event) << p << q;
+        if (p != q) {
+          EXPECT_EQ(print(KorlixEvents_get_partner_event(ev, a(p), a(event), a(q))), event) << p << q;
+        }
   EXPECT_EQ(print(KorlixEvents_get_partner_event(ev, a("A"), a("t"), a("X"))), "<none>");
   EXPECT_EQ(print(KorlixEvents_get_partner_event(ev, a("X"), a("e"), a("H"))), "<none>");
   const KorlixEventLink* ab = KorlixEvents_get_link(ev, a("A"), a("B"), a("t"));

@@ -626,14 +626,18 @@ TEST(ArrDifferential, SwapsInTwoStoreOrdersAgreeWithOraclesAndModelsHold)
             ASSERT_FALSE(script.empty()) << name;
             const std::string expected = sat ? "sat" : "unsat";
             ASSERT_EQ(z3_answer(p.dir, script), expected) << name;
-            if (c.cvc5) ASSERT_EQ(cvc5_answer(p.dir, script), expected) << name;
+            if (c.cvc5) {
+                ASSERT_EQ(cvc5_answer(p.dir, script), expected) << name;
+            }
             std::ofstream(p.dir + "/f.smt2") << script << "(check-sat)\n(get-model)\n";
             auto pin = [&](const std::string &out) {
                 return std::string(c.logic) == "AX" ? pin_abstract_model(script, out) : pin_model("ABV32", script, out);
             };
             for (const std::string &opts : settings)
                 ASSERT_NO_FATAL_FAILURE(check_run(p, name, p.dir + "/f.smt2", opts, expected, 60, pin));
-            if (!sat) EXPECT_GE(array_statistic(p.solver, p.dir + "/f.smt2", "ext lemmas added"), 2) << name;
+            if (!sat) {
+                EXPECT_GE(array_statistic(p.solver, p.dir + "/f.smt2", "ext lemmas added"), 2) << name;
+            }
         }
     }
 }
@@ -3607,7 +3611,9 @@ TEST(ArrDifferential, UnrolledTicketLocksAgreeWithZ3AndModelsHold)
                     const std::string out = run("timeout 30 " + p.solver + " -o model_generation=true " + seed +
                                                 " " + p.dir + "/lock.smt2 2>&1");
                     ASSERT_EQ(first_line(out), expected) << name << " " << seed << "\n" << out;
-                    if (sat) EXPECT_EQ(z3_answer(p.dir, pin_model("AUFLIA", script, out)), "sat") << name << "\n" << out;
+                    if (sat) {
+                        EXPECT_EQ(z3_answer(p.dir, pin_model("AUFLIA", script, out)), "sat") << name << "\n" << out;
+                    }
                 }
             }
         }

@@ -156,7 +156,9 @@ TEST(AigSimplifyRandom, EquivalentAndNeverLarger)
         for (int redundancy = 0; redundancy < 2; ++redundancy) {
             drev_term r = redundancy ? drev_aig_simplify(e.env, ft) : drev_aig_simplify_ext(e.env, ft);
             ASSERT_NE(r.impl, nullptr) << f;
-            if (!redundancy) EXPECT_LE(dag_size(e.env, r), dag_size(e.env, ft)) << f;
+            if (!redundancy) {
+                EXPECT_LE(dag_size(e.env, r), dag_size(e.env, ft)) << f;
+            }
             char *rt = drev_smtlib2_term_text(e.env, r);
             script << declarations(nvars) << "(assert (not (= " << rt << " " << f << ")))\n(check-sat)\n(reset)\n";
             drev_free(rt);

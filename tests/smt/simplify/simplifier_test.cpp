@@ -333,8 +333,9 @@ TEST_F(Simpl, StoresAtNumeralsCommute)
             for (size_t k = 0; k + 1 < got.size(); ++k) {
                 Number outer, inner;
                 if (tm.get_number(got[k].first->get_symbol(), &outer) &&
-                    tm.get_number(got[k + 1].first->get_symbol(), &inner))
+                    tm.get_number(got[k + 1].first->get_symbol(), &inner)) {
                     EXPECT_TRUE(inner < outer) << c.name;
+                }
             }
         }
     }

@@ -79,6 +79,8 @@ TEST(TermMarkTracker, WalksOverSharedMarksLeaveThemClear)
             EXPECT_FALSE(test_bit(tm.get_term_marks(), 2 * t->get_id()));
             EXPECT_FALSE(test_bit(tm.get_term_marks(), 2 * t->get_id() + 1));
         }
-        if (!raise) EXPECT_EQ(v.finished, 3);
+        if (!raise) {
+            EXPECT_EQ(v.finished, 3);
+        }
     }
 }

@@ -48,11 +48,16 @@ bool DpllSolver::detach_clause(Clause *c)
         }
     }
     if (!found) return false; // not attached (set aside by the preprocessor)
-    if (cl.learnt())
-        learnt_lits_ -= cl.size();
-    else
-        problem_lits_ -= cl.size();
+    uncount_lits(c);
     return true;
+}
+
+void DpllSolver::uncount_lits(const Clause *c)
+{
+    if (c->learnt())
+        learnt_lits_ -= c->size();
+    else
+        problem_lits_ -= c->size();
 }
 
 void DpllSolver::detach_clauses(const std::vector<Clause *> &cs)
@@ -91,14 +96,8 @@ void DpllSolver::detach_clauses(const std::vector<Clause *> &cs)
         }
         ws.shrink_to(size_t(j - ws.data()));
     }
-    for (size_t k = 0; k < refs.size(); ++k) {
-        if (!found[k]) continue;
-        const Clause *c = refs[k].second;
-        if (c->learnt())
-            learnt_lits_ -= c->size();
-        else
-            problem_lits_ -= c->size();
-    }
+    for (size_t k = 0; k < refs.size(); ++k)
+        if (found[k]) uncount_lits(refs[k].second);
 }
 
 bool DpllSolver::locked(const Clause *c) const

@@ -191,6 +191,8 @@ public:
     bool remove_clause(Clause *c, bool tell, bool detached = false);
     void attach_clause(Clause *c);
     bool detach_clause(Clause *c);
+    // takes a detached clause's literals off the literal counts
+    void uncount_lits(const Clause *c);
     // detach_clause for many clauses at once: each list they are watched in
     // is swept once (the entries left keep their order)
     void detach_clauses(const std::vector<Clause *> &cs);

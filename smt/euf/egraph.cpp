@@ -380,15 +380,12 @@ void Solver::collect_implied(ENode *u, ENode *v, uint64_t stamp)
 // classes are told so: for bit-vectors the nodes' pairs searched a little
 // faster (a swap of bytes in memory, 8% over 11 seeds), and truth values
 // have the constants for roots.
-void Solver::told_pair(ENode *u, ENode *v, ENode *&pu, ENode *&pv) const
+std::pair<ENode *, ENode *> Solver::told_pair(ENode *u, ENode *v) const
 {
-    pu = u;
-    pv = v;
     const Type *t = u->term->get_type();
-    if (t != tm_->get_int_type() && t != tm_->get_real_type()) return;
-    if (u->root->kind != ENodeKind::Term || v->root->kind != ENodeKind::Term) return;
-    pu = u->root;
-    pv = v->root;
+    if (t != tm_->get_int_type() && t != tm_->get_real_type()) return {u, v};
+    if (u->root->kind != ENodeKind::Term || v->root->kind != ENodeKind::Term) return {u, v};
+    return {u->root, v->root};
 }
 
 bool Solver::merge(ENode *x, ENode *y, const Term *reason)
@@ -430,8 +427,7 @@ bool Solver::merge(ENode *x, ENode *y, const Term *reason)
                 uint64_t stamp = undo_.size() + 1;
                 if (!asserted_pair && propagator_) {
                     ENode *f = false_node()->root;
-                    ENode *pu, *pv;
-                    told_pair(u, v, pu, pv);
+                    const auto [pu, pv] = told_pair(u, v);
                     if (pu != f && pv != f) propagator_->propagate(pu->term, pv->term, stamp);
                 }
                 if (reason) collect_implied(u, v, stamp);

@@ -323,7 +323,7 @@ private:
     bool merge(ENode *x, ENode *y, const Term *reason);
     // the terms a union of u's and v's classes that no atom asserted tells
     // the propagator
-    void told_pair(ENode *u, ENode *v, ENode *&pu, ENode *&pv) const;
+    std::pair<ENode *, ENode *> told_pair(ENode *u, ENode *v) const;
     void settle_held(ENode *x);
     bool assert_disequality(ENode *x, ENode *y, const Term *reason);
     bool check_disequality(ENode *x, ENode *y);

@@ -85,6 +85,7 @@ void Solver::weaken_bounds(std::vector<WeakenPart> &parts, DeltaValue slack, boo
     for (WeakenPart &p : parts) {
         auto it = constraints.find(ids[p.index]);
         p.level = it == constraints.end() ? 0 : it->second.level;
+        p.equal = it == constraints.end() || it->second.kind() == EQUAL;
     }
     std::stable_sort(parts.begin(), parts.end(), [](const WeakenPart &a, const WeakenPart &b) { return a.level > b.level; });
     for (const WeakenPart &p : parts) {
@@ -92,11 +93,7 @@ void Solver::weaken_bounds(std::vector<WeakenPart> &parts, DeltaValue slack, boo
         const int32_t current = ids[p.index];
         int32_t best = current;
         uint32_t best_level = p.level;
-        bool best_equal = true;
-        {
-            auto it = constraints.find(current);
-            if (it != constraints.end()) best_equal = it->second.kind() == EQUAL;
-        }
+        bool best_equal = p.equal;
         DeltaValue best_loss;
         for (int32_t kid : constraints_of(p.var)) {
             if (kid == current) continue;

@@ -267,9 +267,9 @@ bool Solver::assert_constraint(int32_t id)
     if (it != constraints.end()) {
         kind = it->second.kind();
         it->second.flags &= static_cast<uint8_t>(~QUEUED);
+        it->second.level = assert_level;
     }
     note_uncovered(id, kind);
-    if (it != constraints.end()) it->second.level = assert_level;
     switch (kind) {
     case LOWER:
         return push_lower_bound(id, nullptr, false);

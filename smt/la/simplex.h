@@ -364,7 +364,9 @@ private:
         bool lower;
         DeltaValue bound;
         size_t index;
+        // of the constraint named now: its level, and whether it is an equality
         uint32_t level = 0;
+        bool equal = true;
     };
     std::vector<WeakenPart> weaken_scratch;
     // The same for the reasons of a bound implied on a row's basic variable

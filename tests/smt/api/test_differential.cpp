@@ -23,6 +23,8 @@ struct Run {
     std::vector<std::string> verdicts;
     // per verdict: the assertions of the model printed after it (pins)
     std::vector<std::string> pins;
+    // error lines printed after a sat (a get-model or get-value refused)
+    std::vector<std::string> errors_after_sat;
 };
 
 // `mode` "distinct": scripts around wide distinct terms
@@ -46,6 +48,10 @@ Run parse_ours(const std::string &out)
         if (line == "sat" || line == "unsat" || line == "unknown") {
             r.verdicts.push_back(line);
             r.pins.emplace_back();
+            continue;
+        }
+        if (line.rfind("(error", 0) == 0 && !r.verdicts.empty() && r.verdicts.back() == "sat") {
+            r.errors_after_sat.push_back(line);
             continue;
         }
         auto p = line.find("(define-fun ");
@@ -144,6 +150,8 @@ void check_script(const std::string &script, const std::string &name, bool have_
         Run ours = parse_ours(out);
         std::string where = name + (setting.empty() ? "" : " with " + setting[0]);
         ASSERT_EQ(ours.verdicts, z3) << where << "\n" << script << "\n---\n" << out;
+        // a model refused with an error would have no values to judge below
+        EXPECT_TRUE(ours.errors_after_sat.empty()) << where << "\n" << script << "\n---\n" << out;
         ASSERT_EQ(ctx.size(), ours.verdicts.size()) << where;
         for (size_t i = 0; i < ours.verdicts.size(); ++i) {
             if (ours.verdicts[i] != "sat" || ours.pins[i].empty()) continue;
@@ -295,7 +303,7 @@ namespace {
 // every setting, must answer z3's verdicts and print models (no error) that
 // keep z3 at sat once pinned into the assertions in force. The last script
 // brings a floor of the popped scope back in a new scope, whose atoms count
-// in the model again.
+// in the model again. (check_script refuses an error that follows a sat.)
 TEST(EnvironmentDifferential, ModelsAfterPopLeaveOutThePoppedScopesAtoms)
 {
     if (!la_test::have_tool("z3")) GTEST_SKIP() << "z3 not installed";
@@ -313,19 +321,7 @@ TEST(EnvironmentDifferential, ModelsAfterPopLeaveOutThePoppedScopesAtoms)
         {"scope opened again", head + "(push 1)\n(assert (< (to_int (/ y 5)) x))\n(check-sat-assumptions (p))\n"
                                       "(get-model)\n(pop 1)\n(check-sat-assumptions ((not p)))\n(get-model)\n"},
     };
-    const test_util::TempDir tmp("korlix_env_pop_model_");
-    const std::string path = tmp.path() + "/script.smt2";
     for (const auto &c : cases) {
-        std::ofstream(path) << c.script;
-        for (const auto &setting : settings) {
-            std::vector<std::string> argv{theory_test::bin("smtlib-solve")};
-            for (const auto &kv : setting) argv.insert(argv.end(), {"-o", kv});
-            argv.push_back(path);
-            std::string out;
-            run_program(argv, &out);
-            EXPECT_EQ(out.find("(error"), std::string::npos)
-                << c.name << (setting.empty() ? "" : " with " + setting[0]) << "\n" << out;
-        }
         // cvc5 refuses the quotient of integers in QF_LIA: z3 judges alone
         check_script(c.script, c.name, false);
     }

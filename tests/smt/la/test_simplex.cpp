@@ -816,6 +816,23 @@ PathMatrix shortest_paths(int n, const std::vector<PathEdge> &edges)
     return d;
 }
 
+// A random bound x_i - x_j <= w (or < w) over n variables, i != j, with w
+// drawn from [low, low + span).
+struct DifferenceBound {
+    int i, j, w;
+    bool strict;
+};
+DifferenceBound random_difference_bound(std::mt19937 &rng, int n, int span, int low)
+{
+    DifferenceBound b;
+    b.i = 1 + int(rng() % n);
+    b.j = 1 + int(rng() % n);
+    if (b.j == b.i) b.j = b.i % n + 1;
+    b.w = int(rng() % unsigned(span)) + low;
+    b.strict = rng() % 3 == 0;
+    return b;
+}
+
 } // namespace
 
 // The closure against shortest paths recomputed from the edges on the trail,
@@ -832,20 +849,12 @@ TEST(SimplexCore, DifferenceClosureIsTheShortestPaths)
         h.core.enable_difference_graph(256);
         std::mt19937 rng(seed);
         // x_i - x_j op w, clustered so that paths form within and across blocks
-        struct Bound {
-            int i, j, w;
-            bool strict;
-        };
-        std::vector<Bound> told;
+        std::vector<DifferenceBound> told;
         std::vector<int> ids;
         for (int c = 0; c < 600; ++c) {
-            const int i = 1 + int(rng() % n);
-            int j = 1 + int(rng() % n);
-            if (j == i) j = i % n + 1;
-            const int w = int(rng() % 21) - 4;
-            const bool strict = rng() % 3 == 0;
-            told.push_back({i, j, w, strict});
-            ids.push_back(h.add(lin({{i, Number(1)}, {j, Number(-1)}}, strict ? 0 : 1, w)));
+            const DifferenceBound b = random_difference_bound(rng, n, 21, -4);
+            told.push_back(b);
+            ids.push_back(h.add(lin({{b.i, Number(1)}, {b.j, Number(-1)}}, b.strict ? 0 : 1, b.w)));
         }
         const DifferenceGraph &g = *h.core.difference_graph();
         std::vector<size_t> on_trail;
@@ -905,20 +914,14 @@ TEST(SimplexCore, DifferenceGraphImpliesWhatThePathsImply)
         Harness h(n, false);
         h.core.enable_difference_graph(256);
         std::mt19937 rng(seed);
-        struct Bound {
-            int i, j, w;
-            bool strict;
+        struct Bound : DifferenceBound {
             int id;
             bool late; // told when the paths implied it already
         };
         std::vector<Bound> told;
         auto tell = [&](bool late) {
-            const int i = 1 + int(rng() % n);
-            int j = 1 + int(rng() % n);
-            if (j == i) j = i % n + 1;
-            const int w = int(rng() % 17) - 3;
-            const bool strict = rng() % 3 == 0;
-            told.push_back({i, j, w, strict, h.add(lin({{i, Number(1)}, {j, Number(-1)}}, strict ? 0 : 1, w)), late});
+            const DifferenceBound b = random_difference_bound(rng, n, 17, -3);
+            told.push_back({b, h.add(lin({{b.i, Number(1)}, {b.j, Number(-1)}}, b.strict ? 0 : 1, b.w)), late});
         };
         for (int c = 0; c < 260; ++c) tell(false);
         std::vector<size_t> on_trail;

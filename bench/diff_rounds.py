@@ -39,7 +39,9 @@ def parse_args(doc, prefix, default_tool, extra=None):
     if default_tool:
         key = default_tool[0].replace("-", "_")
         setattr(args, key, os.path.abspath(getattr(args, key)))
-    args.out = args.out or tempfile.mkdtemp(prefix=prefix)
+    # The tools run inside each round's folder, so a relative findings folder
+    # would name a path below it: keep it absolute.
+    args.out = os.path.abspath(args.out or tempfile.mkdtemp(prefix=prefix))
     os.makedirs(args.out, exist_ok=True)
     return args
 

@@ -298,6 +298,9 @@ public:
     bool is_bv_type(const Type *t, uint64_t *w = nullptr) const;
     bool is_fp_type(const Type *t, uint64_t *e = nullptr, uint64_t *m = nullptr) const;
     bool is_array_type(const Type *t, const Type **index = nullptr, const Type **element = nullptr) const;
+    // False while no array type has been made: no term can then be an array
+    // or take one.
+    bool may_have_array_terms() const { return universe_->made_compound_of(array_ctor_); }
     bool is_function_type(const Type *t, TypeVector *args = nullptr, const Type **result = nullptr) const;
     bool is_fp_rounding_type(const Type *t) const { return t == fprounding_type_; }
     // Bool, Int, Real, arrays, bit-vectors and floating point (with the

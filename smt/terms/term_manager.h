@@ -375,6 +375,9 @@ public:
     bool is_array_write(const Symbol *s, const Type **index = nullptr, const Type **element = nullptr) const;
     bool is_array_const(const Symbol *s, const Type **index = nullptr, const Type **element = nullptr) const;
     bool is_term_ite(const Symbol *s, const Type **value_type = nullptr) const;
+    // False while no if-then-else symbol over a non-Boolean sort exists: no
+    // term can then be one.
+    bool may_have_term_ites() const { return !ite_symbols_.empty(); }
     bool is_int_mod_congr(const Symbol *s, Number *modulus = nullptr) const;
     // Equality symbols are exactly the symbols tagged EQ.
     bool is_equality(const Symbol *s) const { return symbol_tag(s) == SymbolTag::EQ; }

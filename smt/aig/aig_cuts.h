@@ -56,11 +56,15 @@ public:
 };
 
 // Empties a per-call table for the next call. One that grew past a large
-// cone is replaced instead, so that later calls do not walk its many buckets.
+// cone is replaced instead, so that later calls do not walk its many buckets;
+// so is one that the last call filled to a small part only, since emptying
+// walks every bucket: on a problem of floating-point conversions, whose
+// cones are converted one by one, emptying tables left large by earlier
+// cones was a twelfth of the run.
 template <class Table>
 Table &empty_for_reuse(Table &table)
 {
-    if (table.bucket_count() > 70000) {
+    if (table.bucket_count() > 70000 || table.bucket_count() > 8 * table.size() + 4096) {
         Table().swap(table);
     } else {
         table.clear();

@@ -91,7 +91,15 @@ bool Solver::walk_atom(const Term *atom, bool (Solver::*visit)(const Term *), co
     return changed;
 }
 
-bool Solver::tell_atom(const Term *atom) { return walk_atom(atom, &Solver::register_term, "tell_atom", "taken"); }
+bool Solver::tell_atom(const Term *atom)
+{
+    // Every term the walk takes is an array, an array operation or an
+    // application to an array: without an array type there is none, and
+    // the walk of each atom of a problem of arithmetic alone was a twentieth
+    // of the run of a small one.
+    if (!tm_->may_have_array_terms()) return false;
+    return walk_atom(atom, &Solver::register_term, "tell_atom", "taken");
+}
 
 bool Solver::remove_atom(const Term *atom)
 {

@@ -43,7 +43,11 @@ const Term *TermIteEncoder::simplify(const Term *f)
             throw ConstraintEncoder::error(
                 "can't perform Term-ITE simplifications because they are not enabled in the TermManager");
         }
-        f = simplify_term_ites(f);
+        // The rebuild merges nested if-then-else terms and lifts atoms over
+        // them: with none in the term manager there is nothing to do, and
+        // the walk that makes every term of a large formula again was a
+        // twentieth of the run on a small problem of difference logic.
+        if (tm_.may_have_term_ites()) f = simplify_term_ites(f);
     }
     return f;
 }

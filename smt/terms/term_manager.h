@@ -298,6 +298,9 @@ public:
     bool is_bv_type(const Type *t, uint64_t *w = nullptr) const;
     bool is_fp_type(const Type *t, uint64_t *e = nullptr, uint64_t *m = nullptr) const;
     bool is_array_type(const Type *t, const Type **index = nullptr, const Type **element = nullptr) const;
+    // False while no array type has been made: no term can then be an array
+    // or take one.
+    bool may_have_array_terms() const { return universe_->made_compound_of(array_ctor_); }
     bool is_function_type(const Type *t, TypeVector *args = nullptr, const Type **result = nullptr) const;
     bool is_fp_rounding_type(const Type *t) const { return t == fprounding_type_; }
     // Bool, Int, Real, arrays, bit-vectors and floating point (with the
@@ -372,6 +375,9 @@ public:
     bool is_array_write(const Symbol *s, const Type **index = nullptr, const Type **element = nullptr) const;
     bool is_array_const(const Symbol *s, const Type **index = nullptr, const Type **element = nullptr) const;
     bool is_term_ite(const Symbol *s, const Type **value_type = nullptr) const;
+    // False while no if-then-else symbol over a non-Boolean sort exists: no
+    // term can then be one.
+    bool may_have_term_ites() const { return !ite_symbols_.empty(); }
     bool is_int_mod_congr(const Symbol *s, Number *modulus = nullptr) const;
     // Equality symbols are exactly the symbols tagged EQ.
     bool is_equality(const Symbol *s) const { return symbol_tag(s) == SymbolTag::EQ; }

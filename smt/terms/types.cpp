@@ -110,6 +110,9 @@ const Type *TypeUniverse::get_compound_type(const std::vector<const Type *> &com
             return *it;
         }
     }
+    // the head first: a failed insertion below leaves it counted, never a
+    // type made with its head left out
+    if (!candidate.components.empty()) heads_made_.insert(candidate.components[0]);
     Type *t = new Type(0, std::string(), std::move(candidate.components));
     try {
         types_.insert(t);

@@ -80,6 +80,10 @@ public:
     const Type *get_simple_type(const std::string &name);
     // The interned compound type with exactly these components.
     const Type *get_compound_type(const std::vector<const Type *> &components);
+    // Whether a compound type whose first component is `head` was ever made
+    // here (one removed or collected since still counts), so that a walk
+    // looking for terms of such types can be skipped while none can exist.
+    bool made_compound_of(const Type *head) const { return heads_made_.contains(head); }
     // Declares `sub` a direct subtype of `super`.
     void add_subtype(const Type *super, const Type *sub);
     // True when a is b or a (structural) subtype of b.
@@ -101,6 +105,7 @@ private:
     uint64_t next_id_ = 2;
     Type application_type_;
     TypeSet pending_;
+    TypeSet heads_made_;
 };
 
 } // namespace drev

@@ -296,7 +296,9 @@ void TheoryManager::collect_interface_terms(const Term *atom)
     collector_new_.clear();
     collector_leaf_eqs_.clear();
     size_t start = atom_trail_.size();
-    std::vector<TheorySolver *> groups[2];
+    std::vector<TheorySolver *> *groups = collect_groups_;
+    groups[0].clear();
+    groups[1].clear();
     for (int i = 0; i < NUM_SOLVERS; ++i)
         if (enabled_[size_t(i)]) groups[solvers_[size_t(i)]->is_euf_like() ? 0 : 1].push_back(solvers_[size_t(i)]);
     if (groups[0].empty() || groups[1].empty()) {
@@ -310,22 +312,31 @@ void TheoryManager::collect_interface_terms(const Term *atom)
         ordered_interface_terms();
         seen = candidates_.now();
     }
-    std::unordered_set<const Term *> visited;
-    std::vector<const Term *> work{atom}, entered;
+    // A term is marked walked as the walk enters it, which also keeps this
+    // walk from entering it twice (a set of the terms entered and the
+    // walk's own vectors, made anew for every atom, were most of the cost of
+    // the walk). Its terms need no walk again while its records stand; should
+    // a visit throw, the marks of this walk are taken back, since not all of
+    // its terms were visited.
     auto walked = [this](const Term *t) { return t->get_id() < walked_at_.size() && walked_at_[t->get_id()] != 0; };
-    while (!work.empty()) {
-        const Term *t = work.back();
-        work.pop_back();
-        if (!visited.insert(t).second || walked(t)) continue;
-        entered.push_back(t);
-        if (visit(t, groups) == 2)
-            for (uint64_t i = t->get_arity(); i-- > 0;) work.push_back(t->get_arg(i));
-    }
-    // the walk is complete: its terms need no walk while its records stand
-    for (const Term *t : entered) {
-        if (t->get_id() >= walked_at_.size()) walked_at_.resize(t->get_id() + 1, 0);
-        walked_at_[t->get_id()] = start + 1;
-        walked_terms_.push_back(t);
+    const size_t walked_before = walked_terms_.size();
+    std::vector<const Term *> &work = collect_work_;
+    work.assign(1, atom);
+    try {
+        while (!work.empty()) {
+            const Term *t = work.back();
+            work.pop_back();
+            if (walked(t)) continue;
+            if (t->get_id() >= walked_at_.size()) walked_at_.resize(t->get_id() + 1, 0);
+            walked_at_[t->get_id()] = start + 1;
+            walked_terms_.push_back(t);
+            if (visit(t, groups) == 2)
+                for (uint64_t i = t->get_arity(); i-- > 0;) work.push_back(t->get_arg(i));
+        }
+    } catch (...) {
+        for (; walked_terms_.size() > walked_before; walked_terms_.pop_back())
+            walked_at_[walked_terms_.back()->get_id()] = 0;
+        throw;
     }
     propagate_leaf_eqs(start);
     for (const Term *n : collector_new_)

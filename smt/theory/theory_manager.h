@@ -415,6 +415,9 @@ private:
     // cut the trail below it.
     std::vector<size_t> walked_at_;
     std::vector<const Term *> walked_terms_;
+    // scratch of collect_interface_terms: the solvers by group, the terms to walk
+    std::vector<TheorySolver *> collect_groups_[2];
+    std::vector<const Term *> collect_work_;
     void forget_walks_above_trail();
     struct SolverStats {
         uint64_t calls = 0, complete = 0, conflicts = 0, implications = 0, explanations = 0;

@@ -3619,3 +3619,55 @@ TEST(ArrDifferential, UnrolledTicketLocksAgreeWithZ3AndModelsHold)
         }
     }
 }
+
+// Theories that a script brings in only after its first searches: the
+// array solver and the if-then-else rewriting skip their walks while the
+// term manager holds no array type and no if-then-else, and must take up the
+// atoms and assertions that come once it does. Each script's answers are
+// fixed here and checked against z3's.
+TEST(ArrDifferential, ArraysAndIfThenElseAfterSearchesWithoutThem)
+{
+    Paths p = setup();
+    if (p.solver.empty()) GTEST_SKIP() << "KORLIX_BIN_DIR or KORLIX_SOURCE_DIR not set";
+    const std::string head = "(set-logic QF_AUFLIA)\n(declare-fun x () Int)\n(declare-fun y () Int)\n"
+                             "(assert (<= (- x y) 0))\n(assert (<= (- y x) 0))\n(check-sat)\n";
+    struct Case {
+        const char *name, *rest, *answers;
+    };
+    const Case cases[] = {
+        // x = y, so the reads agree
+        {"read at equal indices", "(push 1)\n(declare-fun a () (Array Int Int))\n"
+                                  "(assert (not (= (select a x) (select a y))))\n(check-sat)\n(pop 1)\n(check-sat)\n",
+         "sat unsat sat"},
+        // a read over a store at an index equal to the stored one
+        {"read over store", "(declare-fun b () (Array Int Int))\n(declare-fun v () Int)\n"
+                            "(assert (not (= (select (store b x v) y) v)))\n(check-sat)\n",
+         "sat unsat"},
+        // x <= y holds, so z is x + 1
+        {"if-then-else", "(push 1)\n(declare-fun z () Int)\n(assert (= z (ite (<= x y) (+ x 1) (- y 1))))\n"
+                         "(assert (<= z x))\n(check-sat)\n(pop 1)\n(check-sat)\n",
+         "sat unsat sat"},
+        // an if-then-else over arrays, either branch reads v at x
+        {"if-then-else over arrays",
+         "(declare-fun c () (Array Int Int))\n(declare-fun d () (Array Int Int))\n(declare-fun v () Int)\n"
+         "(assert (= (select c y) v))\n(assert (= (select d x) v))\n"
+         "(assert (not (= (select (ite (> v 3) c d) x) v)))\n(check-sat)\n",
+         "sat unsat"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = p.dir + "/late.smt2";
+        std::ofstream(path) << head << c.rest;
+        auto answers = [](const std::string &out) {
+            std::istringstream in(out);
+            std::string line, all;
+            while (std::getline(in, line))
+                if (line == "sat" || line == "unsat" || line == "unknown") all += (all.empty() ? "" : " ") + line;
+            return all;
+        };
+        EXPECT_EQ(answers(run(p.solver + " " + path + " 2>&1")), c.answers);
+        if (access("/usr/bin/z3", X_OK) == 0) {
+            EXPECT_EQ(answers(run("/usr/bin/z3 " + path)), c.answers);
+        }
+    }
+}

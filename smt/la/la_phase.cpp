@@ -11,7 +11,18 @@ namespace drev {
 
 int LaSolverInterface::suggest_phase(const Term *atom)
 {
-    if (deferred || is_split_equality(atom)) return 0;
+    // A split equality has one record, its positive sign's: the values say
+    // whether they meet it. While arithmetic shares terms with other
+    // solvers, its split equalities include the equalities of their terms
+    // that they leave open (the index equalities of read-over-write lemmas,
+    // argument equalities of the functions, and what follows from them),
+    // and the values' sign saves the simplex a repair whenever they keep
+    // the sides apart. In arithmetic alone the split equalities keep the
+    // phase cache: with the values' sign the median time of a job-shop
+    // problem over 42 seeds rose by half. Taking the values' sign only for
+    // the equalities with a shared side gave back half of the gain on the
+    // arrays problem.
+    if (deferred || (interface_terms.empty() && is_split_equality(atom))) return 0;
     const int32_t id = mapper.has_id(make_tlit(atom, false));
     if (id == 0) return 0;
     const la::Solver::ConstraintRecord *rec = simplex->record(id);

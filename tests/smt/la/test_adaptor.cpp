@@ -838,10 +838,49 @@ TEST_F(AdaptorFixture, IntegerConflictsAndLemmasAreSound)
     cfg.theory.la.laz_internal_branch_and_bound = true;
 }
 
+// While arithmetic shares a term with other solvers, a split equality is
+// decided as the values have it: positive when the bounds in force give its
+// sides one value, negated when they keep them apart (either way round).
+// Before, it gets no suggestion.
+TEST_F(AdaptorFixture, SplitEqualityTakesTheSignOfTheValues)
+{
+    const Term *x = var("x", tm.get_real_type()), *y = var("y", tm.get_real_type());
+    const Term *eq = tm.make_equal(x, y);
+    const struct {
+        const Term *first, *second;
+        int phase;
+    } cases[] = {
+        {tm.make_leq(x, y), tm.make_leq(y, x), 1},
+        {tm.make_leq(tm.make_plus(x, num(1)), y), nullptr, -1},
+        {tm.make_leq(tm.make_plus(y, num(1, 2)), x), tm.make_leq(x, num(3)), -1},
+        {tm.make_leq(x, num(2)), tm.make_leq(num(3), y), -1},
+    };
+    for (const auto &c : cases) {
+        LaSolverInterface la(cfg.theory.la, &tm);
+        la.tell_atom(eq);
+        ASSERT_EQ(la.suggest_phase(eq), 0) << "no term shared yet";
+        la.add_interface_term(c.phase > 0 ? x : y);
+        la.new_decision_level();
+        for (const Term *a : {c.first, c.second}) {
+            if (!a) continue;
+            la.tell_atom(a);
+            la.assume_literal(make_tlit(a, false));
+        }
+        ASSERT_TRUE(la.check(false)) << smt(c.first);
+        const int s = la.suggest_phase(eq);
+        EXPECT_EQ(s, c.phase) << smt(c.first) << (c.second ? " " + smt(c.second) : "");
+        // the suggested sign is one the values meet
+        if (s > 0) {
+            la.assume_literal(make_tlit(eq, false));
+            EXPECT_TRUE(la.check(false)) << smt(c.first);
+        }
+    }
+}
+
 // Decision phases follow the simplex values: deciding the suggested polarity
 // of every open atom asserts bounds the values already meet, so the problem
-// stays consistent and the simplex makes no pivot. Split equalities and
-// atoms the adaptor does not know get no suggestion.
+// stays consistent and the simplex makes no pivot. Split equalities of
+// arithmetic alone and atoms the adaptor does not know get no suggestion.
 TEST_F(AdaptorFixture, SuggestedPhasesHoldUnderTheValues)
 {
     std::mt19937 rng(5);

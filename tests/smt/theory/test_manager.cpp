@@ -550,3 +550,33 @@ TEST(TheoryManager, RefusedEqualityIsTheRefusingSolversConflict)
     EXPECT_FALSE(solve_with(f, t, {f.tm.make_equal(a, b), r, rb}));
     EXPECT_GT(refusals, 0);
 }
+
+// An integer equality that the equality solver shares with arithmetic (its
+// sides sit under a function) is decided as the simplex values have it:
+// positive when the values meet it, negated when they do not. Deciding it
+// against the values makes the simplex move one side, a repair or a conflict
+// per such decision, as for the index equalities of read-over-write lemmas.
+TEST(TheoryManager, SharedIntegerEqualityTakesTheSignOfTheValues)
+{
+    const struct {
+        long x, y;
+        int phase;
+    } cases[] = {{3, 3, 1}, {3, 5, -1}, {-2, 7, -1}, {0, 0, 1}};
+    for (const auto &c : cases) {
+        Fixture f;
+        const Type *i = f.tm.get_int_type();
+        const Term *x = f.c("x", i), *y = f.c("y", i);
+        const Symbol *g = f.tm.make_symbol("g", f.tm.make_function_type({i}, i));
+        TermManager::TermVector gx{x}, gy{y};
+        const Term *eq = f.tm.make_equal(x, y);
+        const Term *gxy = f.tm.make_equal(f.tm.make_uninterpreted_function(g, gx), f.tm.make_uninterpreted_function(g, gy));
+        const Term *p = f.tm.make_constant(f.tm.make_symbol("p", f.tm.get_bool_type()));
+        auto pin = [&](const Term *v, long n) { return f.tm.make_equal(v, f.tm.make_number(Number(n))); };
+        SmtSession s(&f.tm, f.config);
+        // the equality stays open: p or a disjunction with it satisfies all
+        ASSERT_TRUE(s.solve({pin(x, c.x), pin(y, c.y), f.tm.make_or(eq, p), f.tm.make_or(gxy, p)}));
+        const int v = s.engine()->var_of_term(eq);
+        ASSERT_GE(v, 0) << c.x << " " << c.y;
+        EXPECT_EQ(s.manager()->suggest_phase(v), c.phase) << "x = " << c.x << ", y = " << c.y;
+    }
+}

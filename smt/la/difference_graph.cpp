@@ -497,16 +497,15 @@ bool DifferenceGraph::assert_half(int32_t id, bool upper, size_t trail_length, s
                 if (want == IGNORE) continue;
                 if (want == EXPLAINED) explain(ch.a, ch.b, reasons);
             } else {
-                const Atom *ap = atom_of(c);
-                if (!ap) continue;
-                const Atom &at = *ap;
-                // the closure test first: it is two cells, the caller's a lookup
-                if (!satisfied(at.upper) || !satisfied(at.lower)) continue;
+                // an equality's other half is x - y >= w on the reversed
+                // pair: the closure test first, it is one cell, the caller's
+                // a lookup
+                if (!satisfied(Half{true, ch.b, ch.a, Weight{-p.w.r, -p.w.k}})) continue;
                 const Want want = wanted(c);
                 if (want == IGNORE) continue;
                 if (want == EXPLAINED) {
-                    explain(at.upper.from, at.upper.to, reasons);
-                    explain(at.lower.from, at.lower.to, reasons);
+                    explain(ch.a, ch.b, reasons);
+                    explain(ch.b, ch.a, reasons);
                 }
             }
             if (!reasons.empty()) sort_unique(reasons);

@@ -192,8 +192,12 @@ void DifferenceGraph::find_blocks()
     }
     size_t kept = 0;
     for (const auto &b : blocks) kept += b.size() * b.size();
-    // one block, or blocks that keep most pairs: the whole matrix is kept
-    if (blocks.size() < 2 || 2 * kept > n * n) return;
+    // One block, or blocks that keep most pairs: the whole matrix is kept.
+    // So it is past max_blocks: the potentials sum the kept bounds in a
+    // round per block on a path, a round is a pass over the matrix, and a
+    // chain of thousands of nodes would take thousands.
+    constexpr size_t max_blocks = 64;
+    if (blocks.size() < 2 || blocks.size() > max_blocks || 2 * kept > n * n) return;
     pruned_ = true;
     block_bits_.assign(blocks.size() * words_, 0);
     node_blocks_.assign(n, {});

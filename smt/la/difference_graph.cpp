@@ -127,9 +127,11 @@ void DifferenceGraph::materialize()
 // negative: a path that left it would come back through the same cut node.
 // So the closure is kept for the pairs within a block only, and an edge
 // updates the pairs of its own block. A job-shop problem whose machine
-// variables and start times meet only at a reference node has five blocks
-// of 82 nodes, and the pairs across them were two thirds of the cells every
-// assertion updated.
+// variables and start times meet only at a reference node has two blocks of
+// 41 of its 82 nodes: the pairs across them are half the matrix, and an
+// assertion on either side tightened them all through the reference node
+// (a fifth of the run went to the closure, and most of its updates were
+// of those pairs).
 void DifferenceGraph::find_blocks()
 {
     const size_t n = node_var_.size();

@@ -366,9 +366,7 @@ void DifferenceGraph::forget_constraint(int32_t id)
     for (const Half *h : {&at->upper, &at->lower}) {
         if (!h->present) continue;
         if (PairList *l = stride_ > 0 ? on_pair(h->from, h->to) : nullptr) {
-            std::vector<PairEntry> &v = l->entries;
-            v.erase(std::remove_if(v.begin(), v.end(), [id](const PairEntry &p) { return p.id == id; }), v.end());
-            l->refresh();
+            l->remove(id);
         }
     }
     if (at->upper.present && at->lower.present) --equalities_;
@@ -492,7 +490,7 @@ bool DifferenceGraph::assert_half(int32_t id, bool upper, size_t trail_length, s
         // no half that the new bound meets, or every one met by the old
         if (less(list->hi, now) || (ch.was_bounded && !list->recheck && !less(list->lo, ch.old))) continue;
         // reporting changes flags of the simplex core, never these lists
-        for (const PairEntry &p : list->entries) {
+        for (const PairEntry &p : *list) {
             const int32_t c = p.id;
             // only a half the new bound meets first can be news
             if (less(p.w, now) || (ch.was_bounded && !less(p.w, ch.old) && !p.recheck) || c == id) continue;

@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -233,21 +234,40 @@ private:
     // the pairs with entries that a scheduling problem's assertions
     // tightened, most were such, and the entries' own memory was the
     // closure update's costliest read.
-    struct PairList {
-        std::vector<PairEntry> entries;
+    //
+    // A pair has a few entries (a bound and its negation, an equality's
+    // halves and the halves of its split), held inline in the list, whose
+    // 128 bytes are two neighbouring lines: the list and its entries were
+    // two misses per tightened pair with entries, most of the implication
+    // scan's time. More than fit inline move to the heap, in order.
+    struct alignas(64) PairList {
+        static constexpr uint32_t inline_entries = 4;
         Weight lo{INT64_MAX, 0}, hi{INT64_MIN, 0};
         bool recheck = false;
+        PairEntry small[inline_entries];
+        std::unique_ptr<PairEntry[]> heap;
+        uint32_t count = 0, capacity = inline_entries;
+        const PairEntry *begin() const { return heap ? heap.get() : small; }
+        const PairEntry *end() const { return begin() + count; }
         void add(const PairEntry &e)
         {
-            entries.push_back(e);
+            if (count == capacity) {
+                std::unique_ptr<PairEntry[]> more(new PairEntry[2 * capacity]);
+                std::copy(begin(), end(), more.get());
+                heap = std::move(more);
+                capacity *= 2;
+            }
+            (heap ? heap.get() : small)[count++] = e;
             if (less(e.w, lo)) lo = e.w;
             if (less(hi, e.w)) hi = e.w;
             recheck |= e.recheck;
         }
-        void refresh()
+        // Drops the entries of constraint id, the others kept in order.
+        void remove(int32_t id)
         {
             std::vector<PairEntry> kept;
-            kept.swap(entries);
+            for (const PairEntry &e : *this)
+                if (e.id != id) kept.push_back(e);
             *this = PairList{};
             for (const PairEntry &e : kept) add(e);
         }

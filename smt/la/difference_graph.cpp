@@ -86,6 +86,8 @@ int32_t DifferenceGraph::node_of(int32_t var)
     node_var_.push_back(var);
     node_of_var_[var] = n;
     if (stride_ > 0) {
+        // a node told after settling is in no block
+        unprune();
         grow(node_var_.size());
         cell(n, n) = Cell{Weight{}, -1};
         mark_bounded(size_t(n), size_t(n));
@@ -117,6 +119,122 @@ void DifferenceGraph::materialize()
     for (size_t id = 0; id < atoms_.size(); ++id) {
         if (atoms_[id].known) note_pairs(int32_t(id), atoms_[id]);
     }
+    find_blocks();
+}
+
+// A shortest path between two nodes of one block (a biconnected component
+// of the graph the atoms' pairs draw) stays in that block when no cycle is
+// negative: a path that left it would come back through the same cut node.
+// So the closure is kept for the pairs within a block only, and an edge
+// updates the pairs of its own block. A job-shop problem whose machine
+// variables and start times meet only at a reference node has two blocks of
+// 41 of its 82 nodes: the pairs across them are half the matrix, and an
+// assertion on either side tightened them all through the reference node
+// (a fifth of the run went to the closure, and most of its updates were
+// of those pairs).
+void DifferenceGraph::find_blocks()
+{
+    const size_t n = node_var_.size();
+    std::vector<std::vector<int32_t>> adj(n);
+    for (const Atom &a : atoms_) {
+        if (!a.known) continue;
+        for (const Half *h : {&a.upper, &a.lower}) {
+            if (!h->present || h->from == h->to) continue;
+            adj[size_t(h->from)].push_back(h->to);
+            adj[size_t(h->to)].push_back(h->from);
+        }
+    }
+    for (auto &l : adj) sort_unique(l);
+    std::vector<int32_t> disc(n, -1), low(n, 0);
+    struct Frame {
+        int32_t node, parent;
+        size_t pos;
+    };
+    std::vector<Frame> st;
+    std::vector<std::pair<int32_t, int32_t>> edges;
+    std::vector<std::vector<int32_t>> blocks;
+    int32_t timer = 0;
+    for (size_t r = 0; r < n; ++r) {
+        if (disc[r] >= 0 || adj[r].empty()) continue;
+        disc[r] = low[r] = timer++;
+        st.push_back({int32_t(r), -1, 0});
+        while (!st.empty()) {
+            Frame &f = st.back();
+            const int32_t x = f.node;
+            if (f.pos < adj[size_t(x)].size()) {
+                const int32_t y = adj[size_t(x)][f.pos++];
+                if (y == f.parent) continue;
+                if (disc[size_t(y)] < 0) {
+                    edges.push_back({x, y});
+                    disc[size_t(y)] = low[size_t(y)] = timer++;
+                    st.push_back({y, x, 0});
+                } else if (disc[size_t(y)] < disc[size_t(x)]) {
+                    edges.push_back({x, y});
+                    low[size_t(x)] = std::min(low[size_t(x)], disc[size_t(y)]);
+                }
+                continue;
+            }
+            st.pop_back();
+            if (st.empty()) break;
+            const int32_t p = st.back().node;
+            low[size_t(p)] = std::min(low[size_t(p)], low[size_t(x)]);
+            if (low[size_t(x)] < disc[size_t(p)]) continue;
+            // p separates the block of the edge (p, x) from the rest
+            std::vector<int32_t> b;
+            while (true) {
+                const auto [s, t] = edges.back();
+                edges.pop_back();
+                b.push_back(s);
+                b.push_back(t);
+                if (s == p && t == x) break;
+            }
+            sort_unique(b);
+            blocks.push_back(std::move(b));
+        }
+    }
+    size_t kept = 0;
+    for (const auto &b : blocks) kept += b.size() * b.size();
+    // One block, or blocks that keep most pairs: the whole matrix is kept.
+    // So it is past max_blocks: the potentials sum the kept bounds in a
+    // round per block on a path, a round is a pass over the matrix, and a
+    // chain of thousands of nodes would take thousands.
+    constexpr size_t max_blocks = 64;
+    if (blocks.size() < 2 || blocks.size() > max_blocks || 2 * kept > n * n) return;
+    pruned_ = true;
+    block_bits_.assign(blocks.size() * words_, 0);
+    node_blocks_.assign(n, {});
+    for (size_t k = 0; k < blocks.size(); ++k) {
+        for (int32_t x : blocks[k]) {
+            block_bits_[k * words_ + size_t(x) / 64] |= bit_of(size_t(x));
+            node_blocks_[size_t(x)].push_back(int32_t(k));
+        }
+    }
+}
+
+const uint64_t *DifferenceGraph::block_of(int32_t a, int32_t b) const
+{
+    if (!pruned_) return nullptr;
+    for (int32_t k : node_blocks_[size_t(a)]) {
+        const uint64_t *bits = &block_bits_[size_t(k) * words_];
+        if (bits[size_t(b) / 64] & bit_of(size_t(b))) return bits;
+    }
+    return nullptr;
+}
+
+// An atom or a node the blocks do not hold: the closure is completed over
+// every pair. The edges on the trail are taken back and added again, each
+// at its trail length, so that backtracking restores every cell as before.
+void DifferenceGraph::unprune()
+{
+    if (!pruned_) return;
+    std::vector<std::pair<Edge, size_t>> kept;
+    kept.reserve(frames_.size());
+    for (size_t i = 0; i < frames_.size(); ++i) kept.push_back({edges_[i], frames_[i].trail_length});
+    while (!frames_.empty()) pop_frame();
+    pruned_ = false;
+    block_bits_.clear();
+    node_blocks_.clear();
+    for (const auto &[e, trail_length] : kept) add_edge(e.from, e.to, e.w, e.id, trail_length, nullptr);
 }
 
 void DifferenceGraph::note_pairs(int32_t id, const Atom &a)
@@ -202,6 +320,9 @@ void DifferenceGraph::disable()
     undo_small_ = {};
     undo_cells_ = {};
     frames_.clear();
+    pruned_ = false;
+    block_bits_.clear();
+    node_blocks_.clear();
     stride_ = 0;
     words_ = 0;
 }
@@ -228,7 +349,11 @@ void DifferenceGraph::note_constraint(int32_t id, int32_t var, const DeltaValue 
     a.known = true;
     if (kind == UPPER || kind == EQUAL) a.upper = Half{true, nx, ny, w}; // x - y <= w
     if (kind == LOWER || kind == EQUAL) a.lower = Half{true, ny, nx, Weight{-w.r, -w.k}}; // y - x <= -w
-    if (stride_ > 0) note_pairs(id, a);
+    if (stride_ > 0) {
+        // an atom joining two blocks joins their pairs' paths as well
+        if (pruned_ && !block_of(nx, ny)) unprune();
+        note_pairs(id, a);
+    }
     if (size_t(id) >= atoms_.size()) atoms_.resize(size_t(id) + 1);
     atoms_[size_t(id)] = a;
     if (kind == EQUAL) ++equalities_;
@@ -241,9 +366,7 @@ void DifferenceGraph::forget_constraint(int32_t id)
     for (const Half *h : {&at->upper, &at->lower}) {
         if (!h->present) continue;
         if (PairList *l = stride_ > 0 ? on_pair(h->from, h->to) : nullptr) {
-            std::vector<PairEntry> &v = l->entries;
-            v.erase(std::remove_if(v.begin(), v.end(), [id](const PairEntry &p) { return p.id == id; }), v.end());
-            l->refresh();
+            l->remove(id);
         }
     }
     if (at->upper.present && at->lower.present) --equalities_;
@@ -276,38 +399,21 @@ void DifferenceGraph::explain(int32_t a, int32_t b, std::vector<int32_t> &out) c
     }
 }
 
-bool DifferenceGraph::assert_half(int32_t id, bool upper, size_t trail_length, std::vector<int32_t> &conflict,
-                                  const std::function<Want(int32_t)> &wanted,
-                                  const std::function<void(int32_t, std::vector<int32_t> &)> &report)
+void DifferenceGraph::add_edge(int32_t u, int32_t v, Weight w, int32_t id, size_t trail_length,
+                               const uint64_t *block)
 {
-    if (!enabled_) return true;
-    const Atom *at = atom_of(id);
-    if (!at) return true;
-    materialize();
-    const Half h = upper ? at->upper : at->lower;
-    if (!h.present) return true;
-    const int32_t u = h.from, v = h.to;
-    const Weight w = h.w;
-    const Cell &back = cell(v, u);
-    if (back.via != -2 && less(add(back.d, w), Weight{})) {
-        conflict.clear();
-        explain(v, u, conflict);
-        conflict.push_back(id);
-        sort_unique(conflict);
-        ++num_conflicts;
-        return false;
-    }
-    const Cell &fwd = cell(u, v);
-    if (fwd.via != -2 && !less(w, fwd.d)) return true; // nothing new
     frames_.push_back({trail_length, undo_.size(), edges_.size()});
     const int32_t e = int32_t(edges_.size());
     edges_.push_back({u, v, w, id});
     // Only sources whose distance to v shrinks and targets whose distance
-    // from u shrinks can gain from the new edge.
+    // from u shrinks can gain from the new edge; with the pairs kept by
+    // blocks, only those of the edge's block.
     from_set_.clear();
     to_set_.clear();
     for (size_t i = 0; i < words_; ++i) {
-        for (uint64_t bits = col_bits_[i * stride_ + size_t(u)]; bits != 0; bits &= bits - 1) {
+        uint64_t bits = col_bits_[i * stride_ + size_t(u)];
+        if (block) bits &= block[i];
+        for (; bits != 0; bits &= bits - 1) {
             const int32_t a = int32_t(i * 64 + size_t(__builtin_ctzll(bits)));
             const Cell &av = cell(a, v);
             if (av.via == -2 || less(add(cell(a, u).d, w), av.d)) from_set_.push_back(a);
@@ -315,7 +421,9 @@ bool DifferenceGraph::assert_half(int32_t id, bool upper, size_t trail_length, s
     }
     const uint64_t *row_v_bits = &row_bits_[size_t(v) * words_];
     for (size_t i = 0; i < words_; ++i) {
-        for (uint64_t bits = row_v_bits[i]; bits != 0; bits &= bits - 1) {
+        uint64_t bits = row_v_bits[i];
+        if (block) bits &= block[i];
+        for (; bits != 0; bits &= bits - 1) {
             const int32_t b = int32_t(i * 64 + size_t(__builtin_ctzll(bits)));
             const Cell &ub = cell(u, b);
             if (ub.via == -2 || less(add(w, cell(v, b).d), ub.d)) to_set_.push_back(b);
@@ -346,6 +454,34 @@ bool DifferenceGraph::assert_half(int32_t id, bool upper, size_t trail_length, s
             ab = Cell{cand, e};
         }
     }
+}
+
+bool DifferenceGraph::assert_half(int32_t id, bool upper, size_t trail_length, std::vector<int32_t> &conflict,
+                                  const std::function<Want(int32_t)> &wanted,
+                                  const std::function<void(int32_t, std::vector<int32_t> &)> &report)
+{
+    if (!enabled_) return true;
+    const Atom *at = atom_of(id);
+    if (!at) return true;
+    materialize();
+    const Half h = upper ? at->upper : at->lower;
+    if (!h.present) return true;
+    const int32_t u = h.from, v = h.to;
+    const Weight w = h.w;
+    const uint64_t *block = block_of(u, v);
+    if (pruned_ && !block) unprune();
+    const Cell &back = cell(v, u);
+    if (back.via != -2 && less(add(back.d, w), Weight{})) {
+        conflict.clear();
+        explain(v, u, conflict);
+        conflict.push_back(id);
+        sort_unique(conflict);
+        ++num_conflicts;
+        return false;
+    }
+    const Cell &fwd = cell(u, v);
+    if (fwd.via != -2 && !less(w, fwd.d)) return true; // nothing new
+    add_edge(u, v, w, id, trail_length, block);
     std::vector<int32_t> &reasons = reasons_;
     for (const Change &ch : changed_) {
         const PairList *list = on_pair(ch.a, ch.b);
@@ -354,7 +490,7 @@ bool DifferenceGraph::assert_half(int32_t id, bool upper, size_t trail_length, s
         // no half that the new bound meets, or every one met by the old
         if (less(list->hi, now) || (ch.was_bounded && !list->recheck && !less(list->lo, ch.old))) continue;
         // reporting changes flags of the simplex core, never these lists
-        for (const PairEntry &p : list->entries) {
+        for (const PairEntry &p : *list) {
             const int32_t c = p.id;
             // only a half the new bound meets first can be news
             if (less(p.w, now) || (ch.was_bounded && !less(p.w, ch.old) && !p.recheck) || c == id) continue;
@@ -365,16 +501,15 @@ bool DifferenceGraph::assert_half(int32_t id, bool upper, size_t trail_length, s
                 if (want == IGNORE) continue;
                 if (want == EXPLAINED) explain(ch.a, ch.b, reasons);
             } else {
-                const Atom *ap = atom_of(c);
-                if (!ap) continue;
-                const Atom &at = *ap;
-                // the closure test first: it is two cells, the caller's a lookup
-                if (!satisfied(at.upper) || !satisfied(at.lower)) continue;
+                // an equality's other half is x - y >= w on the reversed
+                // pair: the closure test first, it is one cell, the caller's
+                // a lookup
+                if (!satisfied(Half{true, ch.b, ch.a, Weight{-p.w.r, -p.w.k}})) continue;
                 const Want want = wanted(c);
                 if (want == IGNORE) continue;
                 if (want == EXPLAINED) {
-                    explain(at.upper.from, at.upper.to, reasons);
-                    explain(at.lower.from, at.lower.to, reasons);
+                    explain(ch.a, ch.b, reasons);
+                    explain(ch.b, ch.a, reasons);
                 }
             }
             if (!reasons.empty()) sort_unique(reasons);
@@ -387,27 +522,30 @@ bool DifferenceGraph::assert_half(int32_t id, bool upper, size_t trail_length, s
 
 void DifferenceGraph::backtrack(size_t trail_length)
 {
-    while (!frames_.empty() && frames_.back().trail_length > trail_length) {
-        const Frame f = frames_.back();
-        frames_.pop_back();
-        while (undo_.size() > f.undo_size) {
-            const uint32_t u = undo_.back();
-            undo_.pop_back();
-            const uint32_t at = u & index_mask;
-            if (u & unbounded_bit) {
-                cells_[at] = Cell{};
-                mark_unbounded(at);
-            } else if (u & full_bit) {
-                cells_[at] = undo_cells_.back();
-                undo_cells_.pop_back();
-            } else {
-                const SmallCell &c = undo_small_.back();
-                cells_[at] = Cell{Weight{c.r, 0}, c.via};
-                undo_small_.pop_back();
-            }
+    while (!frames_.empty() && frames_.back().trail_length > trail_length) pop_frame();
+}
+
+void DifferenceGraph::pop_frame()
+{
+    const Frame f = frames_.back();
+    frames_.pop_back();
+    while (undo_.size() > f.undo_size) {
+        const uint32_t u = undo_.back();
+        undo_.pop_back();
+        const uint32_t at = u & index_mask;
+        if (u & unbounded_bit) {
+            cells_[at] = Cell{};
+            mark_unbounded(at);
+        } else if (u & full_bit) {
+            cells_[at] = undo_cells_.back();
+            undo_cells_.pop_back();
+        } else {
+            const SmallCell &c = undo_small_.back();
+            cells_[at] = Cell{Weight{c.r, 0}, c.via};
+            undo_small_.pop_back();
         }
-        edges_.resize(f.edge_count);
     }
+    edges_.resize(f.edge_count);
 }
 
 bool DifferenceGraph::bound_of(int32_t x_var, int32_t y_var, Weight &out) const
@@ -420,10 +558,46 @@ bool DifferenceGraph::bound_of(int32_t x_var, int32_t y_var, Weight &out) const
     };
     const int32_t a = find(x_var), b = find(y_var);
     if (a < 0 || b < 0 || stride_ == 0) return false;
-    const Cell &c = cell(a, b);
-    if (c.via == -2) return false;
-    out = c.d;
+    if (a == b || !pruned_ || block_of(a, b)) {
+        const Cell &c = cell(a, b);
+        if (c.via == -2) return false;
+        out = c.d;
+        return true;
+    }
+    // across blocks: the least sum of the kept pairs' bounds
+    std::vector<std::pair<bool, Weight>> dist(node_var_.size(), {false, Weight{}});
+    dist[size_t(a)] = {true, Weight{}};
+    relax_rows(dist, true);
+    if (!dist[size_t(b)].first) return false;
+    out = dist[size_t(b)].second;
     return true;
+}
+
+void DifferenceGraph::relax_rows(std::vector<std::pair<bool, Weight>> &dist, bool from) const
+{
+    // from: dist[x] = dist[y] + D(y, x) (the distances from a node); else
+    // dist[y] = D(y, x) + dist[x] (to a node): along the kept pairs until
+    // nothing shrinks; no cycle is negative, so a round per block on the way
+    // is enough
+    for (size_t round = 0; round <= node_var_.size(); ++round) {
+        bool moved = false;
+        for (size_t y = 0; y < node_var_.size(); ++y) {
+            if (from && !dist[y].first) continue;
+            for (size_t i = 0; i < words_; ++i) {
+                for (uint64_t bits = row_bits_[y * words_ + i]; bits != 0; bits &= bits - 1) {
+                    const size_t x = i * 64 + size_t(__builtin_ctzll(bits));
+                    const size_t src = from ? y : x, dst = from ? x : y;
+                    if (!dist[src].first) continue;
+                    const Weight cand = add(dist[src].second, cell(int32_t(y), int32_t(x)).d);
+                    if (!dist[dst].first || less(cand, dist[dst].second)) {
+                        dist[dst] = {true, cand};
+                        moved = true;
+                    }
+                }
+            }
+        }
+        if (!moved) return;
+    }
 }
 
 } // namespace drev::la

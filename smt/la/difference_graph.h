@@ -2,7 +2,8 @@
 // a variable x or on a slack s = x - y read as edges x - y <= w of a graph
 // whose nodes are the problem variables and one zero node; the graph keeps
 // the closure of the asserted edges (the tightest known bound on every
-// difference) and updates it on each assertion. A bound atom over a
+// difference, for the pairs within one biconnected block of the atoms'
+// pairs when the blocks are several) and updates it on each assertion. A bound atom over a
 // difference that the closure already implies is reported to the simplex
 // core as an implication, with the edges of the path as its reasons; an edge
 // that closes a negative cycle is a conflict with the cycle as its reasons.
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -59,6 +61,8 @@ public:
     size_t num_nodes() const { return node_var_.size(); }
     // Cells of the closure's matrix (none until the problem is settled).
     size_t num_cells() const { return cells_.size(); }
+    // Whether the closure is kept for the pairs within blocks only.
+    bool keeps_blocks_only() const { return pruned_; }
 
     // A tableau row that defines a slack: a difference of two variables, or
     // a variable alone, is recorded; any other row marks the slack as one
@@ -188,6 +192,18 @@ private:
     // bounds on variables alone has more nodes than rows).
     bool dense() const { return unread_rows_ == 0 && rows_.size() >= 2 * node_var_.size(); }
     void disable();
+    // The biconnected blocks of the atoms' pairs, when keeping the pairs
+    // within blocks only spares most of the matrix (see the .cpp).
+    void find_blocks();
+    // The bits of the members of a block holding both nodes, or null (always
+    // null while every pair is kept).
+    const uint64_t *block_of(int32_t a, int32_t b) const;
+    void unprune();
+    // Adds edge u - v <= w of constraint id to the closure (on the pairs of
+    // block when given), the cells it tightened in changed_.
+    void add_edge(int32_t u, int32_t v, Weight w, int32_t id, size_t trail_length, const uint64_t *block);
+    void pop_frame();
+    void relax_rows(std::vector<std::pair<bool, Weight>> &dist, bool from) const;
     bool satisfied(const Half &h) const;
     void explain(int32_t a, int32_t b, std::vector<int32_t> &out) const;
     const Atom *atom_of(int32_t id) const
@@ -218,21 +234,40 @@ private:
     // the pairs with entries that a scheduling problem's assertions
     // tightened, most were such, and the entries' own memory was the
     // closure update's costliest read.
-    struct PairList {
-        std::vector<PairEntry> entries;
+    //
+    // A pair has a few entries (a bound and its negation, an equality's
+    // halves and the halves of its split), held inline in the list, whose
+    // 128 bytes are two neighbouring lines: the list and its entries were
+    // two misses per tightened pair with entries, most of the implication
+    // scan's time. More than fit inline move to the heap, in order.
+    struct alignas(64) PairList {
+        static constexpr uint32_t inline_entries = 4;
         Weight lo{INT64_MAX, 0}, hi{INT64_MIN, 0};
         bool recheck = false;
+        PairEntry small[inline_entries];
+        std::unique_ptr<PairEntry[]> heap;
+        uint32_t count = 0, capacity = inline_entries;
+        const PairEntry *begin() const { return heap ? heap.get() : small; }
+        const PairEntry *end() const { return begin() + count; }
         void add(const PairEntry &e)
         {
-            entries.push_back(e);
+            if (count == capacity) {
+                std::unique_ptr<PairEntry[]> more(new PairEntry[2 * capacity]);
+                std::copy(begin(), end(), more.get());
+                heap = std::move(more);
+                capacity *= 2;
+            }
+            (heap ? heap.get() : small)[count++] = e;
             if (less(e.w, lo)) lo = e.w;
             if (less(hi, e.w)) hi = e.w;
             recheck |= e.recheck;
         }
-        void refresh()
+        // Drops the entries of constraint id, the others kept in order.
+        void remove(int32_t id)
         {
             std::vector<PairEntry> kept;
-            kept.swap(entries);
+            for (const PairEntry &e : *this)
+                if (e.id != id) kept.push_back(e);
             *this = PairList{};
             for (const PairEntry &e : kept) add(e);
         }
@@ -274,6 +309,12 @@ private:
     euf::ChunkedStack<SmallCell, 8192> undo_small_;
     euf::ChunkedStack<Cell, 4096> undo_cells_;
     std::vector<Frame> frames_;
+    // Whether only the pairs within blocks are kept; then the members of
+    // block k are the bits at block_bits_[k * words_], and the blocks of a
+    // node (more than one for a cut node) in node_blocks_.
+    bool pruned_ = false;
+    std::vector<uint64_t> block_bits_;
+    std::vector<std::vector<int32_t>> node_blocks_;
     std::vector<int32_t> from_set_, to_set_;
     // the cells an assertion tightened, with their bounds before it
     struct Change {

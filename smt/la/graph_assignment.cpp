@@ -25,6 +25,14 @@ bool DifferenceGraph::potentials(std::vector<std::pair<int32_t, Weight>> &out) c
         }
         val[x] = best;
     }
+    if (pruned_) {
+        // the pairs across blocks are not kept: their bounds are sums of
+        // kept ones along the blocks on the way
+        std::vector<std::pair<bool, Weight>> dist(n);
+        for (size_t x = 0; x < n; ++x) dist[x] = {true, val[x]};
+        relax_rows(dist, false);
+        for (size_t x = 0; x < n; ++x) val[x] = dist[x].second;
+    }
     // differences are kept; the zero node goes back to 0
     const Weight zero = val[0];
     for (size_t x = 1; x < n; ++x) out.push_back({node_var_[x], {val[x].r - zero.r, val[x].k - zero.k}});

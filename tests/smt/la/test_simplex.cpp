@@ -976,6 +976,149 @@ TEST(SimplexCore, DifferenceGraphImpliesWhatThePathsImply)
     }
 }
 
+// Clusters of variables that meet only at shared variables (a chain of
+// clusters, each sharing one variable with the next): the closure keeps the
+// pairs within the blocks only. Random bounds and equalities within the
+// clusters are asserted and popped; after each step every pair's bound
+// (summed across blocks) must be the shortest path, the potentials must meet
+// every edge on the trail, and every bound or equality off the trail that
+// the step made implied must be flagged implied (and none that the paths do
+// not imply). Midway a bound that joins
+// two clusters, or one on a variable the graph had not seen, is told while
+// assertions are on the trail: the closure then keeps every pair, the edges
+// on the trail taken again, and pops back past that point must restore the
+// cells as they were.
+TEST(SimplexCore, DifferenceClosureByBlocks)
+{
+    const int clusters = 4, size = 8, n = clusters * (size - 1) + 2;
+    const int fresh = n; // in no cluster: its first bound is told late
+    for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+        Harness h(n, false);
+        h.core.enable_difference_graph(256);
+        std::mt19937 rng(seed);
+        struct Bound {
+            int i, j, w, op; // x_i - x_j op w: 0 <, 1 <=, 2 =
+            int id;
+        };
+        std::vector<Bound> told;
+        auto tell = [&](int i, int j) {
+            const int op = int(rng() % 5 == 0 ? 2 : rng() % 2);
+            const int w = int(rng() % 15) - 3;
+            told.push_back({i, j, w, op, h.add(lin({{i, Number(1)}, {j, Number(-1)}}, op, w))});
+        };
+        auto in_cluster = [&](int c) { return 1 + c * (size - 1) + int(rng() % unsigned(size)); };
+        for (int k = 0; k < 120; ++k) {
+            const int c = int(rng() % clusters);
+            const int i = in_cluster(c);
+            int j = in_cluster(c);
+            if (j == i) j = i == 1 + c * (size - 1) ? i + 1 : i - 1;
+            tell(i, j);
+        }
+        const DifferenceGraph &g = *h.core.difference_graph();
+        std::vector<size_t> on_trail;
+        bool fresh_told = false;
+        auto paths = [&]() {
+            std::vector<PathEdge> edges;
+            for (size_t t : on_trail) {
+                const Bound &b = told[t];
+                edges.push_back({b.i, b.j, {b.w, b.op == 0 ? -1 : 0}});
+                if (b.op == 2) edges.push_back({b.j, b.i, {-b.w, 0}});
+            }
+            return shortest_paths(n, edges);
+        };
+        auto implied = [](const PathMatrix &d, const Bound &b) {
+            const auto &c = d[size_t(b.i)][size_t(b.j)];
+            const bool upper = c.first && !(PathWeight{b.w, b.op == 0 ? -1 : 0} < c.second);
+            if (b.op != 2) return upper;
+            const auto &r = d[size_t(b.j)][size_t(b.i)];
+            return upper && r.first && !(PathWeight{-b.w, 0} < r.second);
+        };
+        auto judge = [&](const char *what, const PathMatrix &d) {
+            for (int a = 1; a <= n; ++a)
+                for (int b = 1; b <= n; ++b) {
+                    if (!fresh_told && (a == fresh || b == fresh)) continue;
+                    DifferenceGraph::Weight w;
+                    const bool known = g.bound_of(a, b, w);
+                    const auto &path = d[size_t(a)][size_t(b)];
+                    ASSERT_EQ(known, path.first) << what << " seed " << seed << " x" << a << " - x" << b;
+                    if (!known) continue;
+                    EXPECT_EQ(w.r, path.second.r) << what << " seed " << seed << " x" << a << " - x" << b;
+                    EXPECT_EQ(w.k, path.second.k) << what << " seed " << seed << " x" << a << " - x" << b;
+                }
+            std::vector<std::pair<int32_t, DifferenceGraph::Weight>> pots;
+            ASSERT_TRUE(g.potentials(pots)) << what;
+            std::map<int, DifferenceGraph::Weight> val;
+            for (const auto &[var, w] : pots) val[var] = w;
+            for (size_t t : on_trail) {
+                const Bound &b = told[t];
+                const PathWeight diff{long(val[b.i].r - val[b.j].r), long(val[b.i].k - val[b.j].k)};
+                const PathWeight bound{b.w, b.op == 0 ? -1 : 0};
+                EXPECT_FALSE(bound < diff) << what << " seed " << seed << " x" << b.i << " - x" << b.j;
+                if (b.op == 2) {
+                    EXPECT_EQ(diff.r, b.w) << what << " seed " << seed;
+                }
+            }
+        };
+        PathMatrix before = paths();
+        size_t checked = 0, late_at = 0;
+        const bool join = seed % 2 == 1;
+        for (int step = 0; step < 240; ++step) {
+            if (step == 1) {
+                EXPECT_TRUE(g.keeps_blocks_only()) << "seed " << seed;
+            }
+            if (step == 100) {
+                // a bound across the clusters, or on the fresh variable
+                tell(join ? in_cluster(0) : fresh, in_cluster(join ? 2 : 1));
+                fresh_told |= !join;
+                EXPECT_FALSE(g.keeps_blocks_only()) << "seed " << seed;
+                late_at = on_trail.size();
+            }
+            if (!on_trail.empty() && rng() % 4 == 0) {
+                h.core.pop_constraint();
+                on_trail.pop_back();
+                before = paths();
+                judge("after a pop", before);
+                if (HasFatalFailure()) return;
+                continue;
+            }
+            std::vector<size_t> open;
+            for (size_t t = 0; t < told.size(); ++t) {
+                if (std::find(on_trail.begin(), on_trail.end(), t) == on_trail.end()) open.push_back(t);
+            }
+            // the late bound is asserted soon after it is told
+            const size_t k = step > 100 && step < 110 && open.back() == told.size() - 1 ? open.back()
+                                                                                          : open[rng() % open.size()];
+            if (!h.core.assert_constraint(told[k].id)) {
+                h.core.pop_constraint();
+                continue;
+            }
+            on_trail.push_back(k);
+            const PathMatrix now = paths();
+            judge("after an assertion", now);
+            if (HasFatalFailure()) return;
+            for (size_t t = 0; t < told.size(); ++t) {
+                const Bound &b = told[t];
+                if (std::find(on_trail.begin(), on_trail.end(), t) != on_trail.end()) continue;
+                // and nothing flagged that the paths do not imply
+                if (h.core.constraints[b.id].flags & Solver::IMPLIED) {
+                    EXPECT_TRUE(implied(now, b)) << "seed " << seed << " step " << step << ": x" << b.i << " - x"
+                                                 << b.j << " op " << b.op << " " << b.w;
+                }
+                if (!implied(now, b) || implied(before, b)) continue;
+                if (t == told.size() - 1 && step >= 100) continue; // told late, as a split's halves are
+                ++checked;
+                EXPECT_TRUE(h.core.constraints[b.id].flags & Solver::IMPLIED)
+                    << "seed " << seed << " step " << step << ": x" << b.i << " - x" << b.j << " op " << b.op << " "
+                    << b.w;
+            }
+            if (HasFailure()) return;
+            before = now;
+        }
+        EXPECT_GT(checked, size_t(0)) << "seed " << seed;
+        EXPECT_GT(late_at, size_t(0)) << "seed " << seed;
+    }
+}
+
 namespace {
 
 // Asserts ids in order, popping the last one when pop_draw says so and

@@ -566,11 +566,10 @@ private:
     // the survivor's former members
     std::vector<ENode *> newly_apart_;
     // explain_path_shortcut: the positions of the nodes on the path being
-    // explained, by node id, valid where the mark is the current generation
-    std::vector<uint32_t> path_mark_, path_index_;
+    // explained, by node id (an open-addressing table of that path)
+    std::vector<uint64_t> path_slots_;
     // the nodes of the paths being explained, the outermost call's first
     std::vector<ENode *> path_nodes_;
-    uint32_t path_gen_ = 0;
     // the jumps over shortcuts chosen for the paths being explained
     struct Jump {
         size_t to;

@@ -114,24 +114,30 @@ void Solver::explain_path_shortcut(ENode *x, ENode *r, ENode *y)
     std::reverse(path_nodes_.begin() + long(base + mid) + 1, path_nodes_.end());
     const size_t path_size = path_nodes_.size() - base;
     auto path = [this, base](size_t i) { return path_nodes_[base + i]; };
-    // The positions on the path, by node id, mark the nodes of this path
-    // under a generation of its own. The jumps are all chosen before any
-    // segment is explained, as explaining a congruence explains other paths
-    // in turn.
-    if (++path_gen_ == 0) {
-        std::fill(path_mark_.begin(), path_mark_.end(), 0);
-        path_gen_ = 1;
-    }
-    if (path_mark_.size() <= last_id_) {
-        path_mark_.resize(size_t(last_id_) + 1, 0);
-        path_index_.resize(size_t(last_id_) + 1, 0);
-    }
+    // The positions on the path, by node id, in a small open-addressing
+    // table of this path alone (id in the high word, position in the low;
+    // ids start at 1, so 0 is empty). Node ids are never reused and pass
+    // the number of live nodes many times over on long searches, so a map
+    // indexed by id grew with every node ever made. The jumps are all chosen
+    // before any segment is explained, as explaining a congruence explains
+    // other paths in turn (and refills the table).
+    unsigned bits = 4;
+    while ((size_t(1) << bits) < 2 * path_size) ++bits;
+    path_slots_.assign(size_t(1) << bits, 0);
+    const size_t mask = path_slots_.size() - 1;
+    auto home = [bits](uint32_t id) { return size_t((uint64_t(id) * 0x9E3779B97F4A7C15ull) >> (64 - bits)); };
     for (size_t i = 0; i < path_size; ++i) {
-        path_mark_[path(i)->id] = path_gen_;
-        path_index_[path(i)->id] = uint32_t(i);
+        const uint32_t id = path(i)->id;
+        size_t h = home(id);
+        while (path_slots_[h] != 0 && uint32_t(path_slots_[h] >> 32) != id) h = (h + 1) & mask;
+        path_slots_[h] = uint64_t(id) << 32 | uint32_t(i);
     }
     auto position = [&](const ENode *n) {
-        return path_mark_[n->id] == path_gen_ ? size_t(path_index_[n->id]) : SIZE_MAX;
+        for (size_t h = home(n->id);; h = (h + 1) & mask) {
+            const uint64_t e = path_slots_[h];
+            if (e == 0) return SIZE_MAX;
+            if (uint32_t(e >> 32) == n->id) return size_t(uint32_t(e));
+        }
     };
     // this call's jumps from `first` up; the calls nested in it push theirs
     // above and take them off again

@@ -18,10 +18,12 @@ namespace drev::la {
 template <class V>
 class IdTable {
 public:
+    // the mark sits in the id's word: after the record it took a padded
+    // word of its own
     struct Slot {
         int32_t first = 0;
-        V second{};
         bool used = false;
+        V second{};
     };
     using iterator = Slot *;
 

@@ -1,6 +1,7 @@
 #include "smt/la/tableau.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace drev::la {
 
@@ -172,6 +173,39 @@ void Tableau::pivot(int32_t xi, int32_t xj, RowVisitor visit, void *ctx)
     slots_[static_cast<size_t>(xj)].swap(slots);
     for (const auto &[r, pos] : pivot_rows_) substitute_row(r, static_cast<size_t>(pos), *row, visit, ctx);
     drop_column(columns_[static_cast<size_t>(xj)]);
+    rewrites_ += pivot_rows_.size() + 1;
+    const size_t size = row_count_ + column_count_;
+    if (size >= compact_min_size && rewrites_ > size) compact();
+}
+
+namespace {
+// Moves v into a block of its own size when its block is more than half as
+// large again.
+template <class T>
+void refit(std::vector<T> &v)
+{
+    const size_t n = v.size();
+    if (v.capacity() <= n + n / 2 + 4) return;
+    std::vector<T> w;
+    w.reserve(n);
+    w.insert(w.end(), std::make_move_iterator(v.begin()), std::make_move_iterator(v.end()));
+    v.swap(w);
+}
+} // namespace
+
+void Tableau::compact()
+{
+    rewrites_ = 0;
+    for (size_t b = 0; b < rows_.size(); ++b) {
+        if (is_basic_[b] && rows_[b]) refit(rows_[b]->terms);
+        refit(slots_[b]);
+    }
+    for (Column &c : columns_) {
+        refit(c.entries);
+        refit(c.at);
+    }
+    std::vector<LinearCombination::Term>().swap(substitution_scratch_);
+    std::vector<int32_t>().swap(slot_scratch_);
 }
 
 void Tableau::insert_row(LinearCombination &row, std::vector<int32_t> *restored)

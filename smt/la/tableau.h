@@ -111,6 +111,8 @@ private:
         return columns_[i];
     }
     void grow_columns(size_t i);
+    // Gives every row and column a block fitted to its contents.
+    void compact();
     void drop_column(Column &c);
     int32_t choose_row(int32_t x) const;
 
@@ -134,6 +136,20 @@ private:
     // The rows of the entering column during a pivot, with the position of
     // the entering variable's term in each.
     std::vector<std::pair<int32_t, int32_t>> pivot_rows_;
+    // Rows rewritten since the last compaction. A rewritten row takes the
+    // scratch's block and leaves its own for the next row, so blocks travel
+    // and keep their size: without compaction each row of a long search
+    // comes to hold the largest block any rewrite needed (on a problem of
+    // 16,000 rows of ten terms, room for 26 each, and columns of basic
+    // variables kept the blocks they had). Refitting every row and column
+    // once the rewrites since the last time outnumber them costs one pass
+    // over the tableau per that many rewrites (a pass per quarter of that
+    // took 4% of a long array search), and no allocation in the rewrites
+    // themselves.
+    size_t rewrites_ = 0;
+    // Smaller tableaux are not worth it: their blocks are few, and their
+    // pivots come many times faster, each pass refitting most rows again.
+    static constexpr size_t compact_min_size = 4096;
 };
 
 } // namespace drev::la

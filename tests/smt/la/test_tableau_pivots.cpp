@@ -34,9 +34,10 @@ struct Visit {
 
 class Model {
 public:
-    explicit Model(unsigned seed) : rng(seed) {}
+    explicit Model(unsigned seed, int32_t var_limit = 400) : rng(seed), var_limit(var_limit) {}
 
     std::mt19937 rng;
+    int32_t var_limit; // every variable is below it
     std::map<int32_t, mpq_class> value; // one solution of every row ever added
 
     long pick(long n) { return static_cast<long>(rng() % static_cast<unsigned>(n)); }
@@ -92,7 +93,7 @@ public:
                               << print_linear_combination(*row, true);
         }
         size_t columns = 0;
-        for (int32_t v = 1; v < 400; ++v) {
+        for (int32_t v = 1; v < var_limit; ++v) {
             const Tableau::Column *c = t.column(v);
             auto it = want_cols.find(v);
             if (it == want_cols.end()) {
@@ -198,6 +199,47 @@ TEST(Tableau, RandomPivotsKeepRowsAndColumnsExact)
             }
             m.check(t, where);
             if (HasFailure()) return;
+        }
+    }
+}
+
+// A tableau large enough to be refitted to its contents now and then (which
+// moves rows and columns into blocks of their own) under thousands of
+// pivots: rows and columns must come through every refit exact. The rows
+// are built in small blocks over variables of their own, so that pivots
+// keep them short.
+TEST(Tableau, PivotsThroughRefitsOfALargeTableauKeepRowsAndColumnsExact)
+{
+    constexpr int32_t blocks = 800, block_vars = 4, block_rows = 3;
+    for (unsigned seed = 1; seed <= 2; ++seed) {
+        Model m(seed, blocks * (block_vars + block_rows) + 1);
+        Tableau t;
+        int32_t next = 1;
+        for (int32_t k = 0; k < blocks; ++k) {
+            std::vector<int32_t> own;
+            for (int32_t i = 0; i < block_vars; ++i) {
+                own.push_back(next);
+                m.value[next++] = mpq_class(static_cast<long>(m.pick(41)) - 20, 1 + m.pick(5));
+            }
+            for (int32_t i = 0; i < block_rows; ++i) {
+                LinearCombination r = m.make_row(next++, own);
+                t.add_row(r, false, nullptr);
+            }
+        }
+        t.ensure_initialized();
+        ASSERT_GE(t.size(), 4096u);
+        for (int step = 1; step <= 8000; ++step) {
+            std::vector<int32_t> basic = t.basic_vars();
+            const int32_t xi = basic[static_cast<size_t>(m.pick(static_cast<long>(basic.size())))];
+            std::vector<int32_t> cands;
+            for (const auto &term : t.row(xi)->terms) {
+                if (term.var != xi) cands.push_back(term.var);
+            }
+            if (!cands.empty()) t.pivot(xi, cands[static_cast<size_t>(m.pick(static_cast<long>(cands.size())))]);
+            if (step % 2000 == 0) {
+                m.check(t, "seed " + std::to_string(seed) + " step " + std::to_string(step));
+                if (HasFailure()) return;
+            }
         }
     }
 }

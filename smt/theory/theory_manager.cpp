@@ -168,6 +168,16 @@ void TheoryManager::add_atom(const Term *atom, int var)
 void TheoryManager::note_input_atom(int var)
 {
     if (size_t(var) >= pure_boolean_.size() || pure_boolean_[size_t(var)]) return;
+    // An equality the combination made without a decision on it (an earlier
+    // check's, say) that the input now names is the input's atom: the engine
+    // has to decide it, and with it the halves of a split made for it, which
+    // take its flag. Left undecided, the halves of (f x3) = 0 stayed open
+    // while the input made it false: arithmetic leaves a false split
+    // equality to its split lemma, the engine called the assignment complete
+    // with that lemma unsatisfied, and the model gave f(x3) the value 0
+    // ("Invalid model"; without a model, an unsatisfiable script could be
+    // answered sat).
+    if (interface_eq_vars_.count(var) && !dpll_->is_decision_var(var)) dpll_->set_decision_var(var, true);
     const Term *atom = dpll_->term_of_var(var);
     for (int i = 0; i < NUM_SOLVERS; ++i)
         if (owners_[size_t(var)] & (1u << i)) solvers_[size_t(i)]->note_input_atom(atom);

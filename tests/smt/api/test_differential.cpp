@@ -177,6 +177,25 @@ void check_seeds(int first, int count, const std::string &mode = "")
     }
 }
 
+// A fixed script and the verdicts z3 gives it: z3 is asked first, so that a
+// script edited into other answers fails here rather than judging nothing.
+struct ScriptCase {
+    const char *name;
+    std::string script;
+    std::vector<std::string> verdicts;
+};
+
+void check_cases(const std::vector<ScriptCase> &cases, bool have_cvc5,
+                 const std::vector<std::vector<std::string>> &use = settings)
+{
+    for (const auto &c : cases) {
+        const std::string standard =
+            std::regex_replace(c.script, std::regex(R"(\(check-sat-assumptions )"), "(check-sat-assuming ");
+        ASSERT_EQ(verdict_lines(la_test::oracle_output("z3", standard)), c.verdicts) << c.name;
+        check_script(c.script, c.name, have_cvc5, use);
+    }
+}
+
 TEST(EnvironmentDifferential, GeneratedScriptsAgreeWithZ3AndCvc5)
 {
     check_seeds(1, 20);
@@ -213,11 +232,7 @@ void check_assumption_scripts(bool all_settings)
                            "(declare-fun x () (_ BitVec 4))\n(declare-fun y () (_ BitVec 4))\n";
     const std::string lia = "(set-option :produce-models true)\n(set-logic QF_LIA)\n(declare-fun p () Bool)\n(declare-fun q () Bool)\n"
                             "(declare-fun x () Int)\n(declare-fun y () Int)\n";
-    const struct {
-        const char *name;
-        std::string script;
-        std::vector<std::string> verdicts;
-    } cases[] = {
+    const std::vector<ScriptCase> cases = {
         {"assumed, then defined, then contradicted",
          bv + "(check-sat-assumptions (p))\n(get-model)\n(assert (= p (= x #x3)))\n(check-sat-assumptions (p))\n"
               "(get-model)\n(assert (not (= x #x3)))\n(check-sat-assumptions (p))\n",
@@ -247,13 +262,7 @@ void check_assumption_scripts(bool all_settings)
         if (setting.empty() || (setting[0] != "preprocessor.free_input_propagation=true" &&
                                 setting[0] != "shallow_incrementality=true"))
             sound.push_back(setting);
-    const std::vector<std::vector<std::string>> &use = all_settings ? settings : sound;
-    for (const auto &c : cases) {
-        const std::string standard =
-            std::regex_replace(c.script, std::regex(R"(\(check-sat-assumptions )"), "(check-sat-assuming ");
-        ASSERT_EQ(verdict_lines(la_test::oracle_output("z3", standard)), c.verdicts) << c.name;
-        check_script(c.script, c.name, have_cvc5, use);
-    }
+    check_cases(cases, have_cvc5, all_settings ? settings : sound);
 }
 
 TEST(EnvironmentDifferential, AssumedVariablesAndTheirDefinitions)
@@ -325,6 +334,53 @@ TEST(EnvironmentDifferential, ModelsAfterPopLeaveOutThePoppedScopesAtoms)
         // cvc5 refuses the quotient of integers in QF_LIA: z3 judges alone
         check_script(c.script, c.name, false);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Theory combination makes an equality between a numeral and an application
+// that arithmetic values alike, (f x) = 0, at a check that needs no decision
+// on it, and the engine keeps it undecided. A later check whose input names
+// the equality made it false; arithmetic leaves a false equality over
+// integers to its split lemma, whose halves took the equality's undecided
+// state, so the engine called its assignment complete with the lemma
+// unsatisfied: sat where f(x) = 0 is forced, and models giving f(x) the
+// value 0 ("Invalid model"). The cases name the equality at the next check,
+// inside a scope, after a popped one, under a disjunction, and beside
+// assumptions.
+TEST(EnvironmentDifferential, CombinationEqualityNamedByALaterCheck)
+{
+    if (!la_test::have_tool("z3")) GTEST_SKIP() << "z3 not installed";
+    const bool have_cvc5 = la_test::have_tool("cvc5");
+    // the first check values f(x), f(y) and the numeral 0 alike; x = y is
+    // the equality it needs, (f x) = 0 one it makes besides
+    const std::string head = "(set-option :produce-models true)\n(set-logic QF_UFLIA)\n(declare-fun f (Int) Int)\n"
+                             "(declare-fun g (Int) Int)\n(declare-fun p () Bool)\n(declare-fun x () Int)\n"
+                             "(declare-fun y () Int)\n(declare-fun z () Int)\n(assert (distinct (g 0) 7))\n"
+                             "(assert (distinct (f y) 3))\n(assert (<= x y))\n(assert (<= y x))\n"
+                             "(assert (<= (+ (f x) z) 0))\n(assert (<= 0 (+ (f x) z)))\n";
+    const std::string bounds = "(assert (<= z 0))\n(assert (<= 0 z))\n";
+    const std::string named = "(assert (not (= (f x) 0)))\n";
+    const std::vector<ScriptCase> cases = {
+        {"at the next check", head + bounds + "(check-sat)\n(get-model)\n" + named + "(check-sat)\n",
+         {"sat", "unsat"}},
+        {"inside a scope", head + bounds + "(check-sat)\n(get-model)\n(push 1)\n" + named + "(check-sat)\n(pop 1)\n"
+                               "(check-sat)\n(get-model)\n",
+         {"sat", "unsat", "sat"}},
+        {"after a popped scope", head + "(push 1)\n" + bounds + "(check-sat)\n(get-model)\n(pop 1)\n" + named +
+                                     "(check-sat)\n(get-model)\n",
+         {"sat", "sat"}},
+        {"under a disjunction", head + bounds + "(check-sat)\n(get-model)\n(assert (or p (not (= (f x) 0))))\n"
+                                    "(assert (=> p (< (g 0) (- 5))))\n(assert (=> p (> (g 0) 5)))\n(check-sat)\n",
+         {"sat", "unsat"}},
+        {"beside assumptions", head + "(check-sat-assumptions ((<= z 0) (<= 0 z)))\n(get-model)\n" + named +
+                                   "(check-sat-assumptions ((<= z 0)))\n(get-model)\n"
+                                   "(check-sat-assumptions ((<= z 0) (<= 0 z)))\n",
+         {"sat", "sat", "unsat"}},
+    };
+    check_cases(cases, have_cvc5);
 }
 
 } // namespace

@@ -117,6 +117,32 @@ bool Solver::collect_const_lemmas(std::vector<ConstCandidate> &out)
             out.push_back(c);
         }
     }
+    // A write w = store(b, j, v) whose array b is in the class of a
+    // constant-based array s equals store(s, j, v), which is constant-based
+    // too. The constant-based arrays are a write chain's own, so without
+    // this lemma a constant that reached b through an equality (an ite, a
+    // variable) never reached the arrays built over b: two constants
+    // store(b, j, v) = store(c, k, u) with b = K(1) and c = K(2) met in one
+    // class without a comparison, and over an infinite index sort the model
+    // had to take both defaults at once (a wrong sat). One lemma per write
+    // and constant, keyed by the constant first (the lemma above keys the
+    // write first), never for the writes these lemmas make.
+    HashMap<const Term *, const Term *> based_in_class;
+    for (const auto &se : const_base_)
+        if (arrays_.contains(se.first) || const_arrays_.contains(se.first))
+            based_in_class.emplace(rep(se.first), se.first);
+    for (const auto &we : bowtie_) {
+        const Term *w = we.first;
+        if (const_base_.contains(w) || derived_writes_.contains(w)) continue;
+        auto it = based_in_class.find(rep(w->get_arg(0)));
+        if (it == based_in_class.end()) continue;
+        const Term *s = it->second;
+        if (!const_lemma_pairs_.insert({const_base_.find(s)->second, w}).second) continue;
+        ConstCandidate c{s, w, nullptr, nullptr, {const_base_.find(s)->second, w}};
+        c.write = w;
+        c.over = true;
+        out.push_back(c);
+    }
     return !out.empty();
 }
 

@@ -78,6 +78,10 @@ struct ConstCandidate {
     // set for the form "a constant-based array s equals a write
     // store(b, j, v)": then b equals store(s, j, read(b, j)); array1 is s
     const Term *write = nullptr;
+    // with `write` set, the form "the array b of the write store(b, j, v)
+    // equals a constant-based array s": then the write equals
+    // store(s, j, v); array1 is s
+    bool over = false;
 };
 struct ExtCandidate {
     const Term *first, *second;

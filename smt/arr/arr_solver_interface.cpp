@@ -281,10 +281,11 @@ bool ArrSolverInterface::make_const_lemmas(const std::vector<arr::ConstCandidate
         const Term *e1, *e2;
         if (c.write) {
             const Term *b = c.write->get_arg(0), *j = c.write->get_arg(1);
-            const Term *rebuilt = tm_->make_array_write(c.array1, j, tm_->make_array_read(b, j));
+            const Term *rebuilt =
+                tm_->make_array_write(c.array1, j, c.over ? c.write->get_arg(2) : tm_->make_array_read(b, j));
             array_solver_->add_derived_write(rebuilt);
-            e1 = make_interface_equality(tm_, c.array1, c.write);
-            e2 = tm_->make_equal(b, rebuilt);
+            e1 = make_interface_equality(tm_, c.array1, c.over ? b : c.write);
+            e2 = tm_->make_equal(c.over ? c.write : b, rebuilt);
             if (e1 == f) continue;
         } else {
             e1 = make_interface_equality(tm_, c.array1, c.array2);

@@ -337,6 +337,75 @@ TEST(ArrDifferential, OneLemmaFamilyEach)
     }
 }
 
+// Constant arrays that reach write chains only through equalities (b and c
+// are K(x) and K(y) because they differ from a): store(b, i, 5) =
+// store(c, j, 7) puts two constant defaults in one class, which over
+// integer indices forces x = y. Answered sat at every seed while no
+// constant reached the writes over b and c. The sat variants and the
+// script the fuzzer found (two constants met through an ite and a write of
+// a lemma's) have their models pinned and judged by z3.
+const std::string constants_through_equalities =
+    "(set-logic QF_AUFLIA)(declare-fun a () (Array Int Int))(declare-fun b () (Array Int Int))"
+    "(declare-fun c () (Array Int Int))(declare-fun i () Int)(declare-fun j () Int)"
+    "(declare-fun x () Int)(declare-fun y () Int)\n"
+    "(assert (or (= b ((as const (Array Int Int)) x)) (= b a)))(assert (or (= c ((as const (Array Int Int)) y)) (= c a)))"
+    "(assert (distinct b a))(assert (distinct c a))\n";
+const struct {
+    const char *name;
+    std::string script;
+    const char *answer;
+} constants_through_equalities_cases[] = {
+    {"one write each", constants_through_equalities + "(assert (= (store b i 5) (store c j 7)))(assert (distinct x y))",
+     "unsat"},
+    {"one write each, arrays apart", constants_through_equalities + "(assert (= (store b i 5) (store c j 7)))(assert (distinct b c))",
+     "unsat"},
+    {"two writes over one", constants_through_equalities + "(assert (= (store (store b i 5) j 6) (store c 0 1)))(assert (distinct x y))",
+     "unsat"},
+    {"one write each, constants may agree", constants_through_equalities + "(assert (= (store b i 5) (store c j 5)))", "sat"},
+    {"two writes over one, constants may agree",
+     constants_through_equalities + "(assert (= (store (store b i 5) j 6) (store c j 6)))(assert (< x 0))", "sat"},
+    {"an ite and a lemma's write",
+     "(set-logic QF_AUFLIA)(declare-fun f (Int) Int)(declare-fun g ((Array Int Int) Int) Int)"
+     "(declare-fun x2 () Int)(declare-fun x3 () Int)(declare-fun x4 () Int)(declare-fun x5 () Int)(declare-fun x6 () Int)"
+     "(declare-fun a7 () (Array Int Int))\n"
+     "(assert (or (xor (and (>= 2 x2) (distinct a7 (store a7 x3 3))) (or (= x3 2) (distinct (store a7 x2 3) a7)))"
+     " (= (store (ite (>= x6 x5) a7 ((as const (Array Int Int)) x6)) x3 5) (store (store a7 x6 x4) (select a7 x5) (- 3)))))"
+     "(assert (= (g (ite (= (store a7 x5 x2) a7) ((as const (Array Int Int)) x2) a7) (g (store (store a7 x4 x2) x6 4) x4))"
+     " (select a7 (ite (= (store a7 x4 1) a7) (f x4) x2))))\n",
+     "sat"},
+};
+
+void check_constants_through_equalities(const std::vector<std::string> &settings)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    Paths p = setup();
+    ASSERT_FALSE(p.dir.empty());
+    for (const auto &c : constants_through_equalities_cases) {
+        ASSERT_EQ(z3_answer(p.dir, c.script), c.answer) << c.name;
+        std::ofstream(p.dir + "/c.smt2") << c.script << "(check-sat)\n(get-model)\n";
+        for (const std::string &opts : settings)
+            for (const char *seed : {"", " -o random_seed=1", " -o random_seed=6", " -o random_seed=7"})
+                check_run(p, c.name, p.dir + "/c.smt2", opts + seed, c.answer, 20,
+                          [&](const std::string &out) { return pin_model("AUFLIA", c.script, out); });
+    }
+}
+
+TEST(ArrDifferential, ConstantsReachedThroughEqualitiesMeetOverWrites)
+{
+    check_constants_through_equalities({"", "-o theory.arr.enable_witness=true", "-o theory.arr.lazy_lemmas=false",
+                                        "-o theory.arr.auto_wr_lemma=false"});
+}
+
+// The lemmas-on-demand solver compares a constant-based array only with
+// writes whose bottom is in a constant's class; two writes whose bottoms
+// are both constant through equalities alone are never compared, so it
+// still answers sat on "one write each" (and on "one write each, arrays
+// apart"). Enabled once that solver compares them.
+TEST(ArrDifferential, DISABLED_ConstantsReachedThroughEqualitiesMeetOverWritesOnDemand)
+{
+    check_constants_through_equalities({"-o theory.arr.mode=1"});
+}
+
 // Index terms whose values agree only through arithmetic: the array solver
 // and the equality solver must be told the index equalities that the
 // arithmetic model makes, or a read over a write misses its lemma (three

@@ -127,18 +127,19 @@ bool Solver::collect_const_lemmas(std::vector<ConstCandidate> &out)
     // had to take both defaults at once (a wrong sat). One lemma per write
     // and constant, keyed by the constant first (the lemma above keys the
     // write first), never for the writes these lemmas make.
-    HashMap<const Term *, const Term *> based_in_class;
+    // by class: a constant-based array of it and its constant
+    HashMap<const Term *, std::pair<const Term *, const Term *>> based_in_class;
     for (const auto &se : const_base_)
         if (arrays_.contains(se.first) || const_arrays_.contains(se.first))
-            based_in_class.emplace(rep(se.first), se.first);
+            based_in_class.emplace(rep(se.first), se);
     for (const auto &we : bowtie_) {
         const Term *w = we.first;
         if (const_base_.contains(w) || derived_writes_.contains(w)) continue;
         auto it = based_in_class.find(rep(w->get_arg(0)));
         if (it == based_in_class.end()) continue;
-        const Term *s = it->second;
-        if (!const_lemma_pairs_.insert({const_base_.find(s)->second, w}).second) continue;
-        ConstCandidate c{s, w, nullptr, nullptr, {const_base_.find(s)->second, w}};
+        const auto [s, k] = it->second;
+        if (!const_lemma_pairs_.insert({k, w}).second) continue;
+        ConstCandidate c{s, w, nullptr, nullptr, {k, w}};
         c.write = w;
         c.over = true;
         out.push_back(c);

@@ -72,9 +72,10 @@ void Environment::refuse_undecided_terms(const std::vector<uintptr_t> *assumptio
     const char *unsupported = "floating-point term not supported by the solver";
     const char *off = "floating point is not supported with interpolation, proofs or the floating-point or "
                       "bit-vector theory off";
-    // Terms already scanned are not scanned again: ids are never reused, so
-    // the record survives garbage collection. The walk is iterative, for
-    // terms nested hundreds of thousands deep.
+    // Terms already scanned are not scanned again (the record is by id, and
+    // garbage collection, which gives dead terms' ids to new ones, clears
+    // it). The walk is iterative, for terms nested hundreds of thousands
+    // deep.
     std::vector<const Term *> todo;
     auto visit = [&](const Term *root) {
         todo.push_back(root);

@@ -289,6 +289,9 @@ void Environment::collect_garbage(const std::unordered_set<const Term *> &keep, 
         term_manager_->set_simplifier(nullptr);
         simplifier_.reset();
         term_manager_->collect_garbage(roots, more_symbols, TermManager::TypeVector());
+        // the ids of collected terms go to new ones: the record of scanned
+        // terms is by id, so the kept assertions are scanned again
+        undecided_free_.clear();
         simplifier_ = std::make_unique<StdTermSimplifier>(*term_manager_);
         term_manager_->set_simplifier(simplifier_.get());
         simplifier_->set_logger(&logger_);

@@ -385,6 +385,30 @@ TEST(CInterface, GarbageCollectionIsRefusedWhileTheTermManagerIsShared)
     EXPECT_EQ(drev_gc_env(e.env, nullptr, 0), 0);
 }
 
+// Collection gives the ids of dead terms to new ones: the record of terms
+// already scanned for what no solver decides must not let a new term that
+// took a scanned term's id pass unscanned. A function over floating point
+// is refused ("unknown"); before, the reused ids let it through to the
+// search.
+TEST(CInterface, TermsMadeAfterCollectionAreScannedForRefusal)
+{
+    Env e;
+    drev_type b = drev_get_bool_type(e.env);
+    for (const char *n : {"p", "q", "r", "s"}) e.declare(n, b);
+    drev_push_backtrack_point(e.env);
+    drev_assert_formula(e.env, e.parse("(and (or p q) (or (not p) r) (or (not q) s) (or (not r) (not s) p))"));
+    ASSERT_EQ(drev_solve(e.env), DREV_SAT);
+    drev_pop_backtrack_point(e.env);
+    ASSERT_EQ(drev_gc_env(e.env, nullptr, 0), 0);
+    drev_type fp = drev_get_fp_type(e.env, 8, 24);
+    drev_type i = drev_get_integer_type(e.env);
+    e.declare("x", fp);
+    e.declare("f", drev_get_function_type(e.env, &fp, 1, i));
+    drev_assert_formula(e.env, e.parse("(and (= (f x) 1) (= (f x) 2))"));
+    EXPECT_EQ(drev_solve(e.env), DREV_UNKNOWN) << e.message();
+    EXPECT_NE(e.message().find("floating-point term not supported"), std::string::npos) << e.message();
+}
+
 TEST(CInterface, EnvironmentCreationFailureSaysWhy)
 {
     drev_config cfg = drev_parse_config_string("no.such.key = 1\n");

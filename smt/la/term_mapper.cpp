@@ -140,6 +140,8 @@ Constraint LinearTermMapper::linearize(const Term *atom, bool negated)
     c.atom = atom;
     c.negated = negated;
     c.kind = kind;
+    // most atoms have one or two variables: one allocation for them
+    c.lc.terms.reserve(2);
     bool all_int = true;
     std::vector<std::pair<const Term *, Number>> &work = linearize_work_;
     work.clear();

@@ -557,20 +557,24 @@ static int solve_main(int argc, char **argv)
     return status;
 }
 
-// The heap is backed by huge pages. Filled in small pages, the heap of a
-// queens problem that takes a tenth of a second cost 3,400 page faults, a
-// sixth of the run, and its reads missed the TLB besides; in huge pages it
-// takes a few hundred (the kernel zeroes the same memory either way). The
-// main arena is made to extend the program break 64 MB ahead of need, and
-// the range it reserves first is marked for huge pages at once: what is
-// touched of it is resident in 2 MB pages, what is not costs nothing. The
-// resident rounding is the one huge page being filled (2-3 MB more for a
-// script of a few lines). A system without huge pages, or one set against
-// them, ignores the mark. Blocks large enough for mappings of their own
-// keep them, so that freeing them still gives the memory back at once.
+// The first 16 MB of the heap are backed by huge pages. Filled in small
+// pages, the heap of a queens problem that takes a tenth of a second cost
+// 3,400 page faults, a sixth of the run, and its reads missed the TLB
+// besides; in huge pages it takes a few hundred (the kernel zeroes the same
+// memory either way). The main arena is made to extend the program break
+// 64 MB ahead of need, and the start of the range it reserves is marked for
+// huge pages at once: what is touched of it is resident in 2 MB pages, what
+// is not costs nothing. A huge page is resident whole, though, also where
+// the heap leaves it sparse (stack chunks and tables made ahead of use, the
+// top): 2-4 MB more at the peak. Past 16 MB the faults are a smaller share
+// of a longer run, and the heap stays in small pages, which bounds that
+// cost (marked whole, a 45 MB array problem held 4 MB more, above what z3
+// holds). A system without huge pages, or one set against them, ignores the
+// mark. Blocks large enough for mappings of their own keep them.
 static void back_heap_with_huge_pages()
 {
     constexpr uintptr_t huge_page = uintptr_t(2) << 20;
+    constexpr uintptr_t huge_part = uintptr_t(16) << 20;
     mallopt(M_TOP_PAD, 64 << 20);
     // a block the arena's top cannot hold (but too small for a mapping of
     // its own) makes it extend the break by the block and the pad; freed,
@@ -579,7 +583,7 @@ static void back_heap_with_huge_pages()
     if (!probe) return;
     const uintptr_t from = (reinterpret_cast<uintptr_t>(probe) + huge_page - 1) & ~(huge_page - 1);
     std::free(probe);
-    const uintptr_t to = reinterpret_cast<uintptr_t>(sbrk(0)) & ~(huge_page - 1);
+    const uintptr_t to = std::min(from + huge_part, reinterpret_cast<uintptr_t>(sbrk(0)) & ~(huge_page - 1));
     if (to > from) madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
 }
 

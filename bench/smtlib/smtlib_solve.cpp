@@ -559,7 +559,7 @@ static int solve_main(int argc, char **argv)
 
 // The first 16 MB of the heap are backed by huge pages. Filled in small
 // pages, the heap of a queens problem that takes a tenth of a second cost
-// 3,400 page faults, a sixth of the run, and its reads missed the TLB
+// 3,400 page faults, a tenth of the run, and its reads missed the TLB
 // besides; in huge pages it takes a few hundred (the kernel zeroes the same
 // memory either way). The main arena is made to extend the program break
 // 64 MB ahead of need, and the start of the range it reserves is marked for

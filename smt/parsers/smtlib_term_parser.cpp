@@ -84,7 +84,7 @@ void SmtLibTermParser::bind_symbol(const std::string &name, const Term *value, b
     }
     // Only a name bound already can be bound twice in the innermost scope:
     // the scan of the scope's names is for those (a let of 560 bindings
-    // scanned 150,000 names, a tenth of reading a queens problem).
+    // scanned 150,000 names, a sixth of reading a queens problem).
     auto it = bindings_.find(name.c_str());
     if (it != bindings_.end()) {
         for (auto s = scopes_.rbegin(); s != scopes_.rend() && *s != nullptr; ++s) {

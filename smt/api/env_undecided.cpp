@@ -82,13 +82,16 @@ void Environment::refuse_undecided_terms(const std::vector<uintptr_t> *assumptio
         while (!todo.empty()) {
             const Term *t = todo.back();
             todo.pop_back();
-            if (!undecided_free_.insert(t->get_id()).second) continue;
+            const uint64_t id = t->get_id();
+            if (id >= undecided_free_.size()) undecided_free_.resize(std::max<uint64_t>(id + 1, 2 * undecided_free_.size()));
+            if (undecided_free_[id]) continue;
+            undecided_free_[id] = true;
             if (fp::has_fp_sort(*term_manager_, t)) {
                 fp_seen_ = true;
                 const bool supported = intervals ? fp::fp_acdcl_supported_head(*term_manager_, t)
                                                  : fp::classify_fp_term(*term_manager_, t) != fp::FpTermKind::UNSUPPORTED;
                 if (strict || !supported) {
-                    undecided_free_.erase(t->get_id());
+                    undecided_free_[id] = false;
                     throw error(refusal(strict ? off : unsupported, t));
                 }
             }

@@ -273,7 +273,8 @@ private:
     std::unique_ptr<DpllSolver> dpll_;
     dpll::ExternalDpllInterface *external_dpll_ = nullptr;
     std::unique_ptr<TheoryManager> theory_manager_;
-    std::unordered_set<uint64_t> undecided_free_;
+    // by term id
+    std::vector<bool> undecided_free_;
     // the assertions below this position have been scanned for terms no
     // solver decides (kept in step by pops and resets)
     size_t undecided_scanned_ = 0;

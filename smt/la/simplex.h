@@ -101,6 +101,7 @@ public:
 
     // ---- registration ----
     void tell_equation(int32_t row_id, const LinearCombination &row);
+    bool has_equation(int32_t row_id) const { return equation_ids.contains(row_id); }
     void tell_lower_bound(int32_t id, int32_t var, const DeltaValue &bound) { tell_bound(id, var, bound, LOWER); }
     void tell_upper_bound(int32_t id, int32_t var, const DeltaValue &bound) { tell_bound(id, var, bound, UPPER); }
     void tell_equality(int32_t id, int32_t var, const DeltaValue &bound) { tell_bound(id, var, bound, EQUAL); }

@@ -72,7 +72,8 @@ bool SlackManager::add_constraint(Solver &core, int32_t id, const Constraint &c,
 {
     if (core.has_constraint(id)) return false;
     int32_t g = slack_for(id, c);
-    if (g > 0) {
+    // the row of a slack shared by several constraints is told once
+    if (g > 0 && !core.has_equation(row_of(g))) {
         LinearCombination row = definition_of(g);
         row.add_term(g, Number(-1));
         row.mark_solved(g);

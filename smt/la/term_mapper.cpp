@@ -33,6 +33,7 @@ bool kind_holds(int32_t kind, int sign_of_bound)
 
 Number floor_number(const Number &r)
 {
+    if (r.is_integer()) return r;
     mpz_class q;
     mpz_fdiv_q(q.get_mpz_t(), r.get_num().get_mpz_t(), r.get_den().get_mpz_t());
     return Number(q, mpz_class(1));
@@ -139,8 +140,11 @@ Constraint LinearTermMapper::linearize(const Term *atom, bool negated)
     c.atom = atom;
     c.negated = negated;
     c.kind = kind;
+    // most atoms have one or two variables: one allocation for them
+    c.lc.terms.reserve(2);
     bool all_int = true;
-    std::vector<std::pair<const Term *, Number>> work;
+    std::vector<std::pair<const Term *, Number>> &work = linearize_work_;
+    work.clear();
     for (int side = 0; side < 2; ++side) {
         work.push_back({atom->get_arg(static_cast<uint64_t>(side)), Number(side == 0 ? 1 : -1)});
         while (!work.empty()) {
@@ -239,15 +243,14 @@ int32_t LinearTermMapper::register_literal(const Term *atom, bool negated, Const
     auto it = atom_ids.find(atom);
     int32_t id = 0;
     if (it != atom_ids.end()) {
-        if (out) *out = linearize(atom, negated);
         id = static_cast<int32_t>(negated ? it->second.second : it->second.first);
     } else {
         it = atom_ids.emplace(atom, std::make_pair(int64_t(0), int64_t(0))).first;
     }
+    if (out) *out = linearize(atom, negated);
     if (id == 0) {
         id = next_constraint_id++;
         (negated ? it->second.second : it->second.first) = id;
-        if (out) *out = linearize(atom, negated);
         // the atom and its constraint are printed only when the line is shown
         if (Logger &log = logger->section("MAPPER") << set_level(2); log.is_visible()) {
             log << "MAPPER - term: " << (negated ? "(not " : "") << term_manager->term_to_string(atom)

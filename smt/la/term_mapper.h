@@ -150,6 +150,9 @@ public:
 
 private:
     void record_literal(int32_t id, TLit lit);
+    // the walk of linearize, kept between calls (every atom is linearized
+    // once per polarity)
+    std::vector<std::pair<const Term *, Number>> linearize_work_;
 };
 
 } // namespace drev::la

@@ -82,15 +82,20 @@ void SmtLibTermParser::bind_symbol(const std::string &name, const Term *value, b
         (manager_->get_signature()->find(name.c_str()) || definitions_.contains(name.c_str()))) {
         fail("symbol " + quoted(name) + " already defined");
     }
-    for (auto it = scopes_.rbegin(); it != scopes_.rend() && *it != nullptr; ++it) {
-        if (name == *it) {
-            fail("symbol " + quoted(name) + " already defined");
+    // Only a name bound already can be bound twice in the innermost scope:
+    // the scan of the scope's names is for those (a let of 560 bindings
+    // scanned 150,000 names, a sixth of reading a queens problem).
+    auto it = bindings_.find(name.c_str());
+    if (it != bindings_.end()) {
+        for (auto s = scopes_.rbegin(); s != scopes_.rend() && *s != nullptr; ++s) {
+            if (name == *s) {
+                fail("symbol " + quoted(name) + " already defined");
+            }
         }
     }
     char *copy = new char[name.size() + 1];
     std::memcpy(copy, name.c_str(), name.size() + 1);
     scopes_.push_back(copy);
-    auto it = bindings_.find(copy);
     if (it == bindings_.end()) {
         it = bindings_.emplace(copy).first;
     }

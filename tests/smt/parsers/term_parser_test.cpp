@@ -124,6 +124,9 @@ TEST_F(TermParserTest, ArityIndexAndShapeErrors)
         {"(= x (foo x))", "unknown symbol: foo"},
         {"(= x (bvsmod x x))", "type error. term x is not a bit-vector"},
         {"(let ((a 1) (a 2)) (= a 1))", "symbol `a' already defined"},
+        {"(let ((a 1) (b 2) (c 3) (a 4)) (= a 1))", "symbol `a' already defined"},
+        // bound in the enclosing let (which it may hide) and twice in its own
+        {"(let ((a 1) (b 2)) (let ((b 3) (a 4) (b 5)) (= a 1)))", "symbol `b' already defined"},
         {"(= x (RNE x))", "Incompatible arguments to substitute"},
         {"(= (as x Real) 1)", "bad type requested for symbol `x'"},
         // Formats and widths that cannot exist.

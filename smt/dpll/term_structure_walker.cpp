@@ -51,6 +51,11 @@ void TermStructureWalker::clear_marks()
     for (const Entry &e : visited_) clear_bit(marks_, mark_index(e.term, e.positive));
     visited_.clear();
     stack_.clear();
+    // The walk over a whole formula visits every term of it once; the
+    // lists of that walk need not stay allocated for the small checks
+    // that follow.
+    if (visited_.capacity() > 4096) std::vector<Entry>().swap(visited_);
+    if (stack_.capacity() > 4096) std::vector<Entry>().swap(stack_);
 }
 
 void TermStructureWalker::walk(const Term *formula, CountTable &counts, bool add)

@@ -176,6 +176,10 @@ const Term *TermIteEncoder::simplify_term_ites(const Term *f)
         TermDagWalker walker(*this, &tm_.get_term_marks());
         walker.walk(f, true);
     }
+    // The memo of pushed atom pairs serves one rebuild: it holds every pair
+    // of ITE subterms met on the way, often millions, while the images kept
+    // in the rebuild and push caches are what later calls reuse.
+    pushed_atoms_ = {};
     return rebuild_cache_[f];
 }
 

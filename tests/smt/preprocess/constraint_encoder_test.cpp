@@ -181,6 +181,12 @@ TEST_F(EncoderFixture, PushedAtomsOfSharedTreesAgreeAcrossCalls)
             EXPECT_EQ(evaluate(tm, image, a), evaluate(tm, f, a)) << term_to_string(f) << " at " << bits;
         }
     }
+    // A symbolic leaf beside or above a tree already pushed keeps the atom
+    // as it is.
+    const Term *t3 = ite(e, t1, x);
+    for (const Term *f : {tm.make_equal(t3, fx.num(2)), tm.make_leq(ite(d, fx.num(1), t3), fx.num(1))}) {
+        EXPECT_EQ(shared.simplify(f), f) << term_to_string(f);
+    }
 }
 
 // A chain of 100,000 term ITEs nested in their then-branches, the

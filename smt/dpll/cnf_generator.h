@@ -74,11 +74,7 @@ public:
 private:
     enum Kind { Atom, And, Or, Not, Iff, Const };
     Kind kind(const Term *t) const;
-    int occurrences(const Term *t) const
-    {
-        auto it = counts_.find(t);
-        return it == counts_.end() ? 0 : it->second;
-    }
+    int occurrences(const Term *t) const { return counts_.get(t); }
     bool is_direct_clause(const Term *c);
     bool flatten_clause(const Term *c, bool neg, std::vector<std::pair<const Term *, bool>> &lits) const;
     void encode_clauses(const Term *c, bool neg);

@@ -1,5 +1,7 @@
 #include "smt/dpll/term_structure_walker.h"
 
+#include <algorithm>
+
 #include "smt/terms/term_manager.h"
 
 namespace drev {
@@ -18,6 +20,25 @@ OnExit(F) -> OnExit<F>;
 } // namespace
 
 TermStructureWalker::TermStructureWalker(TermManager *tm) : tm_(tm) {}
+
+void TermStructureWalker::CountTable::add(const Term *t, int delta)
+{
+    const uint64_t id = t->get_id();
+    if (id >= counts_.size()) counts_.resize(std::max<uint64_t>(2 * counts_.size(), id + 1), 0);
+    const int32_t old = counts_[id];
+    counts_[id] = old + delta;
+    if (old == 0) ++present_;
+    if (counts_[id] == 0) --present_;
+}
+
+bool TermStructureWalker::CountTable::operator==(const CountTable &o) const
+{
+    const size_t n = std::min(counts_.size(), o.counts_.size());
+    if (!std::equal(counts_.begin(), counts_.begin() + n, o.counts_.begin())) return false;
+    auto zero = [](int32_t c) { return c == 0; };
+    return std::all_of(counts_.begin() + n, counts_.end(), zero) &&
+           std::all_of(o.counts_.begin() + n, o.counts_.end(), zero);
+}
 
 bool TermStructureWalker::is_atom(const Term *t) const
 {
@@ -51,6 +72,11 @@ void TermStructureWalker::clear_marks()
     for (const Entry &e : visited_) clear_bit(marks_, mark_index(e.term, e.positive));
     visited_.clear();
     stack_.clear();
+    // The walk over a whole formula visits every term of it once; the
+    // lists of that walk need not stay allocated for the small checks
+    // that follow.
+    if (visited_.capacity() > 4096) std::vector<Entry>().swap(visited_);
+    if (stack_.capacity() > 4096) std::vector<Entry>().swap(stack_);
 }
 
 void TermStructureWalker::walk(const Term *formula, CountTable &counts, bool add)
@@ -63,12 +89,7 @@ void TermStructureWalker::walk(const Term *formula, CountTable &counts, bool add
         const Term *t = todo.back();
         todo.pop_back();
         if (is_atom(t)) continue;
-        for (uint64_t i = 0; i < t->get_arity(); ++i) {
-            const Term *a = t->get_arg(i);
-            int &n = counts[a];
-            n += delta;
-            if (n == 0) counts.erase(a);
-        }
+        for (uint64_t i = 0; i < t->get_arity(); ++i) counts.add(t->get_arg(i), delta);
         // pushed in reverse so that the first argument is visited first
         for (uint64_t i = t->get_arity(); i-- > 0;) {
             const Term *a = t->get_arg(i);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <unordered_map>
 #include <vector>
 
@@ -18,7 +19,28 @@ class TermManager;
 
 class TermStructureWalker {
 public:
-    using CountTable = std::unordered_map<const Term *, int>;
+    // Counts indexed by term id: four bytes a term id, where a node-based
+    // map took some forty bytes a counted term (most terms of a large
+    // formula are counted). A term of count 0 is absent.
+    class CountTable {
+    public:
+        int get(const Term *t) const { return t->get_id() < counts_.size() ? counts_[t->get_id()] : 0; }
+        int at(const Term *t) const
+        {
+            const int n = get(t);
+            if (n == 0) throw std::out_of_range("term not counted");
+            return n;
+        }
+        size_t count(const Term *t) const { return get(t) != 0 ? 1 : 0; }
+        size_t size() const { return present_; }
+        bool empty() const { return present_ == 0; }
+        void add(const Term *t, int delta);
+        bool operator==(const CountTable &o) const;
+
+    private:
+        std::vector<int32_t> counts_;
+        size_t present_ = 0;
+    };
     using ShapeTable = std::unordered_map<const Term *, bool>;
 
     explicit TermStructureWalker(TermManager *tm);

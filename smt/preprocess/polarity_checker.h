@@ -9,7 +9,6 @@
 
 #include "smt/terms/term.h"
 #include "smt/utils/exception.h"
-#include "smt/utils/hash_table.h"
 
 namespace drev {
 
@@ -52,21 +51,32 @@ public:
     int32_t get_polarity(const Term *t) const;
 
 private:
+    // A polarity is a set of signs: bit 0 negative, bit 1 positive.
     struct TrailEntry {
-        int32_t kind; // 0 mark, 1 had no entry, 2 was positive, 3 was negative
-        const Term *term;
+        uint64_t id; // no_id marks a push
+        uint8_t old;
     };
+    static constexpr uint64_t no_id = ~uint64_t(0);
     struct Work {
         const Term *term;
         int32_t polarity;
     };
 
+    int32_t polarity_of(const Term *t) const
+    {
+        return t->get_id() < polarity_.size() ? polarity_[t->get_id()] : 0;
+    }
     // Merges p into t's entry; answers the merged value, or 0 when nothing changed.
     int32_t merge(const Term *t, int32_t p);
 
     TermManager *tm_;
-    HashMap<const Term *, int32_t> polarity_;
+    // Indexed by term id: one byte a term, where a table keyed by term
+    // would take some thirty, and a large formula records most of its terms.
+    std::vector<uint8_t> polarity_;
+    // The entries' old values, kept only while a push is open: without one
+    // a pop clears everything.
     std::vector<TrailEntry> trail_;
+    uint64_t levels_ = 0;
     std::vector<Work> stack_;
 };
 

@@ -1,5 +1,7 @@
 #include "smt/preprocess/term_ite_encoder.h"
 
+#include <algorithm>
+
 #include "smt/dpll/foundation.h"
 #include "smt/terms/term_manager.h"
 
@@ -176,6 +178,10 @@ const Term *TermIteEncoder::simplify_term_ites(const Term *f)
         TermDagWalker walker(*this, &tm_.get_term_marks());
         walker.walk(f, true);
     }
+    // The memo of pushed atom pairs serves one rebuild: it holds every pair
+    // of ITE subterms met on the way, often millions, while the images kept
+    // in the rebuild and push caches are what later calls reuse.
+    pushed_atoms_ = {};
     return rebuild_cache_[f];
 }
 
@@ -277,24 +283,8 @@ const Term *TermIteEncoder::lift_ites_from_atom(const Term *t)
     if (t->get_arity() != 2) {
         return t;
     }
-    std::vector<const Term *> stack{t->get_arg(0), t->get_arg(1)};
-    TermSet seen;
-    while (!stack.empty()) {
-        const Term *u = stack.back();
-        stack.pop_back();
-        if (!seen.insert(u).second) {
-            continue;
-        }
-        if (tm_.is_term_ite(u->get_symbol())) {
-            stack.push_back(u->get_arg(1));
-            stack.push_back(u->get_arg(2));
-            continue;
-        }
-        const Symbol *s = u->get_symbol();
-        if (u->get_arity() != 0 ||
-            (s != tm_.get_true_symbol() && s != tm_.get_false_symbol() && !tm_.get_number(s, nullptr))) {
-            return t;
-        }
+    if (!constant_leaves(t->get_arg(0)) || !constant_leaves(t->get_arg(1))) {
+        return t;
     }
     struct ModeGuard {
         int &mode;
@@ -305,6 +295,48 @@ const Term *TermIteEncoder::lift_ites_from_atom(const Term *t)
     TermDagWalker walker(*this);
     walker.walk(t, false);
     return push_cache_[t];
+}
+
+// True when every leaf of the ITE tree of t (t itself when it is no ITE) is a
+// numeral or a Boolean constant. Memoised by term id: the atoms of a formula
+// share their ITE trees, and a walk per atom went through the shared parts
+// once per atom (on a problem of bounded model checking a seventh of the run).
+bool TermIteEncoder::constant_leaves(const Term *root)
+{
+    auto known = [this](const Term *t) -> uint8_t {
+        return t->get_id() < leaf_shape_.size() ? leaf_shape_[t->get_id()] : 0;
+    };
+    auto settle = [this](const Term *t, bool constant) {
+        if (t->get_id() >= leaf_shape_.size()) {
+            leaf_shape_.resize(std::max<uint64_t>(2 * leaf_shape_.size(), t->get_id() + 1), 0);
+        }
+        leaf_shape_[t->get_id()] = constant ? 1 : 2;
+    };
+    std::vector<const Term *> stack{root};
+    while (!stack.empty()) {
+        const Term *u = stack.back();
+        if (known(u) != 0) {
+            stack.pop_back();
+            continue;
+        }
+        if (!tm_.is_term_ite(u->get_symbol())) {
+            const Symbol *s = u->get_symbol();
+            settle(u, u->get_arity() == 0 && (s == tm_.get_true_symbol() || s == tm_.get_false_symbol() ||
+                                             tm_.get_number(s, nullptr)));
+            stack.pop_back();
+            continue;
+        }
+        const Term *x = u->get_arg(1), *y = u->get_arg(2);
+        const uint8_t kx = known(x), ky = known(y);
+        if (kx == 2 || ky == 2 || (kx == 1 && ky == 1)) {
+            settle(u, kx == 1 && ky == 1);
+            stack.pop_back();
+            continue;
+        }
+        if (kx == 0) stack.push_back(x);
+        if (ky == 0) stack.push_back(y);
+    }
+    return known(root) == 1;
 }
 
 bool TermIteEncoder::is_pushable_atom(const Term *t) const

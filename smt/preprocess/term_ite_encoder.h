@@ -51,6 +51,7 @@ private:
     const Term *lift_ites_from_atom(const Term *t);
     bool is_connective(const Symbol *s) const;
     bool is_pushable_atom(const Term *t) const;
+    bool constant_leaves(const Term *t);
     const Term *push_atom(const Term *t);
     const Term *push_atom_into_ites(const Term *t, const Term *a, const Term *b);
     const Term *make_bool_ite(const Term *c, const Term *x, const Term *y);
@@ -69,6 +70,8 @@ private:
     bool term_ite_simplification_;
     int mode_ = 0;
     std::vector<const Term *> scratch_args_;
+    // per term id: 0 not known, 1 every leaf of its ITE tree a constant, 2 not
+    std::vector<uint8_t> leaf_shape_;
 };
 
 } // namespace drev

@@ -156,6 +156,39 @@ TEST_F(EncoderFixture, MinimisationAndSimplificationShapes)
     tm.set_simplification_enabled(true);
 }
 
+// Atoms pushed into ITE trees of numerals that two formulas share: an
+// encoder that rebuilt the first formula gives the second the image a fresh
+// encoder gives it, and every image keeps the formula's value under each
+// assignment of the conditions.
+TEST_F(EncoderFixture, PushedAtomsOfSharedTreesAgreeAcrossCalls)
+{
+    const Term *e = fx.boolean("e");
+    const Term *t1 = ite(c, fx.num(1), fx.num(2));
+    const Term *t2 = ite(d, t1, fx.num(3));
+    const std::vector<const Term *> formulas = {
+        tm.make_equal(t2, fx.num(2)),
+        tm.make_or(tm.make_equal(ite(e, t1, fx.num(0)), fx.num(2)), tm.make_leq(t2, fx.num(1))),
+        tm.make_and(tm.make_equal(t2, fx.num(2)), tm.make_equal(ite(e, t2, t1), fx.num(1))),
+    };
+    TermIteEncoder shared(tm, false, 0, true);
+    for (const Term *f : formulas) {
+        const Term *image = shared.simplify(f);
+        TermIteEncoder fresh(tm, false, 0, true);
+        EXPECT_EQ(image, fresh.simplify(f)) << term_to_string(f);
+        for (int bits = 0; bits < 8; ++bits) {
+            auto value = [&](int i) { return bits & (1 << i) ? tm.get_true_term() : tm.get_false_term(); };
+            const TermMap a = assignment({{c, value(0)}, {d, value(1)}, {e, value(2)}});
+            EXPECT_EQ(evaluate(tm, image, a), evaluate(tm, f, a)) << term_to_string(f) << " at " << bits;
+        }
+    }
+    // A symbolic leaf beside or above a tree already pushed keeps the atom
+    // as it is.
+    const Term *t3 = ite(e, t1, x);
+    for (const Term *f : {tm.make_equal(t3, fx.num(2)), tm.make_leq(ite(d, fx.num(1), t3), fx.num(1))}) {
+        EXPECT_EQ(shared.simplify(f), f) << term_to_string(f);
+    }
+}
+
 // A chain of 100,000 term ITEs nested in their then-branches, the
 // condition repeating every third level.
 TEST_F(EncoderFixture, DeepIteChainsNeedNoDeepStack)

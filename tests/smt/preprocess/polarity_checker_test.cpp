@@ -105,4 +105,72 @@ TEST_F(PolarityFixture, NonBooleanTermsAreRefused)
     }
 }
 
+
+// Random shared formulas against a walk of every path (no pruning, no
+// sharing): the polarity of a term is the set of signs it is reached with.
+// Levels are checked against a checker rebuilt from the formulas still open.
+TEST_F(PolarityFixture, SharedFormulasMatchAWalkOfEveryPath)
+{
+    std::mt19937 rng(7);
+    std::vector<const Term *> atoms;
+    for (int i = 0; i < 4; ++i) atoms.push_back(fx.boolean("p" + std::to_string(i)));
+    auto reference = [&](const std::vector<const Term *> &formulas, const Term *t) {
+        int signs = 0;
+        std::vector<std::pair<const Term *, int>> work;
+        for (const Term *f : formulas) work.push_back({f, 2});
+        while (!work.empty()) {
+            auto [u, p] = work.back();
+            work.pop_back();
+            if (u == t) signs |= p;
+            const Symbol *s = u->get_symbol();
+            if (s == tm.get_and_symbol() || s == tm.get_or_symbol()) {
+                work.push_back({u->get_arg(0), p});
+                work.push_back({u->get_arg(1), p});
+            } else if (s == tm.get_not_symbol()) {
+                work.push_back({u->get_arg(0), p == 3 ? 3 : 3 - p});
+            } else if (s == tm.get_iff_symbol()) {
+                work.push_back({u->get_arg(0), 3});
+                work.push_back({u->get_arg(1), 3});
+            }
+        }
+        return signs;
+    };
+    for (int round = 0; round < 40; ++round) {
+        // a DAG: each node picks its arguments among the nodes made before it
+        std::vector<const Term *> nodes = atoms;
+        for (int i = 0; i < 12; ++i) {
+            const Term *x = nodes[rng() % nodes.size()];
+            const Term *y = nodes[rng() % nodes.size()];
+            switch (rng() % 4) {
+            case 0: nodes.push_back(tm.make_and(x, y)); break;
+            case 1: nodes.push_back(tm.make_or(x, y)); break;
+            case 2: nodes.push_back(tm.make_not(x)); break;
+            default: nodes.push_back(tm.make_iff(x, y)); break;
+            }
+        }
+        PolarityChecker p(&tm);
+        std::vector<std::vector<const Term *>> levels(1);
+        for (int step = 0; step < 6; ++step) {
+            const int what = int(rng() % 4);
+            if (what == 0) {
+                p.push();
+                levels.emplace_back();
+            } else if (what == 1 && levels.size() > 1) {
+                p.pop();
+                levels.pop_back();
+            } else {
+                const Term *f = nodes[nodes.size() - 1 - rng() % 6];
+                p.add_formula(f);
+                levels.back().push_back(f);
+            }
+            std::vector<const Term *> open;
+            for (const auto &l : levels) open.insert(open.end(), l.begin(), l.end());
+            for (const Term *t : nodes) {
+                ASSERT_EQ(p.get_polarity(t), reference(open, t))
+                    << "round " << round << " step " << step << ": " << term_to_string(t);
+            }
+        }
+    }
+}
+
 } // namespace

@@ -396,12 +396,11 @@ TEST(ArrDifferential, ConstantsReachedThroughEqualitiesMeetOverWrites)
                                         "-o theory.arr.auto_wr_lemma=false"});
 }
 
-// The lemmas-on-demand solver compares a constant-based array only with
-// writes whose bottom is in a constant's class; two writes whose bottoms
-// are both constant through equalities alone are never compared, so it
-// still answers sat on "one write each" (and on "one write each, arrays
-// apart"). Enabled once that solver compares them.
-TEST(ArrDifferential, DISABLED_ConstantsReachedThroughEqualitiesMeetOverWritesOnDemand)
+// The same in the lemmas-on-demand solver, which compared a constant-based
+// array only with writes whose bottom is in a constant's class: two writes
+// whose bottoms are constant through equalities alone were never compared,
+// and it answered sat on "one write each" and "one write each, arrays apart".
+TEST(ArrDifferential, ConstantsReachedThroughEqualitiesMeetOverWritesOnDemand)
 {
     check_constants_through_equalities({"-o theory.arr.mode=1"});
 }

@@ -493,6 +493,13 @@ const Term *ModelStore::concretize(const Term *t, int64_t *counter)
     std::vector<const Term *> collected;
     std::vector<uint8_t> marks;
     collect(t, 0, true, collected, marks);
+    // Arrays last, as in the build's own pass over the classes: an array's
+    // value stores its reads at their index values, which must be those of
+    // the terms the indices are built of (a Boolean constant that decides an
+    // index ITE, the x of an index 2 * x). An array taken first valued its
+    // indices whole, and the reads stood at indices the model does not read.
+    std::stable_partition(collected.begin(), collected.end(),
+                          [&](const Term *u) { return !tm_->is_array_type(u->get_type()); });
     for (const Term *u : collected) {
         if (egraph_->has_node(u)) {
             const Term *v = get_normalized(egraph_->find_representative(u));
@@ -639,9 +646,17 @@ const Term *ModelStore::array_value(const Term *t, int64_t &k, bool own)
     }
     std::sort(reads.begin(), reads.end(), [](const Term *a, const Term *b) { return a->get_id() < b->get_id(); });
     // a value for u, chosen now where it has none (an index or element that
-    // is itself an array)
+    // is itself an array). The classes u's normal form is built of are
+    // valued first, so that an index such as 2 * x takes its value from x's:
+    // a fresh value given to 2 * x itself was one that no value of x gives
+    // (2 * x = 1 beside x = 6), and the read stood in the array at an index
+    // the model never reads it at.
     auto value_of = [&](const Term *u) {
         const Term *x = get_normalized(u);
+        if (is_model_value(x)) return x;
+        std::unordered_set<const Term *> entered;
+        k = value_arguments_first(x, k, entered);
+        x = get_normalized(u);
         if (is_model_value(x)) return x;
         k = assign_concrete_value(x, k, true);
         return get_normalized(u);

@@ -1824,6 +1824,47 @@ TEST(ArrDifferential, ReadsUnderFunctionsHaveModels)
                          [&](const std::string &out) { return pin_every_value(c.script, out); });
 }
 
+// Reads whose indices are built of other terms (2 * x5, x5 + 1, an ite over
+// a Boolean, a read, a function over an array) in a definition that the
+// preprocessor takes out of the search: the model store values the arrays
+// itself, and an array valued before the terms its read indices are built
+// of gave each index a fresh value of its own (2 * x5 = 1 beside x5 = 6), so
+// a read stood in the array at an index the model never reads it at and the
+// definition failed (the first script is the campaign's AUFLIA 20435,
+// reduced; a8[g(a6, x3)] was left without its element). The model and the
+// values of the reads and indices are pinned and judged by z3.
+TEST(ArrDifferential, ReadsAtIndicesBuiltOfTermsStandAtTheirIndexValues)
+{
+    const std::string decls =
+        "(set-logic QF_AUFLIA)(declare-fun g ((Array Int Int) Int) Int)(declare-fun p () Bool)"
+        "(declare-fun x3 () Int)(declare-fun x4 () Int)(declare-fun x5 () Int)"
+        "(declare-fun a6 () (Array Int Int))(declare-fun a8 () (Array Int Int))\n";
+    const struct {
+        const char *name;
+        std::string script, terms;
+    } cases[] = {
+        {"a read at a function of an array", "(assert (= x4 (- (select a8 (+ x5 x5)) (select a8 (g a6 x3)))))",
+         "(* 2 x5) (g a6 x3) (select a8 (* 2 x5)) (select a8 (g a6 x3))"},
+        {"a read at a function of an array that a write defines",
+         "(assert (= x4 (- (select a8 (+ x5 x5)) (select a8 (g a6 x3)))))(assert (= a6 (store a8 x5 x3)))",
+         "(* 2 x5) (g a6 x3) (select a8 (* 2 x5))"},
+        {"a read at an offset", "(assert (= x4 (- (select a8 (+ x5 1)) (select a8 x3))))",
+         "(+ x5 1) (select a8 (+ x5 1)) (select a8 x3)"},
+        {"a read at a read", "(assert (= x4 (- (select a8 (select a6 (* 2 x5))) (select a8 x3))))",
+         "(* 2 x5) (select a6 (* 2 x5)) (select a8 (select a6 (* 2 x5)))"},
+        {"a read at an ite over a Boolean", "(assert (= x4 (- (select a8 (ite p (+ x5 2) x3)) (select a8 (g a6 x5)))))",
+         "(ite p (+ x5 2) x3) (g a6 x5) (select a8 (ite p (+ x5 2) x3))"},
+    };
+    for (const auto &c : cases) {
+        const std::string script = decls + c.script;
+        check_sat_models(c.name, script,
+                         {"", "-o random_seed=1", "-o random_seed=6", "-o theory.arr.mode=1",
+                          "-o theory.arr.mode=1 -o random_seed=7", "-o theory.arr.auto_wr_lemma=false"},
+                         [&](const std::string &out) { return pin_every_value(script, out); },
+                         "(get-value (" + c.terms + "))\n");
+    }
+}
+
 // An inner read of an array of arrays apart from a write over a constant
 // array, under an ite that Boolean simplification cannot remove at once.
 const std::string inner_read_apart_from_write =

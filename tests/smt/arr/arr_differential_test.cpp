@@ -1651,6 +1651,21 @@ void check_answers_with_models(const std::string &name, const std::string &scrip
 
 } // namespace
 
+// The lemma that carries a constant up through a write (two constants that
+// reach store(b, i, 5) = store(c, j, 7) through equalities) inside a pushed
+// scope: it goes with the scope, and the same writes asserted again after
+// the pop need it again. The lemmas-on-demand solver kept it as made and
+// answered the second and third checks inside a scope sat.
+TEST(ArrDifferential, ConstantsReachedThroughEqualitiesAfterAPop)
+{
+    const std::string again = "(push 1)(assert (= (store b i 5) (store c j 7)))(assert (distinct x y))(check-sat)(pop 1)\n";
+    check_answers_with_models(
+        "constants through equalities in scopes",
+        constants_through_equalities + again + "(check-sat)\n" + again +
+            "(push 1)(assert (= (store b i 5) (store c j 7)))(assert (> x y))(check-sat)(pop 1)\n",
+        {"", "-o theory.arr.mode=1", "-o theory.arr.mode=1 -o random_seed=1", "-o theory.arr.mode=1 -o random_seed=6"});
+}
+
 // Wrong answers (unsat for sat) and a crash the campaign found with a model
 // wanted; z3 and cvc5 (over the constant arrays spelt out index by index)
 // answer sat. The first (reduced) with the default settings, where the models

@@ -493,13 +493,6 @@ const Term *ModelStore::concretize(const Term *t, int64_t *counter)
     std::vector<const Term *> collected;
     std::vector<uint8_t> marks;
     collect(t, 0, true, collected, marks);
-    // Arrays last, as in the build's own pass over the classes: an array's
-    // value stores its reads at their index values, which must be those of
-    // the terms the indices are built of (a Boolean constant that decides an
-    // index ITE, the x of an index 2 * x). An array taken first valued its
-    // indices whole, and the reads stood at indices the model does not read.
-    std::stable_partition(collected.begin(), collected.end(),
-                          [&](const Term *u) { return !tm_->is_array_type(u->get_type()); });
     for (const Term *u : collected) {
         if (egraph_->has_node(u)) {
             const Term *v = get_normalized(egraph_->find_representative(u));

@@ -1843,8 +1843,9 @@ TEST(ArrDifferential, ReadsUnderFunctionsHaveModels)
 // a Boolean, a read, a function over an array) in a definition that the
 // preprocessor takes out of the search: the model store values the arrays
 // itself, and an array valued before the terms its read indices are built
-// of gave each index a fresh value of its own (2 * x5 = 1 beside x5 = 6), so
-// a read stood in the array at an index the model never reads it at and the
+// of gave each index a fresh value of its own (2 * x5 = 1 beside x5 = 6; an
+// ite's, whose condition is a Boolean constant without a value yet), so a
+// read stood in the array at an index the model never reads it at and the
 // definition failed (the first script is the campaign's AUFLIA 20435,
 // reduced; a8[g(a6, x3)] was left without its element). The model and the
 // values of the reads and indices are pinned and judged by z3.
@@ -1869,6 +1870,12 @@ TEST(ArrDifferential, ReadsAtIndicesBuiltOfTermsStandAtTheirIndexValues)
          "(* 2 x5) (select a6 (* 2 x5)) (select a8 (select a6 (* 2 x5)))"},
         {"a read at an ite over a Boolean", "(assert (= x4 (- (select a8 (ite p (+ x5 2) x3)) (select a8 (g a6 x5)))))",
          "(ite p (+ x5 2) x3) (g a6 x5) (select a8 (ite p (+ x5 2) x3))"},
+        // the element waits for the arrays of its condition: valued
+        // before them it took a fresh value that the condition then
+        // contradicted
+        {"a write of an ite over an array equality",
+         "(assert (= a8 (store a6 (* 2 x5) (ite (= (store a6 x3 1) (store a6 x3 2)) 5 7))))",
+         "(* 2 x5) (select a8 (* 2 x5))"},
     };
     for (const auto &c : cases) {
         const std::string script = decls + c.script;

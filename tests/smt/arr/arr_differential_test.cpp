@@ -1876,6 +1876,14 @@ TEST(ArrDifferential, ReadsAtIndicesBuiltOfTermsStandAtTheirIndexValues)
         {"a write of an ite over an array equality",
          "(assert (= a8 (store a6 (* 2 x5) (ite (= (store a6 x3 1) (store a6 x3 2)) 5 7))))",
          "(* 2 x5) (select a8 (* 2 x5))"},
+        // the index waits for the array it indexes: a fresh value given to
+        // the ite first was not the branch its condition then took (fuzz
+        // AUFLIA 53390, reduced)
+        {"a write at a read of an ite over the array read",
+         "(declare-fun a7 () (Array Int Int))"
+         "(assert (= a8 (store a6 (select a6 (ite (distinct (store a7 x5 x4) (store a6 (- 2) 4)) (- 3) x4))"
+         " (ite (not (= (select a6 1) (- 2))) (g a7 x5) (+ 3 x5)))))",
+         "(select a6 (- 3)) (select a8 (select a6 (- 3)))"},
     };
     for (const auto &c : cases) {
         const std::string script = decls + c.script;

@@ -247,8 +247,10 @@ void ModelStore::do_build()
 // value given to it then disagreed with the value that the array or the
 // branch gave it once the index or condition was valued ("Invalid model").
 // Boolean terms are walked through, not valued (the loop over the classes
-// does that); arrays are neither, as they are valued after their indices and
-// elements. `entered` holds the classes walked already, by representative.
+// does that), except Boolean constants, which are no classes and take the
+// value they get when asked for; arrays are neither, as they are valued
+// after their indices and elements. `entered` holds the classes walked
+// already, by representative.
 int64_t ModelStore::value_arguments_first(const Term *c, int64_t k, std::unordered_set<const Term *> &entered)
 {
     std::vector<std::pair<const Term *, bool>> stack{{c, false}};
@@ -261,6 +263,10 @@ int64_t ModelStore::value_arguments_first(const Term *c, int64_t k, std::unorder
             if (expanded && t != c && !is_model_value(v) && t->get_type() != tm_->get_bool_type() &&
                 !tm_->is_array_type(t->get_type()))
                 k = assign_concrete_value(v, k, true);
+            // a Boolean constant takes the value it would get when asked
+            // for, so that the ITE it decides has a value from its branches
+            else if (expanded && t != c && is_bool_constant(t) && !value_map_.contains(t))
+                set_value(t, tm_->get_false_term());
             continue;
         }
         stack.back().second = true;

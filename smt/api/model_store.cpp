@@ -639,17 +639,32 @@ const Term *ModelStore::array_value(const Term *t, int64_t &k, bool own)
     }
     std::sort(reads.begin(), reads.end(), [](const Term *a, const Term *b) { return a->get_id() < b->get_id(); });
     // a value for u, chosen now where it has none (an index or element that
-    // is itself an array)
-    auto value_of = [&](const Term *u) {
+    // is itself an array). The classes u's normal form is built of are
+    // valued first, so that an index such as 2 * x takes its value from x's:
+    // a fresh value given to 2 * x itself was one that no value of x gives
+    // (2 * x = 1 beside x = 6), and the read stood in the array at an index
+    // the model never reads it at.
+    // An index that an ITE gives whose condition stays open (it compares
+    // arrays that have no value yet, this one among them) waits, with its
+    // read: once the condition is decided the read takes the array's element
+    // at its branch's value, where a fresh index of its own contradicted the
+    // branch. Null then.
+    auto value_of = [&](const Term *u, bool wait_for_ite) -> const Term * {
         const Term *x = get_normalized(u);
         if (is_model_value(x)) return x;
+        std::unordered_set<const Term *> entered;
+        k = value_arguments_first(x, k, entered);
+        x = get_normalized(u);
+        if (is_model_value(x)) return x;
+        if (wait_for_ite && tm_->is_term_ite(x->get_symbol())) return nullptr;
         k = assign_concrete_value(x, k, true);
         return get_normalized(u);
     };
     std::vector<std::pair<const Term *, const Term *>> entries;
     for (const Term *r : reads) {
-        const Term *i = value_of(r->get_arg(1));
-        const Term *x = value_of(r);
+        const Term *i = value_of(r->get_arg(1), true);
+        if (!i) continue;
+        const Term *x = value_of(r, false);
         if (std::none_of(entries.begin(), entries.end(), [i](const auto &e) { return e.first == i; }))
             entries.emplace_back(i, x);
     }

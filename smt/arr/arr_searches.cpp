@@ -117,33 +117,20 @@ bool Solver::collect_const_lemmas(std::vector<ConstCandidate> &out)
             out.push_back(c);
         }
     }
-    // A write w = store(b, j, v) whose array b is in the class of a
-    // constant-based array s equals store(s, j, v), which is constant-based
-    // too. The constant-based arrays are a write chain's own, so without
-    // this lemma a constant that reached b through an equality (an ite, a
-    // variable) never reached the arrays built over b: two constants
-    // store(b, j, v) = store(c, k, u) with b = K(1) and c = K(2) met in one
-    // class without a comparison, and over an infinite index sort the model
-    // had to take both defaults at once (a wrong sat). One lemma per write
-    // and constant, keyed by the constant first (the lemma above keys the
-    // write first), never for the writes these lemmas make.
-    // by class: a constant-based array of it and its constant
-    HashMap<const Term *, std::pair<const Term *, const Term *>> based_in_class;
-    for (const auto &se : const_base_)
-        if (arrays_.contains(se.first) || const_arrays_.contains(se.first))
-            based_in_class.emplace(rep(se.first), se);
-    for (const auto &we : bowtie_) {
-        const Term *w = we.first;
-        if (const_base_.contains(w) || derived_writes_.contains(w)) continue;
-        auto it = based_in_class.find(rep(w->get_arg(0)));
-        if (it == based_in_class.end()) continue;
-        const auto [s, k] = it->second;
-        if (!const_lemma_pairs_.insert({k, w}).second) continue;
+    // The write over a constant reached through an equality (see
+    // for_writes_over_based): one lemma per write and constant, keyed by the
+    // constant first (the lemma above keys the write first), never for the
+    // writes these lemmas make.
+    auto known_rep = [&](const Term *t) -> const Term * {
+        return arrays_.contains(t) || const_arrays_.contains(t) ? rep(t) : nullptr;
+    };
+    for_writes_over_based(const_base_, bowtie_, known_rep, [&](const Term *w, const Term *s, const Term *k) {
+        if (derived_writes_.contains(w) || !const_lemma_pairs_.insert({k, w}).second) return;
         ConstCandidate c{s, w, nullptr, nullptr, {k, w}};
         c.write = w;
         c.over = true;
         out.push_back(c);
-    }
+    });
     return !out.empty();
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "smt/arr/const_chain.h"
 #include "smt/arr/lemma_reads.h"
 #include "smt/arr/lod_solver.h"
 #include "smt/euf/euf_solver_interface.h"
@@ -279,13 +280,18 @@ bool ArrSolverInterface::make_const_lemmas(const std::vector<arr::ConstCandidate
         // the arrays are equal, so their elements are (or, for a write over
         // a constant-based array, the written array is that array rewritten)
         const Term *e1, *e2;
-        if (c.write) {
+        if (c.over) {
+            const arr::WriteOverBased l = arr::write_over_based(*tm_, c.write, c.array1);
+            array_solver_->add_derived_write(l.rebuilt);
+            e1 = l.same_array;
+            e2 = l.same_write;
+            if (e1 == f) continue;
+        } else if (c.write) {
             const Term *b = c.write->get_arg(0), *j = c.write->get_arg(1);
-            const Term *rebuilt =
-                tm_->make_array_write(c.array1, j, c.over ? c.write->get_arg(2) : tm_->make_array_read(b, j));
+            const Term *rebuilt = tm_->make_array_write(c.array1, j, tm_->make_array_read(b, j));
             array_solver_->add_derived_write(rebuilt);
-            e1 = make_interface_equality(tm_, c.array1, c.over ? b : c.write);
-            e2 = tm_->make_equal(c.over ? c.write : b, rebuilt);
+            e1 = make_interface_equality(tm_, c.array1, c.write);
+            e2 = tm_->make_equal(b, rebuilt);
             if (e1 == f) continue;
         } else {
             e1 = make_interface_equality(tm_, c.array1, c.array2);

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "smt/terms/term_manager.h"
+#include "smt/theory/interface_eq.h"
+#include "smt/utils/hash_table.h"
 #include "smt/utils/number.h"
 
 namespace drev::arr {
@@ -44,6 +46,52 @@ inline bool constants_must_agree(TermManager &tm, const Term *x, const Term *y, 
         indices = {tm.get_false_term(), tm.get_true_term()};
     }
     return false;
+}
+
+// A write w = store(b, j, v) whose array b is in the class of a
+// constant-based array s equals store(s, j, v), which is constant-based too.
+// The constant-based arrays are a write chain's own, so without this lemma a
+// constant that reached b through an equality (an ite, a variable) never
+// reached the arrays built over b: two constants store(b, j, v) =
+// store(c, k, u) with b = K(1) and c = K(2) met in one class without a
+// comparison, and over an infinite index sort the model had to take both
+// defaults at once (a wrong sat).
+//
+// Calls emit(w, s, k) for each write w of `writes` (a table keyed by
+// writes) that is not constant-based itself and whose array's class holds
+// an array s of `const_base` (array -> the constant at the bottom of its
+// chain), k being s's constant; one such s per class. `rep` answers the
+// class of a term, or null for a term that is in none.
+template <class ConstBase, class Writes, class Rep, class Emit>
+void for_writes_over_based(const ConstBase &const_base, const Writes &writes, Rep rep, Emit emit)
+{
+    // by class: a constant-based array of it and its constant
+    HashMap<const Term *, std::pair<const Term *, const Term *>> based_in_class;
+    for (const auto &se : const_base)
+        if (const Term *r = rep(se.first)) based_in_class.emplace(r, se);
+    if (based_in_class.empty()) return;
+    for (const auto &we : writes) {
+        const Term *w = we.first;
+        if (const_base.contains(w)) continue;
+        const Term *r = rep(w->get_arg(0));
+        if (!r) continue;
+        auto it = based_in_class.find(r);
+        if (it != based_in_class.end()) emit(w, it->second.first, it->second.second);
+    }
+}
+
+// The lemma's terms for the write w over the class of the constant-based
+// array s: the lemma is not(same_array) or same_write.
+struct WriteOverBased {
+    const Term *rebuilt;    // store(s, j, v)
+    const Term *same_array; // s = b
+    const Term *same_write; // w = store(s, j, v)
+};
+
+inline WriteOverBased write_over_based(TermManager &tm, const Term *w, const Term *s)
+{
+    const Term *rebuilt = tm.make_array_write(s, w->get_arg(1), w->get_arg(2));
+    return {rebuilt, make_interface_equality(&tm, s, w->get_arg(0)), tm.make_equal(w, rebuilt)};
 }
 
 } // namespace drev::arr

@@ -332,6 +332,32 @@ void LemmasOnDemandSolver::queue_const_class_lemmas()
     }
 }
 
+// A write whose array only an equality makes constant-based gets the lemma
+// that rewrites it over the constant-based array of that class (see
+// for_writes_over_based): the constant-array class pass above compares
+// only arrays of `const_base`, and the read propagation compares reads, not
+// the defaults of two constants, so store(b, i, 5) = store(c, j, 7) with
+// b = K(x), c = K(y) and x /= y was answered sat. Once per constant and
+// write while the lemma's atoms stay told (a lemma over an atom made in a
+// pushed scope goes with it).
+void LemmasOnDemandSolver::queue_write_over_constant_lemmas()
+{
+    if (const_base_.empty()) return;
+    euf::Solver *g = euf_->get_egraph();
+    auto rep = [&](const Term *t) { return g->has_node(t) ? g->find_representative(t) : nullptr; };
+    for_writes_over_based(const_base_, write_owner_, rep, [&](const Term *w, const Term *s, const Term *k) {
+        auto [it, fresh] = over_constant_lemmas_.emplace(std::pair{k, w}, std::pair<const Term *, const Term *>{});
+        if (!fresh) return;
+        const WriteOverBased l = write_over_based(*tm_, w, s);
+        it->second = {l.same_array, l.same_write};
+        if (l.same_array == tm_->get_false_term() || l.same_write == tm_->get_true_term()) return;
+        std::vector<TLit> lemma;
+        if (l.same_array != tm_->get_true_term()) lemma.push_back(make_tlit(l.same_array, true));
+        if (l.same_write != tm_->get_false_term()) lemma.push_back(make_tlit(l.same_write, false));
+        refinement_lemmas_.push_back(std::move(lemma));
+    });
+}
+
 // The read propagation below never compares two arrays as wholes, so an
 // array that occurs as an argument of an uninterpreted function is only kept
 // apart from another where an array equality between them is known: for two
@@ -408,6 +434,7 @@ bool LemmasOnDemandSolver::check(bool partial)
     if (!mc_) throw TheorySolver::error("array solver: no model computer installed before the complete check");
     value_cache_.clear();
     if (!mc_->ensure_models()) return true;
+    queue_write_over_constant_lemmas();
     queue_const_class_lemmas();
     queue_array_argument_lemmas();
 

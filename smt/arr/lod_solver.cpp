@@ -281,6 +281,15 @@ void LemmasOnDemandSolver::pop()
     drop_unowned(pending_ext_lemmas_, witness_equalities_);
     requeue_lost(handed_write_lemmas_, pending_write_lemmas_, write_owner_, told_atoms_, false);
     requeue_lost(handed_ext_lemmas_, pending_ext_lemmas_, witness_equalities_, told_atoms_, true);
+    // a lemma over a write and a constant that went with the scope comes
+    // again while the write still meets the constant
+    auto gone = [&](const Term *a) {
+        return a != tm_->get_true_term() && a != tm_->get_false_term() && !told_atoms_.contains(a);
+    };
+    std::vector<std::pair<const Term *, const Term *>> lost;
+    for (const auto &e : over_constant_lemmas_)
+        if (gone(e.second.first) || gone(e.second.second)) lost.push_back(e.first);
+    for (const auto &key : lost) over_constant_lemmas_.erase(key);
     if (owns_euf_) euf_->pop();
 }
 

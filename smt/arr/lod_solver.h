@@ -84,6 +84,7 @@ private:
     const Term *model_value(const Term *t);
     void compute_levels();
     void queue_const_class_lemmas();
+    void queue_write_over_constant_lemmas();
     void drop_array_arg_app(const Term *t, const Term *atom);
     void queue_array_argument_lemmas();
     bool propagate();
@@ -142,6 +143,9 @@ private:
     std::unique_ptr<euf::Solver> array_egraph_;
     std::vector<TLit> lemma_literals_;
     std::deque<std::vector<TLit>> refinement_lemmas_;
+    // (constant, write) -> the two atoms of the lemma that rewrites the
+    // write over a constant-based array of its array's class
+    HashMap<std::pair<const Term *, const Term *>, std::pair<const Term *, const Term *>> over_constant_lemmas_;
     // element equalities of constant-based arrays over a small index sort
     // made while a read had no value
     HashSet<const Term *> element_lemmas_;

@@ -396,12 +396,11 @@ TEST(ArrDifferential, ConstantsReachedThroughEqualitiesMeetOverWrites)
                                         "-o theory.arr.auto_wr_lemma=false"});
 }
 
-// The lemmas-on-demand solver compares a constant-based array only with
-// writes whose bottom is in a constant's class; two writes whose bottoms
-// are both constant through equalities alone are never compared, so it
-// still answers sat on "one write each" (and on "one write each, arrays
-// apart"). Enabled once that solver compares them.
-TEST(ArrDifferential, DISABLED_ConstantsReachedThroughEqualitiesMeetOverWritesOnDemand)
+// The same in the lemmas-on-demand solver, which compared a constant-based
+// array only with writes whose bottom is in a constant's class: two writes
+// whose bottoms are constant through equalities alone were never compared,
+// and it answered sat on "one write each" and "one write each, arrays apart".
+TEST(ArrDifferential, ConstantsReachedThroughEqualitiesMeetOverWritesOnDemand)
 {
     check_constants_through_equalities({"-o theory.arr.mode=1"});
 }
@@ -1652,6 +1651,21 @@ void check_answers_with_models(const std::string &name, const std::string &scrip
 
 } // namespace
 
+// The lemma that carries a constant up through a write (two constants that
+// reach store(b, i, 5) = store(c, j, 7) through equalities) inside a pushed
+// scope: it goes with the scope, and the same writes asserted again after
+// the pop need it again. The lemmas-on-demand solver kept it as made and
+// answered the second and third checks inside a scope sat.
+TEST(ArrDifferential, ConstantsReachedThroughEqualitiesAfterAPop)
+{
+    const std::string again = "(push 1)(assert (= (store b i 5) (store c j 7)))(assert (distinct x y))(check-sat)(pop 1)\n";
+    check_answers_with_models(
+        "constants through equalities in scopes",
+        constants_through_equalities + again + "(check-sat)\n" + again +
+            "(push 1)(assert (= (store b i 5) (store c j 7)))(assert (> x y))(check-sat)(pop 1)\n",
+        {"", "-o theory.arr.mode=1", "-o theory.arr.mode=1 -o random_seed=1", "-o theory.arr.mode=1 -o random_seed=6"});
+}
+
 // Wrong answers (unsat for sat) and a crash the campaign found with a model
 // wanted; z3 and cvc5 (over the constant arrays spelt out index by index)
 // answer sat. The first (reduced) with the default settings, where the models
@@ -1823,6 +1837,62 @@ TEST(ArrDifferential, ReadsUnderFunctionsHaveModels)
         check_sat_models(c.name, c.script,
                          {"", "-o theory.arr.mode=1", "-o theory.arr.lazy_lemmas=false", "-o theory.eq_propagation=false"},
                          [&](const std::string &out) { return pin_every_value(c.script, out); });
+}
+
+// Reads whose indices are built of other terms (2 * x5, x5 + 1, an ite over
+// a Boolean, a read, a function over an array) in a definition that the
+// preprocessor takes out of the search: the model store values the arrays
+// itself, and an array valued before the terms its read indices are built
+// of gave each index a fresh value of its own (2 * x5 = 1 beside x5 = 6; an
+// ite's, whose condition is a Boolean constant without a value yet), so a
+// read stood in the array at an index the model never reads it at and the
+// definition failed (the first script is the campaign's AUFLIA 20435,
+// reduced; a8[g(a6, x3)] was left without its element). The model and the
+// values of the reads and indices are pinned and judged by z3.
+TEST(ArrDifferential, ReadsAtIndicesBuiltOfTermsStandAtTheirIndexValues)
+{
+    const std::string decls =
+        "(set-logic QF_AUFLIA)(declare-fun g ((Array Int Int) Int) Int)(declare-fun p () Bool)"
+        "(declare-fun x3 () Int)(declare-fun x4 () Int)(declare-fun x5 () Int)"
+        "(declare-fun a6 () (Array Int Int))(declare-fun a8 () (Array Int Int))\n";
+    const struct {
+        const char *name;
+        std::string script, terms;
+    } cases[] = {
+        {"a read at a function of an array", "(assert (= x4 (- (select a8 (+ x5 x5)) (select a8 (g a6 x3)))))",
+         "(* 2 x5) (g a6 x3) (select a8 (* 2 x5)) (select a8 (g a6 x3))"},
+        {"a read at a function of an array that a write defines",
+         "(assert (= x4 (- (select a8 (+ x5 x5)) (select a8 (g a6 x3)))))(assert (= a6 (store a8 x5 x3)))",
+         "(* 2 x5) (g a6 x3) (select a8 (* 2 x5))"},
+        {"a read at an offset", "(assert (= x4 (- (select a8 (+ x5 1)) (select a8 x3))))",
+         "(+ x5 1) (select a8 (+ x5 1)) (select a8 x3)"},
+        {"a read at a read", "(assert (= x4 (- (select a8 (select a6 (* 2 x5))) (select a8 x3))))",
+         "(* 2 x5) (select a6 (* 2 x5)) (select a8 (select a6 (* 2 x5)))"},
+        {"a read at an ite over a Boolean", "(assert (= x4 (- (select a8 (ite p (+ x5 2) x3)) (select a8 (g a6 x5)))))",
+         "(ite p (+ x5 2) x3) (g a6 x5) (select a8 (ite p (+ x5 2) x3))"},
+        // the element waits for the arrays of its condition: valued
+        // before them it took a fresh value that the condition then
+        // contradicted
+        {"a write of an ite over an array equality",
+         "(assert (= a8 (store a6 (* 2 x5) (ite (= (store a6 x3 1) (store a6 x3 2)) 5 7))))",
+         "(* 2 x5) (select a8 (* 2 x5))"},
+        // the index waits for the array it indexes: a fresh value given to
+        // the ite first was not the branch its condition then took (fuzz
+        // AUFLIA 53390, reduced)
+        {"a write at a read of an ite over the array read",
+         "(declare-fun a7 () (Array Int Int))"
+         "(assert (= a8 (store a6 (select a6 (ite (distinct (store a7 x5 x4) (store a6 (- 2) 4)) (- 3) x4))"
+         " (ite (not (= (select a6 1) (- 2))) (g a7 x5) (+ 3 x5)))))",
+         "(select a6 (- 3)) (select a8 (select a6 (- 3)))"},
+    };
+    for (const auto &c : cases) {
+        const std::string script = decls + c.script;
+        check_sat_models(c.name, script,
+                         {"", "-o random_seed=1", "-o random_seed=6", "-o theory.arr.mode=1",
+                          "-o theory.arr.mode=1 -o random_seed=7", "-o theory.arr.auto_wr_lemma=false"},
+                         [&](const std::string &out) { return pin_every_value(script, out); },
+                         "(get-value (" + c.terms + "))\n");
+    }
 }
 
 // An inner read of an array of arrays apart from a write over a constant

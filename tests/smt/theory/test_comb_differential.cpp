@@ -248,6 +248,48 @@ TEST(CombinationDifferential, EqualitySplitsAgreeWithZ3)
     }
 }
 
+// A half of a split (y <= x of x /= y) that a later check's input names is
+// an atom of the input: its leaves are arithmetic's as well. Made for the
+// combination first, it never had its leaves recorded, so the model asked
+// only the equality solver for x and y and gave them fresh values against
+// the bound (x = 0, y = 1 beside x >= y; also in QF_LIA). The values after
+// the second check are pinned and judged by z3 under both assertions.
+TEST(CombinationDifferential, HalvesOfAnEarlierSplitNamedByTheInputHaveValues)
+{
+    const struct {
+        const char *name, *first, *second, *terms;
+    } cases[] = {
+        {"variables", "(assert (distinct x y))", "(assert (>= x y))", "x y"},
+        {"applications", "(assert (distinct (f x) (f y)))", "(assert (<= (f y) (f x)))", "x y (f x) (f y)"},
+        {"beside an array disequality", "(assert (or (distinct x y) (distinct a a)))", "(assert (>= x y))", "x y"},
+    };
+    const auto tmp = temp_dir();
+    const std::string dir = tmp.path();
+    const std::string decls =
+        "(declare-fun f (Int) Int)(declare-fun x () Int)(declare-fun y () Int)(declare-fun a () (Array Int Int))";
+    for (const auto &c : cases) {
+        const std::string path = dir + "/halves.smt2";
+        std::ofstream(path) << "(set-option :produce-models true)(set-logic QF_AUFLIA)\n"
+                            << decls << c.first << "(check-sat)" << c.second << "(check-sat)(get-value (" << c.terms
+                            << "))\n";
+        std::string ours;
+        for (const Variant &v : variants) {
+            std::vector<std::string> argv{"timeout", "60", bin("smtlib-solve")};
+            argv.insert(argv.end(), v.options.begin(), v.options.end());
+            argv.push_back(path);
+            run_program(argv, &ours, dir);
+            ASSERT_EQ(verdict_lines(ours), (std::vector<std::string>{"sat", "sat"})) << c.name << " (" << v.name << ")\n" << ours;
+            const std::string pins = pinned_values(ours.substr(ours.find("sat\nsat\n") + 8));
+            ASSERT_FALSE(pins.empty()) << c.name << " (" << v.name << "): no values\n" << ours;
+            const std::string judge = dir + "/judge_halves.smt2";
+            std::ofstream(judge) << "(set-logic ALL)\n" << decls << c.first << c.second << "\n" << pins << "(check-sat)\n";
+            EXPECT_EQ(answer(dir, {"timeout", "60", "z3", judge}), "sat")
+                << c.name << " (" << v.name << "): the values break the script\n"
+                << ours;
+        }
+    }
+}
+
 // Type codes are arguments of a binary test, so they are shared terms, and
 // the types (unary applications) are shared with arithmetic, which keeps
 // every type above every code. Objects valued alike take more than one round

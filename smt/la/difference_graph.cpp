@@ -462,6 +462,11 @@ bool DifferenceGraph::add_half(int32_t id, bool upper, size_t trail_length, std:
     if (!h.present) return true;
     const int32_t u = h.from, v = h.to;
     const Weight w = h.w;
+    // Nothing new, the test most assertions end at: the closure has no
+    // negative cycle, so the edge closes none either. A pair across blocks
+    // has no bound kept and passes on.
+    const Cell &fwd = cell(u, v);
+    if (fwd.via != -2 && !less(w, fwd.d)) return true;
     const uint64_t *block = block_of(u, v);
     if (pruned_ && !block) unprune();
     const Cell &back = cell(v, u);
@@ -473,8 +478,6 @@ bool DifferenceGraph::add_half(int32_t id, bool upper, size_t trail_length, std:
         ++num_conflicts;
         return false;
     }
-    const Cell &fwd = cell(u, v);
-    if (fwd.via != -2 && !less(w, fwd.d)) return true; // nothing new
     add_edge(u, v, w, id, trail_length, block);
     tightened = true;
     return true;

@@ -17,12 +17,6 @@ bool small_int(const Number &n, int64_t &out, int64_t limit)
     return n.is_integer() && n.get_int64(out) && out < limit && out > -limit;
 }
 
-void sort_unique(std::vector<int32_t> &v)
-{
-    std::sort(v.begin(), v.end());
-    v.erase(std::unique(v.begin(), v.end()), v.end());
-}
-
 } // namespace
 
 void DifferenceGraph::note_row(const LinearCombination &row)
@@ -456,10 +450,10 @@ void DifferenceGraph::add_edge(int32_t u, int32_t v, Weight w, int32_t id, size_
     }
 }
 
-bool DifferenceGraph::assert_half(int32_t id, bool upper, size_t trail_length, std::vector<int32_t> &conflict,
-                                  const std::function<Want(int32_t)> &wanted,
-                                  const std::function<void(int32_t, std::vector<int32_t> &)> &report)
+bool DifferenceGraph::add_half(int32_t id, bool upper, size_t trail_length, std::vector<int32_t> &conflict,
+                               bool &tightened)
 {
+    tightened = false;
     if (!enabled_) return true;
     const Atom *at = atom_of(id);
     if (!at) return true;
@@ -468,6 +462,11 @@ bool DifferenceGraph::assert_half(int32_t id, bool upper, size_t trail_length, s
     if (!h.present) return true;
     const int32_t u = h.from, v = h.to;
     const Weight w = h.w;
+    // Nothing new, the test most assertions end at: the closure has no
+    // negative cycle, so the edge closes none either. A pair across blocks
+    // has no bound kept and passes on.
+    const Cell &fwd = cell(u, v);
+    if (fwd.via != -2 && !less(w, fwd.d)) return true;
     const uint64_t *block = block_of(u, v);
     if (pruned_ && !block) unprune();
     const Cell &back = cell(v, u);
@@ -479,44 +478,8 @@ bool DifferenceGraph::assert_half(int32_t id, bool upper, size_t trail_length, s
         ++num_conflicts;
         return false;
     }
-    const Cell &fwd = cell(u, v);
-    if (fwd.via != -2 && !less(w, fwd.d)) return true; // nothing new
     add_edge(u, v, w, id, trail_length, block);
-    std::vector<int32_t> &reasons = reasons_;
-    for (const Change &ch : changed_) {
-        const PairList *list = on_pair(ch.a, ch.b);
-        if (!list) continue;
-        const Weight now = cell(ch.a, ch.b).d;
-        // no half that the new bound meets, or every one met by the old
-        if (less(list->hi, now) || (ch.was_bounded && !list->recheck && !less(list->lo, ch.old))) continue;
-        // reporting changes flags of the simplex core, never these lists
-        for (const PairEntry &p : *list) {
-            const int32_t c = p.id;
-            // only a half the new bound meets first can be news
-            if (less(p.w, now) || (ch.was_bounded && !less(p.w, ch.old) && !p.recheck) || c == id) continue;
-            reasons.clear();
-            if (!p.equality) {
-                // a bound: its one half is this pair's, met by the new bound
-                const Want want = wanted(c);
-                if (want == IGNORE) continue;
-                if (want == EXPLAINED) explain(ch.a, ch.b, reasons);
-            } else {
-                // an equality's other half is x - y >= w on the reversed
-                // pair: the closure test first, it is one cell, the caller's
-                // a lookup
-                if (!satisfied(Half{true, ch.b, ch.a, Weight{-p.w.r, -p.w.k}})) continue;
-                const Want want = wanted(c);
-                if (want == IGNORE) continue;
-                if (want == EXPLAINED) {
-                    explain(ch.a, ch.b, reasons);
-                    explain(ch.b, ch.a, reasons);
-                }
-            }
-            if (!reasons.empty()) sort_unique(reasons);
-            ++num_implications;
-            report(c, reasons);
-        }
-    }
+    tightened = true;
     return true;
 }
 

@@ -26,7 +26,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -95,9 +94,17 @@ public:
     // marks it for backtrack. False on a negative cycle, with the reasons of
     // the conflict in conflict. wanted says what to report of an implied
     // constraint; report receives it with its reasons (none for a FACT).
-    bool assert_half(int32_t id, bool upper, size_t trail_length, std::vector<int32_t> &conflict,
-                     const std::function<Want(int32_t)> &wanted,
-                     const std::function<void(int32_t, std::vector<int32_t> &)> &report);
+    // Both are called directly: a scheduling problem has millions of
+    // implications, most of them of constraints the caller has queued.
+    template <class Wanted, class Report>
+    bool assert_half(int32_t id, bool upper, size_t trail_length, std::vector<int32_t> &conflict, Wanted &&wanted,
+                     Report &&report)
+    {
+        bool tightened = false;
+        if (!add_half(id, upper, trail_length, conflict, tightened)) return false;
+        if (tightened) report_implied(id, wanted, report);
+        return true;
+    }
     // Undoes every assertion made with a trail length above the given one.
     void backtrack(size_t trail_length);
 
@@ -203,6 +210,17 @@ private:
     // block when given), the cells it tightened in changed_.
     void add_edge(int32_t u, int32_t v, Weight w, int32_t id, size_t trail_length, const uint64_t *block);
     void pop_frame();
+    // The closure side of assert_half: false on a negative cycle; tightened
+    // tells whether the edge changed any cell (listed in changed_).
+    bool add_half(int32_t id, bool upper, size_t trail_length, std::vector<int32_t> &conflict, bool &tightened);
+    // Reports the constraints the cells in changed_ imply (but id itself).
+    template <class Wanted, class Report>
+    void report_implied(int32_t id, Wanted &wanted, Report &report);
+    static void sort_unique(std::vector<int32_t> &v)
+    {
+        std::sort(v.begin(), v.end());
+        v.erase(std::unique(v.begin(), v.end()), v.end());
+    }
     void relax_rows(std::vector<std::pair<bool, Weight>> &dist, bool from) const;
     bool satisfied(const Half &h) const;
     void explain(int32_t a, int32_t b, std::vector<int32_t> &out) const;
@@ -329,5 +347,45 @@ private:
     // an implication's reasons, swapped with the caller's record
     std::vector<int32_t> reasons_;
 };
+
+template <class Wanted, class Report>
+void DifferenceGraph::report_implied(int32_t id, Wanted &wanted, Report &report)
+{
+    std::vector<int32_t> &reasons = reasons_;
+    for (const Change &ch : changed_) {
+        const PairList *list = on_pair(ch.a, ch.b);
+        if (!list) continue;
+        const Weight now = cell(ch.a, ch.b).d;
+        // no half that the new bound meets, or every one met by the old
+        if (less(list->hi, now) || (ch.was_bounded && !list->recheck && !less(list->lo, ch.old))) continue;
+        // reporting changes flags of the caller, never these lists
+        for (const PairEntry &p : *list) {
+            const int32_t c = p.id;
+            // only a half the new bound meets first can be news
+            if (less(p.w, now) || (ch.was_bounded && !less(p.w, ch.old) && !p.recheck) || c == id) continue;
+            reasons.clear();
+            if (!p.equality) {
+                // a bound: its one half is this pair's, met by the new bound
+                const Want want = wanted(c);
+                if (want == IGNORE) continue;
+                if (want == EXPLAINED) explain(ch.a, ch.b, reasons);
+            } else {
+                // an equality's other half is x - y >= w on the reversed
+                // pair: the closure test first, it is one cell, the caller's
+                // a lookup
+                if (!satisfied(Half{true, ch.b, ch.a, Weight{-p.w.r, -p.w.k}})) continue;
+                const Want want = wanted(c);
+                if (want == IGNORE) continue;
+                if (want == EXPLAINED) {
+                    explain(ch.a, ch.b, reasons);
+                    explain(ch.b, ch.a, reasons);
+                }
+            }
+            if (!reasons.empty()) sort_unique(reasons);
+            ++num_implications;
+            report(c, reasons);
+        }
+    }
+}
 
 } // namespace drev::la

@@ -416,21 +416,24 @@ void Solver::enable_difference_graph(size_t max_nodes, size_t max_difference_nod
 bool Solver::assert_in_graph(int32_t id, bool upper)
 {
     if (!diff_graph || !diff_graph->enabled()) return true;
-    auto wanted = [this](int32_t c) {
+    // the graph reports a constraint right after asking about it: the record
+    // found for the question serves the report
+    ConstraintRecord *asked = nullptr;
+    auto wanted = [this, &asked](int32_t c) {
         auto it = constraints.find(c);
         if (it == constraints.end()) return DifferenceGraph::IGNORE;
         const uint8_t f = it->second.flags;
         if (!(f & INACTIVE) || (f & (INTERNAL | IMPLIED))) return DifferenceGraph::IGNORE;
+        asked = &it->second;
         return (f & QUEUED) ? DifferenceGraph::FACT : DifferenceGraph::EXPLAINED;
     };
-    auto report = [this](int32_t c, std::vector<int32_t> &reasons) {
+    auto report = [this, &asked](int32_t c, std::vector<int32_t> &reasons) {
         ImplicationRecord &r = next_implication_slot();
         r.constraint_id = c;
         r.reasons.swap(reasons);
         r.trail_length = trail.size();
-        ConstraintRecord &k = constraints[c];
-        r.silent = (k.flags & QUEUED) != 0;
-        k.flags |= IMPLIED;
+        r.silent = (asked->flags & QUEUED) != 0;
+        asked->flags |= IMPLIED;
     };
     if (diff_graph->assert_half(id, upper, trail.size(), conflict, wanted, report)) return true;
     inconsistent = true;

@@ -131,6 +131,10 @@ const Term *GenericEqSimpl::simplify(TermManager &tm, const Symbol *f, Args &arg
         if (tm.is_array_const(a->get_symbol()) && tm.is_array_const(b->get_symbol())) {
             return tm.make_equal(a->get_arg(0), b->get_arg(0));
         }
+        const Term *sa = sort_numeral_runs(tm, a), *sb = sort_numeral_runs(tm, b);
+        if (sa != a || sb != b) {
+            return tm.make_equal(sa, sb);
+        }
         if (is_value_term(tm, a, true) && is_value_term(tm, b, true)) {
             int c = compare_array_values(tm, a, b);
             if (c < 0) {

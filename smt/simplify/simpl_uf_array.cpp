@@ -1,5 +1,7 @@
 // Arithmetic arguments of declared functions and arrays, array identities,
 // and the integer/bit-vector conversions.
+#include <algorithm>
+
 #include "smt/simplify/simplifiers.h"
 #include "smt/terms/index_offsets.h"
 
@@ -168,6 +170,60 @@ const Term *ArrayWriteSimpl::simplify(TermManager &tm, const Symbol *f, Args &ar
         // r is a store again: go on with its parts (each pass moves inwards).
         args.assign({r->get_arg(0), r->get_arg(1), r->get_arg(2)});
     }
+}
+
+// The store simplifier sorts a run of numeral stores only while the new
+// store sinks past a bounded number of others, so that building a long chain
+// stays linear; two long chains that write the same numerals in two orders
+// then stay two terms, and their equality took extensionality and a case
+// split over every index of both chains. At an equality of arrays each side
+// is sorted once, in n log n steps and with n new stores, however long its
+// runs: two chains of 150 stores each at shuffled numerals on either side of
+// a store at a variable took 10 s against 0.06 s for 75 each.
+const Term *sort_numeral_runs(TermManager &tm, const Term *x)
+{
+    struct Store {
+        Number index;
+        const Term *write;
+    };
+    // the stores from the top down; a run's entries are sorted in place
+    std::vector<const Term *> chain;
+    bool sorted = true;
+    Number outer, inner;
+    bool outer_numeral = false;
+    for (const Term *t = x; tm.is_array_write(t->get_symbol()); t = t->get_arg(0)) {
+        chain.push_back(t);
+        const bool numeral = tm.get_number(t->get_arg(1)->get_symbol(), &inner);
+        if (numeral && outer_numeral && !(inner < outer)) sorted = false;
+        outer_numeral = numeral;
+        if (numeral) outer = inner;
+    }
+    if (sorted) return x;
+    const Term *acc = chain.back()->get_arg(0);
+    std::vector<Store> run;
+    auto flush = [&]() {
+        // the run is listed from the inside out, and the stable sort keeps
+        // that order among the stores at one numeral: the last of them is
+        // the outer one, whose element the chain holds there
+        std::stable_sort(run.begin(), run.end(), [](const Store &p, const Store &q) { return p.index < q.index; });
+        for (size_t k = 0; k < run.size(); ++k) {
+            if (k + 1 < run.size() && run[k + 1].index == run[k].index) continue;
+            acc = tm.make_array_write(acc, run[k].write->get_arg(1), run[k].write->get_arg(2));
+        }
+        run.clear();
+    };
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        const Term *t = *it;
+        Number v;
+        if (tm.get_number(t->get_arg(1)->get_symbol(), &v)) {
+            run.push_back({v, t});
+            continue;
+        }
+        flush();
+        acc = tm.make_array_write(acc, t->get_arg(1), t->get_arg(2));
+    }
+    flush();
+    return acc;
 }
 
 const Term *IntFromUBvSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)

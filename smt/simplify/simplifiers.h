@@ -78,6 +78,12 @@ private:
     UfArgArithSimpl uf_;
 };
 
+// x with each run of stores at numerals (the stores between two stores at
+// other indices) in the order the store simplifier keeps a short run in, the
+// smallest numeral innermost, and of two stores at one numeral only the
+// outer one; x itself when every run is so already.
+const Term *sort_numeral_runs(TermManager &tm, const Term *x);
+
 DREV_SIMPL(IntFromUBvSimpl);
 DREV_SIMPL(IntFromSBvSimpl);
 DREV_SIMPL(IntToBvSimpl);

@@ -359,6 +359,94 @@ TEST_F(Simpl, StoresAtNumeralsCommute)
     }
 }
 
+// Runs of numeral stores too long for the store simplifier to sort as they
+// are built (it sorts a run only while a store passes few others) are sorted
+// at an equality of arrays: two chains of 300 stores at shuffled numerals,
+// with a store at a variable in the middle and an overwrite, are one array
+// when they write the same elements, and stay apart when an element, the
+// side of the variable's store or the overwritten element differ. The sorted
+// chain keeps the content: the element of each index is the outermost
+// store's.
+TEST_F(Simpl, LongShuffledNumeralRunsMeetAtAnEquality)
+{
+    const Type *arr = tm.make_array_type(Int, Int);
+    const Term *B = var("B", arr), *i = var("i", Int);
+    auto elem = [&](int k) { return var("e" + std::to_string(k), Int); };
+    uint64_t state = 12345;
+    auto shuffled = [&](int low, int high) {
+        std::vector<int> ks;
+        for (int k = low; k <= high; ++k) ks.push_back(k);
+        for (size_t k = ks.size(); k > 1; --k) {
+            state = state * 6364136223846793005ull + 1442695040888963407ull;
+            std::swap(ks[k - 1], ks[(state >> 33) % k]);
+        }
+        return ks;
+    };
+    // (numeral, element) from the inside out; numeral 0 is the store at i
+    using Chain = std::vector<std::pair<int, int>>;
+    auto chain = [&](int first_elem_of_1) {
+        Chain c;
+        c.push_back({1, first_elem_of_1});
+        for (int k : shuffled(2, 150)) c.push_back({k, k});
+        c.push_back({0, 0});
+        for (int k : shuffled(151, 300)) c.push_back({k, k});
+        return c;
+    };
+    auto build = [&](const Chain &c) {
+        const Term *a = B;
+        for (auto [k, e] : c) a = tm.make_array_write(a, k ? num(k) : i, elem(e));
+        return a;
+    };
+    const Chain base = chain(1);
+    Chain overwritten = chain(7);
+    overwritten.insert(overwritten.begin() + 40, {1, 1});
+    Chain other_elem = chain(1);
+    other_elem[200].second = 999;
+    Chain other_side = chain(1);
+    // the store at 151 moves below the store at i
+    auto at151 = std::find_if(other_side.begin(), other_side.end(), [](const auto &p) { return p.first == 151; });
+    other_side.erase(at151);
+    other_side.insert(other_side.begin() + 10, {151, 151});
+    const Term *x = build(base);
+    const struct {
+        const char *name;
+        const Chain &c;
+        bool equal;
+    } cases[] = {
+        {"the same stores in another order", chain(1), true},
+        {"an overwrite of the element below", overwritten, true},
+        {"one element differs", other_elem, false},
+        {"a store on the other side of the variable's", other_side, false},
+    };
+    for (const auto &c : cases) {
+        const Term *y = build(c.c);
+        ASSERT_NE(x, y) << c.name << ": sorted as built, the test shows nothing";
+        const Term *eq = tm.make_equal(x, y);
+        EXPECT_EQ(eq == tm.get_true_term(), c.equal) << c.name;
+        EXPECT_NE(eq, tm.get_false_term()) << c.name;
+        // the content of the sorted chain: per index, the last store in
+        // build order
+        std::vector<const Term *> want(301, nullptr);
+        for (auto [k, e] : c.c) want[size_t(k)] = elem(e);
+        const Term *t = termsimpl::sort_numeral_runs(tm, y);
+        size_t stores = 0;
+        for (; tm.is_array_write(t->get_symbol()); t = t->get_arg(0), ++stores) {
+            const Term *idx = t->get_arg(1);
+            if (idx == i) {
+                EXPECT_EQ(t->get_arg(2), want[0]) << c.name;
+                continue;
+            }
+            Number v;
+            ASSERT_TRUE(tm.get_number(idx->get_symbol(), &v)) << c.name;
+            std::int64_t k = 0;
+            ASSERT_TRUE(v.get_int64(k));
+            EXPECT_EQ(t->get_arg(2), want[size_t(k)]) << c.name << " at " << k;
+        }
+        EXPECT_EQ(t, B) << c.name;
+        EXPECT_EQ(stores, 301u) << c.name;
+    }
+}
+
 // Array values over a bit-vector index sort whose stores, on one side or the
 // other, cover every index: the defaults hold nowhere, so arrays over two
 // different constant arrays may be equal (store(store(K(0), 0, 1), 1, 1) is

@@ -22,13 +22,10 @@
 // (theory.la.lazy_expl_threshold 0), unless -o sets them.
 #include <algorithm>
 #include <cstdio>
-#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <malloc.h>
-#include <sys/mman.h>
-#include <unistd.h>
 #include <map>
 #include <regex>
 #include <set>
@@ -557,36 +554,6 @@ static int solve_main(int argc, char **argv)
     return status;
 }
 
-// The first 16 MB of the heap are backed by huge pages. Filled in small
-// pages, the heap of a queens problem that takes a tenth of a second cost
-// 3,400 page faults, a tenth of the run, and its reads missed the TLB
-// besides; in huge pages it takes a few hundred (the kernel zeroes the same
-// memory either way). The main arena is made to extend the program break
-// 64 MB ahead of need, and the start of the range it reserves is marked for
-// huge pages at once: what is touched of it is resident in 2 MB pages, what
-// is not costs nothing. A huge page is resident whole, though, also where
-// the heap leaves it sparse (stack chunks and tables made ahead of use, the
-// top): 2-4 MB more at the peak. Past 16 MB the faults are a smaller share
-// of a longer run, and the heap stays in small pages, which bounds that
-// cost (marked whole, a 45 MB array problem held 4 MB more, above what z3
-// holds). A system without huge pages, or one set against them, ignores the
-// mark. Blocks large enough for mappings of their own keep them.
-static void back_heap_with_huge_pages()
-{
-    constexpr uintptr_t huge_page = uintptr_t(2) << 20;
-    constexpr uintptr_t huge_part = uintptr_t(16) << 20;
-    mallopt(M_TOP_PAD, 64 << 20);
-    // a block the arena's top cannot hold (but too small for a mapping of
-    // its own) makes it extend the break by the block and the pad; freed,
-    // the block goes back to the top, which the pad keeps
-    void *probe = std::malloc(size_t(96) << 10);
-    if (!probe) return;
-    const uintptr_t from = (reinterpret_cast<uintptr_t>(probe) + huge_page - 1) & ~(huge_page - 1);
-    std::free(probe);
-    const uintptr_t to = std::min(from + huge_part, reinterpret_cast<uintptr_t>(sbrk(0)) & ~(huge_page - 1));
-    if (to > from) madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
-}
-
 // The solver's walks recurse once per level of term nesting: the script is
 // answered on a large stack. That thread is the only one that allocates, and
 // it allocates from the main arena: an arena of its own grows its heap a
@@ -596,6 +563,5 @@ static void back_heap_with_huge_pages()
 int main(int argc, char **argv)
 {
     mallopt(M_ARENA_MAX, 1);
-    back_heap_with_huge_pages();
     return drev::run_with_large_stack([&] { return solve_main(argc, argv); });
 }

@@ -186,19 +186,23 @@ const Term *sort_numeral_runs(TermManager &tm, const Term *x)
         Number index;
         const Term *write;
     };
-    // the stores from the top down; a run's entries are sorted in place
-    std::vector<const Term *> chain;
-    bool sorted = true;
-    Number outer, inner;
-    bool outer_numeral = false;
-    for (const Term *t = x; tm.is_array_write(t->get_symbol()); t = t->get_arg(0)) {
-        chain.push_back(t);
-        const bool numeral = tm.get_number(t->get_arg(1)->get_symbol(), &inner);
-        if (numeral && outer_numeral && !(inner < outer)) sorted = false;
-        outer_numeral = numeral;
-        if (numeral) outer = inner;
+    // Every equality of arrays comes here, most of them over sorted chains:
+    // the test walks the chain without collecting it.
+    {
+        bool sorted = true;
+        Number outer, inner;
+        bool outer_numeral = false;
+        for (const Term *t = x; sorted && tm.is_array_write(t->get_symbol()); t = t->get_arg(0)) {
+            const bool numeral = tm.get_number(t->get_arg(1)->get_symbol(), &inner);
+            if (numeral && outer_numeral && !(inner < outer)) sorted = false;
+            outer_numeral = numeral;
+            if (numeral) outer = inner;
+        }
+        if (sorted) return x;
     }
-    if (sorted) return x;
+    // the stores from the top down
+    std::vector<const Term *> chain;
+    for (const Term *t = x; tm.is_array_write(t->get_symbol()); t = t->get_arg(0)) chain.push_back(t);
     const Term *acc = chain.back()->get_arg(0);
     std::vector<Store> run;
     auto flush = [&]() {

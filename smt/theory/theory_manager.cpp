@@ -177,14 +177,15 @@ void TheoryManager::note_input_atom(int var)
     // with that lemma unsatisfied, and the model gave f(x3) the value 0
     // ("Invalid model"; without a model, an unsatisfiable script could be
     // answered sat).
-    if (interface_eq_vars_.count(var) && !dpll_->is_decision_var(var)) dpll_->set_decision_var(var, true);
+    const bool made_for_combination = interface_eq_vars_.count(var) != 0;
+    if (made_for_combination && !dpll_->is_decision_var(var)) dpll_->set_decision_var(var, true);
     const Term *atom = dpll_->term_of_var(var);
     // Its leaves are the input's too: an atom made for the combination (the
     // half x5 <= x2 of a split x2 = x5) skipped the walk that records which
     // theories own its leaves, so when the input later named it the model
     // still took x2 and x5 for leaves of the equality solver alone, asked
     // arithmetic nothing and gave them fresh values against the bound.
-    if (interface_eq_vars_.count(var)) collect_interface_terms(atom);
+    if (made_for_combination) collect_interface_terms(atom);
     for (int i = 0; i < NUM_SOLVERS; ++i)
         if (owners_[size_t(var)] & (1u << i)) solvers_[size_t(i)]->note_input_atom(atom);
 }

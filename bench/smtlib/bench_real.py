@@ -4,7 +4,7 @@
   bench_real.py [--solver build/bin/smtlib-solve] [--limit SECONDS] [--jobs N]
                 [--dir DIR]... [--file FILE]... [--no-cvc5] [--logic L]...
                 [--option KEY=VALUE]... [--models] [--baseline SOLVER]
-                [--repeat N] [--seeds]
+                [--repeat N] [--short-repeat N] [--seeds]
 
 Runs every .smt2 file under the given directories (default: the shared real
 set /work/shared/bench/smt2-real) with the three solvers in the same run: the
@@ -39,6 +39,9 @@ those of its repeats when they agree. Repeats that answer differently give
 the run no answer ("timeout" when one of them timed out, else "varies").
 Sub-second files swing by 20-30 % between single runs on a loaded machine,
 which moves the medians of logics with one or two files past 1.0 and back.
+Files that every run of the first rounds finished in under half a second
+are run --short-repeat times in all (default 11), in further rounds over those
+files: their times are mostly start-up and the load of the moment.
 With --seeds the N repeats run at random seeds 1..N of every solver (ours
 and the baseline -o random_seed=K, z3 smt.random_seed=K and
 sat.random_seed=K, cvc5 --seed=K): the search of a satisfiable file can take
@@ -76,6 +79,7 @@ class MeasuredPopen(subprocess.Popen):
 
 
 GNU_TIME = "/usr/bin/time"
+SHORT_RUN = 0.5
 
 
 def run(cmd, limit):
@@ -253,6 +257,8 @@ def main():
     ap.add_argument("--models", action="store_true")
     ap.add_argument("--baseline", help="another smtlib-solve to compare with")
     ap.add_argument("--repeat", type=int, default=1, help="runs per file and tool (medians)")
+    ap.add_argument("--short-repeat", type=int, default=11,
+                    help="runs per file and tool for files every run of which took under %.1f s" % SHORT_RUN)
     ap.add_argument("--seeds", action="store_true",
                     help="the repeats run at the solvers' random seeds 1..N instead of the default one")
     args = ap.parse_args()
@@ -261,18 +267,33 @@ def main():
     if args.logic:
         files = [f for f in files if logic_of(f) in args.logic]
 
-    jobs = []
-    for rep in range(max(1, args.repeat)):
-        seed = rep + 1 if args.seeds else None
-        for f in files:
-            for tool, cmd in commands(f, args.solver, args.option, not args.no_cvc5, args.baseline,
-                                      seed).items():
-                jobs.append((f, tool, cmd))
+    rounds = max(1, args.repeat)
+
+    def queue(rep_range, of_files):
+        jobs = []
+        for rep in rep_range:
+            seed = rep % rounds + 1 if args.seeds else None
+            for f in of_files:
+                for tool, cmd in commands(f, args.solver, args.option, not args.no_cvc5, args.baseline,
+                                          seed).items():
+                    jobs.append((f, tool, cmd))
+        return jobs
+
     runs = {}
-    with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        futs = {pool.submit(run, cmd, args.limit): (f, tool) for f, tool, cmd in jobs}
-        for fut in concurrent.futures.as_completed(futs):
-            runs.setdefault(futs[fut], []).append(fut.result())
+
+    def measure(jobs):
+        with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
+            futs = {pool.submit(run, cmd, args.limit): (f, tool) for f, tool, cmd in jobs}
+            for fut in concurrent.futures.as_completed(futs):
+                runs.setdefault(futs[fut], []).append(fut.result())
+
+    measure(queue(range(rounds), files))
+    # Runs of a few hundredths of a second are decided by the load of the
+    # moment: files that every tool finished quickly get more rounds.
+    short = [f for f in files
+             if all(max(r[0] for r in rs) < SHORT_RUN for (g, _), rs in runs.items() if g == f)]
+    if short and args.short_repeat > rounds:
+        measure(queue(range(rounds, args.short_repeat), short))
     results = {key: combined(rs) for key, rs in runs.items()}
 
     tools = ["ours", "z3"] + ([] if args.no_cvc5 else ["cvc5"]) + (["base"] if args.baseline else [])

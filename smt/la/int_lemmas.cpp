@@ -183,9 +183,12 @@ bool IntSolver::defining_constraints_infeasible()
     def_dioph.get_conflict_explanation(ids, &multipliers);
     say(4, "defining constraints infeasible, conflict of size ", ids.size());
     cut = la::LinearCombination();
+    cut_conflict.clear();
     for (size_t i = 0; i < ids.size(); ++i) {
         if (ids[i] < 1 || ids[i] > static_cast<int32_t>(defining_constraints.size())) return false;
-        const la::LinearCombination &f = defining_constraints[ids[i] - 1].form;
+        const Defining &d = defining_constraints[ids[i] - 1];
+        cut_conflict.push_back(d.id);
+        const la::LinearCombination &f = d.form;
         for (const auto &t : f.terms) cut.add_term(t.var, t.coeff * multipliers[i]);
         if (const Number *k = f.constant()) cut.add_to_constant(*k * multipliers[i]);
     }

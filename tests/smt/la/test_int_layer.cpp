@@ -47,6 +47,15 @@ struct IntLayerFixture : AdaptorFixture {
         cfg.theory.la.laz_cuts_from_proofs_mode = 2;
     }
 
+    // A logger of every message up to level 4, written into log_text.
+    Logger text_log;
+    std::ostringstream log_text;
+    Logger *logged()
+    {
+        configure_logger(text_log, 4, {}, log_text);
+        return &text_log;
+    }
+
     const Term *x() { return vars.at(0); }
     const Term *y() { return vars.at(1); }
     void ints(int n)
@@ -638,6 +647,8 @@ TEST_F(IntLayerFixture, SearchStepsAreLogged)
         const std::string text = out.str();
         for (const char *line : {"LAZ - internal BB: going left, constraint: ", "LAZ - internal BB: conflict left!\n",
                                  "LAZ - internal BB: final conflict!\n", "LAZ - internal BB: building BBFrame\n",
+                                 "LAZ - internal BB: going right, constraint: ", "LAZ - internal BB: conflict right!\n",
+                                 "LAZ - internal BB: backtracking\n",
                                  "redundant constraints because of var: ", "LAZ - internal BB: tot_redundant: "}) {
             EXPECT_NE(text.find(line), std::string::npos) << line;
         }
@@ -835,11 +846,8 @@ TEST_F(IntLayerFixture, NormalLemmaAtomsAreFourConstraintIds)
 {
     const std::vector<const Term *> atoms = vertex();
     cfg.theory.la.laz_cuts_from_proofs_mode = 0;
-    std::ostringstream out;
-    Logger log;
-    configure_logger(log, 4, {}, out);
     LaSolverInterface la(cfg.theory.la, &tm);
-    la.set_logger(&log);
+    la.set_logger(logged());
     std::vector<TLit> lits;
     ASSERT_TRUE(run(la, atoms, lits));
     ASSERT_TRUE(layer);
@@ -864,7 +872,7 @@ TEST_F(IntLayerFixture, NormalLemmaAtomsAreFourConstraintIds)
     EXPECT_EQ(layer->bb_lemma_atoms.size(), 4u);
     for (int32_t id : ids) EXPECT_EQ(layer->bb_lemma_atoms.count(id), 1u) << id;
     EXPECT_TRUE(layer->extended_lemma_atoms.empty());
-    const std::string text = out.str();
+    const std::string text = log_text.str();
     EXPECT_NE(text.find("LAZ - building B&B clause from violated int var\n"), std::string::npos);
     EXPECT_NE(text.find("LAZ - found violated var: "), std::string::npos);
     EXPECT_NE(text.find("LAZ - B&B clause is: "), std::string::npos);
@@ -948,4 +956,102 @@ TEST_F(IntLayerFixture, BranchVariableSelection)
         }
     }
     la.get_simplex().proofs_enabled = false;
+}
+
+namespace {
+
+size_t occurrences(const std::string &text, const std::string &line)
+{
+    size_t n = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+    return n;
+}
+
+} // namespace
+
+// The cut at the vertex, step by step in the log: the four defining
+// constraints, the bound factor, the refutation's size, the cut, the
+// threshold, the lemma built from it, in that order. The constraints the
+// refutation names have no common integer solution (z3), read as equations.
+TEST_F(IntLayerFixture, CutLemmaStepsAreLoggedInOrder)
+{
+    const std::vector<const Term *> atoms = vertex();
+    LaSolverInterface la(cfg.theory.la, &tm);
+    la.set_logger(logged());
+    std::vector<TLit> lits;
+    ASSERT_TRUE(run(la, atoms, lits));
+    ASSERT_TRUE(layer);
+    ASSERT_EQ(layer->stat_extended_lemmas, 1u);
+    ASSERT_EQ(layer->defining_constraints.size(), 4u);
+    const std::string text = log_text.str();
+    std::ostringstream threshold;
+    threshold << layer->cut_gcd * layer->alpha;
+    const std::vector<std::string> steps = {
+        "LAZ - non-integral solution found, determining constraints for B&B\n",
+        "LAZ - found defining constraint: ",
+        "LAZ - alpha = 400 (on 4 constraints)\n",
+        "LAZ - defining constraints infeasible, conflict of size " + std::to_string(layer->cut_conflict.size()) + "\n",
+        "LAZ - def_unsat_proof: ",
+        "LAZ - threshold: " + threshold.str() + "\n",
+        "LAZ - building B&B clause from unsat proof: ",
+        "LAZ - B&B clause is: ",
+    };
+    size_t at = 0;
+    for (const std::string &step : steps) {
+        const size_t next = text.find(step, at);
+        ASSERT_NE(next, std::string::npos) << "missing or out of order: " << step << "\n" << text;
+        at = next + 1;
+    }
+    EXPECT_EQ(occurrences(text, "LAZ - found defining constraint: "), 4u);
+    EXPECT_EQ(text.find("LAZ - building B&B clause from violated int var"), std::string::npos);
+    // the refuted equations
+    ASSERT_FALSE(layer->cut_conflict.empty());
+    std::vector<TLit> equations;
+    for (int32_t id : layer->cut_conflict) {
+        auto d = std::find_if(layer->defining_constraints.begin(), layer->defining_constraints.end(),
+                              [&](const laz::IntSolver::Defining &c) { return c.id == id; });
+        ASSERT_NE(d, layer->defining_constraints.end()) << id;
+        const Term *lhs = nullptr;
+        for (const auto &t : d->form.terms) {
+            const Term *p = tm.make_times(num(t.coeff.get_num().get_si()), la.get_mapper().term_of_var(t.var));
+            lhs = lhs ? tm.make_plus(lhs, p) : p;
+        }
+        ASSERT_NE(lhs, nullptr);
+        const Number k = d->form.constant() ? -*d->form.constant() : Number(0);
+        equations.push_back(make_tlit(tm.make_equal(lhs, num(k.get_num().get_si())), false));
+    }
+    EXPECT_EQ(la_test::run_oracle("z3", script(equations, "QF_LIA")), "unsat") << script(equations, "QF_LIA");
+}
+
+// Under proofs the internal search attaches a proof to every branch it
+// refutes and, on each way back, the frame's proof to its parent's branch:
+// one line per branch conflict and per backtrack, less the final one of each
+// search (that proof is the result). The conflict is unsat (z3).
+TEST_F(IntLayerFixture, InternalSearchAttachesProofsAsItGoes)
+{
+    cfg.proof_generation = true;
+    cfg.theory.la.laz_internal_branch_and_bound_limit = 0;
+    ints(5);
+    const Term *w = var("w", tm.get_int_type());
+    LaSolverInterface la(cfg.theory.la, &tm);
+    la.set_logger(logged());
+    std::vector<const Term *> atoms = boxed_prism();
+    atoms.push_back(tm.make_leq(tm.make_plus(w, vars[0]), num(10))); // unboxed: the search runs
+    std::vector<TLit> lits;
+    const bool sat = run(la, atoms, lits);
+    cfg.proof_generation = false;
+    ASSERT_FALSE(sat);
+    ASSERT_TRUE(layer);
+    ASSERT_GE(layer->stat_ibb_conflicts, 1u);
+    std::vector<TLit> conflict;
+    la.get_conflict(conflict);
+    EXPECT_EQ(la_test::run_oracle("z3", script(conflict, "QF_LIA")), "unsat") << script(conflict, "QF_LIA");
+    const std::string text = log_text.str();
+    const size_t refuted = occurrences(text, "LAZ - internal BB: conflict left!\n") +
+                           occurrences(text, "LAZ - internal BB: conflict right!\n");
+    const size_t back = occurrences(text, "LAZ - internal BB: backtracking\n");
+    const size_t finals = occurrences(text, "LAZ - internal BB: final conflict!\n");
+    ASSERT_GE(finals, 1u);
+    ASSERT_GE(refuted, 2u);
+    EXPECT_EQ(occurrences(text, "LAZ - internal BB: attached proof to constraint: "), refuted + back - finals);
 }

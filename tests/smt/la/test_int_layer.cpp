@@ -1055,3 +1055,63 @@ TEST_F(IntLayerFixture, InternalSearchAttachesProofsAsItGoes)
     ASSERT_GE(refuted, 2u);
     EXPECT_EQ(occurrences(text, "LAZ - internal BB: attached proof to constraint: "), refuted + back - finals);
 }
+
+// The lemma request under interpolation: x - 2a = 0 and x - 2b = 1 (each as
+// two bounds, only the lemmas at work) combine into the cut 2a - 2b + 1,
+// over a and b. With x, a in one group and x, b in the other no group knows
+// both, and the lemma splits one defining constraint (not A, or its row at
+// the bound, or one step beyond); a group that knows a and b too, or no
+// classifier, takes the cut itself. Every lemma is valid (z3).
+TEST_F(IntLayerFixture, LemmaUnderInterpolationSplitsADefiningConstraintWhenTheCutIsNotLocal)
+{
+    cfg.theory.la.laz_equality_elimination = false;
+    cfg.theory.la.laz_internal_branch_and_bound = false;
+    ints(3); // x a b
+    const Term *xa = sum({1, -2, 0}), *xb = sum({1, 0, -2});
+    const std::vector<const Term *> atoms = {tm.make_leq(num(0), xa), tm.make_leq(xa, num(0)),
+                                             tm.make_leq(num(1), xb), tm.make_leq(xb, num(1))};
+    Configuration conf;
+    DpllSolver engine(conf.dpll, &tm);
+    auto atom_var = [&](const Term *t) {
+        int v = -1;
+        engine.var_for_term(t, v);
+        return v;
+    };
+    struct Row {
+        const char *what;
+        bool classifier, a_and_b_known;
+        size_t size; // 2: the cut, 3: the split of a defining constraint
+    };
+    for (const Row &r : {Row{"groups {x, a} and {x, b}", true, false, 3}, Row{"one group knows a and b", true, true, 2},
+                         Row{"no classifier", false, false, 2}}) {
+        LaSolverInterface la(cfg.theory.la, &tm);
+        std::vector<TLit> lits;
+        ASSERT_TRUE(run(la, atoms, lits)) << r.what;
+        itp::AtomClassifier groups;
+        groups.set_dpll(&engine);
+        for (size_t i = 0; i < atoms.size(); ++i) groups.add_atom(atom_var(atoms[i]), i < 2 ? 0 : 1);
+        if (r.a_and_b_known) groups.add_atom(atom_var(tm.make_leq(vars[1], vars[2])), 0);
+        // a layer of its own: its first request tries the cut
+        laz::IntSolver s(cfg.theory.la, &tm, &la.get_simplex(), &la.get_mapper(), &la.get_slacks());
+        std::unordered_set<const Term *> lemma_atoms;
+        ASSERT_TRUE(s.branch_and_bound(lemma_atoms, r.classifier ? &groups : nullptr)) << r.what;
+        EXPECT_EQ(s.stat_extended_lemmas, 1u) << r.what;
+        EXPECT_EQ(s.stat_normal_lemmas, 0u) << r.what;
+        ASSERT_EQ(s.cut.terms.size(), 2u) << r.what << ": " << laz::to_string(s.cut);
+        for (const auto &t : s.cut.terms) EXPECT_NE(t.var, var_id(la, x())) << r.what;
+        EXPECT_EQ(s.cut_is_local(r.classifier ? &groups : nullptr), r.size == 2) << r.what;
+        ASSERT_EQ(s.lemma.size(), r.size) << r.what;
+        EXPECT_TRUE(s.lemma_is_extended) << r.what;
+        std::string clause = "(or";
+        for (const Term *l : s.lemma) clause += " " + smt_lit(l);
+        const std::string base = script({}, "QF_LIA");
+        const std::string negated = base.substr(0, base.rfind("(check-sat)")) + "(assert (not " + clause + ")))\n(check-sat)\n";
+        EXPECT_EQ(la_test::run_oracle("z3", negated), "unsat") << r.what << "\n" << negated;
+        if (r.size == 3) {
+            // the first literal negates one of the asserted atoms
+            const Term *first = s.lemma[0];
+            ASSERT_EQ(first->get_symbol(), tm.get_not_symbol()) << r.what;
+            EXPECT_NE(std::find(atoms.begin(), atoms.end(), first->get_arg(0)), atoms.end()) << r.what;
+        }
+    }
+}

@@ -239,11 +239,8 @@ bool IntSolver::build_inner(const std::unordered_set<const Term *> &lemma_atoms,
             if (!integral_definition(a.var, lc, scale)) continue;
             represented.push_back(a.id);
             if (log_visible(4)) {
-                la::Constraint c;
-                c.lc = slacks->is_slack(a.var) ? slacks->definition_of(a.var) : lc;
-                c.bound = a.bound.real();
                 std::ostringstream os;
-                os << c;
+                os << tables.get_constraint(a.id);
                 say(4, "original ", "constraint ", a.id, ", (linear: ", os.str(), ")", " redundant because EQ");
             }
         }

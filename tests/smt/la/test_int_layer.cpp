@@ -777,6 +777,7 @@ TEST_F(IntLayerFixture, AssertedEquationsStayOutOfThePrivateProblem)
     cfg.theory.la.laz_internal_branch_and_bound_limit = 0;
     ints(4); // a b c d
     LaSolverInterface la(cfg.theory.la, &tm);
+    la.set_logger(logged());
     std::vector<TLit> lits;
     // a - 3b = 1, 2 <= 2c + 2d <= 5, 2c - 2d >= 1, 0 <= a <= 20: solved by
     // c = 1, d = 0 after branching
@@ -815,6 +816,13 @@ TEST_F(IntLayerFixture, AssertedEquationsStayOutOfThePrivateProblem)
         for (int32_t h : halves) EXPECT_NE(id, h);
     }
     EXPECT_FALSE(layer->inner->solutions.empty());
+    // logged as the constraint of its atom, a - 3b = 1
+    std::map<int32_t, std::string> terms = {{var_id(la, vars[0]), "1"}, {var_id(la, vars[1]), "-3"}};
+    std::string linear;
+    for (const auto &[v, c] : terms) linear += (linear.empty() ? "" : " + ") + c + "*x" + std::to_string(v);
+    const std::string line =
+        "LAZ - original constraint " + std::to_string(eq_id) + ", (linear: " + linear + " = 1) redundant because EQ\n";
+    EXPECT_NE(log_text.str().find(line), std::string::npos) << line << log_text.str();
     la.build_model();
     for (TLit l : lits) EXPECT_TRUE(holds(la, l)) << lit_smt(l);
 }

@@ -269,7 +269,8 @@ void IntSolver::make_bb_lemma_from_cut()
     const Number b = floor_of(-k);
     lemma = {la::make_leq_as_written(tm, q, tables.numeral_of(b)),
              la::make_leq_as_written(tm, tables.numeral_of(b + Number(1)), q)};
-    if (log_visible(4)) say(4, "B&B clause is: ", literal_text(lemma[0]), " | ", literal_text(lemma[1]));
+    // the two atoms by their heads only: their sums can be long
+    if (log_visible(4)) say(4, "B&B clause is: ", term_head_to_string(lemma[0]), " | ", term_head_to_string(lemma[1]));
     lemma_is_extended = true;
     register_cut_atom(lemma[0]);
     register_cut_atom(lemma[1]);

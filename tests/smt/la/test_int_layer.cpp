@@ -1011,6 +1011,15 @@ TEST_F(IntLayerFixture, CutLemmaStepsAreLoggedInOrder)
         at = next + 1;
     }
     EXPECT_EQ(occurrences(text, "LAZ - found defining constraint: "), 4u);
+    // the cut's two atoms, by their heads
+    ASSERT_TRUE(la.has_lemma());
+    std::vector<TLit> clause;
+    la.get_next_lemma(clause);
+    ASSERT_EQ(clause.size(), 2u);
+    const std::string lemma_line = "LAZ - B&B clause is: " + term_head_to_string(tlit_atom(clause[0])) + " | " +
+                                   term_head_to_string(tlit_atom(clause[1])) + "\n";
+    EXPECT_NE(text.find(lemma_line, text.find("LAZ - building B&B clause from unsat proof: ")), std::string::npos)
+        << lemma_line << text;
     EXPECT_EQ(text.find("LAZ - building B&B clause from violated int var"), std::string::npos);
     // the refuted equations
     ASSERT_FALSE(layer->cut_conflict.empty());

@@ -97,6 +97,15 @@ struct IntLayerFixture : AdaptorFixture {
         return la_test::run_oracle("z3", script({}, "QF_LIA").substr(0, script({}, "QF_LIA").rfind("(check-sat)")) +
                                              "(assert (not (= " + smt_lit(a) + " " + smt_lit(b) + ")))\n(check-sat)\n");
     }
+    // The script asserting that no literal of the clause holds (z3 finds it
+    // unsat when the clause is valid over the integers).
+    std::string negated_clause(const std::vector<const Term *> &lits, const std::string &logic = "QF_LIA")
+    {
+        std::string clause = "(or";
+        for (const Term *l : lits) clause += " " + smt_lit(l);
+        const std::string base = script({}, logic);
+        return base.substr(0, base.rfind("(check-sat)")) + "(assert (not " + clause + ")))\n(check-sat)\n";
+    }
     std::string smt_lit(const Term *t)
     {
         if (t->get_symbol() == tm.get_not_symbol()) return "(not " + smt(t->get_arg(0)) + ")";
@@ -1119,10 +1128,7 @@ TEST_F(IntLayerFixture, LemmaUnderInterpolationSplitsADefiningConstraintWhenTheC
         EXPECT_EQ(s.cut_is_local(r.classifier ? &groups : nullptr), r.size == 2) << r.what;
         ASSERT_EQ(s.lemma.size(), r.size) << r.what;
         EXPECT_TRUE(s.lemma_is_extended) << r.what;
-        std::string clause = "(or";
-        for (const Term *l : s.lemma) clause += " " + smt_lit(l);
-        const std::string base = script({}, "QF_LIA");
-        const std::string negated = base.substr(0, base.rfind("(check-sat)")) + "(assert (not " + clause + ")))\n(check-sat)\n";
+        const std::string negated = negated_clause(s.lemma);
         EXPECT_EQ(la_test::run_oracle("z3", negated), "unsat") << r.what << "\n" << negated;
         if (r.size == 3) {
             // the first literal negates one of the asserted atoms
@@ -1131,4 +1137,39 @@ TEST_F(IntLayerFixture, LemmaUnderInterpolationSplitsADefiningConstraintWhenTheC
             EXPECT_NE(std::find(atoms.begin(), atoms.end(), first->get_arg(0)), atoms.end()) << r.what;
         }
     }
+}
+
+// Two cases where the cut and the split keep to integral terms. A cut with a
+// fractional coefficient is refused whatever the threshold: divided by the
+// gcd of its numerators it would still not be integral, and a split of a
+// term that is not integral at an integer excludes integer points. The split
+// of x + y <= 5/2, defining at x + y = 2, is made on its integral form
+// x + y <= 2 (its own bound would give x + y = 5/2 or x + y <= 3/2, which
+// x + y = 2 violates): z3 finds it valid.
+TEST_F(IntLayerFixture, CutsAndSplitsStayIntegral)
+{
+    ints(2);
+    LaSolverInterface la(cfg.theory.la, &tm);
+    const Term *a = tm.make_leq(sum({1, 1}), num(5, 2));
+    la.tell_atom(a);
+    laz::IntSolver s(cfg.theory.la, &tm, &la.get_simplex(), &la.get_mapper(), &la.get_slacks());
+    s.cut.add_term(var_id(la, x()), Number(3, 2));
+    s.cut.add_term(var_id(la, y()), Number(3));
+    s.cut.add_to_constant(Number(1));
+    s.alpha = Number(1000);
+    EXPECT_FALSE(s.derive_cut());
+    la::LinearCombination form;
+    form.add_term(var_id(la, x()), Number(1));
+    form.add_term(var_id(la, y()), Number(1));
+    form.add_to_constant(Number(-2));
+    const int32_t id = la.get_mapper().has_id(make_tlit(a, false));
+    ASSERT_NE(id, 0);
+    s.defining_constraints = {{id, la::Solver::UPPER, form}};
+    ASSERT_TRUE(s.make_extended_bb_lemma());
+    ASSERT_EQ(s.lemma.size(), 3u);
+    // (the atom's bound is a real numeral)
+    const std::string negated = negated_clause(s.lemma, "QF_LIRA");
+    EXPECT_EQ(la_test::run_oracle("z3", negated), "unsat") << negated;
+    EXPECT_EQ(equivalent(s.lemma[1], tm.make_equal(sum({1, 1}), num(2))), "unsat");
+    EXPECT_EQ(equivalent(s.lemma[2], tm.make_leq(sum({1, 1}), num(1))), "unsat");
 }

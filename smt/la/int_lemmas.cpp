@@ -183,9 +183,12 @@ bool IntSolver::defining_constraints_infeasible()
     def_dioph.get_conflict_explanation(ids, &multipliers);
     say(4, "defining constraints infeasible, conflict of size ", ids.size());
     cut = la::LinearCombination();
+    cut_conflict.clear();
     for (size_t i = 0; i < ids.size(); ++i) {
         if (ids[i] < 1 || ids[i] > static_cast<int32_t>(defining_constraints.size())) return false;
-        const la::LinearCombination &f = defining_constraints[ids[i] - 1].form;
+        const Defining &d = defining_constraints[ids[i] - 1];
+        cut_conflict.push_back(d.id);
+        const la::LinearCombination &f = d.form;
         for (const auto &t : f.terms) cut.add_term(t.var, t.coeff * multipliers[i]);
         if (const Number *k = f.constant()) cut.add_to_constant(*k * multipliers[i]);
     }
@@ -266,7 +269,8 @@ void IntSolver::make_bb_lemma_from_cut()
     const Number b = floor_of(-k);
     lemma = {la::make_leq_as_written(tm, q, tables.numeral_of(b)),
              la::make_leq_as_written(tm, tables.numeral_of(b + Number(1)), q)};
-    if (log_visible(4)) say(4, "B&B clause is: ", literal_text(lemma[0]), " | ", literal_text(lemma[1]));
+    // the two atoms by their heads only: their sums can be long
+    if (log_visible(4)) say(4, "B&B clause is: ", term_head_to_string(lemma[0]), " | ", term_head_to_string(lemma[1]));
     lemma_is_extended = true;
     register_cut_atom(lemma[0]);
     register_cut_atom(lemma[1]);

@@ -184,6 +184,9 @@ public:
     };
     std::vector<Defining> defining_constraints;
     Number alpha;
+    // The ids of the defining constraints that the refutation combined into
+    // the cut, in the refutation's order.
+    std::vector<int32_t> cut_conflict;
     la::LinearCombination cut;
     Number cut_gcd;
     std::vector<const Term *> lemma;

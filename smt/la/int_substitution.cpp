@@ -239,11 +239,8 @@ bool IntSolver::build_inner(const std::unordered_set<const Term *> &lemma_atoms,
             if (!integral_definition(a.var, lc, scale)) continue;
             represented.push_back(a.id);
             if (log_visible(4)) {
-                la::Constraint c;
-                c.lc = slacks->is_slack(a.var) ? slacks->definition_of(a.var) : lc;
-                c.bound = a.bound.real();
                 std::ostringstream os;
-                os << c;
+                os << tables.get_constraint(a.id);
                 say(4, "original ", "constraint ", a.id, ", (linear: ", os.str(), ")", " redundant because EQ");
             }
         }
@@ -501,6 +498,7 @@ int IntSolver::internal_branch_and_bound(uint64_t limit)
             // constraints of the private model is branched on the second
             // time it comes up in this search (the first time it is noted:
             // a cut that recurs is one the variable branches do not settle).
+            say("internal BB: building BBFrame");
             la::LinearCombination recurring;
             if (use_cuts && inner_cut(recurring) && !seen_cuts.insert(recurring).second) {
                 const Number k = floor_of(recurring.constant() ? -*recurring.constant() : Number(0));
@@ -521,7 +519,6 @@ int IntSolver::internal_branch_and_bound(uint64_t limit)
                 }
                 draw();
                 const bool ge_first = (random_state & (uint64_t(1) << 16)) != 0;
-                say("internal BB: building BBFrame");
                 frames.push_back({0, ge_first ? ge : le, ge_first ? le : ge, {}});
             } else {
                 const int32_t v = select_branch_var();
@@ -532,7 +529,6 @@ int IntSolver::internal_branch_and_bound(uint64_t limit)
                 const int32_t ge = inner->add_branch(v, la::Solver::LOWER, k + Number(1));
                 draw();
                 const bool ge_first = (random_state & (uint64_t(1) << 16)) != 0;
-                say("internal BB: building BBFrame");
                 frames.push_back({v, ge_first ? ge : le, ge_first ? le : ge, {}});
             }
             branch_candidates.clear();
@@ -592,11 +588,18 @@ int IntSolver::internal_branch_and_bound(uint64_t limit)
                 conflict.clear();
                 ++stat_ibb_timeouts;
             }
+            say("internal BB: backtracking");
             frames.clear();
             break;
         }
         Frame &p = frames[frames.size() - 2];
-        (p.right > 0 ? p.left_proof : p.right_proof) = refutation;
+        if (refutation) {
+            // under the first branch while the second is still open (a
+            // backjump skips it), else under the second
+            const int32_t to = p.right > 0 ? -p.left : -p.right;
+            (p.right > 0 ? p.left_proof : p.right_proof) = refutation;
+            say("internal BB: ", "attached proof to constraint: ", to);
+        }
         // A refutation that did not use the parent's first branch refutes
         // its second branch as well.
         if (p.right > 0 && !f.conflict_set.count(-p.left)) {

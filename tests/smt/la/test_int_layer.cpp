@@ -47,6 +47,15 @@ struct IntLayerFixture : AdaptorFixture {
         cfg.theory.la.laz_cuts_from_proofs_mode = 2;
     }
 
+    // A logger of every message up to level 4, written into log_text.
+    Logger text_log;
+    std::ostringstream log_text;
+    Logger *logged()
+    {
+        configure_logger(text_log, 4, {}, log_text);
+        return &text_log;
+    }
+
     const Term *x() { return vars.at(0); }
     const Term *y() { return vars.at(1); }
     void ints(int n)
@@ -87,6 +96,15 @@ struct IntLayerFixture : AdaptorFixture {
     {
         return la_test::run_oracle("z3", script({}, "QF_LIA").substr(0, script({}, "QF_LIA").rfind("(check-sat)")) +
                                              "(assert (not (= " + smt_lit(a) + " " + smt_lit(b) + ")))\n(check-sat)\n");
+    }
+    // The script asserting that no literal of the clause holds (z3 finds it
+    // unsat when the clause is valid over the integers).
+    std::string negated_clause(const std::vector<const Term *> &lits, const std::string &logic = "QF_LIA")
+    {
+        std::string clause = "(or";
+        for (const Term *l : lits) clause += " " + smt_lit(l);
+        const std::string base = script({}, logic);
+        return base.substr(0, base.rfind("(check-sat)")) + "(assert (not " + clause + ")))\n(check-sat)\n";
     }
     std::string smt_lit(const Term *t)
     {
@@ -638,6 +656,8 @@ TEST_F(IntLayerFixture, SearchStepsAreLogged)
         const std::string text = out.str();
         for (const char *line : {"LAZ - internal BB: going left, constraint: ", "LAZ - internal BB: conflict left!\n",
                                  "LAZ - internal BB: final conflict!\n", "LAZ - internal BB: building BBFrame\n",
+                                 "LAZ - internal BB: going right, constraint: ", "LAZ - internal BB: conflict right!\n",
+                                 "LAZ - internal BB: backtracking\n",
                                  "redundant constraints because of var: ", "LAZ - internal BB: tot_redundant: "}) {
             EXPECT_NE(text.find(line), std::string::npos) << line;
         }
@@ -766,6 +786,7 @@ TEST_F(IntLayerFixture, AssertedEquationsStayOutOfThePrivateProblem)
     cfg.theory.la.laz_internal_branch_and_bound_limit = 0;
     ints(4); // a b c d
     LaSolverInterface la(cfg.theory.la, &tm);
+    la.set_logger(logged());
     std::vector<TLit> lits;
     // a - 3b = 1, 2 <= 2c + 2d <= 5, 2c - 2d >= 1, 0 <= a <= 20: solved by
     // c = 1, d = 0 after branching
@@ -804,6 +825,13 @@ TEST_F(IntLayerFixture, AssertedEquationsStayOutOfThePrivateProblem)
         for (int32_t h : halves) EXPECT_NE(id, h);
     }
     EXPECT_FALSE(layer->inner->solutions.empty());
+    // logged as the constraint of its atom, a - 3b = 1
+    std::map<int32_t, std::string> terms = {{var_id(la, vars[0]), "1"}, {var_id(la, vars[1]), "-3"}};
+    std::string linear;
+    for (const auto &[v, c] : terms) linear += (linear.empty() ? "" : " + ") + c + "*x" + std::to_string(v);
+    const std::string line =
+        "LAZ - original constraint " + std::to_string(eq_id) + ", (linear: " + linear + " = 1) redundant because EQ\n";
+    EXPECT_NE(log_text.str().find(line), std::string::npos) << line << log_text.str();
     la.build_model();
     for (TLit l : lits) EXPECT_TRUE(holds(la, l)) << lit_smt(l);
 }
@@ -835,11 +863,8 @@ TEST_F(IntLayerFixture, NormalLemmaAtomsAreFourConstraintIds)
 {
     const std::vector<const Term *> atoms = vertex();
     cfg.theory.la.laz_cuts_from_proofs_mode = 0;
-    std::ostringstream out;
-    Logger log;
-    configure_logger(log, 4, {}, out);
     LaSolverInterface la(cfg.theory.la, &tm);
-    la.set_logger(&log);
+    la.set_logger(logged());
     std::vector<TLit> lits;
     ASSERT_TRUE(run(la, atoms, lits));
     ASSERT_TRUE(layer);
@@ -864,7 +889,7 @@ TEST_F(IntLayerFixture, NormalLemmaAtomsAreFourConstraintIds)
     EXPECT_EQ(layer->bb_lemma_atoms.size(), 4u);
     for (int32_t id : ids) EXPECT_EQ(layer->bb_lemma_atoms.count(id), 1u) << id;
     EXPECT_TRUE(layer->extended_lemma_atoms.empty());
-    const std::string text = out.str();
+    const std::string text = log_text.str();
     EXPECT_NE(text.find("LAZ - building B&B clause from violated int var\n"), std::string::npos);
     EXPECT_NE(text.find("LAZ - found violated var: "), std::string::npos);
     EXPECT_NE(text.find("LAZ - B&B clause is: "), std::string::npos);
@@ -948,4 +973,203 @@ TEST_F(IntLayerFixture, BranchVariableSelection)
         }
     }
     la.get_simplex().proofs_enabled = false;
+}
+
+namespace {
+
+size_t occurrences(const std::string &text, const std::string &line)
+{
+    size_t n = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+    return n;
+}
+
+} // namespace
+
+// The cut at the vertex, step by step in the log: the four defining
+// constraints, the bound factor, the refutation's size, the cut, the
+// threshold, the lemma built from it, in that order. The constraints the
+// refutation names have no common integer solution (z3), read as equations.
+TEST_F(IntLayerFixture, CutLemmaStepsAreLoggedInOrder)
+{
+    const std::vector<const Term *> atoms = vertex();
+    LaSolverInterface la(cfg.theory.la, &tm);
+    la.set_logger(logged());
+    std::vector<TLit> lits;
+    ASSERT_TRUE(run(la, atoms, lits));
+    ASSERT_TRUE(layer);
+    ASSERT_EQ(layer->stat_extended_lemmas, 1u);
+    ASSERT_EQ(layer->defining_constraints.size(), 4u);
+    const std::string text = log_text.str();
+    std::ostringstream threshold;
+    threshold << layer->cut_gcd * layer->alpha;
+    const std::vector<std::string> steps = {
+        "LAZ - non-integral solution found, determining constraints for B&B\n",
+        "LAZ - found defining constraint: ",
+        "LAZ - alpha = 400 (on 4 constraints)\n",
+        "LAZ - defining constraints infeasible, conflict of size " + std::to_string(layer->cut_conflict.size()) + "\n",
+        "LAZ - def_unsat_proof: ",
+        "LAZ - threshold: " + threshold.str() + "\n",
+        "LAZ - building B&B clause from unsat proof: ",
+        "LAZ - B&B clause is: ",
+    };
+    size_t at = 0;
+    for (const std::string &step : steps) {
+        const size_t next = text.find(step, at);
+        ASSERT_NE(next, std::string::npos) << "missing or out of order: " << step << "\n" << text;
+        at = next + 1;
+    }
+    EXPECT_EQ(occurrences(text, "LAZ - found defining constraint: "), 4u);
+    // the cut's two atoms, by their heads
+    ASSERT_TRUE(la.has_lemma());
+    std::vector<TLit> clause;
+    la.get_next_lemma(clause);
+    ASSERT_EQ(clause.size(), 2u);
+    const std::string lemma_line = "LAZ - B&B clause is: " + term_head_to_string(tlit_atom(clause[0])) + " | " +
+                                   term_head_to_string(tlit_atom(clause[1])) + "\n";
+    EXPECT_NE(text.find(lemma_line, text.find("LAZ - building B&B clause from unsat proof: ")), std::string::npos)
+        << lemma_line << text;
+    EXPECT_EQ(text.find("LAZ - building B&B clause from violated int var"), std::string::npos);
+    // the refuted equations
+    ASSERT_FALSE(layer->cut_conflict.empty());
+    std::vector<TLit> equations;
+    for (int32_t id : layer->cut_conflict) {
+        auto d = std::find_if(layer->defining_constraints.begin(), layer->defining_constraints.end(),
+                              [&](const laz::IntSolver::Defining &c) { return c.id == id; });
+        ASSERT_NE(d, layer->defining_constraints.end()) << id;
+        const Term *lhs = nullptr;
+        for (const auto &t : d->form.terms) {
+            const Term *p = tm.make_times(num(t.coeff.get_num().get_si()), la.get_mapper().term_of_var(t.var));
+            lhs = lhs ? tm.make_plus(lhs, p) : p;
+        }
+        ASSERT_NE(lhs, nullptr);
+        const Number k = d->form.constant() ? -*d->form.constant() : Number(0);
+        equations.push_back(make_tlit(tm.make_equal(lhs, num(k.get_num().get_si())), false));
+    }
+    EXPECT_EQ(la_test::run_oracle("z3", script(equations, "QF_LIA")), "unsat") << script(equations, "QF_LIA");
+}
+
+// Under proofs the internal search attaches a proof to every branch it
+// refutes and, on each way back, the frame's proof to its parent's branch:
+// one line per branch conflict and per backtrack, less the final one of each
+// search (that proof is the result). The conflict is unsat (z3).
+TEST_F(IntLayerFixture, InternalSearchAttachesProofsAsItGoes)
+{
+    cfg.proof_generation = true;
+    cfg.theory.la.laz_internal_branch_and_bound_limit = 0;
+    ints(5);
+    const Term *w = var("w", tm.get_int_type());
+    LaSolverInterface la(cfg.theory.la, &tm);
+    la.set_logger(logged());
+    std::vector<const Term *> atoms = boxed_prism();
+    atoms.push_back(tm.make_leq(tm.make_plus(w, vars[0]), num(10))); // unboxed: the search runs
+    std::vector<TLit> lits;
+    const bool sat = run(la, atoms, lits);
+    cfg.proof_generation = false;
+    ASSERT_FALSE(sat);
+    ASSERT_TRUE(layer);
+    ASSERT_GE(layer->stat_ibb_conflicts, 1u);
+    std::vector<TLit> conflict;
+    la.get_conflict(conflict);
+    EXPECT_EQ(la_test::run_oracle("z3", script(conflict, "QF_LIA")), "unsat") << script(conflict, "QF_LIA");
+    const std::string text = log_text.str();
+    const size_t refuted = occurrences(text, "LAZ - internal BB: conflict left!\n") +
+                           occurrences(text, "LAZ - internal BB: conflict right!\n");
+    const size_t back = occurrences(text, "LAZ - internal BB: backtracking\n");
+    const size_t finals = occurrences(text, "LAZ - internal BB: final conflict!\n");
+    ASSERT_GE(finals, 1u);
+    ASSERT_GE(refuted, 2u);
+    EXPECT_EQ(occurrences(text, "LAZ - internal BB: attached proof to constraint: "), refuted + back - finals);
+}
+
+// The lemma request under interpolation: x - 2a = 0 and x - 2b = 1 (each as
+// two bounds, only the lemmas at work) combine into the cut 2a - 2b + 1,
+// over a and b. With x, a in one group and x, b in the other no group knows
+// both, and the lemma splits one defining constraint (not A, or its row at
+// the bound, or one step beyond); a group that knows a and b too, or no
+// classifier, takes the cut itself. Every lemma is valid (z3).
+TEST_F(IntLayerFixture, LemmaUnderInterpolationSplitsADefiningConstraintWhenTheCutIsNotLocal)
+{
+    cfg.theory.la.laz_equality_elimination = false;
+    cfg.theory.la.laz_internal_branch_and_bound = false;
+    ints(3); // x a b
+    const Term *xa = sum({1, -2, 0}), *xb = sum({1, 0, -2});
+    const std::vector<const Term *> atoms = {tm.make_leq(num(0), xa), tm.make_leq(xa, num(0)),
+                                             tm.make_leq(num(1), xb), tm.make_leq(xb, num(1))};
+    Configuration conf;
+    DpllSolver engine(conf.dpll, &tm);
+    auto atom_var = [&](const Term *t) {
+        int v = -1;
+        engine.var_for_term(t, v);
+        return v;
+    };
+    struct Row {
+        const char *what;
+        bool classifier, a_and_b_known;
+        size_t size; // 2: the cut, 3: the split of a defining constraint
+    };
+    for (const Row &r : {Row{"groups {x, a} and {x, b}", true, false, 3}, Row{"one group knows a and b", true, true, 2},
+                         Row{"no classifier", false, false, 2}}) {
+        LaSolverInterface la(cfg.theory.la, &tm);
+        std::vector<TLit> lits;
+        ASSERT_TRUE(run(la, atoms, lits)) << r.what;
+        itp::AtomClassifier groups;
+        groups.set_dpll(&engine);
+        for (size_t i = 0; i < atoms.size(); ++i) groups.add_atom(atom_var(atoms[i]), i < 2 ? 0 : 1);
+        if (r.a_and_b_known) groups.add_atom(atom_var(tm.make_leq(vars[1], vars[2])), 0);
+        // a layer of its own: its first request tries the cut
+        laz::IntSolver s(cfg.theory.la, &tm, &la.get_simplex(), &la.get_mapper(), &la.get_slacks());
+        std::unordered_set<const Term *> lemma_atoms;
+        ASSERT_TRUE(s.branch_and_bound(lemma_atoms, r.classifier ? &groups : nullptr)) << r.what;
+        EXPECT_EQ(s.stat_extended_lemmas, 1u) << r.what;
+        EXPECT_EQ(s.stat_normal_lemmas, 0u) << r.what;
+        ASSERT_EQ(s.cut.terms.size(), 2u) << r.what << ": " << laz::to_string(s.cut);
+        for (const auto &t : s.cut.terms) EXPECT_NE(t.var, var_id(la, x())) << r.what;
+        EXPECT_EQ(s.cut_is_local(r.classifier ? &groups : nullptr), r.size == 2) << r.what;
+        ASSERT_EQ(s.lemma.size(), r.size) << r.what;
+        EXPECT_TRUE(s.lemma_is_extended) << r.what;
+        const std::string negated = negated_clause(s.lemma);
+        EXPECT_EQ(la_test::run_oracle("z3", negated), "unsat") << r.what << "\n" << negated;
+        if (r.size == 3) {
+            // the first literal negates one of the asserted atoms
+            const Term *first = s.lemma[0];
+            ASSERT_EQ(first->get_symbol(), tm.get_not_symbol()) << r.what;
+            EXPECT_NE(std::find(atoms.begin(), atoms.end(), first->get_arg(0)), atoms.end()) << r.what;
+        }
+    }
+}
+
+// Two cases where the cut and the split keep to integral terms. A cut with a
+// fractional coefficient is refused whatever the threshold: divided by the
+// gcd of its numerators it would still not be integral, and a split of a
+// term that is not integral at an integer excludes integer points. The split
+// of x + y <= 5/2, defining at x + y = 2, is made on its integral form
+// x + y <= 2 (its own bound would give x + y = 5/2 or x + y <= 3/2, which
+// x + y = 2 violates): z3 finds it valid.
+TEST_F(IntLayerFixture, CutsAndSplitsStayIntegral)
+{
+    ints(2);
+    LaSolverInterface la(cfg.theory.la, &tm);
+    const Term *a = tm.make_leq(sum({1, 1}), num(5, 2));
+    la.tell_atom(a);
+    laz::IntSolver s(cfg.theory.la, &tm, &la.get_simplex(), &la.get_mapper(), &la.get_slacks());
+    s.cut.add_term(var_id(la, x()), Number(3, 2));
+    s.cut.add_term(var_id(la, y()), Number(3));
+    s.cut.add_to_constant(Number(1));
+    s.alpha = Number(1000);
+    EXPECT_FALSE(s.derive_cut());
+    la::LinearCombination form;
+    form.add_term(var_id(la, x()), Number(1));
+    form.add_term(var_id(la, y()), Number(1));
+    form.add_to_constant(Number(-2));
+    const int32_t id = la.get_mapper().has_id(make_tlit(a, false));
+    ASSERT_NE(id, 0);
+    s.defining_constraints = {{id, la::Solver::UPPER, form}};
+    ASSERT_TRUE(s.make_extended_bb_lemma());
+    ASSERT_EQ(s.lemma.size(), 3u);
+    // (the atom's bound is a real numeral)
+    const std::string negated = negated_clause(s.lemma, "QF_LIRA");
+    EXPECT_EQ(la_test::run_oracle("z3", negated), "unsat") << negated;
+    EXPECT_EQ(equivalent(s.lemma[1], tm.make_equal(sum({1, 1}), num(2))), "unsat");
+    EXPECT_EQ(equivalent(s.lemma[2], tm.make_leq(sum({1, 1}), num(1))), "unsat");
 }

@@ -61,6 +61,9 @@ IntSolver::IntSolver(LaConfig &config, TermManager *tm, la::Solver *simplex, la:
       dioph(std::make_unique<DiophantineSolver>(fresh_vars.get(), true)), config(config), tm(tm), simplex(simplex),
       mapper(mapper), slacks(slacks)
 {
+    // the solver's seed, so that runs at other seeds vary this layer's choices too
+    if (const TheoryConfig *theory = config.owner.get())
+        if (const Configuration *root = theory->owner.get()) random_state = uint64_t(uint32_t(root->random_seed));
 }
 
 void IntSolver::set_termination_test(TerminationTest *t)

@@ -975,6 +975,35 @@ TEST_F(IntLayerFixture, BranchVariableSelection)
     la.get_simplex().proofs_enabled = false;
 }
 
+// The layer's random choices follow the solver's seed: the same seed gives
+// the same picks, another seed other picks, and the default seed the picks
+// of a configuration left as it is.
+TEST_F(IntLayerFixture, RandomChoicesFollowTheSolversSeed)
+{
+    ints(3);
+    LaSolverInterface la(cfg.theory.la, &tm);
+    la.tell_atom(tm.make_leq(sum({1, 1, 1}), num(7)));
+    const std::vector<int32_t> candidates = {var_id(la, x()), var_id(la, y()), var_id(la, vars.at(2))};
+    const int32_t saved_seed = cfg.random_seed;
+    auto picks = [&](int32_t seed) {
+        cfg.random_seed = seed;
+        laz::IntSolver s(cfg.theory.la, &tm, &la.get_simplex(), &la.get_mapper(), &la.get_slacks());
+        std::vector<int32_t> out;
+        for (int k = 0; k < 24; ++k) {
+            s.branch_candidates = candidates;
+            out.push_back(s.select_branch_var());
+        }
+        return out;
+    };
+    const std::vector<int32_t> default_picks = picks(saved_seed);
+    EXPECT_EQ(picks(5), picks(5));
+    EXPECT_NE(picks(5), picks(6));
+    EXPECT_NE(picks(5), default_picks);
+    cfg.random_seed = saved_seed;
+    EXPECT_EQ(default_picks, picks(Configuration().random_seed));
+    cfg.random_seed = saved_seed;
+}
+
 namespace {
 
 size_t occurrences(const std::string &text, const std::string &line)

@@ -306,6 +306,9 @@ protected:
     // decrease and a backtrack cuts the trail at the level's start.
     size_t lowered_ = 0;
     std::vector<Lit> kept_buf_;
+    // the literals of explain_implied's clause, kept between calls (an
+    // explanation is asked for at every theory implication analysis meets)
+    std::vector<Lit> explain_buf_;
     std::vector<Clause *> doomed_buf_;
     // a backjump over more levels than this goes back one level (0: never)
     int chrono_levels_ = 50;

@@ -10,6 +10,7 @@
 #include "smt/dpll/ghost_filter.h"
 #include "smt/dpll/preprocessor.h"
 #include "smt/terms/term_manager.h"
+#include "smt/utils/scratch_lease.h"
 
 namespace drev {
 
@@ -94,7 +95,8 @@ bool DpllSolver::assign_implied_literals()
 
 Clause *DpllSolver::explain_implied(Lit p, bool force)
 {
-    std::vector<Lit> lits;
+    ScratchLease<std::vector<Lit>> lease(explain_buf_);
+    std::vector<Lit> &lits = *lease;
     if (!theory_ || !theory_->get_explanation(p, force, lits)) return nullptr;
     if (!bt_points_.empty()) {
         int mx = var(p);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "smt/theory/interface_eq.h"
+#include "smt/utils/scratch_lease.h"
 
 namespace drev::euf {
 
@@ -107,16 +108,9 @@ ENode *Solver::build_node(const Term *t, bool create)
     // join it to the atoms over the same classes, which the watches report
     // anyway, and the search spent most of its unions on these atoms and
     // their cells.
-    struct Frame {
-        const Term *term;
-        ENode *leaf;
-        ENode *list;
-        ENode *first;  // a binary term's first argument
-        uint64_t next; // arguments still to add, from the last one
-        bool cons;     // whether the arguments go into the term's cell list
-        bool binary;   // whether the term is its two arguments under its leaf's head
-    };
-    std::vector<Frame> stack;
+    using Frame = BuildFrame;
+    ScratchLease<std::vector<Frame>> lease(build_stack_);
+    std::vector<Frame> &stack = *lease;
     auto open = [&](const Term *u) {
         ENode *leaf = get_leaf(u, true);
         const bool walk = u->get_arity() > 0 && !tm_->is_term_ite(u->get_symbol());

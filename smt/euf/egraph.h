@@ -293,6 +293,18 @@ private:
         return build_node(t, create);
     }
     ENode *build_node(const Term *t, bool create);
+    // a term being built by build_node, its arguments added from the last
+    struct BuildFrame {
+        const Term *term;
+        ENode *leaf;
+        ENode *list;
+        ENode *first;  // a binary term's first argument
+        uint64_t next; // arguments still to add, from the last one
+        bool cons;     // whether the arguments go into the term's cell list
+        bool binary;   // whether the term is its two arguments under its leaf's head
+    };
+    // build_node's stack, kept between calls (every atom told builds a node)
+    std::vector<BuildFrame> build_stack_;
     // An equality atom over terms that are not Boolean, with its sides
     // watched and no proofs: decided by its sides alone, it is a leaf of its
     // own, out of the congruence of its arguments (see get_node).

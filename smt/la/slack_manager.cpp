@@ -47,17 +47,18 @@ int32_t SlackManager::slack_for(int32_t id, const Constraint &c)
     if (!special && c.lc.is_unit_monomial()) return 0;
     auto dit = slack_of_definition.find(&c.lc);
     if (dit != slack_of_definition.end()) return dit->second;
+    if (!special) {
+        // the opposite combination is looked up in a buffer kept for it:
+        // most constraints of a difference problem find the slack of their
+        // pair made for the other order
+        LinearCombination &m = mirror_buf;
+        m.terms.assign(c.lc.terms.begin(), c.lc.terms.end());
+        for (auto &t : m.terms) t.coeff.negate();
+        auto nit = slack_of_definition.find(&m);
+        if (nit != slack_of_definition.end()) return -nit->second;
+    }
     LinearCombination *clone = c.lc.clone();
     clone->clear_head();
-    if (!special) {
-        clone->scale(Number(-1));
-        auto nit = slack_of_definition.find(clone);
-        if (nit != slack_of_definition.end()) {
-            delete clone;
-            return -nit->second;
-        }
-        clone->scale(Number(-1));
-    }
     const int32_t s = mapper->next_var++;
     // A live slack holds its id: releasing an older one must not free it.
     mapper->pin(s);

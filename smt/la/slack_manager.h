@@ -49,6 +49,7 @@ public:
 
 private:
     void note_variable(int32_t v);
+    LinearCombination mirror_buf;
 };
 
 } // namespace drev::la

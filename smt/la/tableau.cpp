@@ -220,7 +220,7 @@ void Tableau::insert_row(LinearCombination &row, std::vector<int32_t> *restored)
             if (elim) e.push_back(t.var);
         }
         std::sort(e.begin(), e.end(),
-                  [this](int32_t a, int32_t c) { return eliminated_index_.at(a) > eliminated_index_.at(c); });
+                  [this](int32_t a, int32_t c) { return eliminated_slot(a) > eliminated_slot(c); });
         if (restored) restored->insert(restored->end(), e.begin(), e.end());
         for (int32_t v : e) {
             if (is_eliminated(v)) restore_eliminated(v, restored);
@@ -237,25 +237,24 @@ void Tableau::insert_row(LinearCombination &row, std::vector<int32_t> *restored)
 
 void Tableau::restore_eliminated(int32_t e, std::vector<int32_t> *restored)
 {
-    auto it = eliminated_index_.find(e);
-    if (it == eliminated_index_.end()) return;
-    LinearCombination *row = eliminated_[it->second].row;
-    eliminated_index_.erase(it);
+    const size_t at = eliminated_slot(e);
+    if (at == 0) return;
+    LinearCombination *row = eliminated_[at - 1].row;
+    eliminated_at_[static_cast<size_t>(e)] = 0;
     insert_row(*row, restored);
 }
 
 LinearCombination *Tableau::eliminated_row(int32_t e) const
 {
-    auto it = eliminated_index_.find(e);
-    return it == eliminated_index_.end() ? nullptr : eliminated_[it->second].row;
+    const size_t at = eliminated_slot(e);
+    return at == 0 ? nullptr : eliminated_[at - 1].row;
 }
 
 std::vector<int32_t> Tableau::eliminated_vars() const
 {
     std::vector<int32_t> out;
     for (size_t i = eliminated_.size(); i-- > 0;) {
-        auto it = eliminated_index_.find(eliminated_[i].var);
-        if (it != eliminated_index_.end() && it->second == i) out.push_back(eliminated_[i].var);
+        if (eliminated_slot(eliminated_[i].var) == i + 1) out.push_back(eliminated_[i].var);
     }
     return out;
 }
@@ -313,7 +312,8 @@ void Tableau::eliminate_vars(const Column &list)
             if (u < 0) continue;
             pivot(u, x);
         }
-        eliminated_index_[x] = eliminated_.size();
+        if (static_cast<size_t>(x) >= eliminated_at_.size()) eliminated_at_.resize(static_cast<size_t>(x) + 1, 0);
+        eliminated_at_[static_cast<size_t>(x)] = eliminated_.size() + 1;
         LinearCombination *row = remove_row(x);
         eliminated_.push_back({x, row});
     }

@@ -59,7 +59,7 @@ public:
     void eliminate_vars(const Column &list);
     void restore_eliminated(int32_t e, std::vector<int32_t> *restored);
     LinearCombination *eliminated_row(int32_t e) const;
-    bool is_eliminated(int32_t x) const { return eliminated_index_.count(x) != 0; }
+    bool is_eliminated(int32_t x) const { return eliminated_slot(x) != 0; }
     // Eliminated variables currently set aside, most recently eliminated first.
     std::vector<int32_t> eliminated_vars() const;
 
@@ -128,7 +128,13 @@ private:
     std::vector<Column> columns_;
     size_t column_count_ = 0;
     std::vector<EliminatedRow> eliminated_;
-    std::unordered_map<int32_t, size_t> eliminated_index_;
+    // by variable: 1 + the position of its row in eliminated_, 0 while it is
+    // not eliminated (the simplex asks this of every variable it restores)
+    std::vector<size_t> eliminated_at_;
+    size_t eliminated_slot(int32_t x) const
+    {
+        return x >= 0 && static_cast<size_t>(x) < eliminated_at_.size() ? eliminated_at_[static_cast<size_t>(x)] : 0;
+    }
     std::list<LinearCombination> row_store_;
     bool initialized_ = false;
     std::vector<LinearCombination::Term> substitution_scratch_;

@@ -1,5 +1,6 @@
 // Linear sums, products, floor, and the arithmetic relations.
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "smt/simplify/simplifiers.h"
@@ -129,6 +130,32 @@ void collect_linear_terms(TermManager &tm, const Term *t1, const Term *t2, bool 
     std::sort(atoms.begin(), atoms.end(), [](const Term *a, const Term *b) { return a->get_id() < b->get_id(); });
     if (!normalise || atoms.empty()) {
         return;
+    }
+    // Integer coefficients of machine size (nearly every atom of a
+    // difference problem) have no denominators to clear: their gcd divides
+    // them without GMP. The coefficients kept are not zero.
+    {
+        std::int64_t g = 0;
+        bool small = true;
+        for (const Term *u : atoms) {
+            const Number &c = coeffs[u];
+            std::int64_t n = 0;
+            if (!c.is_integer() || !c.get_int64(n) || n == INT64_MIN) {
+                small = false;
+                break;
+            }
+            g = gcd(g, n < 0 ? -n : n);
+        }
+        if (small) {
+            if (g > 1) {
+                const Number G(g);
+                for (const Term *u : atoms) {
+                    coeffs[u] /= G;
+                }
+                constant /= G;
+            }
+            return;
+        }
     }
     mpz_class lcm(1), g(0);
     for (const Term *u : atoms) {

@@ -504,6 +504,8 @@ int TheoryManager::get_next_lemma(std::vector<Lit> &out, bool &flag_a, bool &fla
     int g = -1;
     if ((info.flags & 4) && info.term) g = dpll_->var_of_term(info.term);
     out.clear();
+    // the literals kept are gathered only for the dump
+    const bool dump = config_.owner->debug.dump_theory_lemmas;
     std::vector<TLit> kept;
     for (TLit l : scratch_) {
         const Term *atom = tlit_atom(l);
@@ -550,9 +552,9 @@ int TheoryManager::get_next_lemma(std::vector<Lit> &out, bool &flag_a, bool &fla
         }
         generating_ = false;
         out.push_back(dpll::mk_lit(v, tlit_negated(l)));
-        kept.push_back(l);
+        if (dump) kept.push_back(l);
     }
-    if (config_.owner->debug.dump_theory_lemmas) dump_lemma(tlit_Undef, kept, true);
+    if (dump) dump_lemma(tlit_Undef, kept, true);
     return int(id);
 }
 

@@ -630,6 +630,43 @@ TEST_F(Linear, CollectAndBuild)
     EXPECT_EQ(termsimpl::build_linear_sum(tm, {}, coeffs, scratch), nullptr);
 }
 
+// Normalised integer coefficients lose their common factor, in machine words
+// and past them (2^70), with the constant divided alike; a constant with a
+// denominator stays exact.
+TEST_F(Linear, IntegerCoefficientsAreDividedByTheirGcd)
+{
+    const Term *x = var("x", Int), *y = var("y", Int);
+    const Number big(mpz_class("1180591620717411303424"), mpz_class(1)); // 2^70
+    struct Case {
+        Number a, b, rhs;        // a*x + b*y = rhs
+        Number ca, cb, constant; // after normalising
+    };
+    const Case cases[] = {
+        {4, -6, 10, 2, -3, -5},
+        {-6, -9, 3, -2, -3, -1},
+        {3, 5, 7, 3, 5, -7},
+        {2, 4, Number(1, 2), 1, 2, Number(-1, 4)},
+        {big, big * 2, big, 1, 2, -1},
+        {big, 3, 0, big, 3, 0},
+    };
+    for (const Case &c : cases) {
+        tm.set_simplification_enabled(false);
+        const Term *lhs = tm.make_plus(tm.make_times(tm.make_number(c.a), x), tm.make_times(tm.make_number(c.b), y));
+        tm.set_simplification_enabled(true);
+        std::vector<const Term *> atoms;
+        TermNumberMap coeffs;
+        Number k;
+        bool all_int = false;
+        termsimpl::collect_linear_terms(tm, lhs, tm.make_number(c.rhs), true, atoms, coeffs, k, all_int);
+        SCOPED_TRACE(c.a.to_str() + " x + " + c.b.to_str() + " y = " + c.rhs.to_str());
+        ASSERT_EQ(atoms, (std::vector<const Term *>{x, y}));
+        EXPECT_EQ(coeffs[x], c.ca);
+        EXPECT_EQ(coeffs[y], c.cb);
+        EXPECT_EQ(k, c.constant);
+        EXPECT_TRUE(all_int);
+    }
+}
+
 // A sum whose halves are one shared term, 100 levels deep (a chain of
 // definitions, each the sum of the one before with itself, then 3 times the
 // last, minus y): the tree it unfolds to has 2^100 leaves, the graph 100

@@ -396,14 +396,15 @@ TEST(ArrDifferential, ConstantsReachedThroughEqualitiesMeetOverWrites)
                                         "-o theory.arr.auto_wr_lemma=false"});
 }
 
-// Equalities between two terms of other solvers (reads, applications) that
-// arithmetic splits only once they are false: bounds pin both sides to one
-// value, so a false equality between them must be split for the conflict to
-// show. Left unsplit, each unsat check below is answered sat. The equalities
-// come from the input, from read-over-write lemmas (a read of a write that
-// differs from the read below it) and from assumptions, and are made false
-// in a scope that a pop takes back, so that a later check sees them free or
-// false again. Every answer must agree with z3's.
+// Equalities between reads, which arithmetic splits only once they are
+// false, and between a read and an application, split when told: bounds
+// pin both sides to one value, so a false equality between them must be
+// split for the conflict to show. Left unsplit, each unsat check below is
+// answered sat. The equalities come from the input, from read-over-write
+// lemmas (a read of a write that differs from the read below it) and from
+// assumptions, and are made false in a scope that a pop takes back, so that
+// a later check sees them free or false again. Every answer must agree with
+// z3's.
 const std::string reads_told_apart =
     "(set-logic QF_AUFLIA)(declare-fun f (Int) Int)(declare-fun g ((Array Int Int) Int) Int)"
     "(declare-fun a () (Array Int Int))(declare-fun b () (Array Int Int))(declare-fun i () Int)"
@@ -416,6 +417,10 @@ const struct {
     {"input equality made false, then a bound",
      reads_told_apart + "(assert (distinct (select a i) (f j)))(check-sat)(push 1)(assert (distinct (f j) 4))"
                         "(assert (distinct (select a i) 4))(check-sat)(pop 1)(check-sat)(assert (= (f j) 3))(check-sat)"},
+    {"two input reads made false, then a bound",
+     reads_told_apart + "(assert (and (<= 3 (select b j)) (<= (select b j) 4)))(push 1)(assert (distinct (select a i) (select b j)))"
+                        "(check-sat)(assert (distinct (select b j) 4))(assert (distinct (select a i) 4))(check-sat)(pop 1)"
+                        "(assert (distinct (select b j) 3))(check-sat)"},
     {"read of a write told apart from the read below it",
      reads_told_apart + "(assert (distinct (select (store b i v) j) (select b j)))(assert (= (select b j) 2))"
                         "(check-sat)(push 1)(assert (and (<= 2 v) (<= v 2)))(check-sat)(pop 1)(check-sat)"},
@@ -451,7 +456,7 @@ TEST(ArrDifferential, EqualitiesBetweenReadsAreSplitWhenFalse)
             }
     }
     // each case holds an unsat check that only the split shows
-    EXPECT_GE(unsat, 4);
+    EXPECT_GE(unsat, 5);
 }
 
 // The same in the lemmas-on-demand solver, which compared a constant-based

@@ -26,7 +26,8 @@ with N = 22 are sat, "at 30 0" and "at 7 7" unsat), or readbound
 (N stores of elements 0..3 at integer indices 0..N over an array whose
 elements at 0..N are at most 3; N/2 reads of the result at distinct indices
 must sum past 3 each; with "sat" they reach 3 each; AUFLIA only; N=8: ours
-16 s, z3 0.3 s, N=10 ours past 30 s, z3 1 s).
+15 s at the median of 7 seeds, z3 1 s (0.3 s at its default seed); N=10:
+ours past 30 s, z3 1 s).
 Each asserts the negation, so the answer is
 unsat; with a trailing "sat" the last step is perturbed and the answer is
 sat. LOGIC is AX (uninterpreted index and element sorts) or ABV (32-bit

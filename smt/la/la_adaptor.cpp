@@ -209,15 +209,8 @@ std::pair<bool, bool> LaSolverInterface::tell_atom(const Term *atom)
         // An equality the combination made is split when it is first false
         // (assume_literal schedules it then): most of them are only ever
         // true, or never assigned, and their halves cost atoms in every
-        // solver. So is one between two array reads: the read-over-write
-        // lemmas of an array script make thousands of them, which the
-        // e-graph decides as well; split at once, their halves were most of
-        // what arithmetic assumed and propagated. (Equalities between
-        // applications of functions keep the eager split: deferred, an
-        // integer script of them took a tenth longer.)
-        const bool between_reads = tm_->is_array_read(atom->get_arg(0)->get_symbol()) &&
-                                   tm_->is_array_read(atom->get_arg(1)->get_symbol());
-        if (!deferred && !telling_interface && !between_reads && !equality_filtered(atom)) {
+        // solver.
+        if (!deferred && !telling_interface && !equality_filtered(atom)) {
             split_status[atom] &= ~uint64_t(2);
             schedule_split(atom);
         }

@@ -396,15 +396,15 @@ TEST(ArrDifferential, ConstantsReachedThroughEqualitiesMeetOverWrites)
                                         "-o theory.arr.auto_wr_lemma=false"});
 }
 
-// Equalities between reads, which arithmetic splits only once they are
-// false, and between a read and an application, split when told: bounds
-// pin both sides to one value, so a false equality between them must be
-// split for the conflict to show. Left unsplit, each unsat check below is
-// answered sat. The equalities come from the input, from read-over-write
-// lemmas (a read of a write that differs from the read below it) and from
-// assumptions, and are made false in a scope that a pop takes back, so that
-// a later check sees them free or false again. Every answer must agree with
-// z3's.
+// Equalities between two reads, and between a read and an application,
+// made false: bounds pin both sides to one value, so arithmetic must split
+// the false equality for the conflict to show. An equality left unsplit
+// when it turns false (a split put off until then and never made, say)
+// makes an unsat check below answer sat. The equalities come from the
+// input, from read-over-write lemmas (a read of a write that differs from
+// the read below it) and from assumptions, and are made false in a scope
+// that a pop takes back, so that a later check sees them free or false
+// again. Every answer must agree with z3's.
 const std::string reads_told_apart =
     "(set-logic QF_AUFLIA)(declare-fun f (Int) Int)(declare-fun g ((Array Int Int) Int) Int)"
     "(declare-fun a () (Array Int Int))(declare-fun b () (Array Int Int))(declare-fun i () Int)"

@@ -22,7 +22,12 @@ decide the answer ("sat" is left out): sat exactly when the sequences
 overlap in part, 0 < (Q - P) mod 2^32 < N or 0 < (P - Q) mod 2^32 < N;
 unsat when they are N or more apart or start at one address, where each
 byte is swapped with itself and keeps its value: "at 11 0" and "at 5 0"
-with N = 22 are sat, "at 30 0" and "at 7 7" unsat).
+with N = 22 are sat, "at 30 0" and "at 7 7" unsat), or readbound
+(N stores of elements 0..3 at integer indices 0..N over an array whose
+elements at 0..N are at most 3; N/2 reads of the result at distinct indices
+must sum past 3 each; with "sat" they reach 3 each; AUFLIA only; N=8: ours
+15 s at the median of 7 seeds, z3 1 s (0.3 s at its default seed); N=10:
+ours past 30 s, z3 1 s).
 Each asserts the negation, so the answer is
 unsat; with a trailing "sat" the last step is perturbed and the answer is
 sat. LOGIC is AX (uninterpreted index and element sorts) or ABV (32-bit
@@ -153,6 +158,31 @@ def gen(family, n, logic, sat=False, at_addresses=None):
         for k in reversed(range(n)):
             y = f'(store {y} i{k} {elem(k)})'
         out.append(f'(assert (not (= {x} {y})))')
+    elif family == 'readbound':
+        # N stores of values 0..3 at indices 0..N over a, whose elements at
+        # 0..N are at most 3 too: N/2 reads at distinct indices of the last
+        # array cannot sum past 3 each. Every read is compared through the
+        # whole chain, so the read-over-write lemmas and the equalities
+        # between reads they make meet arithmetic over the same reads.
+        m = max(1, n // 2)
+        for k in range(n):
+            decl(f'i{k}', I)
+            decl(f'v{k}', E)
+        for k in range(m):
+            decl(f'j{k}', I)
+        x = 'a'
+        for k in range(n):
+            x = f'(store {x} i{k} v{k})'
+        out.append(f'(define-fun b () {A} {x})')
+        for k in range(n):
+            out.append(f'(assert (and (<= 0 i{k}) (<= i{k} {n}) (<= 0 v{k}) (<= v{k} 3)))')
+        for k in range(m):
+            out.append(f'(assert (and (<= 0 j{k}) (<= j{k} {n})))')
+        if m > 1:
+            out.append('(assert (distinct ' + ' '.join(f'j{k}' for k in range(m)) + '))')
+        reads = ' '.join(f'(select b j{k})' for k in range(m))
+        out.append(f'(assert (> (+ 0 {reads}) {3 * m - (1 if sat else 0)}))')
+        out.append('(assert (and ' + ' '.join(f'(<= (select a {k}) 3)' for k in range(n + 1)) + '))')
     elif family == 'storenum':
         rnd = random.Random(n)
         decl('i', I)

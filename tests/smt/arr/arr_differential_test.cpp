@@ -396,6 +396,69 @@ TEST(ArrDifferential, ConstantsReachedThroughEqualitiesMeetOverWrites)
                                         "-o theory.arr.auto_wr_lemma=false"});
 }
 
+// Equalities between two reads, and between a read and an application,
+// made false: bounds pin both sides to one value, so arithmetic must split
+// the false equality for the conflict to show. An equality left unsplit
+// when it turns false (a split put off until then and never made, say)
+// makes an unsat check below answer sat. The equalities come from the
+// input, from read-over-write lemmas (a read of a write that differs from
+// the read below it) and from assumptions, and are made false in a scope
+// that a pop takes back, so that a later check sees them free or false
+// again. Every answer must agree with z3's.
+const std::string reads_told_apart =
+    "(set-logic QF_AUFLIA)(declare-fun f (Int) Int)(declare-fun g ((Array Int Int) Int) Int)"
+    "(declare-fun a () (Array Int Int))(declare-fun b () (Array Int Int))(declare-fun i () Int)"
+    "(declare-fun j () Int)(declare-fun v () Int)(declare-fun p () Bool)\n"
+    "(assert (and (<= 3 (select a i)) (<= (select a i) 4) (<= 3 (f j)) (<= (f j) 4)))\n";
+const struct {
+    const char *name;
+    std::string script;
+} reads_told_apart_cases[] = {
+    {"input equality made false, then a bound",
+     reads_told_apart + "(assert (distinct (select a i) (f j)))(check-sat)(push 1)(assert (distinct (f j) 4))"
+                        "(assert (distinct (select a i) 4))(check-sat)(pop 1)(check-sat)(assert (= (f j) 3))(check-sat)"},
+    {"two input reads made false, then a bound",
+     reads_told_apart + "(assert (and (<= 3 (select b j)) (<= (select b j) 4)))(push 1)(assert (distinct (select a i) (select b j)))"
+                        "(check-sat)(assert (distinct (select b j) 4))(assert (distinct (select a i) 4))(check-sat)(pop 1)"
+                        "(assert (distinct (select b j) 3))(check-sat)"},
+    {"read of a write told apart from the read below it",
+     reads_told_apart + "(assert (distinct (select (store b i v) j) (select b j)))(assert (= (select b j) 2))"
+                        "(check-sat)(push 1)(assert (and (<= 2 v) (<= v 2)))(check-sat)(pop 1)(check-sat)"},
+    {"assumption makes the equality false",
+     reads_told_apart + "(assert (= p (= (g a i) (select b j))))(assert (and (<= 1 (g a i)) (<= (g a i) 1)"
+                        " (<= 1 (select b j)) (<= (select b j) 2)))(check-sat-assuming ((not p)))"
+                        "(assert (not (= (select b j) 2)))(check-sat-assuming ((not p)))(check-sat-assuming (p))(check-sat)"},
+    {"two reads through one write, apart in a pushed scope",
+     reads_told_apart + "(assert (and (<= 0 (select (store a j v) i)) (<= (select (store a j v) i) 1)"
+                        " (<= 1 (select b v)) (<= (select b v) 1)))(push 1)"
+                        "(assert (distinct (select (store a j v) i) (select b v)))(assert (distinct (select (store a j v) i) 0))"
+                        "(check-sat)(pop 1)(check-sat)"},
+};
+
+TEST(ArrDifferential, EqualitiesBetweenReadsAreSplitWhenFalse)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    Paths p = setup();
+    ASSERT_FALSE(p.dir.empty());
+    int unsat = 0;
+    for (const auto &c : reads_told_apart_cases) {
+        const std::string script = c.script + "\n";
+        std::ofstream(p.dir + "/z.smt2") << std::regex_replace(script, std::regex(R"(\(set-logic [A-Z_]+\))"), "(set-logic ALL)");
+        const std::string expected = run("/usr/bin/z3 -T:20 " + p.dir + "/z.smt2");
+        ASSERT_EQ(expected.find("unknown"), std::string::npos) << c.name << "\n" << expected;
+        for (size_t k = expected.find("unsat"); k != std::string::npos; k = expected.find("unsat", k + 1)) ++unsat;
+        std::ofstream(p.dir + "/c.smt2") << script;
+        for (const char *opts : {"", " -o theory.arr.lazy_lemmas=false", " -o theory.la.delay_alien=true"})
+            for (const char *seed : {"", " -o random_seed=1", " -o random_seed=2", " -o random_seed=3"}) {
+                const std::string out =
+                    run("timeout 20 " + p.solver + opts + seed + " " + p.dir + "/c.smt2 2>&1");
+                EXPECT_EQ(out, expected) << c.name << opts << seed;
+            }
+    }
+    // each case holds an unsat check that only the split shows
+    EXPECT_GE(unsat, 5);
+}
+
 // The same in the lemmas-on-demand solver, which compared a constant-based
 // array only with writes whose bottom is in a constant's class: two writes
 // whose bottoms are constant through equalities alone were never compared,

@@ -13,6 +13,29 @@ namespace drev::arr {
 namespace {
 uint64_t search_limit(const ArrConfig *c, int32_t key) { return c->lazy_lemmas && key != 0 ? uint64_t(key) : 0; }
 
+// Union-find over array classes, each named by its representative; a class
+// never united is its own component.
+class ClassComponents {
+public:
+    const Term *find(const Term *x)
+    {
+        for (auto it = up_.find(x); it != up_.end(); it = up_.find(x)) {
+            auto next = up_.find(it->second);
+            if (next != up_.end()) it->second = next->second;
+            x = it->second;
+        }
+        return x;
+    }
+    void unite(const Term *x, const Term *y)
+    {
+        x = find(x), y = find(y);
+        if (x != y) up_[x] = y;
+    }
+
+private:
+    HashMap<const Term *, const Term *> up_;
+};
+
 } // namespace
 
 bool Solver::collect_write_lemmas(std::vector<WriteCandidate> &out)
@@ -121,10 +144,48 @@ bool Solver::collect_const_lemmas(std::vector<ConstCandidate> &out)
     // for_writes_over_based): one lemma per write and constant, keyed by the
     // constant first (the lemma above keys the write first), never for the
     // writes these lemmas make.
+    //
+    // It is made only where two constants meet. The classes tied by the
+    // registered writes (a write's class with its array's class) make
+    // components, along which the lemma carries a constant from class to
+    // class; the array model gives a component one default, the constant of
+    // a constant-based array in it, and ties the elements of its classes
+    // across the writes, as the read-over-write lemmas tie their reads. The
+    // lemma is congruence (s = b gives store(s, j, v) = store(b, j, v)) and
+    // tells the solver nothing else: what it brings is the write over s as a
+    // term in w's class, where another constant-based array is compared with
+    // it. A component whose constant-based arrays all rest on constants of
+    // one element class has no second default to compare: the copies would
+    // be compared only with arrays of the same constant, where no comparison
+    // is made. So the lemma waits until a component holds constants of two
+    // element classes (two classes whose values happen to agree count as
+    // two: more lemmas, never fewer). Made in every component, the copies
+    // took lemmas of their own (read-over-write lemmas at every index read
+    // in their classes, the lemma carrying their constant down to the
+    // arrays of other writes of their class, whose writes in turn took
+    // copies over ever longer chains): on a generated script of writes over
+    // constant arrays 470 constant lemmas and 4,656 read-over-write lemmas,
+    // 5.8 s, against 3 and 186 and 0.07 s before the lemma.
     auto known_rep = [&](const Term *t) -> const Term * {
         return arrays_.contains(t) || const_arrays_.contains(t) ? rep(t) : nullptr;
     };
+    ClassComponents components;
+    for (const auto &we : bowtie_)
+        if (const Term *rw = known_rep(we.first), *ra = known_rep(we.first->get_arg(0)); rw && ra)
+            components.unite(rw, ra);
+    // component -> the element class of one of its constants
+    HashMap<const Term *, const Term *> element_of;
+    TermSet mixed;
+    for (const auto &se : const_base_) {
+        const Term *r = known_rep(se.first);
+        if (!r) continue;
+        const Term *c = components.find(r), *e = rep(se.second->get_arg(0));
+        auto [it, fresh] = element_of.emplace(c, e);
+        if (!fresh && it->second != e) mixed.insert(c);
+    }
+    if (mixed.empty()) return !out.empty();
     for_writes_over_based(const_base_, bowtie_, known_rep, [&](const Term *w, const Term *s, const Term *k) {
+        if (!mixed.contains(components.find(rep(w)))) return;
         if (derived_writes_.contains(w) || !const_lemma_pairs_.insert({k, w}).second) return;
         ConstCandidate c{s, w, nullptr, nullptr, {k, w}};
         c.write = w;

@@ -362,6 +362,13 @@ const struct {
     {"two writes over one", constants_through_equalities + "(assert (= (store (store b i 5) j 6) (store c 0 1)))(assert (distinct x y))",
      "unsat"},
     {"one write each, constants may agree", constants_through_equalities + "(assert (= (store b i 5) (store c j 5)))", "sat"},
+    // the two constants three classes apart: a write over c's class whose
+    // class holds a write over b's
+    {"two writes over one, constants three classes apart",
+     constants_through_equalities + "(assert (= (store b i 5) (store (store c 0 7) j 6)))(assert (distinct x y))",
+     "unsat"},
+    {"constants three classes apart, may agree",
+     constants_through_equalities + "(assert (= (store b i 5) (store (store c 0 7) j 5)))", "sat"},
     {"two writes over one, constants may agree",
      constants_through_equalities + "(assert (= (store (store b i 5) j 6) (store c j 6)))(assert (< x 0))", "sat"},
     {"an ite and a lemma's write",
@@ -466,6 +473,77 @@ TEST(ArrDifferential, EqualitiesBetweenReadsAreSplitWhenFalse)
 TEST(ArrDifferential, ConstantsReachedThroughEqualitiesMeetOverWritesOnDemand)
 {
     check_constants_through_equalities({"-o theory.arr.mode=1"});
+}
+
+// A generated incremental script (fuzz_smt.py gen AUFLIA 7082) whose last
+// two checks are unsat: its arrays meet constant arrays through ite and
+// equalities, and the arrays of one constant in a class differ below the
+// top index each writes. Leaving out the lemma that carries a constant down
+// to a write's array whenever that array's class held an array of the same
+// constant answered both sat. Every verdict must be z3's, with models asked
+// after each check, in the setting the search found it in and in the
+// defaults.
+const std::string constants_below_writes_script =
+    "(set-logic QF_AUFLIA)\n"
+    "(declare-fun f (Int) Int)\n"
+    "(declare-fun g ((Array Int Int) Int) Int)\n"
+    "(declare-fun p0 () Bool)\n"
+    "(declare-fun p1 () Bool)\n"
+    "(declare-fun x2 () Int)\n"
+    "(declare-fun x3 () Int)\n"
+    "(declare-fun x4 () Int)\n"
+    "(declare-fun x5 () Int)\n"
+    "(declare-fun a6 () (Array Int Int))\n"
+    "(declare-fun a7 () (Array Int Int))\n"
+    "(declare-fun a8 () (Array Int Int))\n"
+    "(assert (= (store (store (store (store (store (ite (>= (ite (>= (select ((as const (Array Int Int)) 5) x4) (ite (>= (select a6 x3) (- x2 x3)) x3 x5)) (- 2) x4) (g a6 x3)) (store a7 x4 x4) a8) 1 (ite (not (= (f (- 2)) (+ x3 3))) (+ x5 x3) (+ x3 x4))) (- (+ (- 3) x5) x2) (+ (g a6 x4) x3)) (+ (f x5) (g a8 3)) (- 1)) (select (store a6 (- 2) x4) (g a8 x4)) (ite (and p1 (<= (select ((as const (Array Int Int)) (- 2)) x5) (+ 4 x5))) (+ x3 x3) (+ x3 (- 2)))) (+ (* 1 (- 3)) (ite (>= 5 (select a7 x3)) 0 x3)) (+ (f x3) (+ (- 1) x5))) (store (store (store a8 x3 x4) (* 3 x4) (select a8 4)) (ite (= (= a7 (store (store a7 x5 4) x5 x3)) (= (* 1 x5) (f x4))) (+ x3 x2) (* (- 2) 1)) (select a6 (- (- 3) x3)))))\n"
+    "(assert (>= (ite (= (select (store a8 3 x3) (+ (- 2) x2)) (+ (+ 4 x2) (ite (>= (- x3 x3) x4) x5 x4))) (ite (ite (distinct (store a8 x2 x4) (store a7 x5 x4)) (distinct (* (- 2) 3) (ite p1 x4 x5)) (>= x5 (+ 2 1))) (- x5 2) (+ x4 x3)) (f (f (- 3)))) (f (f (+ x2 x2)))))\n"
+    "(assert (not (or (= a8 (store a7 x4 x5)) (= (store a7 x3 x5) a7))))\n"
+    "(check-sat)\n"
+    "(get-model)\n"
+    "(assert (and (<= x4 (+ (+ x4 x5) (ite (= (store (store (store (store (store (store a8 x2 (- 1)) (- 3) x5) x4 x4) 0 x3) x2 4) x5 1) a8) x3 x5))) (ite (ite (= a7 (store ((as const (Array Int Int)) x5) x5 x3)) (>= (select a7 x3) (+ x4 x5)) (distinct x2 (ite (= x3 (+ x3 x2)) x2 0))) (or (<= x3 (select a8 x5)) (<= x3 x3)) (xor (< (ite (distinct (f (- 2)) (+ (- 3) x2)) x2 5) x4) (= (ite (= a8 (store ((as const (Array Int Int)) x5) x5 x2)) x4 x5) x3)))))\n"
+    "(check-sat)\n"
+    "(get-model)\n"
+    "(check-sat-assuming (p0 (not p1)))\n"
+    "(get-model)\n"
+    "(assert (= (store (store (store (store (store (store (store (ite (distinct (- x5 1) (+ x5 x3)) a6 a6) (select a6 x5) (+ 2 x3)) (select a7 x4) x2) (ite (or p0 (>= (- x2 x3) (+ x4 2))) (select ((as const (Array Int Int)) 5) x4) (+ x3 (- 3))) (g (store a8 x4 x4) (ite (<= (f x3) (g a6 (- 3))) x3 x2))) (+ (- 1) (select a6 (- 3))) (- x5 0)) (f x5) (g (store ((as const (Array Int Int)) x5) x3 x4) (select a7 x3))) 0 x2) (f (g a6 0)) (* 3 (+ x2 x2))) a8))\n"
+    "(assert (and (or (xor (= x4 3) p1) (= a6 (store a6 x2 x3))) (and (= (< (select a7 0) (g a6 x2)) p1) (and (= x5 (- 2)) (>= (select a7 (- 1)) (* 2 1))))))\n"
+    "(assert (= (+ (- (- x3 x2) (+ x4 x4)) (select (store a7 x2 x5) (+ 3 x5))) (ite (= (=> p0 (= 2 (ite (= a6 (store a7 x2 x4)) x5 0))) (=> (< (* 1 x5) x2) p1)) (* 3 x2) (+ (- 1) (g a8 (- 2))))))\n"
+    "(assert (<= (g a7 (ite (= (store a8 4 x4) (store a6 x5 x5)) x4 (* 3 x3))) (select (store (store a7 5 x4) (f x4) (ite p0 3 3)) x5)))\n"
+    "(assert (and (and (= (store a6 x2 x3) a8) (< (g a7 x3) (+ x4 x2))) (not (< (* (- 1) x2) (select a8 x2)))))\n"
+    "(check-sat)\n"
+    "(get-model)\n"
+    "(check-sat)\n"
+    "(get-model)\n";
+
+TEST(ArrDifferential, ArraysOfOneConstantApartBelowTheirWrites)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    Paths p = setup();
+    ASSERT_FALSE(p.dir.empty());
+    auto verdicts = [](const std::string &out) {
+        std::string v;
+        std::istringstream in(out);
+        for (std::string line; std::getline(in, line);)
+            if (line == "sat" || line == "unsat" || line == "unknown") v += line + " ";
+        return v;
+    };
+    std::string all = std::regex_replace(constants_below_writes_script, std::regex(R"(\(set-logic [A-Z_]+\))"),
+                                         "(set-logic ALL)");
+    all = std::regex_replace(all, std::regex(R"(\(get-model\)\n)"), "");
+    std::ofstream(p.dir + "/z.smt2") << all;
+    const std::string expected = verdicts(run("/usr/bin/z3 -T:20 " + p.dir + "/z.smt2"));
+    ASSERT_EQ(expected, "sat sat sat unsat unsat ");
+    std::ofstream(p.dir + "/c.smt2") << constants_below_writes_script;
+    const std::string found = "-o theory.arr.enable_witness=true -o theory.arr.enable_foreign=true "
+                              "-o theory.arr.enable_nonlinear_strat=true";
+    for (const std::string &opts : {found, found + " -o random_seed=1", found + " -o random_seed=2",
+                                   found + " -o random_seed=5", std::string(), std::string("-o random_seed=1"),
+                                   std::string("-o random_seed=2")}) {
+        const std::string out =
+            run("timeout 20 " + p.solver + " -o model_generation=true " + opts + " " + p.dir + "/c.smt2 2>&1");
+        EXPECT_EQ(verdicts(out), expected) << opts << "\n" << out;
+    }
 }
 
 // Index terms whose values agree only through arithmetic: the array solver

@@ -306,6 +306,12 @@ protected:
     // decrease and a backtrack cuts the trail at the level's start.
     size_t lowered_ = 0;
     std::vector<Lit> kept_buf_;
+    // The literals of an implication's explanation, kept from call to call:
+    // a vector made per explanation took its allocations and the reallocations
+    // of its growth, a twentieth of a scheduling problem's instructions. An
+    // explanation asked for while one is being built takes a vector of its own.
+    std::vector<Lit> explain_buf_;
+    bool explain_buf_busy_ = false;
     std::vector<Clause *> doomed_buf_;
     // a backjump over more levels than this goes back one level (0: never)
     int chrono_levels_ = 50;

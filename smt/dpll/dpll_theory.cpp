@@ -94,8 +94,21 @@ bool DpllSolver::assign_implied_literals()
 
 Clause *DpllSolver::explain_implied(Lit p, bool force)
 {
-    std::vector<Lit> lits;
-    if (!theory_ || !theory_->get_explanation(p, force, lits)) return nullptr;
+    if (!theory_) return nullptr;
+    std::vector<Lit> own;
+    const bool nested = explain_buf_busy_;
+    std::vector<Lit> &lits = nested ? own : explain_buf_;
+    lits.clear();
+    explain_buf_busy_ = true;
+    struct Release {
+        bool &busy;
+        bool nested;
+        ~Release()
+        {
+            if (!nested) busy = false;
+        }
+    } release{explain_buf_busy_, nested};
+    if (!theory_->get_explanation(p, force, lits)) return nullptr;
     if (!bt_points_.empty()) {
         int mx = var(p);
         for (Lit q : lits) mx = std::max(mx, var(q));

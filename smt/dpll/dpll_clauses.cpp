@@ -531,7 +531,14 @@ int DpllSolver::reduce_db()
 {
     size_t L = learnts_.size();
     double extra = cla_inc_ / double(L ? L : 1);
-    std::sort(learnts_.begin(), learnts_.end(), ReduceDbLt{float(cfg_.learnt_reduction_factor)});
+    {
+        const ReduceDbLt order{float(cfg_.learnt_reduction_factor)};
+        std::vector<ReduceDbLt::Key> keys;
+        keys.reserve(L);
+        for (Clause *c : learnts_) keys.push_back(order.key(c));
+        std::sort(keys.begin(), keys.end(), order);
+        for (size_t i = 0; i < L; ++i) learnts_[i] = keys[i].clause;
+    }
     size_t half = size_t(double(L) * reduce_keep_);
     size_t j = 0;
     int removed = 0;

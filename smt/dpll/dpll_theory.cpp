@@ -108,7 +108,11 @@ Clause *DpllSolver::explain_implied(Lit p, bool force)
     sort_lits(lits);
     // the implied literal was assigned last: it comes first
     for (size_t i = 1; i < lits.size(); ++i) lits[i] = neg(lits[i]);
-    std::sort(lits.begin() + 1, lits.end(), LitOrderLt{assigns_.data(), trail_index_.data()});
+    // The order of the trail is what sort_lits gives while no literal sits
+    // below its level, and negation keeps it (it reads variables alone, the
+    // tie of x and not x never arises among true literals): the sort is
+    // needed only then. It was a seventh of each implication's explanation.
+    if (lowered_) std::sort(lits.begin() + 1, lits.end(), LitOrderLt{assigns_.data(), trail_index_.data()});
     lits.erase(std::unique(lits.begin(), lits.end()), lits.end());
     Clause *c = Clause::create(prep_ != nullptr, next_clause_id_++, lits, true, true);
     c->set_lbd(compute_lbd(lits.data(), lits.size()));

@@ -229,6 +229,22 @@ struct ReduceDbLt {
         if (bx) return false;
         return weight(x) < weight(y);
     }
+    // What the order reads of a clause, read once: sorting the keys
+    // compares as sorting the clauses does (the same outcome for every
+    // pair, so the same permutation), without a visit to a clause's memory
+    // per comparison.
+    struct Key {
+        float weight;
+        bool binary;
+        Clause *clause;
+    };
+    Key key(Clause *c) const { return {weight(c), c->size() <= 2, c}; }
+    bool operator()(const Key &x, const Key &y) const
+    {
+        if (x.binary != y.binary) return y.binary;
+        if (x.binary) return false;
+        return x.weight < y.weight;
+    }
 };
 
 } // namespace dpll

@@ -27,6 +27,27 @@ bool SortedIntSet::erase(int32_t v)
 
 bool SortedIntSet::contains(int32_t v) const { return std::binary_search(items_.begin(), items_.end(), v); }
 
+bool IdSet::insert(int32_t v)
+{
+    if (!in_bits(v)) return others_.insert(v);
+    const size_t w = size_t(v) / 64;
+    const uint64_t bit = uint64_t(1) << (size_t(v) % 64);
+    if (w >= bits_.size()) bits_.resize(w + 1, 0);
+    if (bits_[w] & bit) return false;
+    bits_[w] |= bit;
+    return true;
+}
+
+bool IdSet::erase(int32_t v)
+{
+    if (!in_bits(v)) return others_.erase(v);
+    const size_t w = size_t(v) / 64;
+    const uint64_t bit = uint64_t(1) << (size_t(v) % 64);
+    if (w >= bits_.size() || !(bits_[w] & bit)) return false;
+    bits_[w] &= ~bit;
+    return true;
+}
+
 Solver::Solver(bool proofs, int32_t verb) : verbosity(verb), tableau(verb), proofs_enabled(proofs), trace(&std::cout)
 {
 }

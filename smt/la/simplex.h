@@ -46,6 +46,27 @@ private:
     std::vector<int32_t> items_;
 };
 
+// A set of ids: a bit per id for the ids from 0 up (the adaptor hands them
+// out densely), the others in a sorted set. The simplex asks whether an id
+// is a row's on every retraction, and a binary search over the rows of a
+// scheduling problem was a fiftieth of its run.
+class IdSet {
+public:
+    bool insert(int32_t v);
+    bool erase(int32_t v);
+    bool contains(int32_t v) const
+    {
+        if (!in_bits(v)) return others_.contains(v);
+        const size_t w = size_t(v) / 64;
+        return w < bits_.size() && (bits_[w] >> (size_t(v) % 64) & 1) != 0;
+    }
+
+private:
+    static bool in_bits(int32_t v) { return v >= 0 && v < (int32_t(1) << 24); }
+    std::vector<uint64_t> bits_;
+    SortedIntSet others_;
+};
+
 class Solver {
 public:
     // Broken internal invariants (never a user error).
@@ -261,7 +282,7 @@ public:
     // transition system took 3-4 times the queries with them).
     size_t column_implication_rows = 100;
     std::vector<int32_t> conflict;
-    SortedIntSet equation_ids;
+    IdSet equation_ids;
     IdTable<ConstraintRecord> constraints;
     std::vector<TrailEntry> trail;
     int64_t asserted_count = 0;

@@ -134,6 +134,34 @@ TEST(DpllOrders, ReduceOrderPutsBinaryClausesLast)
     for (Clause *c : cs) Clause::release(c);
 }
 
+// Sorting the keys must give the permutation sorting the clauses gives,
+// ties (equal weights, binary clauses) included: the clause database keeps
+// the order it sorts, and a different one is a different search.
+TEST(DpllOrders, ReduceOrderKeysSortAsClauses)
+{
+    std::vector<Clause *> cs;
+    uint64_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return uint32_t(seed >> 33);
+    };
+    for (int i = 0; i < 600; ++i) {
+        std::vector<Lit> l(2 + next() % 4, 0);
+        Clause *c = Clause::create(false, uint64_t(i), l, true, next() % 3 == 0);
+        c->set_activity(float(next() % 7) * 0.5f);
+        cs.push_back(c);
+    }
+    const drev::dpll::ReduceDbLt order{1.6f};
+    std::vector<Clause *> by_clause = cs;
+    std::sort(by_clause.begin(), by_clause.end(), order);
+    std::vector<drev::dpll::ReduceDbLt::Key> keys;
+    for (Clause *c : cs) keys.push_back(order.key(c));
+    std::sort(keys.begin(), keys.end(), order);
+    ASSERT_EQ(keys.size(), by_clause.size());
+    for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(keys[i].clause, by_clause[i]) << i;
+    for (Clause *c : cs) Clause::release(c);
+}
+
 TEST(DpllRestarts, LimitSequences)
 {
     EXPECT_EQ(DpllSolver::luby(1), 1u);

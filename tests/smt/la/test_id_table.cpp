@@ -7,9 +7,11 @@
 
 #include <map>
 #include <random>
+#include <set>
 #include <vector>
 
 #include "smt/la/id_table.h"
+#include "smt/la/simplex.h"
 
 namespace {
 
@@ -91,3 +93,30 @@ TEST(IdTable, ARecordKeepsItsAddressWhileOthersArrive)
 }
 
 } // namespace
+
+// The simplex's set of row ids against std::set over the same kinds of ids:
+// the bits of the dense range (word edges, growth), negative ids and ids past
+// it; the results of insert and erase (whether the id was new, present) are
+// compared as well as every lookup.
+TEST(IdSet, AgreesWithAReferenceSetAcrossDenseNegativeAndLargeIds)
+{
+    std::mt19937 rng(59);
+    std::vector<int32_t> pool;
+    for (int32_t i = 0; i < 70; ++i) pool.push_back(i);
+    for (int32_t i : {127, 128, 129, 4095, 4096, 100000}) pool.push_back(i);
+    for (int32_t i = -5; i < 0; ++i) pool.push_back(i);
+    for (int32_t d : {-1, 0, 1, 64}) pool.push_back((int32_t(1) << 24) + d);
+    pool.push_back(INT32_MAX);
+    pool.push_back(INT32_MIN);
+    drev::la::IdSet s;
+    std::set<int32_t> ref;
+    for (int step = 0; step < 4000; ++step) {
+        const int32_t id = pool[rng() % pool.size()];
+        if (rng() % 3 != 0) {
+            EXPECT_EQ(s.insert(id), ref.insert(id).second) << "insert " << id;
+        } else {
+            EXPECT_EQ(s.erase(id), ref.erase(id) == 1) << "erase " << id;
+        }
+        for (int32_t q : pool) ASSERT_EQ(s.contains(q), ref.count(q) == 1) << "id " << q << " at step " << step;
+    }
+}

@@ -99,19 +99,6 @@ DeltaValue DeltaValue::make_static(int32_t a, int32_t b, bool tag)
     return DeltaValue(reinterpret_cast<uintptr_t>(r) | (tag ? 1 : 0));
 }
 
-int DeltaValue::compare(const DeltaValue &a, const DeltaValue &b, bool with_infinities)
-{
-    if (with_infinities && a.is_infinite() != b.is_infinite()) {
-        if (a.is_infinite()) return a.real().is_zero() ? -1 : 1;
-        return b.real().is_zero() ? 1 : -1;
-    }
-    if (a.word_ == b.word_) return 0;
-    int c = a.real().compare(b.real());
-    if (c != 0) return c < 0 ? -1 : 1;
-    c = a.delta().compare(b.delta());
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
-}
-
 std::string DeltaValue::to_string() const
 {
     if (is_infinite()) {

@@ -60,7 +60,18 @@ public:
     Rep *rep() const { return reinterpret_cast<Rep *>(word_ & ~uintptr_t(1)); }
 
     // -1, 0, 1. With infinities, -INF lies below and +INF above every finite value.
-    static int compare(const DeltaValue &a, const DeltaValue &b, bool with_infinities = true);
+    // Inline: the simplex and the bound checks compare a value with a bound
+    // (often an infinite one) for nearly every literal.
+    static int compare(const DeltaValue &a, const DeltaValue &b, bool with_infinities = true)
+    {
+        if (a.word_ == b.word_) return 0;
+        if (with_infinities && a.is_infinite() != b.is_infinite()) {
+            if (a.is_infinite()) return a.real().is_zero() ? -1 : 1;
+            return b.real().is_zero() ? 1 : -1;
+        }
+        const int c = a.real().compare(b.real());
+        return c != 0 ? c : a.delta().compare(b.delta());
+    }
     std::string to_string() const;
 
     // An infinite operand passes through unchanged (its sign is not adjusted).

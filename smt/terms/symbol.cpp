@@ -35,12 +35,4 @@ std::string to_string(SymbolTag tag)
     return std::string("SymbolTag::") + tag_names[v];
 }
 
-const Type *Symbol::get_result_type() const
-{
-    if (arity == 0) {
-        return type;
-    }
-    return type->get_component(type->num_components() - 1);
-}
-
 } // namespace drev

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-namespace drev {
+#include "smt/terms/types.h"
 
-class Type;
+namespace drev {
 
 enum class SymbolTag : uint32_t {
     UNKNOWN = 0,
@@ -92,8 +92,15 @@ public:
     uint64_t get_arity() const { return arity; }
     const Type *get_type() const { return type; }
     // The type of the symbol's applications: the type itself for a constant,
-    // the last component of the function type otherwise.
-    const Type *get_result_type() const;
+    // the last component of the function type otherwise. Inline: the
+    // linearizer and the atom registration ask it of every term they visit.
+    const Type *get_result_type() const
+    {
+        if (arity == 0) return type;
+        const std::vector<const Type *> &parts = type->get_components();
+        if (!type->is_simple() && !parts.empty()) return parts.back();
+        return type->get_component(parts.size() - 1); // raises the type error
+    }
 
     // The id must stay the first field: hash tables keyed by id read it.
     uint64_t id;

@@ -12,6 +12,8 @@
 #include "smt/theory/cardinality_checker.h"
 #include "smt/theory/model_computer.h"
 
+#include <stdexcept>
+
 namespace drev {
 
 using dpll::Lit;
@@ -498,7 +500,8 @@ int TheoryManager::get_next_lemma(std::vector<Lit> &out, bool &flag_a, bool &fla
     }
     TheoryLemmaInfo info =
         lemma_source_ ? lemma_source_->get_next_lemma(scratch_) : cardinality_->get_next_lemma(scratch_);
-    lemmas_[id] = {lemma_source_, info.handle};
+    if (id >= lemmas_.size()) lemmas_.resize(size_t(id) + 1);
+    lemmas_[id] = {lemma_source_, info.handle, true};
     flag_a = info.flags & 1;
     flag_b = (info.flags & 1) && !(info.flags & 16);
     int g = -1;
@@ -560,21 +563,22 @@ int TheoryManager::get_next_lemma(std::vector<Lit> &out, bool &flag_a, bool &fla
 
 proof::Proof *TheoryManager::lemma_proof(int id)
 {
-    const LemmaRecord &r = lemmas_.at(uint32_t(id));
+    if (id < 0 || size_t(id) >= lemmas_.size() || !lemmas_[size_t(id)].live) throw std::out_of_range("no such lemma");
+    const LemmaRecord &r = lemmas_[size_t(id)];
     if (!r.solver) return new dpll::proof::TheoryProof(nullptr, cardinality_->get_lemma_proof());
     return new dpll::proof::TheoryProof(r.solver, r.solver->get_lemma_proof(r.handle));
 }
 
 void TheoryManager::retract_lemma(int id)
 {
-    auto it = lemmas_.find(uint32_t(id));
-    if (it == lemmas_.end()) return;
-    if (it->second.solver)
-        it->second.solver->retract_lemma(it->second.handle);
+    if (id < 0 || size_t(id) >= lemmas_.size() || !lemmas_[size_t(id)].live) return;
+    LemmaRecord &r = lemmas_[size_t(id)];
+    r.live = false;
+    if (r.solver)
+        r.solver->retract_lemma(r.handle);
     else if (cardinality_)
-        cardinality_->retract_lemma(it->second.handle);
+        cardinality_->retract_lemma(r.handle);
     free_lemma_ids_.push_back(uint32_t(id));
-    lemmas_.erase(it);
 }
 
 // ------------------------------------------------------------ final check

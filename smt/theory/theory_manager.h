@@ -188,6 +188,7 @@ private:
     struct LemmaRecord {
         TheorySolver *solver; // null: the cardinality checker
         uint64_t handle;
+        bool live = false; // the id is given out and not yet retracted
     };
     enum TrailKind : uint8_t { REGISTERED, INTERFACE_TERM, OWNER_BIT, ARG_POSITION, LEAF_EQ };
     struct TrailRecord {
@@ -363,7 +364,9 @@ private:
     uint32_t next_lemma_id_ = 1;
     std::vector<uint32_t> free_lemma_ids_;
     TheorySolver *lemma_source_ = nullptr;
-    std::unordered_map<uint32_t, LemmaRecord> lemmas_;
+    // by lemma id: ids are small and reused, and the search makes and retracts
+    // a lemma record at every split
+    std::vector<LemmaRecord> lemmas_;
     int dump_counter_ = 1;
     std::string dump_prefix_;
     // combination state

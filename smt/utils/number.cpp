@@ -519,13 +519,10 @@ bool Number::operator<(const Number &o) const
     return mpq_cmp(as_mpq(scratch().q[0]), o.as_mpq(scratch().q[1])) < 0;
 }
 
-int Number::compare(const Number &o) const
+int Number::compare_mixed(const Number &o) const
 {
     if (is_small() && o.is_small()) {
         // Denominators are positive: one cross product decides.
-        if (den_ == o.den_) {
-            return num_ < o.num_ ? -1 : (num_ > o.num_ ? 1 : 0);
-        }
         const __int128 l = static_cast<__int128>(num_) * o.den_, r = static_cast<__int128>(o.num_) * den_;
         return l < r ? -1 : (l > r ? 1 : 0);
     }

@@ -149,7 +149,13 @@ public:
     bool operator>(const Number &o) const { return o < *this; }
     bool operator<=(const Number &o) const { return !(o < *this); }
     bool operator>=(const Number &o) const { return *this == o || o < *this; }
-    int compare(const Number &o) const;
+    // -1, 0, 1. Two small values over the same denominator (two integers
+    // above all) are decided here without a call.
+    int compare(const Number &o) const
+    {
+        if (den_ == o.den_ && den_ != 0) return (num_ > o.num_) - (num_ < o.num_);
+        return compare_mixed(o);
+    }
 
     // Integer operations: the Number is read as an integer (its numerator).
     // Quotient truncated toward zero and remainder with the dividend's sign,
@@ -189,6 +195,7 @@ private:
     mpq_ptr big() const { return reinterpret_cast<mpq_ptr>(static_cast<std::intptr_t>(num_)); }
     void set_big(mpq_ptr q) { num_ = static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(q)); den_ = 0; }
     void release();
+    int compare_mixed(const Number &o) const;
     // this ± o when both are small integers and the result fits; false
     // (this unchanged) otherwise.
     bool add_small_integers(const Number &o, bool sub)

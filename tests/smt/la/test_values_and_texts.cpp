@@ -103,6 +103,51 @@ TEST(LinearCombination, HashAndEqualityIgnoreHeadAndForm)
     EXPECT_FALSE(LinearCombinationEqual()(a, lc_of({{1, Number(2)}})));
 }
 
+// Every pair of a ladder of values against their ranks: infinities, equal
+// values held in distinct handles, numbers in either form, over equal and
+// different denominators, and deltas deciding between equal reals.
+TEST(DeltaValue, OrderOfEveryPair)
+{
+    auto big = [](Number n) {
+        n.to_gmp();
+        return n;
+    };
+    struct Rung {
+        DeltaValue v;
+        int rank;
+    } ladder[] = {
+        {DeltaValue::minus_infinity(), 0},
+        {DeltaValue::make(Number(-1000), 0), 1},
+        {DeltaValue::make(big(Number(-1000)), 0), 1},
+        {DeltaValue::make(Number(-5, 3), 1), 2},
+        {DeltaValue::make(Number(-3, 2), 0), 3},
+        {DeltaValue(), 4},
+        {DeltaValue::make(Number(0), 0), 4},
+        {DeltaValue::make(Number(3, 2), -1), 5},
+        {DeltaValue::make(Number(3, 2), 0), 6},
+        {DeltaValue::make(big(Number(3, 2)), 0), 6},
+        {DeltaValue::make(Number(5, 3), big(Number(-1))), 7},
+        {DeltaValue::make(Number(2), -1), 8},
+        {DeltaValue::make(Number(2), 0), 9},
+        {DeltaValue::make(Number(2), 1), 10},
+        {DeltaValue::make(Number(2), 1), 10},
+        {DeltaValue::make(Number::pow2(70), 0), 11},
+        {DeltaValue::plus_infinity(), 12},
+    };
+    for (const Rung &a : ladder) {
+        for (const Rung &b : ladder) {
+            const int want = (a.rank > b.rank) - (a.rank < b.rank);
+            const std::string ctx = a.v.to_string() + " vs " + b.v.to_string();
+            EXPECT_EQ(DeltaValue::compare(a.v, b.v), want) << ctx;
+            if (!a.v.is_infinite() && !b.v.is_infinite()) {
+                EXPECT_EQ(DeltaValue::compare(a.v, b.v, false), want) << ctx;
+            }
+            EXPECT_EQ(a.v < b.v, want < 0) << ctx;
+            EXPECT_EQ(a.v == b.v, want == 0) << ctx;
+        }
+    }
+}
+
 TEST(DeltaValue, TextsAndOrder)
 {
     struct Case {

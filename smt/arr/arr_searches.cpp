@@ -382,11 +382,19 @@ void Solver::build_nonlinear_set()
     ++stats[NONLINEAR_EXECS];
     std::vector<const Term *> writes;
     for (const auto &e : bowtie_) writes.push_back(e.first);
+    // the classes already walked, by representative: a representative that
+    // is in the set was not always walked, as the walk of another class
+    // marks the arrays below its writes (a6 under store(a6, 2, v)); taking
+    // such a class for walked left the chains of its own writes out of the
+    // set, and a write chain over a6 in a6's class never took a store's
+    // index up to its top (the model broke the chain's equality: sat)
+    TermSet walked;
     for (size_t k = 0; k < writes.size(); ++k) {
         const Term *r = rep(writes[k]);
-        if (nonlinear_set_.contains(r)) continue;
+        if (walked.contains(r)) continue;
         for (size_t l = k + 1; l < writes.size(); ++l)
             if (rep(writes[l]) == r) {
+                walked.insert(r);
                 mark_chains(writes[k]);
                 break;
             }
@@ -441,13 +449,16 @@ void Solver::build_nonlinear_set_strat()
     ++stats[NONLINEAR_EXECS];
     std::vector<const Term *> arrays;
     for (const auto &e : arrays_) arrays.push_back(e.first);
+    // as in build_nonlinear_set: walked classes, not marked representatives
+    TermSet walked;
     for (size_t k = 0; k < arrays.size(); ++k) {
         const Term *q = arrays[k];
         if (Logger &lg = log(data_log_level()); lg.is_visible()) lg << "a: " << tm_->term_to_string(q) << endl;
         const Term *r = rep(q);
-        if (nonlinear_set_.contains(r)) continue;
+        if (walked.contains(r)) continue;
         for (size_t l = k + 1; l < arrays.size(); ++l)
             if (rep(arrays[l]) == r) {
+                walked.insert(r);
                 mark_chains_strat(q);
                 break;
             }

@@ -475,15 +475,8 @@ TEST(ArrDifferential, ConstantsReachedThroughEqualitiesMeetOverWritesOnDemand)
     check_constants_through_equalities({"-o theory.arr.mode=1"});
 }
 
-// A generated incremental script (fuzz_smt.py gen AUFLIA 7082) whose last
-// two checks are unsat: its arrays meet constant arrays through ite and
-// equalities, and the arrays of one constant in a class differ below the
-// top index each writes. Leaving out the lemma that carries a constant down
-// to a write's array whenever that array's class held an array of the same
-// constant answered both sat. Every verdict must be z3's, with models asked
-// after each check, in the setting the search found it in and in the
-// defaults.
-const std::string constants_below_writes_script =
+// The declarations of the script fuzz_smt.py gen AUFLIA 7082 makes
+const std::string w7082_declarations =
     "(set-logic QF_AUFLIA)\n"
     "(declare-fun f (Int) Int)\n"
     "(declare-fun g ((Array Int Int) Int) Int)\n"
@@ -495,7 +488,18 @@ const std::string constants_below_writes_script =
     "(declare-fun x5 () Int)\n"
     "(declare-fun a6 () (Array Int Int))\n"
     "(declare-fun a7 () (Array Int Int))\n"
-    "(declare-fun a8 () (Array Int Int))\n"
+    "(declare-fun a8 () (Array Int Int))\n";
+
+// A generated incremental script (fuzz_smt.py gen AUFLIA 7082) whose last
+// two checks are unsat: its arrays meet constant arrays through ite and
+// equalities, and the arrays of one constant in a class differ below the
+// top index each writes. Leaving out the lemma that carries a constant down
+// to a write's array whenever that array's class held an array of the same
+// constant answered both sat. Every verdict must be z3's, with models asked
+// after each check, in the setting the search found it in and in the
+// defaults.
+const std::string constants_below_writes_script =
+    w7082_declarations +
     "(assert (= (store (store (store (store (store (ite (>= (ite (>= (select ((as const (Array Int Int)) 5) x4) (ite (>= (select a6 x3) (- x2 x3)) x3 x5)) (- 2) x4) (g a6 x3)) (store a7 x4 x4) a8) 1 (ite (not (= (f (- 2)) (+ x3 3))) (+ x5 x3) (+ x3 x4))) (- (+ (- 3) x5) x2) (+ (g a6 x4) x3)) (+ (f x5) (g a8 3)) (- 1)) (select (store a6 (- 2) x4) (g a8 x4)) (ite (and p1 (<= (select ((as const (Array Int Int)) (- 2)) x5) (+ 4 x5))) (+ x3 x3) (+ x3 (- 2)))) (+ (* 1 (- 3)) (ite (>= 5 (select a7 x3)) 0 x3)) (+ (f x3) (+ (- 1) x5))) (store (store (store a8 x3 x4) (* 3 x4) (select a8 4)) (ite (= (= a7 (store (store a7 x5 4) x5 x3)) (= (* 1 x5) (f x4))) (+ x3 x2) (* (- 2) 1)) (select a6 (- (- 3) x3)))))\n"
     "(assert (>= (ite (= (select (store a8 3 x3) (+ (- 2) x2)) (+ (+ 4 x2) (ite (>= (- x3 x3) x4) x5 x4))) (ite (ite (distinct (store a8 x2 x4) (store a7 x5 x4)) (distinct (* (- 2) 3) (ite p1 x4 x5)) (>= x5 (+ 2 1))) (- x5 2) (+ x4 x3)) (f (f (- 3)))) (f (f (+ x2 x2)))))\n"
     "(assert (not (or (= a8 (store a7 x4 x5)) (= (store a7 x3 x5) a7))))\n"
@@ -516,9 +520,14 @@ const std::string constants_below_writes_script =
     "(check-sat)\n"
     "(get-model)\n";
 
-TEST(ArrDifferential, ArraysOfOneConstantApartBelowTheirWrites)
+namespace {
+
+// The verdicts of an incremental script, one word each: z3 must give
+// `expected` (under ALL, without the get-model commands) and the solver the
+// same in every setting, each with model_generation=true.
+void expect_z3_verdicts(const std::string &script, const std::string &expected,
+                        const std::vector<std::string> &settings)
 {
-    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
     Paths p = setup();
     ASSERT_FALSE(p.dir.empty());
     auto verdicts = [](const std::string &out) {
@@ -528,22 +537,71 @@ TEST(ArrDifferential, ArraysOfOneConstantApartBelowTheirWrites)
             if (line == "sat" || line == "unsat" || line == "unknown") v += line + " ";
         return v;
     };
-    std::string all = std::regex_replace(constants_below_writes_script, std::regex(R"(\(set-logic [A-Z_]+\))"),
-                                         "(set-logic ALL)");
+    std::string all = std::regex_replace(script, std::regex(R"(\(set-logic [A-Z_]+\))"), "(set-logic ALL)");
     all = std::regex_replace(all, std::regex(R"(\(get-model\)\n)"), "");
     std::ofstream(p.dir + "/z.smt2") << all;
-    const std::string expected = verdicts(run("/usr/bin/z3 -T:20 " + p.dir + "/z.smt2"));
-    ASSERT_EQ(expected, "sat sat sat unsat unsat ");
-    std::ofstream(p.dir + "/c.smt2") << constants_below_writes_script;
-    const std::string found = "-o theory.arr.enable_witness=true -o theory.arr.enable_foreign=true "
-                              "-o theory.arr.enable_nonlinear_strat=true";
-    for (const std::string &opts : {found, found + " -o random_seed=1", found + " -o random_seed=2",
-                                   found + " -o random_seed=5", std::string(), std::string("-o random_seed=1"),
-                                   std::string("-o random_seed=2")}) {
+    ASSERT_EQ(verdicts(run("/usr/bin/z3 -T:20 " + p.dir + "/z.smt2")), expected);
+    std::ofstream(p.dir + "/c.smt2") << script;
+    for (const std::string &opts : settings) {
         const std::string out =
             run("timeout 20 " + p.solver + " -o model_generation=true " + opts + " " + p.dir + "/c.smt2 2>&1");
         EXPECT_EQ(verdicts(out), expected) << opts << "\n" << out;
     }
+}
+
+} // namespace
+
+TEST(ArrDifferential, ArraysOfOneConstantApartBelowTheirWrites)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    const std::string found = "-o theory.arr.enable_witness=true -o theory.arr.enable_foreign=true "
+                              "-o theory.arr.enable_nonlinear_strat=true";
+    expect_z3_verdicts(constants_below_writes_script, "sat sat sat unsat unsat ",
+                       {found, found + " -o random_seed=1", found + " -o random_seed=2", found + " -o random_seed=5",
+                        found + " -o random_seed=8", "", "-o random_seed=1", "-o random_seed=2", "-o random_seed=3"});
+}
+
+// A reduced generated script (from fuzz_smt.py gen AUFLIA 7082) whose last
+// check is unsat: a chain of six writes over a6 equals a8, and a6 = a8, so
+// the chain's top is in the class of its own bottom. That class's
+// representative a6 is also the array of another write, (store a6 2 x4),
+// whose class was walked first when the set of arrays that take the
+// read-over-write lemmas up to their writes was built: a6 was marked there
+// and its own class skipped as if walked. The writes inside the chain stayed
+// out of the set, no lemma took the write at index 0 up to the top, and the
+// model kept a8[0] = 4 under a last write of x2 = -6 at 0: sat. Every
+// verdict must be z3's, with models, in the settings and seeds it showed in.
+const std::string chain_over_its_own_bottom_script =
+    w7082_declarations +
+    "(assert (= (store (store (store a8 1 x3) (+ (- 3) x5) x4) (select (store a6 2 x4) x4) (+ x3 x3)) a8))\n"
+    "(assert (>= (ite (= (select a8 (- 2)) (+ (+ 4 x2) (ite (>= (- x3 x3) x4) x5 x4))) (ite (ite (distinct "
+    "(store a8 x2 x4) a7) (distinct (- 2) (ite p1 x4 x5)) (>= x5 1)) x5 (+ x4 x3)) (f (f 3))) (f (f (+ x2 x2)))))\n"
+    "(assert (not (or (= a8 (store a7 x4 x5)) (= (store a7 x3 x5) a7))))\n"
+    "(check-sat)\n"
+    "(assert (and (<= x4 (+ (+ x4 x5) (ite (= (store (store (store (store (store a8 x2 1) x4 x4) 0 x3) x2 4) x5 1) "
+    "a8) x3 x5))) (ite (= a7 (store ((as const (Array Int Int)) x5) x5 x3)) false (distinct x2 0))))\n"
+    "(check-sat)\n"
+    "(assert (= (store (store (store (store (store (store (ite (distinct x5 x3) a6 a6) (select a6 x5) (+ 2 x3)) "
+    "(ite (or p0 (>= (- x2 x3) (+ x4 2))) (select ((as const (Array Int Int)) 5) x4) (+ x3 3)) (g (store a8 x4 "
+    "x4) (ite (<= (f x3) (g a6 3)) x3 x2))) (+ 1 (select a6 3)) x5) (f x5) (g (store ((as const (Array Int Int)) "
+    "x5) x3 x4) (select a7 x3))) 0 x2) (f (g a6 0)) (* 3 (+ x2 x2))) a8))\n"
+    "(assert (and (or (xor (= x4 3) p1) (= a6 (store a6 x2 x3))) (and (= (< (select a7 0) (g a6 x2)) p1) (and (= "
+    "x5 (- 2)) (>= (select a7 1) 2)))))\n"
+    "(assert (= (+ (- (- x3 x2) (+ x4 x4)) (select (store a7 x2 x5) (+ 3 x5))) (ite (= (=> p0 (= 2 (ite (= a6 "
+    "(store a7 x2 x4)) x5 0))) (=> (< x5 x2) p1)) (* 3 x2) (+ 1 (g a8 2)))))\n"
+    "(assert (and (and (= a6 a8) (< (g a7 x3) (+ x4 x2))) (not (< (* (- 1) x2) (select a8 x2)))))\n"
+    "(check-sat)\n";
+
+TEST(ArrDifferential, WriteChainInTheClassOfItsOwnBottom)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    const std::string strat = "-o theory.arr.enable_nonlinear_strat=true";
+    const std::string witness = "-o theory.arr.enable_witness=true -o theory.arr.enable_foreign=true";
+    // the defaults and the witness setting showed it at their default seed
+    // and at seeds 2 and 4, the nonlinear strategy at seed 3
+    expect_z3_verdicts(chain_over_its_own_bottom_script, "sat sat unsat ",
+                       {"", "-o random_seed=1", "-o random_seed=2", "-o random_seed=4", witness,
+                        strat + " -o random_seed=3", witness + " " + strat, witness + " " + strat + " -o random_seed=3"});
 }
 
 // Index terms whose values agree only through arithmetic: the array solver

@@ -9,21 +9,59 @@
 
 namespace drev {
 
+// The equalities of alien terms that the adaptor holds back are asserted
+// only for the duration of a complete check: the values that check leaves
+// meet them, but the bounds they add are gone once it returns. The steps
+// that move values afterwards (the separation of interface values before
+// the combination's questions, the choice of the model's values) obey the
+// asserted bounds only, and moved values that a held-back equality binds:
+// the combination settled its questions on values where a variable and a
+// read it equals differed, the next complete check put them back together,
+// and the model gave f two values at one argument ("Invalid model"). Such
+// a step runs with them asserted again. Values that no longer meet them all
+// (none such is known after a complete check) are moved without them.
+void LaSolverInterface::with_delayed_asserted(const std::function<void()> &f)
+{
+    struct PopHeld {
+        la::Solver &simplex;
+        int32_t count = 0;
+        ~PopHeld()
+        {
+            for (; count > 0; --count) simplex.pop_constraint();
+        }
+    } held{*simplex};
+    if (!delayed.empty() && std::all_of(delayed.begin(), delayed.end(),
+                                        [&](int32_t d) { return d == -1 || simplex->values_meet(d); })) {
+        simplex->assert_level = decision_level();
+        for (int32_t d : delayed) {
+            if (d == -1) continue;
+            ++held.count;
+            if (!simplex->assert_constraint(d)) {
+                for (; held.count > 0; --held.count) simplex->pop_constraint();
+                break;
+            }
+        }
+    }
+    f();
+}
+
 void LaSolverInterface::build_model()
 {
     if (deferred) return;
-    simplex->refresh_values();
-    std::vector<Number> &numerals = simplex->interface_numerals;
-    numerals.clear();
-    Number n;
-    for (const Term *t : interface_terms)
-        if (tm_->get_number(t->get_symbol(), &n)) numerals.push_back(n);
-    std::sort(numerals.begin(), numerals.end());
-    if (int_solver) {
-        int_solver->build_model(model_diseqs);
-    } else {
-        simplex->build_model(model_diseqs);
-    }
+    with_delayed_asserted([&] {
+        simplex->refresh_values();
+        std::vector<Number> &numerals = simplex->interface_numerals;
+        numerals.clear();
+        Number n;
+        for (const Term *t : interface_terms)
+            if (tm_->get_number(t->get_symbol(), &n)) numerals.push_back(n);
+        std::sort(numerals.begin(), numerals.end());
+        if (int_solver) {
+            int_solver->build_model(model_diseqs);
+        } else {
+            simplex->build_model(model_diseqs);
+        }
+    });
     model_diseqs.clear();
 }
 
@@ -63,12 +101,14 @@ void LaSolverInterface::build_abstract_model()
 {
     model_diseqs.clear();
     if (deferred) return;
-    simplex->refresh_values();
-    if (int_solver) {
-        int_solver->build_abstract_model(interface_terms);
-    } else if (!simplex->interface_vars.empty()) {
-        simplex->separate_interface_values(tm_, &mapper);
-    }
+    with_delayed_asserted([&] {
+        simplex->refresh_values();
+        if (int_solver) {
+            int_solver->build_abstract_model(interface_terms);
+        } else if (!simplex->interface_vars.empty()) {
+            simplex->separate_interface_values(tm_, &mapper);
+        }
+    });
 }
 
 bool LaSolverInterface::model_values_differ(const Term *t1, const Term *t2)

@@ -97,26 +97,6 @@ bool Solver::solve(bool skip_disequalities)
     return ok;
 }
 
-bool Solver::values_meet(int32_t id)
-{
-    auto it = constraints.find(id);
-    DeltaValue v;
-    if (it == constraints.end() || !get_value(it->second.var, v)) return false;
-    const DeltaValue &c = it->second.bound;
-    switch (it->second.kind()) {
-    case LOWER:
-        return c <= v;
-    case UPPER:
-        return v <= c;
-    case EQUAL:
-        return v == c;
-    case DISEQUAL:
-        return v != c;
-    default:
-        return false;
-    }
-}
-
 bool Solver::do_check_disequalities()
 {
     std::vector<int32_t> saved_changed;

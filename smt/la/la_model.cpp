@@ -9,59 +9,21 @@
 
 namespace drev {
 
-// The equalities of alien terms that the adaptor holds back are asserted
-// only for the duration of a complete check: the values that check leaves
-// meet them, but the bounds they add are gone once it returns. The steps
-// that move values afterwards (the separation of interface values before
-// the combination's questions, the choice of the model's values) obey the
-// asserted bounds only, and moved values that a held-back equality binds:
-// the combination settled its questions on values where a variable and a
-// read it equals differed, the next complete check put them back together,
-// and the model gave f two values at one argument ("Invalid model"). Such
-// a step runs with them asserted again. Values that no longer meet them all
-// (none such is known after a complete check) are moved without them.
-void LaSolverInterface::with_delayed_asserted(const std::function<void()> &f)
-{
-    struct PopHeld {
-        la::Solver &simplex;
-        int32_t count = 0;
-        ~PopHeld()
-        {
-            for (; count > 0; --count) simplex.pop_constraint();
-        }
-    } held{*simplex};
-    if (!delayed.empty() && std::all_of(delayed.begin(), delayed.end(),
-                                        [&](int32_t d) { return d == -1 || simplex->values_meet(d); })) {
-        simplex->assert_level = decision_level();
-        for (int32_t d : delayed) {
-            if (d == -1) continue;
-            ++held.count;
-            if (!simplex->assert_constraint(d)) {
-                for (; held.count > 0; --held.count) simplex->pop_constraint();
-                break;
-            }
-        }
-    }
-    f();
-}
-
 void LaSolverInterface::build_model()
 {
     if (deferred) return;
-    with_delayed_asserted([&] {
-        simplex->refresh_values();
-        std::vector<Number> &numerals = simplex->interface_numerals;
-        numerals.clear();
-        Number n;
-        for (const Term *t : interface_terms)
-            if (tm_->get_number(t->get_symbol(), &n)) numerals.push_back(n);
-        std::sort(numerals.begin(), numerals.end());
-        if (int_solver) {
-            int_solver->build_model(model_diseqs);
-        } else {
-            simplex->build_model(model_diseqs);
-        }
-    });
+    simplex->refresh_values();
+    std::vector<Number> &numerals = simplex->interface_numerals;
+    numerals.clear();
+    Number n;
+    for (const Term *t : interface_terms)
+        if (tm_->get_number(t->get_symbol(), &n)) numerals.push_back(n);
+    std::sort(numerals.begin(), numerals.end());
+    if (int_solver) {
+        int_solver->build_model(model_diseqs);
+    } else {
+        simplex->build_model(model_diseqs);
+    }
     model_diseqs.clear();
 }
 
@@ -101,14 +63,23 @@ void LaSolverInterface::build_abstract_model()
 {
     model_diseqs.clear();
     if (deferred) return;
-    with_delayed_asserted([&] {
-        simplex->refresh_values();
-        if (int_solver) {
-            int_solver->build_abstract_model(interface_terms);
-        } else if (!simplex->interface_vars.empty()) {
-            simplex->separate_interface_values(tm_, &mapper);
-        }
-    });
+    simplex->refresh_values();
+    // The equalities of alien terms held back to complete checks are not
+    // asserted now: the values that check left meet them, but separation
+    // sees only the asserted bounds and moved a term apart from the variable
+    // a held equality binds it to. The combination then settled its
+    // questions on those values, the next complete check put the pair back
+    // together, and the model gave f two values at one argument ("Invalid
+    // model"). Asserting them again around the separation kept that pair,
+    // but gave wrong models elsewhere (pinned, z3 refused them). With any
+    // held back the values stay unseparated: the combination asks about the
+    // pairs that share a value, at the cost of more equalities.
+    if (!delayed.empty()) return;
+    if (int_solver) {
+        int_solver->build_abstract_model(interface_terms);
+    } else if (!simplex->interface_vars.empty()) {
+        simplex->separate_interface_values(tm_, &mapper);
+    }
 }
 
 bool LaSolverInterface::model_values_differ(const Term *t1, const Term *t2)

@@ -155,9 +155,6 @@ private:
     void explain_constraint(int32_t j, std::vector<TLit> &out, proof::Proof *base,
                             proof::TheoryCombinationChain *&chain);
     bool int_model_integral();
-    // Runs f with the held-back equalities of alien terms asserted, when the
-    // values meet them all (see la_model.cpp).
-    void with_delayed_asserted(const std::function<void()> &f);
     bool proofs() const;
 
     LaConfig &config;

@@ -130,8 +130,6 @@ public:
     void build_model(const std::vector<LinearCombination> &diseqs);
     bool get_model_value(int32_t var, Number &out) const;
     bool get_value(int32_t var, DeltaValue &out);
-    // Whether the current values meet a told constraint, asserted or not.
-    bool values_meet(int32_t id);
     // The value the search holds for a variable of the tableau, or null
     // (an eliminated variable, or one the tableau has not seen).
     const DeltaValue *current_value(int32_t var) const

@@ -3346,13 +3346,15 @@ TEST(ArrDifferential, ReadOverWriteSearchAtPartialChecksEnds)
     EXPECT_EQ(out.rfind("no failure", 0), 0u) << out;
 }
 
-// Campaign scripts (AUF2 70052 and 70060, not reduced) with the equalities
-// of alien terms held back to complete checks (delay_alien, the one option
-// of each first line that they need): arithmetic separated its interface
-// values once a check had popped those equalities, moved a read apart from
-// the variable it equals, and the combination settled on values that the
-// next check put back together; the model gave f two values at one
-// argument and the second check printed "Invalid model". Every answer is
+// Campaign scripts (not reduced) with the equalities of alien terms held
+// back to complete checks (delay_alien, the one option of each first line
+// that they need). On AUF2 70052 and 70060 arithmetic separated its
+// interface values once a check had popped those equalities, moved a read
+// apart from the variable it equals, and the combination settled on values
+// that the next check put back together; the model gave f two values at one
+// argument and a check printed "Invalid model". Asserting the held
+// equalities again around the separation mended those two but printed, on
+// AUFLIA 73588, a model that z3 refuses at the third check. Every answer is
 // judged by z3 and every model pinned and judged again (by the campaign's
 // own judge).
 TEST(ArrDifferential, HeldBackAlienEqualitiesKeepTheModel)
@@ -3422,6 +3424,33 @@ TEST(ArrDifferential, HeldBackAlienEqualitiesKeepTheModel)
 (get-model)
 (assert (or (= (= a9 (store a8 x4 x3)) (distinct 0 (f (select a9 x5)))) (<= (f (select a9 (+ x7 x6))) x4)))
 (assert (>= (f x3) (f (select (store a9 (f (select a8 x3)) (select (ite (distinct (f (select a8 x7)) (f (select a8 x7))) ((as const (Array Int Int)) x3) a8) x5)) (h (select (store a9 5 5) (- 3)) (- x7 x6))))))
+(check-sat)
+(get-model))smt"},
+        {"AUFLIA-73588", R"smt(; options: shallow_incrementality=true theory.la.delay_alien=true
+(set-logic QF_AUFLIA)
+(declare-fun f (Int) Int)
+(declare-fun g ((Array Int Int) Int) Int)
+(declare-fun p0 () Bool)
+(declare-fun p1 () Bool)
+(declare-fun x2 () Int)
+(declare-fun x3 () Int)
+(declare-fun x4 () Int)
+(declare-fun x5 () Int)
+(declare-fun x6 () Int)
+(declare-fun a7 () (Array Int Int))
+(declare-fun a8 () (Array Int Int))
+(declare-fun a9 () (Array Int Int))
+(assert (xor (and (not (distinct (- 3) (select a8 x6))) (= x3 x3)) (= a8 (store (store a9 x4 0) x5 x2))))
+(assert (not (and (= (< (g a9 5) (ite (= (store a7 0 x6) a9) x4 x4)) (<= 3 x6)) (<= (ite p0 x4 x4) (* (- 2) x6)))))
+(assert (>= (+ (+ (select a9 x3) (+ (- 3) 3)) 3) x6))
+(assert (= (store (store a9 (+ 3 5) (+ 5 x6)) (+ (ite (distinct (store a7 x2 x5) (store a8 x3 x5)) x6 x4) (f x4)) (- (g a8 x5) (f x6))) ((as const (Array Int Int)) 3)))
+(check-sat)
+(get-model)
+(assert (= (store (store a8 (f x6) (f x2)) (g (store a7 x4 x3) (ite p0 x2 5)) (ite (distinct (+ (- 2) x4) (select a8 x2)) x5 (g a9 0))) (store (store (store a9 x5 x2) x2 (* 2 (- 3))) (* 1 (select a8 x6)) (+ (ite (= (store a9 x6 x2) (store a9 0 x3)) x6 x3) (- 2)))))
+(check-sat-assuming ((not p0)))
+(get-model)
+(assert (or (not (= (store a9 5 x4) a8)) (and (or (>= x2 (f (- 1))) (<= (ite (= (f x2) 3) x6 x3) (select a7 x3))) (xor (distinct a9 (store (store a9 x3 x3) x2 x6)) (<= (f x5) (g ((as const (Array Int Int)) x6) x6))))))
+(assert (or (=> (=> (>= (- 2) x3) (<= (+ x6 x2) (ite (<= x6 x5) x5 x5))) (and p0 (distinct a7 a8))) (= a9 (store a7 x6 (f x3)))))
 (check-sat)
 (get-model))smt"},
     };

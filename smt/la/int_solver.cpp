@@ -431,7 +431,7 @@ void IntSolver::build_model(const std::vector<la::LinearCombination> &diseqs)
     simplex->build_model(diseqs);
 }
 
-void IntSolver::build_abstract_model(const std::unordered_set<const Term *> &interface_terms)
+void IntSolver::build_abstract_model(const std::unordered_set<const Term *> &interface_terms, bool outer)
 {
     // The values handed out come from the simplex in use: separate there;
     // the one-sided values then follow the moved values.
@@ -440,7 +440,7 @@ void IntSolver::build_abstract_model(const std::unordered_set<const Term *> &int
         fix_one_sided_values();
         return;
     }
-    if (!simplex->interface_vars.empty()) simplex->separate_interface_values(tm, mapper);
+    if (outer && !simplex->interface_vars.empty()) simplex->separate_interface_values(tm, mapper);
 }
 
 // In state 3 the values are those of the internal search's model. A

@@ -64,9 +64,23 @@ void LaSolverInterface::build_abstract_model()
     model_diseqs.clear();
     if (deferred) return;
     simplex->refresh_values();
+    // The equalities of alien terms held back to complete checks are not
+    // asserted now: the values that check left meet them, but separation on
+    // the simplex sees only the asserted bounds and moved a term apart from
+    // the variable a held equality binds it to. The combination then
+    // settled its questions on those values, the next complete check put
+    // the pair back together, and the model gave f two values at one
+    // argument ("Invalid model"). Asserting them again around the separation
+    // kept that pair, but gave wrong models elsewhere (pinned, z3 refused
+    // them). With any held back the simplex's values stay unseparated: the
+    // combination asks about the pairs that share a value, at the cost of
+    // more equalities. The internal search's model (the integer layer's)
+    // was found with them asserted and is separated on its own problem,
+    // which holds them.
+    const bool outer = delayed.empty();
     if (int_solver) {
-        int_solver->build_abstract_model(interface_terms);
-    } else if (!simplex->interface_vars.empty()) {
+        int_solver->build_abstract_model(interface_terms, outer);
+    } else if (outer && !simplex->interface_vars.empty()) {
         simplex->separate_interface_values(tm_, &mapper);
     }
 }

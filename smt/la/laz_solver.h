@@ -57,7 +57,9 @@ public:
     // Moves the next lemma (terms; (not a) for a negative literal) into lemma.
     virtual bool take_lemma(std::vector<const Term *> &lemma, bool &flag) = 0;
     virtual void build_model(const std::vector<la::LinearCombination> &diseqs) = 0;
-    virtual void build_abstract_model(const std::unordered_set<const Term *> &interface_terms) = 0;
+    // Separates the values handed out; those of the outer simplex only when
+    // outer is set (the internal search's model is always separated).
+    virtual void build_abstract_model(const std::unordered_set<const Term *> &interface_terms, bool outer) = 0;
     virtual bool get_value(int32_t var, Number &out) = 0;
     virtual bool get_delta_value(int32_t var, la::DeltaValue &out) = 0;
     virtual bool values_equal(int32_t x, int32_t y) = 0;

@@ -3342,6 +3342,18 @@ TEST(ArrDifferential, CheckAfterScopesAndAnAssumptionGivesAModel)
     }
 }
 
+// The campaign's own judge (fuzz_smt.py check) on a script it wrote, with
+// the options of its first line: every answer against z3's (cvc5 the second
+// judge), every model pinned into the assertions of its check and judged by
+// z3, and an error or a crash a failure. It prints "no failure" first when
+// all holds. The bound is on processor time, which load does not stretch.
+std::string campaign_judgement(const Paths &p, const char *src, const std::string &file, int cpu_seconds)
+{
+    // The campaign tool makes its own scratch directory: in the test's, through TMPDIR.
+    return run("ulimit -t " + std::to_string(cpu_seconds) + "; TMPDIR=" + p.dir + " python3 " + std::string(src) +
+               "/bench/smtlib/fuzz_smt.py check " + file + " --timeout 600 --solver " + p.solver + " 2>&1");
+}
+
 // Read-over-write lemmas at partial checks (a campaign script, not reduced):
 // the lemmas read every array of a class at the same few index classes, and
 // each partial check looked at each read of the class once per write of it,
@@ -3388,11 +3400,123 @@ TEST(ArrDifferential, ReadOverWriteSearchAtPartialChecksEnds)
         "(assert (and (distinct (+ (ite (= a7 (store a7 x2 2)) x3 4) (select a8 x4)) (ite (and (= (select a8 (- 3)) (f x6)) (distinct a7 (store a7 0 x5))) (* (- 1) x5) (- x6 0))) (= (store (store a8 3 x4) x5 x2) (store a7 x4 (g ((as const (Array Int Int)) x5) x5)))))\n"
         "(check-sat)\n"
         "(get-model)\n";
-    // The campaign tool makes its own scratch directory: in the test's, through TMPDIR.
-    const std::string out = run("ulimit -t 100; TMPDIR=" + p.dir + " python3 " + std::string(src) +
-                                "/bench/smtlib/fuzz_smt.py check " + p.dir + "/c.smt2 --timeout 600 --solver " +
-                                p.solver + " 2>&1");
+    const std::string out = campaign_judgement(p, src, p.dir + "/c.smt2", 100);
     EXPECT_EQ(out.rfind("no failure", 0), 0u) << out;
+}
+
+// Campaign scripts (not reduced) with the equalities of alien terms held
+// back to complete checks (delay_alien, the one option of each first line
+// that they need). On AUF2 70052 and 70060 arithmetic separated its
+// interface values once a check had popped those equalities, moved a read
+// apart from the variable it equals, and the combination settled on values
+// that the next check put back together; the model gave f two values at one
+// argument and a check printed "Invalid model". Asserting the held
+// equalities again around the separation mended those two but printed, on
+// AUFLIA 73588, a model that z3 refuses at the third check. Every answer is
+// judged by z3 and every model pinned and judged again (by the campaign's
+// own judge).
+TEST(ArrDifferential, HeldBackAlienEqualitiesKeepTheModel)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    const char *src = std::getenv("KORLIX_SOURCE_DIR");
+    Paths p = setup();
+    ASSERT_TRUE(src && !p.dir.empty());
+    const std::pair<const char *, const char *> scripts[] = {
+        {"AUF2-70052", R"smt(; options: theory.arr.permanent_lemma_inst=false preprocessor.simplification=2 shallow_incrementality=true theory.la.delay_alien=true
+(set-logic QF_AUFLIA)
+(declare-fun f (Int) Int)
+(declare-fun g ((Array Int Int) Int) Int)
+(declare-fun h (Int Int) Int)
+(declare-fun fa (Int) (Array Int Int))
+(declare-fun p0 () Bool)
+(declare-fun x1 () Int)
+(declare-fun x2 () Int)
+(declare-fun x3 () Int)
+(declare-fun x4 () Int)
+(declare-fun a5 () (Array Int Int))
+(declare-fun a6 () (Array Int Int))
+(declare-fun a7 () (Array Int Int))
+(assert (not (<= (f (g ((as const (Array Int Int)) x4) x2)) (- (select a5 x4) (select (ite (distinct (+ x1 x1) (select ((as const (Array Int Int)) x2) x2)) a7 a7) 1)))))
+(check-sat-assuming ((not p0)))
+(get-model)
+(assert (and (ite (= (>= (ite (= (select a5 x1) (select (ite (>= (+ x4 x2) (ite p0 x1 x4)) a7 a7) x3)) x4 x4) (h (select a6 5) x3)) (distinct (f x1) x4)) (xor p0 (= (+ x4 4) (f (select a5 x2)))) (distinct (h (select a6 x3) (- 1)) (select a7 x1))) (or (<= (f (select a7 x2)) (f (select a5 x4))) (= (g a7 4) (- (- 3) x2)))))
+(assert (>= (g (fa (f (select a6 x2))) (f (select a7 (+ x2 x4)))) (f x3)))
+(assert (= (h (select a5 (+ (g a7 x3) (+ x3 3))) (h (select a5 (select a7 3)) (f (select a6 x1)))) (f (select (store (store a5 x4 x1) (- x4 x4) (* 2 x3)) (select (store a7 x4 (- 1)) (f (select a7 x4)))))))
+(push 1)
+(assert (not (= (= (= a5 (store a5 x3 x4)) (< (ite (<= (f x2) (select a6 x1)) x4 x4) x3)) (distinct (+ x1 x3) (g a7 3)))))
+(assert (distinct (+ (- (h (select a5 x1) x2) (+ x4 1)) (select (store a7 1 x2) (* 0 x1))) (+ (select (store a5 x3 x2) (h (select a7 0) 0)) (h (select (ite p0 a5 a6) (- 4 x2)) (select a5 x2)))))
+(push 1)
+(assert (xor (= (store a7 (select (ite (<= (select a5 x3) (ite p0 x3 x2)) a7 a6) x2) (ite (< (ite (= a7 (ite (< (h (select a5 x4) x1) (+ x2 x1)) a6 a5)) 5 x2) (f (select a7 x4))) 5 x2)) (fa (- 2))) (and (xor (distinct (f (select a5 3)) x2) (<= (f (select a5 x1)) (+ x3 x1))) (= (- (- 1) x4) (* (- 1) x3)))))
+(check-sat)
+(get-model))smt"},
+        {"AUF2-70060", R"smt(; options: theory.la.delay_alien=true theory.arr.lazy_lemmas=false dpll.branching_random_frequency=0.2 theory.la.pure_equality_filtering=true
+(set-logic QF_AUFLIA)
+(declare-fun f (Int) Int)
+(declare-fun g ((Array Int Int) Int) Int)
+(declare-fun h (Int Int) Int)
+(declare-fun fa (Int) (Array Int Int))
+(declare-fun p0 () Bool)
+(declare-fun p1 () Bool)
+(declare-fun p2 () Bool)
+(declare-fun x3 () Int)
+(declare-fun x4 () Int)
+(declare-fun x5 () Int)
+(declare-fun x6 () Int)
+(declare-fun x7 () Int)
+(declare-fun a8 () (Array Int Int))
+(declare-fun a9 () (Array Int Int))
+(assert (<= x6 (* 1 (select (ite (= (g a8 x5) (* (- 1) x3)) (store a9 x6 x6) a8) (f x7)))))
+(assert (and (and (xor (= a8 (ite (>= (- x4 x7) (g a8 x4)) a9 a9)) p1) (<= (select a9 x6) (g a8 x7))) p2))
+(check-sat)
+(get-model)
+(assert (= (= (fa (- x6 x7)) (store a8 (ite p2 x6 x7) 3)) (ite (< (f (select a8 0)) x5) (not (distinct (* (- 2) x7) x4)) (>= (- 1) (* 3 4)))))
+(assert (= (<= x4 (g (store a9 (- 1) x5) (f 2))) (and (and (>= (ite (< (- x7 (- 3)) (select (ite (>= (ite (= x3 (ite (= (g a9 x6) (+ x5 0)) x3 x4)) x7 x6) (select (ite (= (ite (distinct (ite (<= (ite p1 x6 x7) x6) a9 a8) (ite (<= (h (select a8 3) x7) (f (select a9 0))) a9 a8)) a8 a9) (store a9 x5 x3)) a9 a9) x4)) a8 a8) x7)) x6 x6) (select a9 x6)) (< (+ x7 x6) (f (select a8 (- 1))))) (= (+ x6 (- 2)) (select a8 3)))))
+(assert (= (store a9 (ite (<= (f (select a8 x7)) (f (select ((as const (Array Int Int)) x6) x3))) (select (ite (<= (+ x5 4) (select (ite (= (+ x3 x7) (f (select a8 5))) a8 a8) x6)) a8 a9) 4) (f (select a8 x5))) (select (ite (<= (select (ite (= (select a8 x4) (select a9 x6)) a8 a9) x5) (h (select a9 (- 2)) x3)) (store a8 x4 x4) (ite (>= (h (select a8 x7) x5) x5) a9 ((as const (Array Int Int)) (- 3)))) (+ x4 4))) (store a9 (g a9 (- 3)) (f (select a9 x6)))))
+(check-sat-assuming ((not p1) p2))
+(get-model)
+(assert (not (or (or (distinct (select a8 x7) (g ((as const (Array Int Int)) x5) x6)) p0) (and (= a9 (fa x5)) (= a8 (ite (< (select (ite (= (store a8 x4 x4) (store a9 x6 x3)) a8 a8) 2) (ite (<= (+ x4 4) (ite (= a8 (ite (distinct x3 (+ 3 5)) a8 a9)) x7 x4)) x6 x5)) a8 a8))))))
+(assert (= (select (store a8 x6 (f (select a9 x7))) (h (select (store a9 4 2) (- x7 4)) (+ x7 x4))) (ite (= (+ (select (ite (<= (h (select a9 x5) x3) (ite (distinct (* 0 x6) (select a9 x5)) x4 x7)) a9 a8) 5) (+ x4 x3)) (f x7)) (+ (+ 4 x5) (h (select a8 x3) x3)) (select (ite (< (+ x5 x7) (ite (< (f (select ((as const (Array Int Int)) 1) 4)) (f x7)) 1 x6)) a9 (store a9 5 x4)) (+ x7 x3)))))
+(check-sat-assuming (p0 (not p1) p2))
+(get-model)
+(check-sat-assuming (p0))
+(get-model)
+(assert (or (= (= a9 (store a8 x4 x3)) (distinct 0 (f (select a9 x5)))) (<= (f (select a9 (+ x7 x6))) x4)))
+(assert (>= (f x3) (f (select (store a9 (f (select a8 x3)) (select (ite (distinct (f (select a8 x7)) (f (select a8 x7))) ((as const (Array Int Int)) x3) a8) x5)) (h (select (store a9 5 5) (- 3)) (- x7 x6))))))
+(check-sat)
+(get-model))smt"},
+        {"AUFLIA-73588", R"smt(; options: shallow_incrementality=true theory.la.delay_alien=true
+(set-logic QF_AUFLIA)
+(declare-fun f (Int) Int)
+(declare-fun g ((Array Int Int) Int) Int)
+(declare-fun p0 () Bool)
+(declare-fun p1 () Bool)
+(declare-fun x2 () Int)
+(declare-fun x3 () Int)
+(declare-fun x4 () Int)
+(declare-fun x5 () Int)
+(declare-fun x6 () Int)
+(declare-fun a7 () (Array Int Int))
+(declare-fun a8 () (Array Int Int))
+(declare-fun a9 () (Array Int Int))
+(assert (xor (and (not (distinct (- 3) (select a8 x6))) (= x3 x3)) (= a8 (store (store a9 x4 0) x5 x2))))
+(assert (not (and (= (< (g a9 5) (ite (= (store a7 0 x6) a9) x4 x4)) (<= 3 x6)) (<= (ite p0 x4 x4) (* (- 2) x6)))))
+(assert (>= (+ (+ (select a9 x3) (+ (- 3) 3)) 3) x6))
+(assert (= (store (store a9 (+ 3 5) (+ 5 x6)) (+ (ite (distinct (store a7 x2 x5) (store a8 x3 x5)) x6 x4) (f x4)) (- (g a8 x5) (f x6))) ((as const (Array Int Int)) 3)))
+(check-sat)
+(get-model)
+(assert (= (store (store a8 (f x6) (f x2)) (g (store a7 x4 x3) (ite p0 x2 5)) (ite (distinct (+ (- 2) x4) (select a8 x2)) x5 (g a9 0))) (store (store (store a9 x5 x2) x2 (* 2 (- 3))) (* 1 (select a8 x6)) (+ (ite (= (store a9 x6 x2) (store a9 0 x3)) x6 x3) (- 2)))))
+(check-sat-assuming ((not p0)))
+(get-model)
+(assert (or (not (= (store a9 5 x4) a8)) (and (or (>= x2 (f (- 1))) (<= (ite (= (f x2) 3) x6 x3) (select a7 x3))) (xor (distinct a9 (store (store a9 x3 x3) x2 x6)) (<= (f x5) (g ((as const (Array Int Int)) x6) x6))))))
+(assert (or (=> (=> (>= (- 2) x3) (<= (+ x6 x2) (ite (<= x6 x5) x5 x5))) (and p0 (distinct a7 a8))) (= a9 (store a7 x6 (f x3)))))
+(check-sat)
+(get-model))smt"},
+    };
+    for (const auto &[name, script] : scripts) {
+        std::ofstream(p.dir + "/c.smt2") << script << "\n";
+        const std::string out = campaign_judgement(p, src, p.dir + "/c.smt2", 100);
+        EXPECT_EQ(out.rfind("no failure", 0), 0u) << name << "\n" << out;
+    }
 }
 
 // The model store met a read at an index variable, joined with the read at

@@ -179,3 +179,57 @@ TEST_F(AdaptorFixture, InternalSearchModelIsSeparated)
     // values to meet.
     EXPECT_EQ(seen.size(), vars.size());
 }
+
+// With alien equalities held back (delay_alien), f(x) = y is asserted only
+// for the duration of a complete check. The values the check leaves meet
+// it, and they must go on meeting it through the separation before the
+// combination's questions, the next complete check and the model. Moving
+// f(x) apart from y (they shared a value, and no asserted bound tied f(x)
+// to y) let the combination settle on values that the next complete check
+// put back together, and the model gave f two values at one argument. Over
+// the integers (through the integer layer) and the reals, with y fixed at 0
+// and 0 <= f(x) <= 4; z, an interface term that nothing ties, keeps its
+// value (while equalities are held back nothing is separated), and the
+// comparisons agree with the model's values.
+TEST_F(AdaptorFixture, HeldBackAlienEqualitiesBindSeparationAndModel)
+{
+    cfg.theory.la.delay_alien = true;
+    for (const Type *type : {tm.get_int_type(), tm.get_real_type()}) {
+        SCOPED_TRACE(type == tm.get_int_type() ? "Int" : "Real");
+        vars.clear();
+        const std::string n = type == tm.get_int_type() ? "i" : "r";
+        const Term *x = var("x" + n, type), *y = var("y" + n, type), *z = var("z" + n, type);
+        const Symbol *f = tm.make_symbol("f" + n, tm.make_function_type({type}, type));
+        std::vector<const Term *> args{x};
+        const Term *fx = tm.make_uninterpreted_function(f, args);
+        const std::vector<const Term *> atoms = {tm.make_equal(fx, y),   tm.make_leq(num(0), y), tm.make_leq(y, num(0)),
+                                                 tm.make_leq(num(0), fx), tm.make_leq(fx, num(4)), tm.make_leq(num(0), z),
+                                                 tm.make_leq(z, num(4))};
+        LaSolverInterface la(cfg.theory.la, &tm);
+        std::vector<TLit> lits;
+        for (const Term *a : atoms) {
+            la.tell_atom(a);
+            lits.push_back(make_tlit(a, false));
+        }
+        for (const Term *t : {fx, x, y, z}) la.add_interface_term(t);
+        la.new_decision_level();
+        for (TLit l : lits) ASSERT_TRUE(la.assume_literal(l));
+        ASSERT_TRUE(la.check(false));
+        // only the split of f(x) = y, which the assumed equality satisfies
+        for (std::vector<TLit> clause; la.has_lemma(); clause.clear()) {
+            la.get_next_lemma(clause);
+            EXPECT_EQ(clause.front(), lits.front()) << lit_smt(clause.front());
+        }
+        la.build_abstract_model();
+        EXPECT_TRUE(la.model_values_equal(fx, y)) << "separated across the held equality";
+        const bool z_apart = !la.model_values_equal(z, y);
+        // the check after the last questions keeps the values they saw
+        ASSERT_TRUE(la.check(false));
+        EXPECT_TRUE(la.model_values_equal(fx, y));
+        EXPECT_EQ(!la.model_values_equal(z, y), z_apart);
+        la.build_model();
+        EXPECT_EQ(eval(la, fx), eval(la, y));
+        EXPECT_EQ(eval(la, z) != eval(la, y), z_apart);
+        for (TLit l : lits) EXPECT_TRUE(holds(la, l)) << lit_smt(l);
+    }
+}

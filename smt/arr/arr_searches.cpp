@@ -169,6 +169,9 @@ bool Solver::collect_const_lemmas(std::vector<ConstCandidate> &out)
     auto known_rep = [&](const Term *t) -> const Term * {
         return arrays_.contains(t) || const_arrays_.contains(t) ? rep(t) : nullptr;
     };
+    // no constant-based array: no component can be mixed (and a problem of
+    // many writes would pay for the components at every call)
+    if (const_base_.empty()) return !out.empty();
     ClassComponents components;
     for (const auto &we : bowtie_)
         if (const Term *rw = known_rep(we.first), *ra = known_rep(we.first->get_arg(0)); rw && ra)

@@ -7,34 +7,12 @@
 #include "smt/arr/const_chain.h"
 #include "smt/arr/term_walk.h"
 #include "smt/euf/egraph.h"
+#include "smt/terms/term_union_find.h"
 
 namespace drev::arr {
 
 namespace {
 uint64_t search_limit(const ArrConfig *c, int32_t key) { return c->lazy_lemmas && key != 0 ? uint64_t(key) : 0; }
-
-// Union-find over array classes, each named by its representative; a class
-// never united is its own component.
-class ClassComponents {
-public:
-    const Term *find(const Term *x)
-    {
-        for (auto it = up_.find(x); it != up_.end(); it = up_.find(x)) {
-            auto next = up_.find(it->second);
-            if (next != up_.end()) it->second = next->second;
-            x = it->second;
-        }
-        return x;
-    }
-    void unite(const Term *x, const Term *y)
-    {
-        x = find(x), y = find(y);
-        if (x != y) up_[x] = y;
-    }
-
-private:
-    HashMap<const Term *, const Term *> up_;
-};
 
 } // namespace
 
@@ -172,10 +150,10 @@ bool Solver::collect_const_lemmas(std::vector<ConstCandidate> &out)
     // no constant-based array: no component can be mixed (and a problem of
     // many writes would pay for the components at every call)
     if (const_base_.empty()) return !out.empty();
-    ClassComponents components;
+    TermUnionFind components;
     for (const auto &we : bowtie_)
         if (const Term *rw = known_rep(we.first), *ra = known_rep(we.first->get_arg(0)); rw && ra)
-            components.unite(rw, ra);
+            components.join(rw, ra);
     // component -> the element class of one of its constants
     HashMap<const Term *, const Term *> element_of;
     TermSet mixed;

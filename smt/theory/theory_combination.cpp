@@ -14,6 +14,7 @@
 #include "smt/euf/euf_solver_interface.h"
 #include "smt/itp/atom_classifier.h"
 #include "smt/preprocess/polarity_checker.h"
+#include "smt/terms/term_union_find.h"
 #include "smt/theory/interface_eq.h"
 #include "smt/theory/model_computer.h"
 #include "smt/theory/theory_manager.h"
@@ -22,50 +23,6 @@ namespace drev {
 
 namespace {
 bool by_id(const Term *x, const Term *y) { return x->get_id() < y->get_id(); }
-// Terms joined by the interface equalities of one round.
-class UnionFind {
-public:
-    // false when a and b were joined already
-    bool join(const Term *a, const Term *b)
-    {
-        a = find(a);
-        b = find(b);
-        if (a == b) return false;
-        slot(a) = b;
-        return true;
-    }
-    bool joined(const Term *a, const Term *b) { return find(a) == find(b); }
-
-private:
-    // With path compression: the equalities of one round join thousands of
-    // terms of one value, and without it each join walked the chain that
-    // the earlier ones had made. The parents are kept by term id: a round
-    // asks about millions of pairs, and hashing each side was a tenth of a
-    // run on byte arrays.
-    const Term *parent(const Term *t) const
-    {
-        const size_t id = size_t(t->get_id());
-        return id < parent_.size() ? parent_[id] : nullptr;
-    }
-    const Term *&slot(const Term *t)
-    {
-        const size_t id = size_t(t->get_id());
-        if (id >= parent_.size()) parent_.resize(std::max(id + 1, parent_.size() * 2), nullptr);
-        return parent_[id];
-    }
-    const Term *find(const Term *t)
-    {
-        const Term *r = t;
-        for (const Term *up = parent(r); up; up = parent(r)) r = up;
-        while (t != r) {
-            const Term *up = parent(t);
-            slot(t) = r;
-            t = up;
-        }
-        return r;
-    }
-    std::vector<const Term *> parent_;
-};
 } // namespace
 
 bool TheoryManager::is_leaf(const Term *t) const
@@ -704,7 +661,7 @@ int TheoryManager::generate_interface_equalities(bool &new_eqs)
     // (their truth gives the other solver the equality). When the engine
     // makes one false instead, the next final check looks at the pairs
     // again, so no disagreement is left unasked.
-    UnionFind euf_joined, terms_joined;
+    TermUnionFind euf_joined, terms_joined;
     const euf::Solver *egraph = euf()->get_egraph();
     auto rep = [egraph](const Term *t) {
         const Term *r = egraph->find_representative(t);

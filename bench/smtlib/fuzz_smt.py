@@ -1029,6 +1029,65 @@ def pinned(state, model, values=()):
     return ['(set-logic ALL)'] + lines + ['(check-sat)']
 
 
+# A model pins constants only; the functions' values at the arguments the
+# assertions apply them to are asked with get-value after each get-model, so
+# that the pinned check also judges the interpretation of the functions (and
+# of the arrays at their read indices): two applications at equal arguments
+# with different values make it unsat.
+APP_VALUES_MAX = 40
+
+
+def ground_apps(state):
+    """Applications of declared functions (arity > 0) and reads in the
+    assertions of a check whose leaves are all declared constants or
+    numerals, in order of first occurrence, at most APP_VALUES_MAX."""
+    decls, asserts = state
+    consts, funs = set(), set()
+    for d in decls:
+        e = parse_all(d)[0]
+        if e[0] in ('declare-fun', 'define-fun'):
+            (funs if e[2] else consts).add(e[1])
+    out, seen = [], set()
+
+    def ground(e):
+        if isinstance(e, str):
+            return e in consts or re.fullmatch(r'[0-9]+(\.[0-9]+)?', e) is not None or e in ('true', 'false')
+        if not e or not isinstance(e[0], str) or e[0] in ('let', '!', 'as', '_', 'forall', 'exists'):
+            return False
+        return all(ground(x) for x in e[1:])
+
+    def walk(e):
+        if not isinstance(e, list) or not e or len(out) >= APP_VALUES_MAX:
+            return
+        for x in e[1:] if isinstance(e[0], str) else e:
+            walk(x)
+        if isinstance(e[0], str) and (e[0] in funs or e[0] == 'select') and ground(e):
+            t = show(e)
+            if t not in seen and len(out) < APP_VALUES_MAX:
+                seen.add(t)
+                out.append(t)
+
+    for a in asserts:
+        walk(parse_all(a)[0])
+    return out
+
+
+def with_app_values(cmds):
+    """The script with a get-value of the ground applications of the check
+    after each get-model."""
+    st = states(cmds)
+    out, k = [], -1
+    for c in cmds:
+        out.append(c)
+        if c.startswith('(check-sat'):
+            k += 1
+        elif c.startswith('(get-model') and 0 <= k < len(st):
+            apps = ground_apps(st[k])
+            if apps:
+                out.append('(get-value (%s))' % ' '.join(apps))
+    return out
+
+
 class Judge:
     def __init__(self, solver, tmp, timeout, cvc5=True):
         self.solver, self.tmp, self.timeout, self.use_cvc5 = solver, tmp, timeout, cvc5
@@ -1036,7 +1095,7 @@ class Judge:
     def ours(self, cmds, opts):
         path = os.path.join(self.tmp, 'ours.smt2')
         # the reader's name of the command
-        write(path, [c.replace('(check-sat-assuming ', '(check-sat-assumptions ') for c in cmds])
+        write(path, [c.replace('(check-sat-assuming ', '(check-sat-assumptions ') for c in with_app_values(cmds)])
         cmd = [self.solver, '-o', 'model_generation=true']
         for o in opts.split():
             cmd += ['-o', o]

@@ -85,13 +85,32 @@ void LaSolverInterface::build_abstract_model()
     }
 }
 
+// The value of a variable as the model gives it (value_of): one that the
+// simplex holds no value for, an interface term in no constraint, takes 0
+// there. The comparisons that the combination settles its questions on must
+// see that value too: taken for a value apart from every other, such a term
+// (h(x, y) only under f, beside x = 0) was never asked about, and the model
+// gave it 0 beside x's 0, f two values at one argument ("Invalid model").
+void LaSolverInterface::model_delta_value(int32_t v, la::DeltaValue &out)
+{
+    if (!(int_solver ? int_solver->get_delta_value(v, out) : simplex->get_value(v, out))) out = la::DeltaValue();
+}
+
+bool LaSolverInterface::model_vars_equal(int32_t v1, int32_t v2)
+{
+    la::DeltaValue a, b;
+    model_delta_value(v1, a);
+    model_delta_value(v2, b);
+    return a == b;
+}
+
 bool LaSolverInterface::model_values_differ(const Term *t1, const Term *t2)
 {
     if (deferred) return false;
     const int32_t v1 = mapper.var_of_term(t1, true), v2 = mapper.var_of_term(t2, true);
     if (v1 == 0 || v2 == 0) return false;
     simplex->refresh_values();
-    return !(int_solver ? int_solver->values_equal(v1, v2) : simplex->values_equal(v1, v2));
+    return !model_vars_equal(v1, v2);
 }
 
 bool LaSolverInterface::model_values_equal(const Term *t1, const Term *t2)
@@ -101,7 +120,7 @@ bool LaSolverInterface::model_values_equal(const Term *t1, const Term *t2)
     // other theories read the values also between complete checks, which
     // the difference graph may have left behind the bounds
     simplex->refresh_values();
-    if (v1 != 0 && v2 != 0) return int_solver ? int_solver->values_equal(v1, v2) : simplex->values_equal(v1, v2);
+    if (v1 != 0 && v2 != 0) return model_vars_equal(v1, v2);
     if (!is_arith_type(t1->get_type())) return false;
     const Term *e = tm_->make_equal(t1, t2);
     if (e == tm_->get_true_term()) return true;
@@ -112,8 +131,7 @@ bool LaSolverInterface::model_values_equal(const Term *t1, const Term *t2)
     Number r, d;
     for (const auto &t : c.lc.terms) {
         la::DeltaValue val;
-        const bool have = int_solver ? int_solver->get_delta_value(t.var, val) : simplex->get_value(t.var, val);
-        if (!have) return true;
+        model_delta_value(t.var, val);
         r += t.coeff * val.real();
         d += t.coeff * val.delta();
     }
@@ -143,7 +161,7 @@ TheorySolver::ValueKey LaSolverInterface::model_value_key(const Term *t)
     if (v == 0) return {is_arith_type(t->get_type()) ? ValueKey::ASK : ValueKey::NEVER, 0};
     simplex->refresh_values();
     la::DeltaValue val;
-    if (!(int_solver ? int_solver->get_delta_value(v, val) : simplex->get_value(v, val))) return {ValueKey::NEVER, 0};
+    model_delta_value(v, val);
     return key(val.real(), val.delta());
 }
 

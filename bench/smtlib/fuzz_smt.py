@@ -974,11 +974,11 @@ def pinned(state, model, values=()):
     value and each term get-value asked about equal to its answer; abstract
     values (@...) become pairwise different constants of their sort."""
     decls, asserts = state
-    sort_of = {}
+    sort_of, result_of = {}, {}
     for d in decls:
         e = parse_all(d)[0]
-        if e[0] == 'declare-fun' and e[2] == []:
-            sort_of[e[1]] = e[3]
+        if e[0] == 'declare-fun':
+            (sort_of if e[2] == [] else result_of)[e[1]] = e[3]
     abstract = {}
 
     def note(e, sort):
@@ -1000,6 +1000,22 @@ def pinned(state, model, values=()):
                 note(e[2], sort)
                 note(e[3], sort)
 
+    def sort_of_term(t):
+        # the sort of an application of a declared function, or of a read
+        # of a declared array: what an abstract value in its answer is of
+        if isinstance(t, list) and t and isinstance(t[0], str):
+            if t[0] in result_of:
+                return result_of[t[0]]
+            if t[0] == 'select' and len(t) == 3:
+                a = sort_of.get(t[1]) if isinstance(t[1], str) else sort_of_term(t[1])
+                if isinstance(a, list) and a[0] == 'Array':
+                    return a[2]
+        return None
+
+    for term, value in values:
+        sort = sort_of_term(term)
+        if sort is not None:
+            note(value, sort)
     pins = []
     for item in model[1:]:
         if not (isinstance(item, list) and item[0] == 'define-fun' and item[2] == []):
@@ -1023,7 +1039,8 @@ def pinned(state, model, values=()):
     for name, value in pins:
         lines.append('(assert (= %s %s))' % (name, rename(show(value))))
     for term, value in values:
-        if re.search(r'@\w', show(value)) and not re.search(r'@\w', show(model)):
+        unknown = [a for a in re.findall(r'@\w+', show(value)) if a not in abstract]
+        if unknown:
             raise ValueError('get-value answered an abstract value the model lacks: %s' % show(value))
         lines.append('(assert (= %s %s))' % (show(term), rename(show(value))))
     return ['(set-logic ALL)'] + lines + ['(check-sat)']
@@ -1043,9 +1060,11 @@ def ground_apps(state):
     numerals, in order of first occurrence, at most APP_VALUES_MAX."""
     decls, asserts = state
     consts, funs = set(), set()
+    # the reader takes get-value terms as texts of their own, which know the
+    # declared symbols but not the defined ones
     for d in decls:
         e = parse_all(d)[0]
-        if e[0] in ('declare-fun', 'define-fun'):
+        if e[0] == 'declare-fun':
             (funs if e[2] else consts).add(e[1])
     out, seen = [], set()
 

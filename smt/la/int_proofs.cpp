@@ -105,7 +105,7 @@ void IntSolver::record_derivation(int32_t inner_id, int32_t asserted_id, const N
                                   const std::vector<int32_t> &eqs, const std::vector<Number> &multipliers,
                                   const Number &g)
 {
-    if (!derivations || eqs.size() != multipliers.size()) return;
+    if (!proofs() || eqs.size() != multipliers.size()) return;
     std::vector<int32_t> ids;
     std::vector<Number> coeffs;
     // A solution equation x = sol read as sol - x (g non-zero) or x - k (g
@@ -120,29 +120,29 @@ void IntSolver::record_derivation(int32_t inner_id, int32_t asserted_id, const N
         ids.push_back(asserted_id);
         coeffs.push_back(scale);
     }
-    derivations->expansions_of(inner_id) = std::move(ids);
-    derivations->tightening_records[inner_id] = TighteningRecord{g.is_zero() ? Number(1) : g, std::move(coeffs)};
+    tables.expansions_of(inner_id) = std::move(ids);
+    tables.tightening_records[inner_id] = TighteningRecord{g.is_zero() ? Number(1) : g, std::move(coeffs)};
 }
 
 proof::Proof *IntSolver::derivation_leaf(int32_t inner_id)
 {
-    if (!derivations) return nullptr;
-    auto e = derivations->expansions.find(inner_id);
-    auto r = derivations->tightening_records.find(inner_id);
-    if (e == derivations->expansions.end() || r == derivations->tightening_records.end()) return nullptr;
+    if (!proofs()) return nullptr;
+    auto e = tables.expansions.find(inner_id);
+    auto r = tables.tightening_records.find(inner_id);
+    if (e == tables.expansions.end() || r == tables.tightening_records.end()) return nullptr;
     return new LaZTighteningProof(e->second, r->second.multipliers, r->second.constant, mapper->next_constraint_id);
 }
 
 proof::Proof *IntSolver::inner_conflict_proof()
 {
-    if (!proofs() || !inner || !derivations) return nullptr;
+    if (!proofs() || !inner) return nullptr;
     proof::Proof *p = inner->simplex.get_conflict_proof();
     if (!p) return nullptr;
     // translate_proof consumes a reference: keep one to pair the leaves.
     p->retain();
     proof::Proof *t = nullptr;
     try {
-        t = translate_proof(p, *derivations, *mapper);
+        t = translate_proof(p, tables, *mapper);
     } catch (const Exception &) {
         // A step the translation does not know: the conflict keeps its bare
         // record (translate_proof left the reference with us).

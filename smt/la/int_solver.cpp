@@ -92,7 +92,7 @@ void IntSolver::pop_constraint(int32_t id)
         if (top == id) break;
     }
     if (substitution_mark >= simplex->asserted_count) substitution_mark = static_cast<int32_t>(simplex->asserted_count) - 1;
-    substituted.erase(id);
+    drop_rewrite(id);
 }
 
 IntSolver::~IntSolver()
@@ -109,7 +109,7 @@ Logger *IntSolver::log(int level)
 
 void IntSolver::remove_constraint(int32_t id)
 {
-    substituted.erase(id);
+    drop_rewrite(id);
     // Ids are given out again after a pop: the trail of the last search's
     // model could recur with other constraints behind the same ids.
     inner_model_valid = false;
@@ -360,7 +360,7 @@ bool IntSolver::equations_check()
     }
     if (dioph_reset) {
         substitution_mark = -1;
-        substituted.clear();
+        drop_rewrites();
         dioph_reset = false;
     }
     return ok || !equations_conflict();

@@ -42,6 +42,12 @@ public:
     int32_t next;
 };
 
+// Constraint ids of the layer's own, far above the mapper's: the rewrites of
+// asserted bounds (kept from check to check), then the constraints that one
+// private problem makes for itself (solution equations, branches, cuts).
+constexpr int32_t first_rewrite_id = 1 << 29;
+constexpr int32_t first_inner_id = 1 << 30;
+
 // One constraint of the private problem: lc kind bound, with the asserted
 // constraints of the outer simplex that imply it over the integers.
 struct InnerConstraint {
@@ -255,9 +261,10 @@ public:
     proof::Proof *bounds_conflict_proof(int32_t lower_id, int32_t upper_id, const Number &scale, const Number &step);
     // The fixed rows whose equations the Diophantine solver refuted.
     proof::Proof *equations_conflict_proof(const std::vector<int32_t> &eqs, const std::vector<Number> &multipliers);
-    // Records how a constraint of the private problem follows from asserted
-    // ones: the rewritten constraint (with its direction: +1 <=, -1 >=, 0 =),
-    // the Diophantine equations used and their multipliers, the divisor.
+    // Records in tables (with proofs only) how a derived constraint follows
+    // from asserted ones: the rewritten constraint (with its direction: +1
+    // <=, -1 >=, 0 =), the Diophantine equations used and their multipliers,
+    // the divisor. Both entries of the id are written, or none.
     void record_derivation(int32_t inner_id, int32_t asserted_id, const Number &scale, int direction,
                            const std::vector<int32_t> &eqs, const std::vector<Number> &multipliers, const Number &g);
     // The private simplex's conflict proof with derived constraints replaced
@@ -269,8 +276,9 @@ public:
     la::Constraint branch_constraint(int32_t branch_id) const;
     proof::Proof *pending_proof = nullptr;
     bool pending_proof_set = false;
-    // Derivations of the private problem's constraints, by their ids.
-    std::unique_ptr<LookupTables> derivations;
+    // The private problem's solution equations whose derivations the last
+    // build filed in tables (their ids last one build).
+    std::vector<int32_t> solution_derivations;
     // Each tightening leaf of the last translated proof with the private
     // constraint it stands for (read by the tests' proof checker).
     std::vector<std::pair<const proof::Proof *, int32_t>> tightening_origins;
@@ -335,22 +343,24 @@ public:
     };
     // Undoes what was kept for a constraint popped from the outer simplex.
     void pop_constraint(int32_t id);
-    // The rewrite of one asserted bound over dioph's solution, kept until the
-    // equations change or the bound is popped.
+    // A bound rewritten over dioph's solution, kept until the equations
+    // change or the bound is popped. It has a constraint id of its own (from
+    // first_rewrite_id up, never one of the mapper's): tables.substituted
+    // maps the asserted bound to it (or to the bound itself when the bound is
+    // used as it stands), tables.constraint_cache holds the rewritten
+    // constraint, and with proofs tables.expansions and
+    // tables.tightening_records hold its derivation. The private problem
+    // registers it under the same id, so a refutation's leaf on it is
+    // translated from those entries.
     struct Rewrite {
-        // False when the bound is used as it stands.
-        bool rewritten = false;
         // The rewrite contradicts itself (no variable left).
         bool trivially_false = false;
         // Its bound was rounded: it says more than the bound it came from.
         bool tightened = false;
-        InnerConstraint constraint;
-        // How it was derived (for proofs).
-        Number scale, g;
-        int direction = 0;
-        std::vector<int32_t> eqs;
-        std::vector<Number> multipliers;
+        // The asserted constraints it follows from (a conflict's ids).
+        std::vector<int32_t> sources;
     };
+    std::unordered_map<int32_t, Rewrite> rewrites;
     std::unique_ptr<TermMapperFreshVarProvider> fresh_vars;
     std::unique_ptr<DiophantineSolver> dioph;
     // By equation id (the constraint that fixed the row last).
@@ -360,19 +370,30 @@ public:
     // The equations of dioph changed since the rewrites were made.
     bool dioph_reset = false;
     // Positions of the outer trail (distinct constraints, from 0) up to which
-    // the asserted bounds have entries in substituted; -1 for none.
+    // the asserted bounds have entries in tables.substituted; -1 for none.
     int32_t substitution_mark = -1;
-    std::unordered_map<int32_t, Rewrite> substituted;
     // The asserted constraints and scale of equation k; null when dioph has
     // no such row.
     const FixedRow *fixed_row(int32_t k) const;
     // Reports dioph's refutation as the conflict; false when it names no
     // asserted constraint.
     bool equations_conflict();
-    // The rewrite of an asserted bound over dioph's solution.
-    void rewrite_bound(const Asserted &a, Rewrite &r);
+    // Rewrites an asserted bound over dioph's solution and files it (see
+    // Rewrite); returns the rewrite's id, or the bound's own id when the bound
+    // is used as it stands.
+    int32_t rewrite_bound(const Asserted &a);
+    // Forgets the rewrite of an asserted bound, its entries and its id.
+    void drop_rewrite(int32_t asserted_id);
+    // Forgets every rewrite (the equations changed).
+    void drop_rewrites();
 
 private:
+    int32_t new_rewrite_id();
+    // Erases the table entries of a derived constraint's id.
+    void erase_derived(int32_t id);
+    // Ids of dropped rewrites, given out again before new ones.
+    std::vector<int32_t> free_rewrite_ids;
+    int32_t next_rewrite_id = first_rewrite_id;
     LaConfig &config;
     TermManager *tm;
     Logger *logger = nullptr;

@@ -18,17 +18,10 @@
 #include "smt/la/laz_proof.h"
 #include "smt/la/slack_manager.h"
 #include "smt/la/term_mapper.h"
+#include "smt/utils/exception.h"
 #include "smt/utils/logger.h"
 
 namespace drev::laz {
-
-namespace {
-
-// Ids of the constraints the private problem makes itself; the outer ids
-// stay far below.
-constexpr int32_t first_inner_id = 1 << 30;
-
-} // namespace
 
 InnerProblem::InnerProblem(int32_t first_free_var, TerminationTest *termination, bool proofs)
     : simplex(proofs, 0), next_var(first_free_var), next_id(first_inner_id)
@@ -105,44 +98,94 @@ bool InnerProblem::expand(const std::vector<int32_t> &in, std::vector<int32_t> &
 // The rewrite of an asserted bound over dioph's solution, divided by the gcd
 // of its coefficients and rounded. Left unrewritten when nothing was
 // substituted and rounding changes nothing.
-void IntSolver::rewrite_bound(const Asserted &a, Rewrite &r)
+int32_t IntSolver::rewrite_bound(const Asserted &a)
 {
+    // Used as it stands: the bound replaces itself.
+    auto as_it_stands = [&] {
+        tables.record_substitution(a.id, a.id);
+        return a.id;
+    };
     la::LinearCombination in, out;
     Number scale, g;
-    if (!integral_definition(a.var, in, scale)) return;
+    if (!integral_definition(a.var, in, scale)) return as_it_stands();
     std::vector<int32_t> eqs;
     std::vector<Number> multipliers;
     const bool substituted_any = dioph->substitute(in, out, eqs, &g, proofs() ? &multipliers : nullptr);
-    InnerConstraint c;
-    c.sources = {a.id};
-    if (!explain_equations(eqs, c.sources)) return;
+    Rewrite r;
+    r.sources = {a.id};
+    if (!explain_equations(eqs, r.sources)) return as_it_stands();
     const la::DeltaValue b = a.bound * scale;
     const Number k = out.constant() ? *out.constant() : Number(0);
     const bool lower = a.kind == la::Solver::LOWER;
-    r.scale = scale;
-    r.g = g;
-    r.direction = lower ? -1 : 1;
+    la::Constraint c;
     if (g.is_zero()) {
         // The row is a constant once the equations are applied.
         const la::DeltaValue v = la::DeltaValue::make(k, 0);
-        if (lower ? v >= b : v <= b) return;
-        std::sort(c.sources.begin(), c.sources.end());
-        c.sources.erase(std::unique(c.sources.begin(), c.sources.end()), c.sources.end());
-        r.rewritten = r.trivially_false = r.tightened = true;
+        if (lower ? v >= b : v <= b) return as_it_stands();
+        // 0 >= ceil(b - k) >= 1, or 0 <= floor(b - k) <= -1
+        const la::DeltaValue gap = b - v;
+        c.kind = lower ? 4 : 1;
+        c.bound = lower ? ceil_of(gap) : floor_of(gap);
+        std::sort(r.sources.begin(), r.sources.end());
+        r.sources.erase(std::unique(r.sources.begin(), r.sources.end()), r.sources.end());
+        r.trivially_false = r.tightened = true;
     } else {
         // in = g·(R + k) with R of coprime integer coefficients.
         const la::DeltaValue rest = b * g.reciprocal() - la::DeltaValue::make(k, 0);
         const Number tight = lower ? ceil_of(rest) : floor_of(rest);
         r.tightened = la::DeltaValue::make((tight + k) * g, 0) != b;
-        if (!substituted_any && !r.tightened) return;
+        if (!substituted_any && !r.tightened) return as_it_stands();
         for (const auto &t : out.terms) c.lc.add_term(t.var, t.coeff);
-        c.kind = a.kind;
-        c.bound = la::DeltaValue::make(tight, 0);
-        r.rewritten = true;
+        // relation codes: 4 for >=, 1 for <=
+        c.kind = lower ? 4 : 1;
+        c.bound = tight;
     }
-    r.constraint = std::move(c);
-    r.eqs = std::move(eqs);
-    r.multipliers = std::move(multipliers);
+    const int32_t id = new_rewrite_id();
+    rewrites[id] = std::move(r);
+    tables.constraint_cache[id] = std::move(c);
+    record_derivation(id, a.id, scale, lower ? -1 : 1, eqs, multipliers, g);
+    tables.record_substitution(a.id, id);
+    return id;
+}
+
+int32_t IntSolver::new_rewrite_id()
+{
+    if (!free_rewrite_ids.empty()) {
+        const int32_t id = free_rewrite_ids.back();
+        free_rewrite_ids.pop_back();
+        return id;
+    }
+    // One rewrite per asserted bound at a time: the range holds far more.
+    if (next_rewrite_id == first_inner_id) throw Exception("integer layer: out of rewrite ids");
+    return next_rewrite_id++;
+}
+
+void IntSolver::erase_derived(int32_t id)
+{
+    tables.constraint_cache.erase(id);
+    tables.expansions.erase(id);
+    tables.tightening_records.erase(id);
+}
+
+void IntSolver::drop_rewrite(int32_t asserted_id)
+{
+    auto it = tables.substituted.find(asserted_id);
+    if (it == tables.substituted.end()) return;
+    const int32_t id = it->second;
+    tables.substituted.erase(it);
+    if (id == asserted_id) return;
+    rewrites.erase(id);
+    erase_derived(id);
+    free_rewrite_ids.push_back(id);
+}
+
+void IntSolver::drop_rewrites()
+{
+    for (const auto &[id, r] : rewrites) erase_derived(id);
+    rewrites.clear();
+    tables.substituted.clear();
+    free_rewrite_ids.clear();
+    next_rewrite_id = first_rewrite_id;
 }
 
 // Builds the private problem from the asserted constraints; false when a
@@ -157,7 +200,8 @@ bool IntSolver::build_inner(const std::unordered_set<const Term *> &lemma_atoms,
     changed = has_diseq = search = false;
     inner_model_valid = false;
     inner = std::make_unique<InnerProblem>(mapper->next_var, termination, proofs());
-    derivations = proofs() ? std::make_unique<LookupTables>(tm, mapper) : nullptr;
+    for (int32_t id : solution_derivations) erase_derived(id);
+    solution_derivations.clear();
     tightening_origins.clear();
     single_eliminations.clear();
     model_values.clear();
@@ -277,6 +321,7 @@ bool IntSolver::build_inner(const std::unordered_set<const Term *> &lemma_atoms,
         c.id = inner->reserve_id();
         inner->solutions.emplace_back(c.id, x);
         record_derivation(c.id, 0, Number(1), 0, eqs, multipliers, g);
+        if (proofs()) solution_derivations.push_back(c.id);
         pending.push_back(std::move(c));
     }
     if (all_solutions && !represented.empty()) {
@@ -289,28 +334,34 @@ bool IntSolver::build_inner(const std::unordered_set<const Term *> &lemma_atoms,
                       end);
     }
     // The rewrites of the bounds, tightened. Each bound is rewritten once
-    // while the equations stay the same: substituted keeps the rewrite until
+    // while the equations stay the same: its rewrite is kept until
     // the bound is popped or the equational check changes the equations.
     for (const Asserted &a : all) {
         if (a.kind != la::Solver::LOWER && a.kind != la::Solver::UPPER) continue;
-        auto it = substituted.find(a.id);
-        if (a.pos > substitution_mark || it == substituted.end()) {
-            it = substituted.insert_or_assign(a.id, Rewrite()).first;
-            rewrite_bound(a, it->second);
+        auto it = tables.substituted.find(a.id);
+        int32_t id;
+        if (a.pos > substitution_mark || it == tables.substituted.end()) {
+            drop_rewrite(a.id);
+            id = rewrite_bound(a);
             substitution_mark = std::max(substitution_mark, a.pos);
+        } else {
+            id = it->second;
         }
-        const Rewrite &r = it->second;
-        if (!r.rewritten) continue;
-        const int32_t asserted_id = r.trivially_false ? 0 : inner->reserve_id();
-        record_derivation(asserted_id, a.id, r.scale, r.direction, r.eqs, r.multipliers, r.g);
+        if (id == a.id) continue;
+        const Rewrite &r = rewrites.find(id)->second;
         if (r.trivially_false) {
-            conflict = r.constraint.sources;
-            set_conflict_proof(derivation_leaf(0));
+            conflict = r.sources;
+            set_conflict_proof(derivation_leaf(id));
             ++stat_substitution;
             return false;
         }
-        InnerConstraint c = r.constraint;
-        c.id = asserted_id;
+        const la::Constraint &rewritten = tables.get_constraint(id);
+        InnerConstraint c;
+        c.id = id;
+        c.lc = rewritten.lc;
+        c.kind = rewritten.kind == 4 ? la::Solver::LOWER : la::Solver::UPPER;
+        c.bound = la::DeltaValue::make(rewritten.bound, 0);
+        c.sources = r.sources;
         for (const auto &t : c.lc.terms) {
             if (dioph->is_fresh_var(t.var)) int_vars.insert(t.var);
         }

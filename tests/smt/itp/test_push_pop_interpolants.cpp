@@ -14,11 +14,17 @@ namespace {
 // The environment with a record of which formulas stand in which group.
 class Refiner {
 public:
-    Refiner(int mode, bool shallow)
-        : e_({{"interpolation", "true"},
-              {"dpll.interpolation_mode", std::to_string(mode)},
-              {"shallow_incrementality", shallow ? "true" : "false"}}),
-          ar_(e_.tm, false)
+    // Over the integers the interpolants split cases instead of taking
+    // floors (z3 reads its own to_int slowly).
+    Refiner(int mode, bool shallow, bool ints = false)
+        : e_(ints ? Env({{"interpolation", "true"},
+                         {"dpll.interpolation_mode", std::to_string(mode)},
+                         {"shallow_incrementality", shallow ? "true" : "false"},
+                         {"theory.la.interpolation_laz_use_floor", "false"}})
+                  : Env({{"interpolation", "true"},
+                         {"dpll.interpolation_mode", std::to_string(mode)},
+                         {"shallow_incrementality", shallow ? "true" : "false"}})),
+          ar_(e_.tm, ints)
     {
     }
     Env &env() { return e_; }
@@ -213,5 +219,44 @@ TEST(PushPopInterpolants, AtomsSharedAtAPoppedLevelLeaveTheOtherGroup)
         EXPECT_EQ(r.solve_and_check("level with the shared atom"), "unsat");
         r.pop();
         EXPECT_EQ(r.solve_and_check("after the pop"), "unsat");
+    }
+}
+
+// Integer bounds at the base level rewritten over equations that pushed
+// levels bring and take away: 1 <= x + 3b <= 2 against x = k·a has no
+// integer point for k a multiple of 3, as the rewrites over the equation's
+// solution, rounded, show; with x = 3a + 1 it has one until x + 3b = 1 is
+// excluded as well. The rewrites kept from an earlier check must follow the
+// equations in force, or the interpolants would be judged against formulas
+// that no longer stand.
+TEST(PushPopInterpolants, IntegerRewritesFollowTheEquationsInForce)
+{
+    if (!drev::test::have_z3()) GTEST_SKIP() << "z3 not installed";
+    // (The interpolation systems differ above the integer layer: two of
+    // them, each with both kinds of incrementality, keep the z3 runs few.)
+    for (const Setting &s : {settings[0], settings[2], settings[3], settings[5]}) {
+        SCOPED_TRACE(name(s));
+        Refiner r(s.mode, s.shallow, true);
+        Arith &ar = r.ar();
+        const Term *x = ar.var("x"), *a = ar.var("a"), *b = ar.var("b");
+        const Term *row = ar.lin({{1, x}, {3, b}}, 0);
+        const int gb = r.group(), ga = r.group(), gc = r.group();
+        r.assert_in(gb, ar.leq(ar.num(1), row));
+        r.assert_in(gb, ar.leq(row, ar.num(2)));
+        for (long k : {3, 6}) {
+            r.push();
+            r.assert_in(ga, ar.eq(x, ar.lin({{k, a}}, 0)));
+            EXPECT_EQ(r.solve_and_check("x = " + std::to_string(k) + "a"), "unsat");
+            r.pop();
+            r.push();
+            r.assert_in(ga, ar.eq(x, ar.lin({{3, a}}, 1)));
+            EXPECT_EQ(r.solve_and_check("x = 3a + 1"), "sat");
+            r.push();
+            r.assert_in(gc, r.env().tm.make_not(ar.eq(row, ar.num(1))));
+            EXPECT_EQ(r.solve_and_check("x = 3a + 1, x + 3b != 1"), "unsat");
+            r.pop();
+            EXPECT_EQ(r.solve_and_check("x = 3a + 1 again"), "sat");
+            r.pop();
+        }
     }
 }

@@ -247,7 +247,7 @@ private:
         if (auto *h = dynamic_cast<const la::LaHyp *>(p)) {
             const int32_t id = static_cast<int32_t>(h->constraint_id);
             if (branches.count(id)) return inner_fact(id, h->sign);
-            EXPECT_LT(id, 1 << 30) << context << ": a private constraint left untranslated";
+            EXPECT_LT(id, laz::first_rewrite_id) << context << ": a private constraint left untranslated";
             leaf(id);
             return inner ? inner_fact(id, h->sign) : outer_fact(id, h->sign);
         }

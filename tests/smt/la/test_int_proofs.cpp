@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <set>
 
 #include "int_layer_capture.h"
 #include "int_proof_checker.h"
@@ -393,4 +394,140 @@ TEST_F(IntProofs, EqualitySplitProofFollowsTheClause)
         EXPECT_EQ(la_test::run_oracle("z3", script(negation, "QF_LIA")), "unsat") << "split not valid";
         proof::Proof::release(p);
     }
+}
+
+// The rewrites of the bounds live under ids of their own from check to
+// check: kept while the bounds and the equations stay, reused from the cache
+// by later checks, dropped with their entries when a bound is popped, all of
+// them when the equations change. Bounds asserted below the equations keep
+// their stale rewrites until the next check drops them; a rewrite kept over
+// equations that no longer hold would refute satisfiable problems. Each
+// conflict's proof is read by the checker and its tightening leaves are the
+// derivations filed under the rewrites' ids; without proofs nothing is filed.
+TEST_F(IntProofs, RewritesKeepTheirIdsAndDerivationsAcrossChecks)
+{
+    cfg.theory.la.laz_internal_branch_and_bound_limit = 0;
+    // x y u v z w are n0 .. n5. With z = k·u and w = k·v (k = 3 or 6)
+    // 3x - 3y + z >= 1 and 3x - 3y + w <= 2 round to x - y + (k/3)·u >= 1 and
+    // x - y + (k/3)·v <= 0, which z <= w contradicts.
+    const std::vector<const Term *> bounds = {tm.make_leq(num(1), lin({3, -3, 0, 0, 1})),
+                                              tm.make_leq(lin({3, -3, 0, 0, 0, 1}), num(2))};
+    const Term *closing = tm.make_leq(lin({0, 0, 0, 0, 1, -1}), num(0));
+    // (As equalities: z3 takes seconds on these rows as pairs of bounds.)
+    auto equations = [&](long k) {
+        return std::vector<const Term *>{tm.make_equal(lin({0, 0, -k, 0, 1}), num(0)),
+                                         tm.make_equal(lin({0, 0, 0, -k, 0, 1}), num(0))};
+    };
+    for (bool proofs : {true, false}) {
+        cfg.proof_generation = proofs;
+        const std::string mode = proofs ? "proofs: " : "no proofs: ";
+        LaSolverInterface la(cfg.theory.la, &tm);
+        // Asserts the atoms at a new level and checks; a lemma of a
+        // satisfiable check is taken (it would stop the next check's work).
+        auto level = [&](const std::vector<const Term *> &atoms) {
+            for (const Term *a : atoms) la.tell_atom(a);
+            la.new_decision_level();
+            bool ok = true;
+            for (const Term *a : atoms) ok = la.assume_literal(make_tlit(a, false)) && ok;
+            ok = ok && la.check(false);
+            while (ok && la.has_lemma()) {
+                std::vector<TLit> clause;
+                la.get_next_lemma(clause);
+                if (proof::Proof *p = la.get_lemma_proof(0)) proof::Proof::release(p);
+            }
+            return ok;
+        };
+        // The live rewrites, checked against every table that holds them.
+        auto live = [&](const std::string &what) {
+            std::set<int32_t> ids;
+            for (const auto &[asserted, id] : layer->tables.substituted) {
+                if (id == asserted) continue;
+                EXPECT_GE(id, laz::first_rewrite_id) << what;
+                EXPECT_LT(id, laz::first_inner_id) << what;
+                EXPECT_TRUE(ids.insert(id).second) << what << ": two bounds share rewrite " << id;
+                EXPECT_TRUE(layer->rewrites.count(id)) << what;
+                EXPECT_TRUE(layer->tables.constraint_cache.contains(id)) << what;
+                EXPECT_EQ(layer->tables.expansions.contains(id), proofs) << what;
+                EXPECT_EQ(layer->tables.tightening_records.contains(id), proofs) << what;
+                if (proofs && layer->tables.expansions.contains(id)) {
+                    EXPECT_EQ(layer->tables.expansions.find(id)->second.size(),
+                              layer->tables.tightening_records.find(id)->second.multipliers.size())
+                        << what;
+                }
+            }
+            EXPECT_EQ(layer->rewrites.size(), ids.size()) << what;
+            // No entry of a dropped rewrite is left behind.
+            auto only_live = [&](const auto &table, const char *name) {
+                for (const auto &entry : table) {
+                    const int32_t id = entry.first;
+                    if (id < laz::first_rewrite_id || id >= laz::first_inner_id) continue;
+                    EXPECT_TRUE(ids.count(id)) << what << ": " << name << " keeps dropped rewrite " << id;
+                }
+            };
+            only_live(layer->tables.constraint_cache, "constraint_cache");
+            only_live(layer->tables.expansions, "expansions");
+            only_live(layer->tables.tightening_records, "tightening_records");
+            return ids;
+        };
+        // The conflict of a failed check: unsat under z3, its proof checked,
+        // each tightening leaf on a rewrite equal to the rewrite's entries.
+        auto conflict = [&](const std::string &what) {
+            if (!proofs) {
+                std::vector<TLit> c;
+                la.get_conflict(c);
+                EXPECT_EQ(la_test::run_oracle("z3", script(c, "QF_LIA")), "unsat") << what;
+                return;
+            }
+            const laz_test::ProofCounts n = refuted(la, what).counts;
+            EXPECT_GE(n.tightenings, 2) << what;
+            int on_rewrites = 0;
+            for (const auto &[leaf, id] : layer->tightening_origins) {
+                if (id < laz::first_rewrite_id || id >= laz::first_inner_id) continue;
+                ++on_rewrites;
+                auto *t = static_cast<const laz::LaZTighteningProof *>(leaf);
+                ASSERT_TRUE(layer->tables.expansions.contains(id)) << what;
+                const laz::TighteningRecord &r = layer->tables.tightening_records.find(id)->second;
+                EXPECT_EQ(t->constraints, layer->tables.expansions.find(id)->second) << what;
+                EXPECT_EQ(t->coefficients, r.multipliers) << what;
+                EXPECT_EQ(t->constant, r.constant) << what;
+            }
+            EXPECT_GE(on_rewrites, 2) << what;
+        };
+        ASSERT_TRUE(level(bounds)) << mode << "the bounds alone";
+        ASSERT_NE(layer, nullptr);
+        for (long k : {3, 6, 3}) {
+            const std::string round = mode + "k = " + std::to_string(k);
+            ASSERT_TRUE(level(equations(k))) << round;
+            ASSERT_FALSE(level({closing})) << round;
+            conflict(round);
+            const std::set<int32_t> all_three = live(round + ", closed");
+            EXPECT_EQ(all_three.size(), 3u) << round << ": every bound rewritten";
+            la.backtrack(2);
+            const std::set<int32_t> kept = live(round + ", closing bound popped");
+            EXPECT_EQ(kept.size(), 2u) << round;
+            EXPECT_TRUE(std::includes(all_three.begin(), all_three.end(), kept.begin(), kept.end())) << round;
+            // Asked again, the bounds below come with their rewrites from
+            // the cache; the closing bound is rewritten anew.
+            ASSERT_FALSE(level({closing})) << round << ", again";
+            conflict(round + ", again");
+            const std::set<int32_t> again = live(round + ", closed again");
+            EXPECT_EQ(again.size(), 3u) << round;
+            EXPECT_TRUE(std::includes(again.begin(), again.end(), kept.begin(), kept.end())) << round;
+            la.backtrack(1);
+            // The equations are gone: the bounds keep their (stale) rewrites
+            // until the equational check sees the change and drops them all.
+            EXPECT_EQ(live(round + ", equations popped"), kept) << round;
+            ASSERT_TRUE(layer->first_check()) << round;
+            EXPECT_TRUE(layer->tables.substituted.empty()) << round;
+            EXPECT_TRUE(live(round + ", equations changed").empty()) << round;
+            ASSERT_TRUE(level({})) << round << ", without the equations";
+            EXPECT_TRUE(live(round + ", without the equations").empty()) << round;
+            la.backtrack(1);
+        }
+        la.backtrack(0);
+        EXPECT_TRUE(live(mode + "all popped").empty());
+        EXPECT_TRUE(layer->tables.substituted.empty()) << mode;
+    }
+    cfg.proof_generation = true;
+    cfg.theory.la.laz_internal_branch_and_bound_limit = 1;
 }

@@ -31,6 +31,11 @@ TEST_F(Tables, NumeralsAreCachedByValue)
     EXPECT_EQ(tables.numeral_cache.size(), 1u);
     EXPECT_NE(tables.numeral_of(Number(-7)), a);
     EXPECT_EQ(tables.numeral_cache.size(), 2u);
+    // The second request is answered from the table, not by the term
+    // manager (which would give the numeral of 3/4 again).
+    const Term *planted = tm.make_number(Number(99));
+    tables.numeral_cache.find(Number(3, 4))->second = planted;
+    EXPECT_EQ(tables.numeral_of(Number(3, 4)), planted);
 }
 
 TEST_F(Tables, ConstraintRecordsAreBuiltOnce)

@@ -510,7 +510,23 @@ int TheoryManager::get_next_lemma(std::vector<Lit> &out, bool &flag_a, bool &fla
     // the literals kept are gathered only for the dump
     const bool dump = config_.owner->debug.dump_theory_lemmas;
     std::vector<TLit> kept;
-    for (TLit l : scratch_) {
+    // Making an atom's variable may clausify it at once (eager bit-vectors),
+    // and its clauses propagate and ask for explanations, which refill
+    // scratch_: the lemma is walked from a buffer of its own (walking
+    // scratch_ read freed memory).
+    std::vector<TLit> lits;
+    lits.swap(scratch_);
+    struct GiveBack {
+        std::vector<TLit> &lits, &scratch;
+        ~GiveBack()
+        {
+            if (lits.capacity() > scratch.capacity()) {
+                lits.clear();
+                scratch.swap(lits);
+            }
+        }
+    } give_back{lits, scratch_};
+    for (TLit l : lits) {
         const Term *atom = tlit_atom(l);
         // a literal the term manager already decided: a false one drops out
         if (atom == tm_->get_false_term() || atom == tm_->get_true_term()) {

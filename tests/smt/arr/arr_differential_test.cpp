@@ -3632,6 +3632,31 @@ TEST(ArrDifferential, HeldBackAlienEqualitiesKeepTheModel)
     }
 }
 
+// A read-over-write lemma over bit-vectors (campaign script KA-84019,
+// reduced) names an atom that has no variable yet; under eager bit-vectors
+// making its variable clausifies it at once, its clauses propagate and ask
+// for explanations, and those refilled the buffer the lemma's literals were
+// being walked from: a read of freed memory, the run ended by a bus error.
+// z3's verdict, the model pinned and judged by z3.
+TEST(ArrDifferential, LemmaAtomsClausifiedWhileTheLemmaIsReadKeepItsLiterals)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    const char *src = std::getenv("KORLIX_SOURCE_DIR");
+    Paths p = setup();
+    ASSERT_TRUE(src && !p.dir.empty());
+    std::ofstream(p.dir + "/c.smt2") << R"smt(; options: theory.bv.delay_propagated_eqs=false theory.arr.check_on_approx=true
+(set-logic QF_ABV)
+(declare-fun v3 () (_ BitVec 8))
+(declare-fun v5 () (_ BitVec 3))
+(declare-fun a6 () (Array (_ BitVec 8) (_ BitVec 3)))
+(assert (= (store (store a6 (_ bv85 8) (select ((as const (Array (_ BitVec 8) (_ BitVec 3))) v5) v3)) v3 (_ bv7 3)) (store ((as const (Array (_ BitVec 8) (_ BitVec 3))) v5) (bvmul v3 (_ bv128 8)) (bvnand v5 v5))))
+(check-sat)
+(get-model)
+)smt";
+    const std::string out = campaign_judgement(p, src, p.dir + "/c.smt2", 100);
+    EXPECT_EQ(out.rfind("no failure", 0), 0u) << out;
+}
+
 // The model store met a read at an index variable, joined with the read at
 // the index's value (made later), and an xor over the first read in the same
 // class (campaign script ABV-61824, reduced): the xor became the

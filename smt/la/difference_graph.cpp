@@ -110,6 +110,12 @@ void DifferenceGraph::materialize()
         cell(int32_t(a), int32_t(a)) = Cell{Weight{}, -1};
         mark_bounded(a, a);
     }
+    // A list per pair that a half joins, at most two per atom: reserved
+    // (not touched) so that the lists are not moved while they come, each
+    // 128 bytes.
+    size_t halves = 0;
+    for (const Atom &a : atoms_) halves += a.equality() ? 2 : a.known() ? 1 : 0;
+    lists_.reserve(halves);
     for (size_t id = 0; id < atoms_.size(); ++id) {
         if (atoms_[id].known()) note_pairs(int32_t(id), atoms_[id]);
     }

@@ -19,7 +19,7 @@ class ChunkedStack {
 public:
     void push_back(const T &x)
     {
-        if (size_ == chunks_.size() * ChunkSize) [[unlikely]]
+        if (size_ == capacity_) [[unlikely]]
             add_chunk();
         (*this)[size_++] = x;
     }
@@ -52,10 +52,16 @@ public:
 
 private:
     // out of line, so that push_back is inlined into the hot loops
-    [[gnu::noinline]] void add_chunk() { chunks_.push_back(std::make_unique_for_overwrite<T[]>(ChunkSize)); }
+    [[gnu::noinline]] void add_chunk()
+    {
+        chunks_.push_back(std::make_unique_for_overwrite<T[]>(ChunkSize));
+        capacity_ += ChunkSize;
+    }
 
     std::vector<std::unique_ptr<T[]>> chunks_;
     size_t size_ = 0;
+    // chunks_.size() * ChunkSize, kept so that a push compares one word
+    size_t capacity_ = 0;
 };
 
 } // namespace drev::euf

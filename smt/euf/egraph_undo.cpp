@@ -122,7 +122,7 @@ void Solver::undo_merge(ENode *b, ENode *a, ENode *l)
     }
     case NODE: {
         ENode *w1 = ptr<ENode>(u.w1), *w2 = ptr<ENode>(u.w2);
-        const SigKey k{key2(w1->id, w2->id), uint32_t(u.w3)};
+        const SigKey k{key2(w1->id, w2->id), uint16_t(u.w3)};
         ENode *q = node_table_.find(k);
         if (q == true_node_) true_node_ = nullptr;
         if (q == false_node_) false_node_ = nullptr;

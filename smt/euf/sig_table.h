@@ -6,6 +6,7 @@
 // does these without allocating and without a division per lookup.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -19,7 +20,7 @@ struct ENode;
 // itself (0 for every other node).
 struct SigKey {
     uint64_t pair;
-    uint32_t head = 0;
+    uint16_t head = 0;
     bool operator==(const SigKey &o) const { return pair == o.pair && head == o.head; }
 };
 inline uint64_t key_hash(uint64_t k) { return k; }
@@ -29,7 +30,11 @@ inline bool key_empty(const SigKey &k) { return k.pair == ~uint64_t(0); }
 
 // The slot array of the open-addressing tables below: a power of two of
 // slots, a key's home by Fibonacci hashing (the top bits of the key times
-// 2^64 / golden ratio), and doubling with the live slots inserted again.
+// 2^64 / golden ratio), and growth with the live slots inserted again:
+// fourfold up to 2^14 slots, doubling past it. Each array is written whole
+// when made, so every step up costs its pages in faults; the two node
+// tables of a queens problem of 7,700 nodes went through five sizes, and
+// fourfold steps spare two of them for at most 2^14 slots more than needed.
 // The mask and the shift are kept beside the array: the vector's size of
 // slots of 24 bytes is a multiplication away, on the path of every probe.
 template <class Slot>
@@ -43,7 +48,7 @@ protected:
     {
         std::vector<Slot> old;
         old.swap(slots_);
-        ++bits_;
+        bits_ += bits_ < 14 ? 2 : 1;
         resize();
         count_ = 0;
         for (const Slot &s : old)
@@ -68,8 +73,37 @@ private:
 // a slot is empty when its key is (all ones in the pair, never a key)
 template <class V, class K>
 struct SigSlot {
-    K key = K{~uint64_t(0)};
-    V *value = nullptr;
+    K k = K{~uint64_t(0)};
+    V *v = nullptr;
+    const K &key() const { return k; }
+    V *value() const { return v; }
+    void set(const K &key, V *value)
+    {
+        k = key;
+        v = value;
+    }
+    void clear_key() { k = K{~uint64_t(0)}; }
+};
+
+// A congruence slot in 16 bytes rather than 24, four to a cache line: the
+// head rides in the top 16 bits of the node's address (user addresses stay
+// below 2^47). The two tables of a queens problem's 7,700 nodes doubled to
+// 16,384 slots each, and their arrays were a tenth of its page faults.
+template <class V>
+struct SigSlot<V, SigKey> {
+    static constexpr unsigned head_shift = 48;
+    static constexpr uintptr_t address_mask = (uintptr_t(1) << head_shift) - 1;
+    uint64_t pair = ~uint64_t(0);
+    uintptr_t tagged = 0;
+    SigKey key() const { return SigKey{pair, uint16_t(tagged >> head_shift)}; }
+    V *value() const { return reinterpret_cast<V *>(tagged & address_mask); }
+    void set(const SigKey &key, V *value)
+    {
+        assert((reinterpret_cast<uintptr_t>(value) & ~address_mask) == 0);
+        pair = key.pair;
+        tagged = reinterpret_cast<uintptr_t>(value) | (uintptr_t(key.head) << head_shift);
+    }
+    void clear_key() { pair = ~uint64_t(0); }
 };
 
 template <class V, class K = uint64_t>
@@ -86,8 +120,8 @@ public:
     {
         for (size_t i = home(key);; i = (i + 1) & mask()) {
             const Slot &s = slots_[i];
-            if (s.key == key) return s.value;
-            if (key_empty(s.key)) return nullptr;
+            if (s.key() == key) return s.value();
+            if (key_empty(s.key())) return nullptr;
         }
     }
 
@@ -96,28 +130,28 @@ public:
     {
         if (2 * (count_ + 1) > mask() + 1) grow();
         size_t i = home(key);
-        while (!key_empty(slots_[i].key) && !(slots_[i].key == key)) i = (i + 1) & mask();
-        if (key_empty(slots_[i].key)) ++count_;
-        slots_[i] = {key, value};
+        while (!key_empty(slots_[i].key()) && !(slots_[i].key() == key)) i = (i + 1) & mask();
+        if (key_empty(slots_[i].key())) ++count_;
+        slots_[i].set(key, value);
     }
 
     // removes the key when it maps to `only` (any value when `only` is null)
     void erase(const K &key, const V *only = nullptr)
     {
         size_t i = home(key);
-        while (!(slots_[i].key == key)) {
-            if (key_empty(slots_[i].key)) return;
+        while (!(slots_[i].key() == key)) {
+            if (key_empty(slots_[i].key())) return;
             i = (i + 1) & mask();
         }
-        if (only && slots_[i].value != only) return;
+        if (only && slots_[i].value() != only) return;
         --count_;
         // backward shift: later entries of the probe run move into the gap
         // unless their home lies cyclically in (gap, entry]
         for (size_t j = i;;) {
-            slots_[i].key = Slot{}.key;
+            slots_[i].clear_key();
             j = (j + 1) & mask();
-            if (key_empty(slots_[j].key)) return;
-            size_t h = home(slots_[j].key);
+            if (key_empty(slots_[j].key())) return;
+            size_t h = home(slots_[j].key());
             bool stays = i <= j ? (i < h && h <= j) : (i < h || h <= j);
             if (stays) continue;
             slots_[i] = slots_[j];
@@ -130,7 +164,8 @@ public:
 private:
     void grow()
     {
-        Base::grow([](const Slot &s) { return !key_empty(s.key); }, [this](const Slot &s) { set(s.key, s.value); });
+        Base::grow([](const Slot &s) { return !key_empty(s.key()); },
+                   [this](const Slot &s) { set(s.key(), s.value()); });
     }
 };
 

@@ -110,8 +110,14 @@ void DifferenceGraph::materialize()
         cell(int32_t(a), int32_t(a)) = Cell{Weight{}, -1};
         mark_bounded(a, a);
     }
+    // A list per pair that a half joins, at most two per atom: reserved
+    // (not touched) so that the lists are not moved while they come, each
+    // 128 bytes.
+    size_t halves = 0;
+    for (const Atom &a : atoms_) halves += a.equality() ? 2 : a.known() ? 1 : 0;
+    lists_.reserve(halves);
     for (size_t id = 0; id < atoms_.size(); ++id) {
-        if (atoms_[id].known) note_pairs(int32_t(id), atoms_[id]);
+        if (atoms_[id].known()) note_pairs(int32_t(id), atoms_[id]);
     }
     find_blocks();
 }
@@ -131,11 +137,11 @@ void DifferenceGraph::find_blocks()
     const size_t n = node_var_.size();
     std::vector<std::vector<int32_t>> adj(n);
     for (const Atom &a : atoms_) {
-        if (!a.known) continue;
-        for (const Half *h : {&a.upper, &a.lower}) {
-            if (!h->present || h->from == h->to) continue;
-            adj[size_t(h->from)].push_back(h->to);
-            adj[size_t(h->to)].push_back(h->from);
+        if (!a.known()) continue;
+        for (const Half &h : {a.upper(), a.lower()}) {
+            if (!h.present || h.from == h.to) continue;
+            adj[size_t(h.from)].push_back(h.to);
+            adj[size_t(h.to)].push_back(h.from);
         }
     }
     for (auto &l : adj) sort_unique(l);
@@ -233,15 +239,15 @@ void DifferenceGraph::unprune()
 
 void DifferenceGraph::note_pairs(int32_t id, const Atom &a)
 {
-    for (const Half *h : {&a.upper, &a.lower}) {
-        if (!h->present) continue;
-        int32_t &k = pair_list_[size_t(h->from) * stride_ + size_t(h->to)];
+    for (const Half &h : {a.upper(), a.lower()}) {
+        if (!h.present) continue;
+        int32_t &k = pair_list_[size_t(h.from) * stride_ + size_t(h.to)];
         if (k < 0) {
             k = int32_t(lists_.size());
             lists_.emplace_back();
-            row_word(listed_bits_, size_t(h->from), size_t(h->to)) |= bit_of(size_t(h->to));
+            row_word(listed_bits_, size_t(h.from), size_t(h.to)) |= bit_of(size_t(h.to));
         }
-        lists_[size_t(k)].add({id, h->w, satisfied(*h), a.upper.present && a.lower.present});
+        lists_[size_t(k)].add({id, h.w, satisfied(h), a.equality()});
     }
 }
 
@@ -339,10 +345,7 @@ void DifferenceGraph::note_constraint(int32_t id, int32_t var, const DeltaValue 
     if (nx < 0) return;
     const int32_t ny = node_of(xy.second);
     if (ny < 0) return;
-    Atom a;
-    a.known = true;
-    if (kind == UPPER || kind == EQUAL) a.upper = Half{true, nx, ny, w}; // x - y <= w
-    if (kind == LOWER || kind == EQUAL) a.lower = Half{true, ny, nx, Weight{-w.r, -w.k}}; // y - x <= -w
+    const Atom a{nx, ny, w, kind};
     if (stride_ > 0) {
         // an atom joining two blocks joins their pairs' paths as well
         if (pruned_ && !block_of(nx, ny)) unprune();
@@ -357,13 +360,13 @@ void DifferenceGraph::forget_constraint(int32_t id)
 {
     const Atom *at = atom_of(id);
     if (!at) return;
-    for (const Half *h : {&at->upper, &at->lower}) {
-        if (!h->present) continue;
-        if (PairList *l = stride_ > 0 ? on_pair(h->from, h->to) : nullptr) {
+    for (const Half &h : {at->upper(), at->lower()}) {
+        if (!h.present) continue;
+        if (PairList *l = stride_ > 0 ? on_pair(h.from, h.to) : nullptr) {
             l->remove(id);
         }
     }
-    if (at->upper.present && at->lower.present) --equalities_;
+    if (at->equality()) --equalities_;
     atoms_[size_t(id)] = Atom{};
 }
 
@@ -458,7 +461,7 @@ bool DifferenceGraph::add_half(int32_t id, bool upper, size_t trail_length, std:
     const Atom *at = atom_of(id);
     if (!at) return true;
     materialize();
-    const Half h = upper ? at->upper : at->lower;
+    const Half h = upper ? at->upper() : at->lower();
     if (!h.present) return true;
     const int32_t u = h.from, v = h.to;
     const Weight w = h.w;

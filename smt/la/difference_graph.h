@@ -135,10 +135,31 @@ private:
         int32_t from = 0, to = 0;
         Weight w;
     };
+    // A constraint on x - y by the simplex core's kind (0 for none): its
+    // upper half is x - y <= w, its lower one y - x <= -w. Kept as the one
+    // difference and bound, 24 bytes, as the table is by constraint id and
+    // a difference problem has tens of thousands of ids (its growth was a
+    // tenth of the page faults of a queens problem when each half was held
+    // whole).
+#pragma pack(push, 4)
     struct Atom {
-        bool known = false;
-        Half upper, lower;
+        int32_t x = 0, y = 0;
+        Weight w;
+        uint8_t kind = 0;
+        bool known() const { return kind != 0; }
+        bool equality() const { return kind == EQUAL; }
+        Half upper() const
+        {
+            if (kind != UPPER && kind != EQUAL) return Half{};
+            return Half{true, x, y, w};
+        }
+        Half lower() const
+        {
+            if (kind != LOWER && kind != EQUAL) return Half{};
+            return Half{true, y, x, Weight{-w.r, -w.k}};
+        }
     };
+#pragma pack(pop)
     struct Cell {
         Weight d;
         int32_t via = -2; // edge index; -1 on the diagonal, -2 unbounded
@@ -226,7 +247,7 @@ private:
     void explain(int32_t a, int32_t b, std::vector<int32_t> &out) const;
     const Atom *atom_of(int32_t id) const
     {
-        return id > 0 && size_t(id) < atoms_.size() && atoms_[size_t(id)].known ? &atoms_[size_t(id)] : nullptr;
+        return id > 0 && size_t(id) < atoms_.size() && atoms_[size_t(id)].known() ? &atoms_[size_t(id)] : nullptr;
     }
     // A constraint with a half on a pair, with that half's weight. An
     // assertion that tightens the pair's bound from old to new makes the

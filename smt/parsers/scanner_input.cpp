@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ios>
+#include <ostream>
+#include <streambuf>
 
 namespace drev {
 
@@ -30,11 +33,25 @@ void scanner_invalid_character(unsigned char c)
 size_t scanner_refill_by_command(ScannerInput *input, char *buf, size_t max_size)
 {
     std::istream *in = input->in;
+    if (!in || !in->good()) {
+        return 0;
+    }
+    // The characters come from the stream's buffer directly: the stream's
+    // get() built a sentry for each (a fifth of reading a script). What the
+    // sentry does besides, flushing the tied output stream before a read
+    // that may wait, is done once here: nothing is written while a refill
+    // reads, as commands run between refills.
+    if (std::ostream *tied = in->tie()) {
+        tied->flush();
+    }
+    std::streambuf *sb = in->rdbuf();
     size_t limit = std::min<size_t>(max_size, 8192);
     size_t n = 0;
-    while (n < limit && in && in->good()) {
-        int c = in->get();
+    while (n < limit) {
+        const int c = sb->sbumpc();
         if (c == std::char_traits<char>::eof()) {
+            // as get() leaves the stream at the end
+            in->setstate(std::ios::eofbit | std::ios::failbit);
             break;
         }
         buf[n++] = static_cast<char>(c);

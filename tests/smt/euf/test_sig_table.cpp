@@ -3,6 +3,7 @@
 // small enough to make long probe runs, through several growths.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <unordered_map>
 
@@ -49,6 +50,54 @@ TEST(SigTable, AgreesWithAReferenceMap)
             ASSERT_EQ(t.size(), ref.size());
         }
         for (auto &[k, v] : ref) ASSERT_EQ(t.find(k), v);
+    }
+}
+
+// The table of (pair, head) keys, whose slots keep the head in the top bits
+// of the node's address: keys that share their pair and differ in the head
+// alone (0 and the largest head among them) must stay apart, and a value
+// read back must be the node's address whole, through growths, overwrites
+// and erases whose backward shifts move packed slots.
+TEST(WideSigTable, KeysDifferingInTheHeadAloneStayApart)
+{
+    using drev::euf::SigKey;
+    using drev::euf::WideSigTable;
+    std::vector<ENode> nodes(16);
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        std::mt19937_64 rnd(seed);
+        WideSigTable t;
+        std::map<std::pair<uint64_t, uint16_t>, ENode *> ref;
+        const uint64_t range = seed % 2 ? 500 : (uint64_t(1) << 40);
+        auto key = [&] {
+            const uint64_t pair = rnd() % range;
+            const uint16_t heads[] = {0, 1, 2, 0xFFFF};
+            return SigKey{pair, heads[rnd() % 4]};
+        };
+        for (int step = 0; step < 40000; ++step) {
+            const SigKey k = key();
+            ENode *v = &nodes[rnd() % nodes.size()];
+            switch (rnd() % 4) {
+            case 0:
+            case 1:
+                t.set(k, v);
+                ref[{k.pair, k.head}] = v;
+                break;
+            case 2:
+                t.erase(k);
+                ref.erase({k.pair, k.head});
+                break;
+            default: {
+                t.erase(k, v);
+                auto it = ref.find({k.pair, k.head});
+                if (it != ref.end() && it->second == v) ref.erase(it);
+            }
+            }
+            const SigKey probe = key();
+            auto it = ref.find({probe.pair, probe.head});
+            ASSERT_EQ(t.find(probe), it == ref.end() ? nullptr : it->second) << "seed " << seed << " step " << step;
+            ASSERT_EQ(t.size(), ref.size());
+        }
+        for (auto &[k, v] : ref) ASSERT_EQ(t.find(SigKey{k.first, k.second}), v);
     }
 }
 

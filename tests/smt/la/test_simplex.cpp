@@ -576,6 +576,19 @@ TEST(SimplexCore, RowToldDuringConflictIsKept)
     EXPECT_TRUE(s.assert_constraint(3) ? !s.solve(false) : true);
 }
 
+namespace {
+// Tells the row s = x1 + sign * x2 of slack s under the given row id.
+void tell_row_over_x1_x2(Solver &s, int32_t id, int32_t slack, int sign)
+{
+    LinearCombination row;
+    row.add_term(1, Number(1));
+    row.add_term(2, Number(sign));
+    row.add_term(slack, Number(-1));
+    row.mark_solved(slack);
+    s.tell_equation(id, row);
+}
+} // namespace
+
 // A row told between an assertion that moved a variable and the check that
 // fails over it: the failed check goes back to the values of the last
 // successful one, and the new row's slack must go back with them. Its saved
@@ -587,14 +600,7 @@ TEST(SimplexCore, RowToldBeforeFailedCheckKeepsItsSlackOnTheRow)
     Solver s(false, 0);
     s.tell_lower_bound(1, 1, DeltaValue::make(Number(5), 0));
     s.tell_lower_bound(2, 2, DeltaValue::make(Number(0), 0));
-    auto tell_row = [&](int32_t id, int32_t slack, int sign) {
-        LinearCombination row;
-        row.add_term(1, Number(1));
-        row.add_term(2, Number(sign));
-        row.add_term(slack, Number(-1));
-        row.mark_solved(slack);
-        s.tell_equation(id, row);
-    };
+    auto tell_row = [&](int32_t id, int32_t slack, int sign) { tell_row_over_x1_x2(s, id, slack, sign); };
     tell_row(-1, 3, 1); // s3 = x1 + x2
     s.tell_upper_bound(3, 3, DeltaValue::make(Number(3), 0));
     ASSERT_TRUE(s.assert_constraint(2));
@@ -628,14 +634,7 @@ TEST(SimplexCore, FreeRowsOfInternalEqualitiesLeaveAndComeBack)
 {
     Solver s(false, 0);
     s.set_aside_free_rows = true;
-    auto tell_row = [&](int32_t id, int32_t slack, int sign) {
-        LinearCombination row;
-        row.add_term(1, Number(1));
-        row.add_term(2, Number(sign));
-        row.add_term(slack, Number(-1));
-        row.mark_solved(slack);
-        s.tell_equation(id, row);
-    };
+    auto tell_row = [&](int32_t id, int32_t slack, int sign) { tell_row_over_x1_x2(s, id, slack, sign); };
     tell_row(-1, 3, -1); // s3 = x1 - x2
     tell_row(-2, 4, 1);  // s4 = x1 + x2
     s.tell_equality(1, 3, DeltaValue::make(Number(0), 0));

@@ -151,19 +151,8 @@ bool Solver::collect_const_lemmas(std::vector<ConstCandidate> &out)
     // many writes would pay for the components at every call)
     if (const_base_.empty()) return !out.empty();
     TermUnionFind components;
-    for (const auto &we : bowtie_)
-        if (const Term *rw = known_rep(we.first), *ra = known_rep(we.first->get_arg(0)); rw && ra)
-            components.join(rw, ra);
-    // component -> the element class of one of its constants
-    HashMap<const Term *, const Term *> element_of;
     TermSet mixed;
-    for (const auto &se : const_base_) {
-        const Term *r = known_rep(se.first);
-        if (!r) continue;
-        const Term *c = components.find(r), *e = rep(se.second->get_arg(0));
-        auto [it, fresh] = element_of.emplace(c, e);
-        if (!fresh && it->second != e) mixed.insert(c);
-    }
+    mixed_components(const_base_, bowtie_, known_rep, [&](const Term *t) { return rep(t); }, components, mixed);
     if (mixed.empty()) return !out.empty();
     for_writes_over_based(const_base_, bowtie_, known_rep, [&](const Term *w, const Term *s, const Term *k) {
         if (!mixed.contains(components.find(rep(w)))) return;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "smt/terms/term_manager.h"
+#include "smt/terms/term_union_find.h"
 #include "smt/theory/interface_eq.h"
 #include "smt/utils/hash_table.h"
 #include "smt/utils/number.h"
@@ -77,6 +78,31 @@ void for_writes_over_based(const ConstBase &const_base, const Writes &writes, Re
         if (!r) continue;
         auto it = based_in_class.find(r);
         if (it != based_in_class.end()) emit(w, it->second.first, it->second.second);
+    }
+}
+
+// The classes tied by the writes (a write's class with its array's class)
+// make components, joined into `components`; `mixed` gets those whose
+// constant-based arrays rest on constants of two element classes (two
+// classes whose values happen to agree count as two). Only there does the
+// lemma over a write and a constant reached through an equality bring a
+// comparison: a component of one constant's element class has no second
+// default to compare its copies with. rep gives an array's class (null when
+// it has none), element_rep an element's.
+template <class ConstBase, class Writes, class Rep, class ElementRep>
+void mixed_components(const ConstBase &const_base, const Writes &writes, Rep rep, ElementRep element_rep,
+                      TermUnionFind &components, TermSet &mixed)
+{
+    for (const auto &we : writes)
+        if (const Term *rw = rep(we.first), *ra = rep(we.first->get_arg(0)); rw && ra) components.join(rw, ra);
+    // component -> the element class of one of its constants
+    HashMap<const Term *, const Term *> element_of;
+    for (const auto &se : const_base) {
+        const Term *r = rep(se.first);
+        if (!r) continue;
+        const Term *c = components.find(r), *e = element_rep(se.second->get_arg(0));
+        auto [it, fresh] = element_of.emplace(c, e);
+        if (!fresh && it->second != e) mixed.insert(c);
     }
 }
 

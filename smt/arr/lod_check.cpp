@@ -345,7 +345,21 @@ void LemmasOnDemandSolver::queue_write_over_constant_lemmas()
     if (const_base_.empty()) return;
     euf::Solver *g = euf_->get_egraph();
     auto rep = [&](const Term *t) { return g->has_node(t) ? g->find_representative(t) : nullptr; };
+    // As in the default solver, only where constants of two element classes
+    // meet in one component of classes tied by writes: made in every
+    // component, the copies over a component's one constant took lemmas of
+    // their own at every call (a generated script with permanent lemma
+    // instantiation took three times as long once the lemma came in).
+    TermUnionFind components;
+    TermSet mixed;
+    mixed_components(const_base_, write_owner_, rep, [&](const Term *t) {
+        const Term *r = rep(t);
+        return r ? r : t;
+    }, components, mixed);
+    if (mixed.empty()) return;
     for_writes_over_based(const_base_, write_owner_, rep, [&](const Term *w, const Term *s, const Term *k) {
+        const Term *rw = rep(w);
+        if (!rw || !mixed.contains(components.find(rw))) return;
         auto [it, fresh] = over_constant_lemmas_.emplace(std::pair{k, w}, std::pair<const Term *, const Term *>{});
         if (!fresh) return;
         const WriteOverBased l = write_over_based(*tm_, w, s);

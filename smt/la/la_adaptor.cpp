@@ -29,6 +29,7 @@ LaSolverInterface::LaSolverInterface(LaConfig &cfg, TermManager *tm)
       deferred(cfg.detect_euf_fragment)
 {
     simplex->deduction_level = config.deduction_enabled ? 2 : 0;
+    simplex->set_aside_free_rows = true;
     // Difference constraints over up to this many variables propagate
     // through their closure (a dense matrix: its square bounds the work of
     // one assertion, twenty megabytes at the limit), over up to 1,024 (the

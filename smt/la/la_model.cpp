@@ -318,7 +318,7 @@ std::vector<std::pair<std::string, std::string>> LaSolverInterface::get_statisti
     std::map<std::string, std::string> s;
     simplex->get_statistics(s);
     for (const char *k : {"num tableau rows", "num tableau variables", "avg tableau row length",
-                          "max tableau row length", "num pivot operations"}) {
+                          "max tableau row length", "num pivot operations", "num rows set aside"}) {
         auto it = s.find(k);
         if (it != s.end()) out.push_back(*it);
     }

@@ -188,12 +188,40 @@ void Solver::tell_bound(int32_t id, int32_t var, const DeltaValue &bound, uint8_
             unread_told.insert(id);
         }
     }
-    if (tableau.is_eliminated(var)) {
-        std::vector<int32_t> restored;
-        LinearCombination *row = tableau.eliminated_row(var);
-        tableau.restore_eliminated(var, &restored);
-        compute_row_values(*row, restored);
+    if (tableau.is_eliminated(var)) bring_back(var);
+}
+
+void Solver::bring_back(int32_t var)
+{
+    std::vector<int32_t> restored;
+    LinearCombination *row = tableau.eliminated_row(var);
+    tableau.restore_eliminated(var, &restored);
+    compute_row_values(*row, restored);
+    // the value of a variable set aside is read from its row and kept
+    value_cache.clear();
+}
+
+void Solver::set_aside_if_free(int32_t var)
+{
+    // A row whose variable has no bound in force cannot be violated, and it
+    // implies nothing: it only constrains through a bound on its variable.
+    // Only the rows of constraints the adaptor made for itself (equalities
+    // other solvers derive, never literals of the engine) are set aside:
+    // one of an atom may imply it over the row, and keeps its row. The
+    // equality between two reads that the e-graph tells in one branch is
+    // asserted there and stays told until a pop; in the tableau its row was
+    // rewritten at every pivot of its variables (two thirds of the rows of
+    // an incremental integer-array script).
+    if (!set_aside_free_rows || rows_kept_for_graph || !tableau.is_basic(var)) return;
+    if (stack(var).size() > 1) return;
+    for (int32_t id : constraints_of(var)) {
+        auto it = constraints.find(id);
+        if (it == constraints.end() || !(it->second.flags & INTERNAL)) return;
     }
+    tableau.set_aside(var);
+    violated.erase(var);
+    range_candidates.erase(var);
+    ++rows_set_aside;
 }
 
 void Solver::retract_constraint(int32_t id)
@@ -253,6 +281,13 @@ void Solver::onto_bounds(int32_t x)
 
 void Solver::remove_row(int32_t row_id, int32_t var)
 {
+    // Rows set aside that hold var go back first: the removal takes var out
+    // of the rows of the tableau only.
+    std::vector<int32_t> users;
+    tableau.take_eliminated_rows_with(var, users);
+    for (int32_t e : users) {
+        if (tableau.is_eliminated(e)) bring_back(e);
+    }
     tableau.remove_var(var);
     equation_ids.erase(row_id);
     if (diff_graph) diff_graph->forget_row(var);
@@ -385,6 +420,7 @@ bool Solver::push_bound(int32_t id, const DeltaValue *value, bool no_trail, bool
         if (!no_trail) trail.push_back({id, -1});
         return no_trail || assert_in_graph(id, upper);
     }
+    if (tableau.is_eliminated(var)) bring_back(var);
     const DeltaValue v = value ? *value : rec.bound;
     BoundStack &s = stack(var);
     const BoundEntry &top = s.back();
@@ -567,6 +603,7 @@ int32_t Solver::pop_constraint()
             }
         }
     }
+    if (te.var >= 1) set_aside_if_free(te.var);
     inconsistent = false;
     if (diff_graph) diff_graph->backtrack(trail.size());
     while (!uncovered_at.empty() && uncovered_at.back() >= trail.size()) uncovered_at.pop_back();

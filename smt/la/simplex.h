@@ -320,6 +320,11 @@ public:
     SortedIntSet violated;
     Number scratch_number;
     bool remove_unconstrained = true;
+    // Whether a row whose variable's bounds are all popped, and whose told
+    // constraints are all internal, leaves the tableau until a bound on its
+    // variable is asserted again (see set_aside_if_free).
+    bool set_aside_free_rows = false;
+    int64_t rows_set_aside = 0;
     SortedIntSet interface_vars;
     // The numerals among the interface terms, sorted: theory combination
     // compares them with variables by value, and a variable the
@@ -363,6 +368,9 @@ private:
         return new_stack(v);
     }
     BoundStack &new_stack(int32_t v);
+    // Puts the row of var, set aside, back into the tableau with its value.
+    void bring_back(int32_t var);
+    void set_aside_if_free(int32_t var);
     DeltaValue &value_at(ValueVector &vals, int32_t v);
     void set_conflict_proof(Proof *p);
     int32_t lower_constraint(int32_t v);

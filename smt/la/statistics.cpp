@@ -46,6 +46,7 @@ void Solver::get_statistics(std::map<std::string, std::string> &out) const
         out["max tableau row length"] = text(f.max);
     }
     out["num pivot operations"] = text(pivot_count);
+    if (rows_set_aside != 0) out["num rows set aside"] = text(rows_set_aside);
 }
 
 void Solver::print_statistics(std::ostream &os) const

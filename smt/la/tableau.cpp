@@ -240,8 +240,71 @@ void Tableau::restore_eliminated(int32_t e, std::vector<int32_t> *restored)
     const size_t at = eliminated_slot(e);
     if (at == 0) return;
     LinearCombination *row = eliminated_[at - 1].row;
-    eliminated_at_[static_cast<size_t>(e)] = 0;
+    drop_eliminated(e);
     insert_row(*row, restored);
+}
+
+void Tableau::record_eliminated(int32_t x, LinearCombination *row)
+{
+    if (static_cast<size_t>(x) >= eliminated_at_.size()) eliminated_at_.resize(static_cast<size_t>(x) + 1, 0);
+    eliminated_at_[static_cast<size_t>(x)] = eliminated_.size() + 1;
+    eliminated_.push_back({x, row});
+    ++eliminated_live_;
+    for (const auto &t : row->terms) {
+        if (t.var <= 0 || t.var == x) continue;
+        const size_t v = static_cast<size_t>(t.var);
+        if (v >= eliminated_users_.size()) eliminated_users_.resize(std::max(v + 1, 2 * eliminated_users_.size()));
+        std::vector<int32_t> &users = eliminated_users_[v];
+        users.push_back(x);
+        // rows set aside and restored over and over leave stale entries:
+        // refit a list once it has doubled since its last refit
+        if (users.size() >= 16 && (users.size() & (users.size() - 1)) == 0) prune_users(t.var);
+    }
+}
+
+void Tableau::prune_users(int32_t z)
+{
+    std::vector<int32_t> &users = eliminated_users_[static_cast<size_t>(z)];
+    size_t k = 0;
+    for (int32_t e : users) {
+        const LinearCombination *row = eliminated_row(e);
+        if (row && !row->coeff_of(z).is_zero()) users[k++] = e;
+    }
+    users.resize(k);
+    std::sort(users.begin(), users.end());
+    users.erase(std::unique(users.begin(), users.end()), users.end());
+}
+
+void Tableau::take_eliminated_rows_with(int32_t z, std::vector<int32_t> &out)
+{
+    if (z <= 0 || static_cast<size_t>(z) >= eliminated_users_.size()) return;
+    prune_users(z);
+    std::vector<int32_t> &users = eliminated_users_[static_cast<size_t>(z)];
+    out.insert(out.end(), users.begin(), users.end());
+    users.clear();
+}
+
+void Tableau::drop_eliminated(int32_t x)
+{
+    eliminated_at_[static_cast<size_t>(x)] = 0;
+    --eliminated_live_;
+    while (!eliminated_.empty() && eliminated_slot(eliminated_.back().var) != eliminated_.size()) eliminated_.pop_back();
+    // Rows set aside at backtracking come back in any order: the list is
+    // refitted, in order, once most of its entries are dropped ones.
+    if (eliminated_.size() < 64 || 2 * eliminated_live_ >= eliminated_.size()) return;
+    size_t k = 0;
+    for (size_t i = 0; i < eliminated_.size(); ++i) {
+        const int32_t v = eliminated_[i].var;
+        if (eliminated_slot(v) != i + 1) continue;
+        eliminated_[k] = eliminated_[i];
+        eliminated_at_[static_cast<size_t>(v)] = ++k;
+    }
+    eliminated_.resize(k);
+}
+
+void Tableau::set_aside(int32_t x)
+{
+    record_eliminated(x, remove_row(x));
 }
 
 LinearCombination *Tableau::eliminated_row(int32_t e) const
@@ -281,7 +344,10 @@ int32_t Tableau::choose_row(int32_t x) const
 void Tableau::remove_var(int32_t x)
 {
     LinearCombination *row = nullptr;
-    if (is_basic(x)) {
+    if (is_eliminated(x)) {
+        row = eliminated_row(x);
+        drop_eliminated(x);
+    } else if (is_basic(x)) {
         row = remove_row(x);
     } else {
         int32_t u = choose_row(x);
@@ -312,10 +378,7 @@ void Tableau::eliminate_vars(const Column &list)
             if (u < 0) continue;
             pivot(u, x);
         }
-        if (static_cast<size_t>(x) >= eliminated_at_.size()) eliminated_at_.resize(static_cast<size_t>(x) + 1, 0);
-        eliminated_at_[static_cast<size_t>(x)] = eliminated_.size() + 1;
-        LinearCombination *row = remove_row(x);
-        eliminated_.push_back({x, row});
+        record_eliminated(x, remove_row(x));
     }
 }
 

@@ -57,6 +57,15 @@ public:
     void pivot(int32_t xi, int32_t xj, RowVisitor visit = nullptr, void *ctx = nullptr);
     void remove_var(int32_t x);
     void eliminate_vars(const Column &list);
+    // Sets basic variable x aside with its row, as eliminate_vars does with
+    // a variable that has no bound: the row constrains nothing while x has
+    // none, and a row left in the tableau is rewritten at every pivot of a
+    // variable it holds.
+    void set_aside(int32_t x);
+    // Appends the eliminated variables whose rows hold z (z is about to be
+    // removed: those rows must go back into the tableau first, where the
+    // removal takes z out of them).
+    void take_eliminated_rows_with(int32_t z, std::vector<int32_t> &out);
     void restore_eliminated(int32_t e, std::vector<int32_t> *restored);
     LinearCombination *eliminated_row(int32_t e) const;
     bool is_eliminated(int32_t x) const { return eliminated_slot(x) != 0; }
@@ -131,6 +140,18 @@ private:
     // by variable: 1 + the position of its row in eliminated_, 0 while it is
     // not eliminated (the simplex asks this of every variable it restores)
     std::vector<size_t> eliminated_at_;
+    // entries of eliminated_ whose variable is still eliminated there
+    size_t eliminated_live_ = 0;
+    // By variable: eliminated variables whose rows held it when they were
+    // set aside (some since restored, or their rows rewritten; checked at
+    // use).
+    std::vector<std::vector<int32_t>> eliminated_users_;
+    void record_eliminated(int32_t x, LinearCombination *row);
+    // Keeps the entries of z's list whose rows are set aside and hold z, once each.
+    void prune_users(int32_t z);
+    // Drops the entry of eliminated variable x; the list is refitted once
+    // most of its entries are dropped ones.
+    void drop_eliminated(int32_t x);
     size_t eliminated_slot(int32_t x) const
     {
         return x >= 0 && static_cast<size_t>(x) < eliminated_at_.size() ? eliminated_at_[static_cast<size_t>(x)] : 0;

@@ -576,6 +576,19 @@ TEST(SimplexCore, RowToldDuringConflictIsKept)
     EXPECT_TRUE(s.assert_constraint(3) ? !s.solve(false) : true);
 }
 
+namespace {
+// Tells the row s = x1 + sign * x2 of slack s under the given row id.
+void tell_row_over_x1_x2(Solver &s, int32_t id, int32_t slack, int sign)
+{
+    LinearCombination row;
+    row.add_term(1, Number(1));
+    row.add_term(2, Number(sign));
+    row.add_term(slack, Number(-1));
+    row.mark_solved(slack);
+    s.tell_equation(id, row);
+}
+} // namespace
+
 // A row told between an assertion that moved a variable and the check that
 // fails over it: the failed check goes back to the values of the last
 // successful one, and the new row's slack must go back with them. Its saved
@@ -587,14 +600,7 @@ TEST(SimplexCore, RowToldBeforeFailedCheckKeepsItsSlackOnTheRow)
     Solver s(false, 0);
     s.tell_lower_bound(1, 1, DeltaValue::make(Number(5), 0));
     s.tell_lower_bound(2, 2, DeltaValue::make(Number(0), 0));
-    auto tell_row = [&](int32_t id, int32_t slack, int sign) {
-        LinearCombination row;
-        row.add_term(1, Number(1));
-        row.add_term(2, Number(sign));
-        row.add_term(slack, Number(-1));
-        row.mark_solved(slack);
-        s.tell_equation(id, row);
-    };
+    auto tell_row = [&](int32_t id, int32_t slack, int sign) { tell_row_over_x1_x2(s, id, slack, sign); };
     tell_row(-1, 3, 1); // s3 = x1 + x2
     s.tell_upper_bound(3, 3, DeltaValue::make(Number(3), 0));
     ASSERT_TRUE(s.assert_constraint(2));
@@ -614,6 +620,59 @@ TEST(SimplexCore, RowToldBeforeFailedCheckKeepsItsSlackOnTheRow)
     EXPECT_EQ(s4, x1 - x2);
     s.build_model({});
     EXPECT_GE(s.model[1] - s.model[2], Number(5));
+}
+
+// The row of a slack whose only constraints are internal (equalities the
+// adaptor takes from other solvers) leaves the tableau once backtracking
+// pops its bound, and must come back, with its value, whenever the equality
+// is asserted again: x1 >= 3, x2 = 2 and s3 = x1 - x2 = 0 fail in every
+// round, and s3 read while its row is aside is x1 - x2. A slack with a
+// constraint of an atom (s4 = x1 + x2 <= 100) keeps its row; once the
+// bounds on x1 and x2 are gone the equality holds, in the values and in the
+// model, and the model keeps s3 on its row once the equality is popped.
+TEST(SimplexCore, FreeRowsOfInternalEqualitiesLeaveAndComeBack)
+{
+    Solver s(false, 0);
+    s.set_aside_free_rows = true;
+    auto tell_row = [&](int32_t id, int32_t slack, int sign) { tell_row_over_x1_x2(s, id, slack, sign); };
+    tell_row(-1, 3, -1); // s3 = x1 - x2
+    tell_row(-2, 4, 1);  // s4 = x1 + x2
+    s.tell_equality(1, 3, DeltaValue::make(Number(0), 0));
+    s.set_internal_flag(1, true);
+    s.tell_upper_bound(2, 4, DeltaValue::make(Number(100), 0));
+    s.tell_lower_bound(3, 1, DeltaValue::make(Number(3), 0));
+    s.tell_upper_bound(4, 2, DeltaValue::make(Number(2), 0));
+    s.tell_lower_bound(5, 2, DeltaValue::make(Number(2), 0));
+    ASSERT_TRUE(s.initialize());
+    // x2 = 2 and x1 at its bound: the row fails without a pivot, and s3
+    // stays basic
+    ASSERT_TRUE(s.assert_constraint(3) && s.assert_constraint(4) && s.assert_constraint(5) && s.solve(false));
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_FALSE(s.assert_constraint(1) && s.solve(false)) << round;
+        s.pop_constraint();
+        ASSERT_TRUE(s.solve(false)) << round;
+        EXPECT_TRUE(s.tableau.is_eliminated(3)) << round;
+        EXPECT_TRUE(s.tableau.is_basic(4)) << round;
+        DeltaValue x1, x2, s3;
+        ASSERT_TRUE(s.get_value(1, x1) && s.get_value(2, x2) && s.get_value(3, s3));
+        EXPECT_EQ(s3, x1 - x2) << round;
+        EXPECT_GE(x1, DeltaValue::make(Number(3), 0)) << round;
+    }
+    s.pop_constraint();
+    s.pop_constraint();
+    s.pop_constraint();
+    ASSERT_TRUE(s.assert_constraint(1) && s.assert_constraint(2) && s.solve(false));
+    DeltaValue x1, x2, s3;
+    ASSERT_TRUE(s.get_value(1, x1) && s.get_value(2, x2) && s.get_value(3, s3));
+    EXPECT_EQ(x1, x2);
+    EXPECT_EQ(s3, DeltaValue::make(Number(0), 0));
+    s.build_model({});
+    EXPECT_EQ(s.model[1], s.model[2]);
+    s.pop_constraint();
+    s.pop_constraint();
+    ASSERT_TRUE(s.solve(false));
+    s.build_model({});
+    EXPECT_EQ(s.model[3], s.model[1] - s.model[2]);
 }
 
 // Broken invariants end in the core's internal-error exception, never in a

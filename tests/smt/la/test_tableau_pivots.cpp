@@ -64,6 +64,23 @@ public:
         return lc;
     }
 
+    // Variables 1..n with random values, then rows of fresh basic
+    // variables over them, in a tableau made ready; answers the next id.
+    int32_t fill(Tableau &t, int32_t n, int rows, std::vector<int32_t> &originals)
+    {
+        for (int32_t v = 1; v <= n; ++v) {
+            originals.push_back(v);
+            value[v] = mpq_class(static_cast<long>(pick(41)) - 20, 1 + pick(5));
+        }
+        int32_t next = n + 1;
+        for (int i = 0; i < rows; ++i) {
+            LinearCombination r = make_row(next++, originals);
+            t.add_row(r, false, nullptr);
+        }
+        t.ensure_initialized();
+        return next;
+    }
+
     void check(const Tableau &t, const std::string &where)
     {
         std::map<int32_t, std::set<int32_t>> want_cols;
@@ -89,6 +106,9 @@ public:
                 want_cols[term.var].insert(b);
             }
             EXPECT_TRUE(own) << where;
+            // the values are built without canonical form: a zero may come
+            // out as 0/3, which compares unequal to 0
+            sum.canonicalize();
             EXPECT_EQ(sum, 0) << where << ": row " << b << " is no longer an equation: "
                               << print_linear_combination(*row, true);
         }
@@ -137,16 +157,7 @@ TEST(Tableau, RandomPivotsKeepRowsAndColumnsExact)
         Model m(seed);
         Tableau t;
         std::vector<int32_t> originals;
-        for (int32_t v = 1; v <= 12; ++v) {
-            originals.push_back(v);
-            m.value[v] = mpq_class(static_cast<long>(m.pick(41)) - 20, 1 + m.pick(5));
-        }
-        int32_t next = 13;
-        for (int i = 0; i < 20; ++i) {
-            LinearCombination r = m.make_row(next++, originals);
-            t.add_row(r, false, nullptr);
-        }
-        t.ensure_initialized();
+        int32_t next = m.fill(t, 12, 20, originals);
         m.check(t, "seed " + std::to_string(seed) + " start");
         for (int step = 0; step < 250; ++step) {
             const std::string where = "seed " + std::to_string(seed) + " step " + std::to_string(step);
@@ -200,6 +211,91 @@ TEST(Tableau, RandomPivotsKeepRowsAndColumnsExact)
             m.check(t, where);
             if (HasFailure()) return;
         }
+    }
+}
+
+// Rows set aside and brought back in any order, interleaved with pivots and
+// with removals of variables (a removal first brings back the rows set
+// aside that hold the variable, as the simplex does): every row, in the
+// tableau or set aside, must stay a true equation and name no removed
+// variable (its id may be given to a new one), and the set-aside list must
+// hold exactly the variables set aside, also after it is refitted.
+TEST(Tableau, RowsSetAsideComeBackExact)
+{
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        Model m(seed);
+        Tableau t;
+        std::vector<int32_t> originals;
+        int32_t next = m.fill(t, 30, 150, originals);
+        std::set<int32_t> aside;
+        size_t removed = 0, brought_back = 0;
+        for (int step = 0; step < 1000; ++step) {
+            const std::string where = "seed " + std::to_string(seed) + " step " + std::to_string(step);
+            const long what = m.pick(10);
+            std::vector<int32_t> basic = t.basic_vars();
+            if (what < 4 && !basic.empty()) {
+                const int32_t x = basic[static_cast<size_t>(m.pick(static_cast<long>(basic.size())))];
+                t.set_aside(x);
+                aside.insert(x);
+            } else if (what < 7 && !aside.empty()) {
+                auto it = aside.begin();
+                std::advance(it, m.pick(static_cast<long>(aside.size())));
+                std::vector<int32_t> restored;
+                t.restore_eliminated(*it, &restored);
+                aside.erase(it);
+                for (int32_t e : restored) aside.erase(e);
+                ++brought_back;
+            } else if (what == 7 && m.value.size() > 40) {
+                // remove a variable, basic, non-basic or set aside
+                auto it = m.value.begin();
+                std::advance(it, m.pick(static_cast<long>(m.value.size())));
+                const int32_t z = it->first;
+                std::vector<int32_t> users;
+                t.take_eliminated_rows_with(z, users);
+                for (int32_t e : users) {
+                    // one brought back may bring back another of the list
+                    if (!t.is_eliminated(e)) continue;
+                    std::vector<int32_t> restored;
+                    t.restore_eliminated(e, &restored);
+                    aside.erase(e);
+                    for (int32_t r : restored) aside.erase(r);
+                }
+                t.remove_var(z);
+                aside.erase(z);
+                m.value.erase(z);
+                EXPECT_FALSE(t.is_eliminated(z)) << where;
+                ++removed;
+            } else if (!basic.empty()) {
+                const int32_t xi = basic[static_cast<size_t>(m.pick(static_cast<long>(basic.size())))];
+                std::vector<int32_t> cands;
+                for (const auto &term : t.row(xi)->terms) {
+                    if (term.var != xi) cands.push_back(term.var);
+                }
+                if (!cands.empty()) t.pivot(xi, cands[static_cast<size_t>(m.pick(static_cast<long>(cands.size())))]);
+            }
+            m.check(t, where);
+            std::vector<int32_t> listed = t.eliminated_vars();
+            std::sort(listed.begin(), listed.end());
+            EXPECT_EQ(listed, std::vector<int32_t>(aside.begin(), aside.end())) << where;
+            for (int32_t x : listed) {
+                const LinearCombination *row = t.eliminated_row(x);
+                ASSERT_NE(row, nullptr) << where;
+                EXPECT_FALSE(t.is_basic(x)) << where;
+                mpq_class sum = 0;
+                for (const auto &term : row->terms) {
+                    ASSERT_TRUE(m.value.count(term.var)) << where << ": the row set aside of x" << x
+                                                         << " names the removed x" << term.var;
+                    sum += to_q(term.coeff) * m.value.at(term.var);
+                }
+                sum.canonicalize();
+                EXPECT_EQ(sum, 0) << where << ": the row set aside of x" << x << " is no longer an equation";
+            }
+            if (HasFailure()) return;
+        }
+        // the sequence went through every kind of step, and through refits
+        // of the list (more than 64 entries, most of them dropped)
+        EXPECT_GT(removed, 20u);
+        EXPECT_GT(brought_back, 100u);
     }
 }
 

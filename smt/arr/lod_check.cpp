@@ -582,7 +582,7 @@ bool LemmasOnDemandSolver::handle_read(const PropagationItem &item)
         for (const Term *m : members)
             if (m != c) work_queue_.push_back({r, m, c, PropagationItem::EQ});
     }
-    if (nested_arrays_) propagate_to_congruent(item);
+    if (congruent_arrays_) propagate_to_congruent(item);
     return false;
 }
 
@@ -590,10 +590,12 @@ bool LemmasOnDemandSolver::handle_read(const PropagationItem &item)
 // arrays) equals other array terms by congruence (two reads at indices of
 // one value) or by the lemmas of the outer array (a read at the written
 // index is the written array), with no array equality atom between them:
-// such equalities are known to the equality solver only. A read goes across
+// such equalities are known to the equality solver only. So does an array
+// that a function returns (fa(x1) = fa(x2) once x1 = x2). A read goes across
 // them too, explained by that solver; otherwise a read at the witness of an
 // inner disequality never met the write its array equals, and the model
-// contradicted that write.
+// contradicted that write (or the check found nothing to refute: with
+// fa(x1) != a and fa(x2) = store(a, i, a[i]), x1 = x2 was answered sat).
 void LemmasOnDemandSolver::propagate_to_congruent(const PropagationItem &item)
 {
     const Term *c = item.current;
@@ -601,8 +603,12 @@ void LemmasOnDemandSolver::propagate_to_congruent(const PropagationItem &item)
     if (!g->has_node(c)) return;
     std::vector<const Term *> members;
     g->get_class_members(c, members);
-    bool nested = tm_->is_array_read(c->get_symbol());
-    for (const Term *m : members) nested |= tm_->is_array_read(m->get_symbol());
+    auto by_congruence = [&](const Term *t) {
+        const Symbol *s = t->get_symbol();
+        return tm_->is_array_read(s) || (!tm_->is_interpreted(s) && s->arity > 0);
+    };
+    bool nested = by_congruence(c);
+    for (const Term *m : members) nested |= by_congruence(m);
     if (!nested) return;
     const Term *linked = array_egraph_->has_node(c) ? array_egraph_->find_representative(c) : nullptr;
     for (const Term *m : members) {

@@ -122,7 +122,7 @@ bool LemmasOnDemandSolver::register_term(const Term *t, const Term *atom)
     if (tm_->is_array_read(s)) {
         auto it = read_atoms_.find(t);
         if (it == read_atoms_.end()) {
-            nested_arrays_ |= is_array(t);
+            congruent_arrays_ |= is_array(t);
             if (mc_) mc_->add_shared_term(t->get_arg(1));
             if (mc_ && !is_array(t)) mc_->add_shared_term(t);
             it = read_atoms_.insert({t, HashSet<const Term *>()}).first;
@@ -142,6 +142,9 @@ bool LemmasOnDemandSolver::register_term(const Term *t, const Term *atom)
         if (mc_ && !is_array(t->get_arg(0))) mc_->add_shared_term(t->get_arg(0));
         return true;
     }
+    // an array that a function returns equals another by congruence alone
+    // (fa(x1) = fa(x2) once x1 = x2), with no array equality atom
+    if (!tm_->is_interpreted(s) && s->arity > 0 && is_array(t)) congruent_arrays_ = true;
     if (!tm_->is_interpreted(s) && s->arity > 0)
         for (uint64_t k = 0; k < t->get_arity(); ++k)
             if (is_array(t->get_arg(k))) {

@@ -151,7 +151,7 @@ private:
     HashSet<const Term *> element_lemmas_;
     bool in_conflict_ = false;
     // some read gives an array (an array of arrays occurs)
-    bool nested_arrays_ = false;
+    bool congruent_arrays_ = false;
     uint64_t lemma_ids_ = 1;
     std::unique_ptr<ArrayModel> model_;
     uint64_t write_lemmas_added_ = 0, ext_lemmas_added_ = 0, refinement_lemmas_added_ = 0, euf_conflicts_ = 0;

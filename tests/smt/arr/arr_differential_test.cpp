@@ -475,6 +475,34 @@ TEST(ArrDifferential, ConstantsReachedThroughEqualitiesMeetOverWritesOnDemand)
     check_constants_through_equalities({"-o theory.arr.mode=1"});
 }
 
+// An array that a function returns equals another by congruence alone:
+// fa(x1) = fa(x2) once x1 = x2, with no array equality atom. The
+// lemmas-on-demand solver carried reads across such equalities only for
+// arrays of arrays, so with fa(x1) != a5 and fa(x2) = store(a5, x3, x1 + x2)
+// it never met the write from fa(x1)'s witness read: it answered sat where
+// a5[x3] = x1 + x2 makes the write a5 itself, and gave models in which the
+// write and a5 agree everywhere ("Invalid model"; generated script AUF2
+// 94172, reduced). z3's verdicts; every model pinned and judged by z3.
+const std::string array_of_function_script =
+    "(set-logic QF_AUFLIA)\n"
+    "(declare-fun fa (Int) (Array Int Int))\n"
+    "(declare-fun x1 () Int)\n"
+    "(declare-fun x2 () Int)\n"
+    "(declare-fun x3 () Int)\n"
+    "(declare-fun a5 () (Array Int Int))\n"
+    "(assert (distinct (fa x1) a5))\n"
+    "(assert (< x2 x3))\n"
+    "(assert (= (fa x2) (store a5 x3 (+ x1 x2))))\n"
+    "(check-sat)\n"
+    "(get-model)\n"
+    "(push 1)\n"
+    "(assert (= x1 x2))\n"
+    "(assert (= (select a5 x3) (+ x1 x2)))\n"
+    "(check-sat)\n"
+    "(pop 1)\n"
+    "(check-sat)\n"
+    "(get-model)\n";
+
 // The declarations of the script fuzz_smt.py gen AUFLIA 7082 makes
 const std::string w7082_declarations =
     "(set-logic QF_AUFLIA)\n"
@@ -550,6 +578,26 @@ void expect_z3_verdicts(const std::string &script, const std::string &expected,
 }
 
 } // namespace
+
+// the campaign tool's judgement of a script (defined below)
+std::string campaign_judgement(const Paths &p, const char *src, const std::string &file, int cpu_seconds);
+
+TEST(ArrDifferential, ArraysThatFunctionsReturnMeetByCongruence)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    const std::vector<std::string> settings = {"", "-o theory.arr.mode=1",
+                                               "-o theory.arr.mode=1 -o theory.arr.lazy_lemmas=false",
+                                               "-o theory.arr.mode=1 -o random_seed=3"};
+    expect_z3_verdicts(array_of_function_script, "sat unsat sat ", settings);
+    const char *src = std::getenv("KORLIX_SOURCE_DIR");
+    Paths p = setup();
+    ASSERT_TRUE(src && !p.dir.empty());
+    for (const char *opts : {"theory.arr.mode=1", "theory.arr.mode=1 theory.arr.lazy_lemmas=false"}) {
+        std::ofstream(p.dir + "/c.smt2") << "; options: " << opts << "\n" << array_of_function_script;
+        const std::string out = campaign_judgement(p, src, p.dir + "/c.smt2", 100);
+        EXPECT_EQ(out.rfind("no failure", 0), 0u) << opts << "\n" << out;
+    }
+}
 
 TEST(ArrDifferential, ArraysOfOneConstantApartBelowTheirWrites)
 {

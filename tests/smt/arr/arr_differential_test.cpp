@@ -4045,6 +4045,39 @@ TEST(ArrDifferential, ReadAtAnIndexDecidedByAnUnvaluedConditionHasAModel)
     }
 }
 
+// A read of an array ITE whose condition rests on applications that no
+// solver valued (preprocessing folded the read that holds them into a read
+// of a constant array, so the search never saw them). Walking a class's
+// normal form before its fresh value stopped at arrays: the read of the ITE
+// took a fresh element before the applications in the condition had values,
+// and once they had, the ITE was the other branch, which holds another
+// element there ("Invalid model" at default settings; fuzz AUF2 39030,
+// reduced). The model and the applications' values are pinned and judged by
+// z3.
+TEST(ArrDifferential, ReadOfAnArrayIteDecidedByAnUnvaluedConditionHasAModel)
+{
+    const std::string head = "(set-logic QF_AUFLIA)(declare-fun f (Int) Int)(declare-fun h (Int Int) Int)"
+                             "(declare-fun x3 () Int)(declare-fun x4 () Int)"
+                             "(declare-fun a5 () (Array Int Int))(declare-fun a6 () (Array Int Int))"
+                             "(assert (= ((as const (Array Int Int)) x4) a5))\n";
+    const std::string ite = "(ite (= (f (select a6 x3)) (f x3)) a5 a6)";
+    const struct {
+        const char *name;
+        std::string index;
+    } cases[] = {
+        {"the campaign script, reduced", "(h x4 (ite (= (select " + ite + " x3) x4) 2 x3))"},
+        {"a function of an ite over the read", "(f (ite (= (select " + ite + " x3) x4) 2 x3))"},
+        {"a function of the read", "(f (select " + ite + " x3))"},
+    };
+    for (const auto &c : cases) {
+        const std::string script = head + "(assert (>= x3 (select a5 " + c.index + ")))\n";
+        check_sat_models(
+            c.name, script, {"", "-o theory.arr.mode=1", "-o theory.arr.lazy_lemmas=false"},
+            [&](const std::string &out) { return pin_every_value(script, out); },
+            "(get-value ((f (select a6 x3)) (f x3) (select " + ite + " x3) " + c.index + "))\n");
+    }
+}
+
 // Unrolled ticket locks (gen_arr_bmc.py): step disjunctions of guarded
 // stores with frame conditions over integer-indexed arrays, the shape on
 // which the read-over-write search meets one index class under many

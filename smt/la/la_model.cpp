@@ -59,6 +59,18 @@ bool LaSolverInterface::value_of(const Term *t, Number &out)
     return true;
 }
 
+// The value of a variable as the combination compares it: 0 when the engine
+// has none, as value_of hands it out. A variable that no constraint holds
+// (an index only the arrays see, made after the simplex sized its values)
+// has none: keyed as valueless, it was asked about with no partner, so two
+// indices the arrays held apart both took 0 in the model ("Invalid model").
+la::DeltaValue LaSolverInterface::delta_value_of(int32_t var)
+{
+    la::DeltaValue val;
+    if (!(int_solver ? int_solver->get_delta_value(var, val) : simplex->get_value(var, val))) return la::DeltaValue();
+    return val;
+}
+
 void LaSolverInterface::build_abstract_model()
 {
     model_diseqs.clear();
@@ -91,7 +103,7 @@ bool LaSolverInterface::model_values_differ(const Term *t1, const Term *t2)
     const int32_t v1 = mapper.var_of_term(t1, true), v2 = mapper.var_of_term(t2, true);
     if (v1 == 0 || v2 == 0) return false;
     simplex->refresh_values();
-    return !(int_solver ? int_solver->values_equal(v1, v2) : simplex->values_equal(v1, v2));
+    return !(delta_value_of(v1) == delta_value_of(v2));
 }
 
 bool LaSolverInterface::model_values_equal(const Term *t1, const Term *t2)
@@ -101,7 +113,7 @@ bool LaSolverInterface::model_values_equal(const Term *t1, const Term *t2)
     // other theories read the values also between complete checks, which
     // the difference graph may have left behind the bounds
     simplex->refresh_values();
-    if (v1 != 0 && v2 != 0) return int_solver ? int_solver->values_equal(v1, v2) : simplex->values_equal(v1, v2);
+    if (v1 != 0 && v2 != 0) return delta_value_of(v1) == delta_value_of(v2);
     if (!is_arith_type(t1->get_type())) return false;
     const Term *e = tm_->make_equal(t1, t2);
     if (e == tm_->get_true_term()) return true;
@@ -142,8 +154,7 @@ TheorySolver::ValueKey LaSolverInterface::model_value_key(const Term *t)
     const int32_t v = mapper.var_of_term(t, true);
     if (v == 0) return {is_arith_type(t->get_type()) ? ValueKey::ASK : ValueKey::NEVER, 0};
     simplex->refresh_values();
-    la::DeltaValue val;
-    if (!(int_solver ? int_solver->get_delta_value(v, val) : simplex->get_value(v, val))) return {ValueKey::NEVER, 0};
+    const la::DeltaValue val = delta_value_of(v);
     return key(val.real(), val.delta());
 }
 

@@ -3412,9 +3412,12 @@ TEST(ArrDifferential, ReadOverWriteSearchAtPartialChecksEnds)
 // that the next check put back together; the model gave f two values at one
 // argument and a check printed "Invalid model". Asserting the held
 // equalities again around the separation mended those two but printed, on
-// AUFLIA 73588, a model that z3 refuses at the third check. Every answer is
-// judged by z3 and every model pinned and judged again (by the campaign's
-// own judge).
+// AUFLIA 73588, a model that z3 refuses at the third check. On AUF2 72072,
+// 72344 and AUFLIA 73154, 73534 an index that only the arrays see had no
+// value in the simplex: keyed as valueless, it was paired with no term, and
+// it took 0 in the model beside an index of value 0 that the arrays held
+// apart ("Invalid model"). Every answer is judged by z3 and every model
+// pinned and judged again (by the campaign's own judge).
 TEST(ArrDifferential, HeldBackAlienEqualitiesKeepTheModel)
 {
     if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
@@ -3511,12 +3514,140 @@ TEST(ArrDifferential, HeldBackAlienEqualitiesKeepTheModel)
 (assert (or (=> (=> (>= (- 2) x3) (<= (+ x6 x2) (ite (<= x6 x5) x5 x5))) (and p0 (distinct a7 a8))) (= a9 (store a7 x6 (f x3)))))
 (check-sat)
 (get-model))smt"},
+        {"AUF2-72072", R"smt(; options: shallow_incrementality=true theory.la.delay_alien=true
+(set-logic QF_AUFLIA)
+(declare-fun f (Int) Int)
+(declare-fun g ((Array Int Int) Int) Int)
+(declare-fun h (Int Int) Int)
+(declare-fun fa (Int) (Array Int Int))
+(declare-fun p0 () Bool)
+(declare-fun p1 () Bool)
+(declare-fun x2 () Int)
+(declare-fun x3 () Int)
+(declare-fun a4 () (Array Int Int))
+(declare-fun a5 () (Array Int Int))
+(assert (= (not (distinct (+ x3 x3) (select a5 (- 2)))) (not (>= (select a5 x3) (select a5 x2)))))
+(check-sat)
+(get-model)
+(check-sat-assuming (p0))
+(get-model)
+(check-sat-assuming ((not p0)))
+(get-model)
+(check-sat)
+(get-model))smt"},
+        {"AUF2-72344", R"smt(; options: shallow_incrementality=true theory.la.delay_alien=true
+(set-logic QF_AUFLIA)
+(declare-fun f (Int) Int)
+(declare-fun g ((Array Int Int) Int) Int)
+(declare-fun h (Int Int) Int)
+(declare-fun fa (Int) (Array Int Int))
+(declare-fun p0 () Bool)
+(declare-fun p1 () Bool)
+(declare-fun p2 () Bool)
+(declare-fun x3 () Int)
+(declare-fun x4 () Int)
+(declare-fun x5 () Int)
+(declare-fun a6 () (Array Int Int))
+(declare-fun a7 () (Array Int Int))
+(assert (not (or (= (select (ite (<= x3 x5) a7 a7) x4) (f (select a6 x4))) (>= (select a7 (- 1)) (f (select a7 x4))))))
+(push 1)
+(declare-fun w8 () (Array Int Int))
+(assert (and p0 (>= (f (+ x4 4)) (* 1 (+ 3 x5)))))
+(pop 1)
+(check-sat)
+(get-model)
+(push 1)
+(check-sat-assuming ((not p0) (not p2)))
+(get-model)
+(assert p1)
+(push 1)
+(push 1)
+(declare-fun w9 () (Array Int Int))
+(check-sat)
+(get-model))smt"},
+        {"AUFLIA-73154", R"smt(; options: shallow_incrementality=true theory.la.delay_alien=true
+(set-logic QF_AUFLIA)
+(declare-fun f (Int) Int)
+(declare-fun g ((Array Int Int) Int) Int)
+(declare-fun p0 () Bool)
+(declare-fun x1 () Int)
+(declare-fun x2 () Int)
+(declare-fun x3 () Int)
+(declare-fun x4 () Int)
+(declare-fun a5 () (Array Int Int))
+(declare-fun a6 () (Array Int Int))
+(assert (ite (not (ite (= (store a5 x3 x4) a6) (distinct (store a5 x2 x1) a5) (distinct x3 (+ x1 (- 1))))) (= x3 (* 1 3)) (not (distinct (store a5 (- 1) (- 1)) a6))))
+(assert (or (or (distinct a5 a6) (< (+ x1 x3) (+ x2 2))) (or (= (store a5 x1 x2) a5) (not (= (+ x1 x1) (f x1))))))
+(check-sat)
+(get-model)
+(check-sat)
+(get-model)
+(check-sat-assuming (p0))
+(get-model)
+(assert (or (>= (+ x3 (f x2)) (f (f (- 3)))) (<= (f x2) (f (g a5 x3)))))
+(push 1)
+(pop 1)
+(check-sat-assuming (p0))
+(get-model)
+(check-sat)
+(get-model))smt"},
+        {"AUFLIA-73534", R"smt(; options: shallow_incrementality=true theory.la.delay_alien=true
+(set-logic QF_AUFLIA)
+(declare-fun f (Int) Int)
+(declare-fun g ((Array Int Int) Int) Int)
+(declare-fun p0 () Bool)
+(declare-fun p1 () Bool)
+(declare-fun p2 () Bool)
+(declare-fun x3 () Int)
+(declare-fun x4 () Int)
+(declare-fun x5 () Int)
+(declare-fun a6 () (Array Int Int))
+(assert (or (xor (ite (= (select a6 x5) 3) p0 (distinct x3 3)) p1) (or (< (* 0 x4) (select a6 x5)) (< (g a6 x4) (g a6 x5)))))
+(check-sat-assuming ((not p0) (not p1) (not p2)))
+(get-model)
+(assert (<= (g (store (store (store a6 x3 x4) (g a6 x3) 1) (+ x4 0) x4) (select a6 x5)) (- (+ (select a6 x4) (+ x3 x4)) (select (store (store a6 x4 x5) x3 5) (select a6 x4)))))
+(check-sat)
+(get-model)
+(check-sat)
+(get-model))smt"},
     };
     for (const auto &[name, script] : scripts) {
         std::ofstream(p.dir + "/c.smt2") << script << "\n";
         const std::string out = campaign_judgement(p, src, p.dir + "/c.smt2", 100);
         EXPECT_EQ(out.rfind("no failure", 0), 0u) << name << "\n" << out;
     }
+}
+
+// Reads at indices that no arithmetic constraint holds (AUF2 72072 and
+// AUFLIA 73534, reduced): arithmetic gave the index no value of its own
+// while it held its values unseparated, the combination paired it with no
+// term, and the model put it at 0 beside an index of value 0 whose read it
+// must differ from ("Invalid model"). The model and the reads are pinned and
+// judged by z3.
+TEST(ArrDifferential, ReadsAtIndicesNoArithmeticConstraintHoldsHaveModels)
+{
+    const struct {
+        const char *name;
+        std::string script, terms;
+    } cases[] = {
+        {"AUF2 72072, reduced",
+         "(set-logic QF_AUFLIA)(declare-fun x2 () Int)(declare-fun x3 () Int)"
+         "(declare-fun a5 () (Array Int Int))\n"
+         "(assert (= (not (distinct (+ x3 x3) (select a5 2))) (not (>= (select a5 x3) (select a5 x2)))))\n",
+         "(select a5 x2) (select a5 x3) (select a5 2)"},
+        {"AUFLIA 73534, reduced",
+         "(set-logic QF_AUFLIA)(declare-fun g ((Array Int Int) Int) Int)(declare-fun x3 () Int)"
+         "(declare-fun x4 () Int)(declare-fun x5 () Int)(declare-fun a6 () (Array Int Int))\n"
+         "(assert (or (ite (= (select a6 x5) 3) false (distinct x3 3)) (< (g a6 x4) (g a6 x5))))\n",
+         "(select a6 x5) (g a6 x4) (g a6 x5)"},
+    };
+    for (const auto &c : cases)
+        check_sat_models(c.name, c.script,
+                         {"", "-o theory.la.delay_alien=true",
+                          "-o theory.la.delay_alien=true -o shallow_incrementality=true",
+                          "-o theory.la.delay_alien=true -o theory.arr.mode=1"},
+                         [&](const std::string &out) { return pin_every_value(c.script, out); },
+                         "(get-value (" + c.terms + "))\n");
 }
 
 // The model store met a read at an index variable, joined with the read at

@@ -88,8 +88,9 @@ void LaSolverInterface::build_abstract_model()
     // combination asks about the pairs that share a value, at the cost of
     // more equalities. The internal search's model (the integer layer's)
     // was found with them asserted and is separated on its own problem,
-    // which holds them.
-    const bool outer = delayed.empty();
+    // which holds them. `delayed` holds a -1 for each decision level too:
+    // its being empty meant level 0 only, and nothing was separated above it.
+    const bool outer = std::all_of(delayed.begin(), delayed.end(), [](int32_t d) { return d == -1; });
     if (int_solver) {
         int_solver->build_abstract_model(interface_terms, outer);
     } else if (outer && !simplex->interface_vars.empty()) {

@@ -287,3 +287,48 @@ TEST_F(AdaptorFixture, InterfaceTermNoConstraintHoldsComparesAsItsModelValue)
         }
     }
 }
+
+// With alien equalities held back (delay_alien) but none held at the moment,
+// the values are separated as without the option: the adaptor keeps a mark
+// for every decision level beside the held equalities, and reading any
+// entry as a held equality left every value above level 0 unseparated, so
+// that the combination asked about every pair of interface terms that
+// shared one. Three interface terms in [0, 4] that nothing ties, over the
+// integers and the reals: apart after the separation and in the model.
+TEST_F(AdaptorFixture, NothingHeldBackSeparatesAboveLevelZero)
+{
+    cfg.theory.la.delay_alien = true;
+    for (const Type *type : {tm.get_int_type(), tm.get_real_type()}) {
+        SCOPED_TRACE(type == tm.get_int_type() ? "Int" : "Real");
+        vars.clear();
+        const std::string n = type == tm.get_int_type() ? "i" : "r";
+        std::vector<const Term *> terms, atoms;
+        for (const char *name : {"u", "v", "w"}) {
+            const Term *t = var(name + n + "_level", type);
+            terms.push_back(t);
+            atoms.push_back(tm.make_leq(num(0), t));
+            atoms.push_back(tm.make_leq(t, num(4)));
+        }
+        LaSolverInterface la(cfg.theory.la, &tm);
+        std::vector<TLit> lits;
+        for (const Term *a : atoms) {
+            la.tell_atom(a);
+            lits.push_back(make_tlit(a, false));
+        }
+        for (const Term *t : terms) la.add_interface_term(t);
+        la.new_decision_level();
+        la.new_decision_level();
+        for (TLit l : lits) ASSERT_TRUE(la.assume_literal(l));
+        ASSERT_TRUE(la.check(false));
+        la.build_abstract_model();
+        for (size_t i = 0; i < terms.size(); ++i)
+            for (size_t j = i + 1; j < terms.size(); ++j)
+                EXPECT_FALSE(la.model_values_equal(terms[i], terms[j])) << smt(terms[i]) << " " << smt(terms[j]);
+        ASSERT_TRUE(la.check(false));
+        la.build_model();
+        std::set<Number> seen;
+        for (const Term *t : terms) seen.insert(eval(la, t));
+        EXPECT_EQ(seen.size(), terms.size());
+        for (TLit l : lits) EXPECT_TRUE(holds(la, l)) << lit_smt(l);
+    }
+}

@@ -248,9 +248,12 @@ void ModelStore::do_build()
 // branch gave it once the index or condition was valued ("Invalid model").
 // Boolean terms are walked through, not valued (the loop over the classes
 // does that), except Boolean constants, which are no classes and take the
-// value they get when asked for; arrays are neither, as they are valued
-// after their indices and elements. `entered` holds the classes walked
-// already, by representative.
+// value they get when asked for. Arrays are walked through too but not
+// valued, as they are valued after their indices and elements: a read of an
+// array ITE has no value before the ITE's condition has one (a walk that
+// stopped at the array gave the read a fresh element, and the branch the
+// condition then chose held another one there). `entered` holds the classes
+// walked already, by representative.
 int64_t ModelStore::value_arguments_first(const Term *c, int64_t k, std::unordered_set<const Term *> &entered)
 {
     std::vector<std::pair<const Term *, bool>> stack{{c, false}};
@@ -258,7 +261,7 @@ int64_t ModelStore::value_arguments_first(const Term *c, int64_t k, std::unorder
     while (!stack.empty()) {
         auto [t, expanded] = stack.back();
         const Term *v = get_normalized(t);
-        if (expanded || is_model_value(v) || (t != c && tm_->is_array_type(t->get_type()))) {
+        if (expanded || is_model_value(v)) {
             stack.pop_back();
             if (expanded && t != c && !is_model_value(v) && t->get_type() != tm_->get_bool_type() &&
                 !tm_->is_array_type(t->get_type()))

@@ -59,6 +59,18 @@ bool LaSolverInterface::value_of(const Term *t, Number &out)
     return true;
 }
 
+// The value of a variable as the combination compares it: 0 when the engine
+// has none, as value_of hands it out. A variable that no constraint holds
+// (an index only the arrays see, made after the simplex sized its values)
+// has none: keyed as valueless, it was asked about with no partner, so two
+// indices the arrays held apart both took 0 in the model ("Invalid model").
+la::DeltaValue LaSolverInterface::delta_value_of(int32_t var)
+{
+    la::DeltaValue val;
+    if (!(int_solver ? int_solver->get_delta_value(var, val) : simplex->get_value(var, val))) return la::DeltaValue();
+    return val;
+}
+
 void LaSolverInterface::build_abstract_model()
 {
     model_diseqs.clear();
@@ -76,32 +88,14 @@ void LaSolverInterface::build_abstract_model()
     // combination asks about the pairs that share a value, at the cost of
     // more equalities. The internal search's model (the integer layer's)
     // was found with them asserted and is separated on its own problem,
-    // which holds them.
-    const bool outer = delayed.empty();
+    // which holds them. `delayed` holds a -1 for each decision level too:
+    // its being empty meant level 0 only, and nothing was separated above it.
+    const bool outer = std::all_of(delayed.begin(), delayed.end(), [](int32_t d) { return d == -1; });
     if (int_solver) {
         int_solver->build_abstract_model(interface_terms, outer);
     } else if (outer && !simplex->interface_vars.empty()) {
         simplex->separate_interface_values(tm_, &mapper);
     }
-}
-
-// The value of a variable as the model gives it (value_of): one that the
-// simplex holds no value for, an interface term in no constraint, takes 0
-// there. The comparisons that the combination settles its questions on must
-// see that value too: taken for a value apart from every other, such a term
-// (h(x, y) only under f, beside x = 0) was never asked about, and the model
-// gave it 0 beside x's 0, f two values at one argument ("Invalid model").
-void LaSolverInterface::model_delta_value(int32_t v, la::DeltaValue &out)
-{
-    if (!(int_solver ? int_solver->get_delta_value(v, out) : simplex->get_value(v, out))) out = la::DeltaValue();
-}
-
-bool LaSolverInterface::model_vars_equal(int32_t v1, int32_t v2)
-{
-    la::DeltaValue a, b;
-    model_delta_value(v1, a);
-    model_delta_value(v2, b);
-    return a == b;
 }
 
 bool LaSolverInterface::model_values_differ(const Term *t1, const Term *t2)
@@ -110,7 +104,7 @@ bool LaSolverInterface::model_values_differ(const Term *t1, const Term *t2)
     const int32_t v1 = mapper.var_of_term(t1, true), v2 = mapper.var_of_term(t2, true);
     if (v1 == 0 || v2 == 0) return false;
     simplex->refresh_values();
-    return !model_vars_equal(v1, v2);
+    return !(delta_value_of(v1) == delta_value_of(v2));
 }
 
 bool LaSolverInterface::model_values_equal(const Term *t1, const Term *t2)
@@ -120,7 +114,7 @@ bool LaSolverInterface::model_values_equal(const Term *t1, const Term *t2)
     // other theories read the values also between complete checks, which
     // the difference graph may have left behind the bounds
     simplex->refresh_values();
-    if (v1 != 0 && v2 != 0) return model_vars_equal(v1, v2);
+    if (v1 != 0 && v2 != 0) return delta_value_of(v1) == delta_value_of(v2);
     if (!is_arith_type(t1->get_type())) return false;
     const Term *e = tm_->make_equal(t1, t2);
     if (e == tm_->get_true_term()) return true;
@@ -130,8 +124,7 @@ bool LaSolverInterface::model_values_equal(const Term *t1, const Term *t2)
     if (!mapper.linearize_if_known(e, c)) return true;
     Number r, d;
     for (const auto &t : c.lc.terms) {
-        la::DeltaValue val;
-        model_delta_value(t.var, val);
+        const la::DeltaValue val = delta_value_of(t.var);
         r += t.coeff * val.real();
         d += t.coeff * val.delta();
     }
@@ -160,8 +153,7 @@ TheorySolver::ValueKey LaSolverInterface::model_value_key(const Term *t)
     const int32_t v = mapper.var_of_term(t, true);
     if (v == 0) return {is_arith_type(t->get_type()) ? ValueKey::ASK : ValueKey::NEVER, 0};
     simplex->refresh_values();
-    la::DeltaValue val;
-    model_delta_value(v, val);
+    const la::DeltaValue val = delta_value_of(v);
     return key(val.real(), val.delta());
 }
 

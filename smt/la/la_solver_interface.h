@@ -129,8 +129,7 @@ private:
     bool is_arith_type(const Type *t) const;
     bool is_numeral(const Term *t) const;
     bool value_of(const Term *t, Number &out);
-    void model_delta_value(int32_t v, la::DeltaValue &out);
-    bool model_vars_equal(int32_t v1, int32_t v2);
+    la::DeltaValue delta_value_of(int32_t var);
     void for_each_leaf(const Term *t, const std::function<void(const Term *)> &f) const;
     bool is_split_equality(const Term *atom) const;
     TermPair ordered(const Term *a, const Term *b) const;

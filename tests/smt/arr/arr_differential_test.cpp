@@ -3460,15 +3460,14 @@ TEST(ArrDifferential, ReadOverWriteSearchAtPartialChecksEnds)
 // that the next check put back together; the model gave f two values at one
 // argument and a check printed "Invalid model". Asserting the held
 // equalities again around the separation mended those two but printed, on
-// AUFLIA 73588, a model that z3 refuses at the third check. Every answer is
-// judged by z3 and every model pinned and judged again (by the campaign's
-// own judge).
-// Skipping the separation left every interface term that no constraint names
-// (h(x4, x3), only an argument of f) without a value in the simplex: the
-// combination took it for a value apart from every other and never asked
-// about it, and the model gave it 0 beside x3's 0, f two values at one
-// argument (the last five scripts, "Invalid model" at their first check; the
-// UFLRA one reduced from campaign script 81016).
+// AUFLIA 73588, a model that z3 refuses at the third check. On AUF2 72072,
+// 72344 and AUFLIA 73154, 73534 an index that only the arrays see had no
+// value in the simplex: keyed as valueless, it was paired with no term, and
+// it took 0 in the model beside an index of value 0 that the arrays held
+// apart ("Invalid model"). Every answer is judged by z3 and every model
+// pinned and judged again (by the campaign's own judge). The UFLRA script
+// (reduced from campaign script 81016) is the same fault over a function's
+// argument: h(x4, x3), only under f, took 0 beside x3's 0.
 TEST(ArrDifferential, HeldBackAlienEqualitiesKeepTheModel)
 {
     if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
@@ -3703,6 +3702,38 @@ TEST(ArrDifferential, LemmaAtomsClausifiedWhileTheLemmaIsReadKeepItsLiterals)
 )smt";
     const std::string out = campaign_judgement(p, src, p.dir + "/c.smt2", 100);
     EXPECT_EQ(out.rfind("no failure", 0), 0u) << out;
+}
+
+// Reads at indices that no arithmetic constraint holds (AUF2 72072 and
+// AUFLIA 73534, reduced): arithmetic gave the index no value of its own
+// while it held its values unseparated, the combination paired it with no
+// term, and the model put it at 0 beside an index of value 0 whose read it
+// must differ from ("Invalid model"). The model and the reads are pinned and
+// judged by z3.
+TEST(ArrDifferential, ReadsAtIndicesNoArithmeticConstraintHoldsHaveModels)
+{
+    const struct {
+        const char *name;
+        std::string script, terms;
+    } cases[] = {
+        {"AUF2 72072, reduced",
+         "(set-logic QF_AUFLIA)(declare-fun x2 () Int)(declare-fun x3 () Int)"
+         "(declare-fun a5 () (Array Int Int))\n"
+         "(assert (= (not (distinct (+ x3 x3) (select a5 2))) (not (>= (select a5 x3) (select a5 x2)))))\n",
+         "(select a5 x2) (select a5 x3) (select a5 2)"},
+        {"AUFLIA 73534, reduced",
+         "(set-logic QF_AUFLIA)(declare-fun g ((Array Int Int) Int) Int)(declare-fun x3 () Int)"
+         "(declare-fun x4 () Int)(declare-fun x5 () Int)(declare-fun a6 () (Array Int Int))\n"
+         "(assert (or (ite (= (select a6 x5) 3) false (distinct x3 3)) (< (g a6 x4) (g a6 x5))))\n",
+         "(select a6 x5) (g a6 x4) (g a6 x5)"},
+    };
+    for (const auto &c : cases)
+        check_sat_models(c.name, c.script,
+                         {"", "-o theory.la.delay_alien=true",
+                          "-o theory.la.delay_alien=true -o shallow_incrementality=true",
+                          "-o theory.la.delay_alien=true -o theory.arr.mode=1"},
+                         [&](const std::string &out) { return pin_every_value(c.script, out); },
+                         "(get-value (" + c.terms + "))\n");
 }
 
 // The model store met a read at an index variable, joined with the read at
@@ -4228,6 +4259,39 @@ TEST(ArrDifferential, ReadAtAnIndexDecidedByAnUnvaluedConditionHasAModel)
                 return pinned;
             },
             "(get-value (" + outer + " " + c.inner + "))\n");
+    }
+}
+
+// A read of an array ITE whose condition rests on applications that no
+// solver valued (preprocessing folded the read that holds them into a read
+// of a constant array, so the search never saw them). Walking a class's
+// normal form before its fresh value stopped at arrays: the read of the ITE
+// took a fresh element before the applications in the condition had values,
+// and once they had, the ITE was the other branch, which holds another
+// element there ("Invalid model" at default settings; fuzz AUF2 39030,
+// reduced). The model and the applications' values are pinned and judged by
+// z3.
+TEST(ArrDifferential, ReadOfAnArrayIteDecidedByAnUnvaluedConditionHasAModel)
+{
+    const std::string head = "(set-logic QF_AUFLIA)(declare-fun f (Int) Int)(declare-fun h (Int Int) Int)"
+                             "(declare-fun x3 () Int)(declare-fun x4 () Int)"
+                             "(declare-fun a5 () (Array Int Int))(declare-fun a6 () (Array Int Int))"
+                             "(assert (= ((as const (Array Int Int)) x4) a5))\n";
+    const std::string ite = "(ite (= (f (select a6 x3)) (f x3)) a5 a6)";
+    const struct {
+        const char *name;
+        std::string index;
+    } cases[] = {
+        {"the campaign script, reduced", "(h x4 (ite (= (select " + ite + " x3) x4) 2 x3))"},
+        {"a function of an ite over the read", "(f (ite (= (select " + ite + " x3) x4) 2 x3))"},
+        {"a function of the read", "(f (select " + ite + " x3))"},
+    };
+    for (const auto &c : cases) {
+        const std::string script = head + "(assert (>= x3 (select a5 " + c.index + ")))\n";
+        check_sat_models(
+            c.name, script, {"", "-o theory.arr.mode=1", "-o theory.arr.lazy_lemmas=false"},
+            [&](const std::string &out) { return pin_every_value(script, out); },
+            "(get-value ((f (select a6 x3)) (f x3) (select " + ite + " x3) " + c.index + "))\n");
     }
 }
 

@@ -233,3 +233,102 @@ TEST_F(AdaptorFixture, HeldBackAlienEqualitiesBindSeparationAndModel)
         for (TLit l : lits) EXPECT_TRUE(holds(la, l)) << lit_smt(l);
     }
 }
+
+// An interface term that no constraint holds (an array index that only the
+// arrays see, shared after the first check sized the simplex's values) may
+// have no value in the simplex; it takes 0 in the model then. Its key and
+// comparisons must agree with the model's values: keyed as valueless, it was
+// paired with no term, and two indices the arrays held apart (w and x, x
+// fixed at 0) both took 0 in the model ("Invalid model"). Over the integers
+// and the reals, with alien equalities asserted at once and held back.
+TEST_F(AdaptorFixture, InterfaceTermNoConstraintHoldsComparesAsItsModelValue)
+{
+    for (const bool delay : {false, true}) {
+        cfg.theory.la.delay_alien = delay;
+        for (const Type *type : {tm.get_int_type(), tm.get_real_type()}) {
+            SCOPED_TRACE(std::string(type == tm.get_int_type() ? "Int" : "Real") + (delay ? ", held back" : ""));
+            vars.clear();
+            const std::string n = (type == tm.get_int_type() ? "i" : "r") + std::to_string(delay);
+            const Term *x = var("x" + n, type), *y = var("y" + n, type), *w = var("w" + n, type);
+            const Term *sum = tm.make_plus(x, y);
+            const std::vector<const Term *> atoms = {tm.make_leq(num(0), x), tm.make_leq(x, num(0)),
+                                                     tm.make_leq(num(1), sum), tm.make_leq(sum, num(3))};
+            LaSolverInterface la(cfg.theory.la, &tm);
+            std::vector<TLit> lits;
+            for (const Term *a : atoms) {
+                la.tell_atom(a);
+                lits.push_back(make_tlit(a, false));
+            }
+            for (const Term *t : {x, y}) la.add_interface_term(t);
+            la.new_decision_level();
+            for (TLit l : lits) ASSERT_TRUE(la.assume_literal(l));
+            ASSERT_TRUE(la.check(false));
+            la.add_interface_term(w);
+            la.build_abstract_model();
+            const std::vector<const Term *> terms = {x, y, w};
+            std::vector<TheorySolver::ValueKey> keys;
+            std::vector<std::vector<bool>> equal(terms.size(), std::vector<bool>(terms.size()));
+            for (size_t i = 0; i < terms.size(); ++i) {
+                keys.push_back(la.model_value_key(terms[i]));
+                EXPECT_EQ(keys[i].kind, TheorySolver::ValueKey::KEY) << smt(terms[i]);
+                for (size_t j = 0; j < terms.size(); ++j) {
+                    equal[i][j] = la.model_values_equal(terms[i], terms[j]);
+                    EXPECT_NE(equal[i][j], la.model_values_differ(terms[i], terms[j]));
+                    EXPECT_EQ(equal[i][j], keys[i].key == la.model_value_key(terms[j]).key);
+                }
+            }
+            la.build_model();
+            for (size_t i = 0; i < terms.size(); ++i)
+                for (size_t j = 0; j < terms.size(); ++j)
+                    EXPECT_EQ(equal[i][j], eval(la, terms[i]) == eval(la, terms[j]))
+                        << smt(terms[i]) << " " << smt(terms[j]) << ": " << eval(la, terms[i]) << " "
+                        << eval(la, terms[j]);
+            for (TLit l : lits) EXPECT_TRUE(holds(la, l)) << lit_smt(l);
+        }
+    }
+}
+
+// With alien equalities held back (delay_alien) but none held at the moment,
+// the values are separated as without the option: the adaptor keeps a mark
+// for every decision level beside the held equalities, and reading any
+// entry as a held equality left every value above level 0 unseparated, so
+// that the combination asked about every pair of interface terms that
+// shared one. Three interface terms in [0, 4] that nothing ties, over the
+// integers and the reals: apart after the separation and in the model.
+TEST_F(AdaptorFixture, NothingHeldBackSeparatesAboveLevelZero)
+{
+    cfg.theory.la.delay_alien = true;
+    for (const Type *type : {tm.get_int_type(), tm.get_real_type()}) {
+        SCOPED_TRACE(type == tm.get_int_type() ? "Int" : "Real");
+        vars.clear();
+        const std::string n = type == tm.get_int_type() ? "i" : "r";
+        std::vector<const Term *> terms, atoms;
+        for (const char *name : {"u", "v", "w"}) {
+            const Term *t = var(name + n + "_level", type);
+            terms.push_back(t);
+            atoms.push_back(tm.make_leq(num(0), t));
+            atoms.push_back(tm.make_leq(t, num(4)));
+        }
+        LaSolverInterface la(cfg.theory.la, &tm);
+        std::vector<TLit> lits;
+        for (const Term *a : atoms) {
+            la.tell_atom(a);
+            lits.push_back(make_tlit(a, false));
+        }
+        for (const Term *t : terms) la.add_interface_term(t);
+        la.new_decision_level();
+        la.new_decision_level();
+        for (TLit l : lits) ASSERT_TRUE(la.assume_literal(l));
+        ASSERT_TRUE(la.check(false));
+        la.build_abstract_model();
+        for (size_t i = 0; i < terms.size(); ++i)
+            for (size_t j = i + 1; j < terms.size(); ++j)
+                EXPECT_FALSE(la.model_values_equal(terms[i], terms[j])) << smt(terms[i]) << " " << smt(terms[j]);
+        ASSERT_TRUE(la.check(false));
+        la.build_model();
+        std::set<Number> seen;
+        for (const Term *t : terms) seen.insert(eval(la, t));
+        EXPECT_EQ(seen.size(), terms.size());
+        for (TLit l : lits) EXPECT_TRUE(holds(la, l)) << lit_smt(l);
+    }
+}

@@ -142,15 +142,16 @@ bool LemmasOnDemandSolver::register_term(const Term *t, const Term *atom)
         if (mc_ && !is_array(t->get_arg(0))) mc_->add_shared_term(t->get_arg(0));
         return true;
     }
-    // an array that a function returns equals another by congruence alone
-    // (fa(x1) = fa(x2) once x1 = x2), with no array equality atom
-    if (!tm_->is_interpreted(s) && s->arity > 0 && is_array(t)) congruent_arrays_ = true;
-    if (!tm_->is_interpreted(s) && s->arity > 0)
+    if (!tm_->is_interpreted(s) && s->arity > 0) {
+        // an array that a function returns equals another by congruence
+        // alone (fa(x1) = fa(x2) once x1 = x2), with no array equality atom
+        congruent_arrays_ |= is_array(t);
         for (uint64_t k = 0; k < t->get_arity(); ++k)
             if (is_array(t->get_arg(k))) {
                 array_arg_apps_[t].insert(atom);
                 break;
             }
+    }
     return false;
 }
 

@@ -490,7 +490,7 @@ bool TheoryManager::has_lemma()
 
 int TheoryManager::get_next_lemma(std::vector<Lit> &out, bool &flag_a, bool &flag_b)
 {
-    scratch_.clear();
+    lemma_lits_.clear();
     uint32_t id;
     if (!free_lemma_ids_.empty()) {
         id = free_lemma_ids_.back();
@@ -499,7 +499,7 @@ int TheoryManager::get_next_lemma(std::vector<Lit> &out, bool &flag_a, bool &fla
         id = next_lemma_id_++;
     }
     TheoryLemmaInfo info =
-        lemma_source_ ? lemma_source_->get_next_lemma(scratch_) : cardinality_->get_next_lemma(scratch_);
+        lemma_source_ ? lemma_source_->get_next_lemma(lemma_lits_) : cardinality_->get_next_lemma(lemma_lits_);
     if (id >= lemmas_.size()) lemmas_.resize(size_t(id) + 1);
     lemmas_[id] = {lemma_source_, info.handle, true};
     flag_a = info.flags & 1;
@@ -510,23 +510,7 @@ int TheoryManager::get_next_lemma(std::vector<Lit> &out, bool &flag_a, bool &fla
     // the literals kept are gathered only for the dump
     const bool dump = config_.owner->debug.dump_theory_lemmas;
     std::vector<TLit> kept;
-    // Making an atom's variable may clausify it at once (eager bit-vectors),
-    // and its clauses propagate and ask for explanations, which refill
-    // scratch_: the lemma is walked from a buffer of its own (walking
-    // scratch_ read freed memory).
-    std::vector<TLit> lits;
-    lits.swap(scratch_);
-    struct GiveBack {
-        std::vector<TLit> &lits, &scratch;
-        ~GiveBack()
-        {
-            if (lits.capacity() > scratch.capacity()) {
-                lits.clear();
-                scratch.swap(lits);
-            }
-        }
-    } give_back{lits, scratch_};
-    for (TLit l : lits) {
+    for (TLit l : lemma_lits_) {
         const Term *atom = tlit_atom(l);
         // a literal the term manager already decided: a false one drops out
         if (atom == tm_->get_false_term() || atom == tm_->get_true_term()) {
@@ -577,18 +561,25 @@ int TheoryManager::get_next_lemma(std::vector<Lit> &out, bool &flag_a, bool &fla
     return int(id);
 }
 
+TheoryManager::LemmaRecord *TheoryManager::live_lemma(int id)
+{
+    return id >= 0 && size_t(id) < lemmas_.size() && lemmas_[size_t(id)].live ? &lemmas_[size_t(id)] : nullptr;
+}
+
 proof::Proof *TheoryManager::lemma_proof(int id)
 {
-    if (id < 0 || size_t(id) >= lemmas_.size() || !lemmas_[size_t(id)].live) throw std::out_of_range("no such lemma");
-    const LemmaRecord &r = lemmas_[size_t(id)];
+    const LemmaRecord *found = live_lemma(id);
+    if (!found) throw std::out_of_range("no such lemma");
+    const LemmaRecord &r = *found;
     if (!r.solver) return new dpll::proof::TheoryProof(nullptr, cardinality_->get_lemma_proof());
     return new dpll::proof::TheoryProof(r.solver, r.solver->get_lemma_proof(r.handle));
 }
 
 void TheoryManager::retract_lemma(int id)
 {
-    if (id < 0 || size_t(id) >= lemmas_.size() || !lemmas_[size_t(id)].live) return;
-    LemmaRecord &r = lemmas_[size_t(id)];
+    LemmaRecord *found = live_lemma(id);
+    if (!found) return;
+    LemmaRecord &r = *found;
     r.live = false;
     if (r.solver)
         r.solver->retract_lemma(r.handle);

@@ -190,6 +190,8 @@ private:
         uint64_t handle;
         bool live = false; // the id is given out and not yet retracted
     };
+    // The record of a lemma id given out and not yet retracted, else null.
+    LemmaRecord *live_lemma(int id);
     enum TrailKind : uint8_t { REGISTERED, INTERFACE_TERM, OWNER_BIT, ARG_POSITION, LEAF_EQ };
     struct TrailRecord {
         TrailKind kind;
@@ -345,6 +347,11 @@ private:
     // the conflict of an implied literal found false (empty: none)
     std::vector<TLit> implied_conflict_;
     std::vector<TLit> scratch_;
+    // The literals of the lemma get_next_lemma hands on, apart from scratch_:
+    // making an atom's variable may clausify it at once (eager bit-vectors),
+    // and the explanations its propagation asks for refill scratch_ (walking
+    // the lemma there read freed memory).
+    std::vector<TLit> lemma_lits_;
     size_t implied_cursor_ = 0;
     // by engine literal, the solver that implied it last (-1: none); every
     // theory propagation passes here

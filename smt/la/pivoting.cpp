@@ -123,13 +123,7 @@ int32_t Solver::select_leaving_var(ValueVector &vals, long n)
             best_violation = violation;
         }
     }
-    if (!selection_scratch.empty()) {
-        std::vector<int32_t> rest;
-        rest.reserve(violated.size() - selection_scratch.size());
-        std::set_difference(violated.items().begin(), violated.items().end(), selection_scratch.begin(),
-                            selection_scratch.end(), std::back_inserter(rest));
-        violated.items().swap(rest);
-    }
+    if (!selection_scratch.empty()) violated.erase_sorted(selection_scratch);
     return best;
 }
 

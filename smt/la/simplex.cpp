@@ -27,6 +27,17 @@ bool SortedIntSet::erase(int32_t v)
 
 bool SortedIntSet::contains(int32_t v) const { return std::binary_search(items_.begin(), items_.end(), v); }
 
+void MarkedIntSet::erase_sorted(const std::vector<int32_t> &sorted)
+{
+    std::vector<int32_t> rest;
+    rest.reserve(set_.size() - std::min(set_.size(), sorted.size()));
+    std::set_difference(set_.items().begin(), set_.items().end(), sorted.begin(), sorted.end(),
+                        std::back_inserter(rest));
+    for (int32_t v : sorted)
+        if (v >= 0 && size_t(v) < marks_.size()) marks_[size_t(v)] = 0;
+    set_.items().swap(rest);
+}
+
 bool IdSet::insert(int32_t v)
 {
     if (!in_bits(v)) return others_.insert(v);
@@ -66,13 +77,6 @@ Solver::BoundStack &Solver::new_stack(int32_t v)
     BoundStack &s = bounds[i];
     if (s.empty()) s.push_back({-1, 0, DeltaValue::minus_infinity(), DeltaValue::plus_infinity()});
     return s;
-}
-
-DeltaValue &Solver::value_at(ValueVector &vals, int32_t v)
-{
-    size_t i = static_cast<size_t>(v);
-    if (i >= vals.size()) vals.resize(std::max(i + 1, 2 * vals.size()));
-    return vals[i];
 }
 
 void Solver::set_conflict_proof(Proof *p)
@@ -619,12 +623,6 @@ int32_t Solver::pop_constraint()
     implications_reported = std::min(implications_reported, implication_count);
     --asserted_count;
     return id;
-}
-
-bool Solver::in_bounds(int32_t v, const DeltaValue &val)
-{
-    const BoundEntry &b = stack(v).back();
-    return b.lower <= val && val <= b.upper;
 }
 
 bool Solver::check(ValueVector &vals)

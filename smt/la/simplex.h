@@ -5,6 +5,7 @@
 // reverse order; a failed assertion or check leaves a Farkas conflict.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -44,6 +45,48 @@ public:
 
 private:
     std::vector<int32_t> items_;
+};
+
+// A sorted set of variables, with a mark per variable beside the list: the
+// simplex keeps its violated basic variables in one, and moving a
+// non-basic variable asks about every row of its column, most of them in
+// bounds before and after (on a queens problem of 528 rows, 44 000
+// insertions and removals, most of them of nothing, were a thirtieth of the
+// run as binary searches).
+class MarkedIntSet {
+public:
+    bool insert(int32_t v)
+    {
+        if (marked(v)) return false;
+        if (v >= 0) {
+            if (size_t(v) >= marks_.size()) marks_.resize(std::max(size_t(v) + 1, 2 * marks_.size()), 0);
+            marks_[size_t(v)] = 1;
+        }
+        return set_.insert(v);
+    }
+    bool erase(int32_t v)
+    {
+        if (v >= 0 && !marked(v)) return false;
+        if (v >= 0) marks_[size_t(v)] = 0;
+        return set_.erase(v);
+    }
+    bool contains(int32_t v) const { return v >= 0 ? marked(v) : set_.contains(v); }
+    void clear()
+    {
+        for (int32_t v : set_.items())
+            if (v >= 0) marks_[size_t(v)] = 0;
+        set_.clear();
+    }
+    bool empty() const { return set_.empty(); }
+    size_t size() const { return set_.size(); }
+    const std::vector<int32_t> &items() const { return set_.items(); }
+    // Removes the members in sorted, a sorted list of members.
+    void erase_sorted(const std::vector<int32_t> &sorted);
+
+private:
+    bool marked(int32_t v) const { return v >= 0 && size_t(v) < marks_.size() && marks_[size_t(v)] != 0; }
+    SortedIntSet set_;
+    std::vector<uint8_t> marks_;
 };
 
 // A set of ids: a bit per id for the ids from 0 up (the adaptor hands them
@@ -317,7 +360,7 @@ public:
     bool weakening() const { return weaken_conflicts && !integer_vars && !proofs_enabled; }
     // Rows of fewer terms keep the bounds in force (see conflict_weakening.cpp).
     size_t weaken_min_row_terms = 10;
-    SortedIntSet violated;
+    MarkedIntSet violated;
     Number scratch_number;
     bool remove_unconstrained = true;
     // Whether a row whose variable's bounds are all popped, and whose told
@@ -371,7 +414,13 @@ private:
     // Puts the row of var, set aside, back into the tableau with its value.
     void bring_back(int32_t var);
     void set_aside_if_free(int32_t var);
-    DeltaValue &value_at(ValueVector &vals, int32_t v);
+    // Read on every move of a variable for each row of its column: inline.
+    DeltaValue &value_at(ValueVector &vals, int32_t v)
+    {
+        const size_t i = static_cast<size_t>(v);
+        if (i >= vals.size()) vals.resize(std::max(i + 1, 2 * vals.size()));
+        return vals[i];
+    }
     void set_conflict_proof(Proof *p);
     int32_t lower_constraint(int32_t v);
     int32_t upper_constraint(int32_t v);
@@ -418,7 +467,11 @@ private:
     int32_t shortest_conflict_row(ValueVector &vals, int32_t x);
     void explain_column_bound(const LinearCombination &row, int32_t y, bool term_upper, std::vector<int32_t> &reasons);
     void update_violated(int32_t b, ValueVector &vals);
-    bool in_bounds(int32_t v, const DeltaValue &val);
+    bool in_bounds(int32_t v, const DeltaValue &val)
+    {
+        const BoundEntry &b = stack(v).back();
+        return b.lower <= val && val <= b.upper;
+    }
     void restore_changed(const ValueVector &from);
     void settle_restored(const std::vector<int32_t> &restored);
     // v, or the end of b's range it lies beyond.

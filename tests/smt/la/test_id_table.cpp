@@ -120,3 +120,46 @@ TEST(IdSet, AgreesWithAReferenceSetAcrossDenseNegativeAndLargeIds)
         for (int32_t q : pool) ASSERT_EQ(s.contains(q), ref.count(q) == 1) << "id " << q << " at step " << step;
     }
 }
+
+// The simplex's set of violated variables against std::set: the marks beside
+// the sorted list must follow every insertion, removal, clear and removal of
+// a sorted part (the leaving-variable choice drops those in bounds that
+// way), with negative values kept by the list alone; the list must stay the
+// reference's members in order, which the choice of the leaving variable
+// walks.
+TEST(MarkedIntSet, AgreesWithAReferenceSetThroughEveryKindOfChange)
+{
+    std::mt19937 rng(60);
+    std::vector<int32_t> pool;
+    for (int32_t i = 0; i < 90; ++i) pool.push_back(i);
+    for (int32_t i : {255, 256, 1000, 4097}) pool.push_back(i);
+    for (int32_t i = -4; i < 0; ++i) pool.push_back(i);
+    drev::la::MarkedIntSet s;
+    std::set<int32_t> ref;
+    for (int step = 0; step < 6000; ++step) {
+        const int32_t id = pool[rng() % pool.size()];
+        const unsigned op = rng() % 20;
+        if (op < 11) {
+            EXPECT_EQ(s.insert(id), ref.insert(id).second) << "insert " << id << " at step " << step;
+        } else if (op < 18) {
+            EXPECT_EQ(s.erase(id), ref.erase(id) == 1) << "erase " << id << " at step " << step;
+        } else if (op == 18) {
+            // a sorted part of the members, every other one
+            std::vector<int32_t> part;
+            bool take = rng() % 2 != 0;
+            for (int32_t v : ref) {
+                if (take) part.push_back(v);
+                take = !take;
+            }
+            s.erase_sorted(part);
+            for (int32_t v : part) ref.erase(v);
+        } else if (rng() % 8 == 0) {
+            s.clear();
+            ref.clear();
+        }
+        ASSERT_EQ(s.items(), std::vector<int32_t>(ref.begin(), ref.end())) << "step " << step;
+        ASSERT_EQ(s.size(), ref.size());
+        ASSERT_EQ(s.empty(), ref.empty());
+        for (int32_t q : pool) ASSERT_EQ(s.contains(q), ref.count(q) == 1) << "id " << q << " at step " << step;
+    }
+}

@@ -316,6 +316,8 @@ void DifferenceGraph::disable()
     listed_bits_.clear();
     listed_bits_.shrink_to_fit();
     edges_.clear();
+    delta_edges_ = 0;
+    delta_atoms_ = 0;
     undo_ = {};
     undo_small_ = {};
     undo_cells_ = {};
@@ -354,6 +356,7 @@ void DifferenceGraph::note_constraint(int32_t id, int32_t var, const DeltaValue 
     if (size_t(id) >= atoms_.size()) atoms_.resize(size_t(id) + 1);
     atoms_[size_t(id)] = a;
     if (kind == EQUAL) ++equalities_;
+    if (w.k != 0) ++delta_atoms_;
 }
 
 void DifferenceGraph::forget_constraint(int32_t id)
@@ -367,6 +370,7 @@ void DifferenceGraph::forget_constraint(int32_t id)
         }
     }
     if (at->equality()) --equalities_;
+    if (at->w.k != 0) --delta_atoms_;
     atoms_[size_t(id)] = Atom{};
 }
 
@@ -402,6 +406,17 @@ void DifferenceGraph::add_edge(int32_t u, int32_t v, Weight w, int32_t id, size_
     frames_.push_back({trail_length, undo_.size(), edges_.size()});
     const int32_t e = int32_t(edges_.size());
     edges_.push_back({u, v, w, id});
+    if (w.k != 0) ++delta_edges_;
+    if (integral()) {
+        close_over<true>(u, v, w, e, block);
+    } else {
+        close_over<false>(u, v, w, e, block);
+    }
+}
+
+template <bool Integral>
+void DifferenceGraph::close_over(int32_t u, int32_t v, Weight w, int32_t e, const uint64_t *block)
+{
     // Only sources whose distance to v shrinks and targets whose distance
     // from u shrinks can gain from the new edge; with the pairs kept by
     // blocks, only those of the edge's block.
@@ -413,7 +428,7 @@ void DifferenceGraph::add_edge(int32_t u, int32_t v, Weight w, int32_t id, size_
         for (; bits != 0; bits &= bits - 1) {
             const int32_t a = int32_t(i * 64 + size_t(__builtin_ctzll(bits)));
             const Cell &av = cell(a, v);
-            if (av.via == -2 || less(add(cell(a, u).d, w), av.d)) from_set_.push_back(a);
+            if (av.via == -2 || less_as<Integral>(add_as<Integral>(cell(a, u).d, w), av.d)) from_set_.push_back(a);
         }
     }
     const uint64_t *row_v_bits = &row_bits_[size_t(v) * words_];
@@ -423,25 +438,25 @@ void DifferenceGraph::add_edge(int32_t u, int32_t v, Weight w, int32_t id, size_
         for (; bits != 0; bits &= bits - 1) {
             const int32_t b = int32_t(i * 64 + size_t(__builtin_ctzll(bits)));
             const Cell &ub = cell(u, b);
-            if (ub.via == -2 || less(add(w, cell(v, b).d), ub.d)) to_set_.push_back(b);
+            if (ub.via == -2 || less_as<Integral>(add_as<Integral>(w, cell(v, b).d), ub.d)) to_set_.push_back(b);
         }
     }
     changed_.clear();
     const Cell *row_v = &cells_[size_t(v) * stride_];
     for (int32_t a : from_set_) {
-        const Weight au_w = add(cell(a, u).d, w);
+        const Weight au_w = add_as<Integral>(cell(a, u).d, w);
         Cell *row_a = &cells_[size_t(a) * stride_];
         for (int32_t b : to_set_) {
             if (a == b) continue;
-            const Weight cand = add(au_w, row_v[b].d);
+            const Weight cand = add_as<Integral>(au_w, row_v[b].d);
             Cell &ab = row_a[b];
-            if (ab.via != -2 && !less(cand, ab.d)) continue;
+            if (ab.via != -2 && !less_as<Integral>(cand, ab.d)) continue;
             const uint32_t index = uint32_t(size_t(a) * stride_ + size_t(b));
             changed_.push_back({a, b, ab.d, ab.via != -2});
             if (ab.via == -2) {
                 undo_.push_back(index | unbounded_bit);
                 mark_bounded(size_t(a), size_t(b));
-            } else if (ab.d.k == 0 && ab.d.r >= INT32_MIN && ab.d.r <= INT32_MAX) {
+            } else if ((Integral || ab.d.k == 0) && ab.d.r >= INT32_MIN && ab.d.r <= INT32_MAX) {
                 undo_.push_back(index);
                 undo_small_.push_back({int32_t(ab.d.r), ab.via});
             } else {
@@ -511,6 +526,8 @@ void DifferenceGraph::pop_frame()
             undo_small_.pop_back();
         }
     }
+    for (size_t i = f.edge_count; i < edges_.size(); ++i)
+        if (edges_[i].w.k != 0) --delta_edges_;
     edges_.resize(f.edge_count);
 }
 

@@ -186,6 +186,25 @@ private:
 
     static bool less(const Weight &a, const Weight &b) { return a.r < b.r || (a.r == b.r && a.k < b.k); }
     static Weight add(const Weight &a, const Weight &b) { return {a.r + b.r, a.k + b.k}; }
+    // The same where no weight has a δ part (see integral): the closure's
+    // update and the scan of the pairs it tightened compare and add weights
+    // a million times on a problem in integer difference logic, where
+    // every δ part is 0.
+    template <bool Integral>
+    static bool less_as(const Weight &a, const Weight &b)
+    {
+        if constexpr (Integral) return a.r < b.r;
+        return less(a, b);
+    }
+    template <bool Integral>
+    static Weight add_as(const Weight &a, const Weight &b)
+    {
+        if constexpr (Integral) return {a.r + b.r, 0};
+        return add(a, b);
+    }
+    // No asserted edge and no known atom has a δ part: then no cell, and no
+    // half on a pair, has one either (a cell is a sum of edges).
+    bool integral() const { return delta_edges_ == 0 && delta_atoms_ == 0; }
     int32_t node_of(int32_t var);
     Cell &cell(int32_t a, int32_t b) { return cells_[size_t(a) * stride_ + size_t(b)]; }
     // The bounded cells as bits, by row (bit b of row a) and by column (bit
@@ -230,13 +249,25 @@ private:
     // Adds edge u - v <= w of constraint id to the closure (on the pairs of
     // block when given), the cells it tightened in changed_.
     void add_edge(int32_t u, int32_t v, Weight w, int32_t id, size_t trail_length, const uint64_t *block);
+    // The update of the closure by edge e, u - v <= w.
+    template <bool Integral>
+    void close_over(int32_t u, int32_t v, Weight w, int32_t e, const uint64_t *block);
     void pop_frame();
     // The closure side of assert_half: false on a negative cycle; tightened
     // tells whether the edge changed any cell (listed in changed_).
     bool add_half(int32_t id, bool upper, size_t trail_length, std::vector<int32_t> &conflict, bool &tightened);
     // Reports the constraints the cells in changed_ imply (but id itself).
     template <class Wanted, class Report>
-    void report_implied(int32_t id, Wanted &wanted, Report &report);
+    void report_implied(int32_t id, Wanted &wanted, Report &report)
+    {
+        if (integral()) {
+            report_implied_as<true>(id, wanted, report);
+        } else {
+            report_implied_as<false>(id, wanted, report);
+        }
+    }
+    template <bool Integral, class Wanted, class Report>
+    void report_implied_as(int32_t id, Wanted &wanted, Report &report);
     static void sort_unique(std::vector<int32_t> &v)
     {
         std::sort(v.begin(), v.end());
@@ -344,6 +375,9 @@ private:
     std::vector<int32_t> pair_list_;
     std::vector<PairList> lists_;
     std::vector<Edge> edges_;
+    // the edges asserted and the atoms known whose weight has a δ part
+    size_t delta_edges_ = 0;
+    size_t delta_atoms_ = 0;
     euf::ChunkedStack<uint32_t, 16384> undo_;
     euf::ChunkedStack<SmallCell, 8192> undo_small_;
     euf::ChunkedStack<Cell, 4096> undo_cells_;
@@ -365,12 +399,12 @@ private:
     // the pairs left to walk in explain (kept to spare an allocation per
     // implication)
     mutable std::vector<std::pair<int32_t, int32_t>> explain_todo_;
-    // an implication's reasons, swapped with the caller's record
+    // an implication's reasons, copied by the caller's report
     std::vector<int32_t> reasons_;
 };
 
-template <class Wanted, class Report>
-void DifferenceGraph::report_implied(int32_t id, Wanted &wanted, Report &report)
+template <bool Integral, class Wanted, class Report>
+void DifferenceGraph::report_implied_as(int32_t id, Wanted &wanted, Report &report)
 {
     std::vector<int32_t> &reasons = reasons_;
     for (const Change &ch : changed_) {
@@ -378,12 +412,16 @@ void DifferenceGraph::report_implied(int32_t id, Wanted &wanted, Report &report)
         if (!list) continue;
         const Weight now = cell(ch.a, ch.b).d;
         // no half that the new bound meets, or every one met by the old
-        if (less(list->hi, now) || (ch.was_bounded && !list->recheck && !less(list->lo, ch.old))) continue;
+        if (less_as<Integral>(list->hi, now) ||
+            (ch.was_bounded && !list->recheck && !less_as<Integral>(list->lo, ch.old)))
+            continue;
         // reporting changes flags of the caller, never these lists
         for (const PairEntry &p : *list) {
             const int32_t c = p.id;
             // only a half the new bound meets first can be news
-            if (less(p.w, now) || (ch.was_bounded && !less(p.w, ch.old) && !p.recheck) || c == id) continue;
+            if (less_as<Integral>(p.w, now) || (ch.was_bounded && !less_as<Integral>(p.w, ch.old) && !p.recheck) ||
+                c == id)
+                continue;
             reasons.clear();
             if (!p.equality) {
                 // a bound: its one half is this pair's, met by the new bound

@@ -491,7 +491,9 @@ bool Solver::assert_in_graph(int32_t id, bool upper)
     auto report = [this, &asked](int32_t c, std::vector<int32_t> &reasons) {
         ImplicationRecord &r = next_implication_slot();
         r.constraint_id = c;
-        r.reasons.swap(reasons);
+        // copied, not swapped: most records are new, and a swap left the
+        // graph's buffer empty, to grow again one step at a time
+        r.reasons.assign(reasons.begin(), reasons.end());
         r.trail_length = trail.size();
         r.silent = (asked->flags & QUEUED) != 0;
         asked->flags |= IMPLIED;

@@ -965,9 +965,14 @@ TEST(SimplexCore, DifferenceClosureIsTheShortestPaths)
 // imply and did not imply before it must be flagged implied. A bound told
 // after the first assertion (as the search tells the halves of a split
 // equality) while the paths imply it already must be flagged at the next
-// assertion that tightens its pair.
+// assertion that tightens its pair. The graph compares weights without
+// their δ parts while no bound has one: so the bounds are strict now and
+// then throughout, never, or from midway on (the first told while edges are
+// on the trail).
 TEST(SimplexCore, DifferenceGraphImpliesWhatThePathsImply)
 {
+    enum Strict { THROUGHOUT, NEVER, MIDWAY };
+    for (Strict mode : {THROUGHOUT, NEVER, MIDWAY})
     for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
         const int n = 24;
         Harness h(n, false);
@@ -978,8 +983,10 @@ TEST(SimplexCore, DifferenceGraphImpliesWhatThePathsImply)
             bool late; // told when the paths implied it already
         };
         std::vector<Bound> told;
+        int step = 0;
         auto tell = [&](bool late) {
-            const DifferenceBound b = random_difference_bound(rng, n, 17, -3);
+            DifferenceBound b = random_difference_bound(rng, n, 17, -3);
+            if (mode == NEVER || (mode == MIDWAY && step < 100)) b.strict = false;
             told.push_back({b, h.add(lin({{b.i, Number(1)}, {b.j, Number(-1)}}, b.strict ? 0 : 1, b.w)), late});
         };
         for (int c = 0; c < 260; ++c) tell(false);
@@ -995,14 +1002,14 @@ TEST(SimplexCore, DifferenceGraphImpliesWhatThePathsImply)
         };
         PathMatrix before = paths();
         size_t checked = 0;
-        for (int step = 0; step < 200; ++step) {
+        for (step = 0; step < 200; ++step) {
             if (!on_trail.empty() && rng() % 4 == 0) {
                 h.core.pop_constraint();
                 on_trail.pop_back();
                 before = paths();
                 continue;
             }
-            if (step > 0 && rng() % 3 == 0) {
+            if (step > 0 && (rng() % 3 == 0 || (mode == MIDWAY && step == 100))) {
                 tell(false);
                 told.back().late = implied(before, told.back());
             }
@@ -1025,13 +1032,13 @@ TEST(SimplexCore, DifferenceGraphImpliesWhatThePathsImply)
                 if (implied(before, b) && !(b.late && tightened)) continue;
                 ++checked;
                 EXPECT_TRUE(h.core.constraints[b.id].flags & Solver::IMPLIED)
-                    << "seed " << seed << " step " << step << ": x" << b.i << " - x" << b.j
+                    << "mode " << mode << " seed " << seed << " step " << step << ": x" << b.i << " - x" << b.j
                     << (b.strict ? " < " : " <= ") << b.w;
             }
             if (HasFailure()) return;
             before = now;
         }
-        EXPECT_GT(checked, size_t(0)) << "seed " << seed;
+        EXPECT_GT(checked, size_t(0)) << "mode " << mode << " seed " << seed;
     }
 }
 

@@ -218,7 +218,7 @@ std::pair<bool, bool> LaSolverInterface::tell_atom(const Term *atom)
     }
     if (!split) {
         la::Constraint cn;
-        const int32_t ni = mapper.register_literal(atom, true, &cn, true);
+        const int32_t ni = mapper.register_literal(atom, true, &cn, true, &c);
         slacks.add_constraint(*simplex, ni, cn);
         simplex->set_internal_flag(ni, false);
     }

@@ -189,6 +189,7 @@ Constraint LinearTermMapper::linearize(const Term *atom, bool negated)
             if (ty != tm.get_int_type()) all_int = false;
         }
     }
+    c.integral = all_int;
     if (all_int) {
         switch (c.kind) {
         case 0:
@@ -211,6 +212,29 @@ Constraint LinearTermMapper::linearize(const Term *atom, bool negated)
         }
     }
     return c;
+}
+
+Constraint LinearTermMapper::opposite(const Constraint &c)
+{
+    // An atom is an equality (kind 2, negated 3) or x <= y (1, negated 5);
+    // over integers linearize keeps x <= b as <= floor(b) and its negation
+    // x > b as x >= floor(b) + 1 (kind 4).
+    Constraint o = c;
+    o.negated = !c.negated;
+    if (c.kind == 2 || c.kind == 3) {
+        o.kind = negate_kind(c.kind);
+    } else if (!c.integral && (c.kind == 1 || c.kind == 5)) {
+        o.kind = negate_kind(c.kind);
+    } else if (c.integral && c.kind == 1) {
+        o.kind = 4;
+        o.bound += 1;
+    } else if (c.integral && c.kind == 4) {
+        o.kind = 1;
+        o.bound -= 1;
+    } else {
+        return linearize(c.atom, o.negated);
+    }
+    return o;
 }
 
 void LinearTermMapper::record_literal(int32_t id, TLit lit)
@@ -238,7 +262,8 @@ void LinearTermMapper::set_literal_id(TLit lit, int32_t id)
     literal_id_index.set(k, id);
 }
 
-int32_t LinearTermMapper::register_literal(const Term *atom, bool negated, Constraint *out, bool record)
+int32_t LinearTermMapper::register_literal(const Term *atom, bool negated, Constraint *out, bool record,
+                                           const Constraint *other)
 {
     auto it = atom_ids.find(atom);
     int32_t id = 0;
@@ -247,7 +272,7 @@ int32_t LinearTermMapper::register_literal(const Term *atom, bool negated, Const
     } else {
         it = atom_ids.emplace(atom, std::make_pair(int64_t(0), int64_t(0))).first;
     }
-    if (out) *out = linearize(atom, negated);
+    if (out) *out = other && other->atom == atom && other->negated != negated ? opposite(*other) : linearize(atom, negated);
     if (id == 0) {
         id = next_constraint_id++;
         (negated ? it->second.second : it->second.first) = id;

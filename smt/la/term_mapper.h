@@ -30,6 +30,9 @@ namespace drev::la {
 struct Constraint {
     const Term *atom = nullptr;
     bool negated = false;
+    // made by linearize from an atom whose terms are all integers (its
+    // bound rounded to the kind kept, <= or >=)
+    bool integral = false;
     int32_t kind = 2;
     LinearCombination lc;
     Number bound;
@@ -64,7 +67,15 @@ public:
     const Term *term_of_var(int32_t v) const;
     void bind(int32_t v, const Term *t);
     Constraint linearize(const Term *atom, bool negated);
-    int32_t register_literal(const Term *atom, bool negated, Constraint *out, bool record);
+    // linearize(c.atom, !c.negated) for c made by linearize, without a
+    // second walk over the atom's terms (an atom not split is told in both
+    // polarities, one after the other).
+    Constraint opposite(const Constraint &c);
+    // out, when given, receives the literal's constraint: the opposite of
+    // other when that is given (the constraint of the atom's other
+    // polarity), else linearize's.
+    int32_t register_literal(const Term *atom, bool negated, Constraint *out, bool record,
+                             const Constraint *other = nullptr);
     int32_t has_id(TLit lit) const;
     TLit term_of_constraint(int32_t id) const;
     bool is_mapped_atom(const Term *atom) const { return atom_ids.count(atom) != 0; }

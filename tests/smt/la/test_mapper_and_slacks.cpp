@@ -73,6 +73,47 @@ TEST_F(Fixture, LinearizeTable)
     EXPECT_EQ(message(tm.make_equal(bv, bv)).rfind("unknown term type: ", 0), 0u);
 }
 
+// The constraint of an atom's other polarity made from the first one's (an
+// atom not split is told in both) must be the one linearize makes: over
+// integers the bounds are rounded (x <= 5/2 is x <= 2, its negation x >= 3),
+// over the reals or with one real term they are kept with the strict kind,
+// and an equality flips to a disequality. Each atom is taken from either
+// polarity, and register_literal must hand over the same as well.
+TEST_F(Fixture, OppositeOfALiteralIsItsOtherLinearization)
+{
+    LinearTermMapper m(&tm);
+    const Term *x = var("x", tm.get_int_type());
+    const Term *z = var("z", tm.get_int_type());
+    const Term *r = var("r", tm.get_real_type());
+    const Term *atoms[] = {
+        tm.make_leq(x, num(5, 2)),
+        tm.make_leq(x, num(-7, 3)),
+        tm.make_leq(x, num(3)),
+        tm.make_leq(num(4), tm.make_plus(x, tm.make_times(num(-1), z))),
+        tm.make_leq(tm.make_plus(x, tm.make_times(num(-1), z)), num(-2)),
+        tm.make_leq(tm.make_times(num(3), x), tm.make_plus(z, num(1, 2))),
+        tm.make_leq(r, num(3)),
+        tm.make_leq(tm.make_plus(x, r), num(7, 2)),
+        tm.make_leq(num(1), tm.make_plus(z, tm.make_times(num(-1), r))),
+        tm.make_equal(x, tm.make_plus(z, num(2))),
+        tm.make_equal(r, num(1, 3)),
+        tm.make_equal(tm.make_times(num(2), x), num(3)),
+    };
+    for (const Term *atom : atoms)
+        for (bool negated : {false, true}) {
+            const Constraint c = m.linearize(atom, negated);
+            const Constraint want = m.linearize(atom, !negated);
+            const Constraint got = m.opposite(c);
+            EXPECT_EQ(text(got), text(want)) << tm.term_to_string(atom) << (negated ? " negated" : "");
+            EXPECT_EQ(got.negated, want.negated);
+            EXPECT_EQ(got.integral, want.integral);
+            EXPECT_EQ(got.atom, atom);
+            Constraint registered;
+            m.register_literal(atom, !negated, &registered, false, &c);
+            EXPECT_EQ(text(registered), text(want)) << tm.term_to_string(atom);
+        }
+}
+
 TEST_F(Fixture, RegisterUnmapAndIds)
 {
     LinearTermMapper m(&tm);

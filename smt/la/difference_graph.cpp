@@ -386,7 +386,8 @@ void DifferenceGraph::explain(int32_t a, int32_t b, std::vector<int32_t> &out) c
     // was composed of were tightened by older edges (a later change of
     // either tightens this cell too), so the walk ends.
     std::vector<std::pair<int32_t, int32_t>> &todo = explain_todo_;
-    todo.assign(1, {a, b});
+    todo.clear();
+    todo.push_back({a, b});
     while (!todo.empty()) {
         const auto [p, q] = todo.back();
         todo.pop_back();
@@ -395,8 +396,9 @@ void DifferenceGraph::explain(int32_t a, int32_t b, std::vector<int32_t> &out) c
         if (c.via < 0) continue;
         const Edge &e = edges_[size_t(c.via)];
         out.push_back(e.id);
-        todo.push_back({p, e.from});
-        todo.push_back({e.to, q});
+        // (an end of the edge is often an end of the pair: nothing to walk)
+        if (p != e.from) todo.push_back({p, e.from});
+        if (e.to != q) todo.push_back({e.to, q});
     }
 }
 

@@ -1,6 +1,7 @@
 // Linear sums, products, floor, and the arithmetic relations.
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 #include "smt/simplify/simplifiers.h"
@@ -29,6 +30,82 @@ bool is_times(const TermManager &tm, const Symbol *s)
     return s == tm.get_int_times_symbol() || s == tm.get_rat_times_symbol();
 }
 bool is_int(const TermManager &tm, const Term *t) { return t->get_type() == tm.get_int_type(); }
+
+// Tables kept between calls: every arithmetic atom the parser makes is
+// brought to its linear form, most of them a sum of two or three terms, and
+// making and freeing two hash tables and a few vectors for each was a third
+// of the work. A table that grew past its first bucket array is replaced
+// (clearing walks every bucket). Held by one call at a time; a call made
+// while they are held has tables of its own.
+template <class T>
+class Reused {
+public:
+    class Lease {
+    public:
+        explicit Lease(Reused &r) : r_(r.busy_ ? nullptr : &r)
+        {
+            if (r_) {
+                r_->busy_ = true;
+            } else {
+                own_.emplace();
+            }
+        }
+        ~Lease()
+        {
+            if (r_) {
+                r_->value_.reset();
+                r_->busy_ = false;
+            }
+        }
+        Lease(const Lease &) = delete;
+        Lease &operator=(const Lease &) = delete;
+        T &operator*() { return r_ ? r_->value_ : *own_; }
+        T *operator->() { return &**this; }
+
+    private:
+        Reused *r_;
+        std::optional<T> own_;
+    };
+
+private:
+    T value_;
+    bool busy_ = false;
+};
+
+// a hash table of terms emptied for its next use
+void reset_table(TermNumberMap &m)
+{
+    constexpr std::uint64_t first_growth = 21; // of 31 buckets, at a load of 0.7
+    if (m.size() > first_growth) {
+        m = TermNumberMap();
+    } else {
+        m.clear();
+    }
+}
+
+struct LinearWalk {
+    std::vector<const Term *> order, seen;
+    std::vector<std::pair<const Term *, bool>> stack;
+    TermNumberMap pending;
+    void reset()
+    {
+        order.clear();
+        seen.clear();
+        stack.clear();
+        reset_table(pending);
+    }
+};
+
+struct EqLeqParts {
+    std::vector<const Term *> atoms, scratch;
+    TermNumberMap coeffs;
+    void reset()
+    {
+        atoms.clear();
+        scratch.clear();
+        reset_table(coeffs);
+    }
+};
 
 } // namespace
 
@@ -60,11 +137,13 @@ void collect_linear_terms(TermManager &tm, const Term *t1, const Term *t2, bool 
         Number f;
         return scaled(u, &f) != u;
     };
+    static thread_local Reused<LinearWalk> walks;
+    Reused<LinearWalk>::Lease walk(walks);
     // The sums and products below the roots, users before what they use.
-    std::vector<const Term *> order;
-    TermNumberMap pending;
+    std::vector<const Term *> &order = walk->order;
+    TermNumberMap &pending = walk->pending;
     {
-        std::vector<std::pair<const Term *, bool>> stack;
+        std::vector<std::pair<const Term *, bool>> &stack = walk->stack;
         for (const Term *root : {t1, t2}) {
             if (root && expands(root)) stack.push_back({root, false});
         }
@@ -84,7 +163,7 @@ void collect_linear_terms(TermManager &tm, const Term *t1, const Term *t2, bool 
         }
         std::reverse(order.begin(), order.end());
     }
-    std::vector<const Term *> seen;
+    std::vector<const Term *> &seen = walk->seen;
     // Adds c times the term u: to a sum still to expand, to the constant or
     // to the coefficient of an atom.
     auto add = [&](const Term *u, const Number &c) {
@@ -330,8 +409,10 @@ const Term *EqLeqSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)
         }
         return tm.intern_term(f, args);
     }
-    std::vector<const Term *> atoms;
-    TermNumberMap coeffs;
+    static thread_local Reused<EqLeqParts> reused_parts;
+    Reused<EqLeqParts>::Lease parts(reused_parts);
+    std::vector<const Term *> &atoms = parts->atoms;
+    TermNumberMap &coeffs = parts->coeffs;
     Number K;
     bool all_int = true;
     collect_linear_terms(tm, a, b, true, atoms, coeffs, K, all_int);
@@ -382,7 +463,7 @@ const Term *EqLeqSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)
         }
         return tm.intern_term(f, args);
     }
-    std::vector<const Term *> scratch;
+    std::vector<const Term *> &scratch = parts->scratch;
     const Term *s = build_linear_sum(tm, atoms, coeffs, scratch);
     const Term *num = tm.make_number(R);
     if (flipped && !is_eq) {

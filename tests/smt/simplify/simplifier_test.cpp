@@ -630,6 +630,46 @@ TEST_F(Linear, CollectAndBuild)
     EXPECT_EQ(termsimpl::build_linear_sum(tm, {}, coeffs, scratch), nullptr);
 }
 
+// The linear walk and the relation simplifier keep their tables from one
+// call to the next: a call must find them empty whatever came before, a
+// sum of 40 terms included (its tables outgrow their first bucket array and
+// are replaced). The same relation made again is the same term, and the
+// same walk gives the same atoms and coefficients.
+TEST_F(Linear, TablesKeptBetweenCallsLeaveNothingBehind)
+{
+    const Term *x = var("x", Int), *y = var("y", Int);
+    std::vector<const Term *> vars;
+    for (int i = 0; i < 40; ++i) vars.push_back(var(("v" + std::to_string(i)).c_str(), Int));
+    tm.set_simplification_enabled(false);
+    const Term *lhs = tm.make_plus(x, tm.make_times(num(2), y));
+    const Term *rhs = tm.make_plus(y, num(3));
+    const Term *big = vars[0];
+    for (size_t i = 1; i < vars.size(); ++i) big = tm.make_plus(big, tm.make_times(num(long(i % 3) + 1), vars[i]));
+    tm.set_simplification_enabled(true);
+    auto walk = [&](const Term *a, const Term *b) {
+        std::vector<const Term *> atoms;
+        TermNumberMap coeffs;
+        Number k;
+        bool all_int = false;
+        termsimpl::collect_linear_terms(tm, a, b, true, atoms, coeffs, k, all_int);
+        std::string out;
+        for (const Term *u : atoms) out += tm.term_to_string(u) + "*" + coeffs[u].to_str() + " ";
+        return out + "k=" + k.to_str();
+    };
+    const std::string small = walk(lhs, rhs);
+    EXPECT_EQ(small, "x*1 y*1 k=-3");
+    const Term *eq = tm.make_equal(lhs, rhs);
+    const Term *leq = tm.make_leq(rhs, lhs);
+    const std::string wide = walk(big, x);
+    EXPECT_EQ(std::count(wide.begin(), wide.end(), '*'), 41) << wide;
+    const Term *big_eq = tm.make_equal(big, x);
+    EXPECT_EQ(walk(lhs, rhs), small);
+    EXPECT_EQ(tm.make_equal(lhs, rhs), eq);
+    EXPECT_EQ(tm.make_leq(rhs, lhs), leq);
+    EXPECT_EQ(tm.make_equal(big, x), big_eq);
+    EXPECT_EQ(walk(big, x), wide);
+}
+
 // Normalised integer coefficients lose their common factor, in machine words
 // and past them (2^70), with the constant divided alike; a constant with a
 // denominator stays exact.

@@ -174,7 +174,17 @@ public:
     const TermCountMap &const_arrays() const { return const_arrays_; }
     const HashMap<const Term *, const Term *> &const_base() const { return const_base_; }
     const TermSet &nonlinear_set() const { return nonlinear_set_; }
-    void add_derived_write(const Term *w) { derived_writes_.insert(w); }
+    // w, made by a constant-array lemma, stands in no user atom; the term
+    // manager may give back an array that does (store(s, j, s[j]) is s, and
+    // a rebuilt write may be one the formula holds already), which stays a
+    // user array: taken for a derived write, a constant array K(x4) got no
+    // extensionality lemma with the write store(K(x4), x5, x3) that a
+    // function took beside it, and the model gave g two values at one array
+    // ("Invalid model")
+    void add_derived_write(const Term *w)
+    {
+        if (tm_->is_array_write(w->get_symbol()) && !arrays_.contains(w)) derived_writes_.insert(w);
+    }
 
 private:
     struct TypeEntry {

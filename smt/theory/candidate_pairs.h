@@ -102,17 +102,34 @@ public:
     // finds its partners through the lists of its tags instead of being
     // tried with every other: four thousand terms valued by arithmetic made
     // ten million pairs per round, of which one in seventy shared a value.
-    template <class K, class T, class F>
+    //
+    // group(key(t)) names a set of terms no pair within which is a question
+    // (null: none): a pair of two terms of one group, neither a wildcard, is
+    // not walked. The combination groups terms by e-graph class, whose
+    // members share their values and so their tags: a tag's list is mostly
+    // runs of one class, and pairing every term with its own class cost the
+    // square of the class (twelve thousand reads of 4-bit elements, most of
+    // them in a few classes, made 40 million pairs per round, of which 110
+    // thousand joined two classes). Each tag's list holds, per entry, where
+    // the run of its group ends, so a term's walk of a list steps over the
+    // runs of its own group and costs at most twice the pairs it gives.
+    template <class K, class T, class G, class F>
     void for_each_tagged(size_t first, size_t count, const std::vector<const Term *> &ordered, K &&key, T &&tags,
-                         F &&f) const
+                         G &&group, F &&f) const
     {
         if (first >= count || first >= batches_.size()) return;
+        // the positions of a tag in a list, ascending, and for each the
+        // entry after the end of the run of its group
+        struct TagList {
+            std::vector<uint32_t> at, run_end;
+        };
         // the positions of a tag (or of the wildcards) in a list, ascending
         struct Index {
-            std::unordered_map<uint64_t, std::vector<uint32_t>> by_tag;
+            std::unordered_map<uint64_t, TagList> by_tag;
             std::vector<uint32_t> wild;
             std::vector<uint8_t> is_wild;
             std::vector<std::vector<uint64_t>> tags_of;
+            std::vector<const void *> group_of;
         };
         std::vector<uint64_t> scratch;
         auto index = [&](const std::vector<const Term *> &terms, std::vector<uint32_t> &keys, Index &ix) {
@@ -121,6 +138,7 @@ public:
             ix.wild.clear();
             ix.is_wild.assign(terms.size(), 0);
             ix.tags_of.assign(terms.size(), {});
+            ix.group_of.assign(terms.size(), nullptr);
             for (size_t i = 0; i < terms.size(); ++i) {
                 keys[i] = key(terms[i]);
                 scratch.clear();
@@ -129,10 +147,20 @@ public:
                     ix.wild.push_back(uint32_t(i));
                     continue;
                 }
+                ix.group_of[i] = group(keys[i]);
                 std::sort(scratch.begin(), scratch.end());
                 scratch.erase(std::unique(scratch.begin(), scratch.end()), scratch.end());
-                for (uint64_t g : scratch) ix.by_tag[g].push_back(uint32_t(i));
+                for (uint64_t g : scratch) ix.by_tag[g].at.push_back(uint32_t(i));
                 ix.tags_of[i] = scratch;
+            }
+            for (auto &e : ix.by_tag) {
+                TagList &l = e.second;
+                const size_t n = l.at.size();
+                l.run_end.resize(n);
+                for (size_t q = n; q-- > 0;) {
+                    const void *g = ix.group_of[l.at[q]];
+                    l.run_end[q] = q + 1 < n && g && ix.group_of[l.at[q + 1]] == g ? l.run_end[q + 1] : uint32_t(q + 1);
+                }
             }
         };
         // the positions after `from` (-1: all) that term k of `mine` may pair with
@@ -140,24 +168,40 @@ public:
         auto gather = [&](const Index &mine, size_t k, const Index &theirs, int64_t from) {
             partners.clear();
             size_t sorted = 0; // partners[0, sorted) is in order and without repeats
-            auto take = [&](const std::vector<uint32_t> &list) {
-                auto it = std::upper_bound(list.begin(), list.end(), from);
-                if (it == list.end()) return;
-                partners.insert(partners.end(), it, list.end());
-                // Each list is in order: merging it into what is there is
-                // linear, where sorting the lot was not (with the wildcards'
-                // list and a tag's list, sorting the partners of every term
-                // was a tenth of a run with four thousand interface terms).
+            // Each list is in order: merging it into what is there is
+            // linear, where sorting the lot was not (with the wildcards'
+            // list and a tag's list, sorting the partners of every term was
+            // a tenth of a run with four thousand interface terms).
+            auto merge = [&] {
                 if (sorted > 0) {
                     std::inplace_merge(partners.begin(), partners.begin() + ptrdiff_t(sorted), partners.end());
                     partners.erase(std::unique(partners.begin(), partners.end()), partners.end());
                 }
                 sorted = partners.size();
             };
-            take(theirs.wild);
+            {
+                const std::vector<uint32_t> &list = theirs.wild;
+                auto it = std::upper_bound(list.begin(), list.end(), from);
+                if (it != list.end()) {
+                    partners.insert(partners.end(), it, list.end());
+                    merge();
+                }
+            }
+            const void *own = mine.group_of[k];
             for (uint64_t g : mine.tags_of[k]) {
-                auto it = theirs.by_tag.find(g);
-                if (it != theirs.by_tag.end()) take(it->second);
+                auto found = theirs.by_tag.find(g);
+                if (found == theirs.by_tag.end()) continue;
+                const TagList &l = found->second;
+                size_t q = size_t(std::upper_bound(l.at.begin(), l.at.end(), from) - l.at.begin());
+                if (q == l.at.size()) continue;
+                while (q < l.at.size()) {
+                    if (own && theirs.group_of[l.at[q]] == own) {
+                        q = l.run_end[q];
+                    } else {
+                        partners.push_back(l.at[q++]);
+                    }
+                }
+                merge();
             }
         };
         std::vector<uint64_t> listed(ordered.size());

@@ -571,7 +571,8 @@ void TheoryManager::for_each_asked_pair(const std::function<void(const Term *, c
         // terms of a class share their keys, so most pairs that the tags
         // bring are of this kind (2.6 million of 3 million over the complete
         // checks of a BMC unrolling of arrays), and the tests before took
-        // a tenth of the run.
+        // a tenth of the run. The tagged walk below no longer brings them
+        // (its groups are the classes); the test stays for any other walk.
         if (config_.eq_propagation && pa.rep && pa.rep == pb.rep && !(pa.ask | pb.ask)) return;
         if (!pair_kept(ia, ib)) return;
         if (settled && settled(pa.rep ? pa.rep : a, pb.rep ? pb.rep : b)) return;
@@ -597,7 +598,9 @@ void TheoryManager::for_each_asked_pair(const std::function<void(const Term *, c
         }
         return false;
     };
-    candidates_.for_each_tagged(0, candidates_.num_batches(), ordered, entry, tags, visit);
+    // the walk steps over the pairs within a class that visit drops first
+    auto group = [&](uint32_t slot) -> const void * { return pair_terms_[slot].rep; };
+    candidates_.for_each_tagged(0, candidates_.num_batches(), ordered, entry, tags, group, visit);
 }
 
 // A solver that values two terms of a pair apart by an infinitesimal only
@@ -782,7 +785,9 @@ int TheoryManager::generate_interface_equalities(bool &new_eqs)
                 }
                 return false;
             };
-            candidates_.for_each_tagged(0, candidates_.num_batches(), ordered, entry, tags, extra_pair);
+            // two terms of one class are no wanted pair (wanted_extra_pair)
+            auto group = [&](uint32_t slot) -> const void * { return pair_terms_[slot].rep; };
+            candidates_.for_each_tagged(0, candidates_.num_batches(), ordered, entry, tags, group, extra_pair);
         }
     }
     int level = -1;

@@ -599,6 +599,44 @@ TEST(ArrDifferential, ArraysThatFunctionsReturnMeetByCongruence)
     }
 }
 
+// A constant-array lemma over K(x4) = a7 rebuilds store(s, j, s[j]), which
+// the term manager gives back as s itself: K(x4) was then taken for a write
+// the lemma had made, one that needs no extensionality lemma, and after the
+// second check asserted g(K(x4), x5) <= 1 beside g(store(K(x4), x5, x3), x5)
+// nothing kept the two arrays apart; the model made x3 = x4, the two arrays
+// one, and g two values there ("Invalid model", at the default settings).
+// Each setting's models are judged by the campaign tool with z3.
+const char *const rebuilt_constant_script =
+    "(set-logic QF_AUFLIA)\n"
+    "(declare-fun g ((Array Int Int) Int) Int)\n"
+    "(declare-fun x3 () Int)\n"
+    "(declare-fun x4 () Int)\n"
+    "(declare-fun x5 () Int)\n"
+    "(declare-fun a6 () (Array Int Int))\n"
+    "(declare-fun a7 () (Array Int Int))\n"
+    "(assert (= a7 ((as const (Array Int Int)) x4)))\n"
+    "(assert (distinct 5 (ite (or (not (< x5 (select a6 x3))) (>= x4 (select a6 x4))) 3 (g (store a7 x5 x3) x5))))\n"
+    "(assert (distinct (+ 5 x3) x4))\n"
+    "(check-sat)\n"
+    "(get-model)\n"
+    "(assert (distinct (ite (= (store a7 x5 x5) a6) x3 (+ x3 x3)) x4))\n"
+    "(assert (<= (g a7 x5) 1))\n"
+    "(check-sat)\n"
+    "(get-model)\n";
+
+TEST(ArrDifferential, ConstantArrayRebuiltByItsLemmaStaysAUserArray)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    const char *src = std::getenv("KORLIX_SOURCE_DIR");
+    Paths p = setup();
+    ASSERT_TRUE(src && !p.dir.empty());
+    for (const char *opts : {"", "theory.arr.permanent_lemma_inst=true", "random_seed=3", "theory.arr.mode=1"}) {
+        std::ofstream(p.dir + "/c.smt2") << "; options: " << opts << "\n" << rebuilt_constant_script;
+        const std::string out = campaign_judgement(p, src, p.dir + "/c.smt2", 100);
+        EXPECT_EQ(out.rfind("no failure", 0), 0u) << opts << "\n" << out;
+    }
+}
+
 TEST(ArrDifferential, ArraysOfOneConstantApartBelowTheirWrites)
 {
     if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";

@@ -131,9 +131,11 @@ TEST(CandidatePairs, BatchesGiveThePairsInTheirOrder)
 }
 
 // The tagged walk gives exactly the pairs of the keyed walk whose terms share
-// a tag or hold a wildcard, in the same order: random histories of batches
-// over terms with random tag sets (none, one, several, repeated) and random
-// wildcards, walked from every first batch.
+// a tag or hold a wildcard and are not two non-wildcards of one group, in the
+// same order: random histories of batches over terms with random tag sets
+// (none, one, several, repeated), random wildcards and random groups (none,
+// or one of three, so that a tag's list holds runs of one group broken by
+// others), walked from every first batch.
 TEST(CandidatePairs, TaggedWalkKeepsThePairsThatShareATagInOrder)
 {
     std::mt19937 rng(11);
@@ -142,12 +144,16 @@ TEST(CandidatePairs, TaggedWalkKeepsThePairsThatShareATagInOrder)
         std::vector<const Term *> listed;
         std::map<const Term *, std::vector<uint64_t>> tags_of;
         std::set<const Term *> wild;
+        std::map<const Term *, int> group_of; // 0: none
+        // odd rounds: every term in a group, mostly one of them
+        const bool grouped = round % 2 == 1;
         int next = 1;
         auto fresh_term = [&] {
             const Term *t = term(next++);
             const int n = int(rng() % 3);
             for (int k = 0; k < n; ++k) tags_of[t].push_back(rng() % 4);
             if (rng() % 9 == 0) wild.insert(t);
+            group_of[t] = grouped ? (rng() % 3 == 0 ? 1 + int(rng() % 3) : 1) : int(rng() % 4);
             return t;
         };
         std::vector<const Term *> first;
@@ -172,8 +178,14 @@ TEST(CandidatePairs, TaggedWalkKeepsThePairsThatShareATagInOrder)
             out.insert(out.end(), tags_of[t].begin(), tags_of[t].end());
             return wild.count(t) > 0;
         };
+        static const int group_names[4] = {};
+        auto group = [&](uint32_t k) -> const void * {
+            const int g = group_of[table[k]];
+            return g ? &group_names[g] : nullptr;
+        };
         auto share = [&](const Term *a, const Term *b) {
             if (wild.count(a) || wild.count(b)) return true;
+            if (group_of[a] && group_of[a] == group_of[b]) return false;
             for (uint64_t g : tags_of[a])
                 if (std::find(tags_of[b].begin(), tags_of[b].end(), g) != tags_of[b].end()) return true;
             return false;
@@ -186,7 +198,7 @@ TEST(CandidatePairs, TaggedWalkKeepsThePairsThatShareATagInOrder)
                                      ASSERT_EQ(table[kb], b);
                                      if (share(a, b)) expected.push_back({a, b});
                                  });
-            pairs.for_each_tagged(from, pairs.num_batches(), listed, key, tags,
+            pairs.for_each_tagged(from, pairs.num_batches(), listed, key, tags, group,
                                   [&](const Term *a, const Term *b, uint32_t ka, uint32_t kb) {
                                       ASSERT_EQ(table[ka], a);
                                       ASSERT_EQ(table[kb], b);

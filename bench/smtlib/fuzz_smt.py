@@ -28,9 +28,12 @@ push and pop, ask (check-sat) and (check-sat-assuming ...) and (get-model)
 after each answer.
 
 Every answer is compared with z3's (and with cvc5's where the two oracles
-agree: a disagreement of ours with both is a wrong answer). Every model is
-pinned into the assertions in force at its check (with the assumptions) and
-judged again by z3: unsat there is a bad model. A crash, an error or a run
+agree: a disagreement of ours with both is a wrong answer). On the
+bit-vector logics boolector is a third judge of a check where z3 and cvc5
+disagree or cvc5 gives no verdict. Every model is pinned into the
+assertions in force at its check (with the assumptions) and the values
+get-value gives to the ground applications and reads of its assertions,
+and judged again by z3: unsat there is a bad model. A crash, an error or a run
 past the time limit is reported as such. Failing scripts are written to the
 campaign folder; `reduce` shrinks one with a delta-debugging loop over its
 commands and then over the subterms of its assertions, keeping the kind of
@@ -942,6 +945,64 @@ def oracle(kind, cmds, tmp, timeout):
     return ['unknown' if x == 'timeout' else x for x in parse_all(out) if x in ('sat', 'unsat', 'unknown', 'timeout')]
 
 
+# boolector reads bit-vectors and arrays of them, one check a script, but
+# neither constant arrays, nor define-fun, nor annotations, nor functions
+# with arguments: each check goes to it on its own, the definitions
+# expanded, the names dropped and the constant arrays spelt out.
+BOOLECTOR = shutil.which('boolector')
+
+
+def boolector_reads(cmds):
+    return BOOLECTOR is not None and bool(cmds) and cmds[0] in ('(set-logic QF_BV)', '(set-logic QF_ABV)')
+
+
+def expand_definitions(e, defs, fresh):
+    """The term with each defined constant (defs: name to term) replaced by
+    its body, annotations dropped and each let-bound name made a fresh one
+    (boolector refuses a let that binds a declared or bound name again);
+    fresh counts the names made."""
+    if isinstance(e, str):
+        return defs.get(e, e)
+    if not e:
+        return e
+    if e[0] == '!':
+        return expand_definitions(e[1], defs, fresh)
+    if e[0] == 'let' and len(e) == 3:
+        # the bindings are parallel: their terms see the outer names
+        inner, binds = dict(defs), []
+        for name, t in e[1]:
+            fresh[0] += 1
+            binds.append(['lb%d_' % fresh[0], expand_definitions(t, defs, fresh)])
+            inner[name] = binds[-1][0]
+        return ['let', binds, expand_definitions(e[2], inner, fresh)]
+    if e[0] in ('_', 'as'):
+        return e
+    return [expand_definitions(x, defs, fresh) for x in e]
+
+
+def boolector_check(state, tmp, timeout):
+    """boolector's verdict on one check (the declarations and assertions of
+    states()): sat, unsat, or None where it refuses the script or gives up."""
+    decls, asserts = state
+    defs, lines, fresh = {}, ['(set-logic QF_ABV)'], [0]
+    for d in decls:
+        e = parse_all(d)[0]
+        if e[0] == 'define-fun':
+            if e[2]:
+                return None
+            defs[e[1]] = expand_definitions(e[4], defs, fresh)
+        elif e[0] == 'declare-fun' and not e[2]:
+            lines.append(d)
+        else:
+            return None
+    lines += ['(assert %s)' % show(expand_definitions(parse_all(a)[0][1], defs, fresh)) for a in asserts]
+    path = os.path.join(tmp, 'boolector.smt2')
+    write(path, finite_const_arrays(lines) + ['(check-sat)', '(exit)'])
+    rc, out, _ = run([BOOLECTOR, '-t', str(timeout), path], timeout + 5)
+    first = out.strip().split('\n')[0] if rc != 'timeout' else ''
+    return first if first in ('sat', 'unsat') else None
+
+
 def states(cmds):
     """For each check: the declarations and assertions in force, and the
     assumptions."""
@@ -1167,22 +1228,38 @@ class Judge:
                 fails.append(('unknown', i, err.strip()[-200:]))
             elif a != b and b != 'unknown':
                 # a second judge before a wrong answer is counted: cvc5
-                # (asked here when the caller has not), else z3 with store
-                # equalities expanded where cvc5 refuses the script
+                # (asked here when the caller has not); boolector on the
+                # bit-vector logics where cvc5 refuses the script or agrees
+                # with us; else z3 with store equalities expanded where cvc5
+                # refuses
                 if cvc5 is None:
                     cvc5 = oracle('cvc5', cmds, self.tmp, self.timeout) or []
-                if i >= len(cvc5) or cvc5[i] not in ('sat', 'unsat'):
-                    if second is None:
-                        second = oracle('z3-expand', cmds, self.tmp, self.timeout) or []
-                    if i < len(second) and second[i] == a:
-                        fails.append(('z3-fault', i, 'ours %s, z3 %s, z3 over spelt-out constant arrays %s, '
-                                      'cvc5 refused' % (a, b, a)))
-                        continue
-                    fails.append(('wrong', i, 'ours %s, z3 %s, cvc5 refused' % (a, b)))
-                elif cvc5[i] == a:
-                    fails.append(('oracles-disagree', i, 'ours and cvc5 %s, z3 %s' % (a, b)))
-                else:
+                c = cvc5[i] if i < len(cvc5) and cvc5[i] in ('sat', 'unsat') else None
+                if c == b:
                     fails.append(('wrong', i, 'ours %s, z3 %s' % (a, b)))
+                    continue
+                third = boolector_check(st[i], self.tmp, self.timeout) if boolector_reads(cmds) else None
+                if c == a:
+                    if third == b:
+                        fails.append(('wrong', i, 'ours and cvc5 %s, z3 and boolector %s' % (a, b)))
+                    elif third == a:
+                        fails.append(('z3-fault', i, 'ours, cvc5 and boolector %s, z3 %s' % (a, b)))
+                    else:
+                        fails.append(('oracles-disagree', i, 'ours and cvc5 %s, z3 %s' % (a, b)))
+                    continue
+                if third == a:
+                    fails.append(('z3-fault', i, 'ours and boolector %s, z3 %s, cvc5 refused' % (a, b)))
+                    continue
+                if third == b:
+                    fails.append(('wrong', i, 'ours %s, z3 and boolector %s, cvc5 refused' % (a, b)))
+                    continue
+                if second is None:
+                    second = oracle('z3-expand', cmds, self.tmp, self.timeout) or []
+                if i < len(second) and second[i] == a:
+                    fails.append(('z3-fault', i, 'ours %s, z3 %s, z3 over spelt-out constant arrays %s, '
+                                  'cvc5 refused' % (a, b, a)))
+                    continue
+                fails.append(('wrong', i, 'ours %s, z3 %s, cvc5 refused' % (a, b)))
             elif a == 'sat' and models:
                 if i not in model_of:
                     fails.append(('no-model', i, ''))
@@ -1199,6 +1276,12 @@ class Judge:
                 write(path, check)
                 rc2, out2, _ = run(['z3', '-T:%d' % self.timeout, path], self.timeout + 5)
                 v = out2.strip().split('\n')[0] if rc2 != 'timeout' else 'timeout'
+                if v == 'unsat' and boolector_reads(cmds):
+                    pins = ([x for x in check if x.startswith(('(declare-', '(define-'))],
+                            [x for x in check if x.startswith('(assert')])
+                    if boolector_check(pins, self.tmp, self.timeout) == 'sat':
+                        fails.append(('z3-fault', i, 'pinned model unsat for z3, sat for boolector'))
+                        continue
                 if v == 'unsat':
                     # judged again over spelt-out constant arrays
                     write(path, finite_const_arrays(check))

@@ -1,0 +1,185 @@
+// The judge of the differential campaign (bench/smtlib/fuzz_smt.py check)
+// on scripts answered by a stand-in for smtlib-solve whose answers, model and
+// get-value answers each case fixes: the judge must refuse a model whose
+// functions or arrays take different values at equal arguments, accept a
+// sound one, and settle with boolector the bit-vector checks where z3 and
+// cvc5 disagree or cvc5 refuses the script, so that a z3 fault over
+// constant arrays is no wrong answer of ours and a wrong answer of ours
+// still is one.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "smt/theory/theory_test_util.h"
+
+namespace {
+
+using dpll_test::run_program;
+
+struct JudgeCase {
+    std::string name;
+    std::string script;
+    // the stand-in's answer to every check, its model (define-funs) and its
+    // get-value answers as "term value" pairs
+    std::string answer;
+    std::string model;
+    std::vector<std::pair<std::string, std::string>> values;
+};
+
+// A stand-in solver: it answers every check with the case's answer, every
+// get-model with its model and every get-value with the case's value of each
+// term asked, and fails on a term the case has no value for.
+std::string stand_in(const std::string &dir, const JudgeCase &c)
+{
+    std::string table = "{";
+    for (const auto &[term, value] : c.values) table += "'" + term + "': '" + value + "', ";
+    table += "}";
+    const std::string path = dir + "/" + c.name + "-solver.py";
+    std::ofstream(path) << "#!/usr/bin/env python3\n"
+                           "import sys\n"
+                           "sys.path.insert(0, '"
+                        << theory_test::source("bench/smtlib")
+                        << "')\n"
+                           "from fuzz_smt import parse_all, show\n"
+                           "values = "
+                        << table
+                        << "\n"
+                           "for c in parse_all(open(sys.argv[-1]).read()):\n"
+                           "    if c[0] in ('check-sat', 'check-sat-assumptions'):\n"
+                           "        print('"
+                        << c.answer
+                        << "')\n"
+                           "    elif c[0] == 'get-model':\n"
+                           "        print('(model "
+                        << c.model
+                        << ")')\n"
+                           "    elif c[0] == 'get-value':\n"
+                           "        print('(%s)' % ' '.join('(%s %s)' % (show(t), values[show(t)]) for t in c[1]))\n";
+    chmod(path.c_str(), 0755);
+    return path;
+}
+
+std::string judged(const std::string &dir, const JudgeCase &c)
+{
+    const std::string script = dir + "/" + c.name + ".smt2";
+    std::ofstream(script) << c.script;
+    std::string out;
+    run_program({"python3", theory_test::source("bench/smtlib/fuzz_smt.py"), "check", script, "--timeout", "30",
+                 "--solver", stand_in(dir, c)},
+                &out);
+    return out;
+}
+
+const char *const kCongruence = "(set-logic QF_UFLIA)\n"
+                                "(declare-fun f (Int) Int)\n"
+                                "(declare-fun x () Int)\n"
+                                "(declare-fun y () Int)\n"
+                                "(assert (or (= (f x) 3) (= (f y) 4)))\n"
+                                "(check-sat)\n"
+                                "(get-model)\n";
+
+const char *const kReads = "(set-logic QF_ALIA)\n"
+                           "(declare-fun a () (Array Int Int))\n"
+                           "(declare-fun x () Int)\n"
+                           "(declare-fun y () Int)\n"
+                           "(assert (or (= (select a x) 3) (= (select a y) 4)))\n"
+                           "(check-sat)\n"
+                           "(get-model)\n";
+
+} // namespace
+
+// The constants of each bad model alone fit the assertions (f and a are
+// free there): only the values get-value gives the applications and reads
+// at equal arguments show the fault.
+TEST(FuzzJudge, ModelsArePinnedAtTheirApplications)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    const auto tmp = theory_test::temp_dir();
+    const std::string xy00 = "(define-fun x () Int 0) (define-fun y () Int 0)";
+    const std::string xy01 = "(define-fun x () Int 0) (define-fun y () Int 1)";
+    const std::string a3 = " (define-fun a () (Array Int Int) ((as const (Array Int Int)) 3))";
+    const std::vector<std::pair<JudgeCase, bool>> cases = {
+        {{"uf-congruence-broken", kCongruence, "sat", xy00, {{"(f x)", "3"}, {"(f y)", "4"}}}, false},
+        {{"uf-false-value", kCongruence, "sat", xy01, {{"(f x)", "2"}, {"(f y)", "5"}}}, false},
+        {{"uf-distinct-arguments", kCongruence, "sat", xy01, {{"(f x)", "3"}, {"(f y)", "4"}}}, true},
+        {{"uf-equal-arguments", kCongruence, "sat", xy00, {{"(f x)", "3"}, {"(f y)", "3"}}}, true},
+        {{"reads-differ", kReads, "sat", xy00 + a3, {{"(select a x)", "3"}, {"(select a y)", "4"}}}, false},
+        {{"reads-agree", kReads, "sat", xy00 + a3, {{"(select a x)", "3"}, {"(select a y)", "3"}}}, true},
+    };
+    for (const auto &[c, sound] : cases) {
+        const std::string out = judged(tmp.path(), c);
+        if (sound)
+            EXPECT_EQ(out, "no failure []\n") << c.name;
+        else
+            EXPECT_EQ(out.rfind("bad-model check 0 ", 0), 0u) << c.name << "\n" << out;
+    }
+}
+
+// z3 4.8 answers sat on equalities between store chains over different
+// constant bit-vector arrays that differ at an index (here 1): where cvc5
+// agrees with the right unsat, or refuses the script (a constant array of a
+// variable), boolector settles the check; and it confirms a wrong unsat.
+TEST(FuzzJudge, BoolectorSettlesBitVectorChecks)
+{
+    for (const char *tool : {"/usr/bin/z3", "/usr/bin/cvc5", "/usr/bin/boolector"})
+        if (access(tool, X_OK) != 0) GTEST_SKIP() << tool << " not installed";
+    const auto tmp = theory_test::temp_dir();
+    const std::string k8 = "(as const (Array (_ BitVec 8) (_ BitVec 8)))";
+    const std::string store_chains = "(set-logic QF_ABV)\n"
+                                     "(assert (= (store (store (store (" + k8 + " #x00) #x00 #xe2) #x0f #x83) #x00 #x00)"
+                                     " (store (store (" + k8 + " #x83) #x83 #x00) #x00 #x00)))\n"
+                                     "(check-sat)\n";
+    // the same over a variable base, which cvc5 refuses, and a script of the
+    // campaign (fuzz_smt.py gen KA 86094): both unsat
+    const std::string variable_base = "(set-logic QF_ABV)\n"
+                                      "(declare-fun v () (_ BitVec 8))\n"
+                                      "(assert (= v #x00))\n"
+                                      "(assert (= (store (store (store (" + k8 + " v) #x00 #xe2) #x0f #x83) #x00 #x00)"
+                                      " (store (store (" + k8 + " #x83) #x83 #x00) #x00 #x00)))\n"
+                                      "(check-sat)\n";
+    // a constant array of a variable read at an index: sat
+    const std::string variable_read = "(set-logic QF_ABV)\n"
+                                      "(declare-fun v () (_ BitVec 8))\n"
+                                      "(assert (= (select (" + k8 + " v) #x01) #x02))\n"
+                                      "(check-sat)\n";
+    std::string z3;
+    std::ofstream(tmp.path() + "/z3.smt2") << "(set-logic ALL)\n" << store_chains.substr(store_chains.find('\n') + 1);
+    run_program({"/usr/bin/z3", "-T:20", tmp.path() + "/z3.smt2"}, &z3);
+    const bool z3_fault = theory_test::first_line(z3) == "sat";
+    struct Row {
+        JudgeCase c;
+        std::string expected;
+    };
+    const std::vector<Row> rows = {
+        {{"cvc5-unsat", store_chains, "unsat", "", {}},
+         z3_fault ? "z3-fault check 0 [] ours, cvc5 and boolector unsat, z3 sat\n" : "no failure []\n"},
+        {{"cvc5-refuses", variable_base, "unsat", "", {}},
+         z3_fault ? "z3-fault check 0 [] ours and boolector unsat, z3 sat, cvc5 refused\n" : "no failure []\n"},
+        {{"wrong-unsat", variable_read, "unsat", "", {}},
+         "wrong check 0 [] ours unsat, z3 and boolector sat, cvc5 refused\n"},
+    };
+    for (const Row &r : rows) EXPECT_EQ(judged(tmp.path(), r.c), r.expected) << r.c.name;
+}
+
+// The campaign script behind the constant-array fault: two checks, both
+// unsat (boolector and z3 over spelt-out constant arrays agree).
+TEST(FuzzJudge, GeneratedConstantArrayScriptIsNoWrongAnswer)
+{
+    for (const char *tool : {"/usr/bin/z3", "/usr/bin/cvc5", "/usr/bin/boolector"})
+        if (access(tool, X_OK) != 0) GTEST_SKIP() << tool << " not installed";
+    const auto tmp = theory_test::temp_dir();
+    std::string script;
+    run_program({"python3", theory_test::source("bench/smtlib/fuzz_smt.py"), "gen", "KA", "86094"}, &script);
+    std::string out;
+    const std::string path = tmp.path() + "/ka.smt2";
+    std::ofstream(path) << script;
+    run_program({"python3", theory_test::source("bench/smtlib/fuzz_smt.py"), "check", path, "--timeout", "30",
+                 "--solver", theory_test::bin("smtlib-solve")},
+                &out);
+    EXPECT_EQ(out.find("wrong"), std::string::npos) << out;
+    EXPECT_TRUE(out == "no failure []\n" || out.find("z3-fault check 0 [] ours and boolector unsat") == 0) << out;
+}

@@ -1117,22 +1117,32 @@ APP_VALUES_MAX = 40
 
 def ground_apps(state):
     """Applications of declared functions (arity > 0) and reads in the
-    assertions of a check whose leaves are all declared constants or
-    numerals, in order of first occurrence, at most APP_VALUES_MAX."""
+    assertions of a check and in the bodies of its defined constants whose
+    leaves are all declared or defined constants or literals, in order of
+    first occurrence, at most APP_VALUES_MAX."""
     decls, asserts = state
-    consts, funs = set(), set()
-    # the reader takes get-value terms as texts of their own, which know the
-    # declared symbols but not the defined ones
+    consts, funs, bodies = set(), set(), []
     for d in decls:
         e = parse_all(d)[0]
         if e[0] == 'declare-fun':
             (funs if e[2] else consts).add(e[1])
+        elif e[0] == 'define-fun' and not e[2]:
+            consts.add(e[1])
+            bodies.append(e[4])
     out, seen = [], set()
 
     def ground(e):
         if isinstance(e, str):
-            return e in consts or re.fullmatch(r'[0-9]+(\.[0-9]+)?', e) is not None or e in ('true', 'false')
-        if not e or not isinstance(e[0], str) or e[0] in ('let', '!', 'as', '_', 'forall', 'exists'):
+            return e in consts or e in ('true', 'false') or \
+                re.fullmatch(r'[0-9]+(\.[0-9]+)?|#b[01]+|#x[0-9a-fA-F]+', e) is not None
+        if not e:
+            return False
+        if e[0] == '_':
+            # a bit-vector literal (_ bvN w)
+            return len(e) == 3 and isinstance(e[1], str) and re.fullmatch(r'bv[0-9]+', e[1]) is not None
+        # an indexed operator ((_ extract i j) t) applies as a plain one
+        head = e[0][0] if isinstance(e[0], list) and e[0] and e[0][0] == '_' else e[0]
+        if not isinstance(head, str) or head in ('let', '!', 'as', 'forall', 'exists'):
             return False
         return all(ground(x) for x in e[1:])
 
@@ -1149,6 +1159,8 @@ def ground_apps(state):
 
     for a in asserts:
         walk(parse_all(a)[0])
+    for b in bodies:
+        walk(b)
     return out
 
 

@@ -90,17 +90,31 @@ const char *const kReads = "(set-logic QF_ALIA)\n"
                            "(check-sat)\n"
                            "(get-model)\n";
 
+// applications at a defined constant, and one in the body of a definition
+const char *const kDefined = "(set-logic QF_UFLIA)\n"
+                             "(declare-fun f (Int) Int)\n"
+                             "(declare-fun x () Int)\n"
+                             "(declare-fun y () Int)\n"
+                             "(define-fun d () Int (+ x 1))\n"
+                             "(define-fun p () Bool (= (f x) 2))\n"
+                             "(assert (or (= (f d) 3) (= (f y) 4)))\n"
+                             "(assert (or p (= x 7)))\n"
+                             "(check-sat)\n"
+                             "(get-model)\n";
+
 } // namespace
 
 // The constants of each bad model alone fit the assertions (f and a are
 // free there): only the values get-value gives the applications and reads
-// at equal arguments show the fault.
+// (also at defined constants, and those in the bodies of definitions) show
+// the fault.
 TEST(FuzzJudge, ModelsArePinnedAtTheirApplications)
 {
     if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
     const auto tmp = theory_test::temp_dir();
     const std::string xy00 = "(define-fun x () Int 0) (define-fun y () Int 0)";
     const std::string xy01 = "(define-fun x () Int 0) (define-fun y () Int 1)";
+    const std::string xy05 = "(define-fun x () Int 0) (define-fun y () Int 5)";
     const std::string a3 = " (define-fun a () (Array Int Int) ((as const (Array Int Int)) 3))";
     const std::vector<std::pair<JudgeCase, bool>> cases = {
         {{"uf-congruence-broken", kCongruence, "sat", xy00, {{"(f x)", "3"}, {"(f y)", "4"}}}, false},
@@ -109,6 +123,9 @@ TEST(FuzzJudge, ModelsArePinnedAtTheirApplications)
         {{"uf-equal-arguments", kCongruence, "sat", xy00, {{"(f x)", "3"}, {"(f y)", "3"}}}, true},
         {{"reads-differ", kReads, "sat", xy00 + a3, {{"(select a x)", "3"}, {"(select a y)", "4"}}}, false},
         {{"reads-agree", kReads, "sat", xy00 + a3, {{"(select a x)", "3"}, {"(select a y)", "3"}}}, true},
+        {{"defined-argument", kDefined, "sat", xy01, {{"(f d)", "3"}, {"(f y)", "4"}, {"(f x)", "2"}}}, false},
+        {{"defined-body", kDefined, "sat", xy05, {{"(f d)", "3"}, {"(f y)", "4"}, {"(f x)", "1"}}}, false},
+        {{"defined-sound", kDefined, "sat", xy05, {{"(f d)", "3"}, {"(f y)", "4"}, {"(f x)", "2"}}}, true},
     };
     for (const auto &[c, sound] : cases) {
         const std::string out = judged(tmp.path(), c);

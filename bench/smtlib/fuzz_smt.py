@@ -941,8 +941,12 @@ def oracle(kind, cmds, tmp, timeout):
         rc, out, err = run(['cvc5', '--incremental', '--tlimit-per=%d' % (timeout * 1000), path], timeout + 5)
     if rc == 'timeout' or 'error' in out:
         return None
-    # z3 prints "timeout" for a check past its -T limit: no verdict there
-    return ['unknown' if x == 'timeout' else x for x in parse_all(out) if x in ('sat', 'unsat', 'unknown', 'timeout')]
+    # z3 prints "timeout" for a check past its -T limit, which bounds the
+    # whole run, and answers no later check: no verdict there nor after
+    got = [x for x in parse_all(out) if x in ('sat', 'unsat', 'unknown', 'timeout')]
+    if got and got[-1] == 'timeout':
+        got += ['unknown'] * (sum(1 for c in cmds if c.startswith('(check-sat')) - len(got))
+    return ['unknown' if x == 'timeout' else x for x in got]
 
 
 # boolector reads bit-vectors and arrays of them, one check a script, but

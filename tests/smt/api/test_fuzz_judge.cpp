@@ -63,12 +63,12 @@ std::string stand_in(const std::string &dir, const JudgeCase &c)
     return path;
 }
 
-std::string judged(const std::string &dir, const JudgeCase &c)
+std::string judged(const std::string &dir, const JudgeCase &c, const std::string &timeout = "30")
 {
     const std::string script = dir + "/" + c.name + ".smt2";
     std::ofstream(script) << c.script;
     std::string out;
-    run_program({"python3", theory_test::source("bench/smtlib/fuzz_smt.py"), "check", script, "--timeout", "30",
+    run_program({"python3", theory_test::source("bench/smtlib/fuzz_smt.py"), "check", script, "--timeout", timeout,
                  "--solver", stand_in(dir, c)},
                 &out);
     return out;
@@ -199,4 +199,34 @@ TEST(FuzzJudge, GeneratedConstantArrayScriptIsNoWrongAnswer)
                 &out);
     EXPECT_EQ(out.find("wrong"), std::string::npos) << out;
     EXPECT_TRUE(out == "no failure []\n" || out.find("z3-fault check 0 [] ours and boolector unsat") == 0) << out;
+}
+
+// z3's time limit bounds its whole run: past it z3 prints "timeout" and
+// answers no later check. Those checks are unjudged, not a count of answers
+// that differs from ours. The second check (unsat by cvc5) takes z3 minutes.
+TEST(FuzzJudge, OracleTimeLimitLeavesLaterChecksUnjudged)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    const auto tmp = theory_test::temp_dir();
+    const JudgeCase c{"nia-z3-time-limit",
+                      "(set-logic QF_NIA)\n"
+                      "(declare-fun p0 () Bool)\n"
+                      "(declare-fun x1 () Int)\n"
+                      "(declare-fun x2 () Int)\n"
+                      "(declare-fun w4 () Int)\n"
+                      "(assert (! (or (not (= (>= x2 (* x2 x1)) (distinct (- 5 x2) (ite (< (+ x1 x2) (* 0 x1)) x2 x1))))"
+                      " p0) :named n3))\n"
+                      "(check-sat-assuming (p0))\n"
+                      "(assert (>= (let ((w4 3) (l5 (+ (+ 1 x1) x1))) (+ (- (- 2) x2) (ite (distinct (* w4 l5) (let ((w4 w4)"
+                      " (l6 w4)) w4)) w4 x1))) (+ (* 1 (let ((x1 w4) (l7 x2)) 3)) (* (- 3) (* 2 (- 2))))))\n"
+                      "(assert (and (<= (let ((x2 w4) (w4 x2)) x2) (- (* w4 w4) (* x2 w4))) (= (* (+ x2 4) (+ x2 w4)) x2)))\n"
+                      "(check-sat)\n"
+                      "(check-sat-assuming (p0))\n",
+                      "unknown",
+                      "",
+                      {}};
+    const std::string out = judged(tmp.path(), c, "2");
+    // the stand-in's unknowns are reported one by one
+    EXPECT_EQ(out.find("count"), std::string::npos) << out;
+    EXPECT_NE(out.find("unknown check 2 "), std::string::npos) << out;
 }

@@ -1413,7 +1413,7 @@ def random_setting(logic, r):
     groups = ['any']
     if base in ('BV', 'BVW', 'ABV', 'AA', 'SBV', 'KA'):
         groups.append('bv')
-    if base not in ('BV', 'BVW') + ARITH:
+    if base not in ('BV', 'BVW', 'NIA') + ARITH:
         groups.append('arr')
     if base in ('AUFLIA', 'AUF2', 'AA', 'NIA') + ARITH:
         groups.append('la')
@@ -1426,14 +1426,16 @@ def grid_for(logic):
     """Every listed setting of the logic: each array setting crossed with
     each bit-vector setting on ABV, the array settings on AX and AUFLIA, the
     bit-vector settings on BV; None for the shapes (defaults and random
-    settings there)."""
-    if logic.split('+')[0] in SHAPES and not logic.startswith('BVW'):
+    settings there). The variants (+let, +def, ...) take the settings of
+    their logic, NIA those of the arithmetic logics."""
+    base = logic.split('+')[0]
+    if base in SHAPES and base != 'BVW':
         return None
-    if logic in ('BV', 'BVW') or logic.startswith('BVW'):
+    if base in ('BV', 'BVW'):
         return BV_SETTINGS[:]
-    if logic == 'ABV':
+    if base == 'ABV':
         return [(a + ' ' + b).strip() for a in ARR_SETTINGS for b in BV_SETTINGS]
-    if logic.split('+')[0] in ARITH:
+    if base in ARITH + ('NIA',):
         return LA_SETTINGS[:]
     return ARR_SETTINGS[:]
 
@@ -1449,19 +1451,20 @@ def grid_settings(logic, seed, r, n):
 
 
 def settings_for(logic, r, n):
-    if logic.split('+')[0] in SHAPES:
+    base = logic.split('+')[0]
+    if base in SHAPES:
         # defaults first, then random settings; every BV setting on BVW
-        if logic.startswith('BVW'):
+        if base == 'BVW':
             return BV_SETTINGS[:]
         return [''] + [random_setting(logic, r) for _ in range(n - 1)]
-    if logic == 'BV':
+    if base == 'BV':
         pool = BV_SETTINGS
         return r.sample(pool, min(n, len(pool)))
-    if logic.split('+')[0] in ARITH:
+    if base in ARITH + ('NIA',):
         # the defaults, a listed setting and random ones
         return ([''] + r.sample(LA_SETTINGS[1:], 1) + [random_setting(logic, r) for _ in range(n - 2)])[:n]
     out = r.sample(ARR_SETTINGS, min(n, len(ARR_SETTINGS)))
-    if logic == 'ABV':
+    if base == 'ABV':
         out = [(s + ' ' + r.choice(BV_SETTINGS)).strip() for s in out]
     return out
 

@@ -230,3 +230,30 @@ TEST(FuzzJudge, OracleTimeLimitLeavesLaterChecksUnjudged)
     EXPECT_EQ(out.find("count"), std::string::npos) << out;
     EXPECT_NE(out.find("unknown check 2 "), std::string::npos) << out;
 }
+
+// A campaign over the grid runs the variants of a logic (+let, +def) in the
+// settings of the logic: the bit-vector settings on BV+def and ABV+let (not
+// the array settings alone, which leave a bit-vector script in its
+// defaults), the arithmetic ones on NIA.
+TEST(FuzzJudge, GridVariantsTakeTheSettingsOfTheirLogic)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    const auto tmp = theory_test::temp_dir();
+    const std::string out = tmp.path() + "/campaign";
+    run_program({"python3", theory_test::source("bench/smtlib/fuzz_smt.py"), "run", "--logic", "BV+def", "ABV+let",
+                 "NIA", "--first", "3", "--count", "3", "--settings", "2", "--grid", "--timeout", "20", "--out", out,
+                 "--solver", theory_test::bin("smtlib-solve")});
+    std::ifstream runs(out + "/runs.jsonl");
+    std::string line;
+    int n = 0;
+    while (std::getline(runs, line)) {
+        ++n;
+        const bool nia = line.find("\"logic\": \"NIA\"") != std::string::npos;
+        const bool abv = line.find("\"logic\": \"ABV+let\"") != std::string::npos;
+        EXPECT_EQ(line.find("theory.bv.") == std::string::npos, nia) << line;
+        if (!abv) {
+            EXPECT_EQ(line.find("theory.arr."), std::string::npos) << line;
+        }
+    }
+    EXPECT_EQ(n, 6);
+}

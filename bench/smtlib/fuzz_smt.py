@@ -1276,6 +1276,20 @@ class Judge:
                                   'cvc5 refused' % (a, b, a)))
                     continue
                 fails.append(('wrong', i, 'ours %s, z3 %s, cvc5 refused' % (a, b)))
+            elif a == 'unsat' and b == 'unknown':
+                # z3 gave no verdict: a sat of another judge (with none
+                # saying unsat) refutes ours
+                if cvc5 is None:
+                    cvc5 = oracle('cvc5', cmds, self.tmp, self.timeout) or []
+                others = [('cvc5', cvc5[i] if i < len(cvc5) else None)]
+                if boolector_reads(cmds):
+                    others.append(('boolector', boolector_check(st[i], self.tmp, self.timeout)))
+                said = {v: [n for n, w in others if w == v] for v in ('sat', 'unsat')}
+                if said['sat'] and said['unsat']:
+                    fails.append(('oracles-disagree', i, 'ours and %s unsat, z3 unknown, %s sat' %
+                                  (' and '.join(said['unsat']), ' and '.join(said['sat']))))
+                elif said['sat']:
+                    fails.append(('wrong', i, 'ours unsat, z3 unknown, %s sat' % ' and '.join(said['sat'])))
             elif a == 'sat' and models:
                 if i not in model_of:
                     fails.append(('no-model', i, ''))

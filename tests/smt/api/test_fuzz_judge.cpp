@@ -257,3 +257,45 @@ TEST(FuzzJudge, GridVariantsTakeTheSettingsOfTheirLogic)
     }
     EXPECT_EQ(n, 6);
 }
+
+// A check z3 gives no verdict on (in this incremental script it spends its
+// time limit on the second check, which alone it answers at once) is judged
+// by cvc5 where ours is unsat: cvc5's sat there is a wrong answer of ours.
+// A generated script (fuzz_smt.py gen NIA 760257), answered unsat throughout.
+TEST(FuzzJudge, UnsatWhereZ3GivesNoVerdictMeetsCvc5)
+{
+    for (const char *tool : {"/usr/bin/z3", "/usr/bin/cvc5"})
+        if (access(tool, X_OK) != 0) GTEST_SKIP() << tool << " not installed";
+    const auto tmp = theory_test::temp_dir();
+    const JudgeCase c{"nia-z3-unknown", R"((set-logic QF_NIA)
+(declare-fun p0 () Bool)
+(declare-fun p1 () Bool)
+(declare-fun x2 () Int)
+(declare-fun x3 () Int)
+(declare-fun x4 () Int)
+(declare-fun x5 () Int)
+(declare-fun x6 () Int)
+(assert (<= (* x4 x5) (* x6 x4)))
+(assert (and p1 (let ((l7 (= (<= (- x6 x2) (+ (- 2) x3)) (<= (+ x6 x5) (ite (<= (* (- 2) x2) (ite (< (* (- 1) x6) (let ((x2 x3)) 1)) x2 x2)) x5 x2))))) (or (<= x5 (* x5 x4)) (distinct (let ((x2 x5)) x4) (+ 1 x5))))))
+(assert (=> (= (< (* x6 x2) 0) (<= x6 (+ x5 x4))) (let ((x5 (ite (< x3 (ite (>= (* 3 x2) x5) x2 x5)) x3 x2)) (l8 (* 2 x5)) (x6 (+ x6 x5))) (not (<= (+ x2 x2) (+ x3 x3))))))
+(push 1)
+(assert (and (= (* (* x2 x3) (* x5 x3)) (ite (or (distinct (ite (= (* (- 3) x5) (* (- 3) x3)) x4 x5) (let ((l9 x4)) l9)) (= (+ x5 x5) x2)) (* 2 x5) x5)) (= (< (- x4 x4) (- 1)) (= (* x2 x5) x6))))
+(assert (let ((l10 (>= 5 (+ 4 (* x2 x2)))) (l11 (or (= (<= (* x6 x5) x5) (<= (let ((x5 x3) (l12 x5) (x2 x6)) x2) (+ x3 x3))) p0))) (not (<= (ite (= (- x3 x6) (* x2 x2)) x3 x3) (- (- 2) x3)))))
+(check-sat-assuming (p0))
+(get-model)
+(pop 1)
+(assert (distinct (* (* (+ (- 3) x6) x3) (let ((x2 x6)) (* x2 3))) x5))
+(push 1)
+(assert (=> (and (xor (= 4 (* 1 x4)) p1) (<= (+ 1 x6) (* 3 (- 3)))) (<= (- (let ((x6 x6) (x4 x3)) x4) (* x3 x3)) (- 3))))
+(assert (and (and (ite (<= 2 x6) (<= (* x3 2) (let ((x2 x2) (l13 x2)) x4)) (>= (+ x5 x3) (* x2 1))) (let ((l14 (< x4 (- x6 x5))) (p1 (<= (let ((x2 3)) x2) (+ x2 4))) (l15 (< (ite p0 x5 x4) x5))) (<= (ite (<= x5 x4) x3 x2) (+ x6 x5)))) (distinct (ite (= (< (ite p0 x6 x3) (* x6 x3)) (<= (* 2 0) 3)) x3 (+ x3 x2)) (* (* x2 (- 2)) (* 3 x2)))))
+(assert (= (* (ite (ite (>= (+ x3 x3) (+ x4 (- 1))) (< (ite (< 2 (+ 4 2)) x5 (- 3)) (+ x4 (- 2))) (>= (let ((x2 x6) (l16 x4)) l16) (+ x6 x3))) (* 0 (- 3)) (ite (< (* (- 2) x2) (+ 0 x3)) x2 x4)) (+ (let ((x6 x3) (x3 x6) (x4 x3)) (- 2)) x2)) (* x4 (ite (and (= (ite (<= x5 (ite (distinct (let ((x6 x6) (x5 x2)) 5) (* (- 1) x5)) x2 0)) x6 x5) (* x3 x2)) p1) x3 (ite p0 (- 1) x5)))))
+(push 1)
+(check-sat)
+(get-model)
+)",
+                      "unsat", "", {}};
+    const std::string out = judged(tmp.path(), c, "2");
+    // (z3 answers the first check in a fraction of a second, cvc5 both)
+    EXPECT_EQ(out.rfind("wrong check 0 [] ours unsat, z3 ", 0), 0u) << out;
+    EXPECT_NE(out.find("\nwrong check 1 [] ours unsat, z3 unknown, cvc5 sat\n"), std::string::npos) << out;
+}

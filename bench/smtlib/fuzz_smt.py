@@ -30,7 +30,8 @@ after each answer.
 Every answer is compared with z3's (and with cvc5's where the two oracles
 agree: a disagreement of ours with both is a wrong answer). On the
 bit-vector logics boolector is a third judge of a check where z3 and cvc5
-disagree or cvc5 gives no verdict. Every model is pinned into the
+disagree or cvc5 gives no verdict. An unsat of ours where z3 gives no
+verdict is judged by cvc5 (and boolector). Every model is pinned into the
 assertions in force at its check (with the assumptions) and the values
 get-value gives to the ground applications and reads of its assertions,
 and judged again by z3: unsat there is a bad model. A crash, an error or a run

@@ -28,9 +28,13 @@ push and pop, ask (check-sat) and (check-sat-assuming ...) and (get-model)
 after each answer.
 
 Every answer is compared with z3's (and with cvc5's where the two oracles
-agree: a disagreement of ours with both is a wrong answer). Every model is
-pinned into the assertions in force at its check (with the assumptions) and
-judged again by z3: unsat there is a bad model. A crash, an error or a run
+agree: a disagreement of ours with both is a wrong answer). On the
+bit-vector logics boolector is a third judge of a check where z3 and cvc5
+disagree or cvc5 gives no verdict. An unsat of ours where z3 gives no
+verdict is judged by cvc5 (and boolector). Every model is pinned into the
+assertions in force at its check (with the assumptions) and the values
+get-value gives to the ground applications and reads of its assertions,
+and judged again by z3: unsat there is a bad model. A crash, an error or a run
 past the time limit is reported as such. Failing scripts are written to the
 campaign folder; `reduce` shrinks one with a delta-debugging loop over its
 commands and then over the subterms of its assertions, keeping the kind of
@@ -938,8 +942,70 @@ def oracle(kind, cmds, tmp, timeout):
         rc, out, err = run(['cvc5', '--incremental', '--tlimit-per=%d' % (timeout * 1000), path], timeout + 5)
     if rc == 'timeout' or 'error' in out:
         return None
-    # z3 prints "timeout" for a check past its -T limit: no verdict there
-    return ['unknown' if x == 'timeout' else x for x in parse_all(out) if x in ('sat', 'unsat', 'unknown', 'timeout')]
+    # z3 prints "timeout" for a check past its -T limit, which bounds the
+    # whole run, and answers no later check: no verdict there nor after
+    got = [x for x in parse_all(out) if x in ('sat', 'unsat', 'unknown', 'timeout')]
+    if got and got[-1] == 'timeout':
+        got += ['unknown'] * (sum(1 for c in cmds if c.startswith('(check-sat')) - len(got))
+    return ['unknown' if x == 'timeout' else x for x in got]
+
+
+# boolector reads bit-vectors and arrays of them, one check a script, but
+# neither constant arrays, nor define-fun, nor annotations, nor functions
+# with arguments: each check goes to it on its own, the definitions
+# expanded, the names dropped and the constant arrays spelt out.
+BOOLECTOR = shutil.which('boolector')
+
+
+def boolector_reads(cmds):
+    return BOOLECTOR is not None and bool(cmds) and cmds[0] in ('(set-logic QF_BV)', '(set-logic QF_ABV)')
+
+
+def expand_definitions(e, defs, fresh):
+    """The term with each defined constant (defs: name to term) replaced by
+    its body, annotations dropped and each let-bound name made a fresh one
+    (boolector refuses a let that binds a declared or bound name again);
+    fresh counts the names made."""
+    if isinstance(e, str):
+        return defs.get(e, e)
+    if not e:
+        return e
+    if e[0] == '!':
+        return expand_definitions(e[1], defs, fresh)
+    if e[0] == 'let' and len(e) == 3:
+        # the bindings are parallel: their terms see the outer names
+        inner, binds = dict(defs), []
+        for name, t in e[1]:
+            fresh[0] += 1
+            binds.append(['lb%d_' % fresh[0], expand_definitions(t, defs, fresh)])
+            inner[name] = binds[-1][0]
+        return ['let', binds, expand_definitions(e[2], inner, fresh)]
+    if e[0] in ('_', 'as'):
+        return e
+    return [expand_definitions(x, defs, fresh) for x in e]
+
+
+def boolector_check(state, tmp, timeout):
+    """boolector's verdict on one check (the declarations and assertions of
+    states()): sat, unsat, or None where it refuses the script or gives up."""
+    decls, asserts = state
+    defs, lines, fresh = {}, ['(set-logic QF_ABV)'], [0]
+    for d in decls:
+        e = parse_all(d)[0]
+        if e[0] == 'define-fun':
+            if e[2]:
+                return None
+            defs[e[1]] = expand_definitions(e[4], defs, fresh)
+        elif e[0] == 'declare-fun' and not e[2]:
+            lines.append(d)
+        else:
+            return None
+    lines += ['(assert %s)' % show(expand_definitions(parse_all(a)[0][1], defs, fresh)) for a in asserts]
+    path = os.path.join(tmp, 'boolector.smt2')
+    write(path, finite_const_arrays(lines) + ['(check-sat)', '(exit)'])
+    rc, out, _ = run([BOOLECTOR, '-t', str(timeout), path], timeout + 5)
+    first = out.strip().split('\n')[0] if rc != 'timeout' else ''
+    return first if first in ('sat', 'unsat') else None
 
 
 def states(cmds):
@@ -1056,22 +1122,32 @@ APP_VALUES_MAX = 40
 
 def ground_apps(state):
     """Applications of declared functions (arity > 0) and reads in the
-    assertions of a check whose leaves are all declared constants or
-    numerals, in order of first occurrence, at most APP_VALUES_MAX."""
+    assertions of a check and in the bodies of its defined constants whose
+    leaves are all declared or defined constants or literals, in order of
+    first occurrence, at most APP_VALUES_MAX."""
     decls, asserts = state
-    consts, funs = set(), set()
-    # the reader takes get-value terms as texts of their own, which know the
-    # declared symbols but not the defined ones
+    consts, funs, bodies = set(), set(), []
     for d in decls:
         e = parse_all(d)[0]
         if e[0] == 'declare-fun':
             (funs if e[2] else consts).add(e[1])
+        elif e[0] == 'define-fun' and not e[2]:
+            consts.add(e[1])
+            bodies.append(e[4])
     out, seen = [], set()
 
     def ground(e):
         if isinstance(e, str):
-            return e in consts or re.fullmatch(r'[0-9]+(\.[0-9]+)?', e) is not None or e in ('true', 'false')
-        if not e or not isinstance(e[0], str) or e[0] in ('let', '!', 'as', '_', 'forall', 'exists'):
+            return e in consts or e in ('true', 'false') or \
+                re.fullmatch(r'[0-9]+(\.[0-9]+)?|#b[01]+|#x[0-9a-fA-F]+', e) is not None
+        if not e:
+            return False
+        if e[0] == '_':
+            # a bit-vector literal (_ bvN w)
+            return len(e) == 3 and isinstance(e[1], str) and re.fullmatch(r'bv[0-9]+', e[1]) is not None
+        # an indexed operator ((_ extract i j) t) applies as a plain one
+        head = e[0][0] if isinstance(e[0], list) and e[0] and e[0][0] == '_' else e[0]
+        if not isinstance(head, str) or head in ('let', '!', 'as', 'forall', 'exists'):
             return False
         return all(ground(x) for x in e[1:])
 
@@ -1088,6 +1164,8 @@ def ground_apps(state):
 
     for a in asserts:
         walk(parse_all(a)[0])
+    for b in bodies:
+        walk(b)
     return out
 
 
@@ -1167,22 +1245,52 @@ class Judge:
                 fails.append(('unknown', i, err.strip()[-200:]))
             elif a != b and b != 'unknown':
                 # a second judge before a wrong answer is counted: cvc5
-                # (asked here when the caller has not), else z3 with store
-                # equalities expanded where cvc5 refuses the script
+                # (asked here when the caller has not); boolector on the
+                # bit-vector logics where cvc5 refuses the script or agrees
+                # with us; else z3 with store equalities expanded where cvc5
+                # refuses
                 if cvc5 is None:
                     cvc5 = oracle('cvc5', cmds, self.tmp, self.timeout) or []
-                if i >= len(cvc5) or cvc5[i] not in ('sat', 'unsat'):
-                    if second is None:
-                        second = oracle('z3-expand', cmds, self.tmp, self.timeout) or []
-                    if i < len(second) and second[i] == a:
-                        fails.append(('z3-fault', i, 'ours %s, z3 %s, z3 over spelt-out constant arrays %s, '
-                                      'cvc5 refused' % (a, b, a)))
-                        continue
-                    fails.append(('wrong', i, 'ours %s, z3 %s, cvc5 refused' % (a, b)))
-                elif cvc5[i] == a:
-                    fails.append(('oracles-disagree', i, 'ours and cvc5 %s, z3 %s' % (a, b)))
-                else:
+                c = cvc5[i] if i < len(cvc5) and cvc5[i] in ('sat', 'unsat') else None
+                if c == b:
                     fails.append(('wrong', i, 'ours %s, z3 %s' % (a, b)))
+                    continue
+                third = boolector_check(st[i], self.tmp, self.timeout) if boolector_reads(cmds) else None
+                if c == a:
+                    if third == b:
+                        fails.append(('wrong', i, 'ours and cvc5 %s, z3 and boolector %s' % (a, b)))
+                    elif third == a:
+                        fails.append(('z3-fault', i, 'ours, cvc5 and boolector %s, z3 %s' % (a, b)))
+                    else:
+                        fails.append(('oracles-disagree', i, 'ours and cvc5 %s, z3 %s' % (a, b)))
+                    continue
+                if third == a:
+                    fails.append(('z3-fault', i, 'ours and boolector %s, z3 %s, cvc5 refused' % (a, b)))
+                    continue
+                if third == b:
+                    fails.append(('wrong', i, 'ours %s, z3 and boolector %s, cvc5 refused' % (a, b)))
+                    continue
+                if second is None:
+                    second = oracle('z3-expand', cmds, self.tmp, self.timeout) or []
+                if i < len(second) and second[i] == a:
+                    fails.append(('z3-fault', i, 'ours %s, z3 %s, z3 over spelt-out constant arrays %s, '
+                                  'cvc5 refused' % (a, b, a)))
+                    continue
+                fails.append(('wrong', i, 'ours %s, z3 %s, cvc5 refused' % (a, b)))
+            elif a == 'unsat' and b == 'unknown':
+                # z3 gave no verdict: a sat of another judge (with none
+                # saying unsat) refutes ours
+                if cvc5 is None:
+                    cvc5 = oracle('cvc5', cmds, self.tmp, self.timeout) or []
+                others = [('cvc5', cvc5[i] if i < len(cvc5) else None)]
+                if boolector_reads(cmds):
+                    others.append(('boolector', boolector_check(st[i], self.tmp, self.timeout)))
+                said = {v: [n for n, w in others if w == v] for v in ('sat', 'unsat')}
+                if said['sat'] and said['unsat']:
+                    fails.append(('oracles-disagree', i, 'ours and %s unsat, z3 unknown, %s sat' %
+                                  (' and '.join(said['unsat']), ' and '.join(said['sat']))))
+                elif said['sat']:
+                    fails.append(('wrong', i, 'ours unsat, z3 unknown, %s sat' % ' and '.join(said['sat'])))
             elif a == 'sat' and models:
                 if i not in model_of:
                     fails.append(('no-model', i, ''))
@@ -1199,6 +1307,12 @@ class Judge:
                 write(path, check)
                 rc2, out2, _ = run(['z3', '-T:%d' % self.timeout, path], self.timeout + 5)
                 v = out2.strip().split('\n')[0] if rc2 != 'timeout' else 'timeout'
+                if v == 'unsat' and boolector_reads(cmds):
+                    pins = ([x for x in check if x.startswith(('(declare-', '(define-'))],
+                            [x for x in check if x.startswith('(assert')])
+                    if boolector_check(pins, self.tmp, self.timeout) == 'sat':
+                        fails.append(('z3-fault', i, 'pinned model unsat for z3, sat for boolector'))
+                        continue
                 if v == 'unsat':
                     # judged again over spelt-out constant arrays
                     write(path, finite_const_arrays(check))
@@ -1314,7 +1428,7 @@ def random_setting(logic, r):
     groups = ['any']
     if base in ('BV', 'BVW', 'ABV', 'AA', 'SBV', 'KA'):
         groups.append('bv')
-    if base not in ('BV', 'BVW') + ARITH:
+    if base not in ('BV', 'BVW', 'NIA') + ARITH:
         groups.append('arr')
     if base in ('AUFLIA', 'AUF2', 'AA', 'NIA') + ARITH:
         groups.append('la')
@@ -1327,14 +1441,16 @@ def grid_for(logic):
     """Every listed setting of the logic: each array setting crossed with
     each bit-vector setting on ABV, the array settings on AX and AUFLIA, the
     bit-vector settings on BV; None for the shapes (defaults and random
-    settings there)."""
-    if logic.split('+')[0] in SHAPES and not logic.startswith('BVW'):
+    settings there). The variants (+let, +def, ...) take the settings of
+    their logic, NIA those of the arithmetic logics."""
+    base = logic.split('+')[0]
+    if base in SHAPES and base != 'BVW':
         return None
-    if logic in ('BV', 'BVW') or logic.startswith('BVW'):
+    if base in ('BV', 'BVW'):
         return BV_SETTINGS[:]
-    if logic == 'ABV':
+    if base == 'ABV':
         return [(a + ' ' + b).strip() for a in ARR_SETTINGS for b in BV_SETTINGS]
-    if logic.split('+')[0] in ARITH:
+    if base in ARITH + ('NIA',):
         return LA_SETTINGS[:]
     return ARR_SETTINGS[:]
 
@@ -1350,19 +1466,20 @@ def grid_settings(logic, seed, r, n):
 
 
 def settings_for(logic, r, n):
-    if logic.split('+')[0] in SHAPES:
+    base = logic.split('+')[0]
+    if base in SHAPES:
         # defaults first, then random settings; every BV setting on BVW
-        if logic.startswith('BVW'):
+        if base == 'BVW':
             return BV_SETTINGS[:]
         return [''] + [random_setting(logic, r) for _ in range(n - 1)]
-    if logic == 'BV':
+    if base == 'BV':
         pool = BV_SETTINGS
         return r.sample(pool, min(n, len(pool)))
-    if logic.split('+')[0] in ARITH:
+    if base in ARITH + ('NIA',):
         # the defaults, a listed setting and random ones
         return ([''] + r.sample(LA_SETTINGS[1:], 1) + [random_setting(logic, r) for _ in range(n - 2)])[:n]
     out = r.sample(ARR_SETTINGS, min(n, len(ARR_SETTINGS)))
-    if logic == 'ABV':
+    if base == 'ABV':
         out = [(s + ' ' + r.choice(BV_SETTINGS)).strip() for s in out]
     return out
 

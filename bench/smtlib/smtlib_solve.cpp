@@ -354,21 +354,36 @@ void SolvingReader::get_model()
     std::cout << ")" << std::endl;
 }
 
-// The terms are read again from their text in the shared term manager, so
-// they name what the script has declared; each is answered with its value in
-// the model, in the form get-model prints.
+// The terms are read again from their text by a reader of their own over the
+// shared term manager, so they name what the script has declared; the names
+// it has defined in the scopes open are handed to that reader, which expands
+// them as the assertions' reader does. Each term is answered with its value
+// in the model, in the form get-model prints.
 void SolvingReader::get_value(const Texts &texts)
 {
     if (!env_.impl || last_ != DREV_SAT || !models_) {
         error_response("no model available");
         return;
     }
+    drev::SmtLib2Parser reader(get_manager(), false);
+    for (const std::string &name : defined_) {
+        const TermList *params = nullptr;
+        const Term *body = get_term_parser()->lookup_symbol(name, &params);
+        if (!body) continue;
+        if (params)
+            reader.get_term_parser()->define_function(name, *params, body);
+        else
+            reader.get_term_parser()->define_constant(name, body);
+    }
     std::ostringstream answer;
     answer << "(";
     for (size_t i = 0; i < texts.size(); ++i) {
-        const drev_term t = drev_parse_term_string(env_, texts[i]);
-        if (DREV_ERROR_TERM(t)) {
-            error_response(drev_last_error_message(env_));
+        drev_term t{nullptr};
+        try {
+            std::istringstream in(std::string("(.internal-parse-terms (") + texts[i] + "))");
+            t = handle(reader.parse_conjunction(in));
+        } catch (const drev::Exception &e) {
+            error_response(e.what());
             return;
         }
         const drev_term v = drev_get_model_value(env_, t);

@@ -369,6 +369,24 @@ void Solver::build_nonlinear_set()
                 break;
             }
     }
+    // A class with one write whose chain of writes reaches down to an array
+    // of the class itself (a5 = store(store(a5, 2, v), 3, u)) is walked as
+    // well: the inner store's element at its own index must travel up the
+    // chain to the class, and with the inner store left out of the set it
+    // never did (a5[2] stayed apart from v, and a5 = store(a6, 0, e) with a6
+    // constant gave a sat for a5[2] != a6[2]).
+    for (const Term *w : writes) {
+        const Term *r = rep(w);
+        if (walked.contains(r)) continue;
+        for (const Term *a = w->get_arg(0);; a = a->get_arg(0)) {
+            if (rep(a) == r) {
+                walked.insert(r);
+                mark_chains(w);
+                break;
+            }
+            if (!tm_->is_array_write(a->get_symbol())) break;
+        }
+    }
 }
 
 void Solver::mark_chains(const Term *x)

@@ -149,3 +149,94 @@ TEST(GetValue, AnyTermAnswersAsZ3AndCvc5Do)
         EXPECT_EQ(p_ours[i].second, p_cvc5[i].second) << terms[i] << "\n" << ours;
     }
 }
+
+namespace {
+
+// Every top-level s-expression of a solver's output, in order.
+std::vector<Sexp> all_sexps(const std::string &out)
+{
+    std::vector<Sexp> items;
+    size_t pos = 0;
+    for (;;) {
+        while (pos < out.size() && isspace(static_cast<unsigned char>(out[pos]))) ++pos;
+        if (pos >= out.size()) break;
+        items.push_back(read_sexp(out, pos));
+    }
+    return items;
+}
+
+} // namespace
+
+// Names the script defines (constants, functions with parameters, a let
+// that shadows one) are expanded in get-value as in the assertions, in the
+// scopes that hold them; once pop closes a definition's scope the name is
+// unknown again, and declared anew it names the new constant. Each value is
+// the one z3 and cvc5 give (the assertions fix every point asked about).
+TEST(GetValue, DefinedNamesExpandAsInAssertions)
+{
+    if (access("/usr/bin/z3", X_OK) != 0 || access("/usr/bin/cvc5", X_OK) != 0) GTEST_SKIP() << "z3 or cvc5 missing";
+    const auto tmp = theory_test::temp_dir();
+    const std::string dir = tmp.path();
+    const std::string script = "(set-option :produce-models true)\n"
+                               "(declare-fun f ((_ BitVec 4)) (_ BitVec 4))\n"
+                               "(declare-fun x () (_ BitVec 4))\n"
+                               "(define-fun d10 () (_ BitVec 4) (bvadd x #x1))\n"
+                               "(define-fun g ((a (_ BitVec 4))) (_ BitVec 4) (f (bvmul a #x3)))\n"
+                               "(define-fun h ((a (_ BitVec 4)) (b (_ BitVec 4))) (_ BitVec 4) (bvsub (f a) b))\n"
+                               "(define-fun p () Bool (= (f d10) #x7))\n"
+                               "(assert (= x #x5))\n"
+                               "(assert p)\n"
+                               "(assert (= (g x) #x2))\n"
+                               "(assert (= (f #x2) #x9))\n"
+                               "(check-sat)\n"
+                               "(get-value ((f d10) d10 (g x) (g d10) (h d10 x) (h (g x) d10) p (not p) "
+                               "(let ((d10 #x1)) (bvadd d10 x)) (let ((x d10)) (bvadd x d10))))\n"
+                               "(push 1)\n"
+                               "(define-fun e () (_ BitVec 4) (bvadd d10 (g x)))\n"
+                               "(check-sat)\n"
+                               "(get-value (e (h d10 e)))\n"
+                               "(pop 1)\n"
+                               "(check-sat)\n";
+    const std::string popped = "(get-value (e))\n";
+    const std::string redeclared = "(declare-fun e () (_ BitVec 4))\n"
+                                   "(assert (= e (bvneg d10)))\n"
+                                   "(check-sat)\n"
+                                   "(get-value (e d10))\n";
+    const std::string ours_path = dir + "/ours.smt2", oracle_path = dir + "/oracle.smt2";
+    std::ofstream(ours_path) << "(set-logic QF_UFBV)\n" << script << popped << redeclared;
+    // cvc5 ends the script at the error
+    std::ofstream(oracle_path) << "(set-logic QF_UFBV)\n" << script << redeclared;
+    std::string ours, z3, cvc5;
+    run_program({theory_test::bin("smtlib-solve"), ours_path}, &ours);
+    run_program({"/usr/bin/z3", "-T:20", oracle_path}, &z3);
+    run_program({"/usr/bin/cvc5", "--incremental", "--tlimit=20000", oracle_path}, &cvc5);
+    // sat and a get-value answer for each of the four checks, but the third
+    // (after the pop that closed e's definition) refused
+    auto a_ours = all_sexps(ours);
+    const auto a_z3 = all_sexps(z3), a_cvc5 = all_sexps(cvc5);
+    ASSERT_EQ(a_ours.size(), 8u) << ours;
+    EXPECT_EQ(print(a_ours[5]), "(error \"unknown symbol: e\")") << ours;
+    a_ours.erase(a_ours.begin() + 5);
+    ASSERT_EQ(a_z3.size(), 7u) << z3;
+    ASSERT_EQ(a_cvc5.size(), 7u) << cvc5;
+    for (size_t k = 0; k < 7; ++k) {
+        if (!a_ours[k].list) {
+            EXPECT_EQ(a_ours[k].atom, "sat") << ours;
+            EXPECT_EQ(a_z3[k].atom, "sat") << z3;
+            EXPECT_EQ(a_cvc5[k].atom, "sat") << cvc5;
+            continue;
+        }
+        const Sexp &o = a_ours[k], &z = a_z3[k], &c = a_cvc5[k];
+        ASSERT_TRUE(!o.items.empty() && o.items[0].list) << ours;
+        ASSERT_EQ(o.items.size(), z.items.size()) << ours << z3;
+        ASSERT_EQ(o.items.size(), c.items.size()) << ours << cvc5;
+        for (size_t i = 0; i < o.items.size(); ++i) {
+            ASSERT_EQ(o.items[i].items.size(), 2u) << ours;
+            EXPECT_EQ(print(o.items[i].items[0]), print(z.items[i].items[0]));
+            EXPECT_EQ(normal_value(o.items[i].items[1]), normal_value(z.items[i].items[1]))
+                << print(o.items[i].items[0]) << "\n" << ours;
+            EXPECT_EQ(normal_value(o.items[i].items[1]), normal_value(c.items[i].items[1]))
+                << print(o.items[i].items[0]) << "\n" << ours;
+        }
+    }
+}

@@ -690,6 +690,81 @@ TEST(ArrDifferential, WriteChainInTheClassOfItsOwnBottom)
                         strat + " -o random_seed=3", witness + " " + strat, witness + " " + strat + " -o random_seed=3"});
 }
 
+// A class of one write whose chain of writes reaches down to an array of
+// the class: a5 = store(store(a5, 2, v), 3, u) after the simplifier orders
+// the indices. Only the inner store is read at 2 (its own element), and with
+// the class of a5 holding one write it was left out of the set of arrays
+// whose reads travel up to their writes; a5[2] stayed apart from v, and
+// store(a5, 3, u) = store(a6, 0, e) with a6 = K(c) gave sat for v != c in
+// the second check (the first, before a5's equation, has made the outer
+// write store(a5, 3, u) of the equality part of the terms). Reduced from a
+// generated script (fuzz_smt.py gen AA+deep 770387) whose model broke a5's
+// equation, arrays of arrays there; the same over integers and bit-vectors
+// answered sat. Every verdict must be z3's, in the settings it showed in.
+TEST(ArrDifferential, OneWriteChainOverAnArrayOfItsClass)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    const std::string ints = "(set-logic QF_ALIA)\n"
+                             "(declare-fun a5 () (Array Int Int))\n"
+                             "(declare-fun a6 () (Array Int Int))\n"
+                             "(declare-fun u () Int)\n"
+                             "(declare-fun e () Int)\n"
+                             "(declare-fun c () Int)\n"
+                             "(declare-fun v () Int)\n"
+                             "(assert (= (store a5 3 u) (store a6 0 e)))\n"
+                             "(check-sat)\n"
+                             "(assert (= ((as const (Array Int Int)) c) a6))\n"
+                             "(assert (= a5 (store (store a5 3 u) 2 v)))\n"
+                             "(assert (distinct v c))\n"
+                             "(check-sat)\n";
+    const std::string bv4 = "(_ BitVec 4)", arr = "(Array " + bv4 + " " + bv4 + ")";
+    const std::string bvs = "(set-logic QF_ABV)\n"
+                            "(declare-fun a5 () " + arr + ")\n"
+                            "(declare-fun a6 () " + arr + ")\n"
+                            "(declare-fun u () " + bv4 + ")\n"
+                            "(declare-fun e () " + bv4 + ")\n"
+                            "(declare-fun c () " + bv4 + ")\n"
+                            "(declare-fun v () " + bv4 + ")\n"
+                            "(assert (= (store a5 #x3 u) (store a6 #x0 e)))\n"
+                            "(check-sat)\n"
+                            "(assert (= ((as const " + arr + ") c) a6))\n"
+                            "(assert (= a5 (store (store a5 #x3 u) #x2 v)))\n"
+                            "(assert (distinct v c))\n"
+                            "(check-sat)\n";
+    const std::vector<std::string> settings = {"",
+                                               "-o theory.arr.lazy_lemmas=false",
+                                               "-o theory.arr.check_on_approx=true",
+                                               "-o theory.arr.auto_wr_lemma=false",
+                                               "-o theory.arr.permanent_lemma_inst=true",
+                                               "-o random_seed=1",
+                                               "-o random_seed=42",
+                                               "-o theory.arr.mode=1"};
+    expect_z3_verdicts(ints, "sat unsat ", settings);
+    expect_z3_verdicts(bvs, "sat unsat ", settings);
+    // the arrays of arrays the campaign met: the model must hold
+    const char *src = std::getenv("KORLIX_SOURCE_DIR");
+    Paths p = setup();
+    ASSERT_TRUE(src && !p.dir.empty());
+    std::ofstream(p.dir + "/aa.smt2") << "; options: \n"
+                                         "(set-logic QF_AUFLIA)\n"
+                                         "(declare-fun x2 () Int)\n"
+                                         "(declare-fun x3 () Int)\n"
+                                         "(declare-fun a5 () (Array Int (Array Int Int)))\n"
+                                         "(declare-fun a6 () (Array Int (Array Int Int)))\n"
+                                         "(declare-fun a7 () (Array Int Int))\n"
+                                         "(declare-fun a8 () (Array Int Int))\n"
+                                         "(declare-fun a9 () (Array Int Int))\n"
+                                         "(declare-fun w10 () (Array Int Int))\n"
+                                         "(assert (= (store a5 3 a7) (store a5 x2 w10) (store a6 x3 a8)))\n"
+                                         "(check-sat)\n"
+                                         "(get-model)\n"
+                                         "(assert (= ((as const (Array Int (Array Int Int))) a9) a6))\n"
+                                         "(assert (= a5 (store (store a5 3 a7) 2 w10)))\n"
+                                         "(check-sat)\n"
+                                         "(get-model)\n";
+    EXPECT_EQ(campaign_judgement(p, src, p.dir + "/aa.smt2", 60), "no failure []\n");
+}
+
 // Index terms whose values agree only through arithmetic: the array solver
 // and the equality solver must be told the index equalities that the
 // arithmetic model makes, or a read over a write misses its lemma (three

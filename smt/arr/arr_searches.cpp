@@ -365,7 +365,7 @@ void Solver::build_nonlinear_set()
         for (size_t l = k + 1; l < writes.size(); ++l)
             if (rep(writes[l]) == r) {
                 walked.insert(r);
-                mark_chains(writes[k]);
+                mark_chains(writes[k], walked);
                 break;
             }
     }
@@ -381,7 +381,7 @@ void Solver::build_nonlinear_set()
         for (const Term *a = w->get_arg(0);; a = a->get_arg(0)) {
             if (rep(a) == r) {
                 walked.insert(r);
-                mark_chains(w);
+                mark_chains(w, walked);
                 break;
             }
             if (!tm_->is_array_write(a->get_symbol())) break;
@@ -389,45 +389,63 @@ void Solver::build_nonlinear_set()
     }
 }
 
-void Solver::mark_chains(const Term *x)
+// Marks the arrays of x's class and of the write chains below them. The
+// array under a write is the same array as every member of its class, so
+// the chains of those members are walked too (each class once): a8 under
+// store(a8, i, v) in a class of two writes, with a8 = store(store(a9, j, 0),
+// k, w), needs the read at j of store(a9, j, 0) taken up to a8 (and from
+// there to the class of two writes, where the other chain meets a9 again).
+// Left unmarked, store(a9, j, 0) got no upward lemma, and the model found a9
+// at j both 0 through that path and its constant through a constant array
+// a9 equals elsewhere (pinned, z3 refused it).
+void Solver::mark_chains(const Term *x, TermSet &walked)
 {
-    std::vector<const Term *> members;
-    class_members(x, members);
+    std::vector<const Term *> pending{x}, members, bases;
     TermBits marks;
-    for (const Term *m : members) {
-        term_walk(
-            m, marks,
-            [&](const Term *t) {
-                if (t == m) {
-                    nonlinear_set_.insert(t);
+    while (!pending.empty()) {
+        const Term *c = pending.back();
+        pending.pop_back();
+        class_members(c, members);
+        for (const Term *m : members) {
+            term_walk(
+                m, marks,
+                [&](const Term *t) {
+                    if (t == m) {
+                        nonlinear_set_.insert(t);
+                        if (tm_->is_array_write(t->get_symbol())) bases.push_back(t->get_arg(0));
+                        return 2;
+                    }
+                    // An array-valued if-then-else under a write is that write's
+                    // array: unmarked, its reads never got the read-over-write
+                    // lemma up to the write (a read of a5 below
+                    // store(ite(c, a4, a5), i, v) = store(K(2), i, i) stayed
+                    // apart from K(2) away from i, a model breaking the write).
+                    if (tm_->is_term_ite(t->get_symbol())) {
+                        if (is_array(t)) nonlinear_set_.insert(t);
+                        return 1;
+                    }
+                    if (tm_->is_array_write(t->get_symbol())) {
+                        nonlinear_set_.insert(t);
+                        bases.push_back(t->get_arg(0));
+                        return 2;
+                    }
+                    // An array inside a stored value or an index is marked but
+                    // not entered, and the walk goes on: ending it here would
+                    // leave the written array unmarked whenever the stored value
+                    // reads an array, and its reads would never get the
+                    // read-over-write lemma up to the write (a sat answer for
+                    // store(a, i, b[k]) = store(c, i, b[k]), a[j] != c[j], i != j).
+                    if (is_array(t)) {
+                        nonlinear_set_.insert(t);
+                        return 1;
+                    }
                     return 2;
-                }
-                // An array-valued if-then-else under a write is that write's
-                // array: unmarked, its reads never got the read-over-write
-                // lemma up to the write (a read of a5 below
-                // store(ite(c, a4, a5), i, v) = store(K(2), i, i) stayed
-                // apart from K(2) away from i, a model breaking the write).
-                if (tm_->is_term_ite(t->get_symbol())) {
-                    if (is_array(t)) nonlinear_set_.insert(t);
-                    return 1;
-                }
-                if (tm_->is_array_write(t->get_symbol())) {
-                    nonlinear_set_.insert(t);
-                    return 2;
-                }
-                // An array inside a stored value or an index is marked but
-                // not entered, and the walk goes on: ending it here would
-                // leave the written array unmarked whenever the stored value
-                // reads an array, and its reads would never get the
-                // read-over-write lemma up to the write (a sat answer for
-                // store(a, i, b[k]) = store(c, i, b[k]), a[j] != c[j], i != j).
-                if (is_array(t)) {
-                    nonlinear_set_.insert(t);
-                    return 1;
-                }
-                return 2;
-            },
-            [](const Term *) { return 1; });
+                },
+                [](const Term *) { return 1; });
+        }
+        for (const Term *b : bases)
+            if (walked.insert(rep(b)).second) pending.push_back(b);
+        bases.clear();
     }
 }
 

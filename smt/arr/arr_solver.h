@@ -228,7 +228,7 @@ private:
     bool equal_to_non_write(const Term *x, HashMap<const Term *, bool> &named);
     void build_nonlinear_set();
     void build_nonlinear_set_strat();
-    void mark_chains(const Term *x);
+    void mark_chains(const Term *x, TermSet &walked);
     void mark_chains_strat(const Term *x);
     using ClassIndices = HashMap<const Term *, std::vector<const Term *>>;
     const std::vector<const Term *> &read_indices_of_class(const Term *x, ClassIndices &seen);

@@ -3792,6 +3792,42 @@ TEST(ArrDifferential, HeldBackAlienEqualitiesKeepTheModel)
     }
 }
 
+// The array under a write in a class of two writes is marked for the
+// read-over-write lemmas up to the write, and so are the chains of the
+// writes in that array's class: here a8 under store(a8, x6, x2), with a8 =
+// store(store(a9, x4, 0), x5, x2). Left unmarked, store(a9, x4, 0) took its
+// read at x4 no further up, and the model's a9 was 0 at x4 through the two
+// chains and 3 there through the constant array a9 equals at every index
+// but x6 (reduced from campaign script AUFLIA-73588; the model failed its
+// pinned check at each of these seeds).
+TEST(ArrDifferential, ReadsBelowAWriteChainInTheClassOfAnotherArrayGoUp)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    const char *src = std::getenv("KORLIX_SOURCE_DIR");
+    Paths p = setup();
+    ASSERT_TRUE(src && !p.dir.empty());
+    const std::string script = R"smt((set-logic QF_AUFLIA)
+(declare-fun p0 () Bool)
+(declare-fun x2 () Int)
+(declare-fun x4 () Int)
+(declare-fun x5 () Int)
+(declare-fun x6 () Int)
+(declare-fun a8 () (Array Int Int))
+(declare-fun a9 () (Array Int Int))
+(assert (xor (distinct 3 x6) (= a8 (store (store a9 x4 0) x5 x2))))
+(assert (= (store a9 x6 x6) ((as const (Array Int Int)) 3)))
+(check-sat)
+(get-model)
+(assert (= (store a8 x6 x2) (store (store a9 x5 x2) (select a8 x6) x6)))
+(check-sat-assuming (p0))
+(get-model))smt";
+    for (const char *opts : {"", "random_seed=1", "random_seed=2", "random_seed=3"}) {
+        std::ofstream(p.dir + "/c.smt2") << "; options: " << opts << "\n" << script << "\n";
+        const std::string out = campaign_judgement(p, src, p.dir + "/c.smt2", 100);
+        EXPECT_EQ(out.rfind("no failure", 0), 0u) << opts << "\n" << out;
+    }
+}
+
 // A read-over-write lemma over bit-vectors (campaign script KA-84019,
 // reduced) names an atom that has no variable yet; under eager bit-vectors
 // making its variable clausifies it at once, its clauses propagate and ask

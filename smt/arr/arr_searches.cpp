@@ -119,9 +119,10 @@ bool Solver::collect_const_lemmas(std::vector<ConstCandidate> &out)
         }
     }
     // The write over a constant reached through an equality (see
-    // for_writes_over_based): one lemma per write and constant, keyed by the
-    // constant first (the lemma above keys the write first), never for the
-    // writes these lemmas make.
+    // for_writes_over_based): one lemma per write and constant-based array,
+    // keyed by the array first (the lemma above keys the write first), while
+    // no constant-based array of the class of the write's array has one,
+    // never for the writes these lemmas make.
     //
     // It is made only where two constants meet. The classes tied by the
     // registered writes (a write's class with its array's class) make
@@ -154,10 +155,11 @@ bool Solver::collect_const_lemmas(std::vector<ConstCandidate> &out)
     TermSet mixed;
     mixed_components(const_base_, bowtie_, known_rep, [&](const Term *t) { return rep(t); }, components, mixed);
     if (mixed.empty()) return !out.empty();
-    for_writes_over_based(const_base_, bowtie_, known_rep, [&](const Term *w, const Term *s, const Term *k) {
+    auto made = [&](const Term *s, const Term *w) { return const_lemma_pairs_.contains({s, w}); };
+    for_writes_over_based(const_base_, bowtie_, known_rep, made, [&](const Term *w, const Term *s) {
         if (!mixed.contains(components.find(rep(w)))) return;
-        if (derived_writes_.contains(w) || !const_lemma_pairs_.insert({k, w}).second) return;
-        ConstCandidate c{s, w, nullptr, nullptr, {k, w}};
+        if (derived_writes_.contains(w) || !const_lemma_pairs_.insert({s, w}).second) return;
+        ConstCandidate c{s, w, nullptr, nullptr, {s, w}};
         c.write = w;
         c.over = true;
         out.push_back(c);

@@ -6,6 +6,7 @@
 // only the elements at each index value can be compared.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -58,18 +59,30 @@ inline bool constants_must_agree(TermManager &tm, const Term *x, const Term *y, 
 // comparison, and over an infinite index sort the model had to take both
 // defaults at once (a wrong sat).
 //
-// Calls emit(w, s, k) for each write w of `writes` (a table keyed by
-// writes) that is not constant-based itself and whose array's class holds
-// an array s of `const_base` (array -> the constant at the bottom of its
-// chain), k being s's constant; one such s per class. `rep` answers the
-// class of a term, or null for a term that is in none.
-template <class ConstBase, class Writes, class Rep, class Emit>
-void for_writes_over_based(const ConstBase &const_base, const Writes &writes, Rep rep, Emit emit)
+// Calls emit(w, s) for each write w of `writes` (a table keyed by writes)
+// that is not constant-based itself and whose array's class holds an array
+// s of `const_base` (array -> the constant at the bottom of its chain); one
+// such s per class. `rep` answers the class of a term, or null for a term
+// that is in none.
+//
+// An instance is made over one array s of the class, and its lemma speaks of
+// that s only (s = b gives w = store(s, j, v)): once s leaves b's class the
+// lemma says nothing, though the class may hold other constant-based arrays
+// over the same constant. `made(s, w)` tells whether the instance of w over s
+// exists; w is passed over while one of the constant-based arrays of its
+// array's class has its instance. Passed over whenever an instance with the
+// same constant existed, w lost the constant for good once that instance's
+// array left the class, and K(5) and K(x) with x = 0 met in one component of
+// classes tied by writes with no class holding both: no comparison, a model
+// with two defaults for one component.
+template <class ConstBase, class Writes, class Rep, class Made, class Emit>
+void for_writes_over_based(const ConstBase &const_base, const Writes &writes, Rep rep, Made made, Emit emit)
 {
-    // by class: a constant-based array of it and its constant
-    HashMap<const Term *, std::pair<const Term *, const Term *>> based_in_class;
+    // by class: its constant-based arrays, the first being the one over
+    // which a new instance is made
+    HashMap<const Term *, std::vector<const Term *>> based_in_class;
     for (const auto &se : const_base)
-        if (const Term *r = rep(se.first)) based_in_class.emplace(r, se);
+        if (const Term *r = rep(se.first)) based_in_class[r].push_back(se.first);
     if (based_in_class.empty()) return;
     for (const auto &we : writes) {
         const Term *w = we.first;
@@ -77,7 +90,9 @@ void for_writes_over_based(const ConstBase &const_base, const Writes &writes, Re
         const Term *r = rep(w->get_arg(0));
         if (!r) continue;
         auto it = based_in_class.find(r);
-        if (it != based_in_class.end()) emit(w, it->second.first, it->second.second);
+        if (it == based_in_class.end()) continue;
+        const std::vector<const Term *> &based = it->second;
+        if (std::none_of(based.begin(), based.end(), [&](const Term *s) { return made(s, w); })) emit(w, based.front());
     }
 }
 

@@ -337,9 +337,10 @@ void LemmasOnDemandSolver::queue_const_class_lemmas()
 // for_writes_over_based): the constant-array class pass above compares
 // only arrays of `const_base`, and the read propagation compares reads, not
 // the defaults of two constants, so store(b, i, 5) = store(c, j, 7) with
-// b = K(x), c = K(y) and x /= y was answered sat. Once per constant and
-// write while the lemma's atoms stay told (a lemma over an atom made in a
-// pushed scope goes with it).
+// b = K(x), c = K(y) and x /= y was answered sat. Once per constant-based
+// array and write while the lemma's atoms stay told (a lemma over an atom
+// made in a pushed scope goes with it), and only while no constant-based
+// array of the class of the write's array has one.
 void LemmasOnDemandSolver::queue_write_over_constant_lemmas()
 {
     if (const_base_.empty()) return;
@@ -357,10 +358,11 @@ void LemmasOnDemandSolver::queue_write_over_constant_lemmas()
         return r ? r : t;
     }, components, mixed);
     if (mixed.empty()) return;
-    for_writes_over_based(const_base_, write_owner_, rep, [&](const Term *w, const Term *s, const Term *k) {
+    auto made = [&](const Term *s, const Term *w) { return over_constant_lemmas_.contains({s, w}); };
+    for_writes_over_based(const_base_, write_owner_, rep, made, [&](const Term *w, const Term *s) {
         const Term *rw = rep(w);
         if (!rw || !mixed.contains(components.find(rw))) return;
-        auto [it, fresh] = over_constant_lemmas_.emplace(std::pair{k, w}, std::pair<const Term *, const Term *>{});
+        auto [it, fresh] = over_constant_lemmas_.emplace(std::pair{s, w}, std::pair<const Term *, const Term *>{});
         if (!fresh) return;
         const WriteOverBased l = write_over_based(*tm_, w, s);
         it->second = {l.same_array, l.same_write};

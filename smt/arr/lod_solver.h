@@ -143,8 +143,8 @@ private:
     std::unique_ptr<euf::Solver> array_egraph_;
     std::vector<TLit> lemma_literals_;
     std::deque<std::vector<TLit>> refinement_lemmas_;
-    // (constant, write) -> the two atoms of the lemma that rewrites the
-    // write over a constant-based array of its array's class
+    // (constant-based array, write) -> the two atoms of the lemma that
+    // rewrites the write over that array, an array of its array's class
     HashMap<std::pair<const Term *, const Term *>, std::pair<const Term *, const Term *>> over_constant_lemmas_;
     // element equalities of constant-based arrays over a small index sort
     // made while a read had no value

@@ -637,6 +637,51 @@ TEST(ArrDifferential, ConstantArrayRebuiltByItsLemmaStaysAUserArray)
     }
 }
 
+// A reduced generated script (fuzz_smt.py gen AUFLIA 710226) whose last
+// check is sat only with a7's default x4: K(x4) equals three writes over a7.
+// The writes over a7's class take the lemma that rewrites them over a
+// constant-based array of that class. In the last check the first such
+// lemma for store(a7, 3, x4) was made over an array of K(x4) that the search
+// later took out of a7's class, and another array of K(x4) that came in got
+// none (one instance per write and constant): store(a7, 3, x4) kept no
+// constant, the writes above it tied a7 to K(5) as well, no class held
+// arrays of both constants, and the model gave a7 the default 5 (a model z3
+// refuses, under theory.arr.lazy_lemmas=false at the default seed and seeds
+// 5 and 7). Every verdict and every model is judged by the campaign's judge.
+TEST(ArrDifferential, ConstantsOfAWriteFollowTheClassOfItsArray)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    const char *src = std::getenv("KORLIX_SOURCE_DIR");
+    Paths p = setup();
+    ASSERT_TRUE(src && !p.dir.empty());
+    const std::string script =
+        "(set-logic QF_AUFLIA)\n"
+        "(declare-fun f (Int) Int)\n"
+        "(declare-fun g ((Array Int Int) Int) Int)\n"
+        "(declare-fun p0 () Bool)\n(declare-fun p1 () Bool)\n(declare-fun p2 () Bool)\n"
+        "(declare-fun x3 () Int)\n(declare-fun x4 () Int)\n"
+        "(declare-fun a5 () (Array Int Int))\n(declare-fun a6 () (Array Int Int))\n"
+        "(declare-fun a7 () (Array Int Int))\n"
+        "(check-sat)\n(get-model)\n"
+        "(assert (<= (ite (= (store ((as const (Array Int Int)) 5) x4 x4) a7) x3 3) x3))\n"
+        "(assert (>= x3 (+ (ite (= a7 a6) x4 x3) x3)))\n"
+        "(check-sat-assuming (p1))\n(get-model)\n"
+        "(check-sat-assuming (p0 (not p1) p2))\n(get-model)\n"
+        "(push 1)\n"
+        "(declare-fun w8 () (Array Int Int))\n"
+        "(assert (= ((as const (Array Int Int)) x4) (store (store (store a7 (g a7 5) (f x4)) x4 (f x4)) (g (store "
+        "(store (store (store a7 3 x4) x3 x3) x4 x4) 3 x4) 2) 0)))\n"
+        "(push 1)\n"
+        "(check-sat)\n(get-model)\n";
+    for (const char *opts : {"theory.arr.lazy_lemmas=false", "theory.arr.lazy_lemmas=false random_seed=5",
+                             "theory.arr.lazy_lemmas=false random_seed=7",
+                             "theory.arr.mode=1 theory.arr.lazy_lemmas=false"}) {
+        std::ofstream(p.dir + "/c.smt2") << "; options: " << opts << "\n" << script;
+        const std::string out = campaign_judgement(p, src, p.dir + "/c.smt2", 100);
+        EXPECT_EQ(out.rfind("no failure", 0), 0u) << opts << "\n" << out;
+    }
+}
+
 TEST(ArrDifferential, ArraysOfOneConstantApartBelowTheirWrites)
 {
     if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";

@@ -28,12 +28,7 @@ int DpllSolver::push()
     bt_vars_.insert(v);
     bt_clause_ids_.push_back(next_clause_id_);
     decision_links_.push_back({-1, -1});
-    if (top_conflict_level_ < 0) {
-        for (int i = decision_level(); i < int(bt_points_.size()) - 1; ++i) {
-            new_decision_level();
-            if (is_undef(value(bt_points_[size_t(i)]))) enqueue(bt_points_[size_t(i)], nullptr);
-        }
-    }
+    open_point_levels(bt_points_.size() - 1);
     bt_tlemma_sizes_.push_back(tlemmas_.size());
     if (ghost_) ghost_->push();
     if (prep_) prep_->push();
@@ -45,6 +40,51 @@ int DpllSolver::push()
         enqueue(mk_lit(v), nullptr);
     }
     return v;
+}
+
+// Opens the levels of the backtrack points from the current level's point up
+// to the first `end`, each propagated before the next opens, after what is
+// pending at the current level: what a point implies is implied at its own
+// level. Opened together and propagated afterwards, a point's implications
+// were made at the last level opened, and a backtrack to a level between the
+// two undid them while it kept the point, whose watches are not visited
+// again. A variable the search never decides (a gate of a bit-vector
+// conversion) then kept no value, its definition stayed unit under a complete
+// assignment, and the answer was a wrong sat. A conflict at level 0 holds
+// whatever the points; one under the first i of them records i as the top
+// conflict level (and the clauses behind it are looked at again at the pop
+// that ends it).
+void DpllSolver::open_point_levels(size_t end)
+{
+    if (top_conflict_level_ >= 0 || decision_level() > int(end)) return;
+    if (Clause *c = propagate()) {
+        if (decision_level() == 0) {
+            final_conflict(c);
+            top_conflict_level_ = 0;
+        } else {
+            top_conflict_level_ = decision_level();
+            repropagate_at_pop_ = true;
+        }
+        Clause::release(c);
+        return;
+    }
+    for (size_t i = size_t(decision_level()); i < end; ++i) {
+        Lit b = bt_points_[i];
+        if (value(b) == l_False) {
+            // false under level 0 and the points before it: the conflict
+            // stays until this point is popped
+            top_conflict_level_ = int(i) + 1;
+            return;
+        }
+        new_decision_level();
+        if (is_undef(value(b))) enqueue(b, nullptr);
+        if (Clause *c = propagate()) {
+            Clause::release(c);
+            top_conflict_level_ = int(i) + 1;
+            repropagate_at_pop_ = true;
+            return;
+        }
+    }
 }
 
 void DpllSolver::remove_clauses_containing(int x)
@@ -234,40 +274,12 @@ int DpllSolver::pop()
         repropagate_at_pop_ = false;
         backtrack_to_level(0);
         qhead_ = 0;
-        if (Clause *c = propagate()) {
-            final_conflict(c);
-            Clause::release(c);
-            top_conflict_level_ = 0;
-        }
-        // the remaining points, each on its own level and propagated before
-        // the next: a conflict under the first i + 1 of them stays recorded
-        // (and the clauses behind it are looked at again at the next pop)
-        for (size_t i = 0; top_conflict_level_ < 0 && i < bt_points_.size(); ++i) {
-            Lit b = bt_points_[i];
-            if (value(b) == l_False) {
-                // false under level 0 and the points before it: the
-                // conflict stays until this point is popped
-                top_conflict_level_ = int(i) + 1;
-                break;
-            }
-            new_decision_level();
-            if (is_undef(value(b))) enqueue(b, nullptr);
-            if (Clause *c = propagate()) {
-                Clause::release(c);
-                top_conflict_level_ = int(i) + 1;
-                repropagate_at_pop_ = true;
-            }
-        }
+        open_point_levels(bt_points_.size());
         // one-literal clauses have no watches: the next search step asserts them
         for (Clause *c : clauses_)
             if (c->size() <= 1 && c->pp_state() == 0) pending_.push_back(c);
     }
-    if (top_conflict_level_ < 0) {
-        for (int i = decision_level(); i < int(bt_points_.size()); ++i) {
-            new_decision_level();
-            if (is_undef(value(bt_points_[size_t(i)]))) enqueue(bt_points_[size_t(i)], nullptr);
-        }
-    }
+    open_point_levels(bt_points_.size());
     if (ghost_) {
         // The filter's pop takes the clauses the level added out of its
         // index. Those still indexed are clauses the engine keeps (it tells

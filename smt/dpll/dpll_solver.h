@@ -204,6 +204,8 @@ public:
     void analyze(Clause *confl, std::vector<Lit> &out, int &bt_level);
     void analyze_final(Lit p, std::vector<Lit> &out);
     int assume_backtrack_points();
+    // the levels of the backtrack points below `end`, each propagated (see push)
+    void open_point_levels(size_t end);
     void final_conflict(Clause *c);
     void final_conflict_assumption(Lit p);
     int add_unit_reason(Lit p);

@@ -13,6 +13,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -427,4 +428,84 @@ TEST(BvDifferential, BitVectorLogicsSearchWithoutRandomDecisions)
         EXPECT_GT(std::stoi(m[1]), 10) << out;
         EXPECT_EQ(std::stoi(m[2]) > 0, c.random) << c.logic << " " << c.options << "\n" << out;
     }
+}
+
+// Incremental scripts over a bit-vector array: a first check, one more
+// assertion, then pushes before the next checks. The eager bit-vector solver
+// converts the new assertion between the checks, and the engine assumes its
+// backtrack points again at the next push; the Tseitin conversion's gates,
+// which the search leaves to propagation once array terms share bits, lost
+// the values the older point implied for them, and the conversion of the
+// second assertion answered sat where it rules out every model. Each answer
+// is judged by z3 on the script up to that check, in the three bit-blasting
+// modes and under shallow incrementality; each sat answer's value of
+// v, asserted with the script up to its check, must leave it sat for z3.
+TEST(BvDifferential, IncrementalArrayScriptsAgreeWithZ3)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    const char *bin = std::getenv("KORLIX_BIN_DIR");
+    ASSERT_NE(bin, nullptr);
+    const test_util::TempDir tmp("bvincr_");
+    ASSERT_FALSE(tmp.path().empty());
+    const std::string path = tmp.path() + "/s.smt2", check = tmp.path() + "/m.smt2";
+    const std::string head = "(set-logic QF_ABV)\n(declare-fun v () (_ BitVec 32))\n"
+                             "(declare-fun a () (Array (_ BitVec 32) (_ BitVec 32)))\n"
+                             "(assert (and (distinct (store a v v) (store (store a v v) (bvsmod #x7fffffff v) "
+                             "(bvnand v #x31be78d2))) (bvugt (bvneg v) v)))\n";
+    const std::string second = "(assert (bvule ((_ rotate_left 45) v) (bvudiv (bvlshr v v) v)))";
+    const std::vector<std::vector<std::string>> scripts = {
+        {"(push 1)", "(check-sat)", second, "(push 1)", "(check-sat)"},
+        {"(push 1)", "(check-sat)", second, "(push 1)", "(push 1)", "(check-sat)"},
+        {"(push 1)", "(check-sat)", second, "(push 1)", "(check-sat)", "(pop 1)", "(check-sat)"},
+        {"(push 1)", "(check-sat)", "(assert (distinct v #x00000005))", second, "(push 1)", "(check-sat)",
+         "(check-sat)"},
+    };
+    const char *settings[] = {"-o theory.bv.bit_blast_mode=0", "-o theory.bv.bit_blast_mode=1",
+                              "-o theory.bv.bit_blast_mode=2",
+                              "-o shallow_incrementality=true -o theory.bv.bit_blast_mode=1"};
+    int sat = 0, unsat = 0;
+    for (size_t k = 0; k < scripts.size(); ++k) {
+        // z3's answers, one line per check, and the script up to each check
+        std::string prefix = head;
+        std::vector<std::string> prefixes;
+        for (const std::string &c : scripts[k]) {
+            prefix += c + "\n";
+            if (c == "(check-sat)") prefixes.push_back(prefix);
+        }
+        std::ofstream(path) << prefix;
+        std::istringstream z3_lines(run("/usr/bin/z3 -T:20 " + path));
+        std::vector<std::string> expected;
+        for (std::string line; std::getline(z3_lines, line);) expected.push_back(line + "\n");
+        ASSERT_EQ(expected.size(), prefixes.size()) << "script " << k;
+        std::string ours = head;
+        for (size_t c = 0, i = 0; c < scripts[k].size(); ++c) {
+            ours += scripts[k][c] + "\n";
+            if (scripts[k][c] != "(check-sat)") continue;
+            ASSERT_TRUE(expected[i] == "sat\n" || expected[i] == "unsat\n") << "script " << k << " " << expected[i];
+            (expected[i] == "sat\n" ? sat : unsat)++;
+            if (expected[i++] == "sat\n") ours += "(get-value (v))\n";
+        }
+        std::ofstream(path) << ours;
+        for (const char *s : settings) {
+            const std::string where = "script " + std::to_string(k) + " " + s;
+            const std::string out = run(std::string(bin) + "/smtlib-solve -o model_generation=true " + s + " " + path +
+                                        " 2>&1");
+            std::istringstream lines(out);
+            std::string line;
+            for (size_t i = 0; i < expected.size(); ++i) {
+                ASSERT_TRUE(std::getline(lines, line)) << where << "\n" << out;
+                ASSERT_EQ(line + "\n", expected[i]) << where << " check " << i << "\n" << out;
+                if (expected[i] != "sat\n") continue;
+                ASSERT_TRUE(std::getline(lines, line)) << where << "\n" << out;
+                std::smatch m;
+                ASSERT_TRUE(std::regex_search(line, m, std::regex(R"(^\(\(v (.+)\)\)$)"))) << where << "\n" << out;
+                std::ofstream(check) << prefixes[i] << "(assert (= v " << m[1].str() << "))\n(check-sat)\n";
+                const std::string z3 = run("/usr/bin/z3 -T:20 " + check);
+                EXPECT_EQ(z3.substr(z3.rfind('\n', z3.size() - 2) + 1), "sat\n") << where << " check " << i << "\n"
+                                                                                  << out;
+            }
+        }
+    }
+    EXPECT_GE(sat, 4);
+    EXPECT_GE(unsat, 4);
 }

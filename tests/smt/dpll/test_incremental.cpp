@@ -306,6 +306,41 @@ TEST(DpllIncremental, PushAfterSolveReassumesEveryPoint)
     EXPECT_EQ(s.decision_level(), 2);
 }
 
+// A push after a solve assumes the older points again, each on its own
+// level. g, a variable the search never decides, is implied by the first
+// point alone: (g or ~b1) arrives after the solve. Deciding d then conflicts
+// under the first point only, and the learnt clause sends the search back to
+// its level. Had the points' levels been opened before the first was
+// propagated, g would have been implied at the second point's level, undone
+// by that backjump while the first point stayed, and never implied again:
+// the answer sat with g unassigned and its clause unsatisfied. The same
+// script without the first solve runs beside it.
+TEST(DpllIncremental, PointsImplyAtTheirOwnLevels)
+{
+    for (bool solve_between : {true, false}) {
+        drev::Configuration conf0;
+        conf0.dpll.branching_initial_phase = 1;
+        conf0.dpll.branching_random_frequency = 0;
+        DpllSolver s{conf0.dpll};
+        const int g = s.new_var(), d = s.new_var(), x = s.new_var();
+        s.set_decision_var(g, false);
+        s.set_decision_var(x, false);
+        s.push();
+        if (solve_between) {
+            ASSERT_TRUE(s.solve_no_assumptions());
+        }
+        std::vector<std::vector<Lit>> clauses = {{drev::dpll::mk_lit(g)},
+                                                 {drev::dpll::mk_lit(d, true), drev::dpll::mk_lit(x)},
+                                                 {drev::dpll::mk_lit(d, true), drev::dpll::mk_lit(x, true)}};
+        for (auto c : clauses) s.add_clause(c);
+        s.push();
+        ASSERT_TRUE(s.solve_no_assumptions()) << solve_between;
+        EXPECT_EQ(s.var_value(g), drev::dpll::l_True) << solve_between;
+        EXPECT_EQ(s.var_value(d), drev::dpll::l_False) << solve_between;
+        EXPECT_GE(s.get_statistics().conflicts, 1u) << solve_between;
+    }
+}
+
 TEST(DpllIncremental, PopOfPointForcedFalseAtLevelZero)
 {
     drev::Configuration conf0;

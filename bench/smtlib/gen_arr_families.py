@@ -27,7 +27,16 @@ with N = 22 are sat, "at 30 0" and "at 7 7" unsat), or readbound
 elements at 0..N are at most 3; N/2 reads of the result at distinct indices
 must sum past 3 each; with "sat" they reach 3 each; AUFLIA only; N=8: ours
 15 s at the median of 7 seeds, z3 1 s (0.3 s at its default seed); N=10:
-ours past 30 s, z3 1 s).
+ours past 30 s, z3 1 s), or constring (N arrays b0..b(N-1) over four-bit
+indices and elements, each written once at its own index with its own element
+c_j and either equal, so written, to the constant array of the next element
+or equal to the next array written the same way; the arrays pairwise
+distinct, the elements too; the answer is unsat by a read of every array at an
+index none writes, each array holding its own element there, and "sat" leaves
+the reads out; ABV only: the constant arrays of several elements in one class
+through the writes are compared by lemmas whose equalities of arrays the search
+sets false, each such disequality an extensionality lemma: N=6 sat took 12 s,
+z3 0.06 s).
 Each asserts the negation, so the answer is
 unsat; with a trailing "sat" the last step is perturbed and the answer is
 sat. LOGIC is AX (uninterpreted index and element sorts) or ABV (32-bit
@@ -62,6 +71,26 @@ def gen(family, n, logic, sat=False, at_addresses=None):
     def decl(name, sort):
         out.append(f'(declare-fun {name} () {sort})')
 
+    if family == 'constring':
+        I = '(_ BitVec 4)'
+        A = f'(Array {I} {I})'
+        for j in range(n):
+            decl(f'b{j}', A)
+            decl(f'x{j}', I)
+            decl(f'c{j}', I)
+        for j in range(n):
+            k = (j + 1) % n
+            out.append(f'(assert (or (= (store b{j} x{j} c{j}) ((as const {A}) c{k})) '
+                       f'(= b{j} (store b{k} x{k} c{j}))))')
+        out.append('(assert (distinct ' + ' '.join(f'b{j}' for j in range(n)) + '))')
+        out.append('(assert (distinct ' + ' '.join(f'c{j}' for j in range(n)) + '))')
+        if not sat:
+            decl('z', I)
+            for j in range(n):
+                out.append(f'(assert (distinct z x{j}))')
+                out.append(f'(assert (= (select b{j} z) c{j}))')
+        out += ['(check-sat)', '(exit)']
+        return '\n'.join(out) + '\n'
     if family == 'swapmem':
         A = '(Array (_ BitVec 32) (_ BitVec 8))'
     decl('a', A)

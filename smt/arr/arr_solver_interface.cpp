@@ -349,15 +349,46 @@ bool ArrSolverInterface::make_ext_lemmas(const std::vector<arr::ExtCandidate> &c
     return pending_lemmas_.size() > before;
 }
 
-// a = b, or the two differ at a fresh index (e1 is the equality of a and b)
+// a = b, or the two differ at a fresh index (e1 is the equality of a and b).
+//
+// A fresh index is read in both classes and from there, by the
+// read-over-write lemmas, at every write of the arrays the classes are tied
+// to, each read with its splits on the written indices, and each lemma brings
+// another. Over an index sort of at most sixteen values the two arrays differ
+// at one of its values, and once the sort has had as many fresh indices as it
+// has values, the lemma names the values instead: a = b or a[v] /= b[v] for
+// some v. Their reads are the same for every later lemma of the sort and meet
+// the written numerals without a split. On a generated script of writes over
+// constant arrays with four-bit indices, whose constant-array lemmas state
+// equalities of arrays that the search often sets false, the 197 fresh
+// indices of the first check were each read at about eighty writes: 16,000
+// read-over-write lemmas, against 3,900 with the values named (the script's
+// six checks: 6.5 s, and 0.65 s so; z3 0.4 s). The values are not named from
+// the first lemma: for a single disequality of two chains of fifteen writes,
+// sixteen indices read down both chains cost five times the one fresh index.
 void ArrSolverInterface::make_ext_lemma(const Term *a, const Term *b, const Term *e1, uint32_t flags)
 {
+    constexpr uint64_t few_index_values = 16;
     const Term *t = tm_->get_true_term(), *f = tm_->get_false_term();
     uint64_t n = lemma_counter_;
     uint64_t id = lemma_counter_ + 1;
     lemma_counter_ += 2;
     const Type *index = nullptr;
     tm_->is_array_type(a->get_type(), &index);
+    std::vector<const Term *> values;
+    uint64_t &fresh = fresh_indices_[index];
+    if (arr::list_index_values(*tm_, index, few_index_values, values) && fresh >= values.size()) {
+        std::vector<TLit> clause;
+        if (e1 != f) clause.push_back(make_tlit(e1, false));
+        for (const Term *v : values) {
+            const Term *e2 = tm_->make_equal(tm_->make_array_read(a, v), tm_->make_array_read(b, v));
+            if (e2 == f) return;
+            if (e2 != t) clause.push_back(make_tlit(e2, true));
+        }
+        queue(std::move(clause), arr::EXTENSIONALITY, id, flags, a, b, arr::Solver::EXT_ADDED);
+        return;
+    }
+    ++fresh;
     // a name of its own: a user variable of the same name must not
     // stand for the witness index
     const Symbol *s = tm_->make_fresh_symbol("._fresh_read_idx_" + std::to_string(n), index);

@@ -118,6 +118,8 @@ private:
     uint64_t lemma_counter_ = 0;
     HashMap<uint64_t, arr::ArrLemmaInfo> lemma_table_;
     std::vector<arr::PendingLemma> pending_lemmas_;
+    // index sort -> the fresh indices its extensionality lemmas made
+    HashMap<const Type *, uint64_t> fresh_indices_;
     HashSet<const Term *> write_lemma_atoms_;
     HashSet<const Term *> handled_atoms_;
 };

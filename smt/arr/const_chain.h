@@ -25,6 +25,23 @@ inline uint64_t writes_above_constant(const TermManager &tm, const Term *t)
     return n;
 }
 
+// Every value of the index sort `index`, as numerals, into `values` when the
+// sort is a bit-vector or Boolean sort of at most `limit` values; `values`
+// stays empty otherwise. True when the values were listed.
+inline bool list_index_values(TermManager &tm, const Type *index, uint64_t limit, std::vector<const Term *> &values)
+{
+    values.clear();
+    uint64_t width = 0;
+    if (tm.is_bv_type(index, &width)) {
+        if (width >= 64 || (uint64_t(1) << width) > limit) return false;
+        for (uint64_t v = 0; v < (uint64_t(1) << width); ++v)
+            values.push_back(tm.make_bv_number(Number(static_cast<long>(v)), width));
+    } else if (index == tm.get_bool_type() && limit >= 2) {
+        values = {tm.get_false_term(), tm.get_true_term()};
+    }
+    return !values.empty();
+}
+
 // True when equal x and y force their base constants equal, with
 // `more_writes` writes between y's chain and its constant (y's bottom equal
 // to writes over a constant array). Otherwise
@@ -40,13 +57,7 @@ inline bool constants_must_agree(TermManager &tm, const Term *x, const Term *y, 
     if (!index || !tm.get_type_cardinality(index, &card)) return true;
     const uint64_t writes = writes_above_constant(tm, x) + writes_above_constant(tm, y) + more_writes;
     if (Number(static_cast<long>(writes)) < card) return true;
-    uint64_t width = 0;
-    if (tm.is_bv_type(index, &width)) {
-        for (uint64_t v = 0; v < (uint64_t(1) << width); ++v)
-            indices.push_back(tm.make_bv_number(Number(static_cast<long>(v)), width));
-    } else if (index == tm.get_bool_type()) {
-        indices = {tm.get_false_term(), tm.get_true_term()};
-    }
+    list_index_values(tm, index, UINT64_MAX, indices);
     return false;
 }
 

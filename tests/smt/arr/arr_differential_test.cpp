@@ -963,13 +963,13 @@ std::string family_script(const std::string &family, int size, const std::string
     return script.substr(0, script.find("(check-sat)"));
 }
 
-// The value of a statistic of the array solver on an unsat script (-1 when
-// the answer was not unsat or the statistic is missing).
+// The value of a statistic of the array solver on a script answered
+// `answer` (-1 when the answer was another or the statistic is missing).
 long array_statistic(const std::string &solver, const std::string &path, const std::string &name,
-                     const std::string &opts = "")
+                     const std::string &opts = "", const std::string &answer = "unsat")
 {
     const std::string out = run("timeout 60 " + solver + " -s " + opts + " " + path + " 2>&1");
-    if (first_line(out) != "unsat") return -1;
+    if (first_line(out) != answer) return -1;
     std::smatch m;
     if (!std::regex_search(out, m, std::regex(R"(Theory Solver: arr\n(?:.*\n)*?)" + name + R"(: (\d+))")))
         return -1;
@@ -1032,6 +1032,71 @@ TEST(ArrDifferential, StoreChainFamiliesAgreeWithOraclesAndModelsHold)
             }
         }
     }
+}
+
+// Extensionality over index sorts of a few values: once a sort has had as
+// many fresh witness indices as it has values, a lemma names every value
+// instead. Arrays equal at every index but the last value, where each holds
+// an element of a few, pairwise distinct: more disequalities than the sort has
+// values, so both forms are made, and a lemma that left out a value would
+// find the arrays equal (one-bit and four-bit indices). Then the ring of
+// arrays written over constant arrays (gen_arr_families.py constring), whose
+// lemmas state equalities of arrays that the search sets false. Judged by
+// z3; every sat model is pinned and judged by z3 again. On the ring of five,
+// each disequality read its own fresh index at every write of the ring:
+// 23,000 read-over-write lemmas and 3.8 s (z3 0.05 s), against 2,600 with the
+// values named.
+TEST(ArrDifferential, ArraysApartAtFewIndexValuesAgreeWithZ3AndModelsHold)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    Paths p = setup();
+    ASSERT_FALSE(p.dir.empty());
+    // `arrays` arrays of `width`-bit indices and elements, equal to a0 below
+    // the last index, holding there elements below `values`, pairwise distinct
+    auto apart_at_last = [](int width, int arrays, int values) {
+        const std::string w = std::to_string(width), sort = "(_ BitVec " + w + ")";
+        const int last = (1 << width) - 1;
+        std::string script = "(set-logic QF_ABV)\n", all;
+        for (int i = 0; i < arrays; ++i) {
+            const std::string a = "a" + std::to_string(i);
+            script += "(declare-fun " + a + " () (Array " + sort + " " + sort + "))\n";
+            all += " " + a;
+            for (int k = 0; i > 0 && k < last; ++k)
+                script += "(assert (= (select " + a + " (_ bv" + std::to_string(k) + " " + w + ")) (select a0 (_ bv" +
+                          std::to_string(k) + " " + w + "))))\n";
+            if (values <= last)
+                script += "(assert (bvult (select " + a + " (_ bv" + std::to_string(last) + " " + w + ")) (_ bv" +
+                          std::to_string(values) + " " + w + ")))\n";
+        }
+        return script + "(assert (distinct" + all + "))\n";
+    };
+    const struct {
+        std::string name, script, logic, expected;
+    } cases[] = {
+        {"one-bit, two arrays", apart_at_last(1, 2, 2), "ABV1", "sat"},
+        {"one-bit, three arrays", apart_at_last(1, 3, 2), "ABV1", "unsat"},
+        {"four-bit, seven arrays of seven elements", apart_at_last(4, 7, 7), "ABV", "sat"},
+        {"four-bit, seven arrays of six elements", apart_at_last(4, 7, 6), "ABV", "unsat"},
+        {"constring 4", family_script("constring", 4, "ABV", false), "ABV", "unsat"},
+        {"constring 4 sat", family_script("constring", 4, "ABV", true), "ABV", "sat"},
+        {"constring 5 sat", family_script("constring", 5, "ABV", true), "ABV", "sat"},
+    };
+    const std::vector<std::string> settings = {
+        "",
+        "-o theory.arr.enable_nonlinear=false -o theory.arr.enable_ext_arg=false",
+        "-o theory.arr.lazy_lemmas=false -o theory.arr.permanent_lemma_inst=true",
+    };
+    for (const auto &c : cases) {
+        ASSERT_EQ(z3_answer(p.dir, c.script), c.expected) << c.name << "\n" << c.script;
+        std::ofstream(p.dir + "/f.smt2") << c.script << "(check-sat)\n(get-model)\n";
+        for (const std::string &opts : settings)
+            ASSERT_NO_FATAL_FAILURE(check_run(p, c.name, p.dir + "/f.smt2", opts, c.expected, 30,
+                                              [&](const std::string &out) { return pin_model(c.logic, c.script, out); }));
+    }
+    std::ofstream(p.dir + "/ring.smt2") << family_script("constring", 5, "ABV", true) << "(check-sat)\n";
+    const long rows = array_statistic(p.solver, p.dir + "/ring.smt2", "row lemmas added", "", "sat");
+    EXPECT_GT(rows, 0);
+    EXPECT_LT(rows, 10000);
 }
 
 // Stores at numerals in two shuffled orders, one of them storing again at

@@ -105,7 +105,9 @@ bool Solver::collect_const_lemmas(std::vector<ConstCandidate> &out)
     // Reads alone never reach the elements of b away from the indices read,
     // so without this lemma K(0) = store(K(1), 1, x) would be satisfiable.
     // The lemma is made once per write and constant (keyed by both), never
-    // for the writes it makes itself, so the chains it builds are finite.
+    // for the writes it makes itself, so the chains it builds are finite
+    // (the array each instance is over is remembered: see the instances
+    // made again where two constants meet, below).
     for (const auto &se : const_base_) {
         const Term *s = se.first;
         if (!arrays_.contains(s)) continue;
@@ -113,6 +115,7 @@ bool Solver::collect_const_lemmas(std::vector<ConstCandidate> &out)
         for (const Term *w : members) {
             if (w == s || !bowtie_.contains(w) || derived_writes_.contains(w)) continue;
             if (!const_lemma_pairs_.insert({w, se.second}).second) continue;
+            sibling_over_[{w, se.second}] = s;
             ConstCandidate c{s, w, nullptr, nullptr, {w, se.second}};
             c.write = w;
             out.push_back(c);
@@ -164,6 +167,47 @@ bool Solver::collect_const_lemmas(std::vector<ConstCandidate> &out)
         c.over = true;
         out.push_back(c);
     });
+    // The lemma above that rebuilds a write's array over a constant-based
+    // array s of the write's class speaks of its s only: once the search
+    // takes s out of w's class it says nothing, though the class may hold
+    // other constant-based arrays of the same constant, and made once per
+    // write and constant, w lost that constant for good. With a7 below two
+    // writes, one in a class of K(x4)-based arrays and one in a class of
+    // K(5)-based ones, a7's class got neither constant, the two met in no
+    // class, and the model gave the component of a7 one default, 5, where
+    // K(x4) equals writes over a7 (a bad model under
+    // theory.arr.lazy_lemmas=false). So where two constants meet, as for the
+    // lemma above, a write whose class holds constant-based arrays none of
+    // which has its instance takes one over the first of them, keyed by
+    // the write and that array. The arrays these instances build are
+    // constant-based and stand for s in the next; over such an s the write
+    // is rebuilt without the writes it hides (see write_over_chain), so
+    // that the chains stay finitely many.
+    TermSet seen_classes;
+    for (const auto &se : const_base_) {
+        const Term *r = known_rep(se.first);
+        if (!r || !mixed.contains(components.find(r)) || !seen_classes.insert(r).second) continue;
+        class_members(se.first, members);
+        based.clear();
+        for (const Term *m : members)
+            if (const_base_.contains(m) && arrays_.contains(m)) based.push_back(m);
+        if (based.empty()) continue;
+        for (const Term *w : members) {
+            if (!bowtie_.contains(w) || derived_writes_.contains(w)) continue;
+            auto made = [&](const Term *b) {
+                if (sibling_lemma_pairs_.contains({w, b})) return true;
+                auto it = sibling_over_.find({w, const_base_.find(b)->second});
+                return it != sibling_over_.end() && it->second == b;
+            };
+            auto s = std::find_if(based.begin(), based.end(), [&](const Term *b) { return b != w; });
+            if (s == based.end() || std::any_of(based.begin(), based.end(), made)) continue;
+            sibling_lemma_pairs_.insert({w, *s});
+            ConstCandidate c{*s, w, nullptr, nullptr, {w, *s}};
+            c.write = w;
+            c.unstacked = derived_writes_.contains(*s);
+            out.push_back(c);
+        }
+    }
     return !out.empty();
 }
 

@@ -82,6 +82,9 @@ struct ConstCandidate {
     // equals a constant-based array s": then the write equals
     // store(s, j, v); array1 is s
     bool over = false;
+    // with `write` set and not `over`, store(s, j, read(b, j)) is built
+    // without the writes of s's chain that it hides (write_over_chain)
+    bool unstacked = false;
 };
 struct ExtCandidate {
     const Term *first, *second;
@@ -141,7 +144,12 @@ public:
     // enters a pair of arrays below a candidate's (ExtCandidate::below);
     // false when it has its lemma already
     bool enter_ext_pair(const TermPair &p) { return ext_lemma_pairs_.insert(p).second; }
-    void erase_const_lemma(const TermPair &p) { const_lemma_pairs_.erase(p); }
+    void erase_const_lemma(const TermPair &p)
+    {
+        const_lemma_pairs_.erase(p);
+        sibling_lemma_pairs_.erase(p);
+        sibling_over_.erase(p);
+    }
 
     // the searches: each clears `out`, appends new candidates and answers
     // whether it appended any
@@ -272,6 +280,14 @@ private:
     TermPairSet row_lemma_pairs_;
     TermPairSet ext_lemma_pairs_;
     TermPairSet const_lemma_pairs_;
+    // the lemma that rebuilds a write's array over a constant-based array of
+    // its class: (write, constant) -> that array, for the instance made once
+    // per write and constant, and the (write, array) pairs of the instances
+    // made again where two constants meet (apart from const_lemma_pairs_,
+    // where a constant-based write and an array of its class name the
+    // comparison of the two)
+    HashMap<TermPair, const Term *> sibling_over_;
+    TermPairSet sibling_lemma_pairs_;
     // writes made by the lemmas of constant-based arrays equal to writes
     TermSet derived_writes_;
 };

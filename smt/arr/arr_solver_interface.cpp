@@ -288,8 +288,12 @@ bool ArrSolverInterface::make_const_lemmas(const std::vector<arr::ConstCandidate
             if (e1 == f) continue;
         } else if (c.write) {
             const Term *b = c.write->get_arg(0), *j = c.write->get_arg(1);
-            const Term *rebuilt = tm_->make_array_write(c.array1, j, tm_->make_array_read(b, j));
-            array_solver_->add_derived_write(rebuilt);
+            std::vector<const Term *> built;
+            const Term *bj = tm_->make_array_read(b, j);
+            const Term *rebuilt = c.unstacked ? arr::write_over_chain(*tm_, c.array1, j, bj, built)
+                                              : tm_->make_array_write(c.array1, j, bj);
+            if (!c.unstacked) built.push_back(rebuilt);
+            for (const Term *x : built) array_solver_->add_derived_write(x);
             e1 = make_interface_equality(tm_, c.array1, c.write);
             e2 = tm_->make_equal(b, rebuilt);
             if (e1 == f) continue;

@@ -132,6 +132,39 @@ void mixed_components(const ConstBase &const_base, const Writes &writes, Rep rep
     }
 }
 
+// store(s, j, v) with the writes of s's chain at j's own term left out:
+// equal to it, since the write at j hides every earlier write at j (the
+// writes between them, at other indices, keep their elements either way).
+// A lemma that rebuilds writes over arrays that earlier instances built
+// thus makes chains that hold each index term once, and finitely many of
+// them: stacked up as store(s, j, v), each instance along classes tied in a
+// cycle (a class holding a write over an array of its own class) built a
+// chain one write longer than the last, without end. `built` receives the
+// writes made, innermost first.
+inline const Term *write_over_chain(TermManager &tm, const Term *s, const Term *j, const Term *v,
+                                    std::vector<const Term *> &built)
+{
+    std::vector<const Term *> chain; // s's writes, outermost first
+    const Term *bottom = s;
+    bool hides = false;
+    for (; tm.is_array_write(bottom->get_symbol()); bottom = bottom->get_arg(0)) {
+        chain.push_back(bottom);
+        hides |= bottom->get_arg(1) == j;
+    }
+    const Term *r = s;
+    if (hides) {
+        r = bottom;
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            if ((*it)->get_arg(1) == j) continue;
+            r = tm.make_array_write(r, (*it)->get_arg(1), (*it)->get_arg(2));
+            built.push_back(r);
+        }
+    }
+    r = tm.make_array_write(r, j, v);
+    built.push_back(r);
+    return r;
+}
+
 // The lemma's terms for the write w over the class of the constant-based
 // array s: the lemma is not(same_array) or same_write.
 struct WriteOverBased {

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <map>
 #include <random>
@@ -637,6 +638,35 @@ TEST(ArrDifferential, ConstantArrayRebuiltByItsLemmaStaysAUserArray)
     }
 }
 
+namespace {
+
+// The declarations of the generated script AUFLIA 710226, which the
+// reductions below share.
+const char *const declarations_710226 =
+        "(set-logic QF_AUFLIA)\n"
+        "(declare-fun f (Int) Int)\n"
+        "(declare-fun g ((Array Int Int) Int) Int)\n"
+        "(declare-fun p0 () Bool)\n(declare-fun p1 () Bool)\n(declare-fun p2 () Bool)\n"
+        "(declare-fun x3 () Int)\n(declare-fun x4 () Int)\n"
+        "(declare-fun a5 () (Array Int Int))\n(declare-fun a6 () (Array Int Int))\n"
+        "(declare-fun a7 () (Array Int Int))\n";
+
+// The campaign's judge on `script` in each of `settings`: "no failure" first
+// in each.
+void judged_in_settings(const std::string &script, std::initializer_list<const char *> settings)
+{
+    const char *src = std::getenv("KORLIX_SOURCE_DIR");
+    Paths p = setup();
+    ASSERT_TRUE(src && !p.dir.empty());
+    for (const char *opts : settings) {
+        std::ofstream(p.dir + "/c.smt2") << "; options: " << opts << "\n" << script;
+        const std::string out = campaign_judgement(p, src, p.dir + "/c.smt2", 100);
+        EXPECT_EQ(out.rfind("no failure", 0), 0u) << opts << "\n" << out;
+    }
+}
+
+} // namespace
+
 // A reduced generated script (fuzz_smt.py gen AUFLIA 710226) whose last
 // check is sat only with a7's default x4: K(x4) equals three writes over a7.
 // The writes over a7's class take the lemma that rewrites them over a
@@ -651,17 +681,7 @@ TEST(ArrDifferential, ConstantArrayRebuiltByItsLemmaStaysAUserArray)
 TEST(ArrDifferential, ConstantsOfAWriteFollowTheClassOfItsArray)
 {
     if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
-    const char *src = std::getenv("KORLIX_SOURCE_DIR");
-    Paths p = setup();
-    ASSERT_TRUE(src && !p.dir.empty());
-    const std::string script =
-        "(set-logic QF_AUFLIA)\n"
-        "(declare-fun f (Int) Int)\n"
-        "(declare-fun g ((Array Int Int) Int) Int)\n"
-        "(declare-fun p0 () Bool)\n(declare-fun p1 () Bool)\n(declare-fun p2 () Bool)\n"
-        "(declare-fun x3 () Int)\n(declare-fun x4 () Int)\n"
-        "(declare-fun a5 () (Array Int Int))\n(declare-fun a6 () (Array Int Int))\n"
-        "(declare-fun a7 () (Array Int Int))\n"
+    const std::string script = std::string(declarations_710226) +
         "(check-sat)\n(get-model)\n"
         "(assert (<= (ite (= (store ((as const (Array Int Int)) 5) x4 x4) a7) x3 3) x3))\n"
         "(assert (>= x3 (+ (ite (= a7 a6) x4 x3) x3)))\n"
@@ -673,13 +693,43 @@ TEST(ArrDifferential, ConstantsOfAWriteFollowTheClassOfItsArray)
         "(store (store (store a7 3 x4) x3 x3) x4 x4) 3 x4) 2) 0)))\n"
         "(push 1)\n"
         "(check-sat)\n(get-model)\n";
-    for (const char *opts : {"theory.arr.lazy_lemmas=false", "theory.arr.lazy_lemmas=false random_seed=5",
-                             "theory.arr.lazy_lemmas=false random_seed=7",
-                             "theory.arr.mode=1 theory.arr.lazy_lemmas=false"}) {
-        std::ofstream(p.dir + "/c.smt2") << "; options: " << opts << "\n" << script;
-        const std::string out = campaign_judgement(p, src, p.dir + "/c.smt2", 100);
-        EXPECT_EQ(out.rfind("no failure", 0), 0u) << opts << "\n" << out;
-    }
+    judged_in_settings(script, {"theory.arr.lazy_lemmas=false", "theory.arr.lazy_lemmas=false random_seed=5",
+                                "theory.arr.lazy_lemmas=false random_seed=7",
+                                "theory.arr.mode=1 theory.arr.lazy_lemmas=false"});
+}
+
+// A reduced generated script (fuzz_smt.py gen AUFLIA 710226) whose last
+// check is sat only with a7's default x4: K(x4) equals five writes over a7.
+// A write whose class holds a constant-based array s rebuilds its own array
+// over s (a7 = store(s, j, a7[j]) for store(a7, j, v) = s). Made once per
+// write and constant, the instance for store(a7, f(2 * x4), x4) was over an
+// array of K(x4) that the search later took out of the write's class, and
+// the K(x4)-based array that came in took none; with store(a7, 3, x4) in a
+// class of K(5)-based arrays, a7's class held neither constant, K(x4) and
+// K(5) met in no class, and the model gave a7's component the default 5 (a
+// model z3 refuses, under theory.arr.lazy_lemmas=false at seed 19). Every
+// verdict and every model is judged by the campaign's judge.
+TEST(ArrDifferential, ConstantsReachTheArrayOfAWriteWhoseClassChanged)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    const std::string script = std::string(declarations_710226) +
+        "(assert p2)\n"
+        "(assert (<= (select a6 (f (ite (= (store ((as const (Array Int Int)) 5) x4 x4) a7) x3 (- 3)))) x3))\n"
+        "(assert (and (>= x3 (+ (ite (= (store a7 x3 x3) a6) x4 x3) x3)) p1))\n"
+        "(check-sat-assuming (p1))\n(get-model)\n"
+        "(assert (not (<= (select (store (store (store (store ((as const (Array Int Int)) (- 1)) x3 x3) x4 x3) x4 3) 0 "
+        "x4) (g a7 x3)) (- (select a7 0) x4))))\n"
+        "(check-sat-assuming ((not p0) (not p1) p2))\n"
+        "(push 1)\n"
+        "(declare-fun w8 () (Array Int Int))\n"
+        "(assert (=> (< (+ (f x4) (ite (distinct w8 a7) x4 4)) (- x3 (+ x3 x4))) (not (<= x4 2))))\n"
+        "(assert (= ((as const (Array Int Int)) x4) (store (store (store (store (store a7 (f (+ x4 x4)) x4) (ite (= "
+        "(select a5 x4) x3) (select a7 x4) (g a7 5)) (f (ite (<= (+ x3 x3) (f x3)) x4 x4))) x4 x4) x4 x3) (g (store "
+        "(store (store (store (store (store a7 3 x4) x3 x3) x4 x4) 3 x4) 1 x4) x3 x3) (- 2)) 0)))\n"
+        "(push 1)\n"
+        "(check-sat)\n(get-model)\n";
+    judged_in_settings(script, {"theory.arr.lazy_lemmas=false random_seed=19", "theory.arr.lazy_lemmas=false",
+                                "theory.arr.mode=1 theory.arr.lazy_lemmas=false"});
 }
 
 TEST(ArrDifferential, ArraysOfOneConstantApartBelowTheirWrites)

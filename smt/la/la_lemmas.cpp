@@ -49,6 +49,14 @@ TheoryLemmaInfo LaSolverInterface::get_next_lemma(std::vector<TLit> &out)
     if (split_queue.empty()) return info; // asked without a lemma: an empty clause record
     const Term *e = split_queue.pop();
     ++num_split;
+    // Handed out, the split waits no longer, whichever way it was queued. A
+    // pop that drops the lemma queues it again at once and, when the split
+    // atoms were made inside the scope, also leaves the equality waiting for
+    // its next falsity: that second arming made the same lemma twice.
+    if (auto st = split_status.find(e); st != split_status.end() && st->second == 3) {
+        st->second = 1;
+        split_by_id[e->get_id()] = 1;
+    }
     const Term *t1 = e->get_arg(0), *t2 = e->get_arg(1);
     // The split atoms are made exactly as written.
     const Term *a = la::make_leq_as_written(tm_, t1, t2);

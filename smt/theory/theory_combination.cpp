@@ -55,13 +55,19 @@ void TheoryManager::make_interface_term(const Term *t)
     uint32_t mask = 0;
     for (int i = 0; i < NUM_SOLVERS; ++i)
         if (enabled_[size_t(i)]) mask |= 1u << i;
-    ++interface_holds_[t].records;
+    add_interface_record(t);
     atom_trail_.push_back({INTERFACE_TERM, -1, t, nullptr, int(mask)});
+}
+
+void TheoryManager::add_interface_record(const Term *t)
+{
+    InterfaceHolds &h = interface_holds_[t];
+    if (h.records++ == 0) h.from_lemma = adding_lemma_;
 }
 
 void TheoryManager::hold_interface_term(const Term *t, uint32_t solver_mask)
 {
-    ++interface_holds_[t].records;
+    add_interface_record(t);
     atom_trail_.push_back({INTERFACE_TERM, -1, t, nullptr, int(solver_mask)});
     for (int i = 0; i < NUM_SOLVERS; ++i)
         if (solver_mask & (1u << i)) tell_interface_term(t, i);
@@ -429,6 +435,10 @@ uint32_t TheoryManager::pair_term(const Term *t, const ClassPositions &by_class)
     p.sort = uint32_t(at - pair_sorts_.begin());
     if (at == pair_sorts_.end()) pair_sorts_.push_back(type);
     p.numeral = tm_->get_number(t->get_symbol(), nullptr);
+    if (config_.interface_eq_policy == 1) {
+        auto h = interface_holds_.find(t);
+        p.from_lemma = h != interface_holds_.end() && h->second.from_lemma;
+    }
     for (int i = LA; i < NUM_SOLVERS; ++i) {
         if (!enabled_[size_t(i)]) continue;
         const TheorySolver::ValueKey k = solvers_[size_t(i)]->model_value_key(t);
@@ -746,6 +756,16 @@ int TheoryManager::generate_interface_equalities(bool &new_eqs)
             // next one larger (four arrays of arrays gave 54,000 equalities,
             // a campaign script 190,000 pairs and no end).
             if (policy == 1 && !is_valued_outside_euf_group(a)) return;
+            // Nor do the terms that lemmas bring in pair eagerly: the array
+            // solver's lemmas add reads at every round (at the witness index
+            // of each extensionality lemma, down every write chain a read
+            // over write lemma walks), each new one paired with every term
+            // of its sort, so that each round's equalities outnumbered the
+            // last (a script of 3-bit elements made 277,000 in one round,
+            // 96% over witness reads; an integer one 250,000). Their pairs
+            // get an equality when the solvers' models disagree on them, as
+            // under the other policies.
+            if (policy == 1 && (pair_terms_[ia].from_lemma || pair_terms_[ib].from_lemma)) return;
             if (policy == 2 && !wanted_extra_pair(a, b, ia, ib)) return;
             const Term *e = make_interface_equality(tm_, a, b);
             if (is_const(e) || dpll_->var_of_term(e) >= 0) return;

@@ -524,14 +524,16 @@ int TheoryManager::get_next_lemma(std::vector<Lit> &out, bool &flag_a, bool &fla
         // extensionality lemma its falsity needs (wrong sat).
         if (polarity_ && polarity_filters_on(config_)) polarity_->add_literal_if_recorded(atom, tlit_negated(l));
         generating_ = info.flags & 2;
+        adding_lemma_ = true;
         int v = -1;
         bool created;
         try {
             created = dpll_->var_for_term(atom, v);
         } catch (...) {
-            generating_ = false;
+            generating_ = adding_lemma_ = false;
             throw;
         }
+        adding_lemma_ = false;
         if (created) {
             if (generating_) interface_eq_vars_.insert(v);
             if (g >= 0) dpll_->link_decision_var(v, g);

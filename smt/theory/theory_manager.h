@@ -212,7 +212,12 @@ private:
     struct InterfaceHolds {
         uint32_t records = 0;
         uint32_t per_solver[NUM_SOLVERS] = {};
+        // first held while the atoms of a theory lemma were registered (a
+        // read at an extensionality witness, a read down a write chain)
+        bool from_lemma = false;
     };
+    // Counts one more record of t, noting where its first came from.
+    void add_interface_record(const Term *t);
     struct ArgPosHash {
         size_t operator()(const std::pair<const void *, int> &p) const
         {
@@ -286,6 +291,7 @@ private:
         const Term *rep = nullptr;
         uint32_t sort = 0;
         bool numeral = false;
+        bool from_lemma = false;
         // bits of the solvers that must be asked about t's pairs, and of
         // those that key t (with the key)
         uint32_t ask = 0, keyed = 0;
@@ -416,6 +422,8 @@ private:
     std::unordered_map<const Term *, std::unordered_set<const Term *>> leaf_eq_index_;
     std::unordered_set<int> interface_eq_vars_;
     bool generating_ = false;
+    // set while get_next_lemma registers a lemma's atoms
+    bool adding_lemma_ = false;
     std::vector<TrailRecord> atom_trail_;
     // Terms whose walk by an earlier collection stands: a visit depends on
     // the term alone and only adds what is not there yet, so walking such a

@@ -192,6 +192,55 @@ TEST_F(AdaptorFixture, WorkQueues)
     cfg.theory.la.laz_enabled = true;
 }
 
+// A pop drops the split lemma made in its scope for an equality that stays:
+// the split is made again once, whether the halves are the input's atoms
+// (they stay) or the lemma's own (they go with the scope, which also leaves
+// the equality waiting for its next falsity: that must not split it twice).
+TEST_F(AdaptorFixture, SplitDroppedByAPopIsMadeAgainOnce)
+{
+    const Term *x = var("x", tm.get_real_type());
+    const Term *y = var("y", tm.get_real_type());
+    const Term *eq = tm.make_equal(x, y);
+    const Term *le = tm.make_leq(x, y), *ge = tm.make_leq(y, x);
+    const std::vector<TLit> split = {make_tlit(eq, false), make_tlit(le, true), make_tlit(ge, true)};
+    for (bool input_halves : {true, false}) {
+        const std::string what = input_halves ? "halves from the input" : "halves made by the lemma";
+        LaSolverInterface la(cfg.theory.la, &tm);
+        if (input_halves) {
+            la.tell_atom(le);
+            la.tell_atom(ge);
+        }
+        la.tell_atom(eq);
+        std::vector<TLit> clause;
+        auto take_split = [&] {
+            EXPECT_EQ(la.pending_splits(), 1u) << what;
+            TheoryLemmaInfo info = la.get_next_lemma(clause);
+            EXPECT_EQ(info.flags, 15) << what;
+            EXPECT_EQ(clause, split) << what;
+            if (!input_halves) {
+                la.tell_atom(le);
+                la.tell_atom(ge);
+            }
+            return info.handle;
+        };
+        la.push();
+        const uint64_t handle = take_split();
+        // the pop, as the engine makes it: the lemma goes, then the atoms
+        // told in the scope, last first
+        la.retract_lemma(handle);
+        if (!input_halves) {
+            la.retract_atom(ge);
+            la.retract_atom(le);
+        }
+        la.pop();
+        take_split();
+        la.new_decision_level();
+        la.assume_literal(make_tlit(eq, true));
+        EXPECT_EQ(la.pending_splits(), 0u) << what << ": split already";
+        EXPECT_FALSE(la.has_lemma()) << what;
+    }
+}
+
 // While the adaptor defers its work, assumptions and level marks wait; the
 // flush replays them in order, each mark closing a level where it would have
 // closed without deferral (backtracking then pops exactly those levels).

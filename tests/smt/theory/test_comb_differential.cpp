@@ -352,3 +352,54 @@ TEST(CombinationDifferential, NoEqualityBetweenTypesAndCodesTheyNeverEqual)
 }
 
 } // namespace
+
+// Eager generation over arrays of arrays: the array solver's lemmas bring in
+// reads (at extensionality witnesses, down write chains) round after round.
+// Paired eagerly with every integer term they made 34,000 equalities here,
+// where the pairs the models disagree on are enough; the verdict and the
+// model must stay z3's.
+TEST(CombinationDifferential, EagerEqualitiesLeaveLemmaReadsToTheModels)
+{
+    const auto tmp = temp_dir();
+    const std::string dir = tmp.path();
+    const std::string body =
+        "(declare-fun f (Int) Int)(declare-fun g ((Array Int Int) Int) Int)"
+        "(declare-fun p2 () Bool)(declare-fun x3 () Int)(declare-fun x4 () Int)(declare-fun x5 () Int)"
+        "(declare-fun a6 () (Array Int (Array Int Int)))(declare-fun a7 () (Array Int Int))\n"
+        "(assert (or (distinct (store a7 (select a7 x5) (select a7 x5)) (select (store a6 x4 a7) (select a7 x4)))"
+        " (= (store (store a6 x5 a7) (select a7 x4) (store (store a7 2 x3) x4 x4))"
+        " (store (store (store a6 (select a7 x4) (store a7 x3 x3)) x4 (store a7 (- 3) x4)) (select a7 x3) a7))))\n"
+        "(assert (= (store (store (store (store ((as const (Array Int (Array Int Int))) a7)"
+        " (select (select a6 x4) (select a7 x3)) (store a7 (select a7 x5) (select a7 x3)))"
+        " (+ (- 1) (g a7 5)) ((as const (Array Int Int)) x5)) (- x3 (ite (= a6 a6) 5 (- 2)))"
+        " (store a7 (select ((as const (Array Int Int)) x5) x3) (select a7 x3))) (select (store a7 x5 x4) (f x5))"
+        " (store a7 (select a7 x5) (select a7 x5))) a6))\n"
+        "(assert (= (store (select (store a6 3 a7) (g a7 x4)) (select a7 (+ x3 x5)) x4)"
+        " (select a6 (+ (- x5 x5) (ite (distinct a6 ((as const (Array Int (Array Int Int))) a7)) 5 x3)))))\n"
+        "(assert (= a7 (store (store a7 (g a7 2) (select a7 x4)) 5 (select (select a6 x4) (- 2)))"
+        " ((as const (Array Int Int)) x5)))\n"
+        "(assert (or (not (distinct (ite (distinct (ite (distinct (select a7 5) (select a7 (- 3))) x3 x4) (select a7 x3))"
+        " ((as const (Array Int (Array Int Int))) a7) a6) (store a6 x5 ((as const (Array Int Int)) x4))))"
+        " (=> (or p2 (distinct a7 (store a7 x3 1))) p2)))\n";
+    const std::string terms = "x3 x4 x5 p2 (f x5) (g a7 2) (g a7 4) (g a7 5) (select a7 x3) (select a7 x4) (select a7 x5)";
+    const std::string path = dir + "/eager.smt2";
+    std::ofstream(path) << "(set-option :produce-models true)(set-logic ALL)\n"
+                        << body << "(check-sat)(get-value (" << terms << "))\n";
+    const std::string z3 = answer(dir, {"timeout", "60", "z3", path});
+    ASSERT_EQ(z3, "sat");
+    const std::string stats = dir + "/stats.txt";
+    std::string out;
+    run_program({"sh", "-c",
+                 "timeout 60 " + bin("smtlib-solve") + " -s -o theory.interface_eq_policy=1 " + path + " 2>" + stats},
+                &out, dir);
+    ASSERT_EQ(first_line(out), z3) << out;
+    std::ifstream in(stats);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(text, m, std::regex("extra interface equalities: (\\d+)"))) << text;
+    EXPECT_GT(std::stol(m[1]), 0) << "eager generation made nothing: the test shows nothing";
+    EXPECT_LT(std::stol(m[1]), 1000);
+    const std::string judge = dir + "/judge.smt2";
+    std::ofstream(judge) << "(set-logic ALL)\n" << body << pinned_values(out.substr(out.find('\n') + 1)) << "(check-sat)\n";
+    EXPECT_EQ(answer(dir, {"timeout", "60", "z3", judge}), "sat") << "the model breaks the script\n" << out;
+}

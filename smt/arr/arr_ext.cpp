@@ -87,14 +87,15 @@ bool Solver::collect_ext_lemmas(std::vector<ExtCandidate> &out, const std::funct
 // Arrays of two partitions over an infinite index sort need no lemma for the
 // answer: a fresh index tells them apart. A model needs their values apart
 // where they are disequal or an application takes them, and the array model
-// does that itself for numeric and bit-vector elements, and arrays of such
+// does that itself for integer and bit-vector elements, and arrays of such
 // over integer indices: it gives one of two equal values an element off its
 // base at an index no entry uses, which reaches its partition only. It
 // cannot when both partitions hold a constant array (the entry would change
 // the constant array's value), nor for other elements (uninterpreted sorts,
-// arrays over finite indices): those pairs take the lemma. Taken for every pair, the lemmas' fresh reads went down every store
-// chain, and over arrays of arrays a search that took two seconds without a
-// model took a minute with one.
+// arrays over finite indices): those pairs take the lemma. Taken for every
+// pair, the lemmas' fresh reads went down every store chain, and over arrays
+// of arrays a search that took two seconds without a model took a minute
+// with one.
 bool Solver::model_sets_apart(const Term *first, const Term *second, const TermSet &fixed) const
 {
     const Type *index = nullptr, *element = nullptr;

@@ -300,13 +300,14 @@ bool sets_apart_by_element(TermManager &tm, const Type *element)
 }
 
 // An element value different from the given one: numeric and bit-vector
-// elements, and arrays over integer indices of such elements, which differ
-// from the constant array over another element at every index but finitely
-// many (null for other elements).
+// elements, and arrays over integer indices of integer or bit-vector
+// elements (or of such arrays), which differ from the constant array over
+// another element at every index but finitely many (null for other
+// elements).
 const Term *ArrayModel::other_than(const Term *element)
 {
-    if (!sets_apart_by_element(*tm_, element->get_type())) return nullptr;
     if (tm_->is_array_type(element->get_type())) {
+        if (!sets_apart_by_element(*tm_, element->get_type())) return nullptr;
         const Term *a = element;
         while (tm_->is_array_write(a->get_symbol())) a = a->get_arg(0);
         if (!tm_->is_array_const(a->get_symbol())) return nullptr;

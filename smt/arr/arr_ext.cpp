@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "smt/arr/array_model.h"
 #include "smt/euf/egraph.h"
 #include "smt/theory/model_computer.h"
 
@@ -81,6 +82,26 @@ bool Solver::collect_ext_lemmas(std::vector<ExtCandidate> &out, const std::funct
         return true;
     collect_disequalities(out, done, 1);
     return !out.empty();
+}
+
+// Arrays of two partitions over an infinite index sort need no lemma for the
+// answer: a fresh index tells them apart. A model needs their values apart
+// where they are disequal or an application takes them, and the array model
+// does that itself for integer and bit-vector elements, and arrays of such
+// over integer indices: it gives one of two equal values an element off its
+// base at an index no entry uses, which reaches its partition only. It
+// cannot when both partitions hold a constant array (the entry would change
+// the constant array's value), nor for other elements (uninterpreted sorts,
+// arrays over finite indices): those pairs take the lemma. Taken for every
+// pair, the lemmas' fresh reads went down every store chain, and over arrays
+// of arrays a search that took two seconds without a model took a minute
+// with one.
+bool Solver::model_sets_apart(const Term *first, const Term *second, const TermSet &fixed) const
+{
+    const Type *index = nullptr, *element = nullptr;
+    tm_->is_array_type(first->get_type(), &index, &element);
+    if (!element || !sets_apart_by_element(*tm_, element)) return false;
+    return !fixed.contains(partition_of(first)) || !fixed.contains(partition_of(second));
 }
 
 bool Solver::collect_disequalities(std::vector<ExtCandidate> &out, TermPairSet &done, int pass)
@@ -169,6 +190,10 @@ bool Solver::collect_disequalities(std::vector<ExtCandidate> &out, TermPairSet &
         added_any = true;
         return out.back();
     };
+    // the partitions that hold a constant array (taken on the second pass)
+    TermSet fixed;
+    if (pass == 1 && model_computer_)
+        for (const auto &e : const_arrays_) fixed.insert(partition_of(e.first));
     size_t row = none;
     for (const ClassPair &p : pairs) {
         if (p.k != row) {
@@ -187,7 +212,7 @@ bool Solver::collect_disequalities(std::vector<ExtCandidate> &out, TermPairSet &
                 tm_->is_array_type(first->get_type(), &index);
                 Number card;
                 bool finite = index && tm_->get_type_cardinality(index, &card);
-                if (!finite && !model_computer_) continue;
+                if (!finite && (!model_computer_ || model_sets_apart(first, second, fixed))) continue;
             }
             // A write that a constant-array lemma built stands in no user
             // atom but that lemma's equality (when that is false the pair is

@@ -226,6 +226,7 @@ private:
     // extensionality
     void compute_partitions();
     const Term *partition_of(const Term *t) const;
+    bool model_sets_apart(const Term *first, const Term *second, const TermSet &fixed) const;
     bool collect_disequalities(std::vector<ExtCandidate> &out, TermPairSet &done, int pass);
     bool has_witness(const Term *r1, const Term *r2);
     bool ext_arg_holds(const Term *r1, const Term *r2);

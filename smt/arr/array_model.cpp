@@ -292,10 +292,28 @@ const Term *ArrayModel::unused_index(const Type *array_sort)
     return nullptr;
 }
 
-// An element value different from the given one (numeric and bit-vector
-// elements only).
+bool sets_apart_by_element(TermManager &tm, const Type *element)
+{
+    if (element == tm.get_int_type() || tm.is_bv_type(element)) return true;
+    const Type *index = nullptr, *inner = nullptr;
+    return tm.is_array_type(element, &index, &inner) && index == tm.get_int_type() && sets_apart_by_element(tm, inner);
+}
+
+// An element value different from the given one: numeric and bit-vector
+// elements, and arrays over integer indices of integer or bit-vector
+// elements (or of such arrays), which differ from the constant array over
+// another element at every index but finitely many (null for other
+// elements).
 const Term *ArrayModel::other_than(const Term *element)
 {
+    if (tm_->is_array_type(element->get_type())) {
+        if (!sets_apart_by_element(*tm_, element->get_type())) return nullptr;
+        const Term *a = element;
+        while (tm_->is_array_write(a->get_symbol())) a = a->get_arg(0);
+        if (!tm_->is_array_const(a->get_symbol())) return nullptr;
+        const Term *other = other_than(a->get_arg(0));
+        return other ? tm_->make_array_const(element->get_type(), other) : nullptr;
+    }
     Number n;
     uint64_t width = 0;
     if (!tm_->get_number(element->get_symbol(), &n)) return nullptr;

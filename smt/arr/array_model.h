@@ -18,6 +18,11 @@ namespace arr {
 
 class ModelComputer;
 
+// Whether the array model can give an array of this element sort a value
+// apart from another one at an index no entry uses (an element other than
+// its base's there).
+bool sets_apart_by_element(TermManager &tm, const Type *element);
+
 class ArrayModel {
 public:
     ArrayModel(TermManager *tm, ModelComputer *mc, euf::Solver *egraph);

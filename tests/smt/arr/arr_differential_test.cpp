@@ -4692,3 +4692,116 @@ TEST(ArrDifferential, ArraysAndIfThenElseAfterSearchesWithoutThem)
         }
     }
 }
+
+// Arrays that no write links (two partitions) over integer indices, apart
+// by a disequality or under a function, with reads that agree where both are
+// read. The array model sets them apart itself, at an index no read uses,
+// for integer and bit-vector elements and arrays of such over integer
+// indices: a model takes no extensionality lemma for them. Arrays over two
+// constant arrays cannot be set apart so and still take theirs. Every model,
+// pinned, must keep z3 at sat.
+TEST(ArrDifferential, ArraysOfTwoPartitionsSetApartByTheModel)
+{
+    const std::string decls = "(set-logic QF_AUFLIA)\n(declare-fun g ((Array Int Int)) Int)\n"
+                              "(declare-fun x () Int)\n(declare-fun y () Int)\n"
+                              "(declare-fun a () (Array Int Int))\n(declare-fun b () (Array Int Int))\n"
+                              "(declare-fun c () (Array Int Int))\n"
+                              "(declare-fun u () (Array Int (Array Int Int)))\n"
+                              "(declare-fun v () (Array Int (Array Int Int)))\n"
+                              "(declare-fun ba () (Array Int (_ BitVec 2)))\n"
+                              "(declare-fun bb () (Array Int (_ BitVec 2)))\n";
+    const std::string agree = "(assert (= (select a x) (select b x)))\n(assert (= (select a y) (select b y)))\n";
+    const std::string k = "((as const (Array Int Int)) ";
+    const struct {
+        const char *name;
+        std::string assertions;
+        long max_ext;
+    } cases[] = {
+        {"integer elements", agree + "(assert (distinct a b))\n", 0},
+        {"a write of one apart from the other", agree + "(assert (= c (store a x 3)))\n(assert (distinct c b))\n", 0},
+        {"under a function", agree + "(assert (distinct (g a) (g b)))\n", 0},
+        {"bit-vector elements", "(assert (= (select ba x) (select bb x)))\n(assert (distinct ba bb))\n", 0},
+        {"arrays of arrays",
+         "(assert (= (select u x) (select v x)))\n(assert (= (select (select u y) x) (select (select v x) y)))\n"
+         "(assert (distinct u v))\n",
+         0},
+        {"both over constant arrays",
+         "(assert (= a (store " + k + "x) 0 1)))\n(assert (= b (store " + k + "y) 1 1)))\n(assert (distinct a b))\n" +
+             "(assert (= (select a 1) (select b 0)))\n(assert (= (select a 5) (select b 7)))\n",
+         1000},
+    };
+    for (const auto &c : cases)
+        check_incremental(c.name, decls + c.assertions + "(check-sat)\n(get-model)\n",
+                          {"", "-o random_seed=1", "-o random_seed=2"}, 20, c.max_ext);
+}
+
+// A campaign script over arrays of arrays with a model and values after
+// every check (fuzz_smt.py gen AA+values 780873). With every pair of
+// arrays of two partitions given the extensionality lemma, the last check
+// took over a minute with models where it takes two seconds without. All
+// five checks are sat: each model and value, pinned into the assertions of
+// its check, must keep z3 at sat (z3 itself needs half a minute on the
+// script).
+TEST(ArrDifferential, ArraysOfArraysWithValuesAfterEveryCheckEnd)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    Paths p = setup();
+    ASSERT_FALSE(p.dir.empty());
+    const std::string script = R"smt((set-logic QF_AUFLIA)
+(declare-fun f (Int) Int)
+(declare-fun g ((Array Int Int) Int) Int)
+(declare-fun p0 () Bool)
+(declare-fun x1 () Int)
+(declare-fun x2 () Int)
+(declare-fun x3 () Int)
+(declare-fun x4 () Int)
+(declare-fun a5 () (Array Int (Array Int Int)))
+(declare-fun a6 () (Array Int Int))
+(declare-fun a7 () (Array Int Int))
+(declare-fun a8 () (Array Int Int))
+(assert p0)
+(assert (distinct a7 (store (store (store (store (store a7 3 0) x2 1) 1 x4) (ite p0 x1 x3) (ite (= a6 (select a5 x3) a8) x3 (- 3))) (- (ite (distinct (store a5 x3 a6) (store a5 x4 a8)) x1 x3) (select a7 x2)) (select (select a5 0) (+ x2 x2)))))
+(check-sat-assuming (p0))
+(get-model)
+(get-value (x4 x2 p0 (select a6 x3)))
+(check-sat)
+(get-model)
+(get-value (x2 x4 (select a5 x4) (select a6 x1)))
+(assert p0)
+(assert (ite (distinct a5 a5) (not (or p0 (distinct (store a5 x2 a6) a5))) (distinct (+ (select ((as const (Array Int Int)) 3) x1) (* (- 2) x3)) x2)))
+(assert (ite (not (ite (= (store a5 x1 a6) a5) (= (store (store a5 x1 a8) 4 ((as const (Array Int Int)) x1)) a5) (distinct (store (store (store (store (store a7 x4 x3) x4 x4) x2 x1) x1 2) x2 x1) (store a8 x2 3)))) (and (= a7 (store a7 x2 4)) (and (distinct (store a7 x3 2) a7) (distinct (+ x2 x3) x4))) (or (ite (< (ite (= a6 (select a5 x1)) x1 x3) (+ x2 x4)) (= (store a6 x1 x1) (store a6 x3 x3)) (distinct (store a5 x4 a8) (store a5 x4 a6))) (= (store a7 x2 x2) (select a5 x2)))))
+(check-sat)
+(get-model)
+(get-value (a8 (select a5 x2)))
+(assert (distinct (+ (select a6 (- 2)) x2) (f (ite (and p0 (= (store a7 x4 x2) a6)) (ite (distinct (select a8 4) (+ 1 x3)) x3 x1) (+ 2 x1)))))
+(assert (or (ite (>= (* 3 x4) (f x3)) p0 (= (>= (ite (= (select a7 x1) (select a6 x2)) x4 x4) x3) p0)) (or (or (<= (ite (< x1 (ite (= (select a7 x2) (+ x2 0)) (- 2) x3)) x1 x4) (ite (distinct (select a5 x1) (select a5 x4)) (- 1) x3)) (= (store a5 4 a8) ((as const (Array Int (Array Int Int))) a6))) (= ((as const (Array Int Int)) x4) (store a7 3 (- 2))))))
+(assert (= (store a8 (select (store a6 4 x2) x4) (select (store a6 x3 x4) (select a8 x2))) (store (select (store a5 2 a8) x2) (select (select a5 x3) (+ 4 x2)) (* 0 (select a8 x3)))))
+(check-sat)
+(get-model)
+(get-value (x4 x3 x1 a5 (select a5 x2)))
+(assert (distinct (select ((as const (Array Int Int)) x4) (select ((as const (Array Int Int)) 1) x2)) (select (store a6 (select a6 x4) (+ x1 x4)) (ite (and (= (store a5 x4 a6) a5 a5) p0) x3 (ite (= (store a5 x4 a8) (store a5 x1 a6)) x3 x4)))))
+(assert (= (store a5 (select (select a5 x3) x4) (ite (not (distinct (select ((as const (Array Int (Array Int Int))) a8) x2) (ite (distinct (select a7 x2) (- x2 x1)) a8 a8))) (store a7 x4 x2) (select ((as const (Array Int (Array Int Int))) a8) x4))) (store (store (store (store (store (store a5 (select (store a8 x4 0) (g a6 x1)) (select (store (store (store a5 2 a8) x2 a8) x2 a8) (ite (distinct (select a5 x1) a8) 1 (- 1)))) (select a7 (- x2 x2)) (store (select a5 x3) (select a8 x1) (+ x1 x1))) (select (store a8 x3 4) (* 0 x2)) (select (store a5 x1 a7) (g a7 x1))) (select (store (store (store (store (store (store a8 x2 x1) x1 0) x4 x1) x3 x1) 1 x4) x1 x4) (- x1 x4)) (store (store a8 x3 0) (select a7 x4) (select a7 x4))) (select (store a8 x4 x3) (select a6 x3)) (store (store a6 x1 x4) (- x1 (- 2)) (select a6 x4))) (ite (or (>= (ite (= (store a5 x4 a7) (store a5 x3 a7)) x4 x3) (+ x2 x1)) (= (select a5 x1) a8)) (select a8 1) (select a6 4)) (select a5 (ite (distinct (+ x4 3) (select a6 5)) x4 x2))) (store (store (store (store (store (store ((as const (Array Int (Array Int Int))) a7) (select (store a6 x4 x4) (f x1)) (store (select a5 1) (select a7 3) (select a7 x4))) (select (store a6 x2 x2) (+ x1 x3)) (select ((as const (Array Int (Array Int Int))) a6) (- 1 (- 2)))) (+ (g a6 x3) x2) ((as const (Array Int Int)) x2)) (select (select a5 x2) (g a8 x3)) (store (store (store (store (store (store a8 (- 1) x1) x2 x4) (select a8 x3) x1) (select a7 x1) (ite (= (store a7 2 5) (store a6 x3 x2)) x2 x4)) (- x4 x3) (* 1 x4)) (select a6 x4) (f (- 1)))) (select a7 (select a6 3)) (select (store a5 (- 2) a8) x4)) (select (ite (distinct x4 x1) a6 a6) (+ x2 x4)) (store (store (store (store (store (store a8 4 x4) x4 (- 1)) x4 x4) (- 2) x1) x4 x2) (select a7 x1) (- 1)))))
+(check-sat)
+(get-model)
+(get-value (x2 x1 p0 (select a8 x2)))
+)smt";
+    std::ofstream(p.dir + "/aa.smt2") << std::regex_replace(script, std::regex(R"(\(check-sat-assuming )"),
+                                                            "(check-sat-assumptions ");
+    const std::vector<std::string> checks = scopes_at_checks(script);
+    const std::string out = run("timeout 20 " + p.solver + " -o model_generation=true " + p.dir + "/aa.smt2 2>&1");
+    std::vector<size_t> at;
+    std::istringstream lines(out);
+    size_t pos = 0;
+    for (std::string l; std::getline(lines, l); pos += l.size() + 1) {
+        if (l == "sat" || l == "unsat" || l == "unknown") {
+            EXPECT_EQ(l, "sat") << out;
+            at.push_back(pos);
+        }
+    }
+    ASSERT_EQ(at.size(), checks.size()) << out;
+    at.push_back(out.size());
+    for (size_t i = 0; i < checks.size(); ++i) {
+        const std::string model = out.substr(at[i], at[i + 1] - at[i]);
+        EXPECT_EQ(z3_answer(p.dir, pin_every_value(checks[i], model)), "sat") << "check " << i << "\n" << model;
+    }
+}

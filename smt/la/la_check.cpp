@@ -201,6 +201,34 @@ void LaSolverInterface::explain_constraint(int32_t j, std::vector<TLit> &out, pr
     out.push_back(l);
 }
 
+// An equality received from another theory enters the conflicts that cite it
+// as the path that derived it there, which may run to dozens of literals:
+// where conflicts bound several such equalities at once, every combination of
+// their paths is learnt apart (reads of one chain of writes, each derived
+// through a different run of index disequalities). An equality cited a
+// third time gets an atom of its own, through its split lemma: the solver
+// that derived it then implies the atom, and the clauses learnt afterwards
+// name the atom in place of the path. Most equalities take part in one or
+// two conflicts, where their atoms and halves only cost decisions and
+// propagation: made at the second citation, some 300 of them on a generated
+// script with functions over arrays (AUF2 1190) took the median of seven
+// seeds from 7.4 s to 16.6 s; made at the third, 7.1 s, and the readbound
+// family keeps its gain (N = 8: 2.5 s against 2.2 s at the second, 12 s
+// before). Under interpolation no atom is made: one over the terms of two
+// groups could be named by no interpolant.
+void LaSolverInterface::note_cited_theory_eq(int32_t j)
+{
+    if (atom_classifier_) return;
+    auto it = eq_of_constraint.find(j);
+    if (it == eq_of_constraint.end()) return;
+    const TheoryEq &eq = *it->second;
+    const Term *t1 = eq_lhs(eq), *t2 = eq_rhs(eq);
+    if (++cited_eqs[{t1->get_id(), t2->get_id()}] != 3) return;
+    const Term *e = tm_->make_equal(t1, t2);
+    if (!tm_->is_equality(e->get_symbol()) || mapper.is_mapped_atom(e)) return;
+    schedule_split(e);
+}
+
 void LaSolverInterface::get_conflict(std::vector<TLit> &out)
 {
     set_last_proof(nullptr);
@@ -224,7 +252,10 @@ void LaSolverInterface::get_conflict(std::vector<TLit> &out)
         if (proofs()) set_last_proof(simplex->get_conflict_proof());
     }
     proof::TheoryCombinationChain *chain = nullptr;
-    for (int32_t i : ids) explain_constraint(i, out, last_proof, chain);
+    for (int32_t i : ids) {
+        explain_constraint(i, out, last_proof, chain);
+        note_cited_theory_eq(i);
+    }
     if (chain) set_last_proof(chain);
     if (Logger &l = log(4, "LA"); l.is_visible()) {
         l << "get_conflict(" << source << "): ";

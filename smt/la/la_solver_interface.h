@@ -147,6 +147,10 @@ private:
     void pop_one();
     void retract_constraints_after(int32_t i);
     void schedule_split(const Term *eq);
+    // Counts a conflict's citation of constraint j when it is an equality
+    // from another theory; at the third, schedules the split that makes the
+    // equality an atom.
+    void note_cited_theory_eq(int32_t j);
     // The filter of negated equalities applies to eq: it is on, and the
     // formulas hold eq only positively.
     bool equality_filtered(const Term *eq) const;
@@ -188,6 +192,16 @@ private:
     // Unit lemmas of atoms whose constraint has no variable (last in, first out).
     std::vector<TLit> unit_lemmas;
     std::unordered_map<TermPair, uint64_t, PairHash> eq_pairs;
+    // How often conflicts cited the equality from another theory of each
+    // pair, by the terms' ids (the pairs outlive the terms' atoms).
+    struct IdPairHash {
+        size_t operator()(const std::pair<uint64_t, uint64_t> &p) const
+        {
+            uint64_t h = p.first * 0x9E3779B97F4A7C15ull ^ p.second;
+            return size_t(h ^ (h >> 31));
+        }
+    };
+    std::unordered_map<std::pair<uint64_t, uint64_t>, uint32_t, IdPairHash> cited_eqs;
     // the theory equality each equality constraint was made for, by id:
     // looked up at every constraint popped on backtracking
     la::IdTable<TheoryEq *> eq_of_constraint;

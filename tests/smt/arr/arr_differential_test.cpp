@@ -983,6 +983,35 @@ long array_complete_checks(const std::string &solver, const std::string &path)
 
 } // namespace
 
+// Reads of one store chain whose sum a conflict bounds (the readbound
+// family): each read's equality to a stored element comes to arithmetic
+// from the equality solver, and the conflicts cited it through the literals
+// of its path, so that every combination of paths was learnt apart (2,117
+// conflicts at N = 6, 63,000 at N = 8). An equality cited again gets an atom
+// of its own, which the learnt clauses name (724 conflicts at N = 6). Both
+// answers are judged by the campaign's judge (z3, the sat model pinned).
+TEST(ArrDifferential, ReadsBoundedTogetherLearnOverAtomsOfTheirEqualities)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    const char *src = std::getenv("KORLIX_SOURCE_DIR");
+    Paths p = setup();
+    ASSERT_TRUE(src && !p.dir.empty());
+    for (bool sat : {false, true}) {
+        const std::string script = family_script("readbound", 6, "AUFLIA", sat);
+        ASSERT_FALSE(script.empty());
+        std::ofstream(p.dir + "/c.smt2") << script << "(check-sat)\n(get-model)\n";
+        const std::string out = campaign_judgement(p, src, p.dir + "/c.smt2", 100);
+        EXPECT_EQ(out.rfind("no failure", 0), 0u) << (sat ? "sat" : "unsat") << "\n" << out;
+        if (sat) continue;
+        std::ofstream(p.dir + "/u.smt2") << script << "(check-sat)\n";
+        const std::string stats = run("timeout 60 " + p.solver + " -s " + p.dir + "/u.smt2 2>&1");
+        std::smatch m;
+        ASSERT_TRUE(first_line(stats) == "unsat" && std::regex_search(stats, m, std::regex(R"(conflicts: (\d+) \()")))
+            << stats;
+        EXPECT_LT(std::stol(m[1]), 1200) << stats;
+    }
+}
+
 // Store chains (swaps undone in reverse, stores at distinct indices in two
 // orders, the same storing reads of a second array, where a read is not
 // followed down the chain at once, extensionality over equal chains), unsat

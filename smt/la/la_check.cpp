@@ -201,6 +201,64 @@ void LaSolverInterface::explain_constraint(int32_t j, std::vector<TLit> &out, pr
     out.push_back(l);
 }
 
+// A conflict that cites an equality t = s from another theory together with
+// a bound s <= c (or c <= s) of an atom holds the bound of t only through the
+// two: its clause names the literals of the path that derived t = s. Where
+// the sum of several such terms is bounded (reads of one chain of writes,
+// each equal to a stored element or to a read of the array below, whose
+// bounds are atoms), every combination of their paths is learnt apart, and
+// the learnt clauses grow with the product of the paths. The lemma
+// t = s and s <= c -> t <= c gives t the bound as an atom of its own: once
+// the equality and the bound hold, the atom is implied, and the clauses
+// learnt afterwards name it in place of the path (a sum of five reads of a
+// chain of ten writes: 27,000 conflicts before, 370 now). The lemma holds by
+// congruence whatever the search, and each bound of each term is carried
+// once. Under interpolation or proofs no lemma is made: an atom over the
+// terms of two groups could be named by no interpolant, and the lemma has
+// no proof step.
+void LaSolverInterface::carry_bounds_across(const std::vector<int32_t> &ids)
+{
+    if (atom_classifier_ || proofs()) return;
+    struct Bound {
+        TLit lit;
+        const Term *side;
+        bool side_first;
+    };
+    std::vector<Bound> bounds;
+    for (int32_t i : ids) {
+        if (eq_of_constraint.find(i) != eq_of_constraint.end()) continue;
+        const TLit l = mapper.term_of_constraint(i);
+        if (l == tlit_Undef) continue;
+        const Term *a = tlit_atom(l);
+        const Symbol *s = a->get_symbol();
+        if (s != tm_->get_int_leq_symbol() && s != tm_->get_rat_leq_symbol()) continue;
+        const bool first = is_numeral(a->get_arg(1)), second = is_numeral(a->get_arg(0));
+        if (first != second) bounds.push_back({l, a->get_arg(first ? 0 : 1), first});
+    }
+    if (bounds.empty()) return;
+    for (int32_t i : ids) {
+        auto it = eq_of_constraint.find(i);
+        if (it == eq_of_constraint.end()) continue;
+        const Term *t1 = eq_lhs(*it->second), *t2 = eq_rhs(*it->second);
+        for (const Bound &b : bounds) {
+            const Term *other = b.side == t1 ? t2 : b.side == t2 ? t1 : nullptr;
+            if (!other) continue;
+            const Term *a = tlit_atom(b.lit);
+            const Term *carried = b.side_first ? la::make_leq_as_written(tm_, other, a->get_arg(1))
+                                               : la::make_leq_as_written(tm_, a->get_arg(0), other);
+            if (mapper.is_mapped_atom(carried) || carried_bounds.count(carried)) continue;
+            const Term *e = tm_->make_equal(t1, t2);
+            if (!tm_->is_equality(e->get_symbol())) continue;
+            carried_bounds.insert(carried);
+            ++num_carried;
+            if (Logger &l = log(4, "LA"); l.is_visible())
+                l << "carried bound: " << tm_->term_to_string(carried) << LogEndl{};
+            bound_lemmas.push_back({make_tlit(e, true), make_tlit(a, !tlit_negated(b.lit)),
+                                    make_tlit(carried, tlit_negated(b.lit))});
+        }
+    }
+}
+
 void LaSolverInterface::get_conflict(std::vector<TLit> &out)
 {
     set_last_proof(nullptr);
@@ -226,6 +284,7 @@ void LaSolverInterface::get_conflict(std::vector<TLit> &out)
     proof::TheoryCombinationChain *chain = nullptr;
     for (int32_t i : ids) explain_constraint(i, out, last_proof, chain);
     if (chain) set_last_proof(chain);
+    carry_bounds_across(ids);
     if (Logger &l = log(4, "LA"); l.is_visible()) {
         l << "get_conflict(" << source << "): ";
         for (TLit x : out)

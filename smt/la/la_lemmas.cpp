@@ -1,6 +1,6 @@
 // Lemmas of the arithmetic adaptor: the integer layer's, unit lemmas for atoms
-// that linearisation alone decides, and equality splits
-// (= a b) or not (<= a b) or not (<= b a).
+// that linearisation alone decides, bounds carried across equalities from
+// other theories, and equality splits (= a b) or not (<= a b) or not (<= b a).
 #include "smt/la/la_proof.h"
 #include "smt/la/laz_proof.h"
 #include "smt/la/la_solver_interface.h"
@@ -10,7 +10,7 @@ namespace drev {
 
 bool LaSolverInterface::has_lemma()
 {
-    if (last_check_sat && (!split_queue.empty() || !unit_lemmas.empty())) return true;
+    if (last_check_sat && (!split_queue.empty() || !unit_lemmas.empty() || !bound_lemmas.empty())) return true;
     if (!int_solver) return false;
     if (!int_lemma.empty()) return true;
     bool flag = false;
@@ -46,6 +46,15 @@ TheoryLemmaInfo LaSolverInterface::get_next_lemma(std::vector<TLit> &out)
         info.flags = 0;
         return info;
     }
+    if (!bound_lemmas.empty()) {
+        const std::array<TLit, 3> c = bound_lemmas.back();
+        bound_lemmas.pop_back();
+        out.assign(c.begin(), c.end());
+        // by the carried bound, which retract_lemma forgets
+        info.handle = reinterpret_cast<uint64_t>(tlit_atom(c[2]));
+        info.flags = 11;
+        return info;
+    }
     if (split_queue.empty()) return info; // asked without a lemma: an empty clause record
     const Term *e = split_queue.pop();
     ++num_split;
@@ -77,6 +86,12 @@ TheoryLemmaInfo LaSolverInterface::get_next_lemma(std::vector<TLit> &out)
     return info;
 }
 
+void LaSolverInterface::pop()
+{
+    bound_lemmas.clear();
+    carried_bounds.clear();
+}
+
 proof::Proof *LaSolverInterface::get_lemma_proof(uint64_t)
 {
     proof::Proof *p = last_proof;
@@ -87,7 +102,11 @@ proof::Proof *LaSolverInterface::get_lemma_proof(uint64_t)
 void LaSolverInterface::retract_lemma(uint64_t handle)
 {
     const Term *atom = reinterpret_cast<const Term *>(handle);
-    if (atom && tm_->is_equality(atom->get_symbol())) schedule_split(atom);
+    if (atom && tm_->is_equality(atom->get_symbol())) {
+        schedule_split(atom);
+    } else if (atom) {
+        carried_bounds.erase(atom);
+    }
 }
 
 } // namespace drev

@@ -307,6 +307,7 @@ std::vector<std::pair<std::string, std::string>> LaSolverInterface::get_statisti
 {
     std::vector<std::pair<std::string, std::string>> out;
     out.push_back({"num equalities split", std::to_string(num_split)});
+    out.push_back({"num bounds carried across equalities", std::to_string(num_carried)});
     std::map<std::string, std::string> s;
     simplex->get_statistics(s);
     for (const char *k : {"num tableau rows", "num tableau variables", "avg tableau row length",

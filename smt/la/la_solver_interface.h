@@ -4,6 +4,7 @@
 // implied literals and explanations come back as literals.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -47,7 +48,7 @@ public:
     void new_decision_level() override;
     void backtrack(unsigned level) override;
     void push() override { simplex->initialize(); }
-    void pop() override {}
+    void pop() override;
     bool assume_literal(TLit lit) override;
     bool assume_theory_eq(const TheoryEq &eq) override;
     bool check(bool partial) override;
@@ -147,6 +148,10 @@ private:
     void pop_one();
     void retract_constraints_after(int32_t i);
     void schedule_split(const Term *eq);
+    // Queues, for each equality from another theory that the conflict of
+    // constraints ids cites beside a bound of an atom on one of its sides,
+    // the lemma that carries the bound to the other side.
+    void carry_bounds_across(const std::vector<int32_t> &ids);
     // The filter of negated equalities applies to eq: it is on, and the
     // formulas hold eq only positively.
     bool equality_filtered(const Term *eq) const;
@@ -187,6 +192,12 @@ private:
     uint64_t num_split = 0;
     // Unit lemmas of atoms whose constraint has no variable (last in, first out).
     std::vector<TLit> unit_lemmas;
+    // Lemmas t = s and a bound of s -> the bound of t, still to be handed
+    // out (the carried bound last), and the carried bounds made so far: both
+    // cleared by pop, whose scope may take their terms.
+    std::vector<std::array<TLit, 3>> bound_lemmas;
+    std::unordered_set<const Term *> carried_bounds;
+    uint64_t num_carried = 0;
     std::unordered_map<TermPair, uint64_t, PairHash> eq_pairs;
     // the theory equality each equality constraint was made for, by id:
     // looked up at every constraint popped on backtracking

@@ -1033,6 +1033,51 @@ long array_complete_checks(const std::string &solver, const std::string &path)
 
 } // namespace
 
+// Reads of one store chain whose sum a conflict bounds (the readbound
+// family): each read's equality to a stored element or to a read of the
+// array below comes to arithmetic from the equality solver, and the bound
+// the read takes from that term was cited through the literals of the
+// equality's path, so that every combination of paths was learnt apart
+// (N = 8: 63,000 conflicts, 12 s). The bound carried across the equality
+// gives each read an atom the learnt clauses name (N = 8: 250 conflicts).
+// Upper bounds as the family writes them, and lower bounds (a sum of reads
+// below 0 over elements at least 0), carried by atoms of the other
+// orientation; every answer judged by the campaign's judge (z3, the sat
+// model pinned).
+TEST(ArrDifferential, BoundsOfStoredElementsCarryToTheReadsOfTheirChain)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    const char *src = std::getenv("KORLIX_SOURCE_DIR");
+    Paths p = setup();
+    ASSERT_TRUE(src && !p.dir.empty());
+    const auto lower = [](const std::string &s) {
+        std::string t = std::regex_replace(s, std::regex(R"(\(> \(\+ 0 (.*)\) \d+\)\))"), "(< (+ 0 $1) 0))");
+        return std::regex_replace(t, std::regex(R"(\(<= \(select a (\d+)\) 3\))"), "(<= 0 (select a $1))");
+    };
+    struct Case {
+        const char *name;
+        bool sat, lower_bounds;
+    };
+    for (const Case &c : {Case{"upper", false, false}, Case{"upper, sat", true, false}, Case{"lower", false, true}}) {
+        std::string script = family_script("readbound", 8, "AUFLIA", c.sat);
+        ASSERT_FALSE(script.empty());
+        if (c.lower_bounds) {
+            const std::string before = script;
+            script = lower(script);
+            ASSERT_NE(script, before) << "the lower-bound variant left the script as it was";
+        }
+        std::ofstream(p.dir + "/c.smt2") << script << "(check-sat)\n" << (c.sat ? "(get-model)\n" : "");
+        const std::string out = campaign_judgement(p, src, p.dir + "/c.smt2", 100);
+        EXPECT_EQ(out.rfind("no failure", 0), 0u) << c.name << "\n" << out;
+        if (c.sat) continue;
+        const std::string stats = run("timeout 10 " + p.solver + " -s " + p.dir + "/c.smt2 2>&1");
+        std::smatch m;
+        ASSERT_TRUE(first_line(stats) == "unsat" && std::regex_search(stats, m, std::regex(R"(conflicts: (\d+) \()")))
+            << c.name << "\n" << stats;
+        EXPECT_LT(std::stol(m[1]), 2000) << c.name << "\n" << stats;
+    }
+}
+
 // Store chains (swaps undone in reverse, stores at distinct indices in two
 // orders, the same storing reads of a second array, where a read is not
 // followed down the chain at once, extensionality over equal chains), unsat

@@ -4582,8 +4582,9 @@ TEST(ArrDifferential, ArraysAndIfThenElseAfterSearchesWithoutThem)
 // a declared array: the search sees nothing of them, and the model store
 // values the reads before the array. The array's value must hold each such
 // read at its index wherever no store of the chain writes there (x5 :=
-// store(a6, x2, x4)[4] once had x5 = 2 beside a6 = K(3), x2 = 0). The
-// campaign's judge pins the model and every get-value answer into the
+// store(a6, x2, x4)[4] once had x5 = 2 beside a6 = K(3), x2 = 0), and an
+// ITE among them takes its value from its branch once its condition has one.
+// The campaign's judge pins the model and every get-value answer into the
 // script, and z3 must keep each check sat.
 TEST(ArrDifferential, ReadsThroughStoresOfEliminatedVariablesHoldInTheArray)
 {
@@ -4624,6 +4625,12 @@ TEST(ArrDifferential, ReadsThroughStoresOfEliminatedVariablesHoldInTheArray)
                 "(check-sat)\n(get-model)\n(get-value ((select a6 4) (select a6 x5) x5))\n(pop 1)\n"
                 "(check-sat-assuming ((= x5 (select (store a6 x2 x4) 4)) (not (= x5 (select a6 x5)))))\n"
                 "(get-model)\n(get-value ((select a6 4) (select a6 x5) x5))\n"},
+        // x4's ITE sits in the condition of the index ITE, whose branch x2
+        // it reads too: x2 must have its value before the inner ITE takes one
+        {"an ITE in the condition of an index",
+         ints + "(declare-fun x0 () Int)\n(assert (= x4 (ite (= (select a6 4) x2) (select a6 x5) y)))\n"
+                "(assert (xor p0 (= (select a6 (ite (= x4 x0) x2 x5)) x5)))\n(check-sat)\n(get-model)\n"
+                "(get-value ((select a6 4) x2 y x4 x5))\n"},
         {"bit-vector indices",
          "(set-logic QF_ABV)\n(declare-fun p0 () Bool)\n(declare-fun x2 () (_ BitVec 4))\n"
          "(declare-fun x4 () (_ BitVec 4))\n(declare-fun x5 () (_ BitVec 4))\n"

@@ -257,9 +257,17 @@ void ModelStore::do_build()
 int64_t ModelStore::value_arguments_first(const Term *c, int64_t k, std::unordered_set<const Term *> &entered)
 {
     std::vector<std::pair<const Term *, bool>> stack{{c, false}};
-    entered.insert(class_form(c));
     while (!stack.empty()) {
         auto [t, expanded] = stack.back();
+        // A class is entered when it is expanded, not when it is pushed: a
+        // class pushed below another (an ITE's branch beside its condition,
+        // whose own term ITE reads the same class) was otherwise passed over
+        // inside that other one, and the inner ITE took a fresh value before
+        // its condition had one, which its branches then disagreed with.
+        if (!expanded && !entered.insert(class_form(t)).second && t != c) {
+            stack.pop_back();
+            continue;
+        }
         const Term *v = get_normalized(t);
         if (expanded || is_model_value(v)) {
             stack.pop_back();
@@ -274,7 +282,7 @@ int64_t ModelStore::value_arguments_first(const Term *c, int64_t k, std::unorder
         }
         stack.back().second = true;
         for (uint64_t i = v->get_arity(); i-- > 0;)
-            if (entered.insert(class_form(v->get_arg(i))).second) stack.emplace_back(v->get_arg(i), false);
+            if (!entered.contains(class_form(v->get_arg(i)))) stack.emplace_back(v->get_arg(i), false);
     }
     return k;
 }

@@ -623,7 +623,18 @@ const Term *ModelStore::array_value(const Term *t, int64_t &k, bool own)
 {
     const Type *s = t->get_type();
     const Term *array = class_form(t);
-    std::vector<const Term *> reps, members, reads;
+    std::vector<const Term *> reps, members;
+    // the reads of the class, each with the indices of the stores it reads
+    // through: a read of a store chain over the class at an index none of
+    // the stores writes is a read of the class there. Such reads are valued
+    // before the class when the search never saw them (a variable that
+    // preprocessing defined as a read of a store over this array), and a
+    // value that left them out broke their definitions.
+    struct Read {
+        const Term *read;
+        std::vector<const Term *> through;
+    };
+    std::vector<Read> reads;
     // the values that classes hold, by normal form
     TermMap held;
     egraph_->get_classes(reps);
@@ -631,13 +642,22 @@ const Term *ModelStore::array_value(const Term *t, int64_t &k, bool own)
         members.clear();
         egraph_->get_class_members(r, members);
         for (const Term *m : members) {
-            if (tm_->is_array_read(m->get_symbol()) && egraph_->has_node(m->get_arg(0)) &&
-                egraph_->find_representative(m->get_arg(0)) == array)
-                reads.push_back(m);
+            if (tm_->is_array_read(m->get_symbol())) {
+                std::vector<const Term *> through;
+                const Term *b = m->get_arg(0);
+                while (!(egraph_->has_node(b) && egraph_->find_representative(b) == array) &&
+                       tm_->is_array_write(b->get_symbol())) {
+                    through.push_back(b->get_arg(1));
+                    b = b->get_arg(0);
+                }
+                if (egraph_->has_node(b) && egraph_->find_representative(b) == array)
+                    reads.push_back({m, std::move(through)});
+            }
             if (m->get_type() == s && is_model_value(m)) held.emplace(array_normal_form(m), m);
         }
     }
-    std::sort(reads.begin(), reads.end(), [](const Term *a, const Term *b) { return a->get_id() < b->get_id(); });
+    std::sort(reads.begin(), reads.end(),
+              [](const Read &a, const Read &b) { return a.read->get_id() < b.read->get_id(); });
     // a value for u, chosen now where it has none (an index or element that
     // is itself an array). The classes u's normal form is built of are
     // valued first, so that an index such as 2 * x takes its value from x's:
@@ -661,9 +681,20 @@ const Term *ModelStore::array_value(const Term *t, int64_t &k, bool own)
         return get_normalized(u);
     };
     std::vector<std::pair<const Term *, const Term *>> entries;
-    for (const Term *r : reads) {
+    for (const auto &[r, through] : reads) {
         const Term *i = value_of(r->get_arg(1), true);
         if (!i) continue;
+        // a store at the read's index gives the read its element, and says
+        // nothing of this array there
+        bool written = false;
+        for (const Term *j : through) {
+            const Term *jv = value_of(j, true);
+            if (!jv || array_normal_form(jv) == array_normal_form(i)) {
+                written = true;
+                break;
+            }
+        }
+        if (written) continue;
         const Term *x = value_of(r, false);
         if (std::none_of(entries.begin(), entries.end(), [i](const auto &e) { return e.first == i; }))
             entries.emplace_back(i, x);

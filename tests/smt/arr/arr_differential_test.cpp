@@ -4850,3 +4850,71 @@ TEST(ArrDifferential, ArraysOfArraysWithValuesAfterEveryCheckEnd)
         EXPECT_EQ(z3_answer(p.dir, pin_every_value(checks[i], model)), "sat") << "check " << i << "\n" << model;
     }
 }
+
+// Variables that top-level propagation defines as reads of store chains over
+// a declared array: the search sees nothing of them, and the model store
+// values the reads before the array. The array's value must hold each such
+// read at its index wherever no store of the chain writes there (x5 :=
+// store(a6, x2, x4)[4] once had x5 = 2 beside a6 = K(3), x2 = 0), and an
+// ITE among them takes its value from its branch once its condition has one.
+// The campaign's judge pins the model and every get-value answer into the
+// script, and z3 must keep each check sat.
+TEST(ArrDifferential, ReadsThroughStoresOfEliminatedVariablesHoldInTheArray)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    const char *src = std::getenv("KORLIX_SOURCE_DIR");
+    Paths p = setup();
+    ASSERT_TRUE(src && !p.dir.empty());
+    const std::string ints = "(set-logic QF_AUFLIA)\n"
+                             "(declare-fun p0 () Bool)\n(declare-fun x2 () Int)\n(declare-fun x4 () Int)\n"
+                             "(declare-fun x5 () Int)\n(declare-fun y () Int)\n"
+                             "(declare-fun a6 () (Array Int Int))\n(declare-fun a7 () (Array Int Int))\n";
+    const struct {
+        const char *name;
+        std::string script;
+    } cases[] = {
+        {"one store", ints + "(assert (xor p0 (= x5 (select a6 x5))))\n(assert (= x5 (select (store a6 x2 x4) 4)))\n"
+                             "(check-sat)\n(get-model)\n"
+                             "(get-value ((select a6 4) (select a6 x5) x5 (select (store a6 x2 x4) 4)))\n"},
+        {"two stores", ints + "(assert (= x5 (select (store (store a6 x2 x4) y 7) 4)))\n"
+                              "(assert (xor p0 (= x5 (select a6 x5))))\n"
+                              "(check-sat)\n(get-model)\n(get-value ((select a6 4) (select a6 x5) x5))\n"},
+        {"through an eliminated array", ints + "(assert (= a7 (store a6 x2 x4)))\n(assert (= x5 (select a7 4)))\n"
+                                               "(assert (xor p0 (= x5 (select a6 x5))))\n(check-sat)\n(get-model)\n"
+                                               "(get-value ((select a6 4) (select a7 4) (select a6 x5) x5))\n"},
+        {"over an eliminated store", ints + "(assert (= a6 (store a7 y 3)))\n(assert (xor p0 (= x5 (select a7 x5))))\n"
+                                            "(assert (= x5 (select (store a6 x2 x4) 4)))\n(check-sat)\n(get-model)\n"
+                                            "(get-value ((select a6 4) (select a7 4) (select a7 x5) x5))\n"},
+        {"nested in a read of a constant array",
+         ints + "(assert (= x5 (select (store (store ((as const (Array Int Int)) y) x2 x4) x4 x2)"
+                " (select (store a6 x2 x4) 4))))\n(assert (xor p0 (= x4 (select a6 x5))))\n"
+                "(check-sat)\n(get-model)\n(get-value ((select a6 4) (select a6 x5) x5))\n"},
+        {"under a function", ints + "(declare-fun f (Int) Int)\n(assert (= x5 (f (select (store a6 x2 x4) 4))))\n"
+                                    "(assert (= y (select (store a6 x2 x4) 4)))\n"
+                                    "(assert (xor p0 (= x5 (select a6 y))))\n(check-sat)\n(get-model)\n"
+                                    "(get-value ((select a6 4) (select a6 y) x5 y (f y)))\n"},
+        {"push, pop and assumptions",
+         ints + "(push 1)\n(assert (xor p0 (= x5 (select a6 x5))))\n(assert (= x5 (select (store a6 x2 x4) 4)))\n"
+                "(check-sat)\n(get-model)\n(get-value ((select a6 4) (select a6 x5) x5))\n(pop 1)\n"
+                "(check-sat-assuming ((= x5 (select (store a6 x2 x4) 4)) (not (= x5 (select a6 x5)))))\n"
+                "(get-model)\n(get-value ((select a6 4) (select a6 x5) x5))\n"},
+        // x4's ITE sits in the condition of the index ITE, whose branch x2
+        // it reads too: x2 must have its value before the inner ITE takes one
+        {"an ITE in the condition of an index",
+         ints + "(declare-fun x0 () Int)\n(assert (= x4 (ite (= (select a6 4) x2) (select a6 x5) y)))\n"
+                "(assert (xor p0 (= (select a6 (ite (= x4 x0) x2 x5)) x5)))\n(check-sat)\n(get-model)\n"
+                "(get-value ((select a6 4) x2 y x4 x5))\n"},
+        {"bit-vector indices",
+         "(set-logic QF_ABV)\n(declare-fun p0 () Bool)\n(declare-fun x2 () (_ BitVec 4))\n"
+         "(declare-fun x4 () (_ BitVec 4))\n(declare-fun x5 () (_ BitVec 4))\n"
+         "(declare-fun a6 () (Array (_ BitVec 4) (_ BitVec 4)))\n"
+         "(assert (xor p0 (= x5 (select a6 x5))))\n(assert (= x5 (select (store a6 x2 x4) #x4)))\n"
+         "(check-sat)\n(get-model)\n(get-value ((select a6 #x4) (select a6 x5) x5))\n"},
+    };
+    for (const auto &c : cases)
+        for (const char *opts : {"", "random_seed=3"}) {
+            std::ofstream(p.dir + "/c.smt2") << "; options: " << opts << "\n" << c.script;
+            const std::string out = campaign_judgement(p, src, p.dir + "/c.smt2", 100);
+            EXPECT_EQ(out.rfind("no failure", 0), 0u) << c.name << " [" << opts << "]\n" << out;
+        }
+}

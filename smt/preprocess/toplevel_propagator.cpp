@@ -1,6 +1,7 @@
 #include "smt/preprocess/toplevel_propagator.h"
 
 #include <algorithm>
+#include <set>
 
 #include "smt/dpll/foundation.h"
 #include "smt/preprocess/dag_walk.h"
@@ -188,6 +189,11 @@ void ToplevelPropagator::collect_dependencies(const Term *t, TermSet &deps)
         });
 }
 
+bool ToplevelPropagator::is_var_or_numeral(const Term *t) const
+{
+    return tm_->is_variable(t->get_symbol()) || tm_->get_number(t->get_symbol(), nullptr);
+}
+
 void ToplevelPropagator::collect_candidates(const Term *f, std::vector<std::pair<const Term *, const Term *>> &out)
 {
     visited_.clear();
@@ -196,6 +202,8 @@ void ToplevelPropagator::collect_candidates(const Term *f, std::vector<std::pair
     const Symbol *and_symbol = tm_->get_and_symbol();
     const Symbol *or_symbol = tm_->get_or_symbol();
     const Symbol *not_symbol = tm_->get_not_symbol();
+    // The top-level bounds a <= b met so far, by the ids of a and b.
+    std::set<std::pair<uint64_t, uint64_t>> bounds;
     while (!stack_.empty()) {
         const Term *t = stack_.back();
         stack_.pop_back();
@@ -225,7 +233,23 @@ void ToplevelPropagator::collect_candidates(const Term *f, std::vector<std::pair
                 continue;
             }
         }
-        auto rules = rules_.find(static_cast<uint32_t>(tm_->symbol_tag(t->get_symbol())));
+        // Two bounds a <= b and b <= a make the equality a = b a top-level
+        // fact, as in (and (<= i j) (<= j i)): arithmetic alone would find
+        // i and j equal, and the other solvers would hear of it only when
+        // the combination asks, after a search over the terms that read at
+        // i and j (a chain of reads decreasing from i to j ran for minutes).
+        // Only variables and numerals are paired: a bound on a sum pinned to
+        // one value stays a pair of bounds, as solving it for one of its
+        // variables gave integer arithmetic a system of thin strips on which
+        // its branching did not end.
+        const SymbolTag tag = tm_->symbol_tag(t->get_symbol());
+        if (tag == SymbolTag::LEQ && t->get_arity() == 2 && is_var_or_numeral(t->get_arg(0)) &&
+            is_var_or_numeral(t->get_arg(1))) {
+            const uint64_t a = t->get_arg(0)->get_id(), b = t->get_arg(1)->get_id();
+            if (bounds.contains({b, a})) stack_.push_back(tm_->make_equal(t->get_arg(0), t->get_arg(1)));
+            bounds.insert({a, b});
+        }
+        auto rules = rules_.find(static_cast<uint32_t>(tag));
         if (rules == rules_.end()) {
             continue;
         }

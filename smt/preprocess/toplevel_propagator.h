@@ -84,6 +84,7 @@ private:
     const Term *substitute_once(const Term *t, const TermMap &map);
     const Term *substitute_fully(const Term *t);
     void collect_variables(const Term *t, TermSet &out);
+    bool is_var_or_numeral(const Term *t) const;
     void collect_candidates(const Term *f, std::vector<std::pair<const Term *, const Term *>> &candidates);
     // The candidate variables occurring in `t`.
     void collect_dependencies(const Term *t, TermSet &deps);

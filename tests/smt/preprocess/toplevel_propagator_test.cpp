@@ -225,6 +225,66 @@ TEST_F(PropagatorFixture, DeeplySharedDefinitionsAreNotPrinted)
     }
 }
 
+// Propagates f and queues for z3 that the result is equisatisfiable with f
+// and that every model of it, extended by the recorded definitions,
+// satisfies f. Answers the number of variables eliminated.
+int propagate_and_judge(TermManager &tm, Z3Batch &z3, const Term *f, const std::string &what)
+{
+    RewriteStepList steps;
+    ToplevelPropagator tp(&tm, &steps);
+    tpsubst::make_default_rules(tp);
+    const Term *g = tp.propagate(f, 0);
+    std::vector<const Term *> reconstruction{g};
+    int eliminated = 0;
+    for (RewriteStep *s : steps) {
+        reconstruction.push_back(s->get_var()->get_type() == tm.get_bool_type()
+                                     ? tm.make_iff(s->get_var(), s->get_definition())
+                                     : tm.make_equal(s->get_var(), s->get_definition()));
+        ++eliminated;
+    }
+    z3.check_same({f}, {g}, what + " (equisatisfiable)");
+    reconstruction.push_back(tm.make_not(f));
+    z3.check(reconstruction, "unsat", what + " (models extend)");
+    return eliminated;
+}
+
+// Two top-level bounds a <= b and b <= a between variables and numerals
+// define a variable as an equality would; one bound, a bound that is not a
+// top-level fact, or bounds on a sum, define none.
+TEST_F(PropagatorFixture, OppositeBoundsDefineAVariable)
+{
+    if (!drev::test::have_z3()) {
+        GTEST_SKIP() << "z3 not installed";
+    }
+    const Term *z = fx.var("z", tm.get_int_type());
+    const Term *s = fx.var("s", tm.get_real_type());
+    const Term *three = fx.num(3);
+    const Term *x1 = tm.make_plus(x, fx.num(1));
+    const Term *rest = tm.make_leq(z, x);
+    auto all = [&](const Term *a, const Term *b, const Term *c) { return tm.make_and(tm.make_and(a, b), c); };
+    struct Case {
+        const char *name;
+        const Term *f;
+        int eliminated;
+    } cases[] = {
+        {"x <= y, y <= x", all(tm.make_leq(x, y), rest, tm.make_leq(y, x)), 1},
+        {"x <= 3, 3 <= x", all(tm.make_leq(x, three), rest, tm.make_leq(three, x)), 1},
+        // a sum pinned to one value is left to arithmetic
+        {"x + 1 <= y, y <= x + 1", all(tm.make_leq(x1, y), rest, tm.make_leq(y, x1)), 0},
+        {"reals", all(tm.make_leq(r, s), tm.make_leq(s, r), tm.make_leq(s, fx.num(2))), 1},
+        {"unsatisfiable once one", all(tm.make_leq(x, y), tm.make_leq(y, x), tm.make_not(tm.make_leq(y, x1))), 1},
+        {"under a negated disjunction",
+         tm.make_not(tm.make_or(tm.make_or(tm.make_not(tm.make_leq(x, y)), tm.make_not(tm.make_leq(y, x))), p)), 2},
+        {"one direction twice", all(tm.make_leq(x, y), rest, tm.make_leq(x, y)), 0},
+        {"one bound in a disjunction", tm.make_and(tm.make_or(tm.make_leq(x, y), p), tm.make_leq(y, x)), 0},
+    };
+    Z3Batch z3(tm);
+    for (const Case &c : cases) {
+        EXPECT_EQ(propagate_and_judge(tm, z3, c.f, c.name), c.eliminated) << c.name;
+    }
+    z3.run();
+}
+
 // Runs the propagator over generated formulas and has z3 judge each result.
 void judge_propagation(Logic logic, unsigned first_seed, int count)
 {
@@ -236,21 +296,7 @@ void judge_propagation(Logic logic, unsigned first_seed, int count)
         const unsigned seed = first_seed + unsigned(i);
         Generator gen(fx, logic, seed);
         const Term *f = tm.make_and(gen.formula(), gen.formula());
-        RewriteStepList steps;
-        ToplevelPropagator tp(&tm, &steps);
-        tpsubst::make_default_rules(tp);
-        const Term *g = tp.propagate(f, 0);
-        std::vector<const Term *> reconstruction{g};
-        for (RewriteStep *s : steps) {
-            reconstruction.push_back(s->get_var()->get_type() == tm.get_bool_type()
-                                         ? tm.make_iff(s->get_var(), s->get_definition())
-                                         : tm.make_equal(s->get_var(), s->get_definition()));
-            ++eliminated;
-        }
-        const std::string what = std::string(logic_name(logic)) + " seed " + std::to_string(seed);
-        z3.check_same({f}, {g}, what + " (equisatisfiable)");
-        reconstruction.push_back(tm.make_not(f));
-        z3.check(reconstruction, "unsat", what + " (models extend)");
+        eliminated += propagate_and_judge(tm, z3, f, std::string(logic_name(logic)) + " seed " + std::to_string(seed));
     }
     EXPECT_GT(eliminated, count / 2) << "the generator should give the propagator work";
     const std::vector<std::string> lines = z3.run();

@@ -3,6 +3,7 @@
 // constraints (the asserted integer constraints tight at the rational model,
 // read as equations), or on a single defining constraint.
 #include <algorithm>
+#include <map>
 #include <gmpxx.h>
 
 #include "smt/itp/atom_classifier.h"
@@ -38,7 +39,7 @@ bool IntSolver::branch_and_bound(std::unordered_set<const Term *> &lemma_atoms, 
             if (!lemma.empty()) ++stat_extended_lemmas;
         }
     }
-    if (lemma.empty()) {
+    if (lemma.empty() && !make_bb_lemma_on_thin_row()) {
         make_bb_lemma_from_violated_var();
         ++stat_normal_lemmas;
     }
@@ -86,6 +87,72 @@ void IntSolver::make_bb_lemma_from_violated_var()
     record_lemma_atom(lemma[0], false);
     record_lemma_atom(lemma[1], false);
     branch_candidates.clear();
+}
+
+// On a problem with an unbounded integer variable, a row held between two
+// bounds one apart is split before any variable is: either side fixes the
+// row, a fixed row joins the equational check, and so these splits end. The
+// variable branches along such strips need not: three strips of width one
+// in four unbounded variables, with no integer point between them, kept them
+// going for ever (their cuts grew, and once the rational model was held by
+// cut rows alone no cut was allowed).
+bool IntSolver::make_bb_lemma_on_thin_row()
+{
+    struct Range {
+        bool has_lower = false, has_upper = false;
+        la::DeltaValue lower, upper;
+    };
+    std::map<int32_t, Range> ranges;
+    std::unordered_set<int64_t> on_trail;
+    for (const Asserted &a : asserted()) {
+        on_trail.insert(a.id);
+        if (!slacks->is_slack(a.var) && !is_int_var(a.var)) continue;
+        Range &r = ranges[a.var];
+        if (a.kind == la::Solver::LOWER || a.kind == la::Solver::EQUAL) {
+            if (!r.has_lower || a.bound > r.lower) r.has_lower = true, r.lower = a.bound;
+        }
+        if (a.kind == la::Solver::UPPER || a.kind == la::Solver::EQUAL) {
+            if (!r.has_upper || a.bound < r.upper) r.has_upper = true, r.upper = a.bound;
+        }
+    }
+    bool unbounded = false;
+    for (int32_t v : slacks->get_variables()) {
+        if (slacks->is_slack(v) || !is_int_var(v)) continue;
+        auto it = ranges.find(v);
+        if (it == ranges.end() || !it->second.has_lower || !it->second.has_upper) {
+            unbounded = true;
+            break;
+        }
+    }
+    if (!unbounded) return false;
+    for (const auto &[v, r] : ranges) {
+        if (!slacks->is_slack(v) || !r.has_lower || !r.has_upper) continue;
+        la::LinearCombination in;
+        Number scale;
+        // The split atoms are written over the row's own coefficients.
+        if (!integral_definition(v, in, scale) || scale != Number(1)) continue;
+        const Number lo = ceil_of(r.lower);
+        if (floor_of(r.upper) != lo + Number(1)) continue;
+        const Term *x = term_of_var(v);
+        if (!x) continue;
+        const Term *below = la::make_leq_as_written(tm, x, tables.numeral_of(lo));
+        // A split already taken that left the row thin (its atom read as a
+        // bound on another row) would only be taken again.
+        auto it = mapper->atom_ids.find(below);
+        if (it != mapper->atom_ids.end()) {
+            const auto [pos, neg] = it->second;
+            if ((pos != 0 && on_trail.count(pos)) || (neg != 0 && on_trail.count(neg))) continue;
+        }
+        lemma = {below, la::make_leq_as_written(tm, tables.numeral_of(lo + Number(1)), x)};
+        if (log_visible(4)) say(4, "B&B clause on a thin row: ", literal_text(lemma[0]), " | ", literal_text(lemma[1]));
+        lemma_is_extended = false;
+        record_lemma_atom(lemma[0], false);
+        record_lemma_atom(lemma[1], false);
+        branch_candidates.clear();
+        ++stat_thin_row_lemmas;
+        return true;
+    }
+    return false;
 }
 
 void IntSolver::find_defining_constraints()

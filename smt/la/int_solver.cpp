@@ -389,6 +389,7 @@ void IntSolver::get_statistics(std::vector<std::pair<std::string, std::string>> 
         {"num internal branch and bound branches", stat_ibb_branches},
         {"num normal branch and bound lemmas", stat_normal_lemmas},
         {"num extended branch and bound lemmas", stat_extended_lemmas},
+        {"num thin row branch and bound lemmas", stat_thin_row_lemmas},
     };
     for (const auto &[name, n] : rows) out.emplace_back(name, std::to_string(n));
 }

@@ -162,6 +162,8 @@ public:
     bool derive_cut();
     void make_bb_lemma_from_cut();
     void make_bb_lemma_from_violated_var();
+    // False when no integer variable is unbounded or no row is thin.
+    bool make_bb_lemma_on_thin_row();
     // False when no defining constraint is an inequality with an atom.
     bool make_extended_bb_lemma();
     // Under interpolation: the cut's symbols all belong to one group.
@@ -284,7 +286,8 @@ public:
     std::vector<std::pair<const proof::Proof *, int32_t>> tightening_origins;
 
     uint64_t stat_equational = 0, stat_substitution = 0, stat_ibb_calls = 0, stat_ibb_timeouts = 0,
-             stat_ibb_conflicts = 0, stat_ibb_branches = 0, stat_normal_lemmas = 0, stat_extended_lemmas = 0;
+             stat_ibb_conflicts = 0, stat_ibb_branches = 0, stat_normal_lemmas = 0, stat_extended_lemmas = 0,
+             stat_thin_row_lemmas = 0;
 
     // Whether a message at the level would be written (to skip building
     // texts nobody reads).

@@ -357,6 +357,33 @@ TEST_F(LiaDifferential, ThinStripsWithoutEnd)
     }
 }
 
+// Thin strips again, one of them written as an equation. Preprocessing solves
+// an equation with a unit coefficient into a substitution, which leaves only
+// strips of width one (two bounds one apart) with larger coefficients in the
+// other unbounded variables: there the variable branches ran along the strips
+// for ever and the cuts grew. The first case is the second fixed one of
+// ThinStripsWithoutEnd with its third strip as an equation; the second ran
+// past a minute as well (as did 7 in 300 of its kind, all unsatisfiable); the
+// last is satisfiable, for its model.
+TEST_F(LiaDifferential, ThinStripsWithAnEquation)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"(<= (- 4) (+ (* 2 x0) (* (- 7) x1) (* 2 x2) (* 3 x3) (* 6 x4)) (- 3))",
+         "(<= (- 8) (+ (* (- 7) x0) (* (- 1) x1) (* (- 1) x2) (* 3 x3) (* (- 5) x4)) (- 7))",
+         "(= (+ (* (- 7) x0) x1 (* 7 x2) (* (- 4) x3) (* (- 7) x4)) (- 8))",
+         "(<= 2 (+ (* 7 x0) (* 6 x1) (* 6 x2) (* 2 x3) x4) 3)"},
+        {"(= (+ (* (- 4) x0) x1 (* (- 4) x2) (* 2 x3) x4) (- 7))",
+         "(<= 4 (+ (* 5 x0) (* 7 x1) (* (- 5) x2) (* (- 6) x3) (* (- 7) x4)) 5)",
+         "(<= 5 (+ (* 7 x0) (* 6 x1) (* (- 2) x2) x3 (* (- 2) x4)) 6)",
+         "(<= (- 1) (+ (* (- 2) x0) x1 (* (- 1) x2) (* 4 x3) (* 5 x4)) 0)"},
+        {"(= (+ (* 3 x0) x1 (* (- 6) x2) (* 5 x3) (* (- 7) x4)) 2)",
+         "(<= 1 (+ (* 6 x0) (* (- 3) x1) (* 4 x2) (* 7 x3) x4) 2)",
+         "(<= (- 9) (+ (* (- 5) x0) (* 2 x1) (* 7 x2) (* (- 4) x3) (* 6 x4)) (- 8))"},
+    };
+    for (size_t i = 0; i < cases.size(); ++i)
+        check_instance(Family{"QF_LIA", decls(5), cases[i]}, "strips with an equation " + std::to_string(i), true);
+}
+
 // Scripts with push and pop: what the integer layer learnt (branch atoms,
 // rewrites, the internal search's model) must not outlive the scope it was
 // learnt in. The whole output is compared with z3's.

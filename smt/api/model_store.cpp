@@ -637,6 +637,9 @@ const Term *ModelStore::array_value(const Term *t, int64_t &k, bool own)
     std::vector<Read> reads;
     // the values that classes hold, by normal form
     TermMap held;
+    auto in_class = [&](const Term *b) {
+        return egraph_->has_node(b) && egraph_->find_representative(b) == array;
+    };
     egraph_->get_classes(reps);
     for (const Term *r : reps) {
         members.clear();
@@ -645,13 +648,9 @@ const Term *ModelStore::array_value(const Term *t, int64_t &k, bool own)
             if (tm_->is_array_read(m->get_symbol())) {
                 std::vector<const Term *> through;
                 const Term *b = m->get_arg(0);
-                while (!(egraph_->has_node(b) && egraph_->find_representative(b) == array) &&
-                       tm_->is_array_write(b->get_symbol())) {
+                for (; !in_class(b) && tm_->is_array_write(b->get_symbol()); b = b->get_arg(0))
                     through.push_back(b->get_arg(1));
-                    b = b->get_arg(0);
-                }
-                if (egraph_->has_node(b) && egraph_->find_representative(b) == array)
-                    reads.push_back({m, std::move(through)});
+                if (in_class(b)) reads.push_back({m, std::move(through)});
             }
             if (m->get_type() == s && is_model_value(m)) held.emplace(array_normal_form(m), m);
         }

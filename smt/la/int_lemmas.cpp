@@ -98,35 +98,22 @@ void IntSolver::make_bb_lemma_from_violated_var()
 // cut rows alone no cut was allowed).
 bool IntSolver::make_bb_lemma_on_thin_row()
 {
-    struct Range {
-        bool has_lower = false, has_upper = false;
-        la::DeltaValue lower, upper;
-    };
-    std::map<int32_t, Range> ranges;
+    const std::vector<Asserted> all = asserted();
     std::unordered_set<int64_t> on_trail;
-    for (const Asserted &a : asserted()) {
-        on_trail.insert(a.id);
-        if (!slacks->is_slack(a.var) && !is_int_var(a.var)) continue;
-        Range &r = ranges[a.var];
-        if (a.kind == la::Solver::LOWER || a.kind == la::Solver::EQUAL) {
-            if (!r.has_lower || a.bound > r.lower) r.has_lower = true, r.lower = a.bound;
-        }
-        if (a.kind == la::Solver::UPPER || a.kind == la::Solver::EQUAL) {
-            if (!r.has_upper || a.bound < r.upper) r.has_upper = true, r.upper = a.bound;
-        }
-    }
+    for (const Asserted &a : all) on_trail.insert(a.id);
+    const std::map<int32_t, TightBounds> ranges = tightest_bounds(all);
     bool unbounded = false;
     for (int32_t v : slacks->get_variables()) {
         if (slacks->is_slack(v) || !is_int_var(v)) continue;
         auto it = ranges.find(v);
-        if (it == ranges.end() || !it->second.has_lower || !it->second.has_upper) {
+        if (it == ranges.end() || it->second.lower_id == 0 || it->second.upper_id == 0) {
             unbounded = true;
             break;
         }
     }
     if (!unbounded) return false;
     for (const auto &[v, r] : ranges) {
-        if (!slacks->is_slack(v) || !r.has_lower || !r.has_upper) continue;
+        if (!slacks->is_slack(v) || r.lower_id == 0 || r.upper_id == 0) continue;
         la::LinearCombination in;
         Number scale;
         // The split atoms are written over the row's own coefficients.

@@ -245,18 +245,11 @@ bool IntSolver::quick_check()
 
 bool IntSolver::first_check() { return bounds_check() && equations_check(); }
 
-// An integer row whose bounds admit no multiple of the gcd of its
-// coefficients is infeasible: 1 <= 3x - 3y <= 2 has no integer solution
-// although it has rational ones, and branching alone would never end.
-bool IntSolver::bounds_check()
+std::map<int32_t, IntSolver::TightBounds> IntSolver::tightest_bounds(const std::vector<Asserted> &all)
 {
-    struct Pair {
-        int32_t lower_id = 0, upper_id = 0;
-        la::DeltaValue lower, upper;
-    };
-    std::map<int32_t, Pair> by_var;
-    for (const Asserted &a : asserted()) {
-        Pair &p = by_var[a.var];
+    std::map<int32_t, TightBounds> by_var;
+    for (const Asserted &a : all) {
+        TightBounds &p = by_var[a.var];
         if (a.kind == la::Solver::LOWER || a.kind == la::Solver::EQUAL) {
             if (p.lower_id == 0 || a.bound > p.lower) p.lower_id = a.id, p.lower = a.bound;
         }
@@ -264,7 +257,15 @@ bool IntSolver::bounds_check()
             if (p.upper_id == 0 || a.bound < p.upper) p.upper_id = a.id, p.upper = a.bound;
         }
     }
-    for (const auto &[v, p] : by_var) {
+    return by_var;
+}
+
+// An integer row whose bounds admit no multiple of the gcd of its
+// coefficients is infeasible: 1 <= 3x - 3y <= 2 has no integer solution
+// although it has rational ones, and branching alone would never end.
+bool IntSolver::bounds_check()
+{
+    for (const auto &[v, p] : tightest_bounds(asserted())) {
         if (p.lower_id == 0 || p.upper_id == 0) continue;
         la::LinearCombination in;
         Number scale;

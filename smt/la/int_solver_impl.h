@@ -312,6 +312,13 @@ private:
     std::vector<int32_t> trail_ids() const;
     std::optional<std::pair<int32_t, Number>> fractional_var();
     bool bounds_check();
+    // The tightest asserted bounds of each variable with any (ids 0 where a
+    // side has none), for the bounds check and the thin-row split.
+    struct TightBounds {
+        int32_t lower_id = 0, upper_id = 0;
+        la::DeltaValue lower, upper;
+    };
+    static std::map<int32_t, TightBounds> tightest_bounds(const std::vector<Asserted> &all);
     bool equations_check();
     const Term *term_of_combination(const la::LinearCombination &lc);
     // search: may_search, and the problem is one the internal search is for

@@ -276,7 +276,7 @@ private:
             drev_free(text);
         }
     }
-    std::string value_text(const Term *v);
+    std::string value_text(const Term *v, const drev::Type *sort = nullptr);
     // the group an assertion names with :interpolation-group ("" for none)
     std::string group_name(const Term *t) const
     {
@@ -313,15 +313,11 @@ private:
     std::set<std::string> user_keys_;
 };
 
-std::string SolvingReader::value_text(const Term *v)
+std::string SolvingReader::value_text(const Term *v, const drev::Type *sort)
 {
     if (!v) return "?";
-    std::ostringstream os;
-    if (v->get_arity() == 0 && v->get_symbol()->get_name()[0] == '@')
-        os << v->get_symbol()->get_name();
-    else
-        printer_.print_term(os, v);
-    return os.str();
+    if (v->get_arity() == 0 && v->get_symbol()->get_name()[0] == '@') return v->get_symbol()->get_name();
+    return printer_.value_text(v, sort);
 }
 
 void SolvingReader::get_model()
@@ -348,8 +344,8 @@ void SolvingReader::get_model()
         const Term *c = term(drev_make_constant(env_, d));
         auto found = values.find(c);
         const Term *value = found != values.end() ? found->second : term(drev_get_model_value(env_, handle(c)));
-        std::cout << "  (define-fun " << name << " () " << printer_.print_sort(c->get_type()) << " " << value_text(value)
-                  << ")" << std::endl;
+        std::cout << "  (define-fun " << name << " () " << printer_.print_sort(c->get_type()) << " "
+                  << value_text(value, c->get_type()) << ")" << std::endl;
     }
     std::cout << ")" << std::endl;
 }
@@ -391,7 +387,7 @@ void SolvingReader::get_value(const Texts &texts)
             error_response(drev_last_error_message(env_));
             return;
         }
-        answer << (i ? "\n " : "") << "(" << texts[i] << " " << value_text(term(v)) << ")";
+        answer << (i ? "\n " : "") << "(" << texts[i] << " " << value_text(term(v), term(t)->get_type()) << ")";
     }
     std::cout << answer.str() << ")" << std::endl;
 }

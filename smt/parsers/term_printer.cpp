@@ -399,7 +399,7 @@ std::string SmtLibTermPrinter::numeral_text(const Symbol *s, const Number &v)
     return number_text(v);
 }
 
-std::string SmtLibTermPrinter::number_text(const Number &n) const
+std::string SmtLibTermPrinter::number_text(const Number &n, bool as_real) const
 {
     std::string text;
     const bool negative = n.sign() < 0;
@@ -407,15 +407,42 @@ std::string SmtLibTermPrinter::number_text(const Number &n) const
         text = smtlib1 ? "(~ " : "(- ";
     }
     Number a = n.abs();
+    const char *point = as_real ? ".0" : "";
     if (a.is_integer()) {
-        text += a.to_str();
+        text += a.to_str() + point;
     } else {
-        text += "(/ " + a.numerator().to_str() + " " + a.denominator().to_str() + ")";
+        text += "(/ " + a.numerator().to_str() + point + " " + a.denominator().to_str() + point + ")";
     }
     if (negative) {
         text += ")";
     }
     return text;
+}
+
+std::string SmtLibTermPrinter::value_text(const Term *v, const Type *sort)
+{
+    TermManager *m = manager_;
+    Number value;
+    const Type *index = nullptr;
+    const Type *element = nullptr;
+    if (!sort) {
+        // no sort to write the value as: the term as it is
+    } else if (v->get_arity() == 0 && sort == m->get_real_type() && m->get_number(v->get_symbol(), &value)) {
+        return number_text(value, true);
+    } else if (m->is_array_type(sort, &index, &element) && v->get_type() == sort) {
+        switch (m->symbol_tag(v->get_symbol())) {
+        case SymbolTag::ARRAY_CONST:
+            return "(" + print_symbol_name(v->get_symbol()) + " " + value_text(v->get_arg(0), element) + ")";
+        case SymbolTag::ARRAY_WRITE:
+            return "(store " + value_text(v->get_arg(0), sort) + " " + value_text(v->get_arg(1), index) + " " +
+                   value_text(v->get_arg(2), element) + ")";
+        default:
+            break;
+        }
+    }
+    std::ostringstream out;
+    print_term(out, v);
+    return out.str();
 }
 
 std::string SmtLibTermPrinter::bv_binary_text(const Number &value, size_t width) const

@@ -75,7 +75,13 @@ public:
     std::string print_sort(const Type *sort);
     std::string print_symbol_name(const Symbol *s);
     std::string quote_name(const std::string &name) const;
-    std::string number_text(const Number &n) const;
+    // `as_real` writes the numeral as a decimal (2.0, (/ 5.0 2.0)), the form a
+    // constant of sort Real takes where integers are not read as reals.
+    std::string number_text(const Number &n, bool as_real = false) const;
+    // A model value as a constant of `sort`: numerals of sort Real are written
+    // as decimals, also as the elements and indices of array values (strict
+    // readers refuse an integer element in a constant array over reals).
+    std::string value_text(const Term *v, const Type *sort);
     std::string bv_binary_text(const Number &value, size_t width) const;
     std::string bv_hex_text(const Number &value, size_t width) const;
     bool is_interpreted(const Symbol *s) const { return manager_->is_interpreted(s); }

@@ -4918,3 +4918,35 @@ TEST(ArrDifferential, ReadsThroughStoresOfEliminatedVariablesHoldInTheArray)
             EXPECT_EQ(out.rfind("no failure", 0), 0u) << c.name << " [" << opts << "]\n" << out;
         }
 }
+
+// Models of arrays over the reals: the elements (and real indices) of an
+// array value are written as decimals. An integer numeral as the element of a
+// constant array over the reals is a sort error to z3 and cvc5, so such
+// models could not be judged at all ("model-unjudged"): the campaign's judge
+// must read every model and get-value answer here and find them right.
+TEST(ArrDifferential, ArraysOverTheRealsGiveModelsTheJudgesRead)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    const char *src = std::getenv("KORLIX_SOURCE_DIR");
+    Paths p = setup();
+    ASSERT_TRUE(src && !p.dir.empty());
+    const std::string decls = "(set-logic QF_AUFLIRA)\n(declare-fun a () (Array Int Real))\n"
+                              "(declare-fun b () (Array Real Real))\n(declare-fun x () Real)\n"
+                              "(declare-fun i () Int)\n";
+    const std::vector<std::string> scripts = {
+        decls + "(assert (> (select a i) 1.5))\n(assert (= (select b 0.5) x))\n(assert (> x 2.0))\n"
+                "(assert (= (select (store a 3 x) 4) (select b (to_real i))))\n(check-sat)\n(get-model)\n"
+                "(get-value ((select a 7) (store b 1.0 x) (select b (- 0.25))))\n",
+        // negative and integral values, an element equal to another array's
+        decls + "(assert (< (select a 0) (- 3.0)))\n(assert (= (select b (select a 0)) (- x 0.5)))\n"
+                "(assert (= x (select a 1)))\n(assert (not (= (select b 2.0) (select b x))))\n"
+                "(push 1)\n(assert (= x 4.0))\n(check-sat)\n(get-model)\n(pop 1)\n"
+                "(check-sat)\n(get-model)\n(get-value ((store a i (/ 1.0 3.0)) (select b x)))\n",
+    };
+    for (const std::string &script : scripts)
+        for (const char *opts : {"", "random_seed=5"}) {
+            std::ofstream(p.dir + "/c.smt2") << "; options: " << opts << "\n" << script;
+            const std::string out = campaign_judgement(p, src, p.dir + "/c.smt2", 100);
+            EXPECT_EQ(out.rfind("no failure", 0), 0u) << "[" << opts << "]\n" << script << out;
+        }
+}

@@ -1732,6 +1732,12 @@ def main():
     k.add_argument('--timeout', type=int, default=20)
     k.add_argument('--solver', default=None)
     a = ap.parse_args()
+    # the generators name logics without their QF_ prefix (every script is
+    # quantifier-free); take the SMT-LIB name too rather than write QF_QF_...
+    if a.cmd == 'gen':
+        a.logic = a.logic.removeprefix('QF_')
+    elif a.cmd == 'run':
+        a.logic = [name.removeprefix('QF_') for name in a.logic]
     if a.cmd == 'gen':
         print('\n'.join(generate(a.logic, a.seed)))
     elif a.cmd == 'run':

@@ -23,6 +23,15 @@
 // and the models of the short rows first are the ones their searches were
 // tuned on (a clock-agreement system of 115 rows took twice the queries with
 // the largest violation first); a relaxation's checks need five to twenty.
+// Wide tableaux over the reals (far more columns than rows) pick the largest
+// violation from the first iteration whatever the recent checks needed: a
+// fixed-charge supply problem of 46 rows over 480 columns has one row over
+// every variable (the total cost), violated at most checks and always the
+// longest, so the short rows first repaired it last, after the rows it then
+// pushed out again. Its checks took 70 pivots per conflict; with the largest
+// violation first 21, and the median time over 30 runs fell from 4.3 s to
+// 1.7 s (at 31 rows, from 0.86 s to 0.20 s). Most of its checks need no
+// pivot, so the average over the recent checks could not tell.
 #include <algorithm>
 
 #include "smt/la/simplex.h"
@@ -85,7 +94,7 @@ int32_t Solver::select_leaving_var(ValueVector &vals, long n)
 {
     const int64_t threshold = greedy_threshold_option != 0 ? greedy_threshold_option : greedy_threshold;
     const bool bland = n >= threshold;
-    const bool furthest = n > short_rows_first_iterations ||
+    const bool furthest = n > short_rows_first_iterations || wide_real_tableau() ||
                           (!integer_vars && recent_pivots >= furthest_first_recent_pivots &&
                            tableau.row_count() >= furthest_first_rows);
     selection_scratch.clear();

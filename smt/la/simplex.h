@@ -314,6 +314,17 @@ public:
     // average, every iteration picks the largest violation.
     static constexpr size_t furthest_first_rows = 100;
     static constexpr double furthest_first_recent_pivots = 2.0;
+    // Tableaux over the reals with at least furthest_first_rows_wide rows and
+    // furthest_first_width times as many non-basic columns as rows pick the
+    // largest violation from the first iteration of every check, whatever
+    // the recent checks needed (see pivoting.cpp).
+    static constexpr size_t furthest_first_rows_wide = 16;
+    static constexpr size_t furthest_first_width = 4;
+    bool wide_real_tableau() const
+    {
+        const size_t rows = tableau.row_count();
+        return !integer_vars && rows >= furthest_first_rows_wide && tableau.column_count() >= furthest_first_width * rows;
+    }
     // Pivots per check, averaged with a weight of 1/16 on the last check.
     double recent_pivots = 0;
     // Whether an integer variable was registered (set by the adaptor).

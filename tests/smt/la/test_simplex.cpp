@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <map>
 #include <random>
@@ -373,6 +374,116 @@ TEST(SimplexCore, LargeRealTableauConflictIsTheShortestFailingRow)
     EXPECT_EQ(std::count(c.begin(), c.end(), short_row), 1);
     EXPECT_LE(c.size(), 3u);
     h.judge(ok, asserted, "two failing rows");
+}
+
+// A fixed-charge supply system: depots that deliver to customers only when
+// open (the fixed cost then paid, the deliveries under a capacity; closed,
+// no cost and nothing delivered), every demand met, the total cost under a
+// bound. Its tableau is few rows over many columns, with one row (the cost)
+// over every variable: over the reals every check picks the largest
+// violation first, with integer variables the shortest row. The depots are
+// opened or closed one by one, a choice that conflicts is undone and the
+// other one tried, both kept as the search goes on: every conflict must be
+// unsat to z3, and the final state sat with a model meeting every assertion.
+TEST(SimplexCore, FixedChargeSystemsAgreeWithZ3UnderBothPivotRules)
+{
+    if (!la_test::have_tool("z3")) GTEST_SKIP() << "z3 not installed";
+    std::mt19937 rng(23);
+    const int depots = 12, customers = 6;
+    const int n = depots * customers + depots;
+    auto ship = [&](int i, int j) { return 1 + i * customers + j; };
+    auto fixed = [&](int i) { return 1 + depots * customers + i; };
+    for (int round = 0; round < 6; ++round) {
+        Harness h(n, false);
+        h.core.integer_vars = round % 3 == 2;
+        int next_slack = n + 1;
+        int next_row = 0;
+        auto bound = [&](const Lin &c, int var) {
+            const int id = static_cast<int>(h.cs.size()) + 1;
+            h.cs.push_back(c);
+            const DeltaValue b = DeltaValue::make(c.b, 0);
+            if (c.op == 1) h.core.tell_upper_bound(id, var, b);
+            if (c.op == 4) h.core.tell_lower_bound(id, var, b);
+            if (c.op == 2) h.core.tell_equality(id, var, b);
+            return id;
+        };
+        // A row of its own slack, bounded by each of the constraints given.
+        auto row = [&](std::vector<std::pair<int, Number>> terms, std::vector<std::pair<int, long>> bounds) {
+            const int slack = next_slack++;
+            LinearCombination r;
+            for (auto &[v, a] : terms) r.add_term(v, a);
+            r.add_term(slack, Number(-1));
+            r.mark_solved(slack);
+            h.core.tell_equation(-(++next_row), r);
+            std::vector<int> ids;
+            for (auto &[op, b] : bounds) ids.push_back(bound(lin(terms, op, Number(b)), slack));
+            return ids;
+        };
+        std::vector<int> base;
+        std::vector<std::array<int, 4>> choice(depots); // open: f = cost, sum <= cap; closed: f = 0, sum <= 0
+        std::vector<std::pair<int, Number>> cost;
+        long demand = 0;
+        for (int i = 0; i < depots; ++i) {
+            const long fixed_cost = 20 + static_cast<long>(rng() % 41), cap = 10 + static_cast<long>(rng() % 21);
+            std::vector<std::pair<int, Number>> total;
+            for (int j = 0; j < customers; ++j) {
+                base.push_back(bound(lin({{ship(i, j), Number(1)}}, 4, Number(0)), ship(i, j)));
+                total.push_back({ship(i, j), Number(1)});
+                cost.push_back({ship(i, j), Number(1 + static_cast<long>(rng() % 9))});
+            }
+            cost.push_back({fixed(i), Number(1)});
+            const std::vector<int> sums = row(total, {{1, cap}, {1, 0}});
+            choice[static_cast<size_t>(i)] = {bound(lin({{fixed(i), Number(1)}}, 2, Number(fixed_cost)), fixed(i)),
+                                              sums[0],
+                                              bound(lin({{fixed(i), Number(1)}}, 2, Number(0)), fixed(i)), sums[1]};
+        }
+        for (int j = 0; j < customers; ++j) {
+            const long d = 5 + static_cast<long>(rng() % 11);
+            demand += d;
+            std::vector<std::pair<int, Number>> served;
+            for (int i = 0; i < depots; ++i) served.push_back({ship(i, j), Number(1)});
+            base.push_back(row(served, {{4, d}})[0]);
+        }
+        // Near the optimum, from a little under to a little over.
+        base.push_back(row(cost, {{1, demand * 2 + 20 * (round % 3) + 10}})[0]);
+        std::vector<int> asserted;
+        auto assert_ids = [&](const std::vector<int> &ids) {
+            for (int id : ids) {
+                asserted.push_back(id);
+                if (!h.core.assert_constraint(id)) return false;
+            }
+            return h.core.solve(false);
+        };
+        auto judge = [&](bool ok, const std::string &where) {
+            std::vector<const Lin *> on;
+            for (int id : asserted) on.push_back(&h.cs[static_cast<size_t>(id - 1)]);
+            h.judge(ok, on, "round " + std::to_string(round) + " " + where);
+        };
+        bool ok = assert_ids(base);
+        if (!h.core.integer_vars) {
+            ASSERT_TRUE(h.core.wide_real_tableau()) << "round " << round;
+        }
+        if (!ok) {
+            judge(ok, "before the depots");
+            continue;
+        }
+        for (int i = 0; i < depots; ++i) {
+            const bool open_first = rng() % 2 == 0;
+            for (int attempt = 0; attempt < 2; ++attempt) {
+                const bool open = open_first == (attempt == 0);
+                const auto &c = choice[static_cast<size_t>(i)];
+                const size_t trail = h.core.get_trail().size(), mark = asserted.size();
+                if (assert_ids(open ? std::vector<int>{c[0], c[1]} : std::vector<int>{c[2], c[3]})) break;
+                judge(false, "depot " + std::to_string(i) + (open ? " open" : " closed"));
+                if (HasFatalFailure()) return;
+                while (h.core.get_trail().size() > trail) h.core.pop_constraint();
+                asserted.resize(mark);
+                ASSERT_TRUE(h.core.solve(false)) << "round " << round << " depot " << i;
+            }
+        }
+        judge(true, "at the end");
+        if (HasFatalFailure()) return;
+    }
 }
 
 // Cycles x1 < x2 < ... < xn < x1 are unsat and every strict link is needed.

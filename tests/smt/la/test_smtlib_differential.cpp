@@ -141,8 +141,12 @@ TEST_F(SmtlibDifferential, RandomUflraClauses)
 TEST_F(SmtlibDifferential, FixedChargeSupply)
 {
     std::mt19937 rng(11);
-    for (int round = 0; round < 8; ++round) {
-        const int depots = 3 + round % 4, customers = 2 + round % 2;
+    // The last rounds are wide, 16 to 20 depots and 8 customers: a tableau of
+    // many more columns than rows, where every check picks the largest
+    // violation first.
+    for (int round = 0; round < 11; ++round) {
+        const bool wide = round >= 8;
+        const int depots = wide ? 16 + 2 * (round - 8) : 3 + round % 4, customers = wide ? 8 : 2 + round % 2;
         Family f{"QF_LRA", "", {}};
         std::string cost = "(+";
         for (int i = 0; i < depots; ++i) {

@@ -64,7 +64,7 @@ public:
 private:
     bool numeral(const Term *t) const
     {
-        return t->get_arity() == 0 && t->get_type() != tm_->get_bool_type() && !tm_->is_variable(t->get_symbol());
+        return t->get_arity() == 0 && tm_->get_number(t->get_symbol(), nullptr);
     }
 
     bool plain_node(const Term *t, const TermBits *settled) const
@@ -72,7 +72,9 @@ private:
         const Type *type = t->get_type();
         const bool boolean = type == tm_->get_bool_type();
         if (!boolean && type != tm_->get_int_type() && type != tm_->get_real_type()) return false;
-        if (t->get_arity() == 0) return true;
+        // a variable, a numeral, true or false
+        if (t->get_arity() == 0)
+            return boolean || !tm_->is_interpreted(t->get_symbol()) || tm_->get_number(t->get_symbol(), nullptr);
         switch (tm_->symbol_tag(t->get_symbol())) {
         case SymbolTag::AND:
         case SymbolTag::OR:

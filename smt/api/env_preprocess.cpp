@@ -11,6 +11,8 @@
 #include "smt/preprocess/toplevel_propagator.h"
 #include "smt/simplify/term_normalizer.h"
 
+#include <vector>
+
 namespace drev {
 
 namespace {
@@ -32,7 +34,125 @@ private:
     const Term *rewritten_;
 };
 
+// Whether formulas stay within Booleans and linear arithmetic over
+// variables and numerals, which the arithmetic solver decides alone: an
+// uninterpreted function, an array, a bit-vector or floating-point term, a
+// term ITE or an integer part needs the equality solver beside it. Given the
+// equalities the assertions settle at the top (asserted or negated there), an
+// equality outside them counts as needing it too: arithmetic decides it
+// alone, but the equality solver's merges and their explanations cut the
+// search short where equalities are chosen (scheduling by equal machine
+// numbers).
+class ArithmeticScan {
+public:
+    explicit ArithmeticScan(const TermManager *tm) : tm_(tm) {}
+
+    bool pure(const Term *f, const TermBits *settled)
+    {
+        std::vector<const Term *> stack{f};
+        while (!stack.empty()) {
+            const Term *t = stack.back();
+            stack.pop_back();
+            if (test_bit(seen_, t->get_id())) continue;
+            set_bit(seen_, t->get_id());
+            if (!plain_node(t, settled)) return false;
+            for (uint64_t i = 0; i < t->get_arity(); ++i) stack.push_back(t->get_arg(i));
+        }
+        return true;
+    }
+
+private:
+    bool numeral(const Term *t) const
+    {
+        return t->get_arity() == 0 && tm_->get_number(t->get_symbol(), nullptr);
+    }
+
+    bool plain_node(const Term *t, const TermBits *settled) const
+    {
+        const Type *type = t->get_type();
+        const bool boolean = type == tm_->get_bool_type();
+        if (!boolean && type != tm_->get_int_type() && type != tm_->get_real_type()) return false;
+        // a variable, a numeral, true or false
+        if (t->get_arity() == 0)
+            return boolean || !tm_->is_interpreted(t->get_symbol()) || tm_->get_number(t->get_symbol(), nullptr);
+        switch (tm_->symbol_tag(t->get_symbol())) {
+        case SymbolTag::AND:
+        case SymbolTag::OR:
+        case SymbolTag::NOT:
+        case SymbolTag::IFF:
+        case SymbolTag::LEQ:
+        case SymbolTag::PLUS:
+            return true;
+        case SymbolTag::ITE:
+            return boolean;
+        case SymbolTag::EQ:
+            return t->get_arg(0)->get_type() != tm_->get_bool_type() && (!settled || test_bit(*settled, t->get_id()));
+        case SymbolTag::TIMES: {
+            uint64_t factors = 0;
+            for (uint64_t i = 0; i < t->get_arity(); ++i) factors += !numeral(t->get_arg(i));
+            return factors <= 1;
+        }
+        default:
+            return false;
+        }
+    }
+
+    const TermManager *tm_;
+    TermBits seen_;
+};
+
 } // namespace
+
+// A fresh search over pure arithmetic whose every equality the assertions
+// settle at the top leaves the equality solver out: no equality changes its
+// value during the search, so the solver's merges decide nothing, while
+// building its nodes for every atom and following every decision level cost
+// a tenth of a short search (queens puzzles, all of whose equalities are
+// negated). Off for interpolation and unsat cores, whose formulas go on one
+// by one.
+void Environment::settle_equality_solver()
+{
+    if (euf_withheld_) {
+        recall_equality_solver({});
+        return;
+    }
+    if (euf_kept_ || num_handed_on_ != 0 || config_.interpolation || config_.unsat_core_generation != 0) return;
+    TermBits settled, opened;
+    std::vector<const Term *> stack;
+    for (const Term *a : assertions_)
+        if (a) stack.push_back(a);
+    if (stack.empty()) return;
+    while (!stack.empty()) {
+        const Term *t = stack.back();
+        stack.pop_back();
+        const SymbolTag tag = t->get_arity() ? term_manager_->symbol_tag(t->get_symbol()) : SymbolTag::UNKNOWN;
+        if (tag == SymbolTag::AND && !test_bit(opened, t->get_id())) {
+            set_bit(opened, t->get_id());
+            for (uint64_t i = 0; i < t->get_arity(); ++i) stack.push_back(t->get_arg(i));
+        } else if (tag == SymbolTag::EQ) {
+            set_bit(settled, t->get_id());
+        } else if (tag == SymbolTag::NOT && term_manager_->is_equality(t->get_arg(0)->get_symbol())) {
+            set_bit(settled, t->get_arg(0)->get_id());
+        }
+    }
+    ArithmeticScan scan(term_manager_);
+    for (const Term *a : assertions_)
+        if (a && !scan.pure(a, &settled)) return;
+    euf_withheld_ = theory_manager_->withhold_equality_solver();
+}
+
+void Environment::recall_equality_solver(const std::vector<const Term *> &extra)
+{
+    if (!euf_withheld_) return;
+    ArithmeticScan scan(term_manager_);
+    bool pure = true;
+    for (size_t i = num_handed_on_; pure && i < assertions_.size(); ++i)
+        pure = !assertions_[i] || scan.pure(assertions_[i], nullptr);
+    for (size_t i = 0; pure && i < extra.size(); ++i) pure = scan.pure(extra[i], nullptr);
+    if (pure) return;
+    euf_kept_ = true;
+    prepare_search();
+}
 
 void Environment::ensure_constraint_encoder()
 {

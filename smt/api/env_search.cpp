@@ -88,6 +88,7 @@ int Environment::do_solve()
     if (!config_.debug.solver_enabled) return -1;
     refuse_undecided_terms(nullptr);
     if (needs_rebuild_) prepare_search();
+    settle_equality_solver();
     flush_assertions();
     drop_model();
     status_ = -1;
@@ -218,6 +219,11 @@ int Environment::solve_with_assumptions(const std::vector<uintptr_t> &assumption
         if (!config_.debug.solver_enabled) return -1;
         refuse_undecided_terms(&assumptions);
         if (needs_rebuild_) prepare_search();
+        if (euf_withheld_) {
+            std::vector<const Term *> assumed;
+            for (uintptr_t a : assumptions) assumed.push_back(reinterpret_cast<const Term *>(a & ~uintptr_t(1)));
+            recall_equality_solver(assumed);
+        }
         solved_under_assumptions_ = true;
         flush_assertions();
         std::vector<dpll::Lit> lits;
@@ -291,6 +297,7 @@ int Environment::all_sat(AllSatModelFoundHook *hook, const std::vector<const Ter
     refuse_undecided_terms(nullptr);
     if (config_.proof_generation) throw error("allsat is not compatible with proof generation");
     if (needs_rebuild_) prepare_search();
+    recall_equality_solver({});
     flush_assertions();
     drop_model();
     std::vector<int> vars;
@@ -339,6 +346,7 @@ int Environment::diversify(ModelFoundHook *hook, const std::vector<const Term *>
     if (!config_.model_generation) throw error("model generation must be enabled for diversification");
     refuse_undecided_terms(nullptr);
     if (needs_rebuild_) prepare_search();
+    recall_equality_solver(diversifiers);
     int count = 0;
     for (;;) {
         flush_assertions();

@@ -177,6 +177,8 @@ void Environment::reset()
     destroy_components();
     if (external_dpll_) external_dpll_->reset();
     itp_group_count_ = 0;
+    // the formulas that needed the equality solver go with the reset
+    euf_kept_ = false;
     initialize();
 }
 

@@ -119,6 +119,7 @@ void Environment::initialize()
     conflict_group_ = -1;
     status_ = -1;
     needs_rebuild_ = false;
+    euf_withheld_ = false;
     num_handed_on_ = 0;
     drop_model();
     TermManager *tm = term_manager_;

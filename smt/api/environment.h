@@ -244,6 +244,11 @@ private:
     void preprocess(const Term *f);
     void ensure_constraint_encoder();
     void define_assumed_atom(const Term *t);
+    // the equality solver: left out of a fresh search over pure arithmetic
+    // that settles every equality at the top, and brought back (the search
+    // built again) by a formula or assumption outside pure arithmetic
+    void settle_equality_solver();
+    void recall_equality_solver(const std::vector<const Term *> &extra);
 
     // search
     int do_solve();
@@ -332,6 +337,10 @@ private:
     // perturbs the search they continue (IC3 over long counterexamples
     // walked 5 times the queries with it).
     bool solved_under_assumptions_ = false;
+    // This build searches without the equality solver; once a term outside
+    // pure arithmetic came, every later build keeps it.
+    bool euf_withheld_ = false;
+    bool euf_kept_ = false;
     bool needs_rebuild_ = false;
     // With unsat cores: the formulas handed on, each with the DPLL variable
     // of the label that guards its clauses.

@@ -12,6 +12,7 @@
 #include "smt/theory/cardinality_checker.h"
 #include "smt/theory/model_computer.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace drev {
@@ -75,6 +76,16 @@ void TheoryManager::install_solver(int i, TheorySolver *s)
         s->set_eq_dispatcher(eq_hub_.get());
         eq_hub_->add_solver(s);
     }
+}
+
+bool TheoryManager::withhold_equality_solver()
+{
+    if (!enabled_[EUF] || std::find(pure_boolean_.begin(), pure_boolean_.end(), 0) != pure_boolean_.end())
+        return false;
+    enabled_[EUF] = 0;
+    if (eq_hub_) eq_hub_->remove_solver(solvers_[EUF]);
+    cardinality_.reset();
+    return true;
 }
 
 EufSolverInterface *TheoryManager::euf() const { return static_cast<EufSolverInterface *>(solvers_[EUF]); }

@@ -123,6 +123,11 @@ public:
     // there, enabled and joined to the equality dispatcher: a driver that
     // brings its own theory solver uses it before the first atom.
     void install_solver(int i, TheorySolver *s);
+    // Leaves the equality solver out of the search (the dispatcher of
+    // equalities and the cardinality checker lose it too). Only before the
+    // first atom, which it would otherwise have been told of; false when it
+    // is off already or atoms came first.
+    bool withhold_equality_solver();
     EufSolverInterface *euf() const;
     CardinalityChecker *cardinality_checker() const { return cardinality_.get(); }
     TManagerModelComputer *model_computer() const { return model_computer_.get(); }

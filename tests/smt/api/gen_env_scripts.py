@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Random incremental SMT-LIB v2 scripts for the solver environment tests.
 
-usage: gen_env_scripts.py SEED [distinct] > file.smt2
+usage: gen_env_scripts.py SEED [distinct|settled] > file.smt2
 
 The logic is QF_UF, QF_LRA or QF_LIA (by SEED modulo 3). A script declares
 its constants, then runs a few blocks of (push 1), assertions, (check-sat),
@@ -161,11 +161,118 @@ def distinct_script(rng, seed):
     return out
 
 
+def settled_script(rng, seed):
+    """Linear arithmetic whose first check has every equality asserted at the
+    top (mostly negated: distinct, x != y, x - y != k), which the solver
+    searches without its equality solver; the later blocks add equalities
+    inside clauses, an uninterpreted function over the same constants,
+    Boolean definitions through it and assumptions, which the solver must
+    take in (bringing the equality solver back where they leave arithmetic)."""
+    sort = "Real" if seed % 3 == 1 else "Int"
+    n = rng.randint(4, 8)
+    xs = ["x%d" % i for i in range(n)]
+    ps = ["p%d" % i for i in range(3)]
+    out = ["(set-option :produce-models true)", "(set-logic %s)" % ("QF_UFLRA" if sort == "Real" else "QF_UFLIA")]
+    out += ["(declare-fun %s () %s)" % (x, sort) for x in xs]
+    out += ["(declare-fun %s () Bool)" % p for p in ps]
+    out.append("(declare-fun f (%s) %s)" % (sort, sort))
+
+    def num(lo=-4, hi=4):
+        k = rng.randint(lo, hi)
+        text = ("%d.0" if sort == "Real" else "%d") % abs(k)
+        return text if k >= 0 else "(- %s)" % text
+
+    def diff():
+        return "(- %s %s)" % tuple(rng.sample(xs, 2))
+
+    def term():
+        r = rng.random()
+        if r < 0.4:
+            return rng.choice(xs)
+        if r < 0.7:
+            return diff()
+        if r < 0.85:
+            return "(* %s %s)" % (num(-3, 3), rng.choice(xs))
+        return "(+ %s %s %s)" % (rng.choice(xs), rng.choice(xs), num())
+
+    def ineq():
+        return "(%s %s %s)" % (rng.choice(["<=", "<", ">=", ">"]), term(), num())
+
+    def neq():
+        r = rng.random()
+        if r < 0.5:
+            return "(not (= %s %s))" % tuple(rng.sample(xs, 2))
+        if r < 0.8:
+            return "(not (= %s %s))" % (diff(), num())
+        return "(distinct %s)" % " ".join(rng.sample(xs, rng.randint(2, 4)))
+
+    def clause(with_eq):
+        lits = []
+        for _ in range(rng.randint(1, 3)):
+            r = rng.random()
+            if r < 0.2:
+                p = rng.choice(ps)
+                lits.append(p if rng.random() < 0.5 else "(not %s)" % p)
+            elif with_eq and r < 0.35:
+                lits.append("(= %s %s)" % (term(), num()))
+            else:
+                lits.append(ineq() if rng.random() < 0.8 else "(not %s)" % ineq())
+        if len(lits) >= 2 and rng.random() < 0.1:
+            return "(ite %s %s %s)" % (lits[0], lits[1], ineq())
+        return lits[0] if len(lits) == 1 else "(or %s)" % " ".join(lits)
+
+    for x in xs:
+        if rng.random() < 0.8:
+            out.append("(assert (and (<= %s %s) (>= %s %s)))" % (x, num(1, 6), x, num(-3, 0)))
+    top = [neq() for _ in range(rng.randint(2, 3 * n))] + [clause(False) for _ in range(rng.randint(1, 2 * n))]
+    if rng.random() < 0.3:
+        top.append("(= %s %s)" % (diff(), num()))
+    rng.shuffle(top)
+    if rng.random() < 0.5:
+        out.append("(assert (and %s))" % " ".join(top))
+    else:
+        out += ["(assert %s)" % t for t in top]
+    out += ["(check-sat)", "(get-model)"]
+    for _ in range(rng.randint(1, 3)):
+        push = rng.random() < 0.5
+        if push:
+            out.append("(push 1)")
+        r = rng.random()
+        if r < 0.3:
+            out.append("(assert %s)" % clause(True))
+        elif r < 0.55:
+            out.append("(assert (= (f %s) %s))" % (rng.choice(xs), rng.choice(xs)))
+            if rng.random() < 0.5:
+                out.append("(assert (not (= (f %s) (f %s))))" % tuple(rng.sample(xs, 2)))
+            elif rng.random() < 0.7:
+                # a equals b or c, and congruence makes f(a) equal to f(b)
+                # or to f(c): the search, not the preprocessing, meets it
+                a, b, c = rng.sample(xs, 3)
+                out.append("(assert (or (= %s %s) (= %s %s)))" % (a, b, a, c))
+                out.append("(assert (or %s (not (= (f %s) (f %s)))))" % (rng.choice(ps), a, b))
+                out.append("(assert (or %s (not (= (f %s) (f %s)))))" % (rng.choice(ps), a, c))
+        elif r < 0.75:
+            out.append("(assert %s)" % neq())
+        else:
+            out.append("(assert (= %s (= (f %s) %s)))" % (rng.choice(ps), rng.choice(xs), num()))
+        if rng.random() < 0.4:
+            out.append("(check-sat-assumptions (%s))" % rng.choice(ps))
+        else:
+            out.append("(check-sat)")
+        out.append("(get-model)")
+        if push and rng.random() < 0.7:
+            out += ["(pop 1)", "(check-sat)", "(get-model)"]
+    return out
+
+
 def main():
     seed = int(sys.argv[1])
     rng = random.Random(seed)
     if sys.argv[2:] == ["distinct"]:
         print("\n".join(distinct_script(rng, seed)))
+        return
+    if sys.argv[2:] == ["settled"]:
+        print("\n".join(settled_script(rng, seed)))
         return
     kind = seed % 3
     if kind == 0:

@@ -211,6 +211,66 @@ TEST(EnvironmentDifferential, WideDistinctScriptsAgreeWithZ3AndCvc5)
     check_seeds(1, 9, "distinct");
 }
 
+// Linear arithmetic whose first check holds every equality at the top, which
+// the solver searches without its equality solver, followed by checks that
+// add equalities inside clauses, an uninterpreted function over the same
+// constants (the equality solver must come back for it: left out, f(x1) = x2
+// beside f(x3) != f(x4) went unseen) and assumptions.
+TEST(EnvironmentDifferential, SettledEqualityScriptsAgreeWithZ3AndCvc5)
+{
+    check_seeds(1, 12, "settled");
+}
+
+// Which searches leave the equality solver out (its statistics are missing
+// from -s): a search over linear arithmetic whose equalities are all
+// asserted at the top, and none where an equality is left to the search or a
+// term needs the equality solver, from the start or from a later check on.
+// Every script's verdicts and models are judged by z3 as well.
+TEST(EnvironmentDifferential, EqualitySolverLeftOutOnlyWhereNothingNeedsIt)
+{
+    if (!la_test::have_tool("z3")) GTEST_SKIP() << "z3 not installed";
+    const std::string head = "(set-option :produce-models true)\n(set-logic QF_UFLIA)\n(declare-fun f (Int) Int)\n"
+                             "(declare-fun p () Bool)\n(declare-fun x () Int)\n(declare-fun y () Int)\n"
+                             "(declare-fun z () Int)\n(declare-fun u () Int)\n(declare-fun v () Int)\n(assert (and (<= 0 x) (<= x 2) (<= 0 y) (<= y 2) (<= 0 z) "
+                             "(<= z 2)))\n(assert (distinct x y z))\n(assert (not (= (- x y) 1)))\n";
+    const struct {
+        const char *name;
+        std::string script;
+        std::vector<std::string> verdicts;
+        bool left_out;
+    } cases[] = {
+        {"equalities negated at the top", head + "(check-sat)\n(get-model)\n", {"sat"}, true},
+        {"an equality asserted at the top", head + "(assert (= (- y z) 1))\n(check-sat)\n(get-model)\n",
+         {"sat"}, true},
+        {"a later equality of the search", head + "(check-sat)\n(assert (or p (= x 1)))\n(assert (not p))\n"
+                                                  "(check-sat)\n(get-model)\n",
+         {"sat", "sat"}, true},
+        {"an equality left to the search", head + "(assert (or p (= x 1)))\n(check-sat)\n(get-model)\n", {"sat"},
+         false},
+        {"an application", head + "(assert (< (f x) 0))\n(check-sat)\n(get-model)\n", {"sat"}, false},
+        {"an application at a later check",
+         head + "(check-sat)\n(get-model)\n(assert (or (= u x) (= u y)))\n(assert (or p (not (= (f u) (f x)))))\n"
+                "(assert (not (= (f u) (f y))))\n(check-sat-assumptions ((not p)))\n(check-sat)\n(get-model)\n",
+         {"sat", "unsat", "sat"}, false},
+        {"an application in an assumed definition",
+         head + "(check-sat)\n(assert (= p (= (f x) (f y))))\n(check-sat-assumptions ((not p)))\n(get-model)\n"
+                "(assert (= (f x) 1))\n(assert (= (f y) 1))\n(check-sat-assumptions ((not p)))\n",
+         {"sat", "sat", "unsat"}, false},
+    };
+    const test_util::TempDir tmp("korlix_env_settled_");
+    for (const auto &c : cases) {
+        const std::string standard =
+            std::regex_replace(c.script, std::regex(R"(\(check-sat-assumptions )"), "(check-sat-assuming ");
+        ASSERT_EQ(verdict_lines(la_test::oracle_output("z3", standard)), c.verdicts) << c.name;
+        check_script(c.script, c.name, false, {{}});
+        const std::string path = tmp.path() + "/stats.smt2";
+        std::ofstream(path) << c.script;
+        std::string out;
+        run_program({"sh", "-c", theory_test::bin("smtlib-solve") + " -s " + path + " 2>&1"}, &out);
+        EXPECT_EQ(out.find("Theory Solver: euf") == std::string::npos, c.left_out) << c.name << "\n" << out;
+    }
+}
+
 // A few hundred scripts (KORLIX_SLOW=1).
 TEST(EnvironmentDifferential, ManyGeneratedScripts)
 {

@@ -109,14 +109,16 @@ private:
 // building its nodes for every atom and following every decision level cost
 // a tenth of a short search (queens puzzles, all of whose equalities are
 // negated). Off for interpolation and unsat cores, whose formulas go on one
-// by one.
+// by one, and with proofs asked for (their steps were not tried without it).
 void Environment::settle_equality_solver()
 {
     if (euf_withheld_) {
         recall_equality_solver({});
         return;
     }
-    if (euf_kept_ || num_handed_on_ != 0 || config_.interpolation || config_.unsat_core_generation != 0) return;
+    if (euf_kept_ || num_handed_on_ != 0 || config_.interpolation || config_.proof_generation ||
+        config_.unsat_core_generation != 0)
+        return;
     TermBits settled, opened;
     std::vector<const Term *> stack;
     for (const Term *a : assertions_)

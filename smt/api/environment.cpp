@@ -120,6 +120,7 @@ void Environment::initialize()
     status_ = -1;
     needs_rebuild_ = false;
     num_handed_on_ = 0;
+    symmetry_breaking_applied_ = false;
     drop_model();
     TermManager *tm = term_manager_;
     if (external_dpll_) {

@@ -240,8 +240,17 @@ private:
     int open_engine_levels() const;
 
     // preprocessing
-    void flush_assertions();
-    void preprocess(const Term *f);
+    // `whole_check`: the caller is a plain check, which may strengthen the
+    // assertions with symmetry-breaking clauses when they are handed on
+    // together for the first time
+    void flush_assertions(bool whole_check = false);
+    void preprocess(const Term *f, bool break_symmetries = false);
+    bool may_break_symmetries() const;
+    // Before anything that the symmetry-breaking clauses of the last check
+    // could make wrong (a new assertion or level, assumptions, an
+    // enumeration of models): the engine is rebuilt without them, unless
+    // the check found the assertions unsatisfiable, which nothing undoes.
+    void retire_symmetry_breaking();
     void ensure_constraint_encoder();
     void define_assumed_atom(const Term *t);
 
@@ -332,6 +341,11 @@ private:
     // perturbs the search they continue (IC3 over long counterexamples
     // walked 5 times the queries with it).
     bool solved_under_assumptions_ = false;
+    // The engine holds symmetry-breaking clauses (made for the check that
+    // handed the assertions on), and whether they may be made again: not
+    // once the environment has been used incrementally (until a reset).
+    bool symmetry_breaking_applied_ = false;
+    bool symmetry_breaking_blocked_ = false;
     bool needs_rebuild_ = false;
     // With unsat cores: the formulas handed on, each with the DPLL variable
     // of the label that guards its clauses.

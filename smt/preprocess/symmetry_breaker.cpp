@@ -35,8 +35,11 @@ public:
     // Reads the formula; false when there is nothing to look for or it is
     // too large.
     bool load(const Term *f);
-    // The sets of interchangeable constants, as node indices in term-id order.
-    std::vector<std::vector<uint32_t>> classes();
+    // The sets of interchangeable constants, as node indices in term-id
+    // order; with `breakable`, only among the groups that hold two or more
+    // constants of some clause that says a term equals one of them (no
+    // clause can be made for the others).
+    std::vector<std::vector<uint32_t>> classes(bool breakable);
     // The symmetry-breaking clauses of the sets, appended to `out`.
     void break_classes(const std::vector<std::vector<uint32_t>> &sets, std::vector<const Term *> &out);
 
@@ -80,8 +83,10 @@ private:
     // top-level conjuncts onto itself, up to canonical numbers.
     bool is_symmetry(const std::vector<uint32_t> &from, const std::vector<uint32_t> &to);
     // The term that a top-level clause of equalities with members of the set
-    // says equals one of them, or null.
-    const Term *member_term(const Term *conjunct, const std::vector<bool> &in_set);
+    // says equals one of them, or null; the members of the clause are added
+    // to `members` when given.
+    const Term *member_term(const Term *conjunct, const std::vector<bool> &in_set,
+                            std::vector<uint32_t> *members = nullptr);
     // The members of the set that occur in node t (by position in the set).
     void members_in(uint32_t t, const std::vector<int32_t> &position, std::vector<uint32_t> &out);
 
@@ -346,8 +351,20 @@ bool Analysis::is_symmetry(const std::vector<uint32_t> &from, const std::vector<
     return old_numbers_ == new_numbers_;
 }
 
-std::vector<std::vector<uint32_t>> Analysis::classes()
+std::vector<std::vector<uint32_t>> Analysis::classes(bool breakable)
 {
+    // the constants of the clauses that say a term equals one of them
+    std::vector<bool> target(nodes_.size(), false);
+    if (breakable) {
+        std::vector<bool> candidates(nodes_.size(), false);
+        for (size_t i = 0; i < nodes_.size(); ++i) candidates[i] = (flags_[i] & CANDIDATE) != 0;
+        for (uint32_t cj : conjuncts_) {
+            std::vector<uint32_t> members;
+            if (member_term(nodes_[cj], candidates, &members))
+                for (uint32_t m : members) target[m] = true;
+            if (stats_.gave_up) return {};
+        }
+    }
     // candidates grouped by sort and by the heads and places they occur at
     std::vector<std::vector<uint64_t>> occurrences(nodes_.size());
     for (size_t i = 0; i < nodes_.size(); ++i) {
@@ -370,6 +387,11 @@ std::vector<std::vector<uint32_t>> Analysis::classes()
     std::vector<std::vector<uint32_t>> candidates;
     for (auto &entry : groups) {
         if (entry.second.size() < 2) continue;
+        if (breakable) {
+            size_t targets = 0;
+            for (uint32_t c : entry.second) targets += target[c];
+            if (targets < 2) continue;
+        }
         std::sort(entry.second.begin(), entry.second.end(),
                   [&](uint32_t x, uint32_t y) { return nodes_[x]->get_id() < nodes_[y]->get_id(); });
         candidates.push_back(std::move(entry.second));
@@ -423,7 +445,7 @@ std::vector<std::vector<uint32_t>> Analysis::classes()
     return result;
 }
 
-const Term *Analysis::member_term(const Term *conjunct, const std::vector<bool> &in_set)
+const Term *Analysis::member_term(const Term *conjunct, const std::vector<bool> &in_set, std::vector<uint32_t> *members)
 {
     const Symbol *or_symbol = tm_.get_or_symbol();
     std::vector<const Term *> stack{conjunct};
@@ -447,6 +469,7 @@ const Term *Analysis::member_term(const Term *conjunct, const std::vector<bool> 
         const Term *t = mx ? y : x;
         if (common && t != common) return nullptr;
         common = t;
+        if (members) members->push_back(uint32_t(index_of(mx ? x : y)));
     }
     return common;
 }
@@ -560,7 +583,7 @@ std::vector<std::vector<const Term *>> SymmetryBreaker::find_classes(const Term 
     Analysis analysis(tm_, limits_, stats_);
     std::vector<std::vector<const Term *>> out;
     if (!analysis.load(f)) return out;
-    for (const auto &set : analysis.classes()) {
+    for (const auto &set : analysis.classes(false)) {
         out.emplace_back();
         for (uint32_t c : set) out.back().push_back(analysis.node(c));
         ++stats_.classes;
@@ -574,7 +597,7 @@ const Term *SymmetryBreaker::strengthen(const Term *f)
     stats_ = Stats();
     Analysis analysis(tm_, limits_, stats_);
     if (!analysis.load(f)) return f;
-    std::vector<std::vector<uint32_t>> sets = analysis.classes();
+    std::vector<std::vector<uint32_t>> sets = analysis.classes(true);
     stats_.classes = sets.size();
     for (const auto &set : sets) stats_.constants += set.size();
     std::vector<const Term *> clauses;

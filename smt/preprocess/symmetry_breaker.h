@@ -67,7 +67,9 @@ public:
     std::vector<std::vector<const Term *>> find_classes(const Term *f);
 
     // `f` and the symmetry-breaking clauses of the sets found in it; `f`
-    // itself when there are none.
+    // itself when there are none. Only the candidates that hold two or more
+    // constants of a clause saying some term equals one of them are checked:
+    // no clause can be made for the others.
     const Term *strengthen(const Term *f);
 
     const Stats &stats() const { return stats_; }

@@ -112,7 +112,9 @@ TEST(SymmetryBreaker, PigeonClausesUseOneNewHoleEach)
     // five holes: the clauses of four pigeons; the fifth would be the
     // formula's own clause
     EXPECT_EQ(breaker.stats().clauses, 4u);
-    EXPECT_EQ(breaker.stats().classes, 2u);
+    // the pigeons are interchangeable too, but no clause says a term
+    // equals one of them: only the holes are checked
+    EXPECT_EQ(breaker.stats().classes, 1u);
     ASSERT_NE(g, f);
     // the unit clause: some pigeon is in some hole
     std::vector<const Term *> conjuncts, stack{g};

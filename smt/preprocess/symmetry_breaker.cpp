@@ -33,8 +33,9 @@ public:
     Analysis(TermManager &tm, const Limits &limits, Stats &stats) : tm_(tm), limits_(limits), stats_(stats) {}
 
     // Reads the formula; false when there is nothing to look for or it is
-    // too large.
-    bool load(const Term *f);
+    // too large. With `breakable`, there is nothing to look for unless two
+    // constants or more occur in clauses that say a term equals one of them.
+    bool load(const Term *f, bool breakable);
     // The sets of interchangeable constants, as node indices in term-id
     // order; with `breakable`, only among the groups that hold two or more
     // constants of some clause that says a term equals one of them (no
@@ -101,6 +102,7 @@ private:
     std::vector<uint32_t> conjuncts_;
     std::vector<uint32_t> parent_begin_, parents_;
     std::vector<uint32_t> base_; // canonical number of each node
+    std::vector<bool> target_;   // a constant of a clause saying a term equals one
 
     std::unordered_map<std::vector<uint64_t>, uint32_t, KeyHash> table_;
     std::vector<const std::vector<uint64_t> *> keys_; // by canonical number
@@ -156,8 +158,12 @@ uint32_t Analysis::canonical(const Symbol *s, const std::vector<uint32_t> &kids)
         key_.insert(key_.end(), kids.begin(), kids.end());
         if (commutative(s)) std::sort(key_.begin() + 1, key_.end());
     }
-    auto [it, fresh] = table_.emplace(key_, uint32_t(keys_.size()));
-    if (fresh) keys_.push_back(&it->first);
+    // looked up first: most keys of a check are there already, and an
+    // insertion copies the key
+    auto found = table_.find(key_);
+    if (found != table_.end()) return found->second;
+    auto it = table_.emplace(key_, uint32_t(keys_.size())).first;
+    keys_.push_back(&it->first);
     return it->second;
 }
 
@@ -191,7 +197,7 @@ uint32_t Analysis::number(uint32_t u, bool images)
     return canonical(t->get_symbol(), kids_);
 }
 
-bool Analysis::load(const Term *f)
+bool Analysis::load(const Term *f, bool breakable)
 {
     // at least two constants of uninterpreted sorts must be declared
     int constants = 0;
@@ -269,6 +275,24 @@ bool Analysis::load(const Term *f)
         }
     }
     if (candidates < 2) return false;
+    // the constants of the clauses that say a term equals one of them
+    target_.assign(n, false);
+    if (breakable) {
+        std::vector<bool> is_candidate(n, false);
+        for (size_t i = 0; i < n; ++i) is_candidate[i] = (flags_[i] & CANDIDATE) != 0;
+        size_t targets = 0;
+        std::vector<uint32_t> members;
+        for (uint32_t cj : conjuncts_) {
+            members.clear();
+            if (member_term(nodes_[cj], is_candidate, &members))
+                for (uint32_t m : members) {
+                    if (!target_[m]) ++targets;
+                    target_[m] = true;
+                }
+            if (stats_.gave_up) return false;
+        }
+        if (targets < 2) return false;
+    }
 
     // parents, as compressed rows
     parent_begin_.assign(n + 1, 0);
@@ -353,18 +377,6 @@ bool Analysis::is_symmetry(const std::vector<uint32_t> &from, const std::vector<
 
 std::vector<std::vector<uint32_t>> Analysis::classes(bool breakable)
 {
-    // the constants of the clauses that say a term equals one of them
-    std::vector<bool> target(nodes_.size(), false);
-    if (breakable) {
-        std::vector<bool> candidates(nodes_.size(), false);
-        for (size_t i = 0; i < nodes_.size(); ++i) candidates[i] = (flags_[i] & CANDIDATE) != 0;
-        for (uint32_t cj : conjuncts_) {
-            std::vector<uint32_t> members;
-            if (member_term(nodes_[cj], candidates, &members))
-                for (uint32_t m : members) target[m] = true;
-            if (stats_.gave_up) return {};
-        }
-    }
     // candidates grouped by sort and by the heads and places they occur at
     std::vector<std::vector<uint64_t>> occurrences(nodes_.size());
     for (size_t i = 0; i < nodes_.size(); ++i) {
@@ -389,7 +401,7 @@ std::vector<std::vector<uint32_t>> Analysis::classes(bool breakable)
         if (entry.second.size() < 2) continue;
         if (breakable) {
             size_t targets = 0;
-            for (uint32_t c : entry.second) targets += target[c];
+            for (uint32_t c : entry.second) targets += target_[c];
             if (targets < 2) continue;
         }
         std::sort(entry.second.begin(), entry.second.end(),
@@ -426,7 +438,9 @@ std::vector<std::vector<uint32_t>> Analysis::classes(bool breakable)
                 continue;
             }
         }
-        while (remaining.size() >= 2 && !stats_.gave_up) {
+        // a few pivots only: a group whose first pivots find no partner is
+        // seldom worth the checks of every pivot against every member
+        for (int pivots = 0; pivots < 2 && remaining.size() >= 2 && !stats_.gave_up; ++pivots) {
             std::vector<uint32_t> set{remaining[0]}, rest;
             for (size_t i = 1; i < remaining.size(); ++i) {
                 if (stats_.gave_up) break;
@@ -582,7 +596,7 @@ std::vector<std::vector<const Term *>> SymmetryBreaker::find_classes(const Term 
     stats_ = Stats();
     Analysis analysis(tm_, limits_, stats_);
     std::vector<std::vector<const Term *>> out;
-    if (!analysis.load(f)) return out;
+    if (!analysis.load(f, false)) return out;
     for (const auto &set : analysis.classes(false)) {
         out.emplace_back();
         for (uint32_t c : set) out.back().push_back(analysis.node(c));
@@ -596,7 +610,7 @@ const Term *SymmetryBreaker::strengthen(const Term *f)
 {
     stats_ = Stats();
     Analysis analysis(tm_, limits_, stats_);
-    if (!analysis.load(f)) return f;
+    if (!analysis.load(f, true)) return f;
     std::vector<std::vector<uint32_t>> sets = analysis.classes(true);
     stats_.classes = sets.size();
     for (const auto &set : sets) stats_.constants += set.size();

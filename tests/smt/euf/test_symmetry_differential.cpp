@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -48,37 +47,6 @@ std::string value_query(int n, int holes)
     for (int i = 0; i < n; ++i) terms += " (h p" + std::to_string(i) + ")";
     for (int j = 0; j < holes; ++j) terms += " k" + std::to_string(j);
     return "(get-value (" + terms + "))\n";
-}
-
-// z3's script: the assertions, an element of U for each abstract value of
-// the answer (pairwise distinct) and each term pinned to its value.
-std::string judge_script(const std::string &assertions, const std::string &values)
-{
-    std::set<std::string> elements;
-    std::string pins;
-    std::istringstream in(values);
-    std::string line;
-    while (std::getline(in, line)) {
-        size_t at = line.find("@v");
-        if (at == std::string::npos) continue;
-        size_t end = at + 2;
-        while (end < line.size() && line[end] != ')' && line[end] != ' ') ++end;
-        std::string element = "mv" + line.substr(at + 2, end - at - 2);
-        std::string term = line.substr(0, at);
-        while (!term.empty() && (term[0] == '(' || term[0] == ' ')) term.erase(0, 1);
-        while (!term.empty() && term.back() == ' ') term.pop_back();
-        if (term.find(' ') != std::string::npos) term = "(" + term;
-        elements.insert(element);
-        pins += "(assert (= " + term + " " + element + "))\n";
-    }
-    std::string out = assertions;
-    for (const std::string &e : elements) out += "(declare-fun " + e + " () U)\n";
-    if (elements.size() >= 2) {
-        out += "(assert (distinct";
-        for (const std::string &e : elements) out += " " + e;
-        out += "))\n";
-    }
-    return out + pins + "(check-sat)\n";
 }
 
 } // namespace
@@ -129,7 +97,7 @@ TEST(SymmetryDifferential, PigeonVerdictsAndModelsAgreeWithZ3)
             ASSERT_EQ(verdict, z3) << name << " (seed " << search_seed << ")\n" << out;
             if (verdict != "sat") continue;
             const std::string judge = dir + "/judge_" + name + ".smt2";
-            std::ofstream(judge) << judge_script(assertions, out.substr(out.find('\n') + 1));
+            std::ofstream(judge) << pinned_values_script(assertions, out.substr(out.find('\n') + 1));
             EXPECT_EQ(answer(dir, {"timeout", "60", "z3", judge}), "sat")
                 << name << " (seed " << search_seed << "): the model breaks the script\n"
                 << out;
@@ -185,7 +153,7 @@ TEST(SymmetryDifferential, LaterAssertionsLevelsAndAssumptionsSeeNoClauses)
         // (asserted, at the level, or assumed)
         const std::string in_force = pigeons(3, 4, keep_out);
         const std::string judge = dir + "/judge_" + name + ".smt2";
-        std::ofstream(judge) << judge_script(in_force, ours.substr(second));
+        std::ofstream(judge) << pinned_values_script(in_force, ours.substr(second));
         EXPECT_EQ(answer(dir, {"timeout", "60", "z3", judge}), "sat") << name << ": the model breaks the script\n"
                                                                        << ours;
     }

@@ -3,9 +3,10 @@
 
   gen_euf.py diamond N            chains of diamonds x_i = y_i = x_{i+1} or
                                   x_i = z_i = x_{i+1}, with x_0 != x_N (unsat)
-  gen_euf.py pigeon N             N pigeons in N-1 holes over an uninterpreted
-                                  sort: h(p_i) is one of the hole constants,
-                                  holes pairwise distinct, pigeons share no hole
+  gen_euf.py pigeon N [H]         N pigeons in H holes (default N-1) over an
+                                  uninterpreted sort: h(p_i) is one of the hole
+                                  constants, holes pairwise distinct, pigeons
+                                  share no hole (sat when H >= N)
   gen_euf.py random SEED N K M    M random literals over N constants of one
                                   sort with K unary/binary functions and a
                                   predicate, as disjunctions of two literals
@@ -51,17 +52,17 @@ def diamond(n, fn=False):
     return out
 
 
-def pigeon(n):
+def pigeon(n, holes=None):
+    m = n - 1 if holes is None else holes
     out = ["(declare-fun h (U) U)"]
     for i in range(n):
         out.append(f"(declare-fun p{i} () U)")
-    for j in range(n - 1):
+    for j in range(m):
         out.append(f"(declare-fun k{j} () U)")
-    holes = " ".join(f"k{j}" for j in range(n - 1))
-    if n - 1 >= 2:
-        out.append(f"(assert (distinct {holes}))")
+    if m >= 2:
+        out.append("(assert (distinct " + " ".join(f"k{j}" for j in range(m)) + "))")
     for i in range(n):
-        out.append("(assert (or " + " ".join(f"(= (h p{i}) k{j})" for j in range(n - 1)) + "))")
+        out.append("(assert (or " + " ".join(f"(= (h p{i}) k{j})" for j in range(m)) + "))")
     for i in range(n):
         for i2 in range(i + 1, n):
             out.append(f"(assert (not (= (h p{i}) (h p{i2}))))")
@@ -156,7 +157,7 @@ def main(argv):
     elif fam == "fdiamond":
         out += diamond(int(argv[2]), fn=True)
     elif fam == "pigeon":
-        out += pigeon(int(argv[2]))
+        out += pigeon(int(argv[2]), int(argv[3]) if len(argv) > 3 else None)
     elif fam == "table":
         out += table(int(argv[2]), int(argv[3]), int(argv[4]))
     elif fam == "random":

@@ -20,6 +20,8 @@
 // (dpll.branching_random_frequency 0), and a logic of real arithmetic builds
 // the explanations of implied bounds only when needed
 // (theory.la.lazy_expl_threshold 0), unless -o sets them.
+// -o preprocessor.symmetry_breaking=false turns the symmetry-breaking clauses
+// off (a value of the configuration record without a key).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -508,6 +510,15 @@ static int solve_main(int argc, char **argv)
                 return 2;
             }
             std::string key = kv.substr(0, eq), value = kv.substr(eq + 1);
+            // a value of the record that no configuration key reaches
+            if (key == "preprocessor.symmetry_breaking") {
+                if (value != "true" && value != "false") {
+                    std::cerr << "smtlib-solve: bad option " << kv << "\n";
+                    return 2;
+                }
+                static_cast<drev::ConfigRecord *>(config.impl)->config.preprocessor.symmetry_breaking = value == "true";
+                continue;
+            }
             if (drev_set_option(config, key.c_str(), value.c_str()) != 0) {
                 std::cerr << "smtlib-solve: bad option " << kv << "\n";
                 return 2;

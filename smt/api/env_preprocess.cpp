@@ -1,12 +1,15 @@
 // Environment: handing the pending assertions on and the preprocessing
 // pipeline (top-level propagation, free-input coding, normalisation,
 // constraint encoding, polarity recording, conversion to clauses).
+#include <algorithm>
+
 #include "smt/api/environment.h"
 #include "smt/api/model_store.h"
 #include "smt/preprocess/constraint_encoder.h"
 #include "smt/preprocess/free_coder.h"
 #include "smt/preprocess/polarity_checker.h"
 #include "smt/preprocess/rewrite_step.h"
+#include "smt/preprocess/symmetry_breaker.h"
 #include "smt/preprocess/toplevel_literals.h"
 #include "smt/preprocess/toplevel_propagator.h"
 #include "smt/simplify/term_normalizer.h"
@@ -195,7 +198,28 @@ void Environment::define_assumed_atom(const Term *t)
     convert_side_constraints(side);
 }
 
-void Environment::flush_assertions()
+// Symmetry-breaking clauses keep the assertions satisfiable but drop models:
+// they are made only where no later question can tell. Proofs, interpolants
+// and cores would hold the clauses as if asserted; assumptions and model
+// enumeration (which call with whole_check false) break the symmetry the
+// clauses rely on. Free-input coding keeps its own record of the inputs it
+// absorbed, which the clauses would not respect.
+bool Environment::may_break_symmetries() const
+{
+    return config_.preprocessor.symmetry_breaking && !symmetry_breaking_blocked_ && !solved_under_assumptions_ &&
+           !config_.proof_generation && !config_.interpolation && config_.unsat_core_generation == 0 &&
+           !free_coder_ && bt_labels_.empty() && conflict_level_ == -1;
+}
+
+void Environment::retire_symmetry_breaking()
+{
+    if (!symmetry_breaking_applied_) return;
+    symmetry_breaking_applied_ = false;
+    symmetry_breaking_blocked_ = true;
+    if (conflict_level_ == -1) needs_rebuild_ = true;
+}
+
+void Environment::flush_assertions(bool whole_check)
 {
     bool separate = config_.interpolation || config_.unsat_core_generation != 0;
     if (separate) {
@@ -210,6 +234,10 @@ void Environment::flush_assertions()
         }
         return;
     }
+    // the assertions of a first check without levels, handed on as one
+    bool whole = whole_check && num_handed_on_ == 0 &&
+                 std::find(assertions_.begin(), assertions_.end(), nullptr) == assertions_.end() &&
+                 may_break_symmetries();
     const Term *conj = nullptr;
     while (num_handed_on_ < assertions_.size()) {
         const Term *e = assertions_[num_handed_on_++];
@@ -221,10 +249,10 @@ void Environment::flush_assertions()
         conj = nullptr;
         push_components();
     }
-    if (conj) preprocess(conj);
+    if (conj) preprocess(conj, whole);
 }
 
-void Environment::preprocess(const Term *f)
+void Environment::preprocess(const Term *f, bool break_symmetries)
 {
     ensure_constraint_encoder();
     const Term *asserted = f;
@@ -257,6 +285,20 @@ void Environment::preprocess(const Term *f)
         for (; array_reads_recorded_ < array_read_rewrites_.size(); ++array_reads_recorded_) {
             const auto &[read, rewritten] = array_read_rewrites_[array_reads_recorded_];
             rewrite_steps_->add(ArrayReadRewrite(read, rewritten));
+        }
+        done();
+    }
+    if (break_symmetries) {
+        step(" breaking symmetries...");
+        SymmetryBreaker breaker(*term_manager_);
+        const Term *s = breaker.strengthen(f);
+        const SymmetryBreaker::Stats &st = breaker.stats();
+        logger_.section("ENV") << set_level(2) << " " << st.classes << " sets of " << st.constants
+                               << " interchangeable constants, " << st.clauses << " clauses"
+                               << (st.gave_up ? " (gave up)" : "") << endl;
+        if (s != f) {
+            f = s;
+            symmetry_breaking_applied_ = true;
         }
         done();
     }

@@ -89,7 +89,7 @@ int Environment::do_solve()
     refuse_undecided_terms(nullptr);
     if (needs_rebuild_) prepare_search();
     settle_equality_solver();
-    flush_assertions();
+    flush_assertions(true);
     drop_model();
     status_ = -1;
     if (conflict_level_ != -1) {
@@ -218,6 +218,7 @@ int Environment::solve_with_assumptions(const std::vector<uintptr_t> &assumption
         trace([&](ApiTracer &tracer) { tracer.trace_solve_with_assumptions(assumptions); });
         if (!config_.debug.solver_enabled) return -1;
         refuse_undecided_terms(&assumptions);
+        retire_symmetry_breaking();
         if (needs_rebuild_) prepare_search();
         if (euf_withheld_) {
             std::vector<const Term *> assumed;
@@ -296,6 +297,7 @@ int Environment::all_sat(AllSatModelFoundHook *hook, const std::vector<const Ter
     if (!config_.debug.solver_enabled) return -1;
     refuse_undecided_terms(nullptr);
     if (config_.proof_generation) throw error("allsat is not compatible with proof generation");
+    retire_symmetry_breaking();
     if (needs_rebuild_) prepare_search();
     recall_equality_solver({});
     flush_assertions();
@@ -345,6 +347,7 @@ int Environment::diversify(ModelFoundHook *hook, const std::vector<const Term *>
     if (config_.proof_generation) throw error("diversification is not compatible with proof generation");
     if (!config_.model_generation) throw error("model generation must be enabled for diversification");
     refuse_undecided_terms(nullptr);
+    retire_symmetry_breaking();
     if (needs_rebuild_) prepare_search();
     recall_equality_solver(diversifiers);
     int count = 0;

@@ -23,6 +23,7 @@ void Environment::assert_formula(const Term *f)
         g = atom_classifier_->current_group();
         if (g < 0) throw error("Interpolation enabled, but no interpolation group set");
     }
+    retire_symmetry_breaking();
     assertions_.push_back(f);
     if (config_.interpolation) itp_groups_.push_back(g);
     trace([&](ApiTracer &tracer) { tracer.trace_assert_formula(f); });
@@ -31,6 +32,7 @@ void Environment::assert_formula(const Term *f)
 void Environment::push_backtrack_point()
 {
     trace([&](ApiTracer &tracer) { tracer.trace_push(); });
+    retire_symmetry_breaking();
     assertions_.push_back(nullptr);
     if (config_.interpolation) itp_groups_.push_back(-1);
 }
@@ -179,6 +181,7 @@ void Environment::reset()
     itp_group_count_ = 0;
     // the formulas that needed the equality solver go with the reset
     euf_kept_ = false;
+    symmetry_breaking_blocked_ = false;
     initialize();
 }
 

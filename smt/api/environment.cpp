@@ -121,6 +121,7 @@ void Environment::initialize()
     needs_rebuild_ = false;
     euf_withheld_ = false;
     num_handed_on_ = 0;
+    symmetry_breaking_applied_ = false;
     drop_model();
     TermManager *tm = term_manager_;
     if (external_dpll_) {

@@ -240,8 +240,17 @@ private:
     int open_engine_levels() const;
 
     // preprocessing
-    void flush_assertions();
-    void preprocess(const Term *f);
+    // `whole_check`: the caller is a plain check, which may strengthen the
+    // assertions with symmetry-breaking clauses when they are handed on
+    // together for the first time
+    void flush_assertions(bool whole_check = false);
+    void preprocess(const Term *f, bool break_symmetries = false);
+    bool may_break_symmetries() const;
+    // Before anything that the symmetry-breaking clauses of the last check
+    // could make wrong (a new assertion or level, assumptions, an
+    // enumeration of models): the engine is rebuilt without them, unless
+    // the check found the assertions unsatisfiable, which nothing undoes.
+    void retire_symmetry_breaking();
     void ensure_constraint_encoder();
     void define_assumed_atom(const Term *t);
     // the equality solver: left out of a fresh search over pure arithmetic
@@ -341,6 +350,11 @@ private:
     // pure arithmetic came, every later build keeps it.
     bool euf_withheld_ = false;
     bool euf_kept_ = false;
+    // The engine holds symmetry-breaking clauses (made for the check that
+    // handed the assertions on), and whether they may be made again: not
+    // once the environment has been used incrementally (until a reset).
+    bool symmetry_breaking_applied_ = false;
+    bool symmetry_breaking_blocked_ = false;
     bool needs_rebuild_ = false;
     // With unsat cores: the formulas handed on, each with the DPLL variable
     // of the label that guards its clauses.

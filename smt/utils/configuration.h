@@ -50,6 +50,11 @@ struct PreprocessorConfig {
     bool free_input_propagation = false;
     bool ite_minimization = false;
     int32_t ite_minimization_call_limit = 150000;
+    // Symmetry-breaking clauses for interchangeable constants of
+    // uninterpreted sorts, added to the assertions of a check that stands
+    // alone (no backtrack point, no assumptions, no proofs, interpolants or
+    // cores). A value without a key: drivers set the record directly.
+    bool symmetry_breaking = true;
     OwnerRef<Configuration> owner;
 };
 

@@ -41,38 +41,6 @@ std::string with_value_query(const std::string &script, int n)
     return "(set-option :produce-models true)\n" + body + "(check-sat)\n(get-value (" + terms + "))\n";
 }
 
-// z3's script: the original assertions, a constant of U for each abstract
-// value of the answer (pairwise distinct) and each term equal to its value.
-std::string judge_script(const std::string &script, const std::string &values)
-{
-    std::string out = script.substr(0, script.find("(check-sat)"));
-    std::set<std::string> elements;
-    std::string pins;
-    // lines "(term @vK)" or "((f ci cj) @vK)", the first one after "(("
-    size_t pos = 0;
-    while ((pos = values.find("@v", pos)) != std::string::npos) {
-        size_t end = pos + 2;
-        while (end < values.size() && isdigit(static_cast<unsigned char>(values[end]))) ++end;
-        const std::string element = "mv" + values.substr(pos + 2, end - pos - 2);
-        elements.insert(element);
-        size_t line = values.rfind('\n', pos);
-        line = line == std::string::npos ? 0 : line + 1;
-        std::string term = values.substr(line, pos - line);
-        while (!term.empty() && (term[0] == '(' || term[0] == ' ')) term.erase(0, 1);
-        if (term.rfind("f ", 0) == 0) term = "(" + term;
-        while (!term.empty() && term.back() == ' ') term.pop_back();
-        pins += "(assert (= " + term + " " + element + "))\n";
-        pos = end;
-    }
-    for (const std::string &e : elements) out += "(declare-fun " + e + " () U)\n";
-    if (elements.size() >= 2) {
-        out += "(assert (distinct";
-        for (const std::string &e : elements) out += " " + e;
-        out += "))\n";
-    }
-    return out + pins + "(check-sat)\n";
-}
-
 } // namespace
 
 TEST(TableDifferential, VerdictsAndModelsAgreeWithZ3)
@@ -103,7 +71,7 @@ TEST(TableDifferential, VerdictsAndModelsAgreeWithZ3)
                 const std::string values = out.substr(out.find('\n') + 1);
                 ASSERT_NE(values.find("@v"), std::string::npos) << name << ": no values\n" << out;
                 const std::string judge = dir + "/judge_" + name + ".smt2";
-                std::ofstream(judge) << judge_script(script, values);
+                std::ofstream(judge) << pinned_values_script(script.substr(0, script.find("(check-sat)")), values);
                 EXPECT_EQ(answer(dir, {"timeout", "60", "z3", judge}), "sat")
                     << name << " (seed " << search_seed << "): the model breaks the script\n"
                     << out;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -110,6 +111,39 @@ inline std::map<std::string, FilterSummary> filter_diff_summary(const std::strin
         rows[logic] = {m, f};
     }
     return rows;
+}
+
+// z3's script judging a model over the uninterpreted sort U: `assertions`, an
+// element of U for each abstract value (@vK) of the get-value answer `values`
+// (pairwise distinct), and each term of the answer pinned to its value. The
+// answer holds one term and its value a line, as smtlib-solve prints them.
+inline std::string pinned_values_script(const std::string &assertions, const std::string &values)
+{
+    std::set<std::string> elements;
+    std::string pins;
+    std::istringstream in(values);
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t at = line.find("@v");
+        if (at == std::string::npos) continue;
+        size_t end = at + 2;
+        while (end < line.size() && line[end] != ')' && line[end] != ' ') ++end;
+        std::string element = "mv" + line.substr(at + 2, end - at - 2);
+        std::string term = line.substr(0, at);
+        while (!term.empty() && (term[0] == '(' || term[0] == ' ')) term.erase(0, 1);
+        while (!term.empty() && term.back() == ' ') term.pop_back();
+        if (term.find(' ') != std::string::npos) term = "(" + term;
+        elements.insert(element);
+        pins += "(assert (= " + term + " " + element + "))\n";
+    }
+    std::string out = assertions;
+    for (const std::string &e : elements) out += "(declare-fun " + e + " () U)\n";
+    if (elements.size() >= 2) {
+        out += "(assert (distinct";
+        for (const std::string &e : elements) out += " " + e;
+        out += "))\n";
+    }
+    return out + pins + "(check-sat)\n";
 }
 
 } // namespace theory_test

@@ -395,7 +395,7 @@ void DifferenceGraph::explain(int32_t a, int32_t b, std::vector<int32_t> &out) c
         const Cell &c = cell(p, q);
         if (c.via < 0) continue;
         const Edge &e = edges_[size_t(c.via)];
-        out.push_back(e.id);
+        out.push_back(label_of(e));
         // (an end of the edge is often an end of the pair: nothing to walk)
         if (p != e.from) todo.push_back({p, e.from});
         if (e.to != q) todo.push_back({e.to, q});
@@ -458,12 +458,8 @@ void DifferenceGraph::close_over(int32_t u, int32_t v, Weight w, int32_t e, cons
             if (ab.via == -2) {
                 undo_.push_back(index | unbounded_bit);
                 mark_bounded(size_t(a), size_t(b));
-            } else if ((Integral || ab.d.k == 0) && ab.d.r >= INT32_MIN && ab.d.r <= INT32_MAX) {
-                undo_.push_back(index);
-                undo_small_.push_back({int32_t(ab.d.r), ab.via});
             } else {
-                undo_.push_back(index | full_bit);
-                undo_cells_.push_back(ab);
+                save_cell<Integral>(index, ab);
             }
             ab = Cell{cand, e};
         }
@@ -471,9 +467,10 @@ void DifferenceGraph::close_over(int32_t u, int32_t v, Weight w, int32_t e, cons
 }
 
 bool DifferenceGraph::add_half(int32_t id, bool upper, size_t trail_length, std::vector<int32_t> &conflict,
-                               bool &tightened)
+                               bool &tightened, int32_t &restated)
 {
     tightened = false;
+    restated = -1;
     if (!enabled_) return true;
     const Atom *at = atom_of(id);
     if (!at) return true;
@@ -486,7 +483,14 @@ bool DifferenceGraph::add_half(int32_t id, bool upper, size_t trail_length, std:
     // negative cycle, so the edge closes none either. A pair across blocks
     // has no bound kept and passes on.
     const Cell &fwd = cell(u, v);
-    if (fwd.via != -2 && !less(w, fwd.d)) return true;
+    if (fwd.via != -2 && !less(w, fwd.d)) {
+        if (fwd.via >= 0 && !less(fwd.d, w) && !at->equality()) {
+            const Edge &e = edges_[size_t(fwd.via)];
+            const Atom *old = atom_of(e.id);
+            if (e.from == u && e.to == v && old && old->equality()) restated = fwd.via;
+        }
+        return true;
+    }
     const uint64_t *block = block_of(u, v);
     if (pruned_ && !block) unprune();
     const Cell &back = cell(v, u);
@@ -501,6 +505,33 @@ bool DifferenceGraph::add_half(int32_t id, bool upper, size_t trail_length, std:
     add_edge(u, v, w, id, trail_length, block);
     tightened = true;
     return true;
+}
+
+int32_t DifferenceGraph::label_of(const Edge &e) const
+{
+    // an inequality asserted later on the same pair with the same weight
+    // may stand for the edge (restate_edge): the pair's cell names it then
+    const Cell &direct = cell(e.from, e.to);
+    if (direct.via < 0) return e.id;
+    const Edge &d = edges_[size_t(direct.via)];
+    return d.from == e.from && d.to == e.to && !less(d.w, e.w) && !less(e.w, d.w) ? d.id : e.id;
+}
+
+void DifferenceGraph::restate_edge(int32_t e, int32_t id, size_t trail_length)
+{
+    const Edge old = edges_[size_t(e)];
+    frames_.push_back({trail_length, undo_.size(), edges_.size()});
+    const int32_t n = int32_t(edges_.size());
+    edges_.push_back({old.from, old.to, old.w, id});
+    if (old.w.k != 0) ++delta_edges_;
+    Cell &c = cell(old.from, old.to);
+    const uint32_t index = uint32_t(size_t(old.from) * stride_ + size_t(old.to));
+    if (integral()) {
+        save_cell<true>(index, c);
+    } else {
+        save_cell<false>(index, c);
+    }
+    c.via = n;
 }
 
 void DifferenceGraph::backtrack(size_t trail_length)

@@ -96,13 +96,24 @@ public:
     // constraint; report receives it with its reasons (none for a FACT).
     // Both are called directly: a scheduling problem has millions of
     // implications, most of them of constraints the caller has queued.
-    template <class Wanted, class Report>
+    //
+    // An inequality that states again the bound one half of an equality put
+    // on its pair may stand for that half from then on: restate(eq, id) says
+    // whether it does (the caller compares their decision levels). The
+    // explanations then name the inequality, which holds in more
+    // assignments than the equality: counters stepped by guarded equalities
+    // (v' = v + 1 or v' = v) keep v' >= v in both cases, and a conflict that
+    // named each step's equality ruled out one combination of the guards
+    // where the inequalities rule out all of them.
+    template <class Wanted, class Report, class Restate>
     bool assert_half(int32_t id, bool upper, size_t trail_length, std::vector<int32_t> &conflict, Wanted &&wanted,
-                     Report &&report)
+                     Report &&report, Restate &&restate)
     {
         bool tightened = false;
-        if (!add_half(id, upper, trail_length, conflict, tightened)) return false;
+        int32_t restated = -1;
+        if (!add_half(id, upper, trail_length, conflict, tightened, restated)) return false;
         if (tightened) report_implied(id, wanted, report);
+        if (restated >= 0 && restate(edges_[size_t(restated)].id, id)) restate_edge(restated, id, trail_length);
         return true;
     }
     // Undoes every assertion made with a trail length above the given one.
@@ -255,7 +266,26 @@ private:
     void pop_frame();
     // The closure side of assert_half: false on a negative cycle; tightened
     // tells whether the edge changed any cell (listed in changed_).
-    bool add_half(int32_t id, bool upper, size_t trail_length, std::vector<int32_t> &conflict, bool &tightened);
+    // restated: the edge of an equality's half that the assertion, an
+    // inequality of the same pair and weight, could stand for (or -1).
+    bool add_half(int32_t id, bool upper, size_t trail_length, std::vector<int32_t> &conflict, bool &tightened,
+                  int32_t &restated);
+    // Records the contents of a bounded cell for backtracking.
+    template <bool Integral>
+    void save_cell(uint32_t index, const Cell &c)
+    {
+        if ((Integral || c.d.k == 0) && c.d.r >= INT32_MIN && c.d.r <= INT32_MAX) {
+            undo_.push_back(index);
+            undo_small_.push_back({int32_t(c.d.r), c.via});
+        } else {
+            undo_.push_back(index | full_bit);
+            undo_cells_.push_back(c);
+        }
+    }
+    // Makes constraint id the edge of edge e's pair in e's place.
+    void restate_edge(int32_t e, int32_t id, size_t trail_length);
+    // The constraint that explanations name for edge e.
+    int32_t label_of(const Edge &e) const;
     // Reports the constraints the cells in changed_ imply (but id itself).
     template <class Wanted, class Report>
     void report_implied(int32_t id, Wanted &wanted, Report &report)

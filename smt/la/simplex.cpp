@@ -498,7 +498,14 @@ bool Solver::assert_in_graph(int32_t id, bool upper)
         r.silent = (asked->flags & QUEUED) != 0;
         asked->flags |= IMPLIED;
     };
-    if (diff_graph->assert_half(id, upper, trail.size(), conflict, wanted, report)) return true;
+    // an inequality stands for an equality's half only from the equality's
+    // decision level or a lower one: a higher one would only raise the
+    // conflicts' levels
+    auto restate = [this](int32_t eq, int32_t c) {
+        auto e = constraints.find(eq), i = constraints.find(c);
+        return e != constraints.end() && i != constraints.end() && i->second.level <= e->second.level;
+    };
+    if (diff_graph->assert_half(id, upper, trail.size(), conflict, wanted, report, restate)) return true;
     inconsistent = true;
     return false;
 }

@@ -184,3 +184,77 @@ TEST_F(SmtlibDifferential, FixedChargeSupply)
                        "-o theory.la.lazy_expl_threshold=10");
     }
 }
+
+namespace {
+
+// The conflicts of ours on a script, from the statistics (-s), or -1.
+long conflicts_of(const std::string &script)
+{
+    const std::string path = la_test::script_file("count-", script);
+    const std::string out = la_test::command_output("timeout 60 " + solver_path() + " -s " + path + " 2>&1");
+    const auto at = out.find("\nconflicts: ");
+    return at == std::string::npos ? -1 : std::stol(out.substr(at + 12));
+}
+
+} // namespace
+
+// Counters stepped by guards, as unrollings write them: v(i+1) = v(i) + 1
+// when guard i holds, v(i+1) = v(i) otherwise. Each step keeps v(i+1) >= v(i)
+// whichever way its guard goes, and the bound atoms that the equalities are
+// split into say so; a conflict that named the steps' equalities instead
+// ruled out one combination of the guards at a time (27,800 conflicts for 20
+// steps where the closing bound needs none of the guards). The guards are
+// Booleans or equalities between applications (each argument its own
+// image), the counters reals or integers; verdicts and models are judged by
+// z3 and cvc5, and the conflicts must stay near the number of steps.
+TEST_F(SmtlibDifferential, GuardedCountersConflictOverTheStepsNotTheGuards)
+{
+    const struct {
+        const char *name;
+        const char *sort;
+        bool applications;
+        // the closing constraint on the last counter, over its name
+        std::string (*close)(const std::string &last, int steps);
+    } cases[] = {
+        {"below the start, real", "Real", false, [](const std::string &v, int) { return "(< " + v + " 0.0)"; }},
+        {"below the start, integer", "Int", false, [](const std::string &v, int) { return "(< " + v + " 0)"; }},
+        {"past the steps, integer", "Int", false,
+         [](const std::string &v, int n) { return "(> " + v + " " + std::to_string(n) + ")"; }},
+        {"below the start, guarded by applications", "Real", true,
+         [](const std::string &v, int) { return "(< " + v + " 0.0)"; }},
+        {"all but one step taken, real (sat)", "Real", false,
+         [](const std::string &v, int n) { return "(>= " + v + " " + std::to_string(n - 1) + ".0)"; }},
+        {"all but one step taken, by applications (sat)", "Real", true,
+         [](const std::string &v, int n) { return "(>= " + v + " " + std::to_string(n - 1) + ".0)"; }},
+    };
+    const int steps = 20;
+    for (const auto &c : cases) {
+        const std::string sort = c.sort;
+        const bool real = sort == "Real";
+        Family f{c.applications ? "QF_UFLRA" : real ? "QF_LRA" : "QF_LIA", "", {}};
+        if (c.applications) f.decls += "(declare-fun base (Real) Real)\n";
+        for (int i = 0; i <= steps; ++i) f.decls += "(declare-fun v" + std::to_string(i) + " () " + sort + ")\n";
+        for (int i = 0; i < steps; ++i) {
+            const std::string k = std::to_string(i);
+            std::string guard = "p" + k;
+            if (c.applications) {
+                f.decls += "(declare-fun a" + k + " () Real)(declare-fun b" + k + " () Real)\n";
+                f.asserts.push_back("(= a" + k + " (base a" + k + "))");
+                f.asserts.push_back("(= b" + k + " (base b" + k + "))");
+                guard = "(= (base a" + k + ") (base b" + k + "))";
+            } else {
+                f.decls += "(declare-fun p" + k + " () Bool)\n";
+            }
+            const std::string v = "v" + k, next = "v" + std::to_string(i + 1);
+            f.asserts.push_back("(ite " + guard + " (= " + next + " (+ " + v + (real ? " 1.0" : " 1") + ")) (= " +
+                                next + " " + v + "))");
+        }
+        f.asserts.push_back(real ? "(= v0 0.0)" : "(= v0 0)");
+        f.asserts.push_back(c.close("v" + std::to_string(steps), steps));
+        check_instance(f, c.name, !real, false);
+        const long n = conflicts_of(f.script(false) + "(check-sat)\n");
+        EXPECT_GE(n, 0) << c.name;
+        EXPECT_LE(n, 4 * steps) << c.name;
+    }
+}
+

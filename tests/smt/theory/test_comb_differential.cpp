@@ -145,6 +145,47 @@ TEST(CombinationDifferential, ArraysLiaVerdictsAndModelsAgreeWithZ3) { check_fam
 // function.
 TEST(CombinationDifferential, SelfBasedAddressesAgreeWithZ3) { check_family("addr", {10, 16, 24}, 6); }
 
+// The same family at the size where its counters grow long: each step of
+// the program counter is an ite over an equality of bases, and the
+// conflicts of the counters' bounds must name the steps' bound atoms, which
+// hold whichever way a step goes, or the search undoes one combination of
+// the bases at a time (65,000 to 225,000 conflicts at this size where z3
+// needs under a hundred). Verdicts and models are judged by z3; the
+// conflicts are read from the statistics.
+TEST(CombinationDifferential, SelfBasedAddressesAtLengthSearchLittle)
+{
+    const auto tmp = temp_dir();
+    const std::string dir = tmp.path();
+    int sat = 0, unsat = 0;
+    for (const auto &[n, seed] : std::vector<std::pair<int, int>>{{120, 5}, {160, 1}, {160, 3}, {160, 4}, {160, 6}}) {
+        const std::string name = "addr_" + std::to_string(n) + "_" + std::to_string(seed);
+        const std::string path =
+            generate_with("gen_comb.py", dir, name, {"addr", std::to_string(n), std::to_string(seed), "values"});
+        const std::string script = read_file(path);
+        const std::string z3 = answer(dir, {"timeout", "60", "z3", path});
+        ASSERT_TRUE(z3 == "sat" || z3 == "unsat") << name << ": z3 said " << z3;
+        ++(z3 == "sat" ? sat : unsat);
+        const std::string stats = dir + "/stats_" + name + ".txt";
+        std::string out;
+        run_program({"sh", "-c", "timeout 20 " + bin("smtlib-solve") + " -s " + path + " 2>" + stats}, &out, dir);
+        ASSERT_EQ(first_line(out), z3) << name << "\n" << out;
+        std::ifstream in(stats);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(text, m, std::regex("\nconflicts: (\\d+)"))) << name << "\n" << text;
+        EXPECT_LT(std::stol(m[1]), 1000) << name;
+        if (z3 != "sat") continue;
+        const std::string pins = pinned_values(out.substr(out.find('\n') + 1));
+        ASSERT_FALSE(pins.empty()) << name << ": no values\n" << out;
+        const std::string judge = dir + "/judge_" + name + ".smt2";
+        std::ofstream(judge) << judged_body(script) << pins << "(check-sat)\n";
+        EXPECT_EQ(answer(dir, {"timeout", "60", "z3", judge}), "sat") << name << ": the model breaks the script\n"
+                                                                       << out;
+    }
+    EXPECT_GT(sat, 0);
+    EXPECT_GT(unsat, 0);
+}
+
 // Bounds implying disequalities of sums and applications, and a decreasing
 // chain of applications closed by an argument equality.
 TEST(CombinationDifferential, GuardedDisequalitiesAgreeWithZ3) { check_family("guards", {10, 16, 24}, 6); }

@@ -17,12 +17,6 @@ namespace drev {
 
 using arr::ArrLemmaInfo;
 
-namespace {
-// an index sort of at most this many values has them named by the
-// extensionality lemma once it has had as many fresh indices (make_ext_lemma)
-constexpr uint64_t few_index_values = 16;
-} // namespace
-
 const char *arr::lemma_kind_name(int32_t kind)
 {
     switch (kind) {
@@ -205,24 +199,24 @@ bool ArrSolverInterface::check(bool partial)
 }
 
 // An equality with a write that a constant-array lemma built on one side,
-// over an index sort whose values the extensionality lemma names, is decided
-// false. Such an atom stands in that lemma's clause, "s /= w or
-// b = store(s, j, read(b, j))", and in the lemmas made over its arrays; while
-// s and w are apart it says nothing the formula needs, and the phase cache,
-// which kept the value it had while s and w were equal, decided it true
-// again after every backjump: b then joined a chain over another constant,
-// whose comparison with the constants of b's class (element by element
-// over small index sorts) conflicted and took more rebuilt chains with it.
-// False, it costs one extensionality lemma per pair, read at the values of
-// the sort as every such lemma is. On a ring of arrays each equal to a write
-// over a constant array or to a write over the next array (four-bit indices,
-// six arrays) the search took 29,700 decisions, 920 conflicts and 364
-// constant-array lemmas, about 1.3 s (z3 0.05 s); it takes 3,600 decisions,
-// 174 conflicts and 12 such lemmas (0.09 s) so. Over an infinite index sort
-// each such lemma reads a fresh index of its own down every chain of the two
-// classes: decided false there, the equalities of a script of integer arrays
-// took the read-over-write search at partial checks past a minute where it
-// had taken 3 s.
+// over a finite index sort, is decided false. Such an atom stands in that
+// lemma's clause, "s /= w or b = store(s, j, read(b, j))", and in the lemmas
+// made over its arrays; while s and w are apart it says nothing the formula
+// needs, and the phase cache, which kept the value it had while s and w were
+// equal, decided it true again after every backjump: b then joined a chain
+// over another constant, whose comparison with the constants of b's class
+// (element by element where the writes may cover every index) conflicted
+// and took more rebuilt chains with it. False, it costs one extensionality
+// lemma per pair. On a ring of arrays each equal to a write over a constant
+// array or to a write over the next array (four-bit indices, six arrays)
+// the search took 29,700 decisions, 920 conflicts and 364 constant-array
+// lemmas, about 1.3 s (z3 0.05 s); it takes 3,600 decisions, 174 conflicts
+// and 12 such lemmas (0.09 s) so, and a campaign script over eight-bit
+// indices 0.4 s instead of 1.9 s. Over an infinite index sort the false
+// sign did harm: on a campaign script of integer arrays the read-over-write
+// search at partial checks, following the fresh indices of the lemmas, ran
+// past a minute where it had taken 3 s. Those equalities keep the phase
+// cache.
 int ArrSolverInterface::suggest_phase(const Term *atom)
 {
     if (lod_solver_ || !tm_->is_equality(atom->get_symbol()) || atom->get_arity() != 2) return 0;
@@ -230,8 +224,8 @@ int ArrSolverInterface::suggest_phase(const Term *atom)
     const Type *index = nullptr;
     if (!tm_->is_array_type(x->get_type(), &index)) return 0;
     if (!array_solver_->is_derived_write(x) && !array_solver_->is_derived_write(y)) return 0;
-    std::vector<const Term *> values;
-    return arr::list_index_values(*tm_, index, few_index_values, values) ? -1 : 0;
+    Number card;
+    return tm_->get_type_cardinality(index, &card) ? -1 : 0;
 }
 
 // ------------------------------------------------------------------ lemma makers
@@ -408,6 +402,7 @@ bool ArrSolverInterface::make_ext_lemmas(const std::vector<arr::ExtCandidate> &c
 // sixteen indices read down both chains cost five times the one fresh index.
 void ArrSolverInterface::make_ext_lemma(const Term *a, const Term *b, const Term *e1, uint32_t flags)
 {
+    constexpr uint64_t few_index_values = 16;
     const Term *t = tm_->get_true_term(), *f = tm_->get_false_term();
     uint64_t n = lemma_counter_;
     uint64_t id = lemma_counter_ + 1;

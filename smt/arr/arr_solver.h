@@ -193,6 +193,8 @@ public:
     {
         if (tm_->is_array_write(w->get_symbol()) && !arrays_.contains(w)) derived_writes_.insert(w);
     }
+    // w was built by a constant-array lemma and stands in no user atom
+    bool is_derived_write(const Term *w) const { return derived_writes_.contains(w); }
 
 private:
     struct TypeEntry {

@@ -198,6 +198,36 @@ bool ArrSolverInterface::check(bool partial)
     return true;
 }
 
+// An equality with a write that a constant-array lemma built on one side,
+// over a finite index sort, is decided false. Such an atom stands in that
+// lemma's clause, "s /= w or b = store(s, j, read(b, j))", and in the lemmas
+// made over its arrays; while s and w are apart it says nothing the formula
+// needs, and the phase cache, which kept the value it had while s and w were
+// equal, decided it true again after every backjump: b then joined a chain
+// over another constant, whose comparison with the constants of b's class
+// (element by element where the writes may cover every index) conflicted
+// and took more rebuilt chains with it. False, it costs one extensionality
+// lemma per pair. On a ring of arrays each equal to a write over a constant
+// array or to a write over the next array (four-bit indices, six arrays)
+// the search took 29,700 decisions, 920 conflicts and 364 constant-array
+// lemmas, about 1.3 s (z3 0.05 s); it takes 3,600 decisions, 174 conflicts
+// and 12 such lemmas (0.09 s) so, and a campaign script over eight-bit
+// indices 0.4 s instead of 1.9 s. Over an infinite index sort the false
+// sign did harm: on a campaign script of integer arrays the read-over-write
+// search at partial checks, following the fresh indices of the lemmas, ran
+// past a minute where it had taken 3 s. Those equalities keep the phase
+// cache.
+int ArrSolverInterface::suggest_phase(const Term *atom)
+{
+    if (lod_solver_ || !tm_->is_equality(atom->get_symbol()) || atom->get_arity() != 2) return 0;
+    const Term *x = atom->get_arg(0), *y = atom->get_arg(1);
+    const Type *index = nullptr;
+    if (!tm_->is_array_type(x->get_type(), &index)) return 0;
+    if (!array_solver_->is_derived_write(x) && !array_solver_->is_derived_write(y)) return 0;
+    Number card;
+    return tm_->get_type_cardinality(index, &card) ? -1 : 0;
+}
+
 // ------------------------------------------------------------------ lemma makers
 
 void ArrSolverInterface::log_lemma(int32_t kind, const std::vector<TLit> &clause)

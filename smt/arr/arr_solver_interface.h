@@ -68,6 +68,7 @@ public:
     bool assume_literal(TLit lit) override;
     bool assume_theory_eq(const TheoryEq &) override { return true; }
     bool check(bool partial) override;
+    int suggest_phase(const Term *atom) override;
     void get_conflict(std::vector<TLit> &out) override;
     bool has_lemma() override;
     TheoryLemmaInfo get_next_lemma(std::vector<TLit> &clause) override;

@@ -363,6 +363,12 @@ int TheoryManager::suggest_phase(int var)
     // 1,430 conflicts and 30,800 decisions then, 470 and 12,400 now. Other
     // atoms that arithmetic shares keep the phase cache.
     uint8_t own = size_t(var) < owners_.size() ? owners_[size_t(var)] : 0;
+    // An equality of arrays that the array solver's lemmas built takes the
+    // sign that solver gives it (see ArrSolverInterface::suggest_phase).
+    if ((own & (1u << ARR)) && enabled_[ARR]) {
+        if (const Term *atom = dpll_->term_of_var(var))
+            if (int s = solvers_[ARR]->suggest_phase(atom)) return s;
+    }
     if (!(own & (1u << LA)) || !enabled_[LA]) return 0;
     const Term *atom = dpll_->term_of_var(var);
     if (own != (1u << LA) && !(atom && tm_->is_equality(atom->get_symbol()))) return 0;

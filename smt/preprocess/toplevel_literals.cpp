@@ -9,6 +9,30 @@
 
 namespace drev {
 
+// The conjuncts of f through conjunctions, negated disjunctions and double
+// negations, each distinct one once, in the order they are met.
+void collect_toplevel_conjuncts(TermManager &tm, const Term *f, std::vector<const Term *> &out)
+{
+    out.clear();
+    HashSet<const Term *> seen;
+    std::vector<std::pair<const Term *, bool>> stack{{f, false}};
+    while (!stack.empty()) {
+        auto [t, negated] = stack.back();
+        stack.pop_back();
+        const Symbol *s = t->get_symbol();
+        if (s == tm.get_not_symbol()) {
+            stack.emplace_back(t->get_arg(0), !negated);
+            continue;
+        }
+        if (s == (negated ? tm.get_or_symbol() : tm.get_and_symbol())) {
+            for (uint64_t i = t->get_arity(); i-- > 0;) stack.emplace_back(t->get_arg(i), negated);
+            continue;
+        }
+        const Term *c = negated ? tm.make_not(t) : t;
+        if (seen.insert(c).second) out.push_back(c);
+    }
+}
+
 namespace {
 
 class LiteralPropagation {
@@ -19,9 +43,8 @@ public:
     // formula unchanged when no literal occurs elsewhere.
     const Term *round(const Term *f)
     {
-        conjuncts_.clear();
         values_.clear();
-        collect_conjuncts(f);
+        collect_toplevel_conjuncts(tm_, f, conjuncts_);
         std::vector<const Term *> literals, rest;
         for (const Term *c : conjuncts_) {
             const bool negated = c->get_symbol() == tm_.get_not_symbol();
@@ -75,29 +98,6 @@ private:
         const Symbol *s = t->get_symbol();
         return s != tm_.get_and_symbol() && s != tm_.get_or_symbol() && s != tm_.get_not_symbol() &&
                s != tm_.get_iff_symbol();
-    }
-
-    // The conjuncts of f through conjunctions, negated disjunctions and
-    // double negations, each distinct one once.
-    void collect_conjuncts(const Term *f)
-    {
-        HashSet<const Term *> seen;
-        std::vector<std::pair<const Term *, bool>> stack{{f, false}};
-        while (!stack.empty()) {
-            auto [t, negated] = stack.back();
-            stack.pop_back();
-            const Symbol *s = t->get_symbol();
-            if (s == tm_.get_not_symbol()) {
-                stack.emplace_back(t->get_arg(0), !negated);
-                continue;
-            }
-            if (s == (negated ? tm_.get_or_symbol() : tm_.get_and_symbol())) {
-                for (uint64_t i = t->get_arity(); i-- > 0;) stack.emplace_back(t->get_arg(i), negated);
-                continue;
-            }
-            const Term *c = negated ? tm_.make_not(t) : t;
-            if (seen.insert(c).second) conjuncts_.push_back(c);
-        }
     }
 
     // t with the fixed atoms replaced.

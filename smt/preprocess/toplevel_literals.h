@@ -12,6 +12,8 @@
 // built the circuits of every atom first.
 #pragma once
 
+#include <vector>
+
 #include "smt/terms/term.h"
 
 namespace drev {
@@ -24,5 +26,9 @@ class TerminationTest;
 // manager's simplifier folds the connectives that the replacement decides.
 const Term *propagate_toplevel_literals(TermManager &tm, const Term *formula, int max_rounds = 8,
                                         TerminationTest *termination = nullptr);
+
+// The conjuncts of f through conjunctions, negated disjunctions and double
+// negations, each distinct one once (into `out`, cleared first).
+void collect_toplevel_conjuncts(TermManager &tm, const Term *f, std::vector<const Term *> &out);
 
 } // namespace drev

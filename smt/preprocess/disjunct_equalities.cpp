@@ -1,0 +1,254 @@
+#include "smt/preprocess/disjunct_equalities.h"
+
+#include <algorithm>
+#include <deque>
+#include <unordered_map>
+#include <vector>
+
+#include "smt/dpll/foundation.h"
+#include "smt/euf/egraph.h"
+#include "smt/preprocess/toplevel_literals.h"
+#include "smt/terms/term_manager.h"
+#include "smt/utils/hash_table.h"
+
+namespace drev {
+
+namespace {
+
+// Disjunctions past these sizes are left alone: each disjunct costs a level
+// of the e-graph, each literal a union, and the terms of a disjunction are
+// compared across all its disjuncts.
+constexpr size_t max_disjuncts = 16;
+constexpr size_t max_literals = 128;
+// Looks at the disjunctions, per disjunction (see run).
+constexpr uint64_t max_looks = 4;
+
+class DisjunctEqualities {
+public:
+    DisjunctEqualities(TermManager &tm, TerminationTest *termination)
+        : tm_(tm), termination_(termination), egraph_(&tm)
+    {
+        egraph_.set_implied_mode(0);
+    }
+
+    const Term *run(const Term *formula)
+    {
+        std::vector<const Term *> conjuncts;
+        collect_toplevel_conjuncts(tm_, formula, conjuncts);
+        std::vector<Clause> clauses;
+        std::vector<const Term *> literals;
+        for (const Term *c : conjuncts) {
+            if (const Term *atom = equality_of(c)) {
+                egraph_.add_term(atom);
+                egraph_.assert_atom(atom, atom == c);
+                if (!egraph_.is_consistent()) return formula; // left to the search
+                continue;
+            }
+            Clause cl;
+            if (read_clause(c, cl)) clauses.push_back(std::move(cl));
+        }
+        if (clauses.empty()) return formula;
+        // every node made at the top, so that the levels of the disjuncts
+        // only merge (the arguments of an if-then-else term, opaque to the
+        // e-graph, need nodes of their own)
+        for (Clause &cl : clauses) {
+            for (const Disjunct &d : cl.disjuncts)
+                for (const Term *l : d.literals)
+                    egraph_.add_term(l->get_symbol() == tm_.get_not_symbol() ? l->get_arg(0) : l);
+            for (const Term *t : cl.terms) egraph_.add_term(t);
+        }
+        // Each disjunction is looked at once, and again when an equality
+        // found since joins the class of one of its terms: the disjunctions
+        // of a chain come in any order, and one found at its far end lets
+        // the next one down imply its own. The work stays within a few
+        // looks per disjunction.
+        std::unordered_map<const Term *, std::vector<uint32_t>> users;
+        for (uint32_t i = 0; i < clauses.size(); ++i)
+            for (const Term *t : clauses[i].terms) users[t].push_back(i);
+        std::deque<uint32_t> queue;
+        std::vector<char> queued(clauses.size(), 1);
+        for (uint32_t i = 0; i < clauses.size(); ++i) queue.push_back(i);
+        uint64_t budget = max_looks * uint64_t(clauses.size());
+        std::vector<const Term *> found;
+        while (!queue.empty() && budget-- > 0) {
+            const uint32_t i = queue.front();
+            queue.pop_front();
+            queued[i] = 0;
+            if (termination_) termination_->check();
+            const size_t before = found.size();
+            if (!implied_by(clauses[i], found)) return tm_.get_false_term();
+            for (size_t k = before; k < found.size(); ++k) {
+                if (!equality_of(found[k])) continue;
+                for (uint64_t side = 0; side < 2; ++side) {
+                    auto u = users.find(found[k]->get_arg(side));
+                    if (u == users.end()) continue;
+                    for (uint32_t c : u->second)
+                        if (!queued[c]) {
+                            queued[c] = 1;
+                            queue.push_back(c);
+                        }
+                }
+            }
+        }
+        if (found.empty()) return formula;
+        const Term *g = formula;
+        for (const Term *e : found) g = tm_.make_and(g, e);
+        return g;
+    }
+
+private:
+    struct Disjunct {
+        std::vector<const Term *> literals; // equalities, possibly negated
+    };
+    struct Clause {
+        std::vector<Disjunct> disjuncts;
+        std::vector<const Term *> terms; // the sides of its positive equalities, each once
+    };
+
+    // The equality atom of a literal over terms the e-graph may compare
+    // (neither Boolean nor floating-point, whose equality is not the
+    // identity of values the e-graph takes numerals for), else null.
+    const Term *equality_of(const Term *lit) const
+    {
+        const Term *atom = lit->get_symbol() == tm_.get_not_symbol() ? lit->get_arg(0) : lit;
+        if (!tm_.is_equality(atom->get_symbol()) || atom->get_arity() != 2) return nullptr;
+        const Type *t = atom->get_arg(0)->get_type();
+        return t == atom->get_arg(1)->get_type() && comparable(t) ? atom : nullptr;
+    }
+    bool comparable(const Type *t) const
+    {
+        return t != tm_.get_bool_type() && !tm_.is_fp_type(t) && !tm_.is_fp_rounding_type(t);
+    }
+
+    // A disjunction whose every disjunct has a positive equality among its
+    // conjuncts (a disjunct without one implies nothing the top-level
+    // literals do not); other conjuncts of a disjunct are dropped, which
+    // only weakens what it is taken to imply.
+    bool read_clause(const Term *c, Clause &cl)
+    {
+        std::vector<const Term *> parts;
+        if (c->get_symbol() == tm_.get_or_symbol()) {
+            for (uint64_t i = 0; i < c->get_arity(); ++i) parts.push_back(c->get_arg(i));
+        } else if (c->get_symbol() == tm_.get_not_symbol() && c->get_arg(0)->get_symbol() == tm_.get_and_symbol()) {
+            const Term *a = c->get_arg(0);
+            for (uint64_t i = 0; i < a->get_arity(); ++i) parts.push_back(tm_.make_not(a->get_arg(i)));
+        } else {
+            return false;
+        }
+        if (parts.size() < 2 || parts.size() > max_disjuncts) return false;
+        size_t total = 0;
+        HashSet<const Term *> seen;
+        std::vector<const Term *> lits;
+        for (const Term *p : parts) {
+            collect_toplevel_conjuncts(tm_, p, lits);
+            Disjunct d;
+            bool positive = false;
+            for (const Term *l : lits) {
+                const Term *atom = equality_of(l);
+                if (!atom) continue;
+                d.literals.push_back(l);
+                if (atom != l) continue;
+                positive = true;
+                // The sides and their arguments. In a chain of disjunctions
+                // (or (and (= (f x) y) (= (f y) x')) (and (= (f x) z) (= (f z) x')))
+                // with f(x) = x known, x' joins both f(x) and x in every
+                // disjunct: x' = x lets the propagator replace a variable by
+                // a variable, where x' = f(x) alone builds ever deeper terms
+                // along the chain.
+                for (uint64_t i = 0; i < 2; ++i) {
+                    const Term *side = atom->get_arg(i);
+                    if (seen.insert(side).second) cl.terms.push_back(side);
+                    for (uint64_t k = 0; k < side->get_arity(); ++k) {
+                        const Term *arg = side->get_arg(k);
+                        if (comparable(arg->get_type()) && seen.insert(arg).second) cl.terms.push_back(arg);
+                    }
+                }
+            }
+            total += d.literals.size();
+            if (!positive || total > max_literals) return false;
+            cl.disjuncts.push_back(std::move(d));
+        }
+        return true;
+    }
+
+    // Adds to `found` (and asserts at the top) the equalities between the
+    // clause's terms that every disjunct consistent with the top-level
+    // literals implies and the top level does not know yet. False when no
+    // disjunct is consistent with them: the formula has no model.
+    bool implied_by(const Clause &cl, std::vector<const Term *> &found)
+    {
+        const size_t n = cl.terms.size();
+        // the class of each term under each live disjunct, term by term
+        std::vector<const Term *> classes;
+        size_t live = 0;
+        classes.reserve(n * cl.disjuncts.size());
+        std::vector<const Term *> row(n);
+        for (const Disjunct &d : cl.disjuncts) {
+            egraph_.push_level();
+            for (const Term *l : d.literals) {
+                const bool positive = l->get_symbol() != tm_.get_not_symbol();
+                if (!egraph_.assert_atom(positive ? l : l->get_arg(0), positive)) break;
+            }
+            // a disjunct that contradicts the top-level literals implies
+            // everything: it takes no part
+            if (egraph_.is_consistent()) {
+                for (size_t i = 0; i < n; ++i) row[i] = egraph_.find_representative(cl.terms[i]);
+                classes.insert(classes.end(), row.begin(), row.end());
+                ++live;
+            }
+            egraph_.backtrack(1);
+        }
+        if (live == 0) return false;
+        // order the terms by their classes in the disjuncts: terms that
+        // share a class in all of them come together
+        auto cls = [&](size_t t, size_t d) { return classes[d * n + t]->get_id(); };
+        std::vector<size_t> order(n);
+        for (size_t i = 0; i < n; ++i) order[i] = i;
+        auto same_group = [&](size_t a, size_t b) {
+            for (size_t d = 0; d < live; ++d)
+                if (cls(a, d) != cls(b, d)) return false;
+            return true;
+        };
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            for (size_t d = 0; d < live; ++d)
+                if (cls(a, d) != cls(b, d)) return cls(a, d) < cls(b, d);
+            return false;
+        });
+        for (size_t i = 0; i < n;) {
+            size_t j = i + 1;
+            while (j < n && same_group(order[i], order[j])) ++j;
+            // the group's equalities name the term of fewest arguments, so
+            // that top-level propagation may take them as definitions of
+            // variables
+            size_t anchor = order[i];
+            for (size_t k = i + 1; k < j; ++k)
+                if (cl.terms[order[k]]->get_arity() < cl.terms[anchor]->get_arity()) anchor = order[k];
+            for (size_t k = i; k < j; ++k) {
+                const Term *a = cl.terms[anchor], *b = cl.terms[order[k]];
+                if (a == b || egraph_.find_representative(a) == egraph_.find_representative(b)) continue;
+                const Term *e = tm_.make_equal(a, b);
+                if (e == tm_.get_true_term()) continue;
+                found.push_back(e);
+                if (e == tm_.get_false_term() || !equality_of(e)) continue;
+                egraph_.add_term(e);
+                egraph_.assert_atom(e, true);
+            }
+            i = j;
+        }
+        return true;
+    }
+
+    TermManager &tm_;
+    TerminationTest *termination_;
+    euf::Solver egraph_;
+};
+
+} // namespace
+
+const Term *add_disjunct_equalities(TermManager &tm, const Term *formula, TerminationTest *termination)
+{
+    DisjunctEqualities d(tm, termination);
+    return d.run(formula);
+}
+
+} // namespace drev

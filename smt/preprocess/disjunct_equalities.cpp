@@ -38,16 +38,20 @@ public:
         std::vector<Clause> clauses;
         std::vector<const Term *> literals;
         for (const Term *c : conjuncts) {
-            if (const Term *atom = equality_of(c)) {
-                egraph_.add_term(atom);
-                egraph_.assert_atom(atom, atom == c);
-                if (!egraph_.is_consistent()) return formula; // left to the search
+            if (equality_of(c)) {
+                literals.push_back(c);
                 continue;
             }
             Clause cl;
             if (read_clause(c, cl)) clauses.push_back(std::move(cl));
         }
         if (clauses.empty()) return formula;
+        for (const Term *l : literals) {
+            const Term *atom = equality_of(l);
+            egraph_.add_term(atom);
+            egraph_.assert_atom(atom, atom == l);
+            if (!egraph_.is_consistent()) return formula; // left to the search
+        }
         // every node made at the top, so that the levels of the disjuncts
         // only merge (the arguments of an if-then-else term, opaque to the
         // e-graph, need nodes of their own)
@@ -126,21 +130,23 @@ private:
     // only weakens what it is taken to imply.
     bool read_clause(const Term *c, Clause &cl)
     {
+        const Symbol *s = c->get_symbol();
+        const bool negated_and = s == tm_.get_not_symbol() && c->get_arg(0)->get_symbol() == tm_.get_and_symbol();
+        if (s != tm_.get_or_symbol() && !negated_and) return false;
+        // The disjuncts through nested disjunctions (a disjunction of three
+        // is read as two nested ones) and negated conjunctions: the negated
+        // disjuncts are the conjuncts of the negated clause.
         std::vector<const Term *> parts;
-        if (c->get_symbol() == tm_.get_or_symbol()) {
-            for (uint64_t i = 0; i < c->get_arity(); ++i) parts.push_back(c->get_arg(i));
-        } else if (c->get_symbol() == tm_.get_not_symbol() && c->get_arg(0)->get_symbol() == tm_.get_and_symbol()) {
-            const Term *a = c->get_arg(0);
-            for (uint64_t i = 0; i < a->get_arity(); ++i) parts.push_back(tm_.make_not(a->get_arg(i)));
-        } else {
-            return false;
-        }
+        if (!collect_toplevel_conjuncts(tm_, tm_.make_not(c), parts, 4 * max_disjuncts)) return false;
         if (parts.size() < 2 || parts.size() > max_disjuncts) return false;
+        for (const Term *&d : parts) d = tm_.make_not(d);
         size_t total = 0;
         HashSet<const Term *> seen;
         std::vector<const Term *> lits;
         for (const Term *p : parts) {
-            collect_toplevel_conjuncts(tm_, p, lits);
+            // a disjunct's conjunctions are walked no further than the
+            // literals the disjunction may have (sharing can make them large)
+            if (!collect_toplevel_conjuncts(tm_, p, lits, 4 * max_literals)) return false;
             Disjunct d;
             bool positive = false;
             for (const Term *l : lits) {
@@ -187,7 +193,8 @@ private:
             egraph_.push_level();
             for (const Term *l : d.literals) {
                 const bool positive = l->get_symbol() != tm_.get_not_symbol();
-                if (!egraph_.assert_atom(positive ? l : l->get_arg(0), positive)) break;
+                egraph_.assert_atom(positive ? l : l->get_arg(0), positive);
+                if (!egraph_.is_consistent()) break;
             }
             // a disjunct that contradicts the top-level literals implies
             // everything: it takes no part
@@ -217,12 +224,15 @@ private:
         for (size_t i = 0; i < n;) {
             size_t j = i + 1;
             while (j < n && same_group(order[i], order[j])) ++j;
-            // the group's equalities name the term of fewest arguments, so
-            // that top-level propagation may take them as definitions of
-            // variables
-            size_t anchor = order[i];
-            for (size_t k = i + 1; k < j; ++k)
-                if (cl.terms[order[k]]->get_arity() < cl.terms[anchor]->get_arity()) anchor = order[k];
+            // The group's equalities name the term of fewest arguments and
+            // take the others by their number of arguments, so that
+            // top-level propagation may take them as definitions of
+            // variables: in a group x, f(x), x' with x = f(x) known, x' = x
+            // comes first and makes x' = f(x) known already.
+            std::stable_sort(order.begin() + i, order.begin() + j, [&](size_t a, size_t b) {
+                return cl.terms[a]->get_arity() < cl.terms[b]->get_arity();
+            });
+            const size_t anchor = order[i];
             for (size_t k = i; k < j; ++k) {
                 const Term *a = cl.terms[anchor], *b = cl.terms[order[k]];
                 if (a == b || egraph_.find_representative(a) == egraph_.find_representative(b)) continue;

@@ -11,12 +11,13 @@ namespace drev {
 
 // The conjuncts of f through conjunctions, negated disjunctions and double
 // negations, each distinct one once, in the order they are met.
-void collect_toplevel_conjuncts(TermManager &tm, const Term *f, std::vector<const Term *> &out)
+bool collect_toplevel_conjuncts(TermManager &tm, const Term *f, std::vector<const Term *> &out, size_t limit)
 {
     out.clear();
     HashSet<const Term *> seen;
     std::vector<std::pair<const Term *, bool>> stack{{f, false}};
-    while (!stack.empty()) {
+    for (size_t steps = 0; !stack.empty(); ++steps) {
+        if (steps == limit) return false;
         auto [t, negated] = stack.back();
         stack.pop_back();
         const Symbol *s = t->get_symbol();
@@ -31,6 +32,7 @@ void collect_toplevel_conjuncts(TermManager &tm, const Term *f, std::vector<cons
         const Term *c = negated ? tm.make_not(t) : t;
         if (seen.insert(c).second) out.push_back(c);
     }
+    return true;
 }
 
 namespace {

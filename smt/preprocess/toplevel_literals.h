@@ -12,6 +12,8 @@
 // built the circuits of every atom first.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "smt/terms/term.h"
@@ -28,7 +30,9 @@ const Term *propagate_toplevel_literals(TermManager &tm, const Term *formula, in
                                         TerminationTest *termination = nullptr);
 
 // The conjuncts of f through conjunctions, negated disjunctions and double
-// negations, each distinct one once (into `out`, cleared first).
-void collect_toplevel_conjuncts(TermManager &tm, const Term *f, std::vector<const Term *> &out);
+// negations, each distinct one once (into `out`, cleared first). False when
+// the walk passes `limit` terms (`out` then holds those met so far).
+bool collect_toplevel_conjuncts(TermManager &tm, const Term *f, std::vector<const Term *> &out,
+                                size_t limit = SIZE_MAX);
 
 } // namespace drev

@@ -33,23 +33,25 @@ public:
 
     const Term *run(const Term *formula)
     {
-        std::vector<const Term *> conjuncts;
-        collect_toplevel_conjuncts(tm_, formula, conjuncts);
+        // Only reading, the pass makes no term until it finds an equality:
+        // terms made for nothing would shift the ids that later orders
+        // follow, and change the search where nothing was found.
+        std::vector<Literal> conjuncts;
+        collect_toplevel_literals(tm_, formula, false, conjuncts);
         std::vector<Clause> clauses;
-        std::vector<const Term *> literals;
-        for (const Term *c : conjuncts) {
-            if (equality_of(c)) {
-                literals.push_back(c);
+        std::vector<Literal> literals;
+        for (const auto &[t, negated] : conjuncts) {
+            if (equality_of(t)) {
+                literals.emplace_back(t, negated);
                 continue;
             }
             Clause cl;
-            if (read_clause(c, cl)) clauses.push_back(std::move(cl));
+            if (read_clause(t, negated, cl)) clauses.push_back(std::move(cl));
         }
         if (clauses.empty()) return formula;
-        for (const Term *l : literals) {
-            const Term *atom = equality_of(l);
+        for (const auto &[atom, negated] : literals) {
             egraph_.add_term(atom);
-            egraph_.assert_atom(atom, atom == l);
+            egraph_.assert_atom(atom, !negated);
             if (!egraph_.is_consistent()) return formula; // left to the search
         }
         // every node made at the top, so that the levels of the disjuncts
@@ -57,8 +59,7 @@ public:
         // e-graph, need nodes of their own)
         for (Clause &cl : clauses) {
             for (const Disjunct &d : cl.disjuncts)
-                for (const Term *l : d.literals)
-                    egraph_.add_term(l->get_symbol() == tm_.get_not_symbol() ? l->get_arg(0) : l);
+                for (const Literal &l : d.literals) egraph_.add_term(l.first);
             for (const Term *t : cl.terms) egraph_.add_term(t);
         }
         // Each disjunction is looked at once, and again when an equality
@@ -101,23 +102,24 @@ public:
     }
 
 private:
+    // an atom and whether it is negated
+    using Literal = std::pair<const Term *, bool>;
     struct Disjunct {
-        std::vector<const Term *> literals; // equalities, possibly negated
+        std::vector<Literal> literals; // equalities
     };
     struct Clause {
         std::vector<Disjunct> disjuncts;
         std::vector<const Term *> terms; // the sides of its positive equalities, each once
     };
 
-    // The equality atom of a literal over terms the e-graph may compare
+    // Whether the atom is an equality over terms the e-graph may compare
     // (neither Boolean nor floating-point, whose equality is not the
-    // identity of values the e-graph takes numerals for), else null.
-    const Term *equality_of(const Term *lit) const
+    // identity of values the e-graph takes numerals for).
+    bool equality_of(const Term *atom) const
     {
-        const Term *atom = lit->get_symbol() == tm_.get_not_symbol() ? lit->get_arg(0) : lit;
-        if (!tm_.is_equality(atom->get_symbol()) || atom->get_arity() != 2) return nullptr;
+        if (!tm_.is_equality(atom->get_symbol()) || atom->get_arity() != 2) return false;
         const Type *t = atom->get_arg(0)->get_type();
-        return t == atom->get_arg(1)->get_type() && comparable(t) ? atom : nullptr;
+        return t == atom->get_arg(1)->get_type() && comparable(t);
     }
     bool comparable(const Type *t) const
     {
@@ -128,32 +130,29 @@ private:
     // conjuncts (a disjunct without one implies nothing the top-level
     // literals do not); other conjuncts of a disjunct are dropped, which
     // only weakens what it is taken to imply.
-    bool read_clause(const Term *c, Clause &cl)
+    bool read_clause(const Term *c, bool negated, Clause &cl)
     {
         const Symbol *s = c->get_symbol();
-        const bool negated_and = s == tm_.get_not_symbol() && c->get_arg(0)->get_symbol() == tm_.get_and_symbol();
-        if (s != tm_.get_or_symbol() && !negated_and) return false;
+        if (s != (negated ? tm_.get_and_symbol() : tm_.get_or_symbol())) return false;
         // The disjuncts through nested disjunctions (a disjunction of three
         // is read as two nested ones) and negated conjunctions: the negated
         // disjuncts are the conjuncts of the negated clause.
-        std::vector<const Term *> parts;
-        if (!collect_toplevel_conjuncts(tm_, tm_.make_not(c), parts, 4 * max_disjuncts)) return false;
+        std::vector<Literal> parts;
+        if (!collect_toplevel_literals(tm_, c, !negated, parts, 4 * max_disjuncts)) return false;
         if (parts.size() < 2 || parts.size() > max_disjuncts) return false;
-        for (const Term *&d : parts) d = tm_.make_not(d);
         size_t total = 0;
         HashSet<const Term *> seen;
-        std::vector<const Term *> lits;
-        for (const Term *p : parts) {
+        std::vector<Literal> lits;
+        for (const auto &[p, p_negated] : parts) {
             // a disjunct's conjunctions are walked no further than the
             // literals the disjunction may have (sharing can make them large)
-            if (!collect_toplevel_conjuncts(tm_, p, lits, 4 * max_literals)) return false;
+            if (!collect_toplevel_literals(tm_, p, !p_negated, lits, 4 * max_literals)) return false;
             Disjunct d;
             bool positive = false;
-            for (const Term *l : lits) {
-                const Term *atom = equality_of(l);
-                if (!atom) continue;
-                d.literals.push_back(l);
-                if (atom != l) continue;
+            for (const auto &[atom, atom_negated] : lits) {
+                if (!equality_of(atom)) continue;
+                d.literals.emplace_back(atom, atom_negated);
+                if (atom_negated) continue;
                 positive = true;
                 // The sides and their arguments. In a chain of disjunctions
                 // (or (and (= (f x) y) (= (f y) x')) (and (= (f x) z) (= (f z) x')))
@@ -191,9 +190,8 @@ private:
         std::vector<const Term *> row(n);
         for (const Disjunct &d : cl.disjuncts) {
             egraph_.push_level();
-            for (const Term *l : d.literals) {
-                const bool positive = l->get_symbol() != tm_.get_not_symbol();
-                egraph_.assert_atom(positive ? l : l->get_arg(0), positive);
+            for (const auto &[atom, negated] : d.literals) {
+                egraph_.assert_atom(atom, !negated);
                 if (!egraph_.is_consistent()) break;
             }
             // a disjunct that contradicts the top-level literals implies
@@ -239,7 +237,7 @@ private:
                 const Term *e = tm_.make_equal(a, b);
                 if (e == tm_.get_true_term()) continue;
                 found.push_back(e);
-                if (e == tm_.get_false_term() || !equality_of(e)) continue;
+                if (!equality_of(e)) continue; // false: two numerals
                 egraph_.add_term(e);
                 egraph_.assert_atom(e, true);
             }

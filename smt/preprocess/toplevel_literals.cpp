@@ -9,30 +9,37 @@
 
 namespace drev {
 
-// The conjuncts of f through conjunctions, negated disjunctions and double
-// negations, each distinct one once, in the order they are met.
-bool collect_toplevel_conjuncts(TermManager &tm, const Term *f, std::vector<const Term *> &out, size_t limit)
+bool collect_toplevel_literals(TermManager &tm, const Term *f, bool negated,
+                               std::vector<std::pair<const Term *, bool>> &out, size_t limit)
 {
     out.clear();
-    HashSet<const Term *> seen;
-    std::vector<std::pair<const Term *, bool>> stack{{f, false}};
+    HashSet<const Term *> seen[2]; // by polarity
+    std::vector<std::pair<const Term *, bool>> stack{{f, negated}};
     for (size_t steps = 0; !stack.empty(); ++steps) {
         if (steps == limit) return false;
-        auto [t, negated] = stack.back();
+        auto [t, neg] = stack.back();
         stack.pop_back();
         const Symbol *s = t->get_symbol();
         if (s == tm.get_not_symbol()) {
-            stack.emplace_back(t->get_arg(0), !negated);
+            stack.emplace_back(t->get_arg(0), !neg);
             continue;
         }
-        if (s == (negated ? tm.get_or_symbol() : tm.get_and_symbol())) {
-            for (uint64_t i = t->get_arity(); i-- > 0;) stack.emplace_back(t->get_arg(i), negated);
+        if (s == (neg ? tm.get_or_symbol() : tm.get_and_symbol())) {
+            for (uint64_t i = t->get_arity(); i-- > 0;) stack.emplace_back(t->get_arg(i), neg);
             continue;
         }
-        const Term *c = negated ? tm.make_not(t) : t;
-        if (seen.insert(c).second) out.push_back(c);
+        if (seen[neg].insert(t).second) out.emplace_back(t, neg);
     }
     return true;
+}
+
+bool collect_toplevel_conjuncts(TermManager &tm, const Term *f, std::vector<const Term *> &out, size_t limit)
+{
+    std::vector<std::pair<const Term *, bool>> literals;
+    const bool complete = collect_toplevel_literals(tm, f, false, literals, limit);
+    out.clear();
+    for (const auto &[t, negated] : literals) out.push_back(negated ? tm.make_not(t) : t);
+    return complete;
 }
 
 namespace {

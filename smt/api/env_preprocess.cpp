@@ -1,11 +1,13 @@
 // Environment: handing the pending assertions on and the preprocessing
-// pipeline (top-level propagation, free-input coding, normalisation,
+// pipeline (equalities implied by top-level disjunctions, top-level
+// propagation, free-input coding, normalisation, symmetry breaking,
 // constraint encoding, polarity recording, conversion to clauses).
 #include <algorithm>
 
 #include "smt/api/environment.h"
 #include "smt/api/model_store.h"
 #include "smt/preprocess/constraint_encoder.h"
+#include "smt/preprocess/disjunct_equalities.h"
 #include "smt/preprocess/free_coder.h"
 #include "smt/preprocess/polarity_checker.h"
 #include "smt/preprocess/rewrite_step.h"
@@ -267,6 +269,15 @@ void Environment::preprocess(const Term *f, bool break_symmetries)
     if (free_coder_) free_coder_->begin_pass();
     if (toplevel_propagator_) {
         step(" propagating top-level information...");
+        // The equalities the top-level disjunctions imply join the top
+        // level first, where the propagator can take them as definitions
+        // (its definitions of variables that earlier formulas hold come back
+        // as equations in its answer, which a second run on it would take
+        // for definitions met again and drop). A proof would have to derive
+        // them: with proofs, interpolants or cores asked for, the formula
+        // goes on as it is.
+        if (!config_.proof_generation && !config_.interpolation && config_.unsat_core_generation == 0)
+            f = add_disjunct_equalities(*term_manager_, f, termination_test_);
         f = toplevel_propagator_->propagate(f, config_.preprocessor.toplevel_propagation_limit);
         if (!solved_under_assumptions_) f = propagate_toplevel_literals(*term_manager_, f, 8, termination_test_);
         done();

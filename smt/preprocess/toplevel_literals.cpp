@@ -9,6 +9,39 @@
 
 namespace drev {
 
+bool collect_toplevel_literals(TermManager &tm, const Term *f, bool negated,
+                               std::vector<std::pair<const Term *, bool>> &out, size_t limit)
+{
+    out.clear();
+    HashSet<const Term *> seen[2]; // by polarity
+    std::vector<std::pair<const Term *, bool>> stack{{f, negated}};
+    for (size_t steps = 0; !stack.empty(); ++steps) {
+        if (steps == limit) return false;
+        auto [t, neg] = stack.back();
+        stack.pop_back();
+        const Symbol *s = t->get_symbol();
+        if (s == tm.get_not_symbol()) {
+            stack.emplace_back(t->get_arg(0), !neg);
+            continue;
+        }
+        if (s == (neg ? tm.get_or_symbol() : tm.get_and_symbol())) {
+            for (uint64_t i = t->get_arity(); i-- > 0;) stack.emplace_back(t->get_arg(i), neg);
+            continue;
+        }
+        if (seen[neg].insert(t).second) out.emplace_back(t, neg);
+    }
+    return true;
+}
+
+bool collect_toplevel_conjuncts(TermManager &tm, const Term *f, std::vector<const Term *> &out, size_t limit)
+{
+    std::vector<std::pair<const Term *, bool>> literals;
+    const bool complete = collect_toplevel_literals(tm, f, false, literals, limit);
+    out.clear();
+    for (const auto &[t, negated] : literals) out.push_back(negated ? tm.make_not(t) : t);
+    return complete;
+}
+
 namespace {
 
 class LiteralPropagation {
@@ -19,9 +52,8 @@ public:
     // formula unchanged when no literal occurs elsewhere.
     const Term *round(const Term *f)
     {
-        conjuncts_.clear();
         values_.clear();
-        collect_conjuncts(f);
+        collect_toplevel_conjuncts(tm_, f, conjuncts_);
         std::vector<const Term *> literals, rest;
         for (const Term *c : conjuncts_) {
             const bool negated = c->get_symbol() == tm_.get_not_symbol();
@@ -75,29 +107,6 @@ private:
         const Symbol *s = t->get_symbol();
         return s != tm_.get_and_symbol() && s != tm_.get_or_symbol() && s != tm_.get_not_symbol() &&
                s != tm_.get_iff_symbol();
-    }
-
-    // The conjuncts of f through conjunctions, negated disjunctions and
-    // double negations, each distinct one once.
-    void collect_conjuncts(const Term *f)
-    {
-        HashSet<const Term *> seen;
-        std::vector<std::pair<const Term *, bool>> stack{{f, false}};
-        while (!stack.empty()) {
-            auto [t, negated] = stack.back();
-            stack.pop_back();
-            const Symbol *s = t->get_symbol();
-            if (s == tm_.get_not_symbol()) {
-                stack.emplace_back(t->get_arg(0), !negated);
-                continue;
-            }
-            if (s == (negated ? tm_.get_or_symbol() : tm_.get_and_symbol())) {
-                for (uint64_t i = t->get_arity(); i-- > 0;) stack.emplace_back(t->get_arg(i), negated);
-                continue;
-            }
-            const Term *c = negated ? tm_.make_not(t) : t;
-            if (seen.insert(c).second) conjuncts_.push_back(c);
-        }
     }
 
     // t with the fixed atoms replaced.

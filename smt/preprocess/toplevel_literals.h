@@ -12,6 +12,11 @@
 // built the circuits of every atom first.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
 #include "smt/terms/term.h"
 
 namespace drev {
@@ -24,5 +29,16 @@ class TerminationTest;
 // manager's simplifier folds the connectives that the replacement decides.
 const Term *propagate_toplevel_literals(TermManager &tm, const Term *formula, int max_rounds = 8,
                                         TerminationTest *termination = nullptr);
+
+// The conjuncts of f through conjunctions, negated disjunctions and double
+// negations, each distinct one once (into `out`, cleared first). False when
+// the walk passes `limit` terms (`out` then holds those met so far).
+bool collect_toplevel_conjuncts(TermManager &tm, const Term *f, std::vector<const Term *> &out,
+                                size_t limit = SIZE_MAX);
+// The same as (term, negated) pairs, of f itself negated when `negated`:
+// no term is made, so a caller that only looks leaves the term manager as
+// it was (new terms would shift the ids that later orders follow).
+bool collect_toplevel_literals(TermManager &tm, const Term *f, bool negated,
+                               std::vector<std::pair<const Term *, bool>> &out, size_t limit = SIZE_MAX);
 
 } // namespace drev

@@ -90,7 +90,10 @@ TEST(TheoryDifferential, DumpedTheoryLemmasAreUnsatUnderZ3)
         std::string work = dir + "/" + in.name;
         mkdir(work.c_str(), 0700);
         std::string path = generate(work, "input", in.gen);
-        answer(work, {bin("smtlib-solve"), "-o", "debug.dump_theory_lemmas=true", "-o", "theory.euf.dyn_ack=2", path});
+        // the lemmas of a search: without the preprocessing that answers
+        // diamonds and pigeonholes before any search
+        answer(work, {bin("smtlib-solve"), "-o", "debug.dump_theory_lemmas=true", "-o", "theory.euf.dyn_ack=2", "-o",
+                      "preprocessor.toplevel_propagation=false", "-o", "preprocessor.symmetry_breaking=false", path});
         std::vector<std::string> dumped = files_with_prefix(work, "tlemma_");
         std::sort(dumped.begin(), dumped.end());
         if (dumped.size() > 10) dumped.resize(10);

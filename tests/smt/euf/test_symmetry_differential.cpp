@@ -20,25 +20,9 @@ using namespace theory_test;
 
 namespace {
 
-// n pigeons in `holes` holes, h(p_i) one of the holes, the holes pairwise
-// distinct and no two pigeons in one hole; `extra` asserted too.
 std::string pigeons(int n, int holes, const std::string &extra)
 {
-    std::ostringstream s;
-    s << "(set-logic QF_UF)\n(declare-sort U 0)\n(declare-fun h (U) U)\n";
-    for (int i = 0; i < n; ++i) s << "(declare-fun p" << i << " () U)\n";
-    for (int j = 0; j < holes; ++j) s << "(declare-fun k" << j << " () U)\n";
-    s << "(assert (distinct";
-    for (int j = 0; j < holes; ++j) s << " k" << j;
-    s << "))\n";
-    for (int i = 0; i < n; ++i) {
-        s << "(assert (or";
-        for (int j = 0; j < holes; ++j) s << " (= (h p" << i << ") k" << j << ")";
-        s << "))\n";
-    }
-    for (int i = 0; i < n; ++i)
-        for (int i2 = i + 1; i2 < n; ++i2) s << "(assert (not (= (h p" << i << ") (h p" << i2 << "))))\n";
-    return s.str() + extra;
+    return "(set-logic QF_UF)\n" + theory_test::pigeon_script(n, holes, extra);
 }
 
 std::string value_query(int n, int holes)

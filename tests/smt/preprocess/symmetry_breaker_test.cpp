@@ -14,6 +14,7 @@
 #include "preprocess_test_util.h"
 #include "smt/parsers/smtlib2_parser.h"
 #include "smt/preprocess/symmetry_breaker.h"
+#include "smt/theory/theory_test_util.h"
 
 using namespace drev;
 using namespace preprocess_test;
@@ -41,21 +42,7 @@ std::set<std::set<std::string>> named_classes(const std::vector<std::vector<cons
 
 std::string pigeons(int n, int holes, const std::string &extra = "")
 {
-    std::ostringstream s;
-    s << "(declare-sort U 0)(declare-fun h (U) U)";
-    for (int i = 0; i < n; ++i) s << "(declare-fun p" << i << " () U)";
-    for (int j = 0; j < holes; ++j) s << "(declare-fun k" << j << " () U)";
-    s << "(assert (distinct";
-    for (int j = 0; j < holes; ++j) s << " k" << j;
-    s << "))";
-    for (int i = 0; i < n; ++i) {
-        s << "(assert (or";
-        for (int j = 0; j < holes; ++j) s << " (= (h p" << i << ") k" << j << ")";
-        s << "))";
-    }
-    for (int i = 0; i < n; ++i)
-        for (int i2 = i + 1; i2 < n; ++i2) s << "(assert (not (= (h p" << i << ") (h p" << i2 << "))))";
-    return s.str() + extra;
+    return theory_test::pigeon_script(n, holes, extra);
 }
 
 using Classes = std::set<std::set<std::string>>;

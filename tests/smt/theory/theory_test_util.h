@@ -57,6 +57,28 @@ inline std::string generate(const std::string &dir, const std::string &name, con
 }
 
 // The first line of the output ("sat", "unsat", or what went wrong).
+// n pigeons p_i in `holes` holes k_j (declarations and assertions over a
+// sort U, no logic): the holes pairwise distinct, h(p_i) one of the holes,
+// no two pigeons in one hole; `extra` asserted too.
+inline std::string pigeon_script(int n, int holes, const std::string &extra = "")
+{
+    std::ostringstream s;
+    s << "(declare-sort U 0)\n(declare-fun h (U) U)\n";
+    for (int i = 0; i < n; ++i) s << "(declare-fun p" << i << " () U)\n";
+    for (int j = 0; j < holes; ++j) s << "(declare-fun k" << j << " () U)\n";
+    s << "(assert (distinct";
+    for (int j = 0; j < holes; ++j) s << " k" << j;
+    s << "))\n";
+    for (int i = 0; i < n; ++i) {
+        s << "(assert (or";
+        for (int j = 0; j < holes; ++j) s << " (= (h p" << i << ") k" << j << ")";
+        s << "))\n";
+    }
+    for (int i = 0; i < n; ++i)
+        for (int i2 = i + 1; i2 < n; ++i2) s << "(assert (not (= (h p" << i << ") (h p" << i2 << "))))\n";
+    return s.str() + extra;
+}
+
 inline std::string first_line(const std::string &s) { return s.substr(0, s.find('\n')); }
 
 inline std::string answer(const std::string &cwd, const std::vector<std::string> &argv)

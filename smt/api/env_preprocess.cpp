@@ -121,27 +121,18 @@ void Environment::settle_equality_solver()
         recall_equality_solver({});
         return;
     }
-    if (euf_kept_ || num_handed_on_ != 0 || config_.interpolation || config_.proof_generation ||
-        config_.unsat_core_generation != 0)
-        return;
-    TermBits settled, opened;
-    std::vector<const Term *> stack;
-    for (const Term *a : assertions_)
-        if (a) stack.push_back(a);
-    if (stack.empty()) return;
-    while (!stack.empty()) {
-        const Term *t = stack.back();
-        stack.pop_back();
-        const SymbolTag tag = t->get_arity() ? term_manager_->symbol_tag(t->get_symbol()) : SymbolTag::UNKNOWN;
-        if (tag == SymbolTag::AND && !test_bit(opened, t->get_id())) {
-            set_bit(opened, t->get_id());
-            for (uint64_t i = 0; i < t->get_arity(); ++i) stack.push_back(t->get_arg(i));
-        } else if (tag == SymbolTag::EQ) {
-            set_bit(settled, t->get_id());
-        } else if (tag == SymbolTag::NOT && term_manager_->is_equality(t->get_arg(0)->get_symbol())) {
-            set_bit(settled, t->get_arg(0)->get_id());
-        }
+    if (euf_kept_ || num_handed_on_ != 0 || formulas_followed()) return;
+    TermBits settled;
+    std::vector<std::pair<const Term *, bool>> literals;
+    bool any = false;
+    for (const Term *a : assertions_) {
+        if (!a) continue;
+        any = true;
+        collect_toplevel_literals(*term_manager_, a, false, literals);
+        for (const auto &[t, negated] : literals)
+            if (term_manager_->is_equality(t->get_symbol())) set_bit(settled, t->get_id());
     }
+    if (!any) return;
     ArithmeticScan scan(term_manager_);
     for (const Term *a : assertions_)
         if (a && !scan.pure(a, &settled)) return;
@@ -209,8 +200,12 @@ void Environment::define_assumed_atom(const Term *t)
 bool Environment::may_break_symmetries() const
 {
     return config_.preprocessor.symmetry_breaking && !symmetry_breaking_blocked_ && !solved_under_assumptions_ &&
-           !config_.proof_generation && !config_.interpolation && config_.unsat_core_generation == 0 &&
-           !free_coder_ && bt_labels_.empty() && conflict_level_ == -1;
+           !formulas_followed() && !free_coder_ && bt_labels_.empty() && conflict_level_ == -1;
+}
+
+bool Environment::formulas_followed() const
+{
+    return config_.proof_generation || config_.interpolation || config_.unsat_core_generation != 0;
 }
 
 void Environment::retire_symmetry_breaking()
@@ -276,8 +271,7 @@ void Environment::preprocess(const Term *f, bool break_symmetries)
         // for definitions met again and drop). A proof would have to derive
         // them: with proofs, interpolants or cores asked for, the formula
         // goes on as it is.
-        if (!config_.proof_generation && !config_.interpolation && config_.unsat_core_generation == 0)
-            f = add_disjunct_equalities(*term_manager_, f, termination_test_);
+        if (!formulas_followed()) f = add_disjunct_equalities(*term_manager_, f, termination_test_);
         f = toplevel_propagator_->propagate(f, config_.preprocessor.toplevel_propagation_limit);
         if (!solved_under_assumptions_) f = propagate_toplevel_literals(*term_manager_, f, 8, termination_test_);
         done();

@@ -246,6 +246,9 @@ private:
     void flush_assertions(bool whole_check = false);
     void preprocess(const Term *f, bool break_symmetries = false);
     bool may_break_symmetries() const;
+    // Proofs, interpolants or cores follow each formula as it was asserted:
+    // the preprocessing that adds consequences of the formulas stays off.
+    bool formulas_followed() const;
     // Before anything that the symmetry-breaking clauses of the last check
     // could make wrong (a new assertion or level, assumptions, an
     // enumeration of models): the engine is rebuilt without them, unless

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -26,9 +27,8 @@ constexpr uint64_t max_looks = 4;
 class DisjunctEqualities {
 public:
     DisjunctEqualities(TermManager &tm, TerminationTest *termination)
-        : tm_(tm), termination_(termination), egraph_(&tm)
+        : tm_(tm), termination_(termination)
     {
-        egraph_.set_implied_mode(0);
     }
 
     const Term *run(const Term *formula)
@@ -49,18 +49,23 @@ public:
             if (read_clause(t, negated, cl)) clauses.push_back(std::move(cl));
         }
         if (clauses.empty()) return formula;
+        // The e-graph is made only for a formula with a disjunction to read:
+        // the pass runs on every formula asserted, and an e-graph starts with
+        // a block of nodes.
+        egraph_holder_ = std::make_unique<euf::Solver>(&tm_);
+        egraph_holder_->set_implied_mode(0);
         for (const auto &[atom, negated] : literals) {
-            egraph_.add_term(atom);
-            egraph_.assert_atom(atom, !negated);
-            if (!egraph_.is_consistent()) return formula; // left to the search
+            egraph().add_term(atom);
+            egraph().assert_atom(atom, !negated);
+            if (!egraph().is_consistent()) return formula; // left to the search
         }
         // every node made at the top, so that the levels of the disjuncts
         // only merge (the arguments of an if-then-else term, opaque to the
         // e-graph, need nodes of their own)
         for (Clause &cl : clauses) {
             for (const Disjunct &d : cl.disjuncts)
-                for (const Literal &l : d.literals) egraph_.add_term(l.first);
-            for (const Term *t : cl.terms) egraph_.add_term(t);
+                for (const Literal &l : d.literals) egraph().add_term(l.first);
+            for (const Term *t : cl.terms) egraph().add_term(t);
         }
         // Each disjunction is looked at once, and again when an equality
         // found since joins the class of one of its terms: the disjunctions
@@ -189,19 +194,19 @@ private:
         classes.reserve(n * cl.disjuncts.size());
         std::vector<const Term *> row(n);
         for (const Disjunct &d : cl.disjuncts) {
-            egraph_.push_level();
+            egraph().push_level();
             for (const auto &[atom, negated] : d.literals) {
-                egraph_.assert_atom(atom, !negated);
-                if (!egraph_.is_consistent()) break;
+                egraph().assert_atom(atom, !negated);
+                if (!egraph().is_consistent()) break;
             }
             // a disjunct that contradicts the top-level literals implies
             // everything: it takes no part
-            if (egraph_.is_consistent()) {
-                for (size_t i = 0; i < n; ++i) row[i] = egraph_.find_representative(cl.terms[i]);
+            if (egraph().is_consistent()) {
+                for (size_t i = 0; i < n; ++i) row[i] = egraph().find_representative(cl.terms[i]);
                 classes.insert(classes.end(), row.begin(), row.end());
                 ++live;
             }
-            egraph_.backtrack(1);
+            egraph().backtrack(1);
         }
         if (live == 0) return false;
         // order the terms by their classes in the disjuncts: terms that
@@ -233,13 +238,13 @@ private:
             const size_t anchor = order[i];
             for (size_t k = i; k < j; ++k) {
                 const Term *a = cl.terms[anchor], *b = cl.terms[order[k]];
-                if (a == b || egraph_.find_representative(a) == egraph_.find_representative(b)) continue;
+                if (a == b || egraph().find_representative(a) == egraph().find_representative(b)) continue;
                 const Term *e = tm_.make_equal(a, b);
                 if (e == tm_.get_true_term()) continue;
                 found.push_back(e);
                 if (!equality_of(e)) continue; // false: two numerals
-                egraph_.add_term(e);
-                egraph_.assert_atom(e, true);
+                egraph().add_term(e);
+                egraph().assert_atom(e, true);
             }
             i = j;
         }
@@ -248,7 +253,9 @@ private:
 
     TermManager &tm_;
     TerminationTest *termination_;
-    euf::Solver egraph_;
+    std::unique_ptr<euf::Solver> egraph_holder_;
+    // the e-graph once run has made it
+    euf::Solver &egraph() { return *egraph_holder_; }
 };
 
 } // namespace

@@ -229,7 +229,7 @@ bool CTIGAR::concrete_inductive(const TermCube &c, int level, bool refine, unsig
     if (level <= 1) {
         q.add(sys_.init());
     } else {
-        for (const SmtCube &f : frame_cubes(level - 1)) q.add(sys_.clause_term(f));
+        for (const Term *f : frame_clauses(level - 1)) q.add(f);
     }
     const Term *cube = tm->get_true_term();
     for (const Term *l : c) cube = tm->make_and(cube, l);

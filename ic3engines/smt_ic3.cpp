@@ -332,7 +332,7 @@ void IC3Smt::generalize_cube(SmtCube &c, int level)
     if (level == 1) {
         itp_->add_init(sys_.init());
     } else {
-        for (const SmtCube &f : frame_cubes(level - 1)) itp_->add_frame_cube(f);
+        for (const Term *f : frame_clauses(level - 1)) itp_->add_frame_clause(f);
     }
     SmtCube d;
     bool ok = itp_->generalize(c, d);

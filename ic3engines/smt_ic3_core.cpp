@@ -373,12 +373,15 @@ bool SmtIC3Base::concretize(const std::vector<int> &chain)
     return true;
 }
 
-std::vector<SmtCube> SmtIC3Base::frame_cubes(int level) const
+std::vector<const Term *> SmtIC3Base::frame_clauses(int level)
 {
-    std::vector<SmtCube> out;
+    std::vector<const Term *> out;
     for (size_t k = static_cast<size_t>(std::max(level, 1)); k < frames_.size(); ++k) {
-        for (const Record &r : frames_[k])
-            if (!r.dead) out.push_back(r.cube);
+        for (Record &r : frames_[k]) {
+            if (r.dead) continue;
+            if (!r.clause) r.clause = sys_.clause_term(r.cube);
+            out.push_back(r.clause);
+        }
     }
     return out;
 }

@@ -126,8 +126,10 @@ protected:
     // keep missing the initial states.
     virtual void generalize_cube(SmtCube &c, int level) { (void)c; (void)level; }
 
-    // The live lemmas (as cubes) of the frames from `level` on.
-    std::vector<SmtCube> frame_cubes(int level) const;
+    // The live lemmas of the frames from `level` on, as clauses: each
+    // record's clause term is made once, the generalizing queries that tell
+    // a whole frame to a solver of their own ask for it again and again.
+    std::vector<const Term *> frame_clauses(int level);
     bool cube_meets_init(const SmtCube &c) { return intersects_init(c); }
 
     // Adds a formula to the transition relation of the main solver.
@@ -182,6 +184,8 @@ private:
         // The step that kept it from moving (index in push_witnesses_), -1
         // for none.
         int witness = -1;
+        // The lemma as a clause term, made on first use.
+        const Term *clause = nullptr;
     };
     // A step from a state of a frame into a lemma's cube: while the state
     // stays in the frame and the model's transition formula is the same,

@@ -24,9 +24,9 @@ void SmtItpCubeGeneralizer::add_init(const Term *init)
     q_->add(init);
 }
 
-void SmtItpCubeGeneralizer::add_frame_cube(const SmtCube &c)
+void SmtItpCubeGeneralizer::add_frame_clause(const Term *clause)
 {
-    q_->add(sys_.clause_term(c));
+    q_->add(clause);
 }
 
 void SmtItpCubeGeneralizer::end_frame()

@@ -19,11 +19,11 @@ public:
     SmtItpCubeGeneralizer(const SmtItpCubeGeneralizer &) = delete;
     SmtItpCubeGeneralizer &operator=(const SmtItpCubeGeneralizer &) = delete;
 
-    // One query: begin_frame, then add_init or add_frame_cube for every
+    // One query: begin_frame, then add_init or add_frame_clause for every
     // lemma of F(k-1), then generalize, then end_frame.
     void begin_frame();
     void add_init(const Term *init);
-    void add_frame_cube(const SmtCube &c);
+    void add_frame_clause(const Term *clause);
     void end_frame();
     // The cube read off the interpolant into out; false when the query is
     // not refuted, there is no interpolant, or it is not a conjunction of

@@ -321,14 +321,27 @@ void SmtSystem::reload(SmtModelManager &model)
     }
 }
 
+// The engines ask for the same atoms' copies over and over (every query
+// primes its cube, every kept step reads the predicates at both states): a
+// term met before is answered from the cache. A substitution, even of a term
+// it has seen, writes every variable pair into the cache again and walks
+// with marks of its own that it sizes by the largest term id.
+const Term *SmtSystem::substituted(const Term *t, const std::vector<const Term *> &from,
+                                   const std::vector<const Term *> &to, TermMap &cache)
+{
+    auto it = cache.find(t);
+    if (it != cache.end()) return it->second;
+    return tm_->substitute_cached(t, from, to, cache, false);
+}
+
 const Term *SmtSystem::to_next(const Term *t)
 {
-    return tm_->substitute_cached(t, state_, next_, to_next_cache_, false);
+    return substituted(t, state_, next_, to_next_cache_);
 }
 
 const Term *SmtSystem::to_cur(const Term *t)
 {
-    return tm_->substitute_cached(t, next_, state_, to_cur_cache_, false);
+    return substituted(t, next_, state_, to_cur_cache_);
 }
 
 Cube SmtSystem::to_model(const TermCube &c) const

@@ -214,6 +214,9 @@ public:
     bool is_bool(const Term *v) const { return v->get_type() == tm_->get_bool_type(); }
 
 private:
+    const Term *substituted(const Term *t, const std::vector<const Term *> &from, const std::vector<const Term *> &to,
+                            TermMap &cache);
+
     SmtModelManager *model_;
     TermManager *tm_;
     std::vector<const Term *> state_, next_, inputs_;

@@ -3,12 +3,15 @@
 // lasting formulas asserted meanwhile survive the drop; the values of atoms
 // read from the search's assignment are the values of the model, and so
 // are the values of variables read from the theories' model; a cube
-// without its implied bounds keeps its states.
+// without its implied bounds keeps its states; the next-state copy of a
+// term and back are the substitutions of the system's variables, asked for
+// once or many times, after other copies, and after a reload.
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "ic3_test_util.h"
+#include "ic3engines/smt_model_manager.h"
 #include "ic3engines/smt_support.h"
 
 namespace {
@@ -292,6 +295,77 @@ TEST(SmtCubes, BoundsDecideTheAtomsTheyImply)
     }
     EXPECT_EQ(counter.decides(tm.make_equal(x, g.n(9))), 0);
     EXPECT_EQ(counter.decides(tm.make_leq(g.y, g.n(5))), -1);
+}
+
+// x and b are state variables (x', b' their copies), i an input.
+struct TwoVarSystem {
+    drev::TermManager &tm;
+    drev::ic3::SmtModelManager mm;
+    const drev::Term *x, *xn, *b, *bn, *i;
+    TwoVarSystem(drev::TermManager &t, const std::string &suffix) : tm(t), mm(&t)
+    {
+        auto var = [&](const std::string &name, const drev::Type *ty) {
+            return tm.make_constant(tm.make_symbol(name + suffix, ty));
+        };
+        x = var("x", tm.get_int_type());
+        xn = var("x.next", tm.get_int_type());
+        b = var("b", tm.get_bool_type());
+        bn = var("b.next", tm.get_bool_type());
+        i = var("i", tm.get_int_type());
+        drev::ic3::ModelManager::StateVarMap sv;
+        sv[x] = xn;
+        sv[b] = bn;
+        const drev::Term *zero = tm.make_number(drev::Number(0));
+        mm.preprocess(sv, tm.make_and(tm.make_equal(x, zero), b),
+                      tm.make_and(tm.make_equal(xn, tm.make_plus(x, i)), tm.make_iff(bn, tm.make_not(b))),
+                      {{tm.make_leq(zero, x), 0}});
+    }
+};
+
+TEST(SmtSystem, NextAndCurrentCopiesAreTheSubstitutions)
+{
+    drev::TermManager tm;
+    TwoVarSystem m(tm, "");
+    drev::ic3::SmtSystem sys(m.mm);
+    const drev::Term *two = tm.make_number(drev::Number(2));
+    std::vector<const drev::Term *> cur = {
+        m.x,
+        m.b,
+        m.i,
+        tm.make_leq(m.x, two),
+        tm.make_not(tm.make_leq(tm.make_plus(m.x, m.i), two)),
+        tm.make_or(m.b, tm.make_equal(m.x, m.i)),
+        tm.make_and(tm.make_leq(m.x, two), tm.make_or(m.b, tm.make_leq(two, m.x))),
+        // a term over both states: only the current copies move
+        tm.make_leq(m.x, m.xn),
+    };
+    std::vector<const drev::Term *> from{m.x, m.b}, to{m.xn, m.bn};
+    // Three rounds: the first fills the caches, the later ones read them,
+    // mixed with copies the other way (which must not answer for these).
+    for (int round = 0; round < 3; ++round) {
+        for (const drev::Term *t : cur) {
+            const drev::Term *n = sys.to_next(t);
+            EXPECT_EQ(n, tm.substitute(t, from, to)) << round << ": " << tm.term_to_string(t);
+            EXPECT_EQ(sys.to_cur(n), tm.substitute(n, to, from)) << round << ": " << tm.term_to_string(n);
+            if (t != cur.back()) {
+                EXPECT_EQ(sys.to_cur(n), t) << round << ": " << tm.term_to_string(n);
+            }
+        }
+        // The copies of the copies: next-state variables are left alone.
+        EXPECT_EQ(sys.to_next(m.xn), m.xn);
+        EXPECT_EQ(sys.to_cur(m.x), m.x);
+    }
+    // Reloaded with another model over the same terms, the copies are that
+    // model's: nothing cached for the first one answers.
+    TwoVarSystem other(tm, "'");
+    sys.reload(other.mm);
+    EXPECT_EQ(sys.to_next(other.x), other.xn);
+    EXPECT_EQ(sys.to_next(m.x), m.x);
+    EXPECT_EQ(sys.to_next(cur[3]), cur[3]);
+    EXPECT_EQ(sys.to_cur(m.xn), m.xn);
+    const drev::Term *t = tm.make_leq(other.x, two);
+    EXPECT_EQ(sys.to_cur(sys.to_next(t)), t);
+    EXPECT_EQ(sys.to_next(t), tm.make_leq(other.xn, two));
 }
 
 } // namespace

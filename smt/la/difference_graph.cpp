@@ -414,6 +414,38 @@ void DifferenceGraph::add_edge(int32_t u, int32_t v, Weight w, int32_t id, size_
     } else {
         close_over<false>(u, v, w, e, block);
     }
+    ++edges_added_;
+    cells_tightened_ += changed_.size();
+}
+
+// Beside the rows, the closure pays when its implications and conflicts
+// are news to the search. On arithmetic with uninterpreted functions whose
+// atoms the search decides although their clauses are satisfied already
+// (guards over a chain of applications, as program verifiers write them),
+// a decision tightened some eighty cells, a learned unit sent the search
+// back to the first level, and the same decisions came again with the same
+// work: the graph took two thirds of the run, for one implication the
+// search did not have per nine assertions (per three hundred cells at four
+// million, per eight hundred and fifty by the end), and the conflicts it
+// spared were few. An integer program's rows over two hundred variables
+// took eleven million cells for twenty-three conflicts and no implication.
+//
+// Both counts must be low: the closure of a type hierarchy's codes gave
+// one implication per fifteen hundred cells while its first pairs came in
+// (hundreds of cells per assertion) and one per hundred later, and without
+// it the search ran twenty times as long; its assertions yielded one news
+// per three or better all along. Judged at doubling amounts of work from a
+// floor of four million cells (a fifth of a second), so that a small
+// problem never pays for the test, and what a wrong verdict costs is
+// bounded by the work already spent.
+bool DifferenceGraph::yields_too_little()
+{
+    if (!enabled_ || cells_tightened_ < next_review_) return false;
+    next_review_ *= 2;
+    constexpr uint64_t edges_per_news = 4, cells_per_news = 256;
+    if (news_ * edges_per_news >= edges_added_ || news_ * cells_per_news >= cells_tightened_) return false;
+    cells_when_dropped_ = cells_tightened_;
+    return true;
 }
 
 template <bool Integral>
@@ -500,6 +532,7 @@ bool DifferenceGraph::add_half(int32_t id, bool upper, size_t trail_length, std:
         conflict.push_back(id);
         sort_unique(conflict);
         ++num_conflicts;
+        ++news_;
         return false;
     }
     add_edge(u, v, w, id, trail_length, block);

@@ -21,7 +21,9 @@
 // to the simplex core. The closure is a dense matrix, so the graph gives up
 // for good when the nodes would exceed its limit: a higher one for a problem
 // in difference logic, with rows that outnumber the nodes twice (which the
-// graph decides alone), the lower one otherwise.
+// graph decides alone), the lower one otherwise. Beside rows it does not
+// read, it also gives up once its work has bought too little
+// (yields_too_little).
 #pragma once
 
 #include <algorithm>
@@ -118,6 +120,16 @@ public:
     }
     // Undoes every assertion made with a trail length above the given one.
     void backtrack(size_t trail_length);
+
+    // Whether the closure has bought too little for its upkeep so far to be
+    // kept beside the rows (see the .cpp); the caller then disables it.
+    // Asked after assertions, it judges at doubling amounts of work only.
+    bool yields_too_little();
+    // The cells the closure had tightened when yields_too_little turned it
+    // off (0 while it has not).
+    uint64_t cells_when_dropped() const { return cells_when_dropped_; }
+    // Turns the graph off for good (it then knows no constraint).
+    void disable();
 
     // A value for every node's variable (the zero node's taken as 0) that
     // meets every asserted edge: its least distance from a source joined to
@@ -249,7 +261,6 @@ private:
     // links most of its pairs (while atoms are told, a problem with many
     // bounds on variables alone has more nodes than rows).
     bool dense() const { return unread_rows_ == 0 && rows_.size() >= 2 * node_var_.size(); }
-    void disable();
     // The biconnected blocks of the atoms' pairs, when keeping the pairs
     // within blocks only spares most of the matrix (see the .cpp).
     void find_blocks();
@@ -419,6 +430,14 @@ private:
     std::vector<uint64_t> block_bits_;
     std::vector<std::vector<int32_t>> node_blocks_;
     std::vector<int32_t> from_set_, to_set_;
+    // The work of the closure and what it bought, for yields_too_little:
+    // the assertions that tightened a cell, the cells they tightened, and
+    // the implications and conflicts that were news to the caller.
+    uint64_t edges_added_ = 0;
+    uint64_t cells_tightened_ = 0;
+    uint64_t news_ = 0;
+    uint64_t next_review_ = uint64_t(1) << 22;
+    uint64_t cells_when_dropped_ = 0;
     // the cells an assertion tightened, with their bounds before it
     struct Change {
         int32_t a, b;
@@ -457,7 +476,10 @@ void DifferenceGraph::report_implied_as(int32_t id, Wanted &wanted, Report &repo
                 // a bound: its one half is this pair's, met by the new bound
                 const Want want = wanted(c);
                 if (want == IGNORE) continue;
-                if (want == EXPLAINED) explain(ch.a, ch.b, reasons);
+                if (want == EXPLAINED) {
+                    explain(ch.a, ch.b, reasons);
+                    ++news_;
+                }
             } else {
                 // an equality's other half is x - y >= w on the reversed
                 // pair: the closure test first, it is one cell, the caller's
@@ -468,6 +490,7 @@ void DifferenceGraph::report_implied_as(int32_t id, Wanted &wanted, Report &repo
                 if (want == EXPLAINED) {
                     explain(ch.a, ch.b, reasons);
                     explain(ch.b, ch.a, reasons);
+                    ++news_;
                 }
             }
             if (!reasons.empty()) sort_unique(reasons);

@@ -311,7 +311,8 @@ std::vector<std::pair<std::string, std::string>> LaSolverInterface::get_statisti
     std::map<std::string, std::string> s;
     simplex->get_statistics(s);
     for (const char *k : {"num tableau rows", "num tableau variables", "avg tableau row length",
-                          "max tableau row length", "num pivot operations", "num rows set aside"}) {
+                          "max tableau row length", "num pivot operations", "num rows set aside",
+                          "difference graph dropped after cells"}) {
         auto it = s.find(k);
         if (it != s.end()) out.push_back(*it);
     }

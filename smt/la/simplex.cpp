@@ -505,9 +505,16 @@ bool Solver::assert_in_graph(int32_t id, bool upper)
         auto e = constraints.find(eq), i = constraints.find(c);
         return e != constraints.end() && i != constraints.end() && i->second.level <= e->second.level;
     };
-    if (diff_graph->assert_half(id, upper, trail.size(), conflict, wanted, report, restate)) return true;
-    inconsistent = true;
-    return false;
+    if (!diff_graph->assert_half(id, upper, trail.size(), conflict, wanted, report, restate)) {
+        inconsistent = true;
+        return false;
+    }
+    // A graph that decides the constraints alone stands in for the rows'
+    // checks, whatever its yield; beside the rows it may be dropped.
+    if (!(diff_graph->reads_every_row() && unread_told.empty()) && diff_graph->yields_too_little()) {
+        diff_graph->disable();
+    }
+    return true;
 }
 
 void Solver::add_column_rows(int32_t v, SortedIntSet &set)

@@ -47,6 +47,8 @@ void Solver::get_statistics(std::map<std::string, std::string> &out) const
     }
     out["num pivot operations"] = text(pivot_count);
     if (rows_set_aside != 0) out["num rows set aside"] = text(rows_set_aside);
+    if (diff_graph && diff_graph->cells_when_dropped() != 0)
+        out["difference graph dropped after cells"] = text(diff_graph->cells_when_dropped());
 }
 
 void Solver::print_statistics(std::ostream &os) const

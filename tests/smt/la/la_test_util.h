@@ -113,16 +113,17 @@ struct Family {
 
 // Checks one instance: the verdict against both oracles, and a model against
 // the script; with `integral`, every model value must be an integer numeral.
-// options: further command-line options of ours (see run_ours).
+// options: further command-line options of ours (see run_ours); z3_only
+// leaves cvc5 out (for instances it takes long on).
 inline void check_instance(const Family &f, const std::string &name, bool integral = false, bool vary_proofs = true,
-                           const std::string &options = "")
+                           const std::string &options = "", bool z3_only = false)
 {
     const std::string body = f.script(true);
     const std::string ours = run_ours(body + "(check-sat)\n(get-model)\n", vary_proofs, options);
     const std::string verdict = ours.substr(0, ours.find('\n'));
     const std::string oracle_script = f.script(false) + "(check-sat)\n";
     for (const char *tool : {"z3", "cvc5"}) {
-        if (!la_test::have_tool(tool)) continue;
+        if (!la_test::have_tool(tool) || (z3_only && std::string(tool) != "z3")) continue;
         ASSERT_EQ(verdict, la_test::run_oracle(tool, oracle_script)) << name << " against " << tool << "\n"
                                                                        << oracle_script << ours;
     }

@@ -875,6 +875,52 @@ TEST(SimplexCore, DifferenceGraphPastTheLowerLimit)
     }
 }
 
+// A closure whose assertions tighten thousands of cells each and imply
+// nothing the core lacks (a bound closing a cycle over a chain of links,
+// taken back and made again, as a search redoes its decisions after a
+// learned unit) is dropped beside a row that is no difference once its work
+// passes a floor, and the rows decide what follows; below the floor it
+// stays, and with every row a difference (the graph then decides alone) it
+// stays whatever it yields. The verdicts after the rounds are z3's, the
+// model satisfies every bound, the conflict is unsat on its own.
+TEST(SimplexCore, DifferenceGraphDroppedWhenItsWorkBuysNothing)
+{
+    if (!la_test::have_tool("z3")) GTEST_SKIP() << "z3 not installed";
+    const int n = 150;
+    for (bool longer : {false, true}) {
+        const std::string name = longer ? "beside a longer row" : "differences only";
+        Harness h(n, false);
+        h.core.enable_difference_graph(256);
+        std::vector<int> links;
+        for (int i = 1; i < n; ++i) links.push_back(h.add(lin({{i, Number(1)}, {i + 1, Number(-1)}}, 1, 1)));
+        // x_n - x_1 <= 1000 joins every pair; x_n - x_1 <= -n contradicts the chain
+        const int around = h.add(lin({{n, Number(1)}, {1, Number(-1)}}, 1, 1000));
+        const int against = h.add(lin({{n, Number(1)}, {1, Number(-1)}}, 1, -n));
+        if (longer) h.add(lin({{1, Number(1)}, {2, Number(1)}, {3, Number(-1)}}, 1, 5 * n));
+        for (int id : links) ASSERT_TRUE(h.core.assert_constraint(id)) << name;
+        const DifferenceGraph &g = *h.core.difference_graph();
+        int rounds = 0;
+        for (; rounds < 600 && g.enabled(); ++rounds) {
+            ASSERT_TRUE(h.core.assert_constraint(around)) << name;
+            h.core.pop_constraint();
+        }
+        EXPECT_GT(rounds, 20) << name << ": dropped below the floor";
+        EXPECT_EQ(g.enabled(), !longer) << name << " after " << rounds << " rounds";
+        std::map<std::string, std::string> stats;
+        h.core.get_statistics(stats);
+        EXPECT_EQ(stats.count("difference graph dropped after cells"), longer ? 1u : 0u) << name;
+        std::vector<const Lin *> asserted;
+        for (int id : links) asserted.push_back(&h.cs[size_t(id - 1)]);
+        ASSERT_TRUE(h.core.assert_constraint(around)) << name;
+        asserted.push_back(&h.cs[size_t(around - 1)]);
+        h.judge(h.core.solve(false), asserted, name + ", the cycle closed");
+        h.core.pop_constraint();
+        asserted.back() = &h.cs[size_t(against - 1)];
+        const bool ok = h.core.assert_constraint(against) && h.core.solve(false);
+        h.judge(ok, asserted, name + ", against the chain");
+    }
+}
+
 // With the rows kept for the graph, a difference's slack stays basic, and an
 // assertion leaves its value behind until the rows are checked: the phase
 // reads it moved onto the asserted bound. With a row that is no difference

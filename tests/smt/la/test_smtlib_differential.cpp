@@ -258,3 +258,73 @@ TEST_F(SmtlibDifferential, GuardedCountersConflictOverTheStepsNotTheGuards)
     }
 }
 
+namespace {
+
+// Guards as program verifiers write them: bounds that imply disequalities of
+// sums, applications of a binary function kept off numerals or bounded by a
+// variable unless equal to their second argument plus a step, and a chain of
+// applications, each above the next. The search decides the guards' atoms
+// although their clauses are satisfied already, and a learned unit sends it
+// back to the first level, where the same decisions come again.
+la_test::Family guards(std::mt19937 &rng, int n)
+{
+    la_test::Family f{"QF_UFLIA", "(declare-fun h (Int Int) Int)\n", {}};
+    auto x = [](int i) { return "x" + std::to_string(i); };
+    for (int i = 0; i < n; ++i) f.decls += "(declare-fun " + x(i) + " () Int)\n";
+    auto pick = [&]() { return x(int(rng() % unsigned(n))); };
+    const char *bounds[] = {"0", "1", "10000", "65536"};
+    for (int k = 0; k < 3 * n; ++k) {
+        std::string a = pick(), b = pick(), c = pick();
+        while (b == a) b = pick();
+        while (c == a || c == b) c = pick();
+        switch (rng() % 3) {
+        case 0:
+            f.asserts.push_back("(=> (<= " + a + " " + bounds[rng() % 4] + ") (not (= (+ " + b + " " +
+                                std::to_string(1 + rng() % 4) + ") " + a + ")))");
+            break;
+        case 1:
+            f.asserts.push_back("(not (= " + std::to_string(1 + rng() % 999) + " (h " + a + " " +
+                                std::to_string(rng() % 4) + ")))");
+            break;
+        default: {
+            const std::string app = "(h " + b + " " + c + ")";
+            f.asserts.push_back("(or (<= " + app + " " + a + ") (= " + app + " (+ " + c + " " +
+                                std::to_string(rng() % 3) + ")))");
+        }
+        }
+    }
+    for (int i = 0; i + 1 < n; ++i)
+        f.asserts.push_back("(>= (h " + x(i) + " 0) (+ (h " + x(i + 1) + " 0) 1))");
+    return f;
+}
+
+} // namespace
+
+// On the guards the difference graph's closure tightens tens of cells per
+// decision for few implications the search lacks, and is dropped midway
+// (the statistics say so: the instances are sized to pass the floor). The
+// verdicts before and after are judged by z3: one check with the model
+// pinned, and an incremental script whose later checks run on the rows
+// alone (the chain's ends made one argument is unsat, the scope popped sat
+// again).
+TEST_F(SmtlibDifferential, GuardsOverAChainOfApplications)
+{
+    const int n = 60;
+    for (unsigned seed : {1u, 2u}) {
+        std::mt19937 rng(seed);
+        const la_test::Family f = guards(rng, n);
+        const std::string name = "guards, seed " + std::to_string(seed);
+        check_instance(f, name, true, false, "", true);
+        const std::string once = f.script(false) + "(check-sat)\n";
+        const std::string stats = la_test::command_output("timeout 60 " + solver_path() + " -s " +
+                                                          la_test::script_file("stats-", once));
+        EXPECT_NE(stats.find("difference graph dropped after cells"), std::string::npos) << name;
+        const std::string steps = f.script(false) + "(check-sat)\n(push 1)\n(assert (= x0 x" +
+                                  std::to_string(n - 1) + "))\n(check-sat)\n(pop 1)\n(assert (<= x1 x2))\n" +
+                                  "(check-sat)\n";
+        const std::string ours = la_test::command_output("timeout 60 " + solver_path() + " " +
+                                                         la_test::script_file("steps-", steps));
+        EXPECT_EQ(ours, "sat\nunsat\nsat\n") << name;
+        EXPECT_EQ(ours, la_test::oracle_output("z3", steps)) << name;
+    }
+}

@@ -110,7 +110,8 @@ TEST_F(PushPopDepth, DeepScopesCostWhatEachLevelHolds)
 }
 
 // Rounds of (push 1), a query, a check and (pop 1) over a base of n facts,
-// in the shapes the model checkers use. The base's facts are told to the
+// in the shapes the model checkers use, and scopes that deepen by one bound
+// per check (each level is a base for the ones above it). The base's facts are told to the
 // theories once each, however many rounds follow: the count of literals
 // handed to the theories over the whole script stays a small multiple of
 // the atoms (each case has at most 4n). Told again in every round, n facts
@@ -124,9 +125,10 @@ TEST_F(PushPopDepth, RoundsTellTheBaseToTheTheoriesOnce)
     auto round = [](int i, const std::string &query) {
         return "(push 1)\n(assert (> x " + std::to_string(i) + "))\n" + query + "(check-sat)\n(pop 1)\n";
     };
-    std::string base_first, interleaved, in_scope, assumed, through_q;
+    std::string base_first, interleaved, in_scope, assumed, through_q, deepening;
     for (int i = 0; i < n; ++i) {
         base_first += bound(i);
+        deepening += "(push 1)\n" + bound(i) + "(check-sat)\n";
         interleaved += round(i, "") + bound(i);
         through_q += "(assert (q (+ x " + std::to_string(i) + ")))\n";
     }
@@ -150,6 +152,7 @@ TEST_F(PushPopDepth, RoundsTellTheBaseToTheTheoriesOnce)
         {"the base inside a scope", in_scope},
         {"rounds under an assumption", assumed},
         {"a predicate over the base's terms", through_q},
+        {"a scope more and a bound in it per check", deepening},
     };
     for (const auto &c : cases) {
         const std::string script = head + c.body;

@@ -173,6 +173,7 @@ void Environment::print_search_stats(std::ostream &os, const char *prefix)
     os << p << "restarts: " << d.restarts << "\n";
     os << p << "decisions: " << d.decisions << " (" << d.random_decisions << " random)\n";
     os << p << "propagations: " << d.propagations << " (" << d.theory_propagations << " theory)\n";
+    os << p << "theory assertions: " << d.theory_assertions << "\n";
     os << p << "watched clauses visited: " << d.watched_visits << " (" << d.binary_visits << " binary)\n";
     os << p << "conflicts: " << d.conflicts << " (" << d.theory_conflicts << " theory)\n";
     os.flush();

@@ -43,32 +43,36 @@ int DpllSolver::push()
 }
 
 // Opens the levels of the backtrack points from the current level's point up
-// to the first `end`, each propagated before the next opens, after what is
-// pending at the current level: what a point implies is implied at its own
-// level. Opened together and propagated afterwards, a point's implications
-// were made at the last level opened, and a backtrack to a level between the
-// two undid them while it kept the point, whose watches are not visited
-// again. A variable the search never decides (a gate of a bit-vector
-// conversion) then kept no value, its definition stayed unit under a complete
-// assignment, and the answer was a wrong sat. A conflict at level 0 holds
-// whatever the points; one under the first i of them records i as the top
-// conflict level (and the clauses behind it are looked at again at the pop
-// that ends it).
+// to the first `end`, each propagated and told to the theories before the
+// next opens, after what is pending at the current level: what a point
+// implies is implied at its own level. Opened together and propagated
+// afterwards, a point's implications were made at the last level opened, and
+// a backtrack to a level between the two undid them while it kept the point,
+// whose watches are not visited again. A variable the search never decides
+// (a gate of a bit-vector conversion) then kept no value, its definition
+// stayed unit under a complete assignment, and the answer was a wrong sat.
+// The theories are told each level before the next opens for the same reason
+// (see settle_level_for_theories). A conflict at level 0 holds whatever the
+// points; one under the first i of them records i as the top conflict level
+// (and the clauses behind it are looked at again at the pop that ends it).
 void DpllSolver::open_point_levels(size_t end)
 {
     if (top_conflict_level_ >= 0 || decision_level() > int(end)) return;
-    if (Clause *c = propagate()) {
-        if (decision_level() == 0) {
-            final_conflict(c);
-            top_conflict_level_ = 0;
-        } else {
-            top_conflict_level_ = decision_level();
-            repropagate_at_pop_ = true;
+    for (size_t i = size_t(decision_level());; ++i) {
+        Clause *c = propagate();
+        if (!c) c = settle_level_for_theories();
+        if (c) {
+            if (decision_level() == 0) {
+                final_conflict(c);
+                top_conflict_level_ = 0;
+            } else {
+                top_conflict_level_ = decision_level();
+                repropagate_at_pop_ = true;
+            }
+            Clause::release(c);
+            return;
         }
-        Clause::release(c);
-        return;
-    }
-    for (size_t i = size_t(decision_level()); i < end; ++i) {
+        if (i >= end) return;
         Lit b = bt_points_[i];
         if (value(b) == l_False) {
             // false under level 0 and the points before it: the conflict
@@ -78,12 +82,6 @@ void DpllSolver::open_point_levels(size_t end)
         }
         new_decision_level();
         if (is_undef(value(b))) enqueue(b, nullptr);
-        if (Clause *c = propagate()) {
-            Clause::release(c);
-            top_conflict_level_ = int(i) + 1;
-            repropagate_at_pop_ = true;
-            return;
-        }
     }
 }
 

@@ -46,6 +46,9 @@ public:
         uint64_t random_decisions = 0;
         uint64_t propagations = 0;
         uint64_t theory_propagations = 0;
+        // literals handed to the theories (each time one is told again
+        // after a backtrack undid it in them)
+        uint64_t theory_assertions = 0;
         uint64_t watched_visits = 0;
         uint64_t binary_visits = 0;
         uint64_t conflicts = 0;
@@ -212,6 +215,11 @@ public:
     Clause *theory_conflict_clause();
     Clause *explain_implied(Lit p, bool force);
     void tell_theory(bool partial);
+    // assigns what the theories imply at the current level, whatever it is
+    bool take_implied_literals();
+    // tells the theories the trail at a level below the base and assigns
+    // what they imply there; the conflict found, if any
+    Clause *settle_level_for_theories();
     int next_lemma(std::vector<Lit> &lits, bool &ghost, bool &permanent);
     int minimize_model();
     bool minimize_allsat_model();

@@ -23,12 +23,46 @@ void DpllSolver::tell_theory(bool partial)
     if (!theory_) return;
     for (; theory_head_ < trail_.size(); ++theory_head_) {
         Lit p = trail_[theory_head_];
-        if (theory_->is_theory_var(var(p))) theory_->tell(p);
+        if (theory_->is_theory_var(var(p))) {
+            theory_->tell(p);
+            ++stats_.theory_assertions;
+        }
     }
     if (partial)
         theory_->check_partial();
     else
         theory_->check_complete();
+}
+
+// A level below the base is told to the theories before the next one opens
+// over it, or they learn its literals at the level above: every backtrack
+// to that level (each pop) undoes them in the theories, and the next check
+// asserts them all again. Over a base that grows by a bound per round, that
+// made each push / check / pop round cost as much as all the bounds so far.
+// The theories are checked as the search checks a level, and what they
+// imply is assigned at this level and propagated, until the trail holds
+// nothing new for them.
+//
+// Only while no variable was made after the first point still closed: a
+// theory's conflict or explanation over an atom of a later level is guarded
+// by the newest point older than that atom (it goes when that point is
+// popped). That point is assigned later or not at all, so the conflict
+// clause would not be false, or the explanation (made when the analysis
+// asks for it) would name a literal assigned after the one it implies, and
+// the analysis went round in a cycle. At a push the one point still closed
+// is the new one, the newest variable; after a pop every point is open.
+Clause *DpllSolver::settle_level_for_theories()
+{
+    const size_t open = size_t(decision_level());
+    if (open < bt_points_.size() && var(bt_points_[open]) + 1 != num_vars()) return nullptr;
+    while (theory_ && theory_head_ < trail_.size()) {
+        tell_theory(true);
+        if (!theory_->has_conflict()) take_implied_literals();
+        // a literal they imply may be false on the trail: a conflict too
+        if (theory_->has_conflict()) return theory_conflict_clause();
+        if (Clause *c = propagate()) return c;
+    }
+    return nullptr;
 }
 
 namespace {
@@ -80,6 +114,11 @@ bool DpllSolver::assign_implied_literals()
 {
     if (!theory_) return false;
     if (decision_level() < base_level() + int(assumptions_.size())) return false;
+    return take_implied_literals();
+}
+
+bool DpllSolver::take_implied_literals()
+{
     bool any = false;
     for (;;) {
         Lit p = theory_->next_implied_literal();

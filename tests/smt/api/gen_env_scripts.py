@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Random incremental SMT-LIB v2 scripts for the solver environment tests.
 
-usage: gen_env_scripts.py SEED [distinct|settled] > file.smt2
+usage: gen_env_scripts.py SEED [distinct|settled|rounds] > file.smt2
 
 The logic is QF_UF, QF_LRA or QF_LIA (by SEED modulo 3). A script declares
 its constants, then runs a few blocks of (push 1), assertions, (check-sat),
@@ -265,11 +265,107 @@ def settled_script(rng, seed):
     return out
 
 
+def rounds_script(rng, seed):
+    """The pattern of the model checkers' queries: a base of bounds and
+    clauses that grows between rounds, each round a (push 1), a query, a
+    check (or a check under assumptions) with its model and a (pop 1), some
+    rounds nested two or three scopes deep with checks at every depth. The
+    base's bounds imply some of the rounds' atoms, and late in a script the
+    base may become unsatisfiable by itself (through its Boolean variables,
+    when both take one value)."""
+    kind = seed % 3
+    sort = "Real" if kind == 1 else "Int"
+    logic = ["QF_LIA", "QF_LRA", "QF_UFLIA"][kind]
+    xs = ["x%d" % i for i in range(rng.randint(2, 4))]
+    ps = ["p%d" % i for i in range(2)]
+    out = ["(set-option :produce-models true)", "(set-logic %s)" % logic]
+    out += ["(declare-fun %s () %s)" % (x, sort) for x in xs]
+    out += ["(declare-fun %s () Bool)" % p for p in ps]
+    if kind == 2:
+        out.append("(declare-fun f (Int) Int)")
+
+    def num(k):
+        text = ("%d.0" if sort == "Real" else "%d") % abs(k)
+        return text if k >= 0 else "(- %s)" % text
+
+    def term():
+        r = rng.random()
+        if kind == 2 and r < 0.25:
+            return "(f %s)" % rng.choice(xs)
+        if r < 0.6:
+            return rng.choice(xs)
+        a, b = rng.sample(xs, 2)
+        return "(- %s %s)" % (a, b) if r < 0.8 else "(+ %s %s)" % (a, b)
+
+    def bound(lo=-12, hi=12):
+        return "(%s %s %s)" % (rng.choice(["<=", "<", ">=", ">"]), term(), num(rng.randint(lo, hi)))
+
+    def base_formula(i):
+        r = rng.random()
+        if r < 0.5:
+            # a box around 0 that narrows as the base grows (it keeps the
+            # base satisfiable: the rounds' queries decide the verdicts)
+            k = 20 - i - rng.randint(0, 3)
+            x = rng.choice(xs)
+            return "(<= %s %s)" % (x, num(k)) if rng.random() < 0.5 else "(>= %s %s)" % (x, num(-k))
+        if r < 0.7:
+            return "(or %s %s)" % (bound(), bound())
+        if r < 0.8 and kind == 2:
+            return "(= (f %s) %s)" % (rng.choice(xs), term())
+        if r < 0.9:
+            p = rng.choice(ps)
+            return "(or %s %s)" % (p if rng.random() < 0.5 else "(not %s)" % p, bound())
+        return "(=> %s %s)" % (bound(), bound())
+
+    def query():
+        r = rng.random()
+        if r < 0.6:
+            return bound()
+        if r < 0.8:
+            return "(or %s %s)" % (bound(), bound())
+        if kind == 2 and r < 0.9:
+            return "(not (= (f %s) (f %s)))" % tuple(rng.sample(xs, 2))
+        return "(= %s %s)" % (term(), num(rng.randint(-6, 6)))
+
+    def check():
+        if rng.random() < 0.3:
+            p = rng.choice(ps)
+            out.append("(check-sat-assumptions (%s))" % (p if rng.random() < 0.5 else "(not %s)" % p))
+        else:
+            out.append("(check-sat)")
+        if rng.random() < 0.7:
+            out.append("(get-model)")
+
+    rounds = rng.randint(6, 14)
+    for i in range(rounds):
+        for _ in range(rng.randint(0, 2)):
+            out.append("(assert %s)" % base_formula(i))
+        if i == rounds - 2 and rng.random() < 0.2:
+            x = rng.choice(xs)
+            out += ["(assert (or (> %s %s) %s))" % (x, num(30), rng.choice(ps)),
+                    "(assert (or (< %s %s) (not %s)))" % (x, num(-30), rng.choice(ps))]
+        depth = 1 if rng.random() < 0.6 else rng.randint(2, 3)
+        for _ in range(depth):
+            out.append("(push 1)")
+            for _ in range(rng.randint(1, 2)):
+                out.append("(assert %s)" % query())
+            check()
+        for _ in range(depth):
+            out.append("(pop 1)")
+            if rng.random() < 0.25:
+                check()
+    out += ["(check-sat)", "(get-model)"]
+    return out
+
+
 def main():
     seed = int(sys.argv[1])
     rng = random.Random(seed)
     if sys.argv[2:] == ["distinct"]:
         print("\n".join(distinct_script(rng, seed)))
+        return
+    if sys.argv[2:] == ["rounds"]:
+        print("\n".join(rounds_script(rng, seed)))
         return
     if sys.argv[2:] == ["settled"]:
         print("\n".join(settled_script(rng, seed)))

@@ -1,6 +1,7 @@
 // Assertion scopes through smtlib-solve: random nested push/pop scripts over
-// uninterpreted functions and integer arithmetic judged by z3, and deep
-// scopes whose push and pop cost what each level holds.
+// uninterpreted functions and integer arithmetic judged by z3, deep scopes
+// whose push and pop cost what each level holds, and rounds of scopes over a
+// base whose facts the theories are told once.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -106,6 +107,66 @@ TEST_F(PushPopDepth, DeepScopesCostWhatEachLevelHolds)
     expected.insert(expected.end(), {"unsat", "sat", "sat"});
     EXPECT_EQ(theory_test::verdict_lines(out), expected) << out.substr(0, 2000);
     EXPECT_LT(secs, 20.0);
+}
+
+// Rounds of (push 1), a query, a check and (pop 1) over a base of n facts,
+// in the shapes the model checkers use, and scopes that deepen by one bound
+// per check (each level is a base for the ones above it). The base's facts are told to the
+// theories once each, however many rounds follow: the count of literals
+// handed to the theories over the whole script stays a small multiple of
+// the atoms (each case has at most 4n). Told again in every round, n facts
+// over n rounds came to n^2 (40,000 for 200), and each round cost as much
+// as the whole base so far.
+TEST_F(PushPopDepth, RoundsTellTheBaseToTheTheoriesOnce)
+{
+    if (!la_test::have_tool("z3")) GTEST_SKIP() << "z3 not installed";
+    const int n = 200;
+    auto bound = [](int i) { return "(assert (< x " + std::to_string(100000 - i) + "))\n"; };
+    auto round = [](int i, const std::string &query) {
+        return "(push 1)\n(assert (> x " + std::to_string(i) + "))\n" + query + "(check-sat)\n(pop 1)\n";
+    };
+    std::string base_first, interleaved, in_scope, assumed, through_q, deepening;
+    for (int i = 0; i < n; ++i) {
+        base_first += bound(i);
+        deepening += "(push 1)\n" + bound(i) + "(check-sat)\n";
+        interleaved += round(i, "") + bound(i);
+        through_q += "(assert (q (+ x " + std::to_string(i) + ")))\n";
+    }
+    in_scope = "(push 1)\n" + base_first;
+    through_q = base_first + through_q;
+    for (int i = 0; i < n; ++i) {
+        base_first += round(i, "");
+        in_scope += round(i, "");
+        assumed += "(push 1)\n(assert (=> p (> x " + std::to_string(i) + ")))\n(check-sat-assuming (p))\n(pop 1)\n";
+        through_q += round(i, "(assert (not (q (+ x " + std::to_string(n + 7 * i % n) + "))))\n");
+    }
+    assumed = base_first.substr(0, base_first.find("(push 1)")) + assumed;
+    const std::string head = "(set-logic QF_UFLIA)\n(declare-fun x () Int)\n(declare-fun p () Bool)\n"
+                             "(declare-fun q (Int) Bool)\n";
+    const struct {
+        const char *name;
+        std::string body;
+    } cases[] = {
+        {"the base, then the rounds", base_first},
+        {"a bound after each round", interleaved},
+        {"the base inside a scope", in_scope},
+        {"rounds under an assumption", assumed},
+        {"a predicate over the base's terms", through_q},
+        {"a scope more and a bound in it per check", deepening},
+    };
+    for (const auto &c : cases) {
+        const std::string script = head + c.body;
+        const std::string out = la_test::command_output("timeout 120 " + la_test::solver_path() + " -s " +
+                                                        la_test::script_file("rounds-", script));
+        const std::vector<std::string> expected = theory_test::verdict_lines(la_test::oracle_output("z3", script));
+        ASSERT_EQ(expected.size(), size_t(n)) << c.name;
+        EXPECT_EQ(theory_test::verdict_lines(out), expected) << c.name;
+        // the statistics after the last check count the whole script
+        const auto at = out.rfind("theory assertions: ");
+        ASSERT_NE(at, std::string::npos) << c.name << "\n" << out.substr(0, 2000);
+        const long told = std::stol(out.substr(at + 19));
+        EXPECT_LT(told, 6 * n) << c.name;
+    }
 }
 
 } // namespace

@@ -221,6 +221,16 @@ TEST(EnvironmentDifferential, SettledEqualityScriptsAgreeWithZ3AndCvc5)
     check_seeds(1, 12, "settled");
 }
 
+// Rounds over a base that grows between them, as the model checkers query:
+// a push, a query, a check (under assumptions at times) with its model and a
+// pop, some rounds nested up to three scopes deep. The base's facts reach the
+// theories before the first scope opens over them, and must stay there
+// through every pop, with what they imply, while the scopes' facts go.
+TEST(EnvironmentDifferential, RoundsOverAGrowingBaseAgreeWithZ3AndCvc5)
+{
+    check_seeds(1, 12, "rounds");
+}
+
 // Which searches leave the equality solver out (its statistics are missing
 // from -s): a search over linear arithmetic whose equalities are all
 // asserted at the top, and none where an equality is left to the search or a

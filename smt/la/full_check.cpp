@@ -69,13 +69,14 @@ bool Solver::solve(bool skip_disequalities)
     if (ok && !disequalities.empty() && !skip_disequalities) ok = do_check_disequalities();
     if (ok && deduction_level != 0) {
         const std::vector<int32_t> cands = range_candidates.items();
+        const bool columns = column_implications();
         for (int32_t v : cands) {
             if (!tableau.is_basic(v)) continue;
             if (!try_range_implications(v)) {
                 ok = false;
                 break;
             }
-            if (tableau.row_count() >= column_implication_rows) try_column_implications(v);
+            if (columns) try_column_implications(v);
         }
     }
     if (ok) {

@@ -333,8 +333,14 @@ public:
     // least this many rows: on large relaxations (MIPLIB) they cut the
     // conflicts by more than half; on the small incremental queries of the
     // IC3 engines they only redirect the search (Fischer's protocol as a
-    // transition system took 3-4 times the queries with them).
+    // transition system took 3-4 times the queries with them). Wide tableaux
+    // over the reals (see wide_real_tableau) have them at any size: the
+    // fixed-charge supply problem's cost row, over every variable, bounds
+    // each fixed cost by what the others leave of the budget, and the
+    // depots that the bound excludes are closed before any check fails
+    // (see full_check.cpp).
     size_t column_implication_rows = 100;
+    bool column_implications() const { return tableau.row_count() >= column_implication_rows || wide_real_tableau(); }
     std::vector<int32_t> conflict;
     IdSet equation_ids;
     IdTable<ConstraintRecord> constraints;

@@ -385,6 +385,12 @@ TEST(SimplexCore, LargeRealTableauConflictIsTheShortestFailingRow)
 // opened or closed one by one, a choice that conflicts is undone and the
 // other one tried, both kept as the search goes on: every conflict must be
 // unsat to z3, and the final state sat with a model meeting every assertion.
+// Each fixed cost lies in [0, cost], and the bound "f < cost" that says its
+// depot cannot open is told too: over the reals the cost row implies it for
+// some depots once others are open (the budget they leave is short of the
+// cost); with integer variables (a tableau of 19 rows) the row implies
+// nothing onto its non-basic variables. z3 refutes the reasons of such
+// implications with the implied bound negated.
 TEST(SimplexCore, FixedChargeSystemsAgreeWithZ3UnderBothPivotRules)
 {
     if (!la_test::have_tool("z3")) GTEST_SKIP() << "z3 not installed";
@@ -393,6 +399,7 @@ TEST(SimplexCore, FixedChargeSystemsAgreeWithZ3UnderBothPivotRules)
     const int n = depots * customers + depots;
     auto ship = [&](int i, int j) { return 1 + i * customers + j; };
     auto fixed = [&](int i) { return 1 + depots * customers + i; };
+    size_t real_implications = 0;
     for (int round = 0; round < 6; ++round) {
         Harness h(n, false);
         h.core.integer_vars = round % 3 == 2;
@@ -402,6 +409,7 @@ TEST(SimplexCore, FixedChargeSystemsAgreeWithZ3UnderBothPivotRules)
             const int id = static_cast<int>(h.cs.size()) + 1;
             h.cs.push_back(c);
             const DeltaValue b = DeltaValue::make(c.b, 0);
+            if (c.op == 0) h.core.tell_upper_bound(id, var, DeltaValue::make(c.b, -1));
             if (c.op == 1) h.core.tell_upper_bound(id, var, b);
             if (c.op == 4) h.core.tell_lower_bound(id, var, b);
             if (c.op == 2) h.core.tell_equality(id, var, b);
@@ -422,6 +430,7 @@ TEST(SimplexCore, FixedChargeSystemsAgreeWithZ3UnderBothPivotRules)
         std::vector<int> base;
         std::vector<std::array<int, 4>> choice(depots); // open: f = cost, sum <= cap; closed: f = 0, sum <= 0
         std::vector<std::pair<int, Number>> cost;
+        std::vector<int> closed_bound(depots); // f < cost, told only
         long demand = 0;
         for (int i = 0; i < depots; ++i) {
             const long fixed_cost = 20 + static_cast<long>(rng() % 41), cap = 10 + static_cast<long>(rng() % 21);
@@ -432,6 +441,9 @@ TEST(SimplexCore, FixedChargeSystemsAgreeWithZ3UnderBothPivotRules)
                 cost.push_back({ship(i, j), Number(1 + static_cast<long>(rng() % 9))});
             }
             cost.push_back({fixed(i), Number(1)});
+            base.push_back(bound(lin({{fixed(i), Number(1)}}, 4, Number(0)), fixed(i)));
+            base.push_back(bound(lin({{fixed(i), Number(1)}}, 1, Number(fixed_cost)), fixed(i)));
+            closed_bound[static_cast<size_t>(i)] = bound(lin({{fixed(i), Number(1)}}, 0, Number(fixed_cost)), fixed(i));
             const std::vector<int> sums = row(total, {{1, cap}, {1, 0}});
             choice[static_cast<size_t>(i)] = {bound(lin({{fixed(i), Number(1)}}, 2, Number(fixed_cost)), fixed(i)),
                                               sums[0],
@@ -447,12 +459,22 @@ TEST(SimplexCore, FixedChargeSystemsAgreeWithZ3UnderBothPivotRules)
         // Near the optimum, from a little under to a little over.
         base.push_back(row(cost, {{1, demand * 2 + 20 * (round % 3) + 10}})[0]);
         std::vector<int> asserted;
+        // implications of "f < cost" from other bounds than the depot's own
+        // f = 0 (which implies it alone), with their reasons
+        std::set<std::pair<int, std::vector<int32_t>>> onto_fixed;
         auto assert_ids = [&](const std::vector<int> &ids) {
             for (int id : ids) {
                 asserted.push_back(id);
                 if (!h.core.assert_constraint(id)) return false;
             }
-            return h.core.solve(false);
+            if (!h.core.solve(false)) return false;
+            for (size_t k = 0; k < h.core.implication_count; ++k) {
+                const auto &rec = h.core.implications[k];
+                if (rec.reasons.size() > 1 &&
+                    std::find(closed_bound.begin(), closed_bound.end(), rec.constraint_id) != closed_bound.end())
+                    onto_fixed.insert({rec.constraint_id, rec.reasons});
+            }
+            return true;
         };
         auto judge = [&](bool ok, const std::string &where) {
             std::vector<const Lin *> on;
@@ -483,7 +505,24 @@ TEST(SimplexCore, FixedChargeSystemsAgreeWithZ3UnderBothPivotRules)
         }
         judge(true, "at the end");
         if (HasFatalFailure()) return;
+        size_t judged = 0;
+        for (const auto &[id, reasons] : onto_fixed) {
+            if (++judged > 20) break;
+            std::vector<const Lin *> sub;
+            for (int r : reasons) sub.push_back(&h.cs[static_cast<size_t>(r - 1)]);
+            Lin neg = h.cs[static_cast<size_t>(id - 1)];
+            neg.op = 4;
+            sub.push_back(&neg);
+            EXPECT_EQ(la_test::run_oracle("z3", script(n, sub)), "unsat")
+                << "round " << round << " implied " << lin_smt(h.cs[static_cast<size_t>(id - 1)]);
+        }
+        if (h.core.integer_vars) {
+            EXPECT_EQ(onto_fixed.size(), 0u) << "round " << round;
+        } else {
+            real_implications += onto_fixed.size();
+        }
     }
+    EXPECT_GT(real_implications, 0u);
 }
 
 // Cycles x1 < x2 < ... < xn < x1 are unsat and every strict link is needed.

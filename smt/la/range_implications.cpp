@@ -38,9 +38,23 @@ bool Solver::try_range_implications(int32_t x)
                << "\n";
     }
     const DeltaValue xl = lower_of(x), xu = upper_of(x);
+    if (bound_index.count(x) == 0) return true;
+    // the open constraints the range may decide, in the order they were told
+    using Range = BoundIndex::Range;
+    std::vector<int32_t> &found = open_scratch;
+    found.clear();
+    collect_open(x, LOWER, Range::AT_MOST, cur_l, found);
+    collect_open(x, UPPER, Range::AT_LEAST, cur_u, found);
+    if (!proofs_enabled) {
+        if (cur_u == cur_l) collect_open(x, EQUAL, Range::EQUAL, cur_l, found);
+        if (cur_l <= xu) collect_open(x, DISEQUAL, Range::BELOW, cur_l, found);
+        if (cur_u >= xl) collect_open(x, DISEQUAL, Range::ABOVE, cur_u, found);
+    }
+    if (found.empty()) return true;
+    sort_positions(found);
     const std::vector<int32_t> &on_x = constraints_of(x);
-    if (on_x.empty()) return true;
-    for (int32_t c : on_x) {
+    for (int32_t slot : found) {
+        const int32_t c = on_x[size_t(slot)];
         auto rit = constraints.find(c);
         if (rit == constraints.end()) continue;
         ConstraintRecord &rec = rit->second;
@@ -223,16 +237,7 @@ void Solver::try_column_implications(int32_t x)
     for (const auto &t : row->terms) {
         if (t.var == x) continue;
         // Only variables with a constraint still open are worth the sums.
-        const std::vector<int32_t> &on_y = constraints_of(t.var);
-        bool open = false;
-        for (int32_t c : on_y) {
-            auto rit = constraints.find(c);
-            if (rit != constraints.end() && open_bound(rit->second)) {
-                open = true;
-                break;
-            }
-        }
-        if (!open) continue;
+        if (!any_open(t.var, LOWER) && !any_open(t.var, UPPER)) continue;
         const BoundEntry &b = stack(t.var).back();
         const bool pos = t.coeff.sign() > 0;
         // a*y lies in [-(high without y), -(low without y)].
@@ -251,7 +256,15 @@ void Solver::try_column_implications(int32_t x)
             (pos ? y_lower : y_upper) = rest_high * (-inv);
             (pos ? y_has_lower : y_has_upper) = true;
         }
-        for (int32_t c : on_y) {
+        // the open bounds these may decide, in the order they were told
+        std::vector<int32_t> &found = open_scratch;
+        found.clear();
+        if (y_has_upper) collect_open(t.var, UPPER, BoundIndex::Range::AT_LEAST, y_upper, found);
+        if (y_has_lower) collect_open(t.var, LOWER, BoundIndex::Range::AT_MOST, y_lower, found);
+        sort_positions(found);
+        const std::vector<int32_t> &on_y = constraints_of(t.var);
+        for (int32_t slot : found) {
+            const int32_t c = on_y[size_t(slot)];
             auto rit = constraints.find(c);
             if (rit == constraints.end()) continue;
             ConstraintRecord &rec = rit->second;

@@ -160,6 +160,7 @@ void Solver::set_internal_flag(int32_t id, bool internal)
         r.flags |= INTERNAL;
     } else {
         r.flags &= static_cast<uint8_t>(~INTERNAL);
+        reopen(r);
     }
 }
 
@@ -182,8 +183,12 @@ void Solver::tell_bound(int32_t id, int32_t var, const DeltaValue &bound, uint8_
     r.var = var;
     r.bound = bound;
     r.flags = static_cast<uint8_t>(kind | INACTIVE);
+    r.unmarked = false;
     if (size_t(var) >= constraints_on_var.size()) constraints_on_var.resize(size_t(var) + 1);
-    constraints_on_var[size_t(var)].push_back(id);
+    std::vector<int32_t> &on_var = constraints_on_var[size_t(var)];
+    r.slot = int32_t(on_var.size());
+    bound_index.insert(var, r.slot, kind, bound);
+    on_var.push_back(id);
     if (diff_graph) {
         diff_graph->note_constraint(id, var, bound, kind);
         if (diff_graph->knows(id)) {
@@ -240,6 +245,7 @@ void Solver::retract_constraint(int32_t id)
     if (size_t(var) < constraints_on_var.size() && !constraints_on_var[size_t(var)].empty()) {
         std::vector<int32_t> &on_var = constraints_on_var[size_t(var)];
         on_var.pop_back();
+        bound_index.erase_last(var);
         if (on_var.empty()) {
             if (!tableau.is_basic(var)) {
                 value_at(values, var) = DeltaValue::zero();
@@ -445,6 +451,7 @@ bool Solver::push_bound(int32_t id, const DeltaValue *value, bool no_trail, bool
             set_conflict_proof(new LaComb(nullptr, get_hypothesis(other, upper), nullptr, get_hypothesis(id, !upper)));
         }
         rec.flags |= INACTIVE;
+        reopen(rec);
         if (!no_trail) trail.push_back({id, -1});
         return false;
     }
@@ -536,39 +543,56 @@ Solver::ImplicationRecord &Solver::next_implication_slot()
     return r;
 }
 
+bool Solver::open_at(int32_t var, int32_t slot)
+{
+    const std::vector<int32_t> &on_var = constraints_of(var);
+    if (slot < 0 || size_t(slot) >= on_var.size()) return false;
+    auto it = constraints.find(on_var[size_t(slot)]);
+    // (a record told again elsewhere has left this position)
+    if (it == constraints.end() || it->second.slot != slot || it->second.var != var) return false;
+    if (open_flags(it->second.flags)) return true;
+    // the index clears the entry's mark
+    it->second.unmarked = true;
+    return false;
+}
+
+void Solver::collect_open(int32_t var, uint8_t kind, BoundIndex::Range r, const DeltaValue &c,
+                          std::vector<int32_t> &out)
+{
+    bound_index.collect(var, kind, r, c, [this, var](int32_t slot) { return open_at(var, slot); }, out);
+}
+
+bool Solver::any_open(int32_t var, uint8_t kind)
+{
+    return bound_index.any_open(var, kind, [this, var](int32_t slot) { return open_at(var, slot); });
+}
+
 void Solver::try_trivial_implications(int32_t id, const ConstraintRecord &rec, bool lower_half)
 {
     const uint8_t a = rec.kind();
-    if (a == DISEQUAL) return;
-    const std::vector<int32_t> &on_var = constraints_of(rec.var);
-    if (on_var.empty()) return;
+    if (a == DISEQUAL || bound_index.count(rec.var) == 0) return;
+    using Range = BoundIndex::Range;
+    const int32_t var = rec.var;
     const DeltaValue c = rec.bound;
-    for (int32_t kid : on_var) {
-        if (kid == id) continue;
-        auto kit = constraints.find(kid);
-        if (kit == constraints.end()) continue;
-        ConstraintRecord &k = kit->second;
-        if (!(k.flags & INACTIVE) || (k.flags & INTERNAL) || (k.flags & IMPLIED)) continue;
-        const uint8_t kk = k.kind();
-        if (proofs_enabled && a == EQUAL && kk != (lower_half ? LOWER : UPPER)) continue;
-        if (proofs_enabled && (kk == EQUAL || kk == DISEQUAL)) continue;
-        const DeltaValue &d = k.bound;
-        bool implied = false;
-        switch (a) {
-        case LOWER:
-            implied = (kk == LOWER && c >= d) || (kk == DISEQUAL && c > d);
-            break;
-        case EQUAL:
-            implied = (kk == LOWER && c >= d) || (kk == EQUAL && c == d) || (kk == UPPER && c <= d) ||
-                      (kk == DISEQUAL && c != d);
-            break;
-        case UPPER:
-            implied = (kk == UPPER && c <= d) || (kk == DISEQUAL && c < d);
-            break;
-        default:
-            break;
-        }
-        if (!implied) continue;
+    // Weaker bounds of the same direction (of both for an equality) and
+    // disequalities the bound excludes; under proofs the bounds of one
+    // direction only, the one lower_half names for an equality's half.
+    std::vector<int32_t> &found = open_scratch;
+    found.clear();
+    if (a != UPPER && (!proofs_enabled || a == LOWER || lower_half)) collect_open(var, LOWER, Range::AT_MOST, c, found);
+    if (a != LOWER && (!proofs_enabled || a == UPPER || !lower_half)) collect_open(var, UPPER, Range::AT_LEAST, c, found);
+    if (!proofs_enabled) {
+        if (a == EQUAL) collect_open(var, EQUAL, Range::EQUAL, c, found);
+        collect_open(var, DISEQUAL, a == LOWER ? Range::BELOW : a == UPPER ? Range::ABOVE : Range::OTHER, c, found);
+    }
+    if (found.empty()) return;
+    // reported in the order the constraints were told
+    sort_positions(found);
+    const std::vector<int32_t> &on_var = constraints_of(var);
+    for (int32_t slot : found) {
+        const int32_t kid = on_var[size_t(slot)];
+        ConstraintRecord &k = constraints.find(kid)->second;
+        if (!open_flags(k.flags)) continue;
         if (verbosity >= 1) *trace << "LA - try_trivial_implications: " << id << " -> " << kid << "\n";
         ImplicationRecord &r = next_implication_slot();
         r.constraint_id = kid;
@@ -610,6 +634,7 @@ int32_t Solver::pop_constraint()
             ConstraintRecord &k = it->second;
             if (k.kind() == DISEQUAL && !disequalities.empty()) disequalities.pop_back();
             k.flags |= INACTIVE;
+            reopen(k);
             if (k.kind() == EQUAL && !trail.empty() && trail.back().constraint_id == id) {
                 if (trail.back().var >= 1) pop_bound_entries(trail.back().var, id);
                 trail.pop_back();
@@ -622,7 +647,10 @@ int32_t Solver::pop_constraint()
     while (!uncovered_at.empty() && uncovered_at.back() >= trail.size()) uncovered_at.pop_back();
     while (implication_count > 0 && implications[implication_count - 1].trail_length >= trail.size()) {
         auto it = constraints.find(implications[implication_count - 1].constraint_id);
-        if (it != constraints.end()) it->second.flags &= static_cast<uint8_t>(~IMPLIED);
+        if (it != constraints.end()) {
+            it->second.flags &= static_cast<uint8_t>(~IMPLIED);
+            reopen(it->second);
+        }
         --implication_count;
         if (proofs_enabled && !implication_proofs.empty()) {
             Proof::release(implication_proofs.back().second);

@@ -38,6 +38,28 @@ public:
     void erase_last(int32_t var);
     // Marks the entry at var's position slot as possibly open.
     void reopen(int32_t var, int32_t slot);
+    // Whether bound b lies in range r beside c.
+    static bool in_range(Range r, const DeltaValue &b, const DeltaValue &c)
+    {
+        const int k = DeltaValue::compare(b, c);
+        switch (r) {
+        case Range::AT_MOST:
+            return k <= 0;
+        case Range::BELOW:
+            return k < 0;
+        case Range::AT_LEAST:
+            return k >= 0;
+        case Range::ABOVE:
+            return k > 0;
+        case Range::EQUAL:
+            return k == 0;
+        case Range::OTHER:
+            return k != 0;
+        case Range::ALL:
+            return true;
+        }
+        return false;
+    }
     // The constraints told on var.
     size_t count(int32_t var) const
     {

@@ -237,7 +237,7 @@ void Solver::try_column_implications(int32_t x)
     for (const auto &t : row->terms) {
         if (t.var == x) continue;
         // Only variables with a constraint still open are worth the sums.
-        if (!any_open(t.var, LOWER) && !any_open(t.var, UPPER)) continue;
+        if (!has_open_bound(t.var)) continue;
         const BoundEntry &b = stack(t.var).back();
         const bool pos = t.coeff.sign() > 0;
         // a*y lies in [-(high without y), -(low without y)].

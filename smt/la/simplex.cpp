@@ -559,12 +559,34 @@ bool Solver::open_at(int32_t var, int32_t slot)
 void Solver::collect_open(int32_t var, uint8_t kind, BoundIndex::Range r, const DeltaValue &c,
                           std::vector<int32_t> &out)
 {
+    // A short list is read as it is: its records are at hand where the
+    // index's entries and marks are a few misses away (the rows of a chain
+    // of 10,000 variables asked of every term, a fifth of the run).
+    const std::vector<int32_t> &on_var = constraints_of(var);
+    if (on_var.size() <= short_list) {
+        for (size_t s = 0; s < on_var.size(); ++s) {
+            auto it = constraints.find(on_var[s]);
+            if (it == constraints.end() || it->second.kind() != kind || !open_flags(it->second.flags)) continue;
+            if (BoundIndex::in_range(r, it->second.bound, c)) out.push_back(int32_t(s));
+        }
+        return;
+    }
     bound_index.collect(var, kind, r, c, [this, var](int32_t slot) { return open_at(var, slot); }, out);
 }
 
-bool Solver::any_open(int32_t var, uint8_t kind)
+bool Solver::has_open_bound(int32_t var)
 {
-    return bound_index.any_open(var, kind, [this, var](int32_t slot) { return open_at(var, slot); });
+    const std::vector<int32_t> &on_var = constraints_of(var);
+    if (on_var.size() <= short_list) {
+        for (int32_t c : on_var) {
+            auto it = constraints.find(c);
+            if (it == constraints.end() || !open_flags(it->second.flags)) continue;
+            if (it->second.kind() == LOWER || it->second.kind() == UPPER) return true;
+        }
+        return false;
+    }
+    auto open = [this, var](int32_t slot) { return open_at(var, slot); };
+    return bound_index.any_open(var, LOWER, open) || bound_index.any_open(var, UPPER, open);
 }
 
 void Solver::try_trivial_implications(int32_t id, const ConstraintRecord &rec, bool lower_half)

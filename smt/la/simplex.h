@@ -366,7 +366,10 @@ public:
     // Appends the positions on var's list of the open constraints of kind
     // with a bound in range r beside c (in the order of their bounds).
     void collect_open(int32_t var, uint8_t kind, BoundIndex::Range r, const DeltaValue &c, std::vector<int32_t> &out);
-    bool any_open(int32_t var, uint8_t kind);
+    // Whether an open bound (not an equality or disequality) is on var.
+    bool has_open_bound(int32_t var);
+    // Lists of at most this many constraints are walked, not looked up.
+    size_t short_list = 8;
     std::vector<ImplicationRecord> implications;
     size_t implication_count = 0;
     size_t implications_reported = 0;

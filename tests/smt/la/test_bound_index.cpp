@@ -206,11 +206,15 @@ OnX random_on_x(std::mt19937 &rng)
 TEST(BoundIndex, BoundsOnOneVariableImplyWhatTheyEntail)
 {
     if (!la_test::have_tool("z3")) GTEST_SKIP() << "z3 not installed";
+    // (lists of up to short_list constraints are walked, the others read
+    // through the index: each way once)
+    for (size_t short_list : {size_t(0), size_t(1000)})
     for (bool proofs : {false, true})
     for (unsigned seed : {7u, 8u, 9u}) {
         std::mt19937 rng(seed);
         Solver s(proofs, 0);
         s.deduction_level = 1;
+        s.short_list = short_list;
         std::vector<OnX> told{{0, DeltaValue()}};
         std::set<int32_t> internal;
         auto tell = [&]() {
@@ -229,7 +233,8 @@ TEST(BoundIndex, BoundsOnOneVariableImplyWhatTheyEntail)
         std::set<std::pair<int32_t, int32_t>> asked;
         size_t implied = 0, open_checked = 0;
         for (int step = 0; step < 400; ++step) {
-            const std::string where = "proofs " + std::to_string(proofs) + " seed " + std::to_string(seed) + " step " +
+            const std::string where = "short list " + std::to_string(short_list) + " proofs " +
+                                      std::to_string(proofs) + " seed " + std::to_string(seed) + " step " +
                                       std::to_string(step);
             const unsigned op = rng() % 12;
             if (op < 3 && !trail.empty()) {

@@ -41,17 +41,15 @@ bool Solver::try_range_implications(int32_t x)
     if (bound_index.count(x) == 0) return true;
     // the open constraints the range may decide, in the order they were told
     using Range = BoundIndex::Range;
-    std::vector<int32_t> &found = open_scratch;
-    found.clear();
-    collect_open(x, LOWER, Range::AT_MOST, cur_l, found);
-    collect_open(x, UPPER, Range::AT_LEAST, cur_u, found);
+    ask_open(LOWER, Range::AT_MOST, cur_l);
+    ask_open(UPPER, Range::AT_LEAST, cur_u);
     if (!proofs_enabled) {
-        if (cur_u == cur_l) collect_open(x, EQUAL, Range::EQUAL, cur_l, found);
-        if (cur_l <= xu) collect_open(x, DISEQUAL, Range::BELOW, cur_l, found);
-        if (cur_u >= xl) collect_open(x, DISEQUAL, Range::ABOVE, cur_u, found);
+        if (cur_u == cur_l) ask_open(EQUAL, Range::EQUAL, cur_l);
+        if (cur_l <= xu) ask_open(DISEQUAL, Range::BELOW, cur_l);
+        if (cur_u >= xl) ask_open(DISEQUAL, Range::ABOVE, cur_u);
     }
-    if (found.empty()) return true;
-    sort_positions(found);
+    std::vector<int32_t> &found = open_scratch;
+    collect_open(x, found);
     const std::vector<int32_t> &on_x = constraints_of(x);
     for (int32_t slot : found) {
         const int32_t c = on_x[size_t(slot)];
@@ -257,11 +255,10 @@ void Solver::try_column_implications(int32_t x)
             (pos ? y_has_lower : y_has_upper) = true;
         }
         // the open bounds these may decide, in the order they were told
+        if (y_has_upper) ask_open(UPPER, BoundIndex::Range::AT_LEAST, y_upper);
+        if (y_has_lower) ask_open(LOWER, BoundIndex::Range::AT_MOST, y_lower);
         std::vector<int32_t> &found = open_scratch;
-        found.clear();
-        if (y_has_upper) collect_open(t.var, UPPER, BoundIndex::Range::AT_LEAST, y_upper, found);
-        if (y_has_lower) collect_open(t.var, LOWER, BoundIndex::Range::AT_MOST, y_lower, found);
-        sort_positions(found);
+        collect_open(t.var, found);
         const std::vector<int32_t> &on_y = constraints_of(t.var);
         for (int32_t slot : found) {
             const int32_t c = on_y[size_t(slot)];

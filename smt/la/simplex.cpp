@@ -556,9 +556,9 @@ bool Solver::open_at(int32_t var, int32_t slot)
     return false;
 }
 
-void Solver::collect_open(int32_t var, uint8_t kind, BoundIndex::Range r, const DeltaValue &c,
-                          std::vector<int32_t> &out)
+void Solver::collect_open(int32_t var, std::vector<int32_t> &out)
 {
+    out.clear();
     // A short list is read as it is: its records are at hand where the
     // index's entries and marks are a few misses away (the rows of a chain
     // of 10,000 variables asked of every term, a fifth of the run).
@@ -566,12 +566,22 @@ void Solver::collect_open(int32_t var, uint8_t kind, BoundIndex::Range r, const 
     if (on_var.size() <= short_list) {
         for (size_t s = 0; s < on_var.size(); ++s) {
             auto it = constraints.find(on_var[s]);
-            if (it == constraints.end() || it->second.kind() != kind || !open_flags(it->second.flags)) continue;
-            if (BoundIndex::in_range(r, it->second.bound, c)) out.push_back(int32_t(s));
+            if (it == constraints.end() || !open_flags(it->second.flags)) continue;
+            const uint8_t kind = it->second.kind();
+            for (const OpenQuery &q : open_queries) {
+                if (q.kind == kind && BoundIndex::in_range(q.r, it->second.bound, *q.c)) {
+                    out.push_back(int32_t(s));
+                    break;
+                }
+            }
         }
-        return;
+    } else {
+        auto open = [this, var](int32_t slot) { return open_at(var, slot); };
+        for (const OpenQuery &q : open_queries) bound_index.collect(var, q.kind, q.r, *q.c, open, out);
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
     }
-    bound_index.collect(var, kind, r, c, [this, var](int32_t slot) { return open_at(var, slot); }, out);
+    open_queries.clear();
 }
 
 bool Solver::has_open_bound(int32_t var)
@@ -599,17 +609,15 @@ void Solver::try_trivial_implications(int32_t id, const ConstraintRecord &rec, b
     // Weaker bounds of the same direction (of both for an equality) and
     // disequalities the bound excludes; under proofs the bounds of one
     // direction only, the one lower_half names for an equality's half.
-    std::vector<int32_t> &found = open_scratch;
-    found.clear();
-    if (a != UPPER && (!proofs_enabled || a == LOWER || lower_half)) collect_open(var, LOWER, Range::AT_MOST, c, found);
-    if (a != LOWER && (!proofs_enabled || a == UPPER || !lower_half)) collect_open(var, UPPER, Range::AT_LEAST, c, found);
+    if (a != UPPER && (!proofs_enabled || a == LOWER || lower_half)) ask_open(LOWER, Range::AT_MOST, c);
+    if (a != LOWER && (!proofs_enabled || a == UPPER || !lower_half)) ask_open(UPPER, Range::AT_LEAST, c);
     if (!proofs_enabled) {
-        if (a == EQUAL) collect_open(var, EQUAL, Range::EQUAL, c, found);
-        collect_open(var, DISEQUAL, a == LOWER ? Range::BELOW : a == UPPER ? Range::ABOVE : Range::OTHER, c, found);
+        if (a == EQUAL) ask_open(EQUAL, Range::EQUAL, c);
+        ask_open(DISEQUAL, a == LOWER ? Range::BELOW : a == UPPER ? Range::ABOVE : Range::OTHER, c);
     }
-    if (found.empty()) return;
     // reported in the order the constraints were told
-    sort_positions(found);
+    std::vector<int32_t> &found = open_scratch;
+    collect_open(var, found);
     const std::vector<int32_t> &on_var = constraints_of(var);
     for (int32_t slot : found) {
         const int32_t kid = on_var[size_t(slot)];

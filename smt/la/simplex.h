@@ -363,13 +363,24 @@ public:
     // Told, neither asserted nor implied, and not internal: a constraint
     // that bound propagation may imply.
     static bool open_flags(uint8_t f) { return (f & INACTIVE) && !(f & (INTERNAL | IMPLIED)); }
-    // Appends the positions on var's list of the open constraints of kind
-    // with a bound in range r beside c (in the order of their bounds).
-    void collect_open(int32_t var, uint8_t kind, BoundIndex::Range r, const DeltaValue &c, std::vector<int32_t> &out);
+    // A question of a walk for open constraints: those of a kind with a
+    // bound in range r beside *c.
+    struct OpenQuery {
+        uint8_t kind;
+        BoundIndex::Range r;
+        const DeltaValue *c;
+    };
+    std::vector<OpenQuery> open_queries;
+    void ask_open(uint8_t kind, BoundIndex::Range r, const DeltaValue &c) { open_queries.push_back({kind, r, &c}); }
+    // Sets out to the positions on var's list, in order, of the open
+    // constraints that answer a question asked since the last call (and
+    // drops the questions): a short list in one pass, a longer one through
+    // the index.
+    void collect_open(int32_t var, std::vector<int32_t> &out);
     // Whether an open bound (not an equality or disequality) is on var.
     bool has_open_bound(int32_t var);
     // Lists of at most this many constraints are walked, not looked up.
-    size_t short_list = 8;
+    size_t short_list = 32;
     std::vector<ImplicationRecord> implications;
     size_t implication_count = 0;
     size_t implications_reported = 0;
@@ -468,13 +479,8 @@ private:
     }
     // Whether the constraint at position slot of var's list is open.
     bool open_at(int32_t var, int32_t slot);
-    // Positions found by collect_open, sorted and unique.
+    // Positions found by collect_open.
     std::vector<int32_t> open_scratch;
-    void sort_positions(std::vector<int32_t> &v)
-    {
-        std::sort(v.begin(), v.end());
-        v.erase(std::unique(v.begin(), v.end()), v.end());
-    }
     ImplicationRecord &next_implication_slot();
     void add_column_rows(int32_t v, SortedIntSet &set);
     void explain_row_conflict(int32_t x);

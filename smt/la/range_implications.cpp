@@ -38,7 +38,7 @@ bool Solver::try_range_implications(int32_t x)
                << "\n";
     }
     const DeltaValue xl = lower_of(x), xu = upper_of(x);
-    if (bound_index.count(x) == 0) return true;
+    if (constraints_of(x).empty()) return true;
     // the open constraints the range may decide, in the order they were told
     using Range = BoundIndex::Range;
     ask_open(LOWER, Range::AT_MOST, cur_l);

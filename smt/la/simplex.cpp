@@ -187,8 +187,19 @@ void Solver::tell_bound(int32_t id, int32_t var, const DeltaValue &bound, uint8_
     if (size_t(var) >= constraints_on_var.size()) constraints_on_var.resize(size_t(var) + 1);
     std::vector<int32_t> &on_var = constraints_on_var[size_t(var)];
     r.slot = int32_t(on_var.size());
-    bound_index.insert(var, r.slot, kind, bound);
     on_var.push_back(id);
+    // Only lists longer than short_list are read through the index: it
+    // takes the whole list when one grows past that, then each new entry.
+    if (on_var.size() > short_list || bound_index.count(var) > 0) {
+        for (size_t s = bound_index.count(var); s < on_var.size(); ++s) {
+            auto it = constraints.find(on_var[s]);
+            if (it != constraints.end()) {
+                bound_index.insert(var, int32_t(s), it->second.kind(), it->second.bound);
+            } else {
+                bound_index.insert(var, int32_t(s), 0, DeltaValue());
+            }
+        }
+    }
     if (diff_graph) {
         diff_graph->note_constraint(id, var, bound, kind);
         if (diff_graph->knows(id)) {
@@ -245,7 +256,7 @@ void Solver::retract_constraint(int32_t id)
     if (size_t(var) < constraints_on_var.size() && !constraints_on_var[size_t(var)].empty()) {
         std::vector<int32_t> &on_var = constraints_on_var[size_t(var)];
         on_var.pop_back();
-        bound_index.erase_last(var);
+        if (bound_index.count(var) > on_var.size()) bound_index.erase_last(var);
         if (on_var.empty()) {
             if (!tableau.is_basic(var)) {
                 value_at(values, var) = DeltaValue::zero();
@@ -602,7 +613,7 @@ bool Solver::has_open_bound(int32_t var)
 void Solver::try_trivial_implications(int32_t id, const ConstraintRecord &rec, bool lower_half)
 {
     const uint8_t a = rec.kind();
-    if (a == DISEQUAL || bound_index.count(rec.var) == 0) return;
+    if (a == DISEQUAL || constraints_of(rec.var).empty()) return;
     using Range = BoundIndex::Range;
     const int32_t var = rec.var;
     const DeltaValue c = rec.bound;

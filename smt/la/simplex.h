@@ -357,8 +357,9 @@ public:
         static const std::vector<int32_t> none;
         return size_t(v) < constraints_on_var.size() ? constraints_on_var[size_t(v)] : none;
     }
-    // The same lists sorted by bound within each kind, with the marks of
-    // the constraints that may be open (see bound_index.h).
+    // The lists longer than short_list sorted by bound within each kind,
+    // with the marks of the constraints that may be open (see
+    // bound_index.h).
     BoundIndex bound_index;
     // Told, neither asserted nor implied, and not internal: a constraint
     // that bound propagation may imply.

@@ -247,8 +247,57 @@ void DifferenceGraph::note_pairs(int32_t id, const Atom &a)
             lists_.emplace_back();
             row_word(listed_bits_, size_t(h.from), size_t(h.to)) |= bit_of(size_t(h.to));
         }
-        lists_[size_t(k)].add({id, h.w, satisfied(h), a.equality()});
+        PairList &l = lists_[size_t(k)];
+        l.add({id, h.w, satisfied(h), a.equality()});
+        if (l.order >= 0 && orders_[size_t(l.order)].valid) {
+            // the new entry is the last: after every entry of its weight
+            PairOrder &o = orders_[size_t(l.order)];
+            const PairEntry *e = l.begin();
+            const uint32_t at = l.count - 1;
+            auto it = std::partition_point(o.by_weight.begin(), o.by_weight.end(),
+                                           [&](uint32_t i) { return !less(e[at].w, e[i].w); });
+            o.by_weight.insert(it, at);
+            if (e[at].recheck) o.rechecked.push_back(at);
+        }
     }
+}
+
+const DifferenceGraph::PairOrder &DifferenceGraph::order_of(PairList &l)
+{
+    if (l.order < 0) {
+        l.order = int32_t(orders_.size());
+        orders_.emplace_back();
+    }
+    PairOrder &o = orders_[size_t(l.order)];
+    if (o.valid) return o;
+    const PairEntry *e = l.begin();
+    o.by_weight.resize(l.count);
+    o.rechecked.clear();
+    for (uint32_t i = 0; i < l.count; ++i) {
+        o.by_weight[i] = i;
+        if (e[i].recheck) o.rechecked.push_back(i);
+    }
+    std::stable_sort(o.by_weight.begin(), o.by_weight.end(), [&](uint32_t i, uint32_t j) { return less(e[i].w, e[j].w); });
+    o.valid = true;
+    return o;
+}
+
+void DifferenceGraph::tightened_entries(PairList &l, const Weight &now, bool was_bounded, const Weight &old,
+                                        std::vector<uint32_t> &out)
+{
+    const PairOrder &o = order_of(l);
+    const PairEntry *e = l.begin();
+    auto first_at_least = [&](const Weight &w) {
+        return std::partition_point(o.by_weight.begin(), o.by_weight.end(),
+                                    [&](uint32_t i) { return less(e[i].w, w); });
+    };
+    const auto from = first_at_least(now), to = was_bounded ? first_at_least(old) : o.by_weight.end();
+    out.assign(from, to);
+    // a rechecked entry the old bound met too
+    if (was_bounded)
+        for (uint32_t i : o.rechecked)
+            if (!less(e[i].w, old)) out.push_back(i);
+    std::sort(out.begin(), out.end());
 }
 
 void DifferenceGraph::grow(size_t n, bool exact)
@@ -305,6 +354,7 @@ void DifferenceGraph::disable()
     node_of_var_.clear();
     atoms_.clear();
     lists_.clear();
+    orders_.clear();
     pair_list_.clear();
     pair_list_.shrink_to_fit();
     cells_.clear();
@@ -367,6 +417,7 @@ void DifferenceGraph::forget_constraint(int32_t id)
         if (!h.present) continue;
         if (PairList *l = stride_ > 0 ? on_pair(h.from, h.to) : nullptr) {
             l->remove(id);
+            if (l->order >= 0) orders_[size_t(l->order)].valid = false;
         }
     }
     if (at->equality()) --equalities_;

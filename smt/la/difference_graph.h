@@ -351,11 +351,19 @@ private:
     // 128 bytes are two neighbouring lines: the list and its entries were
     // two misses per tightened pair with entries, most of the implication
     // scan's time. More than fit inline move to the heap, in order.
+    //
+    // A list of more than ordered_entries has its entries sorted by weight
+    // beside it as well (order, in orders_): a tightening reads only those
+    // with a weight it passes, a binary search away. Every bound on a
+    // variable alone is on one pair, and an assertion of a script that told
+    // a thousand of them read them all.
     struct alignas(64) PairList {
         static constexpr uint32_t inline_entries = 4;
         Weight lo{INT64_MAX, 0}, hi{INT64_MIN, 0};
         bool recheck = false;
         PairEntry small[inline_entries];
+        // the list's entry in orders_, or -1 (in the padding before heap)
+        int32_t order = -1;
         std::unique_ptr<PairEntry[]> heap;
         uint32_t count = 0, capacity = inline_entries;
         const PairEntry *begin() const { return heap ? heap.get() : small; }
@@ -379,10 +387,29 @@ private:
             std::vector<PairEntry> kept;
             for (const PairEntry &e : *this)
                 if (e.id != id) kept.push_back(e);
+            const int32_t o = order;
             *this = PairList{};
+            order = o;
             for (const PairEntry &e : kept) add(e);
         }
     };
+    static constexpr uint32_t ordered_entries = 16;
+    // The positions of a long list's entries sorted by (weight, position),
+    // and those of its rechecked entries in order; valid until an entry is
+    // removed (entries added keep it so).
+    struct PairOrder {
+        std::vector<uint32_t> by_weight;
+        std::vector<uint32_t> rechecked;
+        bool valid = false;
+    };
+    // A long list's order, made or brought up to date.
+    const PairOrder &order_of(PairList &l);
+    // The positions of the entries of a long list that a tightening from
+    // old (unbounded unless was_bounded) to now may make implied, in
+    // order: those of a weight in [now, old), and the rechecked ones of a
+    // weight at least now.
+    void tightened_entries(PairList &l, const Weight &now, bool was_bounded, const Weight &old,
+                           std::vector<uint32_t> &out);
     // The constraints with a half on the pair (a, b), or null. Most pairs
     // whose bound an assertion tightens have none: a bit per pair answers
     // those without a miss in the matrix of lists.
@@ -415,6 +442,8 @@ private:
     // per cell, the index of its list of constraints in lists_ or -1
     std::vector<int32_t> pair_list_;
     std::vector<PairList> lists_;
+    std::vector<PairOrder> orders_;
+    std::vector<uint32_t> tightened_scratch_;
     std::vector<Edge> edges_;
     // the edges asserted and the atoms known whose weight has a δ part
     size_t delta_edges_ = 0;
@@ -457,25 +486,27 @@ void DifferenceGraph::report_implied_as(int32_t id, Wanted &wanted, Report &repo
 {
     std::vector<int32_t> &reasons = reasons_;
     for (const Change &ch : changed_) {
-        const PairList *list = on_pair(ch.a, ch.b);
+        PairList *list = on_pair(ch.a, ch.b);
         if (!list) continue;
         const Weight now = cell(ch.a, ch.b).d;
         // no half that the new bound meets, or every one met by the old
         if (less_as<Integral>(list->hi, now) ||
             (ch.was_bounded && !list->recheck && !less_as<Integral>(list->lo, ch.old)))
             continue;
-        // reporting changes flags of the caller, never these lists
-        for (const PairEntry &p : *list) {
+        // reporting changes flags of the caller, never these lists; inline
+        // in both loops below (a call per entry cost a fiftieth of a
+        // scheduling problem's run)
+        auto visit = [&](const PairEntry &p) __attribute__((always_inline)) {
             const int32_t c = p.id;
             // only a half the new bound meets first can be news
             if (less_as<Integral>(p.w, now) || (ch.was_bounded && !less_as<Integral>(p.w, ch.old) && !p.recheck) ||
                 c == id)
-                continue;
+                return;
             reasons.clear();
             if (!p.equality) {
                 // a bound: its one half is this pair's, met by the new bound
                 const Want want = wanted(c);
-                if (want == IGNORE) continue;
+                if (want == IGNORE) return;
                 if (want == EXPLAINED) {
                     explain(ch.a, ch.b, reasons);
                     ++news_;
@@ -484,9 +515,9 @@ void DifferenceGraph::report_implied_as(int32_t id, Wanted &wanted, Report &repo
                 // an equality's other half is x - y >= w on the reversed
                 // pair: the closure test first, it is one cell, the caller's
                 // a lookup
-                if (!satisfied(Half{true, ch.b, ch.a, Weight{-p.w.r, -p.w.k}})) continue;
+                if (!satisfied(Half{true, ch.b, ch.a, Weight{-p.w.r, -p.w.k}})) return;
                 const Want want = wanted(c);
-                if (want == IGNORE) continue;
+                if (want == IGNORE) return;
                 if (want == EXPLAINED) {
                     explain(ch.a, ch.b, reasons);
                     explain(ch.b, ch.a, reasons);
@@ -496,7 +527,14 @@ void DifferenceGraph::report_implied_as(int32_t id, Wanted &wanted, Report &repo
             if (!reasons.empty()) sort_unique(reasons);
             ++num_implications;
             report(c, reasons);
+        };
+        if (list->count <= ordered_entries) {
+            for (const PairEntry &p : *list) visit(p);
+            continue;
         }
+        std::vector<uint32_t> &picked = tightened_scratch_;
+        tightened_entries(*list, now, ch.was_bounded, ch.old, picked);
+        for (uint32_t i : picked) visit(list->begin()[i]);
     }
 }
 

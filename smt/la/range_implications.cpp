@@ -38,9 +38,21 @@ bool Solver::try_range_implications(int32_t x)
                << "\n";
     }
     const DeltaValue xl = lower_of(x), xu = upper_of(x);
+    if (constraints_of(x).empty()) return true;
+    // the open constraints the range may decide, in the order they were told
+    using Range = BoundIndex::Range;
+    ask_open(LOWER, Range::AT_MOST, cur_l);
+    ask_open(UPPER, Range::AT_LEAST, cur_u);
+    if (!proofs_enabled) {
+        if (cur_u == cur_l) ask_open(EQUAL, Range::EQUAL, cur_l);
+        if (cur_l <= xu) ask_open(DISEQUAL, Range::BELOW, cur_l);
+        if (cur_u >= xl) ask_open(DISEQUAL, Range::ABOVE, cur_u);
+    }
+    std::vector<int32_t> &found = open_scratch;
+    collect_open(x, found);
     const std::vector<int32_t> &on_x = constraints_of(x);
-    if (on_x.empty()) return true;
-    for (int32_t c : on_x) {
+    for (int32_t slot : found) {
+        const int32_t c = on_x[size_t(slot)];
         auto rit = constraints.find(c);
         if (rit == constraints.end()) continue;
         ConstraintRecord &rec = rit->second;
@@ -223,16 +235,7 @@ void Solver::try_column_implications(int32_t x)
     for (const auto &t : row->terms) {
         if (t.var == x) continue;
         // Only variables with a constraint still open are worth the sums.
-        const std::vector<int32_t> &on_y = constraints_of(t.var);
-        bool open = false;
-        for (int32_t c : on_y) {
-            auto rit = constraints.find(c);
-            if (rit != constraints.end() && open_bound(rit->second)) {
-                open = true;
-                break;
-            }
-        }
-        if (!open) continue;
+        if (!has_open_bound(t.var)) continue;
         const BoundEntry &b = stack(t.var).back();
         const bool pos = t.coeff.sign() > 0;
         // a*y lies in [-(high without y), -(low without y)].
@@ -251,7 +254,14 @@ void Solver::try_column_implications(int32_t x)
             (pos ? y_lower : y_upper) = rest_high * (-inv);
             (pos ? y_has_lower : y_has_upper) = true;
         }
-        for (int32_t c : on_y) {
+        // the open bounds these may decide, in the order they were told
+        if (y_has_upper) ask_open(UPPER, BoundIndex::Range::AT_LEAST, y_upper);
+        if (y_has_lower) ask_open(LOWER, BoundIndex::Range::AT_MOST, y_lower);
+        std::vector<int32_t> &found = open_scratch;
+        collect_open(t.var, found);
+        const std::vector<int32_t> &on_y = constraints_of(t.var);
+        for (int32_t slot : found) {
+            const int32_t c = on_y[size_t(slot)];
             auto rit = constraints.find(c);
             if (rit == constraints.end()) continue;
             ConstraintRecord &rec = rit->second;

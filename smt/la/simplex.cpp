@@ -160,6 +160,7 @@ void Solver::set_internal_flag(int32_t id, bool internal)
         r.flags |= INTERNAL;
     } else {
         r.flags &= static_cast<uint8_t>(~INTERNAL);
+        reopen(r);
     }
 }
 
@@ -182,8 +183,23 @@ void Solver::tell_bound(int32_t id, int32_t var, const DeltaValue &bound, uint8_
     r.var = var;
     r.bound = bound;
     r.flags = static_cast<uint8_t>(kind | INACTIVE);
+    r.unmarked = false;
     if (size_t(var) >= constraints_on_var.size()) constraints_on_var.resize(size_t(var) + 1);
-    constraints_on_var[size_t(var)].push_back(id);
+    std::vector<int32_t> &on_var = constraints_on_var[size_t(var)];
+    r.slot = int32_t(on_var.size());
+    on_var.push_back(id);
+    // Only lists longer than short_list are read through the index: it
+    // takes the whole list when one grows past that, then each new entry.
+    if (on_var.size() > short_list || bound_index.count(var) > 0) {
+        for (size_t s = bound_index.count(var); s < on_var.size(); ++s) {
+            auto it = constraints.find(on_var[s]);
+            if (it != constraints.end()) {
+                bound_index.insert(var, int32_t(s), it->second.kind(), it->second.bound);
+            } else {
+                bound_index.insert(var, int32_t(s), 0, DeltaValue());
+            }
+        }
+    }
     if (diff_graph) {
         diff_graph->note_constraint(id, var, bound, kind);
         if (diff_graph->knows(id)) {
@@ -240,6 +256,7 @@ void Solver::retract_constraint(int32_t id)
     if (size_t(var) < constraints_on_var.size() && !constraints_on_var[size_t(var)].empty()) {
         std::vector<int32_t> &on_var = constraints_on_var[size_t(var)];
         on_var.pop_back();
+        if (bound_index.count(var) > on_var.size()) bound_index.erase_last(var);
         if (on_var.empty()) {
             if (!tableau.is_basic(var)) {
                 value_at(values, var) = DeltaValue::zero();
@@ -445,6 +462,7 @@ bool Solver::push_bound(int32_t id, const DeltaValue *value, bool no_trail, bool
             set_conflict_proof(new LaComb(nullptr, get_hypothesis(other, upper), nullptr, get_hypothesis(id, !upper)));
         }
         rec.flags |= INACTIVE;
+        reopen(rec);
         if (!no_trail) trail.push_back({id, -1});
         return false;
     }
@@ -543,39 +561,86 @@ Solver::ImplicationRecord &Solver::next_implication_slot()
     return r;
 }
 
+bool Solver::open_at(int32_t var, int32_t slot)
+{
+    const std::vector<int32_t> &on_var = constraints_of(var);
+    if (slot < 0 || size_t(slot) >= on_var.size()) return false;
+    auto it = constraints.find(on_var[size_t(slot)]);
+    // (a record told again elsewhere has left this position)
+    if (it == constraints.end() || it->second.slot != slot || it->second.var != var) return false;
+    if (open_flags(it->second.flags)) return true;
+    // the index clears the entry's mark
+    it->second.unmarked = true;
+    return false;
+}
+
+void Solver::collect_open(int32_t var, std::vector<int32_t> &out)
+{
+    out.clear();
+    // A short list is read as it is: its records are at hand where the
+    // index's entries and marks are a few misses away (the rows of a chain
+    // of 10,000 variables asked of every term, a fifth of the run).
+    const std::vector<int32_t> &on_var = constraints_of(var);
+    if (on_var.size() <= short_list) {
+        for (size_t s = 0; s < on_var.size(); ++s) {
+            auto it = constraints.find(on_var[s]);
+            if (it == constraints.end() || !open_flags(it->second.flags)) continue;
+            const uint8_t kind = it->second.kind();
+            for (const OpenQuery &q : open_queries) {
+                if (q.kind == kind && BoundIndex::in_range(q.r, it->second.bound, *q.c)) {
+                    out.push_back(int32_t(s));
+                    break;
+                }
+            }
+        }
+    } else {
+        auto open = [this, var](int32_t slot) { return open_at(var, slot); };
+        for (const OpenQuery &q : open_queries) bound_index.collect(var, q.kind, q.r, *q.c, open, out);
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+    }
+    open_queries.clear();
+}
+
+bool Solver::has_open_bound(int32_t var)
+{
+    const std::vector<int32_t> &on_var = constraints_of(var);
+    if (on_var.size() <= short_list) {
+        for (int32_t c : on_var) {
+            auto it = constraints.find(c);
+            if (it == constraints.end() || !open_flags(it->second.flags)) continue;
+            if (it->second.kind() == LOWER || it->second.kind() == UPPER) return true;
+        }
+        return false;
+    }
+    auto open = [this, var](int32_t slot) { return open_at(var, slot); };
+    return bound_index.any_open(var, LOWER, open) || bound_index.any_open(var, UPPER, open);
+}
+
 void Solver::try_trivial_implications(int32_t id, const ConstraintRecord &rec, bool lower_half)
 {
     const uint8_t a = rec.kind();
-    if (a == DISEQUAL) return;
-    const std::vector<int32_t> &on_var = constraints_of(rec.var);
-    if (on_var.empty()) return;
+    if (a == DISEQUAL || constraints_of(rec.var).empty()) return;
+    using Range = BoundIndex::Range;
+    const int32_t var = rec.var;
     const DeltaValue c = rec.bound;
-    for (int32_t kid : on_var) {
-        if (kid == id) continue;
-        auto kit = constraints.find(kid);
-        if (kit == constraints.end()) continue;
-        ConstraintRecord &k = kit->second;
-        if (!(k.flags & INACTIVE) || (k.flags & INTERNAL) || (k.flags & IMPLIED)) continue;
-        const uint8_t kk = k.kind();
-        if (proofs_enabled && a == EQUAL && kk != (lower_half ? LOWER : UPPER)) continue;
-        if (proofs_enabled && (kk == EQUAL || kk == DISEQUAL)) continue;
-        const DeltaValue &d = k.bound;
-        bool implied = false;
-        switch (a) {
-        case LOWER:
-            implied = (kk == LOWER && c >= d) || (kk == DISEQUAL && c > d);
-            break;
-        case EQUAL:
-            implied = (kk == LOWER && c >= d) || (kk == EQUAL && c == d) || (kk == UPPER && c <= d) ||
-                      (kk == DISEQUAL && c != d);
-            break;
-        case UPPER:
-            implied = (kk == UPPER && c <= d) || (kk == DISEQUAL && c < d);
-            break;
-        default:
-            break;
-        }
-        if (!implied) continue;
+    // Weaker bounds of the same direction (of both for an equality) and
+    // disequalities the bound excludes; under proofs the bounds of one
+    // direction only, the one lower_half names for an equality's half.
+    if (a != UPPER && (!proofs_enabled || a == LOWER || lower_half)) ask_open(LOWER, Range::AT_MOST, c);
+    if (a != LOWER && (!proofs_enabled || a == UPPER || !lower_half)) ask_open(UPPER, Range::AT_LEAST, c);
+    if (!proofs_enabled) {
+        if (a == EQUAL) ask_open(EQUAL, Range::EQUAL, c);
+        ask_open(DISEQUAL, a == LOWER ? Range::BELOW : a == UPPER ? Range::ABOVE : Range::OTHER, c);
+    }
+    // reported in the order the constraints were told
+    std::vector<int32_t> &found = open_scratch;
+    collect_open(var, found);
+    const std::vector<int32_t> &on_var = constraints_of(var);
+    for (int32_t slot : found) {
+        const int32_t kid = on_var[size_t(slot)];
+        ConstraintRecord &k = constraints.find(kid)->second;
+        if (!open_flags(k.flags)) continue;
         if (verbosity >= 1) *trace << "LA - try_trivial_implications: " << id << " -> " << kid << "\n";
         ImplicationRecord &r = next_implication_slot();
         r.constraint_id = kid;
@@ -617,6 +682,7 @@ int32_t Solver::pop_constraint()
             ConstraintRecord &k = it->second;
             if (k.kind() == DISEQUAL && !disequalities.empty()) disequalities.pop_back();
             k.flags |= INACTIVE;
+            reopen(k);
             if (k.kind() == EQUAL && !trail.empty() && trail.back().constraint_id == id) {
                 if (trail.back().var >= 1) pop_bound_entries(trail.back().var, id);
                 trail.pop_back();
@@ -629,7 +695,10 @@ int32_t Solver::pop_constraint()
     while (!uncovered_at.empty() && uncovered_at.back() >= trail.size()) uncovered_at.pop_back();
     while (implication_count > 0 && implications[implication_count - 1].trail_length >= trail.size()) {
         auto it = constraints.find(implications[implication_count - 1].constraint_id);
-        if (it != constraints.end()) it->second.flags &= static_cast<uint8_t>(~IMPLIED);
+        if (it != constraints.end()) {
+            it->second.flags &= static_cast<uint8_t>(~IMPLIED);
+            reopen(it->second);
+        }
         --implication_count;
         if (proofs_enabled && !implication_proofs.empty()) {
             Proof::release(implication_proofs.back().second);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "smt/dpll/foundation.h"
+#include "smt/la/bound_index.h"
 #include "smt/la/delta_value.h"
 #include "smt/la/difference_graph.h"
 #include "smt/la/id_table.h"
@@ -129,8 +130,14 @@ public:
 
     struct ConstraintRecord {
         int32_t var = 0;
+        // the record's position in its variable's list (constraints_of)
+        int32_t slot = -1;
         DeltaValue bound;
         uint8_t flags = 0;
+        // Whether a walk of the bound index found the record closed and
+        // cleared its mark (in the padding after flags): only then does a
+        // change that may open it look the entry up to mark it again.
+        bool unmarked = false;
         // The decision level the caller gave at the last assertion.
         uint32_t level = 0;
         uint8_t kind() const { return flags & KIND_MASK; }
@@ -356,6 +363,31 @@ public:
         static const std::vector<int32_t> none;
         return size_t(v) < constraints_on_var.size() ? constraints_on_var[size_t(v)] : none;
     }
+    // The lists longer than short_list sorted by bound within each kind,
+    // with the marks of the constraints that may be open (see
+    // bound_index.h).
+    BoundIndex bound_index;
+    // Told, neither asserted nor implied, and not internal: a constraint
+    // that bound propagation may imply.
+    static bool open_flags(uint8_t f) { return (f & INACTIVE) && !(f & (INTERNAL | IMPLIED)); }
+    // A question of a walk for open constraints: those of a kind with a
+    // bound in range r beside *c.
+    struct OpenQuery {
+        uint8_t kind;
+        BoundIndex::Range r;
+        const DeltaValue *c;
+    };
+    std::vector<OpenQuery> open_queries;
+    void ask_open(uint8_t kind, BoundIndex::Range r, const DeltaValue &c) { open_queries.push_back({kind, r, &c}); }
+    // Sets out to the positions on var's list, in order, of the open
+    // constraints that answer a question asked since the last call (and
+    // drops the questions): a short list in one pass, a longer one through
+    // the index.
+    void collect_open(int32_t var, std::vector<int32_t> &out);
+    // Whether an open bound (not an equality or disequality) is on var.
+    bool has_open_bound(int32_t var);
+    // Lists of at most this many constraints are walked, not looked up.
+    size_t short_list = 32;
     std::vector<ImplicationRecord> implications;
     size_t implication_count = 0;
     size_t implications_reported = 0;
@@ -445,6 +477,17 @@ private:
     void pop_bound_entries(int32_t var, int32_t id);
     void pop_top_bound(int32_t var);
     void try_trivial_implications(int32_t id, const ConstraintRecord &rec, bool lower_half);
+    // The record may be open again: its mark in the index is set.
+    void reopen(ConstraintRecord &rec)
+    {
+        if (!rec.unmarked) return;
+        rec.unmarked = false;
+        bound_index.reopen(rec.var, rec.slot);
+    }
+    // Whether the constraint at position slot of var's list is open.
+    bool open_at(int32_t var, int32_t slot);
+    // Positions found by collect_open.
+    std::vector<int32_t> open_scratch;
     ImplicationRecord &next_implication_slot();
     void add_column_rows(int32_t v, SortedIntSet &set);
     void explain_row_conflict(int32_t x);

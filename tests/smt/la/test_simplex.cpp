@@ -1164,13 +1164,14 @@ TEST(SimplexCore, DifferenceClosureIsTheShortestPaths)
 // assertion that tightens its pair. The graph compares weights without
 // their δ parts while no bound has one: so the bounds are strict now and
 // then throughout, never, or from midway on (the first told while edges are
-// on the trail).
+// on the trail). Over 4 variables each pair has twenty bounds and more,
+// which the graph reads by weight.
 TEST(SimplexCore, DifferenceGraphImpliesWhatThePathsImply)
 {
     enum Strict { THROUGHOUT, NEVER, MIDWAY };
+    for (int n : {24, 4})
     for (Strict mode : {THROUGHOUT, NEVER, MIDWAY})
     for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
-        const int n = 24;
         Harness h(n, false);
         h.core.enable_difference_graph(256);
         std::mt19937 rng(seed);
@@ -1228,13 +1229,13 @@ TEST(SimplexCore, DifferenceGraphImpliesWhatThePathsImply)
                 if (implied(before, b) && !(b.late && tightened)) continue;
                 ++checked;
                 EXPECT_TRUE(h.core.constraints[b.id].flags & Solver::IMPLIED)
-                    << "mode " << mode << " seed " << seed << " step " << step << ": x" << b.i << " - x" << b.j
+                    << "n " << n << " mode " << mode << " seed " << seed << " step " << step << ": x" << b.i << " - x" << b.j
                     << (b.strict ? " < " : " <= ") << b.w;
             }
             if (HasFailure()) return;
             before = now;
         }
-        EXPECT_GT(checked, size_t(0)) << "mode " << mode << " seed " << seed;
+        EXPECT_GT(checked, size_t(0)) << "n " << n << " mode " << mode << " seed " << seed;
     }
 }
 

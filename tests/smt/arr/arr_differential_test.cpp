@@ -600,6 +600,55 @@ TEST(ArrDifferential, ArraysThatFunctionsReturnMeetByCongruence)
     }
 }
 
+// With a model wanted, array disequalities that occur only positively keep
+// their extensionality lemmas: here a4 and a5 are held apart by atoms the
+// formula states only positively, and without the lemma the model made the
+// two arrays one and building it failed ("Invalid model", at the default
+// settings and with one lemma of each family per check). Each setting's
+// models are judged by the campaign tool with z3.
+const char *const positive_disequality_script =
+    "(set-logic QF_AX)\n"
+    "(declare-sort I 0)\n"
+    "(declare-sort E 0)\n"
+    "(declare-fun p0 () Bool)\n"
+    "(declare-fun v1 () E)\n"
+    "(declare-fun v2 () E)\n"
+    "(declare-fun v3 () I)\n"
+    "(declare-fun a4 () (Array I E))\n"
+    "(declare-fun a5 () (Array I E))\n"
+    "(assert (not (=> (or (= (ite (distinct (select a4 v3) (select a5 v3)) a4 a5) (store a5 v3 v2)) (= (select a5 v3) v2)) (ite p0 (= (store a5 v3 v2) a4) (distinct v2 v1)))))\n"
+    "(push 1)\n"
+    "(declare-fun w6 () (Array I E))\n"
+    "(check-sat)\n"
+    "(get-model)\n"
+    "(check-sat-assuming (p0))\n"
+    "(get-model)\n"
+    "(check-sat)\n"
+    "(get-model)\n"
+    "(pop 1)\n"
+    "(check-sat)\n"
+    "(get-model)\n"
+    "(assert (and (distinct (select (store (store (store a5 v3 v1) v3 v1) v3 v1) v3) (select a4 v3)) (= (not (distinct v3 v3)) (or (distinct (select a4 v3) v1) (= (select a5 v3) v1)))))\n"
+    "(assert (=> (and (not p0) (= (select a4 v3) (select a4 v3))) (=> (not (= v3 v3)) (ite (distinct v1 (select a5 v3)) (= (store a4 v3 v2) a4) (= (store a5 v3 v2) (store a5 v3 v1))))))\n"
+    "(assert (ite (= (store a4 v3 (select a4 v3)) (store (store a4 v3 v2) v3 (select a4 v3))) (distinct (store (store (store (store a4 v3 v2) v3 v2) v3 v2) v3 (ite (distinct v3 v3) v1 v2)) (store a5 v3 v1)) (or (and (= v1 v2) (= v3 v3)) (not (distinct v3 v3)))))\n"
+    "(check-sat)\n"
+    "(get-model)\n"
+    "(check-sat)\n"
+    "(get-model)\n";
+
+TEST(ArrDifferential, DisequalitiesOccurringOnlyPositivelyKeepTheirLemmaForModels)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    const char *src = std::getenv("KORLIX_SOURCE_DIR");
+    Paths p = setup();
+    ASSERT_TRUE(src && !p.dir.empty());
+    for (const char *opts : {"", "theory.arr.max_row_lemmas=1 theory.arr.max_ext_lemmas=1 theory.arr.max_wr_lemmas=1"}) {
+        std::ofstream(p.dir + "/c.smt2") << "; options: " << opts << "\n" << positive_disequality_script;
+        const std::string out = campaign_judgement(p, src, p.dir + "/c.smt2", 100);
+        EXPECT_EQ(out.rfind("no failure", 0), 0u) << opts << "\n" << out;
+    }
+}
+
 // A constant-array lemma over K(x4) = a7 rebuilds store(s, j, s[j]), which
 // the term manager gives back as s itself: K(x4) was then taken for a write
 // the lemma had made, one that needs no extensionality lemma, and after the

@@ -207,11 +207,6 @@ struct RowSum {
 
 void Solver::try_column_implications(int32_t x)
 {
-    // A bound constraint told but neither asserted nor implied yet.
-    auto open_bound = [](const ConstraintRecord &rec) {
-        const uint8_t f = rec.flags;
-        return (f & INACTIVE) && !(f & INTERNAL) && !(f & IMPLIED) && (rec.kind() == LOWER || rec.kind() == UPPER);
-    };
     const LinearCombination *row = tableau.row(x);
     if (!row || proofs_enabled) return;
     // Read as 0 = -x + sum a*y: each term's range comes from its variable's

@@ -608,8 +608,7 @@ bool Solver::has_open_bound(int32_t var)
     if (on_var.size() <= short_list) {
         for (int32_t c : on_var) {
             auto it = constraints.find(c);
-            if (it == constraints.end() || !open_flags(it->second.flags)) continue;
-            if (it->second.kind() == LOWER || it->second.kind() == UPPER) return true;
+            if (it != constraints.end() && open_bound(it->second)) return true;
         }
         return false;
     }

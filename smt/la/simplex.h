@@ -370,6 +370,11 @@ public:
     // Told, neither asserted nor implied, and not internal: a constraint
     // that bound propagation may imply.
     static bool open_flags(uint8_t f) { return (f & INACTIVE) && !(f & (INTERNAL | IMPLIED)); }
+    // a bound constraint told but neither asserted nor implied yet
+    static bool open_bound(const ConstraintRecord &r)
+    {
+        return open_flags(r.flags) && (r.kind() == LOWER || r.kind() == UPPER);
+    }
     // A question of a walk for open constraints: those of a kind with a
     // bound in range r beside *c.
     struct OpenQuery {

@@ -116,24 +116,65 @@ bool LaSolverInterface::model_values_equal(const Term *t1, const Term *t2)
     simplex->refresh_values();
     if (v1 != 0 && v2 != 0) return delta_value_of(v1) == delta_value_of(v2);
     if (!is_arith_type(t1->get_type())) return false;
-    const Term *e = tm_->make_equal(t1, t2);
-    if (e == tm_->get_true_term()) return true;
-    if (e == tm_->get_false_term()) return false;
-    if (!tm_->is_equality(e->get_symbol())) return true;
-    la::Constraint c;
-    if (!mapper.linearize_if_known(e, c)) return true;
-    Number r, d;
-    for (const auto &t : c.lc.terms) {
+    // t1 - t2 as lc + k; a side with a leaf unknown here may take any value
+    la::LinearCombination lc;
+    Number k;
+    if (!add_leaf_form(t1, Number(1), lc, k) || !add_leaf_form(t2, Number(-1), lc, k)) return true;
+    Number r = k, d;
+    for (const auto &t : lc.terms) {
         const la::DeltaValue val = delta_value_of(t.var);
         r += t.coeff * val.real();
         d += t.coeff * val.delta();
     }
-    if (d.is_zero() && r == c.bound) return true;
-    la::LinearCombination lc = c.lc;
-    lc.clear_head();
-    lc.add_to_constant(c.bound);
+    if (d.is_zero() && r.is_zero()) return true;
+    // the promise: lc differs from -k in the model
+    lc.add_to_constant(-k);
     model_diseqs.push_back(std::move(lc));
     return false;
+}
+
+const LaSolverInterface::LeafForm &LaSolverInterface::leaf_form(const Term *t)
+{
+    if (leaf_forms_epoch != tm_->get_gc_epoch()) {
+        leaf_forms.clear();
+        leaf_forms_epoch = tm_->get_gc_epoch();
+    }
+    auto [it, fresh] = leaf_forms.try_emplace(t);
+    if (!fresh) return it->second;
+    LeafForm &form = it->second;
+    std::vector<std::pair<const Term *, Number>> work{{t, Number(1)}};
+    while (!work.empty()) {
+        auto [u, k] = std::move(work.back());
+        work.pop_back();
+        const Symbol *s = u->get_symbol();
+        Number n;
+        if (tm_->get_number(s, &n)) {
+            form.constant += k * n;
+        } else if (s == tm_->get_rat_plus_symbol() || s == tm_->get_int_plus_symbol()) {
+            for (uint64_t i = 0; i < u->get_arity(); ++i) work.push_back({u->get_arg(i), k});
+        } else if ((s == tm_->get_rat_times_symbol() || s == tm_->get_int_times_symbol()) && u->get_arity() == 2 &&
+                   tm_->get_number(u->get_arg(0)->get_symbol(), &n)) {
+            work.push_back({u->get_arg(1), n * k});
+        } else if ((s == tm_->get_rat_times_symbol() || s == tm_->get_int_times_symbol()) && u->get_arity() == 2 &&
+                   tm_->get_number(u->get_arg(1)->get_symbol(), &n)) {
+            work.push_back({u->get_arg(0), n * k});
+        } else {
+            form.leaves.push_back({u, k});
+        }
+    }
+    return form;
+}
+
+bool LaSolverInterface::add_leaf_form(const Term *t, const Number &k, la::LinearCombination &lc, Number &constant)
+{
+    const LeafForm &form = leaf_form(t);
+    for (const auto &[leaf, c] : form.leaves) {
+        const int32_t v = mapper.var_of_term(leaf, true);
+        if (v == 0) return false;
+        lc.add_term(v, k * c);
+    }
+    constant += k * form.constant;
+    return true;
 }
 
 // The value of a term with a variable, as model_values_equal compares it; a

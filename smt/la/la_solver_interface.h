@@ -131,6 +131,22 @@ private:
     bool is_numeral(const Term *t) const;
     bool value_of(const Term *t, Number &out);
     la::DeltaValue delta_value_of(int32_t var);
+    // A sum or product as numeral multiples of its leaves (variables, alien
+    // terms, non-linear products) plus a constant, as linearisation walks
+    // it. Terms do not change, so each is walked once: the combination
+    // compares every sum among its interface terms with its partners at
+    // every complete check, and building and linearising their equality
+    // term per pair took most of a run over a base of f(x + i) terms.
+    struct LeafForm {
+        std::vector<std::pair<const Term *, Number>> leaves;
+        Number constant;
+    };
+    const LeafForm &leaf_form(const Term *t);
+    std::unordered_map<const Term *, LeafForm> leaf_forms;
+    uint64_t leaf_forms_epoch = 0;
+    // Adds k * t to lc and constant over the variables of t's leaves; false
+    // when a leaf has no variable here.
+    bool add_leaf_form(const Term *t, const Number &k, la::LinearCombination &lc, Number &constant);
     void for_each_leaf(const Term *t, const std::function<void(const Term *)> &f) const;
     bool is_split_equality(const Term *atom) const;
     TermPair ordered(const Term *a, const Term *b) const;

@@ -22,6 +22,7 @@ int DpllSolver::push()
         backtrack_to_level(std::max(0, base_level() - 1));
         solved_since_push_ = false;
     }
+    if (theory_) theory_->before_push();
     int v = new_var();
     bt_points_.push_back(mk_lit(v));
     if (prep_) prep_->set_frozen(v, true);

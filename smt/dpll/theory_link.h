@@ -19,6 +19,9 @@ public:
     virtual ~TheoryManagerInterface() = default;
     virtual void new_decision_level() = 0;
     virtual void backtrack(int level) = 0;
+    // Before push makes its backtrack point: the theories may make the atoms
+    // of lemmas still to come, so that those lemmas do not die with the point.
+    virtual void before_push() {}
     virtual void push() = 0;
     virtual void pop() = 0;
     // whether the variable concerns a theory (covered by the manager's

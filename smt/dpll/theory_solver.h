@@ -111,6 +111,11 @@ public:
     virtual proof::Proof *get_explanation_proof(TLit implied);
     virtual bool has_lemma() { return false; }
     virtual TheoryLemmaInfo get_next_lemma(std::vector<TLit> &clause);
+    // Before a backtrack point is made: literals of lemmas still to be
+    // handed out whose atoms the solver wants made now, below the point,
+    // each with the record its lemma will carry. A lemma whose atoms all
+    // stand below the point outlives the point's pop.
+    virtual void atoms_before_push(std::vector<TLit> &, std::vector<TheoryLemmaInfo> &) {}
     virtual proof::Proof *get_lemma_proof(uint64_t handle);
     virtual void retract_lemma(uint64_t handle);
     virtual void build_model() {}

@@ -66,8 +66,17 @@ TheoryLemmaInfo LaSolverInterface::get_next_lemma(std::vector<TLit> &out)
         st->second = 1;
         split_by_id[e->get_id()] = 1;
     }
+    const auto [a, b] = split_halves(e);
+    out.push_back(make_tlit(e, false));
+    out.push_back(make_tlit(a, true));
+    out.push_back(make_tlit(b, true));
+    if (proofs()) set_last_proof(new la::LaEqSplitLemma(e, a, b));
+    return split_info(e);
+}
+
+std::pair<const Term *, const Term *> LaSolverInterface::split_halves(const Term *e)
+{
     const Term *t1 = e->get_arg(0), *t2 = e->get_arg(1);
-    // The split atoms are made exactly as written.
     const Term *a = la::make_leq_as_written(tm_, t1, t2);
     const Term *b = la::make_leq_as_written(tm_, t2, t1);
     for (const Term *x : {a, b}) {
@@ -76,14 +85,35 @@ TheoryLemmaInfo LaSolverInterface::get_next_lemma(std::vector<TLit> &out)
             split_status[x] = reinterpret_cast<uint64_t>(e);
         }
     }
-    out.push_back(make_tlit(e, false));
-    out.push_back(make_tlit(a, true));
-    out.push_back(make_tlit(b, true));
-    if (proofs()) set_last_proof(new la::LaEqSplitLemma(e, a, b));
+    return {a, b};
+}
+
+TheoryLemmaInfo LaSolverInterface::split_info(const Term *e)
+{
+    TheoryLemmaInfo info;
     info.handle = reinterpret_cast<uint64_t>(e);
     info.flags = 15;
     info.term = e;
     return info;
+}
+
+// The splits still queued are of equalities below the point to be made: a
+// base's equality told before the first round is split in the round's first
+// check. Made inside the round, the halves were atoms of its scope, the pop
+// took them with the lemma and queued the split again, and every round
+// split the whole base once more. Made now, the lemma holds no atom of the
+// new scope and stays. It depends on no assertion, so nothing the pop
+// removes can make it wrong.
+void LaSolverInterface::atoms_before_push(std::vector<TLit> &lits, std::vector<TheoryLemmaInfo> &infos)
+{
+    for (const Term *e : split_queue.terms()) {
+        const auto [a, b] = split_halves(e);
+        const TheoryLemmaInfo info = split_info(e);
+        lits.push_back(make_tlit(a, true));
+        lits.push_back(make_tlit(b, true));
+        infos.push_back(info);
+        infos.push_back(info);
+    }
 }
 
 void LaSolverInterface::pop()

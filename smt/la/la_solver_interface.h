@@ -69,6 +69,7 @@ public:
     proof::Proof *get_explanation_proof(TLit implied) override;
     bool has_lemma() override;
     TheoryLemmaInfo get_next_lemma(std::vector<TLit> &clause) override;
+    void atoms_before_push(std::vector<TLit> &lits, std::vector<TheoryLemmaInfo> &infos) override;
     proof::Proof *get_lemma_proof(uint64_t handle) override;
     void retract_lemma(uint64_t handle) override;
     void build_model() override;
@@ -164,6 +165,10 @@ private:
     void pop_one();
     void retract_constraints_after(int32_t i);
     void schedule_split(const Term *eq);
+    // The halves (<= a b) and (<= b a) of the split of (= a b), made as
+    // written; those not mapped yet become the split's own atoms.
+    std::pair<const Term *, const Term *> split_halves(const Term *eq);
+    static TheoryLemmaInfo split_info(const Term *eq);
     // Queues, for each equality from another theory that the conflict of
     // constraints ids cites beside a bound of an atom on one of its sides,
     // the lemma that carries the bound to the other side.

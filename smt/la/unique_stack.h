@@ -20,6 +20,8 @@ public:
     bool empty() const { return items.empty(); }
     size_t size() const { return items.size(); }
     bool contains(const Term *t) const { return members.count(t) != 0; }
+    // the terms, the first pushed first
+    const std::vector<const Term *> &terms() const { return items; }
     // Takes the last term pushed off the stack (the stack is not empty).
     const Term *pop()
     {

@@ -521,8 +521,7 @@ int TheoryManager::get_next_lemma(std::vector<Lit> &out, bool &flag_a, bool &fla
     lemmas_[id] = {lemma_source_, info.handle, true};
     flag_a = info.flags & 1;
     flag_b = (info.flags & 1) && !(info.flags & 16);
-    int g = -1;
-    if ((info.flags & 4) && info.term) g = dpll_->var_of_term(info.term);
+    const int g = lemma_group_var(info);
     out.clear();
     // the literals kept are gathered only for the dump
     const bool dump = config_.owner->debug.dump_theory_lemmas;
@@ -534,50 +533,73 @@ int TheoryManager::get_next_lemma(std::vector<Lit> &out, bool &flag_a, bool &fla
             bool value = (atom == tm_->get_true_term()) != tlit_negated(l);
             if (!value) continue;
         }
-        // the lemma holds the atom with this sign from now on: a polarity
-        // filter must let that sign through. An atom of no formula stays
-        // unrecorded: taken for one that the formulas hold positively, a
-        // write's index equality of a read-over-write lemma lost the
-        // extensionality lemma its falsity needs (wrong sat).
-        if (polarity_ && polarity_filters_on(config_)) polarity_->add_literal_if_recorded(atom, tlit_negated(l));
-        generating_ = info.flags & 2;
-        adding_lemma_ = true;
-        int v = -1;
-        bool created;
-        try {
-            created = dpll_->var_for_term(atom, v);
-        } catch (...) {
-            generating_ = adding_lemma_ = false;
-            throw;
-        }
-        adding_lemma_ = false;
-        if (created) {
-            if (generating_) interface_eq_vars_.insert(v);
-            if (g >= 0) dpll_->link_decision_var(v, g);
-            if ((info.flags & 8) && atom_classifier_) {
-                // a derived atom takes the interpolation groups of what it
-                // was derived from: its own symbols', or the record term's
-                if (!info.term) {
-                    for (int grp : atom_classifier_->groups_covering(atom)) atom_classifier_->add_atom(v, grp);
-                } else if (int tv = dpll_->var_of_term(info.term); tv >= 0) {
-                    atom_classifier_->copy_atom_groups(v, tv);
-                }
-            }
-            if ((info.flags & 32) && config_.owner->model_generation) dpll_->set_var_flag(v, true);
-        } else if (g < 0 && !dpll_->is_decision_var(v)) {
-            // An interface equality made earlier without a decision on it.
-            // The engine calls an assignment complete while such variables
-            // are open, so a lemma with two of them stays unsatisfied: the
-            // solver that made it finds it violated again at every complete
-            // check and never gets past it.
-            dpll_->set_decision_var(v, true);
-        }
-        generating_ = false;
-        out.push_back(dpll::mk_lit(v, tlit_negated(l)));
+        out.push_back(lemma_literal(l, info, g));
         if (dump) kept.push_back(l);
     }
     if (dump) dump_lemma(tlit_Undef, kept, true);
     return int(id);
+}
+
+void TheoryManager::before_push()
+{
+    std::vector<TLit> lits;
+    std::vector<TheoryLemmaInfo> infos;
+    for (int i = 0; i < NUM_SOLVERS; ++i)
+        if (enabled_[size_t(i)]) solvers_[size_t(i)]->atoms_before_push(lits, infos);
+    for (size_t j = 0; j < lits.size(); ++j) lemma_literal(lits[j], infos[j], lemma_group_var(infos[j]));
+}
+
+// the variable whose decision flag the lemma's new atoms follow, or -1
+int TheoryManager::lemma_group_var(const TheoryLemmaInfo &info) const
+{
+    return (info.flags & 4) && info.term ? dpll_->var_of_term(info.term) : -1;
+}
+
+// The engine's literal of a lemma's literal, its atom made a variable as the
+// lemma's record asks.
+Lit TheoryManager::lemma_literal(TLit l, const TheoryLemmaInfo &info, int g)
+{
+    const Term *atom = tlit_atom(l);
+    // the lemma holds the atom with this sign from now on: a polarity
+    // filter must let that sign through. An atom of no formula stays
+    // unrecorded: taken for one that the formulas hold positively, a
+    // write's index equality of a read-over-write lemma lost the
+    // extensionality lemma its falsity needs (wrong sat).
+    if (polarity_ && polarity_filters_on(config_)) polarity_->add_literal_if_recorded(atom, tlit_negated(l));
+    generating_ = info.flags & 2;
+    adding_lemma_ = true;
+    int v = -1;
+    bool created;
+    try {
+        created = dpll_->var_for_term(atom, v);
+    } catch (...) {
+        generating_ = adding_lemma_ = false;
+        throw;
+    }
+    adding_lemma_ = false;
+    if (created) {
+        if (generating_) interface_eq_vars_.insert(v);
+        if (g >= 0) dpll_->link_decision_var(v, g);
+        if ((info.flags & 8) && atom_classifier_) {
+            // a derived atom takes the interpolation groups of what it
+            // was derived from: its own symbols', or the record term's
+            if (!info.term) {
+                for (int grp : atom_classifier_->groups_covering(atom)) atom_classifier_->add_atom(v, grp);
+            } else if (int tv = dpll_->var_of_term(info.term); tv >= 0) {
+                atom_classifier_->copy_atom_groups(v, tv);
+            }
+        }
+        if ((info.flags & 32) && config_.owner->model_generation) dpll_->set_var_flag(v, true);
+    } else if (g < 0 && !dpll_->is_decision_var(v)) {
+        // An interface equality made earlier without a decision on it.
+        // The engine calls an assignment complete while such variables
+        // are open, so a lemma with two of them stays unsatisfied: the
+        // solver that made it finds it violated again at every complete
+        // check and never gets past it.
+        dpll_->set_decision_var(v, true);
+    }
+    generating_ = false;
+    return dpll::mk_lit(v, tlit_negated(l));
 }
 
 TheoryManager::LemmaRecord *TheoryManager::live_lemma(int id)

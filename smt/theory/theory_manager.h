@@ -101,6 +101,7 @@ public:
     proof::Proof *explanation_proof(dpll::Lit p) override;
     bool has_lemma() override;
     int get_next_lemma(std::vector<dpll::Lit> &lits, bool &flag_a, bool &flag_b) override;
+    void before_push() override;
     proof::Proof *lemma_proof(int id) override;
     void retract_lemma(int id) override;
     // the final check: -1 when the assignment stands, else the level to
@@ -427,6 +428,8 @@ private:
     std::unordered_map<const Term *, std::unordered_set<const Term *>> leaf_eq_index_;
     std::unordered_set<int> interface_eq_vars_;
     bool generating_ = false;
+    dpll::Lit lemma_literal(TLit l, const TheoryLemmaInfo &info, int g);
+    int lemma_group_var(const TheoryLemmaInfo &info) const;
     // set while get_next_lemma registers a lemma's atoms
     bool adding_lemma_ = false;
     std::vector<TrailRecord> atom_trail_;

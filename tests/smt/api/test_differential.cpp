@@ -231,6 +231,47 @@ TEST(EnvironmentDifferential, RoundsOverAGrowingBaseAgreeWithZ3AndCvc5)
     check_seeds(1, 12, "rounds");
 }
 
+// Rounds over a base whose equalities and predicates take offsets of one
+// variable, f(x + i) = i and q(x + i): the base's equalities are split in
+// the first round, their halves made below its scope so that the split
+// lemmas stay at the pops, and an equality told inside a scope has its
+// halves made below the deeper scope opened over it. Each round needs the
+// splits, the congruences over the offsets, or both, and a scope's pop
+// must leave the base's lemmas and take its own.
+TEST(EnvironmentDifferential, RoundsOverABaseOfOffsetTermsAgreeWithZ3AndCvc5)
+{
+    if (!la_test::have_tool("z3")) GTEST_SKIP() << "z3 not installed";
+    const std::string head = "(set-option :produce-models true)\n(set-logic QF_UFLIA)\n(declare-fun x () Int)\n"
+                             "(declare-fun y () Int)\n(declare-fun b () Bool)\n(declare-fun f (Int) Int)\n"
+                             "(declare-fun q (Int) Bool)\n";
+    const std::vector<ScriptCase> cases = {
+        {"congruences over the offsets",
+         head + "(assert (or (= (f (+ x 1)) 1) (> y 1)))\n(assert (or (= (f (+ x 2)) 2) (> y 2)))\n"
+                "(assert (or (q (+ x 1)) (> y 1)))\n(push 1)\n(assert (<= y 1))\n(assert (= (f y) (+ x 1)))\n"
+                "(check-sat)\n(get-model)\n(pop 1)\n(assert (or (= (f (+ x 3)) 3) (> y 3)))\n(push 1)\n"
+                "(assert (<= y 0))\n(assert (= y (+ x 2)))\n(assert (not (= (f y) 2)))\n(check-sat)\n(pop 1)\n"
+                "(push 1)\n(assert (= (f (+ y 4)) 4))\n(assert (<= y 4))\n(push 1)\n(assert (= x (+ y 1)))\n"
+                "(assert (not (q (+ y 2))))\n(check-sat)\n(get-model)\n(assert (not (= (f (+ x 3)) (+ y 4))))\n"
+                "(assert (= y 0))\n(check-sat)\n(pop 1)\n(assert (= (f (+ y 4)) (f (+ x 3))))\n"
+                "(assert (= x (- y 1)))\n(check-sat)\n(get-model)\n(pop 1)\n(push 1)\n(assert (<= y 2))\n"
+                "(assert (= (+ x 3) 7))\n(assert (not (= (f 7) 3)))\n(check-sat)\n(pop 1)\n(check-sat)\n"
+                "(get-model)\n",
+         {"sat", "unsat", "sat", "unsat", "sat", "unsat", "sat"}},
+        {"splits needed in nested rounds",
+         head + "(assert (or b (= (f (+ x 1)) (+ y 1))))\n(assert (or (not b) (= (f (+ x 2)) y)))\n(push 1)\n"
+                "(assert (not (= (f (+ x 1)) (+ y 1))))\n(assert (<= (f (+ x 1)) (+ y 1)))\n"
+                "(assert (>= (f (+ x 2)) (+ y 1)))\n(check-sat)\n(pop 1)\n(push 1)\n"
+                "(assert (<= (f (+ x 1)) (+ y 1)))\n(assert (>= (f (+ x 1)) (+ y 1)))\n(assert (not b))\n"
+                "(push 1)\n(assert (= x y))\n(assert (not (= (f (+ y 1)) (+ x 1))))\n(check-sat)\n(pop 1)\n"
+                "(check-sat)\n(get-model)\n(pop 1)\n(assert (or (= (f (+ x 3)) 3) b))\n(push 1)\n"
+                "(assert (not (= (f (+ x 3)) 3)))\n(assert (<= 3 (f (+ x 3))))\n(assert (<= (f (+ x 3)) 3))\n"
+                "(check-sat)\n(pop 1)\n(push 1)\n(assert (< (f (+ x 3)) 3))\n(assert (= (f (+ x 2)) 5))\n"
+                "(check-sat)\n(get-model)\n(pop 1)\n(check-sat)\n(get-model)\n",
+         {"unsat", "unsat", "sat", "unsat", "sat", "sat"}},
+    };
+    check_cases(cases, la_test::have_tool("cvc5"));
+}
+
 // Which searches leave the equality solver out (its statistics are missing
 // from -s): a search over linear arithmetic whose equalities are all
 // asserted at the top, and none where an equality is left to the search or a

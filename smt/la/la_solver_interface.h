@@ -169,6 +169,8 @@ private:
     // written; those not mapped yet become the split's own atoms.
     std::pair<const Term *, const Term *> split_halves(const Term *eq);
     static TheoryLemmaInfo split_info(const Term *eq);
+    // the halves atoms_before_push made for the splits still queued
+    std::unordered_map<const Term *, std::pair<const Term *, const Term *>> halves_before_push;
     // Queues, for each equality from another theory that the conflict of
     // constraints ids cites beside a bound of an atom on one of its sides,
     // the lemma that carries the bound to the other side.

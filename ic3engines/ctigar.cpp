@@ -90,7 +90,7 @@ TermCube CTIGAR::model_values(const std::vector<const Term *> &vars)
 {
     TermCube out;
     for (const Term *v : vars) {
-        const Term *val = main_->value(v);
+        const Term *val = main_->variable_value(v);
         if (!val) continue;
         if (sys_.is_bool(v)) {
             out.push_back(sys_.value_literal(v, val));

@@ -52,7 +52,7 @@ void IC3Smt::setup(int)
 bool IC3Smt::add_model_literal(SmtCube &c, const Term *a)
 {
     TermManager *tm = sys_.tm();
-    const Term *val = main_->value(a);
+    const Term *val = main_->atom_value(a);
     if (val != tm->get_true_term() && val != tm->get_false_term()) return false;
     c.push_back(smt_lit(a, val == tm->get_false_term()));
     return true;
@@ -118,7 +118,7 @@ int IC3Smt::model_eval(const Term *f)
                 v = 1;
             } else if (tag == SymbolTag::FALSE) {
                 v = 0;
-            } else if (const Term *val = main_->value(t)) {
+            } else if (const Term *val = main_->atom_value(t)) {
                 v = val == tm->get_true_term() ? 1 : val == tm->get_false_term() ? 0 : -1;
             }
             eval_memo_[t] = v;
@@ -272,7 +272,7 @@ SmtCube IC3Smt::model_cube(const SmtCube *successor)
     SmtCube c;
     if (!successor && atom_cube(c)) return c;
     for (const Term *v : sys_.state()) {
-        const Term *val = main_->value(v);
+        const Term *val = main_->variable_value(v);
         if (!val) continue;
         if (sys_.is_bool(v)) {
             c.push_back(smt_lit(v, val != tm->get_true_term()));

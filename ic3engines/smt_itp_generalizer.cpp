@@ -9,14 +9,26 @@ SmtItpCubeGeneralizer::SmtItpCubeGeneralizer(SmtSystem &sys, const Term *trans, 
 
 SmtItpCubeGeneralizer::~SmtItpCubeGeneralizer() = default;
 
-// Each query gets an environment of its own: the frame's clauses change
-// from one query to the next, and a fresh environment keeps nothing of the
-// previous groups.
+// One environment serves every query: the transition relation stands at its
+// base level, made into clauses once, and each query's frame and cube go into
+// a backtrack level of their own that end_frame pops. The frame's lemmas join
+// the transition relation's group (B); the cube is the only formula of the
+// other group (A), emptied by every pop and filled anew. A query that ended
+// in an exception (a search stopped from outside) left its level open: it
+// goes before the next one opens its own.
 void SmtItpCubeGeneralizer::begin_frame()
 {
-    q_ = std::make_unique<SmtQuery>(sys_.tm(), cfg_);
-    q_->env().set_itp_group(q_->env().create_itp_group());
-    q_->add(trans_);
+    if (open_) end_frame();
+    if (!q_) {
+        q_ = std::make_unique<SmtQuery>(sys_.tm(), cfg_);
+        frame_group_ = q_->env().create_itp_group();
+        cube_group_ = q_->env().create_itp_group();
+        q_->env().set_itp_group(frame_group_);
+        q_->add(trans_);
+    }
+    q_->env().set_itp_group(frame_group_);
+    q_->env().push_backtrack_point();
+    open_ = true;
 }
 
 void SmtItpCubeGeneralizer::add_init(const Term *init)
@@ -31,18 +43,18 @@ void SmtItpCubeGeneralizer::add_frame_clause(const Term *clause)
 
 void SmtItpCubeGeneralizer::end_frame()
 {
-    q_.reset();
+    q_->env().pop_backtrack_point();
+    open_ = false;
 }
 
 bool SmtItpCubeGeneralizer::generalize(const SmtCube &c, SmtCube &out)
 {
-    int g = q_->env().create_itp_group();
-    q_->env().set_itp_group(g);
+    q_->env().set_itp_group(cube_group_);
     q_->add(sys_.to_next(sys_.cube_term(c)));
     if (q_->solve({}) != 0) return false;
     const Term *itp = nullptr;
     try {
-        itp = q_->env().get_interpolant({g});
+        itp = q_->env().get_interpolant({cube_group_});
     } catch (const Exception &) {
         // A refutation the interpolator cannot handle: the caller's own
         // dropping of literals does the work. After a run of such failures

@@ -37,9 +37,14 @@ public:
 private:
     SmtSystem &sys_;
     const Term *trans_;
-    // The configuration of every query's solver.
+    // The configuration of the queries' solver.
     Configuration cfg_;
+    // Made by the first query; the transition relation at its base level.
     std::unique_ptr<SmtQuery> q_;
+    int frame_group_ = -1;
+    int cube_group_ = -1;
+    // A query's level is open (begin_frame without its end_frame yet).
+    bool open_ = false;
     bool unavailable_ = false;
     unsigned failures_ = 0;
 };

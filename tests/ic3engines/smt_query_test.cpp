@@ -5,12 +5,16 @@
 // are the values of variables read from the theories' model; a cube
 // without its implied bounds keeps its states; the next-state copy of a
 // term and back are the substitutions of the system's variables, asked for
-// once or many times, after other copies, and after a reload.
+// once or many times, after other copies, and after a reload; the
+// interpolating generalizer's queries, one solver for all of them, each see
+// their own frame and cube only.
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "ic3_test_util.h"
+#include "ic3engines/options_manager.h"
+#include "ic3engines/smt_itp_generalizer.h"
 #include "ic3engines/smt_model_manager.h"
 #include "ic3engines/smt_support.h"
 
@@ -366,6 +370,103 @@ TEST(SmtSystem, NextAndCurrentCopiesAreTheSubstitutions)
     const drev::Term *t = tm.make_leq(other.x, two);
     EXPECT_EQ(sys.to_cur(sys.to_next(t)), t);
     EXPECT_EQ(sys.to_next(t), tm.make_leq(other.xn, two));
+}
+
+// One generalizer answers a run of queries, frames and cubes changing from
+// one to the next (a query whose frame is the initial states among them),
+// as IC3 asks: z3 judges each query, F AND T AND c' with the frame F of that
+// query alone. A query z3 finds satisfiable gets no cube (a frame lemma or
+// a cube left over from an earlier query would refute it); the cube d of a
+// refuted one holds every state of c, and F AND T AND d' is unsatisfiable.
+// One query is left without its end (as a search stopped from outside
+// leaves it): the next one must not see its frame.
+TEST(SmtItpCubeGeneralizer, EachQueryStandsAlone)
+{
+    ic3_test::Session s;
+    drev::TermManager &tm = *s.tm();
+    drev::ic3::SmtModelManager mm(&tm);
+    auto var = [&](const char *name) { return tm.make_constant(tm.make_symbol(name, tm.get_int_type())); };
+    const drev::Term *x = var("x"), *xn = var("x.next"), *y = var("y"), *yn = var("y.next");
+    auto n = [&](int v) { return tm.make_number(drev::Number(v)); };
+    auto le = [&](const drev::Term *a, int b) { return tm.make_leq(a, n(b)); };
+    auto ge = [&](const drev::Term *a, int b) { return tm.make_leq(n(b), a); };
+    drev::ic3::ModelManager::StateVarMap sv;
+    sv[x] = xn;
+    sv[y] = yn;
+    const drev::Term *init = tm.make_and(tm.make_equal(x, n(0)), tm.make_equal(y, n(1)));
+    // x' = x + y, y' = y
+    mm.preprocess(sv, init, tm.make_and(tm.make_equal(xn, tm.make_plus(x, y)), tm.make_equal(yn, y)),
+                  {{le(x, 100), 0}});
+    drev::ic3::SmtSystem sys(mm);
+    drev::ic3::OptionsManager options;
+    drev::ic3::SmtItpCubeGeneralizer gen(sys, sys.trans(),
+                                         drev::ic3::engine_config(options, drev::ic3::SolverKind::itpgen, sys));
+    using drev::ic3::smt_lit;
+    struct Query {
+        std::vector<const drev::Term *> frame; // empty: the initial states
+        drev::ic3::SmtCube cube;
+        bool left_open = false;
+    };
+    const std::vector<Query> queries{
+        {{le(x, 3), le(y, 2)}, {smt_lit(ge(x, 10))}},
+        {{le(x, 3), le(y, 2)}, {smt_lit(ge(x, 10))}, true},
+        {{le(y, 2)}, {smt_lit(ge(x, 10))}},         // x = 8, y = 2 steps to 10
+        {{}, {smt_lit(ge(x, 10))}},
+        {{le(x, 3)}, {smt_lit(ge(x, 10)), smt_lit(le(y, 1))}},
+        {{le(x, 3)}, {smt_lit(ge(x, 10))}},         // y = 7
+        {{le(x, 3), ge(x, 0), le(y, 2), ge(y, 0)}, {smt_lit(ge(x, 6)), smt_lit(le(x, 5), true)}},
+        {{ge(y, 0)}, {smt_lit(le(x, -1))}},         // x = -1, y = 0
+        {{}, {smt_lit(le(x, 0)), smt_lit(ge(y, 2))}},
+        {{ge(x, 0), ge(y, 0)}, {smt_lit(le(x, -1))}},
+    };
+    ic3_test::Script script{&tm, {}, ""};
+    std::vector<std::string> asked, expected;
+    int refuted = 0;
+    for (const Query &q : queries) {
+        const drev::Term *frame = q.frame.empty() ? init : tm.get_true_term();
+        gen.begin_frame();
+        if (q.frame.empty()) gen.add_init(init);
+        for (const drev::Term *f : q.frame) {
+            gen.add_frame_clause(f);
+            frame = tm.make_and(frame, f);
+        }
+        drev::ic3::SmtCube d;
+        bool ok = gen.generalize(q.cube, d);
+        if (q.left_open) continue;
+        gen.end_frame();
+        const drev::Term *step = tm.make_and(frame, sys.trans());
+        const drev::Term *query = tm.make_and(step, sys.to_next(sys.cube_term(q.cube)));
+        script.terms.push_back(query);
+        if (!ok) {
+            asked.push_back(script.name(query));
+            expected.push_back("");
+            continue;
+        }
+        ++refuted;
+        ASSERT_FALSE(d.empty());
+        const drev::Term *weaker = tm.make_and(sys.cube_term(q.cube), tm.make_not(sys.cube_term(d)));
+        const drev::Term *blocked = tm.make_and(step, sys.to_next(sys.cube_term(d)));
+        script.terms.push_back(weaker);
+        script.terms.push_back(blocked);
+        for (const drev::Term *t : {query, weaker, blocked}) {
+            asked.push_back(script.name(t));
+            expected.push_back("unsat");
+        }
+    }
+    std::vector<std::string> answers = script.answers(asked);
+    ASSERT_EQ(answers.size(), expected.size());
+    std::vector<std::string> unrefuted_sat;
+    for (size_t k = 0; k < answers.size(); ++k) {
+        if (expected[k].empty()) {
+            // left unrefuted: the table's three satisfiable queries must
+            // be among these (a refuted one is expected unsat)
+            if (answers[k] == "sat") unrefuted_sat.push_back(asked[k]);
+            continue;
+        }
+        EXPECT_EQ(answers[k], expected[k]) << asked[k];
+    }
+    EXPECT_EQ(unrefuted_sat.size(), 3u);
+    EXPECT_GE(refuted, 4);
 }
 
 } // namespace

@@ -670,7 +670,10 @@ int32_t Solver::pop_constraint()
     inconsistent = false;
     if (diff_graph) diff_graph->backtrack(trail.size());
     while (!uncovered_at.empty() && uncovered_at.back() >= trail.size()) uncovered_at.pop_back();
-    while (implication_count > 0 && implications[implication_count - 1].trail_length >= trail.size()) {
+    // An implication is recorded with the trail's length when it was found,
+    // and its reasons lie in that part of the trail: those of the entries
+    // still asserted stay (the graph undoes its frames the same way).
+    while (implication_count > 0 && implications[implication_count - 1].trail_length > trail.size()) {
         auto it = constraints.find(implications[implication_count - 1].constraint_id);
         if (it != constraints.end()) {
             it->second.flags &= static_cast<uint8_t>(~IMPLIED);

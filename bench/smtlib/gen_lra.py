@@ -15,6 +15,15 @@ families:
            optimum; the shape of MIPLIB relaxations (QF_LRA)
   uf       random 3-clauses over inequalities between variables and unary
            function applications, and equalities between variables (QF_UFLRA)
+  chain    a chain of SIZE variables, each link x_(i+1) >= x_i + c_i (every
+           fourth one a row over three variables with coefficients), x_0 and
+           every variable under a few bounds, some of them in two-literal
+           clauses; the last variable capped at the sum of the steps (sat,
+           even seeds) or just below it (unsat, odd seeds). Every assertion
+           of a bound moves the implied ranges along the chain, and the
+           walks for the open bounds of each term of every row touched are
+           a tenth of the run; the pivots fill the rows, so the run grows
+           fast past SIZE 2000 (QF_LRA)
 """
 import random
 import sys
@@ -132,13 +141,48 @@ def uf(size, rng):
     return out
 
 
+def chain(size, rng, sat):
+    n = size
+    names = ["x%d" % i for i in range(n)]
+    out = header("QF_LRA", ["(declare-fun %s () Real)" % x for x in names])
+    out.append("(assert (>= x0 0.0))")
+    low = [0] * n  # the least value each variable can take
+    for i in range(n - 1):
+        c = rng.randint(1, 3)
+        if i % 4 == 3:
+            # 2 x_(i+1) >= x_i + x_(i-1) + 2c, which the links imply
+            out.append("(assert (>= (- (* 2.0 x%d) (+ x%d x%d)) %s))" % (i + 1, i, i - 1, num(2 * c)))
+            out.append("(assert (>= (- x%d x%d) %s))" % (i + 1, i, num(c)))
+        else:
+            out.append("(assert (>= (- x%d x%d) %s))" % (i + 1, i, num(c)))
+        low[i + 1] = low[i] + c
+    for i in range(n):
+        # a few bounds per variable, each sometimes decided by the chain
+        k = rng.randint(1, 3)
+        for _ in range(k):
+            r = rng.random()
+            if r < 0.4:
+                out.append("(assert (or (>= x%d %s) (<= x%d %s)))"
+                           % (i, num(low[i] - rng.randint(0, 4)), i, num(low[i] + 2 * n)))
+            elif r < 0.7:
+                j = rng.randrange(n)
+                out.append("(assert (or (<= x%d %s) (>= x%d %s)))"
+                           % (i, num(low[i] + rng.randint(0, 6)), j, num(low[j] - rng.randint(1, 5))))
+            else:
+                out.append("(assert (<= x%d %s))" % (i, num(low[i] + n + rng.randint(0, 50))))
+    total = low[n - 1]
+    out.append("(assert (<= x%d %s))" % (n - 1, num(total if sat else total - 1)))
+    return out
+
+
 def main():
     if len(sys.argv) != 4:
         sys.stderr.write(__doc__)
         sys.exit(2)
     family, size, seed = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
     rng = random.Random(seed * 1000003 + size)
-    gen = {"cnf": cnf, "diamond": diamond, "dense": dense, "charge": charge, "uf": uf}[family]
+    gen = {"cnf": cnf, "diamond": diamond, "dense": dense, "charge": charge, "uf": uf,
+           "chain": lambda size, rng: chain(size, rng, seed % 2 == 0)}[family]
     lines = gen(size, rng)
     lines.append("(check-sat)")
     lines.append("(exit)")

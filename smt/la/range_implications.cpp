@@ -48,15 +48,9 @@ bool Solver::try_range_implications(int32_t x)
         if (cur_l <= xu) ask_open(DISEQUAL, Range::BELOW, cur_l);
         if (cur_u >= xl) ask_open(DISEQUAL, Range::ABOVE, cur_u);
     }
-    std::vector<int32_t> &found = open_scratch;
-    collect_open(x, found);
-    const std::vector<int32_t> &on_x = constraints_of(x);
-    for (int32_t slot : found) {
-        const int32_t c = on_x[size_t(slot)];
-        auto rit = constraints.find(c);
-        if (rit == constraints.end()) continue;
-        ConstraintRecord &rec = rit->second;
-        if (!(rec.flags & INACTIVE) || (rec.flags & INTERNAL) || (rec.flags & IMPLIED)) continue;
+    bool consistent = true;
+    visit_open(x, [&](int32_t c, ConstraintRecord &rec) {
+        if (!(rec.flags & INACTIVE) || (rec.flags & INTERNAL) || (rec.flags & IMPLIED)) return true;
         const DeltaValue &b = rec.bound;
         bool implied = false, clash = false;
         int mode = 0;
@@ -72,13 +66,13 @@ bool Solver::try_range_implications(int32_t x)
             mode = 3;
             break;
         case EQUAL:
-            if (proofs_enabled) continue;
+            if (proofs_enabled) return true;
             implied = cur_u == cur_l && cur_l == b;
             clash = implied && (b < xl || b > xu);
             mode = 2;
             break;
         case DISEQUAL:
-            if (proofs_enabled) continue;
+            if (proofs_enabled) return true;
             if (cur_l > b && cur_l <= xu) {
                 implied = true;
                 mode = 1;
@@ -88,9 +82,9 @@ bool Solver::try_range_implications(int32_t x)
             }
             break;
         default:
-            continue;
+            return true;
         }
-        if (!implied) continue;
+        if (!implied) return true;
         Proof *proof = nullptr;
         if (clash) {
             explain_row_bound(*row, mode, conflict, &proof);
@@ -109,6 +103,7 @@ bool Solver::try_range_implications(int32_t x)
             }
             inconsistent = true;
             if (proof) Proof::release(proof);
+            consistent = false;
             return false;
         }
         ImplicationRecord &r = next_implication_slot();
@@ -127,8 +122,9 @@ bool Solver::try_range_implications(int32_t x)
                    << ", cur_u: " << cur_u << ", x_lower: " << xl << ", x_upper: " << xu << "\n";
         }
         if (proofs_enabled) implication_proofs.push_back({c, new LaCombImp(c, 0, proof)});
-    }
-    return true;
+        return true;
+    });
+    return consistent;
 }
 
 void Solver::explain_row_bound(const LinearCombination &row, int mode, std::vector<int32_t> &reasons, Proof **proof)
@@ -252,26 +248,19 @@ void Solver::try_column_implications(int32_t x)
         // the open bounds these may decide, in the order they were told
         if (y_has_upper) ask_open(UPPER, BoundIndex::Range::AT_LEAST, y_upper);
         if (y_has_lower) ask_open(LOWER, BoundIndex::Range::AT_MOST, y_lower);
-        std::vector<int32_t> &found = open_scratch;
-        collect_open(t.var, found);
-        const std::vector<int32_t> &on_y = constraints_of(t.var);
-        for (int32_t slot : found) {
-            const int32_t c = on_y[size_t(slot)];
-            auto rit = constraints.find(c);
-            if (rit == constraints.end()) continue;
-            ConstraintRecord &rec = rit->second;
-            if (!open_bound(rec)) continue;
+        visit_open(t.var, [&](int32_t c, ConstraintRecord &rec) {
+            if (!open_bound(rec)) return true;
             bool upper_end;
             if (rec.kind() == UPPER && y_has_upper && y_upper <= rec.bound) {
                 upper_end = true;
             } else if (rec.kind() == LOWER && y_has_lower && y_lower >= rec.bound) {
                 upper_end = false;
             } else {
-                continue;
+                return true;
             }
             // A bound that its variable's own bounds contradict is left to
             // the check (a feasible assignment never meets one).
-            if (upper_end ? rec.bound < b.lower : rec.bound > b.upper) continue;
+            if (upper_end ? rec.bound < b.lower : rec.bound > b.upper) return true;
             ImplicationRecord &r = next_implication_slot();
             r.constraint_id = c;
             r.trail_length = trail.size();
@@ -281,7 +270,8 @@ void Solver::try_column_implications(int32_t x)
                 *trace << "LA - try_column_implications, constraint " << c << " on x" << t.var
                        << " is implied by the row of x" << x << "\n";
             }
-        }
+            return true;
+        });
     }
 }
 

@@ -577,28 +577,10 @@ bool Solver::open_at(int32_t var, int32_t slot)
 void Solver::collect_open(int32_t var, std::vector<int32_t> &out)
 {
     out.clear();
-    // A short list is read as it is: its records are at hand where the
-    // index's entries and marks are a few misses away (the rows of a chain
-    // of 10,000 variables asked of every term, a fifth of the run).
-    const std::vector<int32_t> &on_var = constraints_of(var);
-    if (on_var.size() <= short_list) {
-        for (size_t s = 0; s < on_var.size(); ++s) {
-            auto it = constraints.find(on_var[s]);
-            if (it == constraints.end() || !open_flags(it->second.flags)) continue;
-            const uint8_t kind = it->second.kind();
-            for (const OpenQuery &q : open_queries) {
-                if (q.kind == kind && BoundIndex::in_range(q.r, it->second.bound, *q.c)) {
-                    out.push_back(int32_t(s));
-                    break;
-                }
-            }
-        }
-    } else {
-        auto open = [this, var](int32_t slot) { return open_at(var, slot); };
-        for (const OpenQuery &q : open_queries) bound_index.collect(var, q.kind, q.r, *q.c, open, out);
-        std::sort(out.begin(), out.end());
-        out.erase(std::unique(out.begin(), out.end()), out.end());
-    }
+    auto open = [this, var](int32_t slot) { return open_at(var, slot); };
+    for (const OpenQuery &q : open_queries) bound_index.collect(var, q.kind, q.r, *q.c, open, out);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
     open_queries.clear();
 }
 
@@ -633,13 +615,8 @@ void Solver::try_trivial_implications(int32_t id, const ConstraintRecord &rec, b
         ask_open(DISEQUAL, a == LOWER ? Range::BELOW : a == UPPER ? Range::ABOVE : Range::OTHER, c);
     }
     // reported in the order the constraints were told
-    std::vector<int32_t> &found = open_scratch;
-    collect_open(var, found);
-    const std::vector<int32_t> &on_var = constraints_of(var);
-    for (int32_t slot : found) {
-        const int32_t kid = on_var[size_t(slot)];
-        ConstraintRecord &k = constraints.find(kid)->second;
-        if (!open_flags(k.flags)) continue;
+    visit_open(var, [&](int32_t kid, ConstraintRecord &k) {
+        if (!open_flags(k.flags)) return true;
         if (verbosity >= 1) *trace << "LA - try_trivial_implications: " << id << " -> " << kid << "\n";
         ImplicationRecord &r = next_implication_slot();
         r.constraint_id = kid;
@@ -649,7 +626,8 @@ void Solver::try_trivial_implications(int32_t id, const ConstraintRecord &rec, b
         if (proofs_enabled) {
             implication_proofs.push_back({kid, new LaCombImp(kid, 0, get_hypothesis(id, lower_half))});
         }
-    }
+        return true;
+    });
 }
 
 void Solver::pop_top_bound(int32_t var)
@@ -692,7 +670,10 @@ int32_t Solver::pop_constraint()
     inconsistent = false;
     if (diff_graph) diff_graph->backtrack(trail.size());
     while (!uncovered_at.empty() && uncovered_at.back() >= trail.size()) uncovered_at.pop_back();
-    while (implication_count > 0 && implications[implication_count - 1].trail_length >= trail.size()) {
+    // An implication is recorded with the trail's length when it was found,
+    // and its reasons lie in that part of the trail: those of the entries
+    // still asserted stay (the graph undoes its frames the same way).
+    while (implication_count > 0 && implications[implication_count - 1].trail_length > trail.size()) {
         auto it = constraints.find(implications[implication_count - 1].constraint_id);
         if (it != constraints.end()) {
             it->second.flags &= static_cast<uint8_t>(~IMPLIED);

@@ -384,10 +384,43 @@ public:
     };
     std::vector<OpenQuery> open_queries;
     void ask_open(uint8_t kind, BoundIndex::Range r, const DeltaValue &c) { open_queries.push_back({kind, r, &c}); }
-    // Sets out to the positions on var's list, in order, of the open
-    // constraints that answer a question asked since the last call (and
-    // drops the questions): a short list in one pass, a longer one through
-    // the index.
+    // Calls f(id, record) on the open constraints of var that answer a
+    // question asked since the last walk, in the order they were told, while
+    // it returns true; drops the questions. A short list is read in one pass
+    // as it is: its records are at hand where the index's entries and marks
+    // are a few misses away, and the rows of a chain of 10,000 variables ask
+    // of every term. A longer one goes through the index.
+    template <class F>
+    void visit_open(int32_t var, F &&f)
+    {
+        const std::vector<int32_t> &on_var = constraints_of(var);
+        if (on_var.size() <= short_list) {
+            for (int32_t c : on_var) {
+                auto it = constraints.find(c);
+                if (it == constraints.end() || !open_flags(it->second.flags)) continue;
+                if (answers_question(it->second) && !f(c, it->second)) break;
+            }
+            open_queries.clear();
+            return;
+        }
+        std::vector<int32_t> &found = open_scratch;
+        collect_open(var, found);
+        for (int32_t slot : found) {
+            const int32_t c = on_var[size_t(slot)];
+            auto it = constraints.find(c);
+            if (it != constraints.end() && !f(c, it->second)) return;
+        }
+    }
+    bool answers_question(const ConstraintRecord &rec) const
+    {
+        const uint8_t kind = rec.kind();
+        for (const OpenQuery &q : open_queries)
+            if (q.kind == kind && BoundIndex::in_range(q.r, rec.bound, *q.c)) return true;
+        return false;
+    }
+    // Sets out to the positions on var's list (longer than short_list), in
+    // order, of the open constraints that answer a question asked since the
+    // last call, found through the index, and drops the questions.
     void collect_open(int32_t var, std::vector<int32_t> &out);
     // Whether an open bound (not an equality or disequality) is on var.
     bool has_open_bound(int32_t var);

@@ -613,6 +613,81 @@ TEST(SimplexCore, TrivialImplications)
     EXPECT_EQ(s.implication_count, 0u);
 }
 
+// An implication lasts as long as the assertions that imply it: popping a
+// later constraint keeps those of the constraint now on top (their reasons
+// are all still asserted), popping the implying one drops them. Each case
+// asserts its implying constraints, expects the implied ones, asserts an
+// unrelated bound on x9 and pops it.
+TEST(SimplexCore, PoppingALaterConstraintKeepsTheImplicationsBelowIt)
+{
+    const DeltaValue five = DeltaValue::make(Number(5), 0), three = DeltaValue::make(Number(3), 0);
+    struct Case {
+        const char *name;
+        // tells constraints 1..k on the solver and returns those to assert
+        std::function<std::vector<int32_t>(Solver &)> tell;
+        bool check;                    // whether a check follows the assertions
+        std::vector<int32_t> implied;  // the constraints implied, in order
+    };
+    const Case cases[] = {
+        {"weaker bound", [&](Solver &s) {
+             s.tell_lower_bound(1, 1, five);
+             s.tell_lower_bound(2, 1, three);
+             return std::vector<int32_t>{1};
+         }, false, {2}},
+        {"excluded disequality", [&](Solver &s) {
+             s.tell_upper_bound(1, 1, three);
+             s.tell_disequality(2, 1, five);
+             return std::vector<int32_t>{1};
+         }, false, {2}},
+        {"bounds of an equality (two trail entries)", [&](Solver &s) {
+             s.tell_equality(1, 1, five);
+             s.tell_lower_bound(2, 1, three);
+             s.tell_upper_bound(3, 1, DeltaValue::make(Number(7), 0));
+             return std::vector<int32_t>{1};
+         }, false, {2, 3}},
+        {"range of a row", [&](Solver &s) {
+             LinearCombination row;  // x3 = x1 + x2
+             row.add_term(1, Number(1));
+             row.add_term(2, Number(1));
+             row.add_term(3, Number(-1));
+             row.mark_solved(3);
+             s.tell_equation(-1, row);
+             s.tell_lower_bound(1, 1, three);
+             s.tell_lower_bound(2, 2, three);
+             s.tell_lower_bound(3, 3, five);
+             return std::vector<int32_t>{1, 2};
+         }, true, {3}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Solver s(false, 0);
+        s.deduction_level = 2;
+        const std::vector<int32_t> asserted = c.tell(s);
+        s.tell_lower_bound(9, 9, five);
+        for (int32_t id : asserted) ASSERT_TRUE(s.assert_constraint(id));
+        if (c.check) ASSERT_TRUE(s.solve(false));
+        auto implied = [&] {
+            std::vector<int32_t> out;
+            for (size_t k = 0; k < s.implication_count; ++k) out.push_back(s.implications[k].constraint_id);
+            return out;
+        };
+        ASSERT_EQ(implied(), c.implied);
+        const size_t trail = s.get_trail().size();
+        ASSERT_TRUE(s.assert_constraint(9));
+        ASSERT_TRUE(s.solve(false));
+        s.pop_constraint();
+        ASSERT_EQ(s.get_trail().size(), trail);
+        EXPECT_EQ(implied(), c.implied) << "implications of the constraints still asserted were dropped";
+        // still implied: asserting one is the cheap step of an implied bound
+        ASSERT_TRUE(s.assert_constraint(c.implied[0]));
+        EXPECT_EQ(s.get_trail().back().var, -1);
+        s.pop_constraint();
+        // the implying constraints popped, nothing is implied any more
+        while (!s.get_trail().empty()) s.pop_constraint();
+        EXPECT_EQ(s.implication_count, 0u);
+    }
+}
+
 TEST(SimplexCore, DisequalityConflictIsSortedUnionWithProof)
 {
     Solver s(true, 0);

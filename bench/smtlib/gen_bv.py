@@ -9,6 +9,10 @@ Families:
            rewriting does not settle)
   factor   x*y = p*q with 1 < x, y < 2^(SIZE/2), for two random primes p, q
            of SIZE/2 bits, at width SIZE (satisfiable; arithmetic puzzle)
+  wide     three words of width SIZE and three equations of products
+           x*y + c*z + w = d whose sides a hidden random assignment fixes
+           (satisfiable), even seeds adding that x*(x+1) is odd
+           (unsatisfiable; the low bit settles it, the rest must agree)
   shifts   a chain of SIZE rotations and shifts by variable amounts that must
            give back its input on a masked slice (mixed answers)
 """
@@ -63,6 +67,19 @@ def main():
             out.append("(assert (bvugt %s (_ bv1 %d)))" % (v, size))
             out.append("(assert (bvult %s (_ bv%d %d)))" % (v, 1 << half, size))
         out.append("(assert (= (bvmul x y) (_ bv%d %d)))" % (n, size))
+    elif family == "wide":
+        mask = (1 << size) - 1
+        val = {v: rng.getrandbits(size) for v in "xyz"}
+        for v in "xyz":
+            out.append("(declare-fun %s () %s)" % (v, bv))
+        for _ in range(3):
+            a, b, c, w = rng.choice("xyz"), rng.choice("xyz"), rng.choice("xyz"), rng.choice("xyz")
+            k = rng.getrandbits(size) | 1
+            d = (val[a] * val[b] + k * val[c] + val[w]) & mask
+            out.append("(assert (= (bvadd (bvadd (bvmul %s %s) (bvmul (_ bv%d %d) %s)) %s) (_ bv%d %d)))"
+                       % (a, b, k, size, c, w, d, size))
+        if seed % 2 == 0:
+            out.append("(assert (= ((_ extract 0 0) (bvmul x (bvadd x (_ bv1 %d)))) #b1))" % size)
     elif family == "shifts":
         w = 32
         bvw = "(_ BitVec %d)" % w

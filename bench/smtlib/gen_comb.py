@@ -33,6 +33,16 @@ FAMILY is
           their sums; some instances demand two tags apart that arithmetic
           makes equal (QF_UFLIA): every tag against every numeral is an
           equality the combination may add;
+  ites    two versions of a program of N steps over integers, as a
+          verifier checking a transformation writes them: each step
+          defines the next value (single assignment) by an if-then-else
+          over applications of uninterpreted functions, one version
+          choosing between two applications, the other applying once to
+          a chosen argument (or nesting, or merging conditions), the
+          conditions comparing applications to earlier values; and that
+          the two results differ (QF_UFLIA). Unsat, as congruence
+          carries the equal values through every step; some instances
+          change one constant in the second version (mostly sat);
   types   N objects with a type (a unary function) and a binary
           subtype test against type codes (numerals, as program verifiers
           write them), the types tied by arithmetic to the objects and to
@@ -219,7 +229,44 @@ def gen_types(n, rng):
     return out, terms
 
 
-GENERATORS = {'uflia': gen_uflia, 'auflia': gen_auflia, 'addr': gen_addr, 'guards': gen_guards, 'tags': gen_tags, 'types': gen_types}
+def gen_ites(n, rng):
+    out = ['(set-logic QF_UFLIA)', '(declare-fun f (Int) Int)', '(declare-fun g (Int Int) Int)',
+           '(declare-fun p (Int) Bool)']
+    inputs = [f'i{k}' for k in range(3)]
+    out += [f'(declare-fun {x} () Int)' for x in inputs]
+    bug = rng.randrange(n) if rng.random() < 0.3 else -1
+    for v in 'ab':
+        out += [f'(declare-fun {v}{k} () Int)' for k in range(n + 2)]
+        out.append(f'(assert (= {v}0 {inputs[0]}))')
+        out.append(f'(assert (= {v}1 (f {inputs[1]})))')
+    for k in range(1, n + 1):
+        x, c, d = rng.choice(inputs), rng.randint(-3, 3), rng.randint(1, 3)
+        c = str(c) if c >= 0 else f'(- {-c})'
+        shape, test = rng.randrange(4), rng.randrange(3)
+        e = d + 1 if k == bug else d
+        for v in 'ab':
+            cur, prev = f'{v}{k}', f'{v}{k - 1}'
+            cond = [f'(< (f {cur}) (+ {prev} {c}))', f'(= (g {cur} {prev}) {x})', f'(p {cur})'][test]
+            if shape == 0:
+                rhs = (f'(ite {cond} (+ (f {cur}) {d}) (+ (f {prev}) {d}))' if v == 'a'
+                       else f'(+ (f (ite {cond} {cur} {prev})) {e})')
+            elif shape == 1:
+                rhs = (f'(ite {cond} (g {cur} {x}) (g {prev} {x}))' if v == 'a'
+                       else f'(g (ite (not {cond}) {prev} {cur}) {x})')
+            elif shape == 2:
+                rhs = (f'(ite {cond} (+ {cur} {prev}) (- {cur} {x}))' if v == 'a'
+                       else f'(+ {cur} (ite {cond} {prev} (- {e - d} {x})))')
+            else:
+                inner = f'(> (f {prev}) {c})'
+                rhs = (f'(ite {cond} (ite {inner} (f {cur}) {prev}) {prev})' if v == 'a'
+                       else f'(ite (and {cond} {inner}) (f (+ {cur} {e - d})) {prev})')
+            out.append(f'(assert (= {v}{k + 1} {rhs}))')
+    out.append(f'(assert (not (= a{n + 1} b{n + 1})))')
+    terms = inputs + [f'{v}{n + 1}' for v in 'ab']
+    return out, terms
+
+
+GENERATORS = {'uflia': gen_uflia, 'auflia': gen_auflia, 'addr': gen_addr, 'guards': gen_guards, 'tags': gen_tags, 'types': gen_types, 'ites': gen_ites}
 
 
 def main():

@@ -10,6 +10,11 @@
   gen_euf.py random SEED N K M    M random literals over N constants of one
                                   sort with K unary/binary functions and a
                                   predicate, as disjunctions of two literals
+  gen_euf.py chains K N [SEED]    K chains of N diamonds each from one start a
+                                  and a disjunction that two chain ends differ
+                                  (unsat); odd seeds leave one random diamond
+                                  open on one side (sat as the disjunction
+                                  picks it)
   gen_euf.py fdiamond N           diamonds through a unary function:
                                   f(x_i) = y_i, g(y_i) = x_{i+1} or ...
   gen_euf.py table SEED N M       a finite model of size N for a binary
@@ -49,6 +54,28 @@ def diamond(n, fn=False):
     for i in range(n):
         out.append(f"(assert (or (and (= x{i} y{i}) (= y{i} x{i + 1})) (and (= x{i} z{i}) (= z{i} x{i + 1}))))")
     out.append(f"(assert (not (= x0 x{n})))")
+    return out
+
+
+def chains(k, n, seed):
+    rnd = random.Random(seed)
+    broken = (rnd.randrange(k), rnd.randrange(n)) if seed % 2 else None
+    out = ["(declare-fun a () U)"]
+    ends = []
+    for c in range(k):
+        x = lambda i: "a" if i == 0 else f"x{c}_{i}"
+        for i in range(1, n + 1):
+            out.append(f"(declare-fun {x(i)} () U)")
+        for i in range(n):
+            out.append(f"(declare-fun y{c}_{i} () U)")
+            out.append(f"(declare-fun z{c}_{i} () U)")
+            left = f"(and (= {x(i)} y{c}_{i}) (= y{c}_{i} {x(i + 1)}))"
+            # an open diamond: its right side does not reach the next node
+            right = (f"(and (= {x(i)} z{c}_{i}) (not (= z{c}_{i} {x(i + 1)})))" if broken == (c, i)
+                     else f"(and (= {x(i)} z{c}_{i}) (= z{c}_{i} {x(i + 1)}))")
+            out.append(f"(assert (or {left} {right}))")
+        ends.append(x(n))
+    out.append("(assert (or " + " ".join(f"(not (= {ends[c]} {ends[(c + 1) % k]}))" for c in range(k)) + "))")
     return out
 
 
@@ -156,6 +183,8 @@ def main(argv):
         out += diamond(int(argv[2]))
     elif fam == "fdiamond":
         out += diamond(int(argv[2]), fn=True)
+    elif fam == "chains":
+        out += chains(int(argv[2]), int(argv[3]), int(argv[4]) if len(argv) > 4 else 0)
     elif fam == "pigeon":
         out += pigeon(int(argv[2]), int(argv[3]) if len(argv) > 3 else None)
     elif fam == "table":

@@ -19,6 +19,12 @@ usage: gen_lia.py FAMILY SIZE SEED
   queens   SIZE queens in difference logic (QF_IDL): a column per row,
            relative to a zero variable, pairwise distinct and off each
            other's diagonals, the first queen's column fixed by the seed
+  superq   SIZE queens that also move as knights, in difference logic
+           (QF_IDL) with every disequality written as a disjunction of two
+           strict bounds: columns relative to a zero variable, apart, off
+           the diagonals and off the knight's moves of the two next rows;
+           the seed fixes the column of one queen (unsat below ten
+           queens, mostly sat above)
   idlshop  jobshop in difference logic (QF_IDL): start times relative to a
            zero variable, the durations as difference bounds
   machshop SIZE jobs of four tasks in difference logic (QF_IDL), each task
@@ -139,6 +145,29 @@ def queens(n, rng):
     return "".join(out)
 
 
+def superqueen(n, rng):
+    out = ["(set-logic QF_IDL)\n"] + ["(declare-fun q%d () Int)\n" % i for i in range(n)]
+    out.append("(declare-fun zero () Int)\n")
+
+    def apart(a, b, d):
+        # a - b differs from d (and from -d): a disjunction of strict bounds
+        for e in sorted({d, -d}):
+            out.append("(assert (or (< (- %s %s) %s) (> (- %s %s) %s)))\n" % (a, b, num(e), a, b, num(e)))
+
+    for i in range(n):
+        out.append("(assert (and (>= (- q%d zero) 0) (<= (- q%d zero) %d)))\n" % (i, i, n - 1))
+    for i in range(n):
+        for j in range(i + 1, n):
+            qi, qj = "q%d" % i, "q%d" % j
+            apart(qi, qj, 0)
+            apart(qi, qj, j - i)
+            if j - i <= 2:
+                apart(qi, qj, 3 - (j - i))
+    i = rng.randrange(n)
+    out.append("(assert (= (- q%d zero) %d))\n" % (i, rng.randrange(n)))
+    return "".join(out)
+
+
 def idlshop(n, rng, sat):
     # the jobshop family with every start time read against x0 = the origin
     text = jobshop(n, rng, sat).replace("(set-logic QF_LIA)", "(set-logic QF_IDL)")
@@ -216,6 +245,8 @@ def main():
         text = knapsack(size, rng)
     elif family == "queens":
         text = queens(size, rng)
+    elif family == "superq":
+        text = superqueen(size, rng)
     elif family == "idlshop":
         text = idlshop(size, rng, seed % 2 == 0)
     elif family == "machshop":

@@ -93,7 +93,7 @@ uint64_t statistic(const std::string &out, const std::string &name)
 } // namespace
 
 // A diamond of 150 links needs about 300 transitivity lemmas at once, more
-// than the driver's limit of 200 lemmas. Once the clause reduction has
+// than a limit of 200 lemmas alive. Once the clause reduction has
 // retracted as many lemmas as the limit, they may outgrow it: the run ends
 // with more than 200 alive, but no more than half the problem's 601
 // equality atoms. Every dumped lemma, conflict and explanation is valid
@@ -111,6 +111,7 @@ TEST(ChainDifferential, LongDiamondKeepsItsTransitivityLemmas)
     ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
     const std::string ours = la_test::command_output("cd " + dir + " && timeout 20 " + la_test::solver_path() +
                                                      " -s -o debug.dump_theory_lemmas=true"
+                                                     " -o theory.euf.dyn_ack_limit=200"
                                                      " -o preprocessor.toplevel_propagation=false " + path);
     EXPECT_EQ(ours.substr(0, ours.find('\n')), "unsat") << ours;
     const uint64_t made = statistic(ours, "dynamic ackermann lemmas generated");
@@ -130,6 +131,78 @@ TEST(ChainDifferential, LongDiamondKeepsItsTransitivityLemmas)
     ASSERT_GT(dumps.size(), size_t(n));
     for (size_t i = 0; i < dumps.size(); i += dumps.size() / 12) {
         EXPECT_EQ(la_test::command_output("timeout 60 z3 " + dumps[i]).substr(0, 5), "unsat") << dumps[i];
+    }
+}
+
+namespace {
+
+// Two versions of a program of single assignments over Int values, as a
+// check of a transformation writes them: each step of the first version
+// chooses between two applications of a function by a condition over the
+// step's values, the second applies the function once to the chosen
+// argument; the conditions read applications of their own version's
+// values. The results are equal (unsat) unless the second version adds a
+// different constant at step `bug` (then a path through that step is a
+// model). The equality of the versions' values at each step has no atom of
+// its own: congruence lemmas give the search one, or every combination of
+// the conditions ends in its own conflict.
+std::string program_versions(int n, int bug)
+{
+    std::string s = "(set-logic QF_UFLIA)\n(declare-fun f (Int) Int)\n(declare-fun g (Int Int) Int)\n";
+    for (int i = 0; i < 3; ++i) s += "(declare-fun i" + std::to_string(i) + " () Int)\n";
+    for (char v : {'a', 'b'}) {
+        const std::string p(1, v);
+        for (int k = 0; k <= n + 1; ++k) s += "(declare-fun " + p + std::to_string(k) + " () Int)\n";
+        s += "(assert (= " + p + "0 i0))\n(assert (= " + p + "1 (f i1)))\n";
+    }
+    for (int k = 1; k <= n; ++k) {
+        const std::string x = "i" + std::to_string(k % 3), plus = k == bug ? "3" : "2";
+        for (char c : {'a', 'b'}) {
+            const std::string v(1, c), cur = v + std::to_string(k), prev = v + std::to_string(k - 1);
+            std::string rhs;
+            if (k % 2 == 0) {
+                const std::string cond = "(= (g " + cur + " " + prev + ") " + x + ")";
+                rhs = c == 'a' ? "(ite " + cond + " (g " + cur + " " + x + ") (g " + prev + " " + x + "))"
+                               : "(g (ite (not " + cond + ") " + prev + " " + cur + ") " + x + ")";
+            } else {
+                const std::string cond = "(< (f " + cur + ") (+ " + prev + " 1))";
+                rhs = c == 'a' ? "(ite " + cond + " (+ (f " + cur + ") 2) (+ (f " + prev + ") 2))"
+                               : "(+ (f (ite " + cond + " " + cur + " " + prev + ")) " + plus + ")";
+            }
+            s += "(assert (= " + v + std::to_string(k + 1) + " " + rhs + "))\n";
+        }
+    }
+    s += "(assert (not (= a" + std::to_string(n + 1) + " b" + std::to_string(n + 1) + ")))\n(check-sat)\n";
+    return s;
+}
+
+} // namespace
+
+// The program versions at the driver's settings and with few lemmas alive
+// (the search then needs many more conflicts, the answer must not change),
+// judged by z3 and, on the short ones, cvc5.
+TEST(ChainDifferential, ProgramVersionsAgreeWithZ3AndCvc5)
+{
+    if (!la_test::have_tool("z3")) GTEST_SKIP() << "z3 not installed";
+    if (access(la_test::solver_path().c_str(), X_OK) != 0) GTEST_SKIP() << "smtlib-solve not built";
+    struct Case {
+        int n, bug;
+    };
+    for (const Case c : {Case{6, -1}, Case{6, 3}, Case{24, -1}, Case{24, 11}, Case{24, 23}}) {
+        const std::string script = program_versions(c.n, c.bug);
+        const std::string path = la_test::script_file("versions-", script);
+        ASSERT_FALSE(path.empty());
+        const std::string z3 = la_test::run_oracle("z3", script);
+        ASSERT_TRUE(z3 == "sat" || z3 == "unsat") << z3;
+        // cvc5 takes more than a minute on the long unsat ones
+        if (c.n < 10 && la_test::have_tool("cvc5")) {
+            EXPECT_EQ(la_test::run_oracle("cvc5", script), z3) << "n " << c.n;
+        }
+        for (const char *opt : {"", "-o theory.euf.dyn_ack_limit=20 "}) {
+            const std::string ours =
+                la_test::command_output("timeout 60 " + la_test::solver_path() + " " + opt + path);
+            EXPECT_EQ(ours.substr(0, ours.find('\n')), z3) << "n " << c.n << " bug " << c.bug << " " << opt;
+        }
     }
 }
 

@@ -54,7 +54,7 @@ void Solver::update(int32_t x, const DeltaValue &v, ValueVector &vals)
     if (const Tableau::Column *c = tableau.column(x)) {
         const DeltaValue diff = v - old;
         for (size_t k = 0; k < c->entries.size(); ++k) {
-            const int32_t xi = c->entries[k] >> 1;
+            const int32_t xi = c->entries[k].row;
             value_at(vals, xi).add_product(diff, tableau.column_coeff(*c, k));
             changed_vars.push_back(xi);
             update_violated(xi, vals);

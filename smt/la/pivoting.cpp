@@ -151,11 +151,12 @@ int32_t Solver::select_entering_var(ValueVector &vals, int32_t xi, bool increase
         }
         const int s = t.coeff.sign();
         if (s == 0) continue;
+        // xj must move the way that moves xi as asked: up when its
+        // coefficient's sign agrees with the direction, down otherwise. Only
+        // that bound is compared (the row of a wide tableau is scanned whole).
         const DeltaValue &val = value_at(vals, xj);
         const BoundEntry &b = stack(xj).back();
-        const bool can_raise = val < b.upper, can_lower = val > b.lower;
-        const bool suitable = increase ? ((s > 0 && can_raise) || (s < 0 && can_lower))
-                                       : ((s < 0 && can_raise) || (s > 0 && can_lower));
+        const bool suitable = increase == (s > 0) ? val < b.upper : val > b.lower;
         if (!suitable) continue;
         if (bland) return xj;
         int32_t col = tableau.column_live(xj);

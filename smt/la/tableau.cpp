@@ -47,7 +47,10 @@ void Tableau::drop_column(Column &c)
     c.entries.clear();
 }
 
-int32_t Tableau::push_entry(int32_t var, int32_t r, int32_t k)
+// Inline in the rewrites of a pivot, which call it once per fill-in (on
+// dense tableaux as often as they keep a term): as a call, saving and
+// restoring registers cost more than the entry itself.
+[[gnu::always_inline]] inline int32_t Tableau::push_entry(int32_t var, int32_t r, int32_t k)
 {
     Column &c = column_slot(var);
     // a column's entries leave one by one, so an empty one holds none

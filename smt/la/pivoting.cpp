@@ -54,7 +54,7 @@ void Solver::update(int32_t x, const DeltaValue &v, ValueVector &vals)
     if (const Tableau::Column *c = tableau.column(x)) {
         const DeltaValue diff = v - old;
         for (size_t k = 0; k < c->entries.size(); ++k) {
-            const int32_t xi = c->entries[k] >> 1;
+            const int32_t xi = c->entries[k].row;
             value_at(vals, xi).add_product(diff, tableau.column_coeff(*c, k));
             changed_vars.push_back(xi);
             update_violated(xi, vals);
@@ -151,11 +151,12 @@ int32_t Solver::select_entering_var(ValueVector &vals, int32_t xi, bool increase
         }
         const int s = t.coeff.sign();
         if (s == 0) continue;
+        // xj must move the way that moves xi as asked: up when its
+        // coefficient's sign agrees with the direction, down otherwise. Only
+        // that bound is compared (the row of a wide tableau is scanned whole).
         const DeltaValue &val = value_at(vals, xj);
         const BoundEntry &b = stack(xj).back();
-        const bool can_raise = val < b.upper, can_lower = val > b.lower;
-        const bool suitable = increase ? ((s > 0 && can_raise) || (s < 0 && can_lower))
-                                       : ((s < 0 && can_raise) || (s > 0 && can_lower));
+        const bool suitable = increase == (s > 0) ? val < b.upper : val > b.lower;
         if (!suitable) continue;
         if (bland) return xj;
         int32_t col = tableau.column_live(xj);

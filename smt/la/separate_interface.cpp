@@ -66,9 +66,8 @@ void Solver::separate_values(const std::function<bool(int32_t)> &is_int)
             have_hi = true;
         };
         if (const Tableau::Column *col = tableau.column(v)) {
-            for (int32_t e : col->entries) {
-                if (e & 1) continue;
-                const int32_t b = e >> 1;
+            for (const Tableau::Column::Entry &e : col->entries) {
+                const int32_t b = e.row;
                 const Number &a = tableau.row(b)->coeff_of(v);
                 const Number inv = a.reciprocal();
                 const DeltaValue &val_b = value_at(values, b);
@@ -135,7 +134,7 @@ void Solver::separate_values(const std::function<bool(int32_t)> &is_int)
         seen.clear();
         work.assign(1, v);
         if (const Tableau::Column *col = tableau.column(v)) {
-            for (int32_t e : col->entries) work.push_back(e >> 1);
+            for (const Tableau::Column::Entry &e : col->entries) work.push_back(e.row);
         }
         while (!work.empty()) {
             const int32_t w = work.back();
@@ -168,9 +167,8 @@ void Solver::separate_values(const std::function<bool(int32_t)> &is_int)
             // Integer basic variables around v must stay integral.
             if (ok) {
                 if (const Tableau::Column *col = tableau.column(v)) {
-                    for (int32_t e : col->entries) {
-                        if (e & 1) continue;
-                        const int32_t b = e >> 1;
+                    for (const Tableau::Column::Entry &e : col->entries) {
+                        const int32_t b = e.row;
                         if (is_int(b) && !integral(value_at(values, b))) {
                             ok = false;
                             break;

@@ -105,7 +105,7 @@ bool Solver::initialize()
     if (bounds.size() < n) bounds.resize(n);
     if (values.size() < n) values.resize(n);
     if (saved_values.size() < n) saved_values.resize(n);
-    Tableau::Column collected;
+    std::vector<int32_t> collected;
     if (diff_graph) diff_graph->settle();
     // When every row is a difference and every bound an edge, the
     // difference graph decides the checks and supplies the values; the
@@ -122,12 +122,11 @@ bool Solver::initialize()
         for (int32_t v : vars) {
             if (!constraints_of(v).empty()) continue;
             if (verbosity >= 1) *trace << "LA - removing unconstrained var " << v << "\n";
-            collected.entries.push_back(v << 1);
-            ++collected.live;
+            collected.push_back(v);
         }
     }
-    greedy_threshold = std::max<int64_t>(20, static_cast<int64_t>(vars.size()) - collected.live);
-    std::sort(collected.entries.begin(), collected.entries.end());
+    greedy_threshold = std::max<int64_t>(20, static_cast<int64_t>(vars.size() - collected.size()));
+    std::sort(collected.begin(), collected.end());
     tableau.eliminate_vars(collected);
     return true;
 }
@@ -263,9 +262,7 @@ void Solver::retract_constraint(int32_t id)
                 value_at(saved_values, var) = DeltaValue::zero();
                 if (const Tableau::Column *c = tableau.column(var)) {
                     std::vector<int32_t> rows;
-                    for (int32_t e : c->entries) {
-                        if (!(e & 1)) rows.push_back(e >> 1);
-                    }
+                    for (const Tableau::Column::Entry &e : c->entries) rows.push_back(e.row);
                     for (int32_t b : rows) {
                         const LinearCombination &row = *tableau.row(b);
                         value_at(values, b) = evaluate_row(row, values, true);
@@ -542,7 +539,7 @@ void Solver::add_column_rows(int32_t v, SortedIntSet &set)
     // The column's rows, sorted, then one merge instead of an insertion per row.
     std::vector<int32_t> &rows = column_scratch;
     rows.clear();
-    for (int32_t e : c->entries) rows.push_back(e >> 1);
+    for (const Tableau::Column::Entry &e : c->entries) rows.push_back(e.row);
     std::sort(rows.begin(), rows.end());
     std::vector<int32_t> &items = set.items();
     std::vector<int32_t> &merged = merge_scratch;

@@ -45,30 +45,29 @@ void Tableau::drop_column(Column &c)
     if (c.live > 0) --column_count_;
     c.live = 0;
     c.entries.clear();
-    c.at.clear();
 }
 
-int32_t Tableau::push_entry(int32_t var, int32_t r, int32_t k)
+// Inline in the rewrites of a pivot, which call it once per fill-in (on
+// dense tableaux as often as they keep a term): as a call, saving and
+// restoring registers cost more than the entry itself.
+[[gnu::always_inline]] inline int32_t Tableau::push_entry(int32_t var, int32_t r, int32_t k)
 {
     Column &c = column_slot(var);
     // a column's entries leave one by one, so an empty one holds none
     if (c.live == 0) ++column_count_;
-    c.entries.push_back(r << 1);
-    c.at.push_back(k);
+    c.entries.push_back({r, k});
     return c.live++;
 }
 
 void Tableau::erase_entry(int32_t var, int32_t slot)
 {
     Column &c = columns_[static_cast<size_t>(var)];
-    const int32_t last = c.entries.back(), last_at = c.at.back();
+    const Column::Entry last = c.entries.back();
     c.entries.pop_back();
-    c.at.pop_back();
     --c.live;
     if (slot != c.live) {
         c.entries[static_cast<size_t>(slot)] = last;
-        c.at[static_cast<size_t>(slot)] = last_at;
-        slots_[static_cast<size_t>(last >> 1)][static_cast<size_t>(last_at)] = slot;
+        slots_[static_cast<size_t>(last.row)][static_cast<size_t>(last.at)] = slot;
     }
     if (c.live == 0) --column_count_;
 }
@@ -123,7 +122,7 @@ void Tableau::substitute_row(int32_t r, size_t pos, const LinearCombination &def
             const int32_t k = static_cast<int32_t>(slot_scratch_.size());
             const int32_t slot = slots[i];
             if (slot >= 0 && static_cast<size_t>(k) != i) {
-                columns_[static_cast<size_t>(target.terms[i].var)].at[static_cast<size_t>(slot)] = k;
+                columns_[static_cast<size_t>(target.terms[i].var)].entries[static_cast<size_t>(slot)].at = k;
             }
             slot_scratch_.push_back(slot);
         },
@@ -151,9 +150,8 @@ void Tableau::pivot(int32_t xi, int32_t xj, RowVisitor visit, void *ctx)
     --row_count_;
     pivot_rows_.clear();
     if (const Column *jc = column(xj)) {
-        for (size_t k = 0; k < jc->entries.size(); ++k) {
-            const int32_t r = jc->entries[k] >> 1;
-            if (r != xi) pivot_rows_.push_back({r, jc->at[k]});
+        for (const Column::Entry &e : jc->entries) {
+            if (e.row != xi) pivot_rows_.push_back({e.row, e.at});
         }
     }
     row->solve_for(xj);
@@ -164,7 +162,7 @@ void Tableau::pivot(int32_t xi, int32_t xj, RowVisitor visit, void *ctx)
         } else if (v == xi) {
             slots[k] = push_entry(xi, xj, static_cast<int32_t>(k));
         } else if (slots[k] >= 0) {
-            columns_[static_cast<size_t>(v)].entries[static_cast<size_t>(slots[k])] = xj << 1;
+            columns_[static_cast<size_t>(v)].entries[static_cast<size_t>(slots[k])].row = xj;
         }
     }
     // In place before the other rows are rewritten: their cancellations may
@@ -200,10 +198,7 @@ void Tableau::compact()
         if (is_basic_[b] && rows_[b]) refit(rows_[b]->terms);
         refit(slots_[b]);
     }
-    for (Column &c : columns_) {
-        refit(c.entries);
-        refit(c.at);
-    }
+    for (Column &c : columns_) refit(c.entries);
     std::vector<LinearCombination::Term>().swap(substitution_scratch_);
     std::vector<int32_t>().swap(slot_scratch_);
 }
@@ -328,9 +323,8 @@ int32_t Tableau::choose_row(int32_t x) const
     if (!c) return -1;
     int32_t best = -1;
     size_t best_len = 0;
-    for (int32_t e : c->entries) {
-        if (e & 1) continue;
-        int32_t r = e >> 1;
+    for (const Column::Entry &e : c->entries) {
+        const int32_t r = e.row;
         size_t len = rows_[static_cast<size_t>(r)]->terms.size();
         // ties go to the smallest row, whatever the column's order
         if (best < 0 || len < best_len || (len == best_len && r < best)) {
@@ -367,12 +361,10 @@ void Tableau::remove_var(int32_t x)
     }
 }
 
-void Tableau::eliminate_vars(const Column &list)
+void Tableau::eliminate_vars(const std::vector<int32_t> &vars)
 {
-    eliminated_.reserve(eliminated_.size() + list.entries.size());
-    for (int32_t e : list.entries) {
-        if (e & 1) continue;
-        int32_t x = e >> 1;
+    eliminated_.reserve(eliminated_.size() + vars.size());
+    for (int32_t x : vars) {
         if (!is_basic(x)) {
             int32_t u = choose_row(x);
             if (u < 0) continue;

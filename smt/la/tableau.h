@@ -24,15 +24,18 @@ namespace drev::la {
 
 class Tableau {
 public:
-    // Entries row << 1, in no particular order (the low bit is clear in the
-    // tableau's own columns; lists of variables handed to eliminate_vars use
-    // the same form).
+    // A column's rows in no particular order, each with the position of the
+    // variable's term in that row. The two are read and written together
+    // (a fill-in appends both, a cancellation moves the last pair into the
+    // freed place), so they share an entry: on dense tableaux the column
+    // upkeep of a pivot is one cache miss per entry touched, not two.
     struct Column {
-        std::vector<int32_t> entries;
+        struct Entry {
+            int32_t row;
+            int32_t at;
+        };
+        std::vector<Entry> entries;
         int32_t live = 0;
-        // Aligned with entries (tableau columns only): where the variable's
-        // term sits in the entry's row.
-        std::vector<int32_t> at;
     };
     // Called for every row of the entering variable's column during a pivot,
     // before the row is rewritten (in column order): the row's basic variable
@@ -56,7 +59,9 @@ public:
     LinearCombination *remove_row(int32_t b);
     void pivot(int32_t xi, int32_t xj, RowVisitor visit = nullptr, void *ctx = nullptr);
     void remove_var(int32_t x);
-    void eliminate_vars(const Column &list);
+    // Sets the variables of `vars` aside with their rows, in order (a
+    // non-basic one is pivoted into a row first; one in no row is skipped).
+    void eliminate_vars(const std::vector<int32_t> &vars);
     // Sets basic variable x aside with its row, as eliminate_vars does with
     // a variable that has no bound: the row constrains nothing while x has
     // none, and a row left in the tableau is rewritten at every pivot of a
@@ -87,7 +92,8 @@ public:
     // The coefficient of x in the row of the k-th entry of x's column.
     const Number &column_coeff(const Column &c, size_t k) const
     {
-        return rows_[static_cast<size_t>(c.entries[k] >> 1)]->terms[static_cast<size_t>(c.at[k])].coeff;
+        const Column::Entry &e = c.entries[k];
+        return rows_[static_cast<size_t>(e.row)]->terms[static_cast<size_t>(e.at)].coeff;
     }
     int32_t column_live(int32_t x) const
     {

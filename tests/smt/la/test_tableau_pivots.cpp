@@ -125,19 +125,19 @@ public:
             ASSERT_NE(c, nullptr) << where << ": missing column of x" << v;
             std::set<int32_t> live;
             for (size_t k = 0; k < c->entries.size(); ++k) {
-                const int32_t e = c->entries[k];
-                EXPECT_FALSE(e & 1) << where << ": dead entry in the column of x" << v;
+                const Tableau::Column::Entry &e = c->entries[k];
                 // each entry must lead to v's term in its row: the moves read
                 // the coefficient through it
-                const LinearCombination *in = t.row(e >> 1);
-                ASSERT_NE(in, nullptr) << where << ": column of x" << v << " lists non-row " << (e >> 1);
-                ASSERT_LT(static_cast<size_t>(c->at[k]), in->terms.size()) << where;
-                EXPECT_EQ(in->terms[static_cast<size_t>(c->at[k])].var, v)
-                    << where << ": entry of row " << (e >> 1) << " in the column of x" << v << " points elsewhere";
+                const LinearCombination *in = t.row(e.row);
+                ASSERT_NE(in, nullptr) << where << ": column of x" << v << " lists non-row " << e.row;
+                ASSERT_GE(e.at, 0) << where;
+                ASSERT_LT(static_cast<size_t>(e.at), in->terms.size()) << where;
+                EXPECT_EQ(in->terms[static_cast<size_t>(e.at)].var, v)
+                    << where << ": entry of row " << e.row << " in the column of x" << v << " points elsewhere";
                 EXPECT_TRUE(t.column_coeff(*c, k) == in->coeff_of(v))
-                    << where << ": entry of row " << (e >> 1) << " in the column of x" << v << " points elsewhere";
-                EXPECT_TRUE(live.insert(e >> 1).second) << where << ": row " << (e >> 1) << " twice in the column of x"
-                                                        << v;
+                    << where << ": entry of row " << e.row << " in the column of x" << v << " points elsewhere";
+                EXPECT_TRUE(live.insert(e.row).second) << where << ": row " << e.row << " twice in the column of x"
+                                                       << v;
             }
             EXPECT_EQ(live, it->second) << where << ": column of x" << v;
             EXPECT_EQ(c->live, static_cast<int32_t>(c->entries.size())) << where;
@@ -174,11 +174,8 @@ TEST(Tableau, RandomPivotsKeepRowsAndColumnsExact)
                 t.add_row(r, true, &restored);
                 for (int32_t e : restored) EXPECT_FALSE(t.is_eliminated(e)) << where;
             } else if (what == 1 && !basic.empty()) {
-                Tableau::Column list;
                 const int32_t x = basic[static_cast<size_t>(m.pick(static_cast<long>(basic.size())))];
-                list.entries = {x << 1};
-                list.live = 1;
-                t.eliminate_vars(list);
+                t.eliminate_vars({x});
                 EXPECT_TRUE(t.is_eliminated(x)) << where;
             } else if (!basic.empty()) {
                 const int32_t xi = basic[static_cast<size_t>(m.pick(static_cast<long>(basic.size())))];
@@ -192,9 +189,9 @@ TEST(Tableau, RandomPivotsKeepRowsAndColumnsExact)
                 // What the visitor must see: every other row of xj's column.
                 std::vector<std::pair<int32_t, mpq_class>> want;
                 if (const Tableau::Column *c = t.column(xj)) {
-                    for (int32_t e : c->entries) {
-                        if ((e >> 1) == xi) continue;
-                        want.push_back({e >> 1, to_q(t.row(e >> 1)->coeff_of(xj))});
+                    for (const Tableau::Column::Entry &e : c->entries) {
+                        if (e.row == xi) continue;
+                        want.push_back({e.row, to_q(t.row(e.row)->coeff_of(xj))});
                     }
                 }
                 Visit visit;

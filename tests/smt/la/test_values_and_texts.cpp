@@ -234,10 +234,7 @@ TEST(Tableau, EliminatedRowsComeBackWhenMentioned)
     r1.mark_solved(3);
     t.add_row(r1, false, nullptr);
     t.ensure_initialized();
-    Tableau::Column list;
-    list.entries = {3 << 1};
-    list.live = 1;
-    t.eliminate_vars(list);
+    t.eliminate_vars({3});
     EXPECT_TRUE(t.is_eliminated(3));
     EXPECT_EQ(t.row_count(), 0u);
     LinearCombination r2 = lc_of({{3, Number(2)}, {5, Number(-1)}});

@@ -15,7 +15,7 @@
 // to backtrack points. A test and benchmark driver of the solver
 // environment. With -s, the search statistics follow each answer on stderr.
 // A logic with uninterpreted functions turns on the dynamic Ackermann
-// expansion (theory.euf.dyn_ack 2), and a bit-vector
+// expansion (theory.euf.dyn_ack 2, at most 200 lemmas), and a bit-vector
 // logic without floating point turns random decisions off
 // (dpll.branching_random_frequency 0), and a logic of real arithmetic builds
 // the explanations of implied bounds only when needed
@@ -169,14 +169,11 @@ public:
             if (!user_keys_.count(key)) drev_set_option(config_, key, value);
         };
         // Logics with uninterpreted functions get the dynamic Ackermann
-        // expansion unless the user's options say otherwise, with as many
-        // lemmas alive as the configuration allows by default. Two versions
-        // of a program of single assignments over uninterpreted functions
-        // need the equality of the versions' values at every step, and
-        // only lemmas give the search atoms for them: on a program of 40
-        // steps the search keeps some 600 lemmas, and with at most 200
-        // alive it took 4,361 conflicts (4.6 s) where it takes 803 (0.5 s).
-        if (name.find("UF") != std::string::npos) set_default("theory.euf.dyn_ack", "2");
+        // expansion unless the user's options say otherwise.
+        if (name.find("UF") != std::string::npos) {
+            set_default("theory.euf.dyn_ack", "2");
+            set_default("theory.euf.dyn_ack_limit", "200");
+        }
         // Bit-vector logics search without random decisions, as the inner
         // engine of the lazy bit-vector solver does: the bit-blasted
         // variables outnumber the atoms by far, and a random decision

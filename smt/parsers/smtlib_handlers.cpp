@@ -542,13 +542,15 @@ void SmtLibTermParser::register_handlers(bool smtlib1)
          [](TermManager *m, const Type *, const TermList &a) { return m->make_bv_not(m->make_bv_and(a[0], a[1])); });
     same(as<BVNorHandler>, "bvnor", 2, true,
          [](TermManager *m, const Type *, const TermList &a) { return m->make_bv_not(m->make_bv_or(a[0], a[1])); });
-    binary(as<BVXorHandler>, "bvxor", &TermManager::make_bv_xor);
+    // bvxor, bvadd and bvmul are left-associative in SMT-LIB 2.6: (bvadd a b c)
+    // is (bvadd (bvadd a b) c), as bit-vector benchmarks write sums
+    chained(as<BVXorHandler>, "bvxor", 2, &TermManager::make_bv_xor);
     same(as<BVXnorHandler>, "bvxnor", 2, true,
          [](TermManager *m, const Type *, const TermList &a) { return m->make_bv_not(m->make_bv_xor(a[0], a[1])); });
     unary(as<BVNegHandler>, "bvneg", &TermManager::make_bv_neg);
-    binary(as<BVAddHandler>, "bvadd", &TermManager::make_bv_add);
+    chained(as<BVAddHandler>, "bvadd", 2, &TermManager::make_bv_add);
     binary(as<BVSubHandler>, "bvsub", &TermManager::make_bv_sub);
-    binary(as<BVMulHandler>, "bvmul", &TermManager::make_bv_mul);
+    chained(as<BVMulHandler>, "bvmul", 2, &TermManager::make_bv_mul);
     binary(as<BVUdivHandler>, "bvudiv", &TermManager::make_bv_udiv);
     binary(as<BVSdivHandler>, "bvsdiv", &TermManager::make_bv_sdiv);
     binary(as<BVUremHandler>, "bvurem", &TermManager::make_bv_urem);

@@ -75,6 +75,10 @@ TEST(HandlerSemantics, ExpansionsAgreeWithZ3)
         {"(bvsgt u w)", "true"},
         {"((_ repeat 3) u)", "true"},
         {"(bvcomp u w)", "true"},
+        // left-associative operators of more than two arguments
+        {"(bvadd u w u)", "true"},
+        {"(bvmul u w (bvnot u) w)", "true"},
+        {"(bvxor u w w)", "true"},
         {"(xor p q s)", "true"},
         {"(=> p q s)", "true"},
         {"(distinct x y 3)", "true"},

@@ -342,7 +342,6 @@ void LaSolverInterface::retract_atom(const Term *atom)
     }
     if (tm_->is_equality(atom->get_symbol())) {
         split_queue.erase(atom);
-        halves_before_push.erase(atom);
         filtered_negations.erase(atom);
         eq_pairs.erase(ordered(atom->get_arg(0), atom->get_arg(1)));
     }

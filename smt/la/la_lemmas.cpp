@@ -57,7 +57,6 @@ TheoryLemmaInfo LaSolverInterface::get_next_lemma(std::vector<TLit> &out)
     }
     if (split_queue.empty()) return info; // asked without a lemma: an empty clause record
     const Term *e = split_queue.pop();
-    halves_before_push.erase(e);
     ++num_split;
     // Handed out, the split waits no longer, whichever way it was queued. A
     // pop that drops the lemma queues it again at once and, when the split
@@ -110,12 +109,8 @@ void LaSolverInterface::atoms_before_push(std::vector<TLit> &lits, std::vector<T
     for (const Term *e : split_queue.terms()) {
         // a split left queued by a check that ended before handing it out
         // has its halves from an earlier point already
-        auto made = halves_before_push.find(e);
-        if (made != halves_before_push.end() && mapper.is_mapped_atom(made->second.first) &&
-            mapper.is_mapped_atom(made->second.second))
-            continue;
         const auto [a, b] = split_halves(e);
-        halves_before_push[e] = {a, b};
+        if (mapper.is_mapped_atom(a) && mapper.is_mapped_atom(b)) continue;
         const TheoryLemmaInfo info = split_info(e);
         lits.push_back(make_tlit(a, true));
         lits.push_back(make_tlit(b, true));

@@ -146,23 +146,30 @@ const LaSolverInterface::LeafForm &LaSolverInterface::leaf_form(const Term *t)
     while (!work.empty()) {
         auto [u, k] = std::move(work.back());
         work.pop_back();
-        const Symbol *s = u->get_symbol();
+        const SymbolTag tag = tm_->symbol_tag(u->get_symbol());
         Number n;
-        if (tm_->get_number(s, &n)) {
+        if (tm_->get_number(u->get_symbol(), &n)) {
             form.constant += k * n;
-        } else if (s == tm_->get_rat_plus_symbol() || s == tm_->get_int_plus_symbol()) {
+        } else if (tag == SymbolTag::PLUS) {
             for (uint64_t i = 0; i < u->get_arity(); ++i) work.push_back({u->get_arg(i), k});
-        } else if ((s == tm_->get_rat_times_symbol() || s == tm_->get_int_times_symbol()) && u->get_arity() == 2 &&
-                   tm_->get_number(u->get_arg(0)->get_symbol(), &n)) {
-            work.push_back({u->get_arg(1), n * k});
-        } else if ((s == tm_->get_rat_times_symbol() || s == tm_->get_int_times_symbol()) && u->get_arity() == 2 &&
-                   tm_->get_number(u->get_arg(1)->get_symbol(), &n)) {
-            work.push_back({u->get_arg(0), n * k});
+        } else if (const int factor = numeral_factor(u, n); factor >= 0) {
+            work.push_back({u->get_arg(uint64_t(1 - factor)), n * k});
         } else {
+            // a variable, an alien term or a non-linear product
             form.leaves.push_back({u, k});
         }
     }
     return form;
+}
+
+// Which argument (0 or 1) of a product of two is the numeral, its value in
+// n; -1 when u is no such product.
+int LaSolverInterface::numeral_factor(const Term *u, Number &n) const
+{
+    if (tm_->symbol_tag(u->get_symbol()) != SymbolTag::TIMES || u->get_arity() != 2) return -1;
+    for (int i = 0; i < 2; ++i)
+        if (tm_->get_number(u->get_arg(uint64_t(i))->get_symbol(), &n)) return i;
+    return -1;
 }
 
 bool LaSolverInterface::add_leaf_form(const Term *t, const Number &k, la::LinearCombination &lc, Number &constant)

@@ -148,6 +148,7 @@ private:
     // Adds k * t to lc and constant over the variables of t's leaves; false
     // when a leaf has no variable here.
     bool add_leaf_form(const Term *t, const Number &k, la::LinearCombination &lc, Number &constant);
+    int numeral_factor(const Term *u, Number &n) const;
     void for_each_leaf(const Term *t, const std::function<void(const Term *)> &f) const;
     bool is_split_equality(const Term *atom) const;
     TermPair ordered(const Term *a, const Term *b) const;
@@ -169,8 +170,6 @@ private:
     // written; those not mapped yet become the split's own atoms.
     std::pair<const Term *, const Term *> split_halves(const Term *eq);
     static TheoryLemmaInfo split_info(const Term *eq);
-    // the halves atoms_before_push made for the splits still queued
-    std::unordered_map<const Term *, std::pair<const Term *, const Term *>> halves_before_push;
     // Queues, for each equality from another theory that the conflict of
     // constraints ids cites beside a bound of an atom on one of its sides,
     // the lemma that carries the bound to the other side.

@@ -10,24 +10,27 @@ bool Solver::try_range_implications(int32_t x)
 {
     const LinearCombination *row = tableau.row(x);
     if (!row) return true;
+    if (logger && std::all_of(row->terms.begin(), row->terms.end(), [x](const auto &t) { return t.var == x; })) {
+        logger->section("LA") << set_level(2) << "LA - row without parametric terms, read as x" << x
+                              << " = 0: " << print_linear_combination(*row, true) << LogEndl{};
+    }
+    // The range only serves constraints on x still open; the sums below
+    // cost a product per term, and most basic variables of a check have
+    // none (the rows of slacks whose atoms are all assigned).
+    if (!may_have_open(x)) return true;
     DeltaValue cur_u, cur_l;
-    bool any = false;
     for (const auto &t : row->terms) {
         if (t.var == x) continue;
-        any = true;
         const BoundEntry &b = stack(t.var).back();
         const DeltaValue &ly = b.lower, &uy = b.upper;
         if (t.coeff.sign() < 0) {
-            if (!cur_u.is_infinite()) cur_u += ly * t.coeff;
-            if (!cur_l.is_infinite()) cur_l += uy * t.coeff;
+            cur_u.add_product(ly, t.coeff);
+            cur_l.add_product(uy, t.coeff);
         } else {
-            if (!cur_u.is_infinite()) cur_u += uy * t.coeff;
-            if (!cur_l.is_infinite()) cur_l += ly * t.coeff;
+            cur_u.add_product(uy, t.coeff);
+            cur_l.add_product(ly, t.coeff);
         }
-    }
-    if (!any && logger) {
-        logger->section("LA") << set_level(2) << "LA - row without parametric terms, read as x" << x
-                              << " = 0: " << print_linear_combination(*row, true) << LogEndl{};
+        if (cur_l.is_infinite() && cur_u.is_infinite()) return true;
     }
     if (cur_l.is_infinite() && cur_u.is_infinite()) return true;
     // Infinities pass through products unchanged; put their signs right.
@@ -38,7 +41,6 @@ bool Solver::try_range_implications(int32_t x)
                << "\n";
     }
     const DeltaValue xl = lower_of(x), xu = upper_of(x);
-    if (constraints_of(x).empty()) return true;
     // the open constraints the range may decide, in the order they were told
     using Range = BoundIndex::Range;
     ask_open(LOWER, Range::AT_MOST, cur_l);

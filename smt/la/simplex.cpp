@@ -217,7 +217,7 @@ void Solver::bring_back(int32_t var)
     tableau.restore_eliminated(var, &restored);
     compute_row_values(*row, restored);
     // the value of a variable set aside is read from its row and kept
-    value_cache.clear();
+    clear_value_cache();
 }
 
 void Solver::set_aside_if_free(int32_t var)
@@ -593,6 +593,17 @@ bool Solver::has_open_bound(int32_t var)
     }
     auto open = [this, var](int32_t slot) { return open_at(var, slot); };
     return bound_index.any_open(var, LOWER, open) || bound_index.any_open(var, UPPER, open);
+}
+
+bool Solver::may_have_open(int32_t var)
+{
+    const std::vector<int32_t> &on_var = constraints_of(var);
+    if (on_var.size() > short_list) return true;
+    for (int32_t c : on_var) {
+        auto it = constraints.find(c);
+        if (it != constraints.end() && open_flags(it->second.flags)) return true;
+    }
+    return false;
 }
 
 void Solver::try_trivial_implications(int32_t id, const ConstraintRecord &rec, bool lower_half)

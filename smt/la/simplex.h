@@ -216,7 +216,13 @@ public:
     bool phase_value(int32_t var, DeltaValue &out) const;
     bool values_equal(int32_t x, int32_t y);
     bool get_value_floor(int32_t var, Number &out);
-    void clear_value_cache() { value_cache.clear(); }
+    // Clearing an unordered map zeroes its whole bucket array even when it
+    // holds nothing, and the array keeps the size it once grew to: a check
+    // that read no set-aside row paid for that on every call.
+    void clear_value_cache()
+    {
+        if (!value_cache.empty()) value_cache.clear();
+    }
     DeltaValue evaluate_row(const LinearCombination &row, ValueVector &vals, bool skip_basic) const;
     bool has_delta_part(const LinearCombination &lc, ValueVector &vals) const;
     void adjust_model_for_disequalities(const std::vector<LinearCombination> &diseqs,
@@ -424,6 +430,9 @@ public:
     void collect_open(int32_t var, std::vector<int32_t> &out);
     // Whether an open bound (not an equality or disequality) is on var.
     bool has_open_bound(int32_t var);
+    // whether var has a constraint of any kind neither asserted nor implied;
+    // for a long list the answer is yes without looking
+    bool may_have_open(int32_t var);
     // Lists of at most this many constraints are walked, not looked up.
     size_t short_list = 32;
     std::vector<ImplicationRecord> implications;

@@ -141,8 +141,7 @@ int32_t Solver::select_leaving_var(ValueVector &vals, long n)
             selection_scratch.push_back(x);
             continue;
         }
-        const LinearCombination *row = tableau.row(x);
-        size_t len = row ? row->terms.size() : 0;
+        const size_t len = tableau.row_length(x);
         if (by_length) {
             const int cls = static_cast<int>(std::bit_width(len));
             shortest_class = std::min(shortest_class, cls);

@@ -22,8 +22,9 @@ families:
            even seeds) or just below it (unsat, odd seeds). Every assertion
            of a bound moves the implied ranges along the chain, and the
            walks for the open bounds of each term of every row touched are
-           a tenth of the run; the pivots fill the rows, so the run grows
-           fast past SIZE 2000 (QF_LRA)
+           a tenth of the run; the pivots fill the rows (a variable's row
+           comes to hold every link before it), so the tableau and the run
+           grow with the square of SIZE (QF_LRA)
 """
 import random
 import sys

@@ -32,7 +32,25 @@
 // violation first 21, and the median time over 30 runs fell from 4.3 s to
 // 1.7 s (at 31 rows, from 0.86 s to 0.20 s). Most of its checks need no
 // pivot, so the average over the recent checks could not tell.
+//
+// The largest violation is looked for among rows of comparable length. On a
+// chain of links x_(i+1) - x_i >= c_i with a row over three of its variables
+// every fourth link, asserted at once, it walked the chain: each pivot moves
+// the next link furthest out and substitutes the pivoted row into it, one
+// term longer, so the check laid down x_k over x_0 and every link before it,
+// row after row. The three-variable rows were pivoted on the way at bounds
+// the links imply with room to spare, and repairing each of them later
+// brought a link's slack back into every one of those long rows: a quarter
+// of the links, each rewriting thousands of rows of thousands of terms, 70%
+// of the run in the rewrites. Looking only among rows at most about four
+// times as long as the shortest violated one, the short links are repaired
+// first and the chain is joined piece by piece, as the short rows first would
+// join it (5,000 links: from 70 s to 2.8 s, z3 4.5 s). Rows of up to 255 terms
+// all count, so that tableaux of rows of the usual lengths search as before
+// (a MIPLIB relaxation's rows have up to 119 terms); wide tableaux take any
+// row, the long cost row included.
 #include <algorithm>
+#include <bit>
 
 #include "smt/la/simplex.h"
 
@@ -97,6 +115,13 @@ int32_t Solver::select_leaving_var(ValueVector &vals, long n)
     const bool furthest = n > short_rows_first_iterations || wide_real_tableau() ||
                           (!integer_vars && recent_pivots >= furthest_first_recent_pivots &&
                            tableau.row_count() >= furthest_first_rows);
+    // The largest violation is looked for among the rows of the two
+    // shortest length classes of the violated rows and every row of up to
+    // furthest_any_length terms (wide tableaux take any row, see above).
+    const bool by_length = furthest && !bland && !wide_real_tableau();
+    const int floor_class = static_cast<int>(std::bit_width(furthest_any_length));
+    int shortest_class = INT32_MAX, top_class = -1;
+    long order = 0;
     selection_scratch.clear();
     int32_t best = -1;
     size_t best_len = 0;
@@ -116,6 +141,23 @@ int32_t Solver::select_leaving_var(ValueVector &vals, long n)
             selection_scratch.push_back(x);
             continue;
         }
+        const size_t len = tableau.row_length(x);
+        if (by_length) {
+            const int cls = static_cast<int>(std::bit_width(len));
+            shortest_class = std::min(shortest_class, cls);
+            ++order;
+            // a row outside the window as it stands costs no subtraction
+            if (cls > std::max(shortest_class + 1, floor_class)) continue;
+            FurthestCandidate &slot = furthest_by_class[static_cast<size_t>(cls)];
+            DeltaValue violation = below ? b.lower - val : val - b.upper;
+            if (slot.var < 0 || violation > slot.violation) {
+                slot.var = x;
+                slot.order = order;
+                slot.violation = std::move(violation);
+            }
+            top_class = std::max(top_class, cls);
+            continue;
+        }
         DeltaValue violation = below ? b.lower - val : val - b.upper;
         if (furthest) {
             if (best < 0 || violation > best_violation) {
@@ -124,8 +166,6 @@ int32_t Solver::select_leaving_var(ValueVector &vals, long n)
             }
             continue;
         }
-        const LinearCombination *row = tableau.row(x);
-        size_t len = row ? row->terms.size() : 0;
         if (best < 0 || len < best_len || (len == best_len && violation < best_violation)) {
             best = x;
             best_len = len;
@@ -133,6 +173,21 @@ int32_t Solver::select_leaving_var(ValueVector &vals, long n)
         }
     }
     if (!selection_scratch.empty()) violated.erase_sorted(selection_scratch);
+    if (by_length && top_class >= 0) {
+        // the largest violation of the window, the first one scanned on ties
+        const int last = std::min(top_class, std::max(shortest_class + 1, floor_class));
+        const FurthestCandidate *pick = nullptr;
+        for (int cls = 0; cls <= top_class; ++cls) {
+            FurthestCandidate &c = furthest_by_class[static_cast<size_t>(cls)];
+            if (c.var < 0) continue;
+            if (cls <= last && (!pick || c.violation > pick->violation ||
+                                (c.violation == pick->violation && c.order < pick->order))) {
+                pick = &c;
+            }
+        }
+        best = pick->var;
+        for (int cls = 0; cls <= top_class; ++cls) furthest_by_class[static_cast<size_t>(cls)].var = -1;
+    }
     return best;
 }
 

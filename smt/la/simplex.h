@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -327,6 +328,10 @@ public:
     // average, every iteration picks the largest violation.
     static constexpr size_t furthest_first_rows = 100;
     static constexpr double furthest_first_recent_pivots = 2.0;
+    // Rows of up to this many terms are all candidates of the largest
+    // violation; a longer one only while it is at most about four times as
+    // long as the shortest violated row (see pivoting.cpp).
+    static constexpr size_t furthest_any_length = 255;
     // Tableaux over the reals with at least furthest_first_rows_wide rows and
     // furthest_first_width times as many non-basic columns as rows pick the
     // largest violation from the first iteration of every check, whatever
@@ -477,6 +482,15 @@ public:
     std::unordered_map<int32_t, DeltaValue> value_cache;
     TerminationTest *termination_test = nullptr;
     std::vector<int32_t> selection_scratch;
+    // Per class of row length (the bit width of the term count): the
+    // largest violation of a leaving-variable scan among the rows of that
+    // class, with its place in the scan.
+    struct FurthestCandidate {
+        int32_t var = -1;
+        long order = 0;
+        DeltaValue violation;
+    };
+    std::array<FurthestCandidate, 8 * sizeof(size_t) + 1> furthest_by_class;
     std::vector<int32_t> column_scratch;
     std::vector<int32_t> merge_scratch;
     // Where notes on unusual states go (section "LA"); may be null.

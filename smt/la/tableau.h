@@ -82,6 +82,10 @@ public:
         return v >= 0 && static_cast<size_t>(v) < is_basic_.size() && is_basic_[static_cast<size_t>(v)];
     }
     LinearCombination *row(int32_t b) const { return is_basic(b) ? rows_[static_cast<size_t>(b)] : nullptr; }
+    // The number of terms of b's row (0 when b is not basic), read from the
+    // row's column positions, which are kept beside the rows: a scan over
+    // many rows' lengths reads one array instead of every row.
+    size_t row_length(int32_t b) const { return is_basic(b) ? slots_[static_cast<size_t>(b)].size() : 0; }
     // The live rows of x's column (empty when x has none).
     const Column *column(int32_t x) const
     {

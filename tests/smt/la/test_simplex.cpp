@@ -376,6 +376,97 @@ TEST(SimplexCore, LargeRealTableauConflictIsTheShortestFailingRow)
     h.judge(ok, asserted, "two failing rows");
 }
 
+// The largest violation first (a large real tableau whose recent checks
+// pivoted much) is looked for among the rows of up to 255 terms and those at
+// most about four times as long as the shortest violated row; a wide tableau
+// takes any row. Every variable lies in [0, 1] at 0; a long row over the
+// first variables must reach 5 and a short row over the others must reach 1
+// (the smaller violation); filler rows over neighbouring pairs of the long
+// row's variables hold and set the tableau's height. Which of the two rows
+// left the basis first is read at the check's second iteration; the answer
+// and its model are judged by z3.
+TEST(SimplexCore, LargestViolationAmongRowsOfComparableLength)
+{
+    if (!la_test::have_tool("z3")) GTEST_SKIP() << "z3 not installed";
+    struct Case {
+        const char *name;
+        int long_len, short_len, fillers;
+        bool long_first;
+    };
+    const Case cases[] = {
+        {"both short", 100, 2, 120, true},
+        {"long against short", 300, 2, 100, false},
+        {"long against half as long", 520, 300, 250, true},
+        {"long against a fifth as long", 1300, 256, 450, false},
+        {"wide", 1300, 2, 100, true},
+    };
+    for (const Case &c : cases) {
+        const int n = c.long_len + c.short_len;
+        Harness h(n, false);
+        std::vector<int> first;
+        for (int v = 1; v <= n; ++v) {
+            for (int op : {4, 1}) {
+                const int id = static_cast<int>(h.cs.size()) + 1;
+                h.cs.push_back(lin({{v, Number(1)}}, op, Number(op == 4 ? 0 : 1)));
+                if (op == 4) {
+                    h.core.tell_lower_bound(id, v, DeltaValue::make(Number(0), 0));
+                } else {
+                    h.core.tell_upper_bound(id, v, DeltaValue::make(Number(1), 0));
+                }
+                first.push_back(id);
+            }
+        }
+        for (int i = 0; i < c.fillers; ++i) {
+            const int a = 1 + i % c.long_len, b = 1 + (i + 1) % c.long_len;
+            first.push_back(h.add(lin({{a, Number(1)}, {b, Number(1 + i / c.long_len)}}, 1, Number(5))));
+        }
+        Lin long_row, short_row;
+        for (int v = 1; v <= c.long_len; ++v) long_row.terms.push_back({v, Number(1)});
+        for (int v = c.long_len + 1; v <= n; ++v) short_row.terms.push_back({v, Number(1)});
+        long_row.op = short_row.op = 4;
+        long_row.b = Number(5);
+        short_row.b = Number(1);
+        const int long_id = h.add(long_row), short_id = h.add(short_row);
+        std::vector<const Lin *> asserted;
+        for (int id : first) {
+            ASSERT_TRUE(h.core.assert_constraint(id)) << c.name;
+            asserted.push_back(&h.cs[static_cast<size_t>(id - 1)]);
+        }
+        ASSERT_TRUE(h.core.solve(false)) << c.name;
+        ASSERT_GE(h.core.tableau.row_count(), Solver::furthest_first_rows) << c.name;
+        EXPECT_EQ(h.core.wide_real_tableau(), std::string(c.name) == "wide") << c.name;
+        h.core.recent_pivots = 1e30;
+        for (int id : {long_id, short_id}) {
+            ASSERT_TRUE(h.core.assert_constraint(id)) << c.name;
+            asserted.push_back(&h.cs[static_cast<size_t>(id - 1)]);
+        }
+        // slack n + id, as the harness makes them
+        struct FirstLeaving : TerminationTest {
+            Solver *core;
+            int32_t long_slack, short_slack;
+            int calls = 0;
+            int32_t left = 0;
+            bool stop_requested() override
+            {
+                if (++calls == 2) {
+                    if (!core->tableau.is_basic(long_slack)) left = long_slack;
+                    if (!core->tableau.is_basic(short_slack)) left = short_slack;
+                }
+                return false;
+            }
+        } probe;
+        probe.core = &h.core;
+        probe.long_slack = n + long_id;
+        probe.short_slack = n + short_id;
+        h.core.termination_test = &probe;
+        const bool ok = h.core.solve(false);
+        h.core.termination_test = nullptr;
+        EXPECT_EQ(probe.left, c.long_first ? probe.long_slack : probe.short_slack) << c.name;
+        h.judge(ok, asserted, c.name);
+        if (HasFatalFailure()) return;
+    }
+}
+
 // A fixed-charge supply system: depots that deliver to customers only when
 // open (the fixed cost then paid, the deliveries under a capacity; closed,
 // no cost and nothing delivered), every demand met, the total cost under a

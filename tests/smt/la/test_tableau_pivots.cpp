@@ -88,6 +88,8 @@ public:
             const LinearCombination *row = t.row(b);
             ASSERT_NE(row, nullptr) << where;
             ASSERT_EQ(row->solved_var(), b) << where;
+            // the choice rules read a row's length without reading the row
+            EXPECT_EQ(t.row_length(b), row->terms.size()) << where << " row " << b;
             mpq_class sum = 0;
             bool own = false;
             for (size_t i = 0; i < row->terms.size(); ++i) {
@@ -114,6 +116,7 @@ public:
         }
         size_t columns = 0;
         for (int32_t v = 1; v < var_limit; ++v) {
+            if (!t.is_basic(v)) EXPECT_EQ(t.row_length(v), 0u) << where << ": x" << v << " is not basic";
             const Tableau::Column *c = t.column(v);
             auto it = want_cols.find(v);
             if (it == want_cols.end()) {

@@ -168,6 +168,11 @@ void Environment::ensure_constraint_encoder()
     constraint_encoder_ = std::make_unique<ConstraintEncoder>(*term_manager_, options,
                                                               config_.preprocessor.ite_minimization_call_limit);
     constraint_encoder_->set_termination_test(termination_test_);
+    // (the checker is made after the first encoder, and lives longer)
+    if (config_.theory.ite_definition_filtering)
+        constraint_encoder_->set_ite_definition_sink([this](const Term *e) {
+            if (polarity_checker_) polarity_checker_->mark_ite_definition(e);
+        });
     // a new encoder comes after a pop or a rebuild, which took the
     // definitions of the assumed atoms with them
     defined_assumptions_.clear();

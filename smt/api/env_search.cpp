@@ -133,7 +133,10 @@ void Environment::convert_at_level(const Term *g)
 {
     // the search holds these clauses as it holds the formulas: the polarity
     // filters must know the signs of their atoms
-    if (polarity_filters_on(config_.theory)) polarity_checker_->add_formula(g);
+    if (polarity_filters_on(config_.theory))
+        polarity_checker_->add_formula(g);
+    else if (config_.theory.ite_definition_filtering)
+        polarity_checker_->add_ite_definitions_of(g);
     if (config_.shallow_incrementality && !bt_labels_.empty()) g = term_manager_->make_or(bt_labels_.back(), g);
     cnf_generator_->convert(g);
 }
@@ -250,7 +253,7 @@ int Environment::solve_with_assumptions(const std::vector<uintptr_t> &assumption
             // an assumption is decided above level 0, where the polarity
             // filters act: its sign must be one they let through (an atom
             // of no formula is never filtered, and stays unrecorded)
-            if (polarity_filters_on(config_.theory)) polarity_checker_->add_literal_if_recorded(t, a & 1);
+            if (records_signs(config_.theory, *polarity_checker_, t)) polarity_checker_->add_literal_if_recorded(t, a & 1);
             lits.push_back(dpll::mk_lit(v, a & 1));
             dpll_->set_frozen(v, true);
         }

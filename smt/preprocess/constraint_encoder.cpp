@@ -36,6 +36,11 @@ void ConstraintEncoder::set_termination_test(TerminationTest *test)
     ite_encoder_->set_termination_test(test);
 }
 
+void ConstraintEncoder::set_ite_definition_sink(std::function<void(const Term *)> sink)
+{
+    ite_encoder_->set_definition_sink(std::move(sink));
+}
+
 // Every distinct subterm is offered to the encoder of its tag once, before
 // its arguments; the arguments of encoded terms are walked too.
 bool ConstraintEncoder::enter(const Term *t)

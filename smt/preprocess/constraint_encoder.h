@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -57,6 +58,8 @@ public:
     ConstraintEncoder &operator=(const ConstraintEncoder &) = delete;
 
     void set_termination_test(TerminationTest *test);
+    // Receives each equality that defines a term if-then-else by its branches.
+    void set_ite_definition_sink(std::function<void(const Term *)> sink);
     // The encoded formula with its side constraints conjoined.
     const Term *encode(const Term *f);
     // The encoded formula alone; `out` receives the side constraints.

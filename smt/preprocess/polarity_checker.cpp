@@ -9,6 +9,11 @@ namespace drev {
 
 bool polarity_filters_on(const TheoryConfig &c) { return c.pure_literal_filtering || c.la.pure_equality_filtering; }
 
+bool records_signs(const TheoryConfig &c, const PolarityChecker &checker, const Term *atom)
+{
+    return polarity_filters_on(c) || (c.ite_definition_filtering && checker.is_ite_definition(atom));
+}
+
 PolarityChecker::PolarityChecker(TermManager *tm) : tm_(tm) {}
 
 void PolarityChecker::push()
@@ -89,6 +94,30 @@ void PolarityChecker::add_formula(const Term *f)
         }
     }
     if (stack_.capacity() > 4096) std::vector<Work>().swap(stack_);
+}
+
+void PolarityChecker::mark_ite_definition(const Term *atom)
+{
+    const uint64_t id = atom->get_id();
+    if (id >= definitions_.size()) definitions_.resize(std::max<uint64_t>(2 * definitions_.size(), id + 1), false);
+    definitions_[id] = true;
+}
+
+void PolarityChecker::add_ite_definitions_of(const Term *f)
+{
+    if (definitions_.empty()) return;
+    std::vector<const Term *> stack{f};
+    TermSet seen;
+    while (!stack.empty()) {
+        const Term *t = stack.back();
+        stack.pop_back();
+        if (!seen.insert(t).second) continue;
+        if (is_ite_definition(t)) {
+            add_literal_if_recorded(t, false);
+            add_literal_if_recorded(t, true);
+        }
+        for (uint64_t i = 0; i < t->get_arity(); ++i) stack.push_back(t->get_arg(i));
+    }
 }
 
 int32_t PolarityChecker::get_polarity(const Term *t) const

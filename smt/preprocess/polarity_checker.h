@@ -14,6 +14,7 @@ namespace drev {
 
 class TermManager;
 struct TheoryConfig;
+class PolarityChecker;
 
 // Either polarity filter is on. Only then do the signs that lemmas,
 // assumptions, the clauses made at a check and the interface equalities give
@@ -22,6 +23,12 @@ struct TheoryConfig;
 // extensionality by polarity, the arithmetic solver's deferred splits) keep
 // to the signs of the formulas, as they did before the filters acted.
 bool polarity_filters_on(const TheoryConfig &c);
+
+// Whether the signs that lemmas, assumptions and the clauses made at a check
+// give `atom` must join the polarity checker: with a polarity filter on,
+// every atom's; otherwise those of the if-then-else definitions, which the
+// filter of their negations covers.
+bool records_signs(const TheoryConfig &c, const PolarityChecker &checker, const Term *atom);
 
 class PolarityChecker {
 public:
@@ -40,6 +47,20 @@ public:
     void pop();
     // Records `f` as occurring positively, and its Boolean structure below.
     void add_formula(const Term *f);
+    // The equalities t = x and t = y of the two implications that define a
+    // term if-then-else t (c -> t = x, not c -> t = y), as the term manager
+    // made them (an arithmetic one is normalised: (= (+ (f a) (* -1 t)) -1)).
+    // Kept as long as the checker: a mark only says which atoms the filter
+    // of negated definitions looks at, their polarity whether it may.
+    void mark_ite_definition(const Term *atom);
+    bool is_ite_definition(const Term *atom) const
+    {
+        return atom->get_id() < definitions_.size() && definitions_[atom->get_id()];
+    }
+    // Every if-then-else definition that `f` holds and some formula already
+    // holds is recorded with both signs (the filter of their negations then
+    // leaves them alone), whatever the sign `f` holds it with.
+    void add_ite_definitions_of(const Term *f);
     // Merges one polarity into an atom's entry; nothing below it is visited.
     void add_literal(const Term *atom, bool negated);
     // The same for an atom that some formula holds; an atom of no formula
@@ -78,6 +99,7 @@ private:
     std::vector<TrailEntry> trail_;
     uint64_t levels_ = 0;
     std::vector<Work> stack_;
+    std::vector<bool> definitions_;
 };
 
 } // namespace drev

@@ -19,8 +19,13 @@ TermIteEncoder::~TermIteEncoder() = default;
 bool TermIteEncoder::encode(TermManager &tm, const Term *t, std::vector<const Term *> &out)
 {
     const Term *c = t->get_arg(0);
-    out.push_back(tm.make_or(tm.make_not(c), tm.make_equal(t, t->get_arg(1))));
-    out.push_back(tm.make_or(c, tm.make_equal(t, t->get_arg(2))));
+    const Term *then_eq = tm.make_equal(t, t->get_arg(1)), *else_eq = tm.make_equal(t, t->get_arg(2));
+    if (definition_sink_) {
+        definition_sink_(then_eq);
+        definition_sink_(else_eq);
+    }
+    out.push_back(tm.make_or(tm.make_not(c), then_eq));
+    out.push_back(tm.make_or(c, else_eq));
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "smt/preprocess/constraint_encoder.h"
@@ -22,6 +23,8 @@ public:
     bool encode(TermManager &tm, const Term *t, std::vector<const Term *> &out) override;
 
     void set_termination_test(TerminationTest *test) { termination_test_ = test; }
+    // Receives each defining equality the encoding makes.
+    void set_definition_sink(std::function<void(const Term *)> sink) { definition_sink_ = std::move(sink); }
     // Minimisation and simplification, as switched on at construction.
     const Term *simplify(const Term *f);
 
@@ -59,6 +62,7 @@ private:
 
     TermManager &tm_;
     TerminationTest *termination_test_ = nullptr;
+    std::function<void(const Term *)> definition_sink_;
     bool ite_minimization_;
     int64_t call_limit_;
     uint64_t call_count_ = 0;

@@ -846,7 +846,7 @@ int TheoryManager::generate_interface_equalities(bool &new_eqs)
 
 void TheoryManager::record_both_signs(const Term *e)
 {
-    if (!polarity_ || !polarity_filters_on(config_)) return;
+    if (!polarity_ || !records_signs(config_, *polarity_, e)) return;
     polarity_->add_literal(e, false);
     polarity_->add_literal(e, true);
 }
@@ -858,12 +858,10 @@ void TheoryManager::record_both_signs(const Term *e)
 // as a ghost.
 bool TheoryManager::assignment_withheld(const Term *e, dpll::Lit p) const
 {
-    if (polarity_) {
-        const bool applies =
-            config_.pure_literal_filtering ||
-            (config_.la.pure_equality_filtering && tm_->is_subtype(e->get_arg(0)->get_type(), tm_->get_real_type()));
-        if (applies && polarity_excludes(e, dpll::sign(p))) return true;
-    }
+    if (polarity_withholds(e, dpll::sign(p))) return true;
+    if (polarity_ && config_.la.pure_equality_filtering &&
+        tm_->is_subtype(e->get_arg(0)->get_type(), tm_->get_real_type()) && polarity_excludes(e, dpll::sign(p)))
+        return true;
     return ghost_filtered(p);
 }
 

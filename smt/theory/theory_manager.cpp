@@ -301,11 +301,28 @@ bool TheoryManager::polarity_excludes(const Term *atom, bool negated) const
 // solvers' values when the search gives it the other: the formulas are
 // monotone in it, so a model of the literals the solvers heard satisfies
 // them whatever value it gives the atom.
+//
+// Without the pure-literal filter this still holds for the negation of an
+// if-then-else's defining equality t = x, held positively only: once its
+// condition has the other value, the definition's clause is satisfied and
+// the search, deciding the equality false, told the solvers t /= x, of no
+// use to any model. Two versions of a program of forty assignments over
+// functions: 131 thousand disequalities told, each one the functions keep
+// apart and arithmetic splits, and 4.0 s; 13 thousand and 0.39 s with the
+// filter. Only the definitions: the negations of other atoms the formulas
+// hold positively reach the solvers as before (filtering all of them lost
+// on the real files, on a problem of sequences without any ite among them).
+bool TheoryManager::polarity_withholds(const Term *atom, bool negated) const
+{
+    if (!polarity_ || !atom) return false;
+    if (config_.pure_literal_filtering) return polarity_excludes(atom, negated);
+    return negated && config_.ite_definition_filtering && polarity_->is_ite_definition(atom) &&
+           polarity_->get_polarity(atom) == 2;
+}
+
 bool TheoryManager::polarity_filtered(Lit p) const
 {
-    if (!config_.pure_literal_filtering || !polarity_) return false;
-    const Term *atom = dpll_->term_of_var(dpll::var(p));
-    return atom && polarity_excludes(atom, dpll::sign(p));
+    return polarity_withholds(dpll_->term_of_var(dpll::var(p)), dpll::sign(p));
 }
 
 void TheoryManager::assume_literal(Lit p, bool may_filter)
@@ -565,7 +582,7 @@ Lit TheoryManager::lemma_literal(TLit l, const TheoryLemmaInfo &info, int g)
     // unrecorded: taken for one that the formulas hold positively, a
     // write's index equality of a read-over-write lemma lost the
     // extensionality lemma its falsity needs (wrong sat).
-    if (polarity_ && polarity_filters_on(config_)) polarity_->add_literal_if_recorded(atom, tlit_negated(l));
+    if (polarity_ && records_signs(config_, *polarity_, atom)) polarity_->add_literal_if_recorded(atom, tlit_negated(l));
     generating_ = info.flags & 2;
     adding_lemma_ = true;
     int v = -1;

@@ -243,6 +243,7 @@ private:
     // ghost filter, or as a sign its atom never takes in the formulas.
     bool ghost_filtered(dpll::Lit p) const;
     bool polarity_filtered(dpll::Lit p) const;
+    bool polarity_withholds(const Term *atom, bool negated) const;
     // The formulas hold the atom only with the other sign.
     bool polarity_excludes(const Term *atom, bool negated) const;
     // The level to backtrack to so that the solvers hear the assignments

@@ -207,6 +207,10 @@ struct TheoryConfig {
     bool pairwise_interface_eq = true;
     bool eq_propagation = true;
     bool pure_literal_filtering = false;
+    // Set by no key: the negation of a term if-then-else's defining equality
+    // (t = x for a branch x of t) that the formulas hold positively only is
+    // kept from the solvers, whatever pure_literal_filtering says.
+    bool ite_definition_filtering = true;
     OwnerRef<Configuration> owner;
     EufConfig euf;
     LaConfig la;

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "theory_test_util.h"
 
@@ -36,16 +38,18 @@ std::string judged(const std::string &script, const std::string &opts)
     return out;
 }
 
-// The literals the manager kept from the theories in a run with the filter.
-int filtered_literals(const std::string &script, const std::string &dir)
+// The literals the manager kept from the theories in a run with the filter
+// (with no option: the filter of negated if-then-else definitions alone).
+int filtered_literals(const std::string &script, const std::string &dir, const char *filter = kPure)
 {
     // the reader's name of the command
     std::string text, out;
     run_program({"sed", "s/(check-sat-assuming /(check-sat-assumptions /", script}, &text);
     const std::string path = dir + "/filtered.smt2";
     std::ofstream(path) << text;
-    run_program({bin("smtlib-solve"), "-o", kPure, "-o", "verbosity=2", "-o", "debug.log_sections=TMANAGER", path},
-                &out);
+    std::vector<std::string> cmd{bin("smtlib-solve"), "-o", "verbosity=2", "-o", "debug.log_sections=TMANAGER", path};
+    if (filter) cmd.insert(cmd.begin() + 1, {"-o", filter});
+    run_program(cmd, &out);
     int n = 0;
     for (size_t at = out.find("filtering out "); at != std::string::npos; at = out.find("filtering out ", at + 1)) ++n;
     return n;
@@ -76,6 +80,26 @@ TEST(PolarityFilters, ScriptsKeepVerdictsAndModels)
         }
         // the filter is at work in every one of them
         EXPECT_GT(filtered_literals(path, tmp.path()), 0) << name;
+    }
+}
+
+// At the default settings the negation of a term if-then-else's defining
+// equality (c -> t = x) is kept from the theories while the formulas hold
+// the equality positively only. The scripts give the same equalities the
+// other sign in later frames and through assumptions, over the equality
+// solver's and arithmetic's terms; every answer is z3's and every model
+// satisfies the assertions in force (a filter that ignored the signs answered
+// unsat where z3 finds sat, and left no model).
+TEST(PolarityFilters, IteDefinitionsKeepVerdictsAndModels)
+{
+    const auto tmp = temp_dir();
+    for (const char *name : {"ite_definitions_assumed.smt2", "ite_definitions_later_frame.smt2"}) {
+        const std::string path = source("tests/smt/theory/polarity_scripts/") + name;
+        for (const char *opts : {"", kPure}) {
+            const std::string out = judged(path, opts);
+            EXPECT_NE(out.find("no failure"), std::string::npos) << name << " [" << opts << "]\n" << out;
+        }
+        EXPECT_GT(filtered_literals(path, tmp.path(), nullptr), 0) << name;
     }
 }
 

@@ -200,7 +200,21 @@ bool Solver::do_check_disequalities()
     return result;
 }
 
-void Solver::build_model(const std::vector<LinearCombination> &diseqs)
+// The value of a sum: lc plus its constant, a variable without a value
+// taken as 0 (as the adaptor hands such a variable out).
+DeltaValue Solver::sum_value(const LinearCombination &lc)
+{
+    Number r = lc.constant() ? *lc.constant() : Number(0), d;
+    for (const auto &t : lc.terms) {
+        DeltaValue v;
+        if (!get_value(t.var, v)) continue;
+        r += t.coeff * v.real();
+        d += t.coeff * v.delta();
+    }
+    return DeltaValue::make(r, d);
+}
+
+void Solver::build_model(const std::vector<LinearCombination> &diseqs, const std::vector<LinearCombination> &sums)
 {
     model.clear();
     selection_scratch.clear();
@@ -217,7 +231,7 @@ void Solver::build_model(const std::vector<LinearCombination> &diseqs)
     Number delta(1);
     {
         PopTemporaries guard{*this};
-        adjust_model_for_disequalities(diseqs, selection_scratch);
+        adjust_model_for_disequalities(diseqs, sums, selection_scratch);
         bool have = false;
         for (size_t i = 0; i < bounds.size(); ++i) {
             if (bounds[i].empty()) continue;
@@ -247,6 +261,12 @@ void Solver::build_model(const std::vector<LinearCombination> &diseqs)
         DeltaValue v;
         if (get_value(x, v)) groups[v].push_back(x);
     }
+    // one sum for each value that no variable has
+    std::map<DeltaValue, size_t, DeltaLess> sum_groups;
+    for (size_t i = 0; i < sums.size(); ++i) {
+        const DeltaValue v = sum_value(sums[i]);
+        if (!groups.count(v)) sum_groups.emplace(v, i);
+    }
     const long limit = std::max<long>(100, static_cast<long>(slots));
     for (long counter = 0;;) {
         for (size_t i = 0; i < slots; ++i) {
@@ -273,6 +293,17 @@ void Solver::build_model(const std::vector<LinearCombination> &diseqs)
             if (!val.delta().is_zero() &&
                 std::binary_search(interface_numerals.begin(), interface_numerals.end(), m))
                 collide = true;
+        }
+        for (const auto &[val, i] : sum_groups) {
+            Number m = sums[i].constant() ? *sums[i].constant() : Number(0);
+            for (const auto &t : sums[i].terms) {
+                auto it = model.find(t.var);
+                if (it != model.end()) m += t.coeff * it->second;
+            }
+            if (!val.delta().is_zero() &&
+                std::binary_search(interface_numerals.begin(), interface_numerals.end(), m))
+                collide = true;
+            firsts.push_back(std::move(m));
         }
         std::sort(firsts.begin(), firsts.end());
         for (size_t i = 1; i < firsts.size() && !collide; ++i) collide = firsts[i - 1] == firsts[i];
@@ -351,11 +382,47 @@ bool Solver::get_value_floor(int32_t var, Number &out)
     return true;
 }
 
+// The bounds that keep the asserted disequalities move values: a promise
+// that held by an infinitesimal only must not come to hold with equality, nor
+// may a sum come to share its value with a term (another sum, an interface
+// variable) that was valued apart from it, since the combination asked about
+// neither.
 void Solver::adjust_model_for_disequalities(const std::vector<LinearCombination> &diseqs,
+                                            const std::vector<LinearCombination> &sums,
                                             std::vector<int32_t> &pushed_vars)
 {
+    if (disequalities.empty()) return;
     std::vector<bool> watch(diseqs.size());
     for (size_t i = 0; i < diseqs.size(); ++i) watch[i] = has_delta_part(diseqs[i], values);
+    // the values of the sums and of the interface variables before the move
+    std::vector<DeltaValue> before;
+    const std::vector<int32_t> shared = sums.empty() ? std::vector<int32_t>() : interface_vars.items();
+    auto value_now = [&](size_t i) {
+        if (i < sums.size()) return sum_value(sums[i]);
+        DeltaValue v;
+        if (!get_value(shared[i - sums.size()], v)) v = DeltaValue();
+        return v;
+    };
+    for (size_t i = 0; i < sums.size() + shared.size(); ++i) before.push_back(value_now(i));
+    // whether a sum now shares a value with a term valued apart from it
+    auto sums_met = [&] {
+        clear_value_cache();
+        // per value now: an earlier value of its terms, whether they all
+        // had it, whether one is a sum
+        struct Met {
+            DeltaValue first;
+            bool alike, sum;
+        };
+        std::map<DeltaValue, Met, DeltaLess> met;
+        for (size_t i = 0; i < before.size(); ++i) {
+            auto [it, fresh] = met.try_emplace(value_now(i), Met{before[i], true, false});
+            Met &m = it->second;
+            m.alike = m.alike && m.first == before[i];
+            m.sum = m.sum || i < sums.size();
+            if (m.sum && !m.alike) return true;
+        }
+        return false;
+    };
     DeltaValue eps = DeltaValue::make(Number(0), 1);
     uint64_t state = 42;
     for (int retries = 0;; ++retries) {
@@ -367,6 +434,7 @@ void Solver::adjust_model_for_disequalities(const std::vector<LinearCombination>
             const Number *c = diseqs[i].constant();
             if (sum.real() == (c ? *c : Number(0))) fail = true;
         }
+        if (!fail && !before.empty()) fail = sums_met();
         if (!fail) return;
         if (retries == 100) throw Exception("adjust_model_for_disequalities") << ": too many iterations";
         state = (state * 25214903917ULL + 11) & 0xfffdffffffffffffULL;

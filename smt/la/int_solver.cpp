@@ -399,38 +399,53 @@ void IntSolver::get_statistics(std::vector<std::pair<std::string, std::string>> 
 
 // In state 3 the model is the internal search's, on the private simplex,
 // with the one-sided variables fixed over it; otherwise the outer simplex's.
-void IntSolver::build_model(const std::vector<la::LinearCombination> &diseqs)
+void IntSolver::build_model(const std::vector<la::LinearCombination> &diseqs,
+                            const std::vector<la::LinearCombination> &sums)
 {
     if (integrality_state == 3 && inner) {
         // The one-sided values do not depend on the infinitesimal (every
         // variable they are computed from is integral), so the disequalities
-        // that the private simplex must keep apart take them as constants.
+        // and the sums that the private simplex must keep apart take them as
+        // constants.
         fix_one_sided_values();
         if (model_values.empty()) {
-            inner->simplex.build_model(diseqs);
+            inner->simplex.build_model(diseqs, sums);
             return;
         }
-        std::vector<la::LinearCombination> rest;
-        for (const la::LinearCombination &d : diseqs) {
+        // d with the fixed values put in, as lc plus (sign) c
+        auto fixed = [&](const la::LinearCombination &d, int sign, Number &c) {
             la::LinearCombination lc;
-            Number c = d.constant() ? *d.constant() : Number(0);
+            c = d.constant() ? *d.constant() : Number(0);
             for (const auto &t : d.terms) {
                 auto it = model_values.find(t.var);
                 if (it == model_values.end()) {
                     lc.add_term(t.var, t.coeff);
                 } else {
-                    c -= t.coeff * it->second;
+                    c -= Number(sign) * t.coeff * it->second;
                 }
             }
+            return lc;
+        };
+        std::vector<la::LinearCombination> rest, rest_sums;
+        Number c;
+        for (const la::LinearCombination &d : diseqs) {
+            la::LinearCombination lc = fixed(d, 1, c);
             // Apart already, whatever the infinitesimal is.
             if (lc.terms.empty()) continue;
             if (!c.is_zero()) lc.add_to_constant(c);
             rest.push_back(std::move(lc));
         }
-        inner->simplex.build_model(rest);
+        // a sum of fixed values only stays, as a constant: the variables
+        // must keep apart from it
+        for (const la::LinearCombination &d : sums) {
+            la::LinearCombination lc = fixed(d, -1, c);
+            if (!c.is_zero()) lc.add_to_constant(c);
+            rest_sums.push_back(std::move(lc));
+        }
+        inner->simplex.build_model(rest, rest_sums);
         return;
     }
-    simplex->build_model(diseqs);
+    simplex->build_model(diseqs, sums);
 }
 
 void IntSolver::build_abstract_model(const std::unordered_set<const Term *> &interface_terms, bool outer)

@@ -121,7 +121,8 @@ public:
     Tribool substitution_check(const std::unordered_set<const Term *> &lemma_atoms, bool complete) override;
     bool branch_and_bound(std::unordered_set<const Term *> &lemma_atoms, itp::AtomClassifier *c) override;
     bool take_lemma(std::vector<const Term *> &out, bool &flag) override;
-    void build_model(const std::vector<la::LinearCombination> &diseqs) override;
+    void build_model(const std::vector<la::LinearCombination> &diseqs,
+                     const std::vector<la::LinearCombination> &sums) override;
     void build_abstract_model(const std::unordered_set<const Term *> &, bool outer) override;
     bool get_value(int32_t var, Number &out) override;
     bool get_delta_value(int32_t var, la::DeltaValue &out) override;

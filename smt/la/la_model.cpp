@@ -19,12 +19,31 @@ void LaSolverInterface::build_model()
     for (const Term *t : interface_terms)
         if (tm_->get_number(t->get_symbol(), &n)) numerals.push_back(n);
     std::sort(numerals.begin(), numerals.end());
+    // The sums keyed by their values (model_value_key): the combination asks
+    // about no pair of them valued apart, so the model keeps them apart.
+    std::vector<la::LinearCombination> sums;
+    for (const Term *t : interface_terms) {
+        la::LinearCombination lc;
+        if (keyed_sum_form(t, lc)) sums.push_back(std::move(lc));
+    }
     if (int_solver) {
-        int_solver->build_model(model_diseqs);
+        int_solver->build_model(model_diseqs, sums);
     } else {
-        simplex->build_model(model_diseqs);
+        simplex->build_model(model_diseqs, sums);
     }
     model_diseqs.clear();
+}
+
+// The linear form of a sum or product without a variable of its own whose
+// leaves all have one: the combination keys it by its value like a
+// variable's. The form's constant is its numeral part.
+bool LaSolverInterface::keyed_sum_form(const Term *t, la::LinearCombination &lc)
+{
+    if (!is_arith_type(t->get_type()) || is_numeral(t) || mapper.var_of_term(t, true) != 0) return false;
+    Number k;
+    if (!add_leaf_form(t, Number(1), lc, k)) return false;
+    if (!k.is_zero()) lc.add_to_constant(k);
+    return true;
 }
 
 const Term *LaSolverInterface::get_model_value(const Term *t)
@@ -184,8 +203,13 @@ bool LaSolverInterface::add_leaf_form(const Term *t, const Number &k, la::Linear
     return true;
 }
 
-// The value of a term with a variable, as model_values_equal compares it; a
-// term without one (a sum) is compared through its linear form, pair by pair.
+// The value of a term as model_values_equal compares it: a variable's, or
+// a sum's over the values of its leaves. A sum with a leaf unknown here may
+// take any value and is asked about with every partner. Keying the sums
+// spares the square of their number in questions at every complete check
+// (a few hundred offsets x + i of one variable made most of the run), and
+// the model keeps the sums of different keys apart (build_model), as it
+// keeps the variables.
 TheorySolver::ValueKey LaSolverInterface::model_value_key(const Term *t)
 {
     if (deferred) return {ValueKey::NEVER, 0};
@@ -199,7 +223,19 @@ TheorySolver::ValueKey LaSolverInterface::model_value_key(const Term *t)
     Number n;
     if (tm_->get_number(t->get_symbol(), &n)) return is_arith_type(t->get_type()) ? key(n, Number(0)) : ValueKey{ValueKey::NEVER, 0};
     const int32_t v = mapper.var_of_term(t, true);
-    if (v == 0) return {is_arith_type(t->get_type()) ? ValueKey::ASK : ValueKey::NEVER, 0};
+    if (v == 0) {
+        if (!is_arith_type(t->get_type())) return {ValueKey::NEVER, 0};
+        la::LinearCombination lc;
+        if (!keyed_sum_form(t, lc)) return {ValueKey::ASK, 0};
+        simplex->refresh_values();
+        Number r = lc.constant() ? *lc.constant() : Number(0), d;
+        for (const auto &term : lc.terms) {
+            const la::DeltaValue val = delta_value_of(term.var);
+            r += term.coeff * val.real();
+            d += term.coeff * val.delta();
+        }
+        return key(r, d);
+    }
     simplex->refresh_values();
     const la::DeltaValue val = delta_value_of(v);
     return key(val.real(), val.delta());

@@ -148,6 +148,7 @@ private:
     // Adds k * t to lc and constant over the variables of t's leaves; false
     // when a leaf has no variable here.
     bool add_leaf_form(const Term *t, const Number &k, la::LinearCombination &lc, Number &constant);
+    bool keyed_sum_form(const Term *t, la::LinearCombination &lc);
     int numeral_factor(const Term *u, Number &n) const;
     void for_each_leaf(const Term *t, const std::function<void(const Term *)> &f) const;
     bool is_split_equality(const Term *atom) const;

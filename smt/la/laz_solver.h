@@ -56,7 +56,10 @@ public:
     virtual bool branch_and_bound(std::unordered_set<const Term *> &lemma_atoms, itp::AtomClassifier *c) = 0;
     // Moves the next lemma (terms; (not a) for a negative literal) into lemma.
     virtual bool take_lemma(std::vector<const Term *> &lemma, bool &flag) = 0;
-    virtual void build_model(const std::vector<la::LinearCombination> &diseqs) = 0;
+    // The model, keeping the promised disequalities and the sums apart (as
+    // la::Solver::build_model).
+    virtual void build_model(const std::vector<la::LinearCombination> &diseqs,
+                             const std::vector<la::LinearCombination> &sums) = 0;
     // Separates the values handed out; those of the outer simplex only when
     // outer is set (the internal search's model is always separated).
     virtual void build_abstract_model(const std::unordered_set<const Term *> &interface_terms, bool outer) = 0;

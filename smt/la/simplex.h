@@ -199,8 +199,14 @@ public:
     // ---- full check, disequalities, models ----
     bool solve(bool skip_disequalities);
     bool do_check_disequalities();
-    void build_model(const std::vector<LinearCombination> &diseqs);
+    // The model: the infinitesimal takes a value at which the variables of
+    // different values stay apart, as do the promised disequalities (lc
+    // apart from its constant) and the sums (each the value of lc plus its
+    // constant) of different values, from one another and from the
+    // variables.
+    void build_model(const std::vector<LinearCombination> &diseqs, const std::vector<LinearCombination> &sums = {});
     bool get_model_value(int32_t var, Number &out) const;
+    DeltaValue sum_value(const LinearCombination &lc);
     bool get_value(int32_t var, DeltaValue &out);
     // The value the search holds for a variable of the tableau, or null
     // (an eliminated variable, or one the tableau has not seen).
@@ -227,7 +233,7 @@ public:
     DeltaValue evaluate_row(const LinearCombination &row, ValueVector &vals, bool skip_basic) const;
     bool has_delta_part(const LinearCombination &lc, ValueVector &vals) const;
     void adjust_model_for_disequalities(const std::vector<LinearCombination> &diseqs,
-                                        std::vector<int32_t> &pushed_vars);
+                                        const std::vector<LinearCombination> &sums, std::vector<int32_t> &pushed_vars);
     void search_disequality_bounds(std::vector<int32_t> &pushed_vars, const DeltaValue &eps);
     void separate_interface_values(TermManager *tm, LinearTermMapper *mapper);
     // The same over any solver: is_int names the variables that must stay integral.

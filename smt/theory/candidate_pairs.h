@@ -118,30 +118,34 @@ public:
                          G &&group, F &&f) const
     {
         if (first >= count || first >= batches_.size()) return;
-        // the positions of a tag in a list, ascending, and for each the
-        // entry after the end of the run of its group
-        struct TagList {
-            std::vector<uint32_t> at, run_end;
-        };
-        // the positions of a tag (or of the wildcards) in a list, ascending
+        // A list's tags as flat arrays, made again for every batch: the
+        // (tag, position) entries sorted (a tag's positions ascending), for
+        // each entry the entry after the end of the run of its group, and each
+        // term's own tags. Maps of vectors per tag and a vector per term
+        // made most of a walk's cost in allocations, with hundreds of final
+        // checks of a few hundred terms, each of a hundred batches.
         struct Index {
-            std::unordered_map<uint64_t, TagList> by_tag;
+            std::vector<std::pair<uint64_t, uint32_t>> entries;
+            std::vector<uint32_t> run_end;
             std::vector<uint32_t> wild;
             std::vector<uint8_t> is_wild;
-            std::vector<std::vector<uint64_t>> tags_of;
+            std::vector<uint32_t> tags_at; // term i's tags: tags[tags_at[i], tags_at[i + 1])
+            std::vector<uint64_t> tags;
             std::vector<const void *> group_of;
         };
         std::vector<uint64_t> scratch;
         auto index = [&](const std::vector<const Term *> &terms, std::vector<uint32_t> &keys, Index &ix) {
             keys.resize(terms.size());
-            ix.by_tag.clear();
+            ix.entries.clear();
             ix.wild.clear();
+            ix.tags.clear();
             ix.is_wild.assign(terms.size(), 0);
-            ix.tags_of.assign(terms.size(), {});
+            ix.tags_at.assign(terms.size() + 1, 0);
             ix.group_of.assign(terms.size(), nullptr);
             for (size_t i = 0; i < terms.size(); ++i) {
                 keys[i] = key(terms[i]);
                 scratch.clear();
+                ix.tags_at[i] = uint32_t(ix.tags.size());
                 if (tags(keys[i], scratch)) {
                     ix.is_wild[i] = 1;
                     ix.wild.push_back(uint32_t(i));
@@ -150,17 +154,20 @@ public:
                 ix.group_of[i] = group(keys[i]);
                 std::sort(scratch.begin(), scratch.end());
                 scratch.erase(std::unique(scratch.begin(), scratch.end()), scratch.end());
-                for (uint64_t g : scratch) ix.by_tag[g].at.push_back(uint32_t(i));
-                ix.tags_of[i] = scratch;
-            }
-            for (auto &e : ix.by_tag) {
-                TagList &l = e.second;
-                const size_t n = l.at.size();
-                l.run_end.resize(n);
-                for (size_t q = n; q-- > 0;) {
-                    const void *g = ix.group_of[l.at[q]];
-                    l.run_end[q] = q + 1 < n && g && ix.group_of[l.at[q + 1]] == g ? l.run_end[q + 1] : uint32_t(q + 1);
+                for (uint64_t g : scratch) {
+                    ix.entries.push_back({g, uint32_t(i)});
+                    ix.tags.push_back(g);
                 }
+            }
+            ix.tags_at[terms.size()] = uint32_t(ix.tags.size());
+            std::sort(ix.entries.begin(), ix.entries.end());
+            const size_t n = ix.entries.size();
+            ix.run_end.resize(n);
+            for (size_t q = n; q-- > 0;) {
+                const void *g = ix.group_of[ix.entries[q].second];
+                const bool runs_on = q + 1 < n && ix.entries[q + 1].first == ix.entries[q].first && g &&
+                                     ix.group_of[ix.entries[q + 1].second] == g;
+                ix.run_end[q] = runs_on ? ix.run_end[q + 1] : uint32_t(q + 1);
             }
         };
         // the positions after `from` (-1: all) that term k of `mine` may pair with
@@ -188,17 +195,21 @@ public:
                 }
             }
             const void *own = mine.group_of[k];
-            for (uint64_t g : mine.tags_of[k]) {
-                auto found = theirs.by_tag.find(g);
-                if (found == theirs.by_tag.end()) continue;
-                const TagList &l = found->second;
-                size_t q = size_t(std::upper_bound(l.at.begin(), l.at.end(), from) - l.at.begin());
-                if (q == l.at.size()) continue;
-                while (q < l.at.size()) {
-                    if (own && theirs.group_of[l.at[q]] == own) {
-                        q = l.run_end[q];
+            const uint32_t lowest = from < 0 ? 0u : uint32_t(from + 1);
+            for (uint32_t t = mine.tags_at[k]; t < mine.tags_at[k + 1]; ++t) {
+                const uint64_t g = mine.tags[t];
+                // the entries of tag g after position `from`
+                auto at = std::lower_bound(theirs.entries.begin(), theirs.entries.end(),
+                                           std::pair<uint64_t, uint32_t>{g, lowest});
+                size_t q = size_t(at - theirs.entries.begin());
+                if (q == theirs.entries.size() || theirs.entries[q].first != g) continue;
+                while (q < theirs.entries.size() && theirs.entries[q].first == g) {
+                    const uint32_t pos = theirs.entries[q].second;
+                    if (own && theirs.group_of[pos] == own) {
+                        q = theirs.run_end[q];
                     } else {
-                        partners.push_back(l.at[q++]);
+                        partners.push_back(pos);
+                        ++q;
                     }
                 }
                 merge();

@@ -598,13 +598,32 @@ void TheoryManager::for_each_asked_pair(const std::function<void(const Term *, c
     // With equality propagation a pair is asked about only when one of its
     // terms must be asked about with every partner or a solver keys both
     // alike (solvers_to_ask): the terms are tagged by their keys, and only
-    // the pairs that share a tag are walked.
+    // the pairs that share a tag are walked. When only pairs whose classes
+    // meet at an argument are given (argument_pair), a key is tagged once
+    // per argument position of the term's class (its own positions are
+    // among them; a term outside the e-graph has its own only), so that the
+    // terms of one value that meet at no argument are not walked: most
+    // terms valued alike were in different places (over the final checks of
+    // a script of arrays, 156,000 pairs of one value shared no position and
+    // 5 did).
+    const bool by_position = config_.pairwise_interface_eq;
     auto tags = [&](uint32_t slot, std::vector<uint64_t> &out) {
         const PairTerm &p = pair_terms_[slot];
         if (p.ask) return true;
+        const ArgPositions *positions = p.of_class ? p.of_class : p.own;
         for (uint32_t bits = p.keyed; bits; bits &= bits - 1) {
             const int i = std::countr_zero(bits);
-            out.push_back(p.keys[i] * 0x9E3779B97F4A7C15ull + uint64_t(i));
+            const uint64_t tag = p.keys[i] * 0x9E3779B97F4A7C15ull + uint64_t(i);
+            if (!by_position) {
+                out.push_back(tag);
+                continue;
+            }
+            if (!positions) continue;
+            for (const auto &e : *positions)
+                if (e.second >= 0)
+                    out.push_back((tag ^ (uint64_t(reinterpret_cast<uintptr_t>(e.first)) * 0xC2B2AE3D27D4EB4Full +
+                                          uint64_t(e.second))) *
+                                  0x9E3779B97F4A7C15ull);
         }
         return false;
     };

@@ -272,6 +272,39 @@ TEST(EnvironmentDifferential, RoundsOverABaseOfOffsetTermsAgreeWithZ3AndCvc5)
     check_cases(cases, la_test::have_tool("cvc5"));
 }
 
+// Sums that arithmetic values apart by an infinitesimal only, as arguments of
+// a function whose applications must differ: the combination asks about no
+// pair of terms valued apart, so the model must choose the infinitesimal so
+// that x + 1 meets neither y = 2, the numeral 2 nor y + 2 = 2 (with x > 0,
+// x = 1 made them one and gave f two values at one argument).
+TEST(EnvironmentDifferential, SumsValuedApartStayApartInTheModel)
+{
+    if (!la_test::have_tool("z3")) GTEST_SKIP() << "z3 not installed";
+    const std::string head = "(set-option :produce-models true)\n(set-logic QF_UFLRA)\n(declare-fun x () Real)\n"
+                             "(declare-fun y () Real)\n(declare-fun f (Real) Real)\n(assert (> x 0))\n";
+    const std::vector<ScriptCase> cases = {
+        {"a sum beside a variable", head + "(assert (<= y 2))\n(assert (>= y 2))\n"
+                                           "(assert (not (= (f (+ x 1)) (f y))))\n(check-sat)\n(get-model)\n",
+         {"sat"}},
+        {"a sum beside a numeral", head + "(assert (not (= (f (+ x 1)) (f 2.0))))\n(check-sat)\n(get-model)\n",
+         {"sat"}},
+        {"two sums", head + "(assert (<= y 0))\n(assert (>= y 0))\n(assert (not (= (f (+ x 1)) (f (+ y 2)))))\n"
+                            "(check-sat)\n(get-model)\n",
+         {"sat"}},
+        {"two sums over two bounded variables",
+         head + "(assert (< y 3))\n(assert (> (+ y (* 2 x)) 3))\n(assert (not (= (f (+ x 1)) (f (+ y 1)))))\n"
+                "(check-sat)\n(get-model)\n",
+         {"sat"}},
+        {"sums in rounds", head + "(assert (not (= (f (+ x 1)) (f (+ y 2)))))\n(push 1)\n(assert (<= y 0))\n"
+                                  "(assert (>= y 0))\n(check-sat)\n(get-model)\n(pop 1)\n(push 1)\n"
+                                  "(assert (= (+ x 1) (+ y 2)))\n(check-sat)\n(pop 1)\n(push 1)\n"
+                                  "(assert (<= y 2))\n(assert (>= y 2))\n(assert (not (= (f (+ x 1)) (f 4.0))))\n"
+                                  "(check-sat)\n(get-model)\n(pop 1)\n",
+         {"sat", "unsat", "sat"}},
+    };
+    check_cases(cases, la_test::have_tool("cvc5"));
+}
+
 // Which searches leave the equality solver out (its statistics are missing
 // from -s): a search over linear arithmetic whose equalities are all
 // asserted at the top, and none where an equality is left to the search or a

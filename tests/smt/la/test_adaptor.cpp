@@ -716,7 +716,10 @@ struct FakeIntLayer : laz::Solver {
         lemma.clear();
         return true;
     }
-    void build_model(const std::vector<la::LinearCombination> &) override { calls.push_back("build_model"); }
+    void build_model(const std::vector<la::LinearCombination> &, const std::vector<la::LinearCombination> &) override
+    {
+        calls.push_back("build_model");
+    }
     void build_abstract_model(const std::unordered_set<const Term *> &, bool) override {}
     bool get_value(int32_t, Number &out) override
     {

@@ -26,6 +26,28 @@ void LaSolverInterface::build_model()
         la::LinearCombination lc;
         if (keyed_sum_form(t, lc)) sums.push_back(std::move(lc));
     }
+    // The equalities between alien terms that a complete check asserts for
+    // its own duration only hold in the model as well: its moves over the
+    // rationals (the disequalities' bounds, the infinitesimal) must keep
+    // them. (The integer layer builds its model from its own search, whose
+    // values asserting them here would move off the integers.)
+    int32_t temporary = 0;
+    struct PopTemporary {
+        LaSolverInterface &self;
+        int32_t &count;
+        ~PopTemporary()
+        {
+            for (; count > 0; --count) self.simplex->pop_constraint();
+        }
+    } guard{*this, temporary};
+    if (!int_solver && !delayed.empty()) {
+        simplex->assert_level = decision_level();
+        for (int32_t d : delayed) {
+            if (d == -1) continue;
+            ++temporary;
+            if (!simplex->assert_constraint(d)) break;
+        }
+    }
     if (int_solver) {
         int_solver->build_model(model_diseqs, sums);
     } else {

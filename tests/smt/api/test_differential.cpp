@@ -305,6 +305,53 @@ TEST(EnvironmentDifferential, SumsValuedApartStayApartInTheModel)
     check_cases(cases, la_test::have_tool("cvc5"));
 }
 
+// Equalities between alien terms, delayed to the complete checks and
+// asserted there for the check's own duration, must hold in the model too:
+// building it moved the values (the bounds of the disequalities that an
+// unsplit rational equality leaves, the infinitesimal) with those equalities
+// no longer asserted, and the model of a fuzzed script broke one ("Invalid
+// model" at each check under these settings).
+TEST(EnvironmentDifferential, DelayedAlienEqualitiesHoldInTheModel)
+{
+    if (!la_test::have_tool("z3")) GTEST_SKIP() << "z3 not installed";
+    const std::vector<ScriptCase> cases = {
+        {"delayed alien equalities", "(set-option :produce-models true)\n" R"smt((set-logic QF_UFLRA)
+(declare-fun f (Real) Real)
+(declare-fun h (Real Real) Real)
+(declare-fun q (Real) Bool)
+(declare-fun p0 () Bool)
+(declare-fun p1 () Bool)
+(declare-fun x2 () Real)
+(declare-fun x3 () Real)
+(declare-fun x4 () Real)
+(declare-fun x5 () Real)
+(declare-fun x6 () Real)
+(assert (> x5 (ite (xor (xor (<= x3 (ite p0 x3 (/ 7 3))) (distinct (* 1000003 x2) (f (- 2.25)))) (ite (< (* 101 3.75) (+ x5 x4)) (q (+ x4 x2 x5)) (distinct (+ x4 (- 1.5)) (f x3)))) (ite p1 0 (+ x6 0.5)) (+ (* 3.75 4.25) (+ 2.5 x6) 3))))
+(assert (or (not (= 0.25 (- (/ 3 7) x4))) (< (+ (- x2 x4) (+ x2 4 x4) (* (/ 6 2) x3)) 3.25)))
+(assert (> (ite (<= (+ (* 1000 x3) (h 1.75 x5)) (- (/ x3 10) x3)) (* 101 (ite (> (* 0.5 x5) (- 2.5 x2)) x4 x5)) x5) (h (+ (ite (> x3 (- x6 x4)) 1.75 x4) (/ (/ 1 3) 10)) x5)))
+(assert (ite (>= (- 1) (ite (>= (- x4 x5) (- 2)) (ite (= (- x4 x4) (+ x3 2)) (- 3) x3) (ite (< (ite (< (* 1000 x5) (ite (q (ite (<= (/ x2 10) (* (/ 3 3) 0.25)) x3 x6)) x6 x4)) 4.75 5) x4) x3 x2))) (or (ite (>= x2 (+ x6 (- 2) x6)) p1 (<= (/ x3 10) (h x2 x5))) (not (q (+ 4 3.25)))) (q (ite (or (= (ite (< (* 1000003 (- 0.75)) x5) x2 x4) (h x3 x3)) (> (+ x4 x6) (- (/ 4 2)))) x3 (/ 2 3)))))
+(assert (not (xor (or (< (+ x6 x6 x2) (ite (>= (ite (q x6) 5 x3) x6) x2 x3)) p0) (or (< (- x6) (+ x5 x4 2)) (<= (f 4) (- x5 x5))))))
+(assert (and (or (xor p1 (< (* 101 x3) (ite (q (ite (<= (- x6 x5) (ite p1 x2 x4)) x2 x2)) x5 0.75))) (and p0 (distinct (ite (distinct (f x5) (- x4 x6)) x3 (- (/ 1 7))) (ite (>= (f (/ 0 7)) (+ x5 x4)) x6 x3)))) (distinct (h (+ x5 (- 3)) (ite (< (h 0.5 5) (/ x4 2)) x3 x6)) (ite (distinct x6 (+ x4 x2 x3)) (+ x5 x2) (h (/ 3 2) x5)))))
+(push 1)
+(declare-fun w7 () Real)
+(check-sat-assumptions ((not p0) (not p1)))
+(get-model)
+(check-sat-assumptions (p0 p1))
+(get-model)
+(assert (or (< x4 (ite (or (>= (f x4) (+ x3 x5 x2)) (>= (* (- (/ 1 7)) x2) (+ x2 x6))) x4 x6)) (not (not (> (ite p0 x4 (/ 7 7)) x4)))))
+(assert (or (> (- (* 17 x3) (* 0.25 x2)) (- (ite (>= x5 (f x3)) x5 x3) x2)) (>= (+ (ite (>= (ite (q (+ x3 x3)) x5 x3) (+ x4 x3)) w7 x3) (ite (< (ite (= (ite (>= (ite (< (/ x5 2) (ite p0 w7 1.5)) 1 x3) (/ 0 7)) x4 1.75) (- 2 0)) w7 x5) (ite (distinct (- w7 x5) x2) x3 x5)) (- 2) x3)) (- (+ 2 w7) (ite (distinct (f w7) w7) w7 x5)))))
+(check-sat)
+(get-model)
+)smt",
+         {"sat", "sat", "sat"}},
+    };
+    check_cases(cases, la_test::have_tool("cvc5"),
+                {{"theory.interface_eq_policy=1", "theory.la.delay_alien=true", "theory.la.split_rat_eq=false",
+                  "theory.la.laz_internal_branch_and_bound=true", "dpll.branching_cache_phase=2"},
+                 {"theory.la.delay_alien=true", "theory.la.split_rat_eq=false", "dpll.branching_cache_phase=2"},
+                 {}});
+}
+
 // Which searches leave the equality solver out (its statistics are missing
 // from -s): a search over linear arithmetic whose equalities are all
 // asserted at the top, and none where an equality is left to the search or a

@@ -123,7 +123,8 @@ void ModelStore::do_build()
         const Term *b = value ? tt : ff;
         bool constant = tm_->is_variable(t->get_symbol());
         if (constant) set_value(t, b);
-        if (logs(4)) log(4) << "DPLL MODEL: " << tm_->term_to_string(t) << " " << term_head_to_string(b) << endl;
+        // the messages print whole terms: made only for a log that shows them
+        if (Logger &lg = log(4); lg.is_visible()) lg << "DPLL MODEL: " << tm_->term_to_string(t) << " " << term_head_to_string(b) << endl;
         if (!theories_) continue;
         if (!constant && polarity_) {
             int32_t p = polarity_->get_polarity(t);
@@ -138,14 +139,14 @@ void ModelStore::do_build()
             const Term *r = theories_->get_model_value(t);
             if (!r || r == t) {
                 if (!egraph_->has_node(t)) {
-                    if (logs(4)) log(4) << "Unassigned: " << tm_->term_to_string(t) << endl;
+                    if (Logger &lg = log(4); lg.is_visible()) lg << "Unassigned: " << tm_->term_to_string(t) << endl;
                     egraph_->add_term(t);
                     forget_normal_forms();
                 }
                 continue;
             }
             const Term *e = interface_eq(t, r);
-            if (logs(4)) log(4) << "THEORY MODEL: " << tm_->term_to_string(e) << endl;
+            if (Logger &lg = log(4); lg.is_visible()) lg << "THEORY MODEL: " << tm_->term_to_string(e) << endl;
             assert_literal(e, true);
         }
     }
@@ -171,7 +172,7 @@ void ModelStore::do_build()
             bool is_bool = tr.var->get_type() == tm_->get_bool_type();
             if (!theories_ && !is_bool) continue;
             if (!tr.inverts) {
-                if (logs(4)) log(4) << "Working reversing top: " << term_head_to_string(tr.var) << " <== "
+                if (Logger &lg = log(4); lg.is_visible()) lg << "Working reversing top: " << term_head_to_string(tr.var) << " <== "
                        << term_head_to_string(tr.definition) << endl;
                 const Term *v = get_normalized(tr.definition);
                 if (is_bool_constant(tr.var)) {
@@ -179,7 +180,7 @@ void ModelStore::do_build()
                     set_value(tr.var, v);
                 } else if (is_bool) {
                     if (!theories_) continue;
-                    if (logs(4)) log(4) << "REWRITE: " << tm_->term_to_string(tr.var) << " --> " << term_head_to_string(v)
+                    if (Logger &lg = log(4); lg.is_visible()) lg << "REWRITE: " << tm_->term_to_string(tr.var) << " --> " << term_head_to_string(v)
                            << endl;
                     if (!egraph_->has_node(tr.var)) {
                         egraph_->add_term(tr.var);
@@ -190,7 +191,7 @@ void ModelStore::do_build()
                 } else {
                     if (!is_model_value(v)) v = concretize(v, &k);
                     const Term *e = interface_eq(tr.var, v);
-                    if (logs(4)) log(4) << "REWRITE: " << tm_->term_to_string(e) << endl;
+                    if (Logger &lg = log(4); lg.is_visible()) lg << "REWRITE: " << tm_->term_to_string(e) << endl;
                     assert_literal(e, true);
                 }
             } else {

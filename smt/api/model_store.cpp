@@ -296,12 +296,6 @@ Logger &ModelStore::log(int level)
     return *logger_;
 }
 
-bool ModelStore::logs(int level)
-{
-    logger_->section("MODELSTORE") << set_level(level);
-    return logger_->is_visible();
-}
-
 void ModelStore::check_usable() const
 {
     if (!failure_.empty()) throw error(failure_);

@@ -91,9 +91,6 @@ public:
 
     // --- services of the ad-hoc calculators ---
     Logger &log(int level) override;
-    // Whether a message at `level` shows: the building's messages print
-    // whole terms, which are not worth making for a log that drops them.
-    bool logs(int level);
     const Term *get_normalized(const Term *t) override;
     bool is_model_value(const Term *t) override;
     void concretize(const Term *t, uint64_t &counter) override;

@@ -29,6 +29,27 @@ bool LaSolverInterface::int_model_integral()
     return true;
 }
 
+bool LaSolverInterface::DelayedAsserted::assert_all()
+{
+    self.simplex->assert_level = self.decision_level();
+    for (int32_t d : self.delayed) {
+        if (d == -1) continue;
+        ++count;
+        const bool fine = self.simplex->assert_constraint(d);
+        if (self.int_solver) self.int_solver->notify_asserted(d);
+        if (!fine) return false;
+    }
+    return true;
+}
+
+LaSolverInterface::DelayedAsserted::~DelayedAsserted()
+{
+    for (; count > 0; --count) {
+        const int32_t j = self.simplex->pop_constraint();
+        if (self.int_solver) self.int_solver->notify_popped(j);
+    }
+}
+
 bool LaSolverInterface::check(bool partial)
 {
     // The combinations kept apart are promises about the assignment that the
@@ -72,34 +93,13 @@ bool LaSolverInterface::check(bool partial)
         ensure_int_solver();
         return true;
     }
-    int32_t temporary = 0;
-    // Constraints asserted for the duration of this check are popped on every
-    // way out, also when the check ends in an exception.
-    struct PopTemporary {
-        LaSolverInterface &self;
-        int32_t &count;
-        ~PopTemporary()
-        {
-            for (; count > 0; --count) {
-                const int32_t j = self.simplex->pop_constraint();
-                if (self.int_solver) self.int_solver->notify_popped(j);
-            }
-        }
-    } guard{*this, temporary};
+    // the delayed constraints hold for the duration of this check only
+    DelayedAsserted held(*this);
     // the closure has the values at hand that the rows would pivot towards
     if (ok && !partial) simplex->assign_from_graph();
     bool r = ok && simplex->solve(partial);
-    if (r && !partial && !delayed.empty()) {
-        simplex->assert_level = decision_level();
-        for (int32_t d : delayed) {
-            if (d == -1) continue;
-            ++temporary;
-            const bool fine = simplex->assert_constraint(d);
-            if (int_solver) int_solver->notify_asserted(d);
-            if (!fine) break;
-        }
-    }
-    if (temporary > 0 || !r) r = simplex->solve(partial);
+    if (r && !partial) held.assert_all();
+    if (held.count > 0 || !r) r = simplex->solve(partial);
     log(4, "LA") << "check(" << (partial ? 1 : 0) << "): " << (r ? 1 : 0) << LogEndl{};
     last_check_sat = r;
     ensure_int_solver();

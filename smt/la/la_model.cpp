@@ -31,23 +31,8 @@ void LaSolverInterface::build_model()
     // rationals (the disequalities' bounds, the infinitesimal) must keep
     // them. (The integer layer builds its model from its own search, whose
     // values asserting them here would move off the integers.)
-    int32_t temporary = 0;
-    struct PopTemporary {
-        LaSolverInterface &self;
-        int32_t &count;
-        ~PopTemporary()
-        {
-            for (; count > 0; --count) self.simplex->pop_constraint();
-        }
-    } guard{*this, temporary};
-    if (!int_solver && !delayed.empty()) {
-        simplex->assert_level = decision_level();
-        for (int32_t d : delayed) {
-            if (d == -1) continue;
-            ++temporary;
-            if (!simplex->assert_constraint(d)) break;
-        }
-    }
+    DelayedAsserted held(*this);
+    if (!int_solver) held.assert_all();
     if (int_solver) {
         int_solver->build_model(model_diseqs, sums);
     } else {
@@ -112,6 +97,18 @@ la::DeltaValue LaSolverInterface::delta_value_of(int32_t var)
     return val;
 }
 
+// The value of lc's terms plus k in the model the checks left.
+la::DeltaValue LaSolverInterface::form_value(const la::LinearCombination &lc, const Number &k)
+{
+    Number r = k, d;
+    for (const auto &t : lc.terms) {
+        const la::DeltaValue val = delta_value_of(t.var);
+        r += t.coeff * val.real();
+        d += t.coeff * val.delta();
+    }
+    return la::DeltaValue::make(r, d);
+}
+
 void LaSolverInterface::build_abstract_model()
 {
     model_diseqs.clear();
@@ -161,13 +158,8 @@ bool LaSolverInterface::model_values_equal(const Term *t1, const Term *t2)
     la::LinearCombination lc;
     Number k;
     if (!add_leaf_form(t1, Number(1), lc, k) || !add_leaf_form(t2, Number(-1), lc, k)) return true;
-    Number r = k, d;
-    for (const auto &t : lc.terms) {
-        const la::DeltaValue val = delta_value_of(t.var);
-        r += t.coeff * val.real();
-        d += t.coeff * val.delta();
-    }
-    if (d.is_zero() && r.is_zero()) return true;
+    const la::DeltaValue diff = form_value(lc, k);
+    if (diff.real().is_zero() && diff.delta().is_zero()) return true;
     // the promise: lc differs from -k in the model
     lc.add_to_constant(-k);
     model_diseqs.push_back(std::move(lc));
@@ -250,13 +242,8 @@ TheorySolver::ValueKey LaSolverInterface::model_value_key(const Term *t)
         la::LinearCombination lc;
         if (!keyed_sum_form(t, lc)) return {ValueKey::ASK, 0};
         simplex->refresh_values();
-        Number r = lc.constant() ? *lc.constant() : Number(0), d;
-        for (const auto &term : lc.terms) {
-            const la::DeltaValue val = delta_value_of(term.var);
-            r += term.coeff * val.real();
-            d += term.coeff * val.delta();
-        }
-        return key(r, d);
+        const la::DeltaValue val = form_value(lc, lc.constant() ? *lc.constant() : Number(0));
+        return key(val.real(), val.delta());
     }
     simplex->refresh_values();
     const la::DeltaValue val = delta_value_of(v);

@@ -149,6 +149,7 @@ private:
     // when a leaf has no variable here.
     bool add_leaf_form(const Term *t, const Number &k, la::LinearCombination &lc, Number &constant);
     bool keyed_sum_form(const Term *t, la::LinearCombination &lc);
+    la::DeltaValue form_value(const la::LinearCombination &lc, const Number &k);
     int numeral_factor(const Term *u, Number &n) const;
     void for_each_leaf(const Term *t, const std::function<void(const Term *)> &f) const;
     bool is_split_equality(const Term *atom) const;
@@ -209,6 +210,19 @@ private:
     // constraints assumed and not yet asserted
     AssumptionQueue<int32_t> pending;
     std::deque<int32_t> delayed;
+    // Asserts the delayed constraints (assert_all) until it goes, which pops
+    // them again, on every way out (an exception too).
+    struct DelayedAsserted {
+        LaSolverInterface &self;
+        int32_t count = 0;
+        explicit DelayedAsserted(LaSolverInterface &s) : self(s) {}
+        DelayedAsserted(const DelayedAsserted &) = delete;
+        DelayedAsserted &operator=(const DelayedAsserted &) = delete;
+        ~DelayedAsserted();
+        // false when one of them is inconsistent with the others (the rest
+        // are left out)
+        bool assert_all();
+    };
     std::vector<std::pair<const Term *, int32_t>> told_atoms;
     // Equalities whose split lemma is still to be handed out.
     la::UniqueStack split_queue;

@@ -10,7 +10,8 @@ bool Solver::try_range_implications(int32_t x)
 {
     const LinearCombination *row = tableau.row(x);
     if (!row) return true;
-    if (logger && std::all_of(row->terms.begin(), row->terms.end(), [x](const auto &t) { return t.var == x; })) {
+    // (a row holds its basic variable: alone, it has no other term)
+    if (logger && row->terms.size() <= 1) {
         logger->section("LA") << set_level(2) << "LA - row without parametric terms, read as x" << x
                               << " = 0: " << print_linear_combination(*row, true) << LogEndl{};
     }
@@ -52,7 +53,7 @@ bool Solver::try_range_implications(int32_t x)
     }
     bool consistent = true;
     visit_open(x, [&](int32_t c, ConstraintRecord &rec) {
-        if (!(rec.flags & INACTIVE) || (rec.flags & INTERNAL) || (rec.flags & IMPLIED)) return true;
+        if (!open_flags(rec.flags)) return true;
         const DeltaValue &b = rec.bound;
         bool implied = false, clash = false;
         int mode = 0;

@@ -8,7 +8,6 @@
 
 #include "smt/arr/array_model.h"
 #include "smt/arr/lemma_reads.h"
-#include "smt/arr/term_walk.h"
 #include "smt/euf/egraph.h"
 #include "smt/theory/model_computer.h"
 
@@ -76,17 +75,86 @@ void Solver::class_members(const Term *t, std::vector<const Term *> &out) const
 
 // ------------------------------------------------------------------ atoms
 
-bool Solver::walk_atom(const Term *atom, bool (Solver::*visit)(const Term *), const char *what, const char *yes)
+// An atom's terms are registered once per holder: a term taken by a
+// registered term or an atom counts its holders, and only its first holder
+// registers it and walks its arguments (those of an ite are not walked). The
+// atoms of a problem share most of their terms (the write chains of
+// store-heavy scripts are held by hundreds of atoms), and walking every
+// atom's whole DAG made the walk a quarter of such a run. A term is
+// registered and unregistered at the moments it was when every atom walked
+// all of its terms: its tables count it while some atom holds it, whichever
+// number of atoms that is. The walk visits the arguments last first, as the
+// atom walk did, so that first registrations come in the order they did.
+Solver::Held &Solver::held_at(const Term *t)
 {
-    bool changed = false;
-    term_walk(
-        atom, tm_->get_term_marks(), [&](const Term *t) { return tm_->is_term_ite(t->get_symbol()) ? 1 : 2; },
-        [&](const Term *t) {
-            changed |= (this->*visit)(t);
-            return 1;
-        });
+    const uint64_t id = t->get_id();
+    if (id >= held_.size()) held_.resize(std::max<uint64_t>(id + 1, 2 * held_.size()));
+    return held_[id];
+}
+
+bool Solver::hold(const Term *root)
+{
+    Held &r = held_at(root);
+    if (r.count++ > 0) return r.relevant;
+    std::vector<HoldFrame> &stack = hold_stack_;
+    stack.clear();
+    stack.push_back({root, tm_->is_term_ite(root->get_symbol()) ? 0 : root->get_arity(), false});
+    bool result = false;
+    while (!stack.empty()) {
+        HoldFrame &f = stack.back();
+        if (f.left > 0) {
+            const Term *c = f.term->get_arg(--f.left);
+            Held &h = held_at(c);
+            if (h.count++ > 0) {
+                f.relevant |= h.relevant;
+            } else {
+                const uint64_t n = tm_->is_term_ite(c->get_symbol()) ? 0 : c->get_arity();
+                stack.push_back({c, n, false}); // f is not used past this
+            }
+            continue;
+        }
+        const Term *t = f.term;
+        const bool relevant = register_term(t) || f.relevant;
+        held_at(t).relevant = relevant;
+        stack.pop_back();
+        if (stack.empty()) result = relevant;
+        else stack.back().relevant |= relevant;
+    }
+    return result;
+}
+
+bool Solver::release_held(const Term *root)
+{
+    Held &r = held_at(root);
+    const bool relevant = r.relevant;
+    if (--r.count > 0) return relevant;
+    std::vector<HoldFrame> &stack = hold_stack_;
+    stack.clear();
+    stack.push_back({root, tm_->is_term_ite(root->get_symbol()) ? 0 : root->get_arity(), false});
+    while (!stack.empty()) {
+        HoldFrame &f = stack.back();
+        if (f.left > 0) {
+            const Term *c = f.term->get_arg(--f.left);
+            if (--held_at(c).count == 0) {
+                const uint64_t n = tm_->is_term_ite(c->get_symbol()) ? 0 : c->get_arity();
+                stack.push_back({c, n, false});
+            }
+            continue;
+        }
+        const Term *t = f.term;
+        stack.pop_back();
+        unregister_term(t);
+        held_at(t).relevant = false;
+    }
+    return relevant;
+}
+
+bool Solver::walk_atom(const Term *atom, bool told)
+{
+    const bool changed = told ? hold(atom) : release_held(atom);
     if (Logger &lg = log(atom_log_level()); lg.is_visible())
-        lg << what << ": " << tm_->term_to_string(atom) << ": " << (changed ? yes : "passed") << endl;
+        lg << (told ? "tell_atom: " : "remove_atom: ") << tm_->term_to_string(atom) << ": "
+           << (changed ? (told ? "taken" : "removed") : "passed") << endl;
     if (changed) dump_data_structures();
     return changed;
 }
@@ -98,12 +166,16 @@ bool Solver::tell_atom(const Term *atom)
     // the walk of each atom of a problem of arithmetic alone was a twentieth
     // of the run of a small one.
     if (!tm_->may_have_array_terms()) return false;
-    return walk_atom(atom, &Solver::register_term, "tell_atom", "taken");
+    if (walk_atom(atom, true)) return true;
+    // an atom without array terms is never removed: its terms are let go at
+    // once (none of them registered anything)
+    release_held(atom);
+    return false;
 }
 
 bool Solver::remove_atom(const Term *atom)
 {
-    return walk_atom(atom, &Solver::unregister_term, "remove_atom", "removed");
+    return walk_atom(atom, false);
 }
 
 namespace {

@@ -214,9 +214,26 @@ private:
     // drops the application app from the argument uses of the array x
     void note_argument(const Term *x, const Term *app, uint64_t position);
     void forget_argument(const Term *x, const Term *app);
-    // walks the atom's terms (not the arguments of an ite) through visit; logs and
-    // dumps the tables when any of them changed
-    bool walk_atom(const Term *atom, bool (Solver::*visit)(const Term *), const char *what, const char *yes);
+    // registers (told) or unregisters the atom's terms (not the arguments of
+    // an ite) through their holder counts; logs and dumps the tables when
+    // any of them concerned arrays
+    bool walk_atom(const Term *atom, bool told);
+    // takes a holder of t: registers t and walks its arguments when it is
+    // the first; lets one go: unregisters t and lets its arguments go when
+    // it was the last. Both answer whether t or a term below it concerns
+    // arrays (register_term answered true).
+    bool hold(const Term *t);
+    bool release_held(const Term *t);
+    struct Held {
+        uint32_t count = 0;
+        bool relevant = false;
+    };
+    struct HoldFrame {
+        const Term *term;
+        uint64_t left; // arguments still to walk, the last first
+        bool relevant;
+    };
+    Held &held_at(const Term *t);
     bool add_read(const Term *array, const Term *read, bool create);
     bool remove_read(const Term *array, const Term *read);
     void add_type(const Type *t);
@@ -293,6 +310,9 @@ private:
     TermPairSet sibling_lemma_pairs_;
     // writes made by the lemmas of constant-based arrays equal to writes
     TermSet derived_writes_;
+    // by term id: the holders of each term the atoms hold
+    std::vector<Held> held_;
+    std::vector<HoldFrame> hold_stack_;
 };
 
 } // namespace arr

@@ -334,9 +334,11 @@ void DifferenceGraph::grow(size_t n, bool exact)
         const size_t at = u & index_mask;
         undo_[i] = uint32_t((at / stride_) * ns + at % stride_) | (u & ~index_mask);
     }
+    // the cells past the old stride are new: unbounded, in no pair list
+    const size_t old = stride_;
     stride_ = ns;
-    for (size_t a = 0; a < ns; ++a) {
-        for (size_t b = 0; b < ns; ++b) {
+    for (size_t a = 0; a < old; ++a) {
+        for (size_t b = 0; b < old; ++b) {
             if (cell(int32_t(a), int32_t(b)).via != -2) mark_bounded(a, b);
             if (pair_list_[a * ns + b] >= 0) row_word(listed_bits_, a, b) |= bit_of(b);
         }

@@ -10,14 +10,22 @@
 #include <vector>
 
 #include "smt/terms/term.h"
+#include "smt/utils/scratch_lease.h"
 
 namespace drev::arr {
 
 template <class Pre, class Post>
 void term_walk(const Term *root, TermBits &marks, Pre pre, Post post)
 {
-    std::vector<const Term *> stack{root};
-    std::vector<uint64_t> touched;
+    // The stacks keep their room between the walks of a thread: a walk is
+    // made for every atom told and removed, and two fresh vectors each time
+    // were most of the cost of the small ones.
+    static thread_local std::vector<const Term *> kept_stack;
+    static thread_local std::vector<uint64_t> kept_touched;
+    ScratchLease stack_lease(kept_stack), touched_lease(kept_touched);
+    std::vector<const Term *> &stack = *stack_lease;
+    std::vector<uint64_t> &touched = *touched_lease;
+    stack.push_back(root);
     auto finish = [&]() {
         for (uint64_t id : touched) {
             clear_bit(marks, 2 * id);

@@ -65,14 +65,10 @@ const DeltaValue &DeltaValue::zero()
 uint64_t DeltaValue::pool_chunk_size() { return pool().next_chunk_size(); }
 uint64_t DeltaValue::pool_chunks() { return pool().chunk_count(); }
 
-void DeltaValue::release()
+void DeltaValue::destroy(Rep *r)
 {
-    Rep *r = rep();
-    if (r == shared_zero()) return;
-    if (--r->count == 0) {
-        r->~Rep();
-        pool().deallocate(r);
-    }
+    r->~Rep();
+    pool().deallocate(r);
 }
 
 DeltaValue DeltaValue::make(const Number &a, int32_t b)

@@ -113,7 +113,14 @@ private:
         Rep *r = rep();
         if (r != shared_zero()) ++r->count;
     }
-    void release();
+    // Inline: handles are dropped on every bound popped and every value
+    // replaced; the storage goes back to the pool out of line.
+    void release()
+    {
+        Rep *r = rep();
+        if (r != shared_zero() && --r->count == 0) destroy(r);
+    }
+    static void destroy(Rep *r);
 
     uintptr_t word_;
 };

@@ -210,26 +210,49 @@ void Solver::try_column_implications(int32_t x)
     if (!row || proofs_enabled) return;
     // Read as 0 = -x + sum a*y: each term's range comes from its variable's
     // bounds, and a*y is the negated sum of the other terms.
-    RowSum low, high;
     const BoundEntry &bx = stack(x).back();
+    // First what decides whether the sums are worth making, read off the
+    // bounds alone: the infinite ends (two on each side leave every term
+    // unbounded), a term with constraints, and one with a bound still open.
+    // Few rows pass, and the sums were most of the cost of the rest.
+    int low_infinite = bx.upper.is_infinite() ? 1 : 0, high_infinite = bx.lower.is_infinite() ? 1 : 0;
+    bool wanted = false;
+    for (const auto &t : row->terms) {
+        if (t.var == x) continue;
+        const BoundEntry &b = stack(t.var).back();
+        const bool pos = t.coeff.sign() > 0;
+        low_infinite += (pos ? b.lower : b.upper).is_infinite() ? 1 : 0;
+        high_infinite += (pos ? b.upper : b.lower).is_infinite() ? 1 : 0;
+        if (!wanted) wanted = !constraints_of(t.var).empty();
+        if (low_infinite > 1 && high_infinite > 1) return;
+    }
+    if (!wanted) return;
+    // Only variables with a constraint still open are worth the sums. An
+    // implication below closes constraints of its own variable only, so the
+    // answers are the same when asked ahead of the walk.
+    std::vector<uint8_t> &open = column_open_scratch;
+    open.clear();
+    bool any_open = false;
+    for (const auto &t : row->terms) {
+        const bool o = t.var != x && has_open_bound(t.var);
+        open.push_back(o ? 1 : 0);
+        any_open |= o;
+    }
+    if (!any_open) return;
+    RowSum low, high;
     low.add(x, bx.upper, Number(-1));
     high.add(x, bx.lower, Number(-1));
-    bool wanted = false;
     for (const auto &t : row->terms) {
         if (t.var == x) continue;
         const BoundEntry &b = stack(t.var).back();
         const bool pos = t.coeff.sign() > 0;
         low.add(t.var, pos ? b.lower : b.upper, t.coeff);
         high.add(t.var, pos ? b.upper : b.lower, t.coeff);
-        if (!wanted) wanted = !constraints_of(t.var).empty();
-        if (low.infinite > 1 && high.infinite > 1) return;
     }
-    if (!wanted) return;
     DeltaValue rest_low, rest_high;
-    for (const auto &t : row->terms) {
-        if (t.var == x) continue;
-        // Only variables with a constraint still open are worth the sums.
-        if (!has_open_bound(t.var)) continue;
+    for (size_t i = 0; i < row->terms.size(); ++i) {
+        const auto &t = row->terms[i];
+        if (!open[i]) continue;
         const BoundEntry &b = stack(t.var).back();
         const bool pos = t.coeff.sign() > 0;
         // a*y lies in [-(high without y), -(low without y)].

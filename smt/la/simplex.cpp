@@ -41,21 +41,23 @@ void MarkedIntSet::erase_sorted(const std::vector<int32_t> &sorted)
 bool IdSet::insert(int32_t v)
 {
     if (!in_bits(v)) return others_.insert(v);
-    const size_t w = size_t(v) / 64;
-    const uint64_t bit = uint64_t(1) << (size_t(v) % 64);
-    if (w >= bits_.size()) bits_.resize(w + 1, 0);
-    if (bits_[w] & bit) return false;
-    bits_[w] |= bit;
+    std::vector<uint64_t> &b = v >= 0 ? bits_ : negative_bits_;
+    const size_t i = bit_index(v), w = i / 64;
+    const uint64_t bit = uint64_t(1) << (i % 64);
+    if (w >= b.size()) b.resize(w + 1, 0);
+    if (b[w] & bit) return false;
+    b[w] |= bit;
     return true;
 }
 
 bool IdSet::erase(int32_t v)
 {
     if (!in_bits(v)) return others_.erase(v);
-    const size_t w = size_t(v) / 64;
-    const uint64_t bit = uint64_t(1) << (size_t(v) % 64);
-    if (w >= bits_.size() || !(bits_[w] & bit)) return false;
-    bits_[w] &= ~bit;
+    std::vector<uint64_t> &b = v >= 0 ? bits_ : negative_bits_;
+    const size_t i = bit_index(v), w = i / 64;
+    const uint64_t bit = uint64_t(1) << (i % 64);
+    if (w >= b.size() || !(b[w] & bit)) return false;
+    b[w] &= ~bit;
     return true;
 }
 
@@ -361,11 +363,15 @@ bool Solver::assert_constraint(int32_t id)
 
 bool Solver::push_equality(int32_t id)
 {
-    if (!push_lower_bound(id, nullptr, false)) {
+    bool asked = false;
+    if (!push_bound(id, nullptr, false, false, false, &asked)) {
         trail.push_back({id, -1});
         return false;
     }
-    return push_upper_bound(id, nullptr, false);
+    // Without proofs both halves ask the same questions over the same bound,
+    // and the first half's answers are implied by now: only constraints
+    // opened since could answer, and nothing opens between the halves.
+    return push_bound(id, nullptr, false, true, asked && !proofs_enabled);
 }
 
 bool Solver::push_diseq_bound(int32_t id)
@@ -417,7 +423,8 @@ bool Solver::push_upper_bound(int32_t id, const DeltaValue *value, bool no_trail
     return push_bound(id, value, no_trail, true);
 }
 
-bool Solver::push_bound(int32_t id, const DeltaValue *value, bool no_trail, bool upper)
+bool Solver::push_bound(int32_t id, const DeltaValue *value, bool no_trail, bool upper, bool trivial_asked,
+                        bool *asked_trivial)
 {
     const char *name = upper ? "push_upper_bound" : "push_lower_bound";
     if (inconsistent) {
@@ -477,7 +484,8 @@ bool Solver::push_bound(int32_t id, const DeltaValue *value, bool no_trail, bool
     }
     if (!no_trail) trail.push_back({id, var});
     if (deduction_level != 0) {
-        try_trivial_implications(id, constraints[id], upper);
+        if (!trivial_asked) try_trivial_implications(id, rec, upper);
+        if (asked_trivial) *asked_trivial = true;
         if (moved && deduction_level >= 2) add_column_rows(var, range_candidates);
     }
     return no_trail || assert_in_graph(id, upper);

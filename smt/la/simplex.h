@@ -91,10 +91,12 @@ private:
     std::vector<uint8_t> marks_;
 };
 
-// A set of ids: a bit per id for the ids from 0 up (the adaptor hands them
-// out densely), the others in a sorted set. The simplex asks whether an id
-// is a row's on every retraction, and a binary search over the rows of a
-// scheduling problem was a fiftieth of its run.
+// A set of ids: a bit per id for the ids near 0 (the adaptor hands them
+// out densely, counting up for constraints and down from -1 for rows), the
+// others in a sorted set. The simplex asks whether an id is a row's on
+// every retraction, and a binary search over the rows of a scheduling
+// problem was a fiftieth of its run; the rows went to the sorted set, each
+// new one at its front, until they had bits of their own.
 class IdSet {
 public:
     bool insert(int32_t v);
@@ -102,13 +104,17 @@ public:
     bool contains(int32_t v) const
     {
         if (!in_bits(v)) return others_.contains(v);
-        const size_t w = size_t(v) / 64;
-        return w < bits_.size() && (bits_[w] >> (size_t(v) % 64) & 1) != 0;
+        const std::vector<uint64_t> &b = v >= 0 ? bits_ : negative_bits_;
+        const size_t i = bit_index(v), w = i / 64;
+        return w < b.size() && (b[w] >> (i % 64) & 1) != 0;
     }
 
 private:
-    static bool in_bits(int32_t v) { return v >= 0 && v < (int32_t(1) << 24); }
+    static bool in_bits(int32_t v) { return v > -(int32_t(1) << 24) && v < (int32_t(1) << 24); }
+    // the position of v in its bit vector: v from 0 up, -1 - v below 0
+    static size_t bit_index(int32_t v) { return v >= 0 ? size_t(v) : size_t(-1 - int64_t(v)); }
     std::vector<uint64_t> bits_;
+    std::vector<uint64_t> negative_bits_;
     SortedIntSet others_;
 };
 
@@ -540,7 +546,12 @@ private:
     void set_conflict_proof(Proof *p);
     int32_t lower_constraint(int32_t v);
     int32_t upper_constraint(int32_t v);
-    bool push_bound(int32_t id, const DeltaValue *value, bool no_trail, bool upper);
+    // trivial_asked: the questions of try_trivial_implications were asked
+    // for this constraint's other half in the same assertion (an equality's
+    // halves ask the same ones without proofs); asked_trivial tells whether
+    // this push asked them.
+    bool push_bound(int32_t id, const DeltaValue *value, bool no_trail, bool upper, bool trivial_asked = false,
+                    bool *asked_trivial = nullptr);
     void pop_bound_entries(int32_t var, int32_t id);
     void pop_top_bound(int32_t var);
     void try_trivial_implications(int32_t id, const ConstraintRecord &rec, bool lower_half);
@@ -555,6 +566,8 @@ private:
     bool open_at(int32_t var, int32_t slot);
     // Positions found by collect_open.
     std::vector<int32_t> open_scratch;
+    // Per term of a row, whether its variable has a bound still open.
+    std::vector<uint8_t> column_open_scratch;
     ImplicationRecord &next_implication_slot();
     void add_column_rows(int32_t v, SortedIntSet &set);
     void explain_row_conflict(int32_t x);

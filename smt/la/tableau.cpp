@@ -133,7 +133,10 @@ void Tableau::substitute_row(int32_t r, size_t pos, const LinearCombination &def
         [&](size_t i) {
             if (slots[i] >= 0) erase_entry(target.terms[i].var, slots[i]);
         });
-    slots.swap(slot_scratch_);
+    // copied, not swapped: the row's own block usually holds the result,
+    // where a swap handed the scratch another row's block, too small for the
+    // next row as often as not
+    slots.assign(slot_scratch_.begin(), slot_scratch_.end());
 }
 
 void Tableau::pivot(int32_t xi, int32_t xj, RowVisitor visit, void *ctx)

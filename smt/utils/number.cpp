@@ -182,7 +182,7 @@ void Number::release()
     }
 }
 
-Number &Number::operator=(const Number &other)
+Number &Number::assign_number(const Number &other)
 {
     if (this == &other) {
         return *this;
@@ -418,14 +418,7 @@ Number &Number::operator/=(const Number &o)
     return *this;
 }
 
-void Number::negate()
-{
-    if (is_small()) {
-        num_ = -num_;
-    } else {
-        mpz_neg(mpq_numref(big()), mpq_numref(big()));
-    }
-}
+void Number::negate_big() { mpz_neg(mpq_numref(big()), mpq_numref(big())); }
 
 Number Number::abs() const
 {
@@ -479,7 +472,7 @@ bool Number::is_integer() const
     return is_small() ? den_ == 1 : mpz_cmp_ui(mpq_denref(big()), 1) == 0;
 }
 
-bool Number::operator==(const Number &o) const
+bool Number::equals_mixed(const Number &o) const
 {
     if (is_small() && o.is_small()) {
         return num_ == o.num_ && den_ == o.den_;
@@ -492,11 +485,8 @@ bool Number::operator==(const Number &o) const
     return mpz_cmp_si(mpq_numref(g.big()), s.num_) == 0 && mpz_cmp_si(mpq_denref(g.big()), s.den_) == 0;
 }
 
-bool Number::equals_long(long n) const
+bool Number::equals_long_big(long n) const
 {
-    if (is_small()) {
-        return num_ == n && den_ == 1;
-    }
     return mpz_cmp_si(mpq_numref(big()), n) == 0 && mpz_cmp_ui(mpq_denref(big()), 1) == 0;
 }
 

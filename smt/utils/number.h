@@ -32,7 +32,13 @@ public:
     template <std::integral T>
     Number(T n) : num_(0), den_(1) // NOLINT
     {
-        assign_integral(n);
+        // an integer of fewer than 64 bits is always the small form n/1:
+        // constants such as Number(0) and Number(1) are made in hot paths
+        if constexpr (sizeof(T) < sizeof(std::int64_t)) {
+            num_ = static_cast<std::int64_t>(n);
+        } else {
+            assign_integral(n);
+        }
     }
     // num / den in lowest terms; den must not be 0.
     Number(long num, long den);
@@ -57,7 +63,16 @@ public:
 
     static Number from_fraction(long num, long den) { return Number(num, den); }
 
-    Number &operator=(const Number &other);
+    // Inline between two small values (the bulk of the simplex's copies).
+    Number &operator=(const Number &other)
+    {
+        if (is_small() && other.is_small()) {
+            num_ = other.num_;
+            den_ = other.den_;
+            return *this;
+        }
+        return assign_number(other);
+    }
     Number &operator=(Number &&other) noexcept
     {
         if (this != &other) {
@@ -72,6 +87,13 @@ public:
     template <std::integral T>
     Number &operator=(T n)
     {
+        if constexpr (sizeof(T) < sizeof(std::int64_t)) {
+            if (is_small()) {
+                num_ = static_cast<std::int64_t>(n);
+                den_ = 1;
+                return *this;
+            }
+        }
         assign_integral(n);
         return *this;
     }
@@ -124,7 +146,15 @@ public:
     }
     // The divisor must not be zero.
     Number &operator/=(const Number &o);
-    void negate();
+    void negate()
+    {
+        // the small form never holds -2^63 (fix_overflow_marker)
+        if (is_small()) {
+            num_ = -num_;
+        } else {
+            negate_big();
+        }
+    }
 
     Number abs() const;
     // The argument must not be zero.
@@ -132,7 +162,11 @@ public:
     static Number pow2(unsigned long k);
     static void pow2(unsigned long k, Number &out);
 
-    bool operator==(const Number &o) const;
+    bool operator==(const Number &o) const
+    {
+        if (is_small() && o.is_small()) return num_ == o.num_ && den_ == o.den_;
+        return equals_mixed(o);
+    }
     // True when the value is the integer n.
     template <std::integral T>
     bool operator==(T n) const
@@ -225,7 +259,17 @@ private:
             assign_ulong(static_cast<unsigned long>(n));
         }
     }
-    bool equals_long(long n) const;
+    bool equals_long(long n) const
+    {
+        if (is_small()) return num_ == n && den_ == 1;
+        return equals_long_big(n);
+    }
+    bool equals_long_big(long n) const;
+    // The out-of-line parts of assignment, negation and equality: at least
+    // one side in the arbitrary-precision form.
+    Number &assign_number(const Number &other);
+    void negate_big();
+    bool equals_mixed(const Number &o) const;
     // Sets this (any form) to the value of the GMP rational q, which must be
     // in lowest terms; a small target moves to the arbitrary-precision form.
     void assign_big(mpq_srcptr q);

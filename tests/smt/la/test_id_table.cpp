@@ -105,7 +105,11 @@ TEST(IdSet, AgreesWithAReferenceSetAcrossDenseNegativeAndLargeIds)
     for (int32_t i = 0; i < 70; ++i) pool.push_back(i);
     for (int32_t i : {127, 128, 129, 4095, 4096, 100000}) pool.push_back(i);
     for (int32_t i = -5; i < 0; ++i) pool.push_back(i);
+    // row ids count down from -1: the word edges of their bits and the end
+    // of their range
+    for (int32_t i : {-63, -64, -65, -66, -128, -129, -4097, -100000}) pool.push_back(i);
     for (int32_t d : {-1, 0, 1, 64}) pool.push_back((int32_t(1) << 24) + d);
+    for (int32_t d : {-1, 0, 1, 64}) pool.push_back(-(int32_t(1) << 24) - d);
     pool.push_back(INT32_MAX);
     pool.push_back(INT32_MIN);
     drev::la::IdSet s;

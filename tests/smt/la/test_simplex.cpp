@@ -704,6 +704,56 @@ TEST(SimplexCore, TrivialImplications)
     EXPECT_EQ(s.implication_count, 0u);
 }
 
+// An equality is asserted as two halves that ask the same questions of the
+// constraints on its variable without proofs: the first half that pushes a
+// bound asks them, the other half need not. A bound already at the value
+// makes a half a no-op (then the other half must ask), and under proofs each
+// half asks for one direction only (the upper bounds first). Told on x1: 2 x = 5 (asserted), 3 x >= 3,
+// 4 x <= 7, 5 x != 4, 6 x != 6, 7 x = 5, 8 x >= 6, 9 x != 5, 10 x >= 5 and
+// 11 x <= 5; 10 or 11 may be asserted before the equality.
+TEST(SimplexCore, EqualityImpliesTheSameWhicheverHalfPushesABound)
+{
+    struct Case {
+        const char *name;
+        bool proofs;
+        std::vector<int32_t> before;   // asserted ahead of the equality
+        std::vector<int32_t> implied;  // implied in the end, in order
+    };
+    const Case cases[] = {
+        {"equality alone", false, {}, {3, 4, 5, 6, 7, 10, 11}},
+        {"lower bound at the value first: the upper half asks", false, {10}, {3, 5, 4, 6, 7, 11}},
+        {"upper bound at the value first: the lower half asks", false, {11}, {4, 6, 3, 5, 7, 10}},
+        {"under proofs each half asks for one direction", true, {}, {4, 11, 3, 10}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Solver s(c.proofs, 0);
+        s.deduction_level = 1;
+        auto at = [](int n) { return DeltaValue::make(Number(n), 0); };
+        s.tell_equality(2, 1, at(5));
+        s.tell_lower_bound(3, 1, at(3));
+        s.tell_upper_bound(4, 1, at(7));
+        s.tell_disequality(5, 1, at(4));
+        s.tell_disequality(6, 1, at(6));
+        s.tell_equality(7, 1, at(5));
+        s.tell_lower_bound(8, 1, at(6));
+        s.tell_disequality(9, 1, at(5));
+        s.tell_lower_bound(10, 1, at(5));
+        s.tell_upper_bound(11, 1, at(5));
+        for (int32_t id : c.before) ASSERT_TRUE(s.assert_constraint(id));
+        const size_t by_bounds = s.implication_count;
+        ASSERT_TRUE(s.assert_constraint(2));
+        std::vector<int32_t> implied;
+        for (size_t k = 0; k < s.implication_count; ++k) {
+            implied.push_back(s.implications[k].constraint_id);
+            if (k >= by_bounds) EXPECT_EQ(s.implications[k].reasons, std::vector<int32_t>{2}) << "implication " << k;
+        }
+        EXPECT_EQ(implied, c.implied);
+        while (!s.get_trail().empty()) s.pop_constraint();
+        EXPECT_EQ(s.implication_count, 0u);
+    }
+}
+
 // An implication lasts as long as the assertions that imply it: popping a
 // later constraint keeps those of the constraint now on top (their reasons
 // are all still asserted), popping the implying one drops them. Each case

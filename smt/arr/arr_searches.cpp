@@ -200,12 +200,16 @@ bool Solver::collect_const_lemmas(std::vector<ConstCandidate> &out)
                 auto it = sibling_over_.find({w, const_base_.find(b)->second});
                 return it != sibling_over_.end() && it->second == b;
             };
-            auto s = std::find_if(based.begin(), based.end(), [&](const Term *b) { return b != w; });
-            if (s == based.end() || std::any_of(based.begin(), based.end(), made)) continue;
-            sibling_lemma_pairs_.insert({w, *s});
-            ConstCandidate c{*s, w, nullptr, nullptr, {w, *s}};
+            // over the array of the lowest id, whatever the order of the
+            // class's members
+            const Term *s = nullptr;
+            for (const Term *b : based)
+                if (b != w && (!s || b->get_id() < s->get_id())) s = b;
+            if (!s || std::any_of(based.begin(), based.end(), made)) continue;
+            sibling_lemma_pairs_.insert({w, s});
+            ConstCandidate c{s, w, nullptr, nullptr, {w, s}};
             c.write = w;
-            c.unstacked = derived_writes_.contains(*s);
+            c.unstacked = derived_writes_.contains(s);
             out.push_back(c);
         }
     }

@@ -148,9 +148,7 @@ bool Solver::collect_const_lemmas(std::vector<ConstCandidate> &out)
     // copies over ever longer chains): on a generated script of writes over
     // constant arrays 470 constant lemmas and 4,656 read-over-write lemmas,
     // 5.8 s, against 3 and 186 and 0.07 s before the lemma.
-    auto known_rep = [&](const Term *t) -> const Term * {
-        return arrays_.contains(t) || const_arrays_.contains(t) ? rep(t) : nullptr;
-    };
+    auto known_rep = [&](const Term *t) { return this->known_rep(t); };
     // no constant-based array: no component can be mixed (and a problem of
     // many writes would pay for the components at every call)
     if (const_base_.empty()) return !out.empty();
@@ -158,9 +156,12 @@ bool Solver::collect_const_lemmas(std::vector<ConstCandidate> &out)
     TermSet mixed;
     mixed_components(const_base_, bowtie_, known_rep, [&](const Term *t) { return rep(t); }, components, mixed);
     if (mixed.empty()) return !out.empty();
+    TermSet elementwise;
+    meet_lemmas(components, mixed, out, elementwise);
+    if (elementwise.empty()) return !out.empty();
     auto made = [&](const Term *s, const Term *w) { return const_lemma_pairs_.contains({s, w}); };
     for_writes_over_based(const_base_, bowtie_, known_rep, made, [&](const Term *w, const Term *s) {
-        if (!mixed.contains(components.find(rep(w)))) return;
+        if (!elementwise.contains(components.find(rep(w)))) return;
         if (derived_writes_.contains(w) || !const_lemma_pairs_.insert({s, w}).second) return;
         ConstCandidate c{s, w, nullptr, nullptr, {s, w}};
         c.write = w;
@@ -186,7 +187,7 @@ bool Solver::collect_const_lemmas(std::vector<ConstCandidate> &out)
     TermSet seen_classes;
     for (const auto &se : const_base_) {
         const Term *r = known_rep(se.first);
-        if (!r || !mixed.contains(components.find(r)) || !seen_classes.insert(r).second) continue;
+        if (!r || !elementwise.contains(components.find(r)) || !seen_classes.insert(r).second) continue;
         class_members(se.first, members);
         based.clear();
         for (const Term *m : members)
@@ -199,16 +200,150 @@ bool Solver::collect_const_lemmas(std::vector<ConstCandidate> &out)
                 auto it = sibling_over_.find({w, const_base_.find(b)->second});
                 return it != sibling_over_.end() && it->second == b;
             };
-            auto s = std::find_if(based.begin(), based.end(), [&](const Term *b) { return b != w; });
-            if (s == based.end() || std::any_of(based.begin(), based.end(), made)) continue;
-            sibling_lemma_pairs_.insert({w, *s});
-            ConstCandidate c{*s, w, nullptr, nullptr, {w, *s}};
+            // over the array of the lowest id, whatever the order of the
+            // class's members
+            const Term *s = nullptr;
+            for (const Term *b : based)
+                if (b != w && (!s || b->get_id() < s->get_id())) s = b;
+            if (!s || std::any_of(based.begin(), based.end(), made)) continue;
+            sibling_lemma_pairs_.insert({w, s});
+            ConstCandidate c{s, w, nullptr, nullptr, {w, s}};
             c.write = w;
-            c.unstacked = derived_writes_.contains(*s);
+            c.unstacked = derived_writes_.contains(s);
             out.push_back(c);
         }
     }
     return !out.empty();
+}
+
+// Two constant-based arrays s and g in one component of classes tied by
+// writes, over K(c) and K(d): each member of a class on a path between them
+// equals the others, and the arrays of two classes tied by a write differ
+// at its index only, so K(c) and K(d) differ at no more indices than the
+// writes of the path and of the two chains. When some index escapes them
+// all (always over an infinite index sort), c = d follows from the
+// literals that explain the path's equalities. That lemma is made for each
+// element class of the component but the one of s (the constant-based
+// array of the lowest id), over the shortest path to the first array of
+// that element class met, and is a conflict or a propagation in the state
+// it is made in: it brings no array term and no equality atom but c = d.
+// The lemmas that rebuild writes over a constant-based array in the
+// component (the over and sibling forms in collect_const_lemmas) carried
+// the constant along the classes instead until a class held both; along
+// cycles of classes they built copies without end, the orders and subsets
+// of the writes met (1,467 derived writes in a minute on a script of arrays
+// of arrays, the time depending on the hash order that chose the copies'
+// base). They stay for the components in `elementwise`: those where the
+// writes may cover every index of a finite sort, or where a literal of the
+// explanation has no value in the e-graph.
+void Solver::meet_lemmas(TermUnionFind &components, const TermSet &mixed, std::vector<ConstCandidate> &out,
+                         TermSet &elementwise)
+{
+    auto by_id = [](const Term *x, const Term *y) { return x->get_id() < y->get_id(); };
+    // by component: its constant-based arrays
+    HashMap<const Term *, std::vector<const Term *>> based;
+    for (const auto &se : const_base_)
+        if (const Term *r = known_rep(se.first); r && mixed.contains(components.find(r)))
+            based[components.find(r)].push_back(se.first);
+    // by class: the writes that tie it to another class, in the order of
+    // their ids, so that the paths do not depend on the tables' order
+    std::vector<const Term *> writes;
+    for (const auto &we : bowtie_) writes.push_back(we.first);
+    std::sort(writes.begin(), writes.end(), by_id);
+    HashMap<const Term *, std::vector<const Term *>> ties;
+    for (const Term *w : writes) {
+        const Term *rw = known_rep(w), *ra = known_rep(w->get_arg(0));
+        if (!rw || !ra || rw == ra || !mixed.contains(components.find(rw))) continue;
+        ties[rw].push_back(w);
+        ties[ra].push_back(w);
+    }
+    auto across = [&](const Term *w, const Term *from) {
+        return known_rep(w) == from ? known_rep(w->get_arg(0)) : known_rep(w);
+    };
+    const Term *t = tm_->get_true_term(), *f = tm_->get_false_term();
+    std::vector<const Term *> why, path;
+    for (auto &[component, arrays] : based) {
+        std::sort(arrays.begin(), arrays.end(), by_id);
+        const Term *s = arrays.front();
+        // the classes from s's, nearest first, each with the write it was
+        // reached by
+        std::vector<const Term *> order{rep(s)};
+        HashMap<const Term *, const Term *> via;
+        via[rep(s)] = nullptr;
+        for (size_t k = 0; k < order.size(); ++k) {
+            auto it = ties.find(order[k]);
+            if (it == ties.end()) continue;
+            for (const Term *w : it->second)
+                if (const Term *next = across(w, order[k]); via.emplace(next, w).second) order.push_back(next);
+        }
+        HashMap<const Term *, std::vector<const Term *>> in_class;
+        for (const Term *g : arrays) in_class[rep(g)].push_back(g);
+        const Term *cs = const_base_.find(s)->second->get_arg(0);
+        const Type *index = nullptr;
+        tm_->is_array_type(s->get_type(), &index);
+        Number card;
+        const bool finite = index && tm_->get_type_cardinality(index, &card);
+        TermSet met;
+        met.insert(rep(cs));
+        for (const Term *r : order) {
+            auto members = in_class.find(r);
+            if (members == in_class.end()) continue;
+            for (const Term *g : members->second) {
+                const Term *cg = const_base_.find(g)->second->get_arg(0);
+                if (met.contains(rep(cg))) continue;
+                path.clear();
+                for (const Term *x = r, *w = via.find(x)->second; w; w = via.find(x)->second) {
+                    path.push_back(w);
+                    x = across(w, x);
+                }
+                std::reverse(path.begin(), path.end());
+                const uint64_t covered = path.size() + writes_above_constant(*tm_, s) + writes_above_constant(*tm_, g);
+                if (finite && !(Number(static_cast<long>(covered)) < card)) {
+                    elementwise.insert(component);
+                    continue;
+                }
+                why.clear();
+                auto explain = [&](const Term *x, const Term *y) {
+                    if (x == y) return;
+                    if (proof::Proof *p = egraph_->explain_equality(x, y, why)) proof::Proof::release(p);
+                };
+                const Term *at = s;
+                for (const Term *w : path) {
+                    const bool leaves_by_write = rep(w) == rep(at);
+                    explain(at, leaves_by_write ? w : w->get_arg(0));
+                    at = leaves_by_write ? w->get_arg(0) : w;
+                }
+                explain(at, g);
+                std::sort(why.begin(), why.end(), by_id);
+                why.erase(std::unique(why.begin(), why.end()), why.end());
+                ConstCandidate c{s, g, cs, cg, ordered(const_base_.find(s)->second, const_base_.find(g)->second)};
+                c.meet = true;
+                bool valued = true;
+                for (const Term *a : why) {
+                    // an atom holds true when it is an equality of one class
+                    // or in true's class, false in false's
+                    const Term *ra = egraph_->has_node(a) ? rep(a) : nullptr;
+                    const bool sides = tm_->is_equality(a->get_symbol()) && a->get_arity() == 2 &&
+                                       egraph_->has_node(a->get_arg(0)) && egraph_->has_node(a->get_arg(1)) &&
+                                       rep(a->get_arg(0)) == rep(a->get_arg(1));
+                    if (sides || ra == t) {
+                        c.because.push_back({a, true});
+                    } else if (ra == f) {
+                        c.because.push_back({a, false});
+                    } else {
+                        valued = false;
+                        break;
+                    }
+                }
+                if (!valued) {
+                    elementwise.insert(component);
+                    continue;
+                }
+                met.insert(rep(cg));
+                out.push_back(std::move(c));
+            }
+        }
+    }
 }
 
 // The index classes read in x's class, each once, in the order of their

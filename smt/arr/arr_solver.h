@@ -26,6 +26,7 @@ namespace drev {
 namespace euf {
 class Solver;
 }
+class TermUnionFind;
 
 namespace arr {
 
@@ -85,6 +86,12 @@ struct ConstCandidate {
     // with `write` set and not `over`, store(s, j, read(b, j)) is built
     // without the writes of s's chain that it hides (write_over_chain)
     bool unstacked = false;
+    // set for the form "the constants of two constant-based arrays array1
+    // and array2 tied by a path of classes agree": the literals that hold
+    // along the path (an atom, and whether it holds true) imply
+    // value1 = value2
+    bool meet = false;
+    std::vector<std::pair<const Term *, bool>> because{};
 };
 struct ExtCandidate {
     const Term *first, *second;
@@ -208,6 +215,12 @@ private:
     const Term *rep(const Term *t) const;
     void class_members(const Term *t, std::vector<const Term *> &out) const;
     bool is_array(const Term *t) const { return tm_->is_array_type(t->get_type()); }
+    // the class of a registered array or constant array, null for any other
+    // term
+    const Term *known_rep(const Term *t) const
+    {
+        return arrays_.contains(t) || const_arrays_.contains(t) ? rep(t) : nullptr;
+    }
 
     bool register_term(const Term *t);
     bool unregister_term(const Term *t);
@@ -251,6 +264,10 @@ private:
     bool ext_arg_holds(const Term *r1, const Term *r2);
     void pairs_below(const Term *x, const Term *y, std::vector<TermPair> &out) const;
     void chains_below(const Term *r1, const Term *r2, std::vector<TermPair> &out);
+
+    // constant arrays
+    void meet_lemmas(TermUnionFind &components, const TermSet &mixed, std::vector<ConstCandidate> &out,
+                     TermSet &elementwise);
 
     // read-over-write
     bool equal_to_non_write(const Term *x, HashMap<const Term *, bool> &named);

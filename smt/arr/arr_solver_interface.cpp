@@ -310,6 +310,15 @@ bool ArrSolverInterface::make_const_lemmas(const std::vector<arr::ConstCandidate
         // the arrays are equal, so their elements are (or, for a write over
         // a constant-based array, the written array is that array rewritten)
         const Term *e1, *e2;
+        if (c.meet) {
+            e2 = tm_->make_equal(c.value1, c.value2);
+            if (e2 == t) continue;
+            std::vector<TLit> clause;
+            for (const auto &[atom, holds] : c.because) clause.push_back(make_tlit(atom, holds));
+            if (e2 != f) clause.push_back(make_tlit(e2, false));
+            queue(std::move(clause), arr::CONST_ARRAY, id, flags, c.key.first, c.key.second, arr::Solver::CONST_ADDED);
+            continue;
+        }
         if (c.over) {
             const arr::WriteOverBased l = arr::write_over_based(*tm_, c.write, c.array1);
             array_solver_->add_derived_write(l.rebuilt);

@@ -89,8 +89,9 @@ inline bool constants_must_agree(TermManager &tm, const Term *x, const Term *y, 
 template <class ConstBase, class Writes, class Rep, class Made, class Emit>
 void for_writes_over_based(const ConstBase &const_base, const Writes &writes, Rep rep, Made made, Emit emit)
 {
-    // by class: its constant-based arrays, the first being the one over
-    // which a new instance is made
+    // by class: its constant-based arrays; a new instance is made over the
+    // one of the lowest id, so that the choice does not follow the order
+    // of the table's history
     HashMap<const Term *, std::vector<const Term *>> based_in_class;
     for (const auto &se : const_base)
         if (const Term *r = rep(se.first)) based_in_class[r].push_back(se.first);
@@ -103,7 +104,9 @@ void for_writes_over_based(const ConstBase &const_base, const Writes &writes, Re
         auto it = based_in_class.find(r);
         if (it == based_in_class.end()) continue;
         const std::vector<const Term *> &based = it->second;
-        if (std::none_of(based.begin(), based.end(), [&](const Term *s) { return made(s, w); })) emit(w, based.front());
+        if (std::none_of(based.begin(), based.end(), [&](const Term *s) { return made(s, w); }))
+            emit(w, *std::min_element(based.begin(), based.end(),
+                                      [](const Term *x, const Term *y) { return x->get_id() < y->get_id(); }));
     }
 }
 

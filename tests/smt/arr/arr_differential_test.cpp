@@ -4868,19 +4868,11 @@ TEST(ArrDifferential, ArraysOfTwoPartitionsSetApartByTheModel)
                           {"", "-o random_seed=1", "-o random_seed=2"}, 20, c.max_ext);
 }
 
+namespace {
+
 // A campaign script over arrays of arrays with a model and values after
-// every check (fuzz_smt.py gen AA+values 780873). With every pair of
-// arrays of two partitions given the extensionality lemma, the last check
-// took over a minute with models where it takes two seconds without. All
-// five checks are sat: each model and value, pinned into the assertions of
-// its check, must keep z3 at sat (z3 itself needs half a minute on the
-// script).
-TEST(ArrDifferential, ArraysOfArraysWithValuesAfterEveryCheckEnd)
-{
-    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
-    Paths p = setup();
-    ASSERT_FALSE(p.dir.empty());
-    const std::string script = R"smt((set-logic QF_AUFLIA)
+// every check (fuzz_smt.py gen AA+values 780873): five checks, all sat.
+const char *const arrays_of_arrays_script = R"smt((set-logic QF_AUFLIA)
 (declare-fun f (Int) Int)
 (declare-fun g ((Array Int Int) Int) Int)
 (declare-fun p0 () Bool)
@@ -4918,25 +4910,59 @@ TEST(ArrDifferential, ArraysOfArraysWithValuesAfterEveryCheckEnd)
 (get-model)
 (get-value (x2 x1 p0 (select a8 x2)))
 )smt";
+
+// The script run under `opts` within 20 seconds: each of the five checks
+// sat, and each model and value, pinned into the assertions of its check,
+// must keep z3 at sat (z3 itself needs half a minute on the script).
+void check_arrays_of_arrays(const std::string &opts)
+{
+    Paths p = setup();
+    ASSERT_FALSE(p.dir.empty());
+    const std::string script = arrays_of_arrays_script;
     std::ofstream(p.dir + "/aa.smt2") << std::regex_replace(script, std::regex(R"(\(check-sat-assuming )"),
                                                             "(check-sat-assumptions ");
     const std::vector<std::string> checks = scopes_at_checks(script);
-    const std::string out = run("timeout 20 " + p.solver + " -o model_generation=true " + p.dir + "/aa.smt2 2>&1");
+    const std::string out =
+        run("timeout 20 " + p.solver + " -o model_generation=true " + opts + " " + p.dir + "/aa.smt2 2>&1");
     std::vector<size_t> at;
     std::istringstream lines(out);
     size_t pos = 0;
     for (std::string l; std::getline(lines, l); pos += l.size() + 1) {
         if (l == "sat" || l == "unsat" || l == "unknown") {
-            EXPECT_EQ(l, "sat") << out;
+            EXPECT_EQ(l, "sat") << opts << "\n" << out;
             at.push_back(pos);
         }
     }
-    ASSERT_EQ(at.size(), checks.size()) << out;
+    ASSERT_EQ(at.size(), checks.size()) << opts << "\n" << out;
     at.push_back(out.size());
     for (size_t i = 0; i < checks.size(); ++i) {
         const std::string model = out.substr(at[i], at[i + 1] - at[i]);
-        EXPECT_EQ(z3_answer(p.dir, pin_every_value(checks[i], model)), "sat") << "check " << i << "\n" << model;
+        EXPECT_EQ(z3_answer(p.dir, pin_every_value(checks[i], model)), "sat") << opts << " check " << i << "\n" << model;
     }
+}
+
+} // namespace
+
+// With every pair of arrays of two partitions given the extensionality
+// lemma, the last check took over a minute with models where it takes two
+// seconds without.
+TEST(ArrDifferential, ArraysOfArraysWithValuesAfterEveryCheckEnd)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    check_arrays_of_arrays("");
+}
+
+// The same script at seeds where the lemmas that rebuild a write over a
+// constant-based array, made until two constants met in one class, followed
+// the cycles of classes tied by writes with copies over ever more orders
+// and subsets of the writes (1,467 derived writes in a minute): 26 s at
+// seed 1, over a minute at the others. The constants' agreement drawn from
+// the path of classes between them ends the script in a few seconds at
+// each.
+TEST(ArrDifferential, ArraysOfArraysWithValuesEndAtEverySeed)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    for (int seed : {1, 4, 19, 31}) check_arrays_of_arrays("-o random_seed=" + std::to_string(seed));
 }
 
 // Variables that top-level propagation defines as reads of store chains over

@@ -5154,3 +5154,25 @@ TEST(ArrDifferential, ConstantsTiedByAPathOfWritesOnDemand)
                            "-o theory.arr.permanent_lemma_inst=true -o theory.arr.mode=1"},
                           20, 100, constant_arrays_spelt_out);
 }
+
+// Over a one-bit index sort writes may cover every index, and one component
+// of classes tied by writes may then hold constant arrays of two values
+// (store(K(v1), v1, a9[0]) = store(store(store(K(0), 1, v1), v2, v1), 1, 0)
+// with v1 = 1). The array model gave the component one base, K(1): the class
+// of K(0) and the writes over it took K(1) at the indices their reads
+// missed, and a9 was printed as K(1) while a9[0] was 0 (a model the
+// assertions reject, from a generated script). Verdicts and pinned models
+// are z3's, with the constant arrays spelt out.
+TEST(ArrDifferential, ConstantsOfTwoValuesInOneComponentHaveModels)
+{
+    const std::string script = "(set-logic QF_ABV)\n(declare-fun v1 () (_ BitVec 1))\n(declare-fun v2 () (_ BitVec 1))\n"
+                               "(declare-fun a9 () (Array (_ BitVec 1) (_ BitVec 1)))\n"
+                               "(assert (not (= a9 (store a9 v1 #b0))))\n"
+                               "(assert (= (store ((as const (Array (_ BitVec 1) (_ BitVec 1))) v1) v1 (select a9 #b0)) "
+                               "(store (store (store ((as const (Array (_ BitVec 1) (_ BitVec 1))) #b0) #b1 v1) v2 v1) "
+                               "#b1 #b0)))\n(check-sat)\n(get-model)\n";
+    check_incremental("two constants in one component", script,
+                      {"", "-o theory.arr.mode=1", "-o theory.arr.mode=1 -o random_seed=1",
+                       "-o theory.arr.mode=1 -o theory.arr.lazy_lemmas=false"},
+                      20, 100, constant_arrays_spelt_out);
+}

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "smt/arr/const_chain.h"
 #include "smt/euf/egraph.h"
 #include "smt/theory/model_computer.h"
 
@@ -202,6 +203,7 @@ void ArrayModel::close_level(const std::vector<uint64_t> &level)
             parent_[find(c)] = find(a->second);
         }
     }
+    spell_out_mixed_constants(level);
     propagate(edges);
     // one base per connected component: a constant array found in it, else
     // the default value of the type
@@ -218,6 +220,39 @@ void ArrayModel::close_level(const std::vector<uint64_t> &level)
         if (ev && ev != e) bases_[c] = tm_->make_array_const(b->get_type(), ev);
     }
     separate_disequal_classes(level, edges);
+}
+
+// A component takes one base, but over a small index sort its writes may
+// cover every index, and then it may hold constant arrays of two values
+// (store(K(0), 1, 1) = store(K(1), 0, 0) over one-bit indices). There the
+// component's base is one constant only: the class of the other constant
+// and the writes over it took that base at the indices their entries miss
+// (K(0) valued K(1)). So in such a component each constant's class gets its
+// element at every index value, and the entries reach the other classes
+// across the writes.
+void ArrayModel::spell_out_mixed_constants(const std::vector<uint64_t> &level)
+{
+    HashMap<uint64_t, const Term *> element_of;
+    std::vector<uint64_t> mixed;
+    std::vector<std::pair<uint64_t, const Term *>> constants;
+    for (uint64_t c : level)
+        for (const Term *m : classes_[c]) {
+            if (!tm_->is_array_const(m->get_symbol())) continue;
+            const Term *ev = any_value(m->get_arg(0));
+            if (!ev) continue;
+            constants.push_back({c, ev});
+            auto [it, fresh] = element_of.emplace(find(c), ev);
+            if (!fresh && it->second != ev) mixed.push_back(find(c));
+        }
+    if (mixed.empty()) return;
+    std::vector<const Term *> indices;
+    for (const auto &[c, ev] : constants) {
+        if (std::find(mixed.begin(), mixed.end(), find(c)) == mixed.end()) continue;
+        const Type *index = nullptr;
+        tm_->is_array_type(classes_[c][0]->get_type(), &index);
+        if (!index || !list_index_values(*tm_, index, 256, indices)) continue;
+        for (const Term *i : indices) add_entry(entries_[c], i, ev);
+    }
 }
 
 // Arrays in different write-connected components are tied by no read and no

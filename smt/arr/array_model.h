@@ -53,6 +53,7 @@ private:
     int nesting(const Type *sort) const;
     // copies entries across writes until nothing changes
     void propagate(const std::vector<Edge> &edges);
+    void spell_out_mixed_constants(const std::vector<uint64_t> &level);
     void separate_disequal_classes(const std::vector<uint64_t> &level, const std::vector<Edge> &edges);
     const Term *unused_index(const Type *array_sort);
     const Term *other_than(const Term *element);

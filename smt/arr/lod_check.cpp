@@ -181,6 +181,36 @@ void LemmasOnDemandSolver::explain_array_eq(euf::Solver *g, const Term *a, const
     if (p) proof::Proof::release(p);
 }
 
+// The lemma: the reasons imply eq.
+void LemmasOnDemandSolver::queue_implication(const std::vector<const Term *> &reasons, const Term *eq)
+{
+    std::vector<TLit> lemma;
+    for (const Term *e : reasons) lemma.push_back(make_tlit(e, true));
+    if (eq != tm_->get_false_term()) lemma.push_back(make_tlit(eq, false));
+    refinement_lemmas_.push_back(std::move(lemma));
+}
+
+// Where the writes may cover every index: x and y (equal for the reasons)
+// compared element by element at `indices`, where the values differ, or
+// once while a read has no value yet. A read no atom holds is not one the
+// check propagates, and the value the model gives it is bound to nothing (0
+// for store(a, j, v)[1] with a = store(K(4), j, 3), j = 0): taken as its
+// value, it agreed with K(0) and the lemma never came
+void LemmasOnDemandSolver::compare_elements_at(const Term *x, const Term *y, const std::vector<const Term *> &indices,
+                                               const std::vector<const Term *> &reasons)
+{
+    auto valued = [&](const Term *r) { return !tm_->is_array_read(r->get_symbol()) || read_atoms_.contains(r); };
+    for (const Term *i : indices) {
+        const Term *rx = tm_->make_array_read(x, i), *ry = tm_->make_array_read(y, i);
+        const Term *eq = tm_->make_equal(rx, ry);
+        if (eq == tm_->get_true_term()) continue;
+        const Term *vx = valued(rx) ? model_value(rx) : nullptr;
+        const Term *vy = valued(ry) ? model_value(ry) : nullptr;
+        if (vx && vy ? vx == vy : !element_lemmas_.insert(eq).second) continue;
+        queue_implication(reasons, eq);
+    }
+}
+
 void LemmasOnDemandSolver::queue_const_class_lemmas()
 {
     euf::Solver *g = euf_->get_egraph();
@@ -218,32 +248,6 @@ void LemmasOnDemandSolver::queue_const_class_lemmas()
                 todo.push_back(std::move(next));
             }
             over_bottom[g->find_representative(h.bottom)->get_id()].push_back(std::move(h));
-        }
-    };
-    // the lemma: the reasons imply eq
-    auto add = [&](const std::vector<const Term *> &reasons, const Term *eq) {
-        std::vector<TLit> lemma;
-        for (const Term *e : reasons) lemma.push_back(make_tlit(e, true));
-        if (eq != tm_->get_false_term()) lemma.push_back(make_tlit(eq, false));
-        refinement_lemmas_.push_back(std::move(lemma));
-    };
-    // Where the writes may cover every index: x and y (equal for the
-    // reasons) compared element by element at `indices`, where the values
-    // differ, or once while a read has no value yet. A read no atom holds is
-    // not one the check propagates, and the value the model gives it is
-    // bound to nothing (0 for store(a, j, v)[1] with a = store(K(4), j, 3),
-    // j = 0): taken as its value, it agreed with K(0) and the lemma never
-    // came
-    auto valued = [&](const Term *r) { return !tm_->is_array_read(r->get_symbol()) || read_atoms_.contains(r); };
-    auto compare_elements = [&](const Term *x, const Term *y, const std::vector<const Term *> &reasons) {
-        for (const Term *i : indices) {
-            const Term *rx = tm_->make_array_read(x, i), *ry = tm_->make_array_read(y, i);
-            const Term *eq = tm_->make_equal(rx, ry);
-            if (eq == tm_->get_true_term()) continue;
-            const Term *vx = valued(rx) ? model_value(rx) : nullptr;
-            const Term *vy = valued(ry) ? model_value(ry) : nullptr;
-            if (vx && vy ? vx == vy : !element_lemmas_.insert(eq).second) continue;
-            add(reasons, eq);
         }
     };
     for (const auto &xe : const_base_) {
@@ -292,8 +296,8 @@ void LemmasOnDemandSolver::queue_const_class_lemmas()
                 why.erase(std::unique(why.begin(), why.end()), why.end());
             }
             const uint64_t more_writes = bottom_member ? writes_above_constant(*tm_, bottom_member) : 0;
-            if (constants_must_agree(*tm_, x, y, indices, more_writes)) add(why, tm_->make_equal(v, v2));
-            else compare_elements(x, y, why);
+            if (constants_must_agree(*tm_, x, y, indices, more_writes)) queue_implication(why, tm_->make_equal(v, v2));
+            else compare_elements_at(x, y, indices, why);
         }
     }
     for (auto &entry : over_bottom) {
@@ -315,7 +319,7 @@ void LemmasOnDemandSolver::queue_const_class_lemmas()
                     for (const OverBottom *h : {&h1, &h2}) {
                         why.clear();
                         explain_array_eq(g, h->x, h->y, why);
-                        compare_elements(h->x, h->y, why);
+                        compare_elements_at(h->x, h->y, indices, why);
                     }
                     continue;
                 }
@@ -327,7 +331,7 @@ void LemmasOnDemandSolver::queue_const_class_lemmas()
                     for (const auto &[from, to] : h->path) explain_array_eq(g, from, to, why);
                 std::sort(why.begin(), why.end(), [](const Term *p, const Term *q) { return p->get_id() < q->get_id(); });
                 why.erase(std::unique(why.begin(), why.end()), why.end());
-                add(why, tm_->make_equal(v1, v2));
+                queue_implication(why, tm_->make_equal(v1, v2));
             }
     }
 }
@@ -372,6 +376,117 @@ void LemmasOnDemandSolver::queue_write_over_constant_lemmas()
         if (l.same_write != tm_->get_false_term()) lemma.push_back(make_tlit(l.same_write, false));
         refinement_lemmas_.push_back(std::move(lemma));
     });
+}
+
+// Two constant arrays K(c) and K(d) tied by a path of classes, each class
+// joined to the next by a write (the write in one, the array it writes into
+// in the other), agree at every index that escapes the path's writes: an
+// element there passes each write and each class unchanged. So c = d
+// follows from the equalities of the path's classes whenever some index
+// escapes (the writes fewer than the index values), and otherwise the
+// arrays entered and left in each class are compared element by element.
+// The read propagation compares reads at the indices the formula reads
+// only, and the passes above compare constants that meet in one class or
+// over one bottom: with store(a5, 0, 0) = K(0), store(a5, 0, 1) =
+// store(a4, 7, 0) and store(a4, 0, 1) = K(1) over 3-bit indices no read
+// reaches index 1, and sat was answered with a model in which the middle
+// equality fails. Made only when a check finds no other lemma, one path
+// per component of classes whose constants take two values.
+void LemmasOnDemandSolver::queue_component_const_lemmas()
+{
+    if (const_counts_.size() < 2) return;
+    euf::Solver *g = euf_->get_egraph();
+    auto rep = [&](const Term *t) { return g->has_node(t) ? g->find_representative(t) : nullptr; };
+    auto by_id = [](const Term *a, const Term *b) { return a->get_id() < b->get_id(); };
+    std::vector<const Term *> constants;
+    HashMap<const Term *, std::vector<const Term *>> constants_in_class;
+    for (const auto &e : const_counts_)
+        if (rep(e.first)) constants.push_back(e.first);
+    std::sort(constants.begin(), constants.end(), by_id);
+    for (const Term *k : constants) constants_in_class[rep(k)].push_back(k);
+    // a step from one class to the next: the term it leaves the first by
+    // and the term it enters the next with (a write and its array)
+    struct Step {
+        const Term *leave, *enter, *to;
+    };
+    HashMap<const Term *, std::vector<Step>> steps;
+    std::vector<const Term *> writes;
+    for (const auto &e : write_owner_) writes.push_back(e.first);
+    std::sort(writes.begin(), writes.end(), by_id);
+    for (const Term *w : writes) {
+        const Term *a = w->get_arg(0), *rw = rep(w), *ra = rep(a);
+        if (!rw || !ra) continue;
+        steps[rw].push_back({w, a, ra});
+        steps[ra].push_back({a, w, rw});
+    }
+    // the classes tied by the writes make components; a path is looked
+    // for once per component whose constants take two values, from its
+    // first constant
+    TermUnionFind components;
+    for (const auto &e : steps)
+        for (const Step &st : e.second) components.join(e.first, st.to);
+    HashMap<const Term *, const Term *> first_constant;
+    std::vector<const Term *> starts;
+    for (const Term *k : constants) {
+        auto [it, fresh] = first_constant.emplace(components.find(rep(k)), k);
+        if (!fresh && it->second && model_value(it->second->get_arg(0)) != model_value(k->get_arg(0))) {
+            starts.push_back(it->second);
+            it->second = nullptr;
+        }
+    }
+    std::vector<const Term *> why, indices;
+    for (const Term *k1 : starts) {
+        const Term *v1 = model_value(k1->get_arg(0));
+        // class -> (the term it was entered with, the class before, the
+        // term that class was left by)
+        struct Visit {
+            const Term *enter, *from, *leave;
+        };
+        HashMap<const Term *, Visit> visits;
+        std::deque<const Term *> queue{rep(k1)};
+        visits[rep(k1)] = {k1, nullptr, nullptr};
+        const Term *k2 = nullptr, *end = nullptr;
+        while (!queue.empty() && !k2) {
+            const Term *c = queue.front();
+            queue.pop_front();
+            for (const Term *k : constants_in_class[c])
+                if (k != k1 && model_value(k->get_arg(0)) != v1) {
+                    k2 = k;
+                    end = c;
+                    break;
+                }
+            if (k2) break;
+            for (const Step &s : steps[c])
+                if (visits.emplace(s.to, Visit{s.enter, c, s.leave}).second) queue.push_back(s.to);
+        }
+        if (!k2) continue;
+        // the path back from k2's class: each class with the terms it was
+        // entered with and left by
+        std::vector<std::pair<const Term *, const Term *>> passes;
+        uint64_t path_writes = 0;
+        const Term *leave = k2;
+        for (const Term *c = end; c;) {
+            const Visit &v = visits.find(c)->second;
+            passes.push_back({v.enter, leave});
+            leave = v.leave;
+            c = v.from;
+            path_writes += c ? 1 : 0;
+        }
+        why.clear();
+        for (const auto &[enter, left] : passes) explain_array_eq(g, enter, left, why);
+        std::sort(why.begin(), why.end(), by_id);
+        why.erase(std::unique(why.begin(), why.end()), why.end());
+        if (constants_must_agree(*tm_, k1, k2, indices, path_writes)) {
+            queue_implication(why, tm_->make_equal(k1->get_arg(0), k2->get_arg(0)));
+            continue;
+        }
+        for (const auto &[enter, left] : passes) {
+            if (enter == left) continue;
+            why.clear();
+            explain_array_eq(g, enter, left, why);
+            compare_elements_at(enter, left, indices, why);
+        }
+    }
 }
 
 // The read propagation below never compares two arrays as wholes, so an
@@ -466,6 +581,7 @@ bool LemmasOnDemandSolver::check(bool partial)
     }
     if (reads_.empty() && work_queue_.empty()) {
         array_egraph_->backtrack(1);
+        if (refinement_lemmas_.empty()) queue_component_const_lemmas();
         return true;
     }
     if (config_->owner->owner->model_generation) model_.reset(new ArrayModel(tm_, mc_, euf_->get_egraph()));
@@ -512,6 +628,7 @@ bool LemmasOnDemandSolver::check(bool partial)
     }
     if (go_on) run_queue();
     array_egraph_->backtrack(1);
+    if (refinement_lemmas_.empty()) queue_component_const_lemmas();
     return true;
 }
 

@@ -83,8 +83,12 @@ private:
     // the consistency check
     const Term *model_value(const Term *t);
     void compute_levels();
+    void queue_implication(const std::vector<const Term *> &reasons, const Term *eq);
+    void compare_elements_at(const Term *x, const Term *y, const std::vector<const Term *> &indices,
+                             const std::vector<const Term *> &reasons);
     void queue_const_class_lemmas();
     void queue_write_over_constant_lemmas();
+    void queue_component_const_lemmas();
     void drop_array_arg_app(const Term *t, const Term *atom);
     void queue_array_argument_lemmas();
     bool propagate();

@@ -3153,18 +3153,21 @@ std::vector<std::string> scopes_at_checks(const std::string &script)
 // Runs an incremental script in each setting, with statistics: each run must
 // end within `limit` seconds, every verdict must be z3's on the assertions in
 // force at its check, every model, pinned into them, must keep z3 at sat,
-// and the run may add at most `max_ext` extensionality lemmas.
+// and the run may add at most `max_ext` extensionality lemmas. z3 judges
+// each script through `for_judge` when one is given.
 void check_incremental(const std::string &name, const std::string &script, const std::vector<const char *> &settings,
-                       int limit, long max_ext)
+                       int limit, long max_ext,
+                       const std::function<std::string(const std::string &)> &for_judge = nullptr)
 {
+    auto judged = [&](const std::string &s) { return for_judge ? for_judge(s) : s; };
     if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
     Paths p = setup();
     ASSERT_FALSE(p.dir.empty());
     const std::vector<std::string> checks = scopes_at_checks(script);
     std::vector<std::string> expected;
     for (const std::string &s : checks) {
-        expected.push_back(z3_answer(p.dir, s));
-        ASSERT_TRUE(expected.back() == "sat" || expected.back() == "unsat") << name << "\n" << s;
+        expected.push_back(z3_answer(p.dir, judged(s)));
+        ASSERT_TRUE(expected.back() == "sat" || expected.back() == "unsat") << name << "\n" << judged(s);
     }
     // the reader's name of the command
     std::ofstream(p.dir + "/i.smt2") << std::regex_replace(script, std::regex(R"(\(check-sat-assuming )"),
@@ -3186,7 +3189,7 @@ void check_incremental(const std::string &name, const std::string &script, const
         for (size_t k = 0; k < verdicts.size(); ++k) {
             if (verdicts[k] != "sat") continue;
             const std::string model = out.substr(at[k], at[k + 1] - at[k]);
-            EXPECT_EQ(z3_answer(p.dir, pin_every_value(checks[k], model)), "sat")
+            EXPECT_EQ(z3_answer(p.dir, judged(pin_every_value(checks[k], model))), "sat")
                 << name << " " << opts << ", check " << k << "\n" << checks[k] << model;
         }
         long ext = -1;
@@ -5063,4 +5066,139 @@ TEST(ArrDifferential, ArraysOverTheRealsGiveModelsTheJudgesRead)
             const std::string out = campaign_judgement(p, src, p.dir + "/c.smt2", 100);
             EXPECT_EQ(out.rfind("no failure", 0), 0u) << "[" << opts << "]\n" << script << out;
         }
+}
+
+namespace {
+
+// z3 4.8 answers sat for some equalities between write chains over two
+// constant arrays of bit-vector indices (store(store(K(0), 0, 1), 7, 1) =
+// K(1) over 3-bit indices). It judges this copy instead: each constant array
+// over indices of at most 4 bits with a numeral element becomes a fresh array
+// whose element at every index is asserted, declared after the set-logic.
+std::string constant_arrays_spelt_out(const std::string &script)
+{
+    static const std::regex constant(
+        R"(\(\(as const (\(Array \(_ BitVec ([1-4])\) \(_ BitVec \d+\)\))\) (#b[01]+|\(_ bv\d+ \d+\))\))");
+    std::map<std::string, std::string> names;
+    std::string decls, body;
+    auto from = script.cbegin();
+    for (std::sregex_iterator it(script.begin(), script.end(), constant), end; it != end; ++it) {
+        const std::smatch &m = *it;
+        body.append(from, m[0].first);
+        from = m[0].second;
+        auto [named, fresh] = names.emplace(m.str(0), "kfin" + std::to_string(names.size()));
+        if (fresh) {
+            decls += "(declare-fun " + named->second + " () " + m.str(1) + ")\n";
+            const int width = std::stoi(m.str(2));
+            for (int i = 0; i < (1 << width); ++i)
+                decls += "(assert (= (select " + named->second + " (_ bv" + std::to_string(i) + " " +
+                         std::to_string(width) + ")) " + m.str(3) + "))\n";
+        }
+        body += named->second;
+    }
+    body.append(from, script.cend());
+    const size_t logic = body.find("(set-logic");
+    const size_t after = logic == std::string::npos ? 0 : body.find(')', logic) + 1;
+    return body.substr(0, after) + "\n" + decls + body.substr(after);
+}
+
+} // namespace
+
+// Constant arrays tied by a path of classes, each joined to the next by a
+// write (store(a, 0, 0) = K(0), store(a, 0, 1) = store(b, 7, 0) and
+// store(b, 0, 1) = K(1)), agree wherever an index escapes the path's writes.
+// The lemmas-on-demand solver compared constants only within one class or
+// over one bottom, no read reached an index apart from the writes, and it
+// answered sat with a model that broke the middle equality ("Invalid model"
+// wherever a model was asked for). Over one-bit indices the writes cover
+// every index and the constants may differ. Verdicts are z3's, with the
+// constant arrays of bit-vector indices spelt out; models are pinned.
+TEST(ArrDifferential, ConstantsTiedByAPathOfWritesOnDemand)
+{
+    const std::string ints = "(set-logic QF_ALIA)\n(declare-fun a () (Array Int Int))\n"
+                             "(declare-fun b () (Array Int Int))\n(declare-fun x () Int)\n(declare-fun y () Int)\n"
+                             "(declare-fun u () Int)\n(declare-fun i () Int)\n(declare-fun j () Int)\n";
+    const std::string symbolic = "(assert (= (store a i u) ((as const (Array Int Int)) x)))\n"
+                                 "(assert (= (store a j 1) (store b i u)))\n"
+                                 "(assert (= (store b j 1) ((as const (Array Int Int)) y)))\n";
+    const std::string bits = "(set-logic QF_ABV)\n(declare-fun a () (Array (_ BitVec 3) (_ BitVec 1)))\n"
+                             "(declare-fun b () (Array (_ BitVec 3) (_ BitVec 1)))\n";
+    const std::string pair = "(set-logic QF_ABV)\n(declare-fun a () (Array (_ BitVec 1) (_ BitVec 2)))\n"
+                             "(declare-fun b () (Array (_ BitVec 1) (_ BitVec 2)))\n";
+    const struct {
+        const char *name;
+        std::string script;
+    } cases[] = {
+        {"integer constants 0 and 1",
+         ints + "(assert (= (store a 0 0) ((as const (Array Int Int)) 0)))\n"
+                "(assert (= (store a 0 1) (store b 7 0)))\n"
+                "(assert (= (store b 0 1) ((as const (Array Int Int)) 1)))\n(check-sat)\n(get-model)\n"},
+        {"integer constants x and y",
+         ints + symbolic + "(check-sat)\n(get-model)\n(push 1)\n(assert (distinct u 1))\n(check-sat)\n(pop 1)\n"
+                           "(assert (distinct i j))\n(check-sat)\n(get-model)\n"},
+        {"3-bit indices",
+         bits + "(assert (= (store a #b000 #b0) ((as const (Array (_ BitVec 3) (_ BitVec 1))) #b0)))\n"
+                "(assert (= (store a #b000 #b1) (store b #b111 #b0)))\n"
+                "(assert (= (store b #b000 #b1) ((as const (Array (_ BitVec 3) (_ BitVec 1))) #b1)))\n"
+                "(check-sat)\n(get-model)\n"},
+        {"1-bit indices covered by the writes",
+         pair + "(assert (= (store a #b0 #b00) ((as const (Array (_ BitVec 1) (_ BitVec 2))) #b00)))\n"
+                "(assert (= (store a #b1 #b01) (store b #b0 #b01)))\n"
+                "(assert (= (store b #b1 #b01) ((as const (Array (_ BitVec 1) (_ BitVec 2))) #b01)))\n"
+                "(check-sat)\n(get-model)\n"},
+        {"a generated script", R"smt((set-logic QF_ABV)
+(declare-fun p0 () Bool)
+(declare-fun p1 () Bool)
+(declare-fun v2 () (_ BitVec 3))
+(declare-fun v3 () (_ BitVec 3))
+(declare-fun a4 () (Array (_ BitVec 3) (_ BitVec 1)))
+(declare-fun a5 () (Array (_ BitVec 3) (_ BitVec 1)))
+(assert (= (store a5 (bvnand v3 ((_ extract 4 2) (_ bv29 6))) (bvsrem (select a5 (_ bv7 3)) (_ bv0 1))) (store (store (store ((as const (Array (_ BitVec 3) (_ BitVec 1))) #b0) (bvand v3 v3) (bvxor (_ bv0 1) (_ bv0 1))) (bvneg #b100) (_ bv0 1)) ((_ zero_extend 1) (bvsmod (_ bv0 2) #b00)) (ite (= a4 a4) (ite (= (ite (distinct ((_ sign_extend 0) (_ bv1 1)) (bvnand (_ bv1 1) #b0)) #x80 #b10110111) (bvsdiv #b01101110 #x23)) (_ bv0 1) (_ bv0 1)) (bvnot (_ bv0 1))))))
+(assert (and (not (ite (= (store (store (store a5 v3 (_ bv0 1)) (_ bv4 3) (_ bv0 1)) v3 (_ bv1 1)) ((as const (Array (_ BitVec 3) (_ BitVec 1))) (_ bv1 1))) (= (store (store (store (store ((as const (Array (_ BitVec 3) (_ BitVec 1))) #b1) v2 (_ bv0 1)) v2 (_ bv0 1)) v3 (_ bv1 1)) v3 (_ bv0 1)) ((as const (Array (_ BitVec 3) (_ BitVec 1))) (_ bv1 1))) (distinct (store (store (store a5 (_ bv0 3) (_ bv0 1)) v3 (_ bv0 1)) v3 (_ bv1 1)) (store a4 (_ bv7 3) (_ bv0 1))))) (ite p0 (=> (bvsle (_ bv7 4) (bvneg (_ bv1 4))) (distinct (store a4 v2 #b1) a4 (store a4 v2 (_ bv0 1)))) (or (distinct (concat (_ bv1 4) (_ bv2 2)) #b110011) (distinct a5 a5)))))
+(assert (distinct ((_ zero_extend 0) (select (store (store (store (store ((as const (Array (_ BitVec 3) (_ BitVec 1))) (_ bv1 1)) v2 (_ bv0 1)) (_ bv2 3) (_ bv1 1)) v2 #b1) v2 (_ bv0 1)) v2)) #b1))
+(push 1)
+(assert (or (xor (and (distinct (store (store (store (store a5 #b010 #b0) v3 (_ bv0 1)) v2 #b1) v2 #b1) (store ((as const (Array (_ BitVec 3) (_ BitVec 1))) (_ bv0 1)) v2 #b0)) (= (store a5 v2 (_ bv1 1)) (store (store (store (store ((as const (Array (_ BitVec 3) (_ BitVec 1))) (_ bv0 1)) v3 #b0) (_ bv5 3) #b1) v2 #b0) v3 (_ bv0 1)))) (bvule (bvsrem #b0 (_ bv0 1)) ((_ extract 0 0) #b01))) (or (distinct ((as const (Array (_ BitVec 3) (_ BitVec 1))) (_ bv1 1)) (store a5 v2 (_ bv1 1))) (not (= ((_ zero_extend 0) (_ bv0 1)) (select a5 v2))))))
+(pop 1)
+(assert (not (or (and (= (store a4 v2 (_ bv0 1)) (store (store (store (store (store (store a4 (_ bv4 3) (_ bv1 1)) v3 #b1) (_ bv2 3) (_ bv0 1)) v3 (_ bv0 1)) #b001 (_ bv0 1)) v3 #b1)) p1) (ite (distinct (_ bv0 1) ((_ rotate_left 2) (_ bv0 1))) p1 (distinct (store a4 v3 (_ bv1 1)) (store (store (store (store a5 v3 #b1) v3 (_ bv0 1)) #b000 (_ bv0 1)) #b001 (_ bv0 1)) ((as const (Array (_ BitVec 3) (_ BitVec 1))) #b1))))))
+(assert (ite (= (store (store a5 v2 (_ bv0 1)) v2 ((_ extract 0 0) v3)) ((as const (Array (_ BitVec 3) (_ BitVec 1))) (_ bv1 1))) (or (= a5 a4) (or (distinct (store (store (store a5 (_ bv3 3) (_ bv1 1)) v2 #b0) v3 (_ bv1 1)) (store a4 v2 #b0)) p0)) (ite (or (bvslt #b1010 (_ bv12 4)) (= (store (store ((as const (Array (_ BitVec 3) (_ BitVec 1))) #b1) v2 (_ bv1 1)) #b010 (_ bv0 1)) (store a4 v2 (_ bv0 1)))) (distinct ((as const (Array (_ BitVec 3) (_ BitVec 1))) #b0) (store a5 (_ bv5 3) #b1)) (not (= (ite (= a5 (store a5 (_ bv7 3) #b1)) a4 ((as const (Array (_ BitVec 3) (_ BitVec 1))) (_ bv0 1))) (store (store ((as const (Array (_ BitVec 3) (_ BitVec 1))) (_ bv0 1)) v2 (_ bv0 1)) (_ bv4 3) #b0))))))
+(check-sat-assuming (p1))
+(get-model)
+(get-value (p1 a4 a5))
+(check-sat-assuming (p0 (not p1)))
+(get-model)
+(get-value (v3))
+(check-sat)
+(get-model)
+(get-value (p0 v3 a4 a5))
+)smt"},
+    };
+    for (const auto &c : cases)
+        check_incremental(c.name, c.script,
+                          {"", "-o theory.arr.mode=1", "-o theory.arr.mode=1 -o random_seed=1",
+                           "-o theory.arr.mode=1 -o random_seed=5",
+                           "-o shallow_incrementality=true -o theory.arr.auto_wr_lemma=true -o dpll.minimize_model=false "
+                           "-o theory.arr.permanent_lemma_inst=true -o theory.arr.mode=1"},
+                          20, 100, constant_arrays_spelt_out);
+}
+
+// Over a one-bit index sort writes may cover every index, and one component
+// of classes tied by writes may then hold constant arrays of two values
+// (store(K(v1), v1, a9[0]) = store(store(store(K(0), 1, v1), v2, v1), 1, 0)
+// with v1 = 1). The array model gave the component one base, K(1): the class
+// of K(0) and the writes over it took K(1) at the indices their reads
+// missed, and a9 was printed as K(1) while a9[0] was 0 (a model the
+// assertions reject, from a generated script). Verdicts and pinned models
+// are z3's, with the constant arrays spelt out.
+TEST(ArrDifferential, ConstantsOfTwoValuesInOneComponentHaveModels)
+{
+    const std::string script = "(set-logic QF_ABV)\n(declare-fun v1 () (_ BitVec 1))\n(declare-fun v2 () (_ BitVec 1))\n"
+                               "(declare-fun a9 () (Array (_ BitVec 1) (_ BitVec 1)))\n"
+                               "(assert (not (= a9 (store a9 v1 #b0))))\n"
+                               "(assert (= (store ((as const (Array (_ BitVec 1) (_ BitVec 1))) v1) v1 (select a9 #b0)) "
+                               "(store (store (store ((as const (Array (_ BitVec 1) (_ BitVec 1))) #b0) #b1 v1) v2 v1) "
+                               "#b1 #b0)))\n(check-sat)\n(get-model)\n";
+    check_incremental("two constants in one component", script,
+                      {"", "-o theory.arr.mode=1", "-o theory.arr.mode=1 -o random_seed=1",
+                       "-o theory.arr.mode=1 -o theory.arr.lazy_lemmas=false"},
+                      20, 100, constant_arrays_spelt_out);
 }

@@ -67,9 +67,18 @@ std::string oracle_answer(const std::string &dir, const std::string &script, con
     return first_line(run(command + " " + dir + "/z.smt2"));
 }
 
+// z3 (4.8) answers some scripts with constant arrays over bit-vector
+// indices wrongly: sat for store(store(K(0), 0, 1), 7, 1) = K(1) over 3-bit
+// indices. On such scripts cvc5 (which needs --arrays-exp for them) judges
+// too, and where both answer and disagree the answer names both, which no
+// test takes for a verdict.
 std::string z3_answer(const std::string &dir, const std::string &script)
 {
-    return oracle_answer(dir, script, "/usr/bin/z3 -T:20");
+    const std::string z = oracle_answer(dir, script, "/usr/bin/z3 -T:20");
+    if (script.find("(as const (Array (_ BitVec") == std::string::npos || access("/usr/bin/cvc5", X_OK) != 0) return z;
+    const std::string c = oracle_answer(dir, script, "/usr/bin/cvc5 --arrays-exp --tlimit=20000");
+    const bool both = (z == "sat" || z == "unsat") && (c == "sat" || c == "unsat");
+    return both && z != c ? "z3 " + z + ", cvc5 " + c : z;
 }
 
 std::string cvc5_answer(const std::string &dir, const std::string &script)
@@ -5201,4 +5210,19 @@ TEST(ArrDifferential, ConstantsOfTwoValuesInOneComponentHaveModels)
                       {"", "-o theory.arr.mode=1", "-o theory.arr.mode=1 -o random_seed=1",
                        "-o theory.arr.mode=1 -o theory.arr.lazy_lemmas=false"},
                       20, 100, constant_arrays_spelt_out);
+}
+
+// The judge itself: z3 alone answers sat to a write chain over K(0) that
+// covers two of eight indices equal to K(1); the judgement must not be sat.
+TEST(ArrDifferential, TheJudgeTakesNoWrongSatOverBitVectorIndexedConstants)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    Paths p = setup();
+    ASSERT_FALSE(p.dir.empty());
+    const std::string k = "((as const (Array (_ BitVec 3) (_ BitVec 1))) ";
+    const std::string script = "(set-logic QF_ABV)\n(assert (= (store (store " + k + "#b0) #b000 #b1) #b111 #b1) " + k +
+                               "#b1)))\n";
+    EXPECT_NE(z3_answer(p.dir, script), "sat");
+    std::ofstream(p.dir + "/j.smt2") << script << "(check-sat)\n";
+    EXPECT_EQ(run(p.solver + " " + p.dir + "/j.smt2 2>&1"), "unsat\n");
 }

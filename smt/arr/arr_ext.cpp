@@ -1,6 +1,7 @@
 // The extensionality search: pairs of array classes that may need the
 // extensionality lemma, filtered by partitions of weakly equal arrays, by the
 // witness test and by the "ext_arg" and "foreign" conditions.
+#include "smt/arr/term_order.h"
 #include "smt/arr/arr_solver.h"
 
 #include <algorithm>
@@ -305,9 +306,8 @@ bool Solver::collect_disequalities(std::vector<ExtCandidate> &out, TermPairSet &
 void Solver::pairs_below(const Term *x, const Term *y, std::vector<TermPair> &out) const
 {
     constexpr size_t window = 8, max_pairs = 32, max_steps = 1024;
-    auto by_id = [](const Term *a, const Term *b) { return a->get_id() < b->get_id(); };
     auto insert = [&](std::vector<const Term *> &set, const Term *i) {
-        auto at = std::lower_bound(set.begin(), set.end(), i, by_id);
+        auto at = std::lower_bound(set.begin(), set.end(), i, by_term_id);
         if (at == set.end() || *at != i) set.insert(at, i);
     };
     // the indices written above on both sides
@@ -322,7 +322,7 @@ void Solver::pairs_below(const Term *x, const Term *y, std::vector<TermPair> &ou
         for (size_t d = 0; d < window && tm_->is_array_write(t->get_symbol()); ++d) {
             std::vector<const Term *> cur = sets.back();
             const Term *i = t->get_arg(1);
-            if (!std::binary_search(above.begin(), above.end(), i, by_id)) insert(cur, i);
+            if (!std::binary_search(above.begin(), above.end(), i, by_term_id)) insert(cur, i);
             t = t->get_arg(0);
             sets.push_back(std::move(cur));
             below.push_back(t);

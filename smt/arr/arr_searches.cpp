@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "smt/arr/const_chain.h"
+#include "smt/arr/term_order.h"
 #include "smt/arr/term_walk.h"
 #include "smt/euf/egraph.h"
 #include "smt/terms/term_union_find.h"
@@ -79,8 +80,7 @@ bool Solver::collect_const_lemmas(std::vector<ConstCandidate> &out)
         for (const Term *m : members)
             if (const_base_.contains(m)) based.push_back(m);
         if (based.size() < 2) continue;
-        const Term *s = *std::min_element(based.begin(), based.end(),
-                                          [](const Term *x, const Term *y) { return x->get_id() < y->get_id(); });
+        const Term *s = *std::min_element(based.begin(), based.end(), by_term_id);
         const Term *e = const_base_.find(s)->second->get_arg(0);
         const Term *re = rep(e);
         for (const Term *g : based) {
@@ -239,7 +239,6 @@ bool Solver::collect_const_lemmas(std::vector<ConstCandidate> &out)
 void Solver::meet_lemmas(TermUnionFind &components, const TermSet &mixed, std::vector<ConstCandidate> &out,
                          TermSet &elementwise)
 {
-    auto by_id = [](const Term *x, const Term *y) { return x->get_id() < y->get_id(); };
     // by component: its constant-based arrays
     HashMap<const Term *, std::vector<const Term *>> based;
     for (const auto &se : const_base_)
@@ -249,7 +248,7 @@ void Solver::meet_lemmas(TermUnionFind &components, const TermSet &mixed, std::v
     // their ids, so that the paths do not depend on the tables' order
     std::vector<const Term *> writes;
     for (const auto &we : bowtie_) writes.push_back(we.first);
-    std::sort(writes.begin(), writes.end(), by_id);
+    std::sort(writes.begin(), writes.end(), by_term_id);
     HashMap<const Term *, std::vector<const Term *>> ties;
     for (const Term *w : writes) {
         const Term *rw = known_rep(w), *ra = known_rep(w->get_arg(0));
@@ -263,7 +262,7 @@ void Solver::meet_lemmas(TermUnionFind &components, const TermSet &mixed, std::v
     const Term *t = tm_->get_true_term(), *f = tm_->get_false_term();
     std::vector<const Term *> why, path;
     for (auto &[component, arrays] : based) {
-        std::sort(arrays.begin(), arrays.end(), by_id);
+        std::sort(arrays.begin(), arrays.end(), by_term_id);
         const Term *s = arrays.front();
         // the classes from s's, nearest first, each with the write it was
         // reached by
@@ -314,8 +313,7 @@ void Solver::meet_lemmas(TermUnionFind &components, const TermSet &mixed, std::v
                     at = leaves_by_write ? w->get_arg(0) : w;
                 }
                 explain(at, g);
-                std::sort(why.begin(), why.end(), by_id);
-                why.erase(std::unique(why.begin(), why.end()), why.end());
+                sort_unique_by_id(why);
                 ConstCandidate c{s, g, cs, cg, ordered(const_base_.find(s)->second, const_base_.find(g)->second)};
                 c.meet = true;
                 bool valued = true;

@@ -92,13 +92,15 @@ Solver::Held &Solver::held_at(const Term *t)
     return held_[id];
 }
 
+uint64_t Solver::walked_arity(const Term *t) const { return tm_->is_term_ite(t->get_symbol()) ? 0 : t->get_arity(); }
+
 bool Solver::hold(const Term *root)
 {
     Held &r = held_at(root);
     if (r.count++ > 0) return r.relevant;
     std::vector<HoldFrame> &stack = hold_stack_;
     stack.clear();
-    stack.push_back({root, tm_->is_term_ite(root->get_symbol()) ? 0 : root->get_arity(), false});
+    stack.push_back({root, walked_arity(root), false});
     bool result = false;
     while (!stack.empty()) {
         HoldFrame &f = stack.back();
@@ -108,8 +110,7 @@ bool Solver::hold(const Term *root)
             if (h.count++ > 0) {
                 f.relevant |= h.relevant;
             } else {
-                const uint64_t n = tm_->is_term_ite(c->get_symbol()) ? 0 : c->get_arity();
-                stack.push_back({c, n, false}); // f is not used past this
+                stack.push_back({c, walked_arity(c), false}); // f is not used past this
             }
             continue;
         }
@@ -130,15 +131,12 @@ bool Solver::release_held(const Term *root)
     if (--r.count > 0) return relevant;
     std::vector<HoldFrame> &stack = hold_stack_;
     stack.clear();
-    stack.push_back({root, tm_->is_term_ite(root->get_symbol()) ? 0 : root->get_arity(), false});
+    stack.push_back({root, walked_arity(root), false});
     while (!stack.empty()) {
         HoldFrame &f = stack.back();
         if (f.left > 0) {
             const Term *c = f.term->get_arg(--f.left);
-            if (--held_at(c).count == 0) {
-                const uint64_t n = tm_->is_term_ite(c->get_symbol()) ? 0 : c->get_arity();
-                stack.push_back({c, n, false});
-            }
+            if (--held_at(c).count == 0) stack.push_back({c, walked_arity(c), false});
             continue;
         }
         const Term *t = f.term;

@@ -247,6 +247,8 @@ private:
         bool relevant;
     };
     Held &held_at(const Term *t);
+    // the arguments a holder walks: none of an ite's
+    uint64_t walked_arity(const Term *t) const;
     bool add_read(const Term *array, const Term *read, bool create);
     bool remove_read(const Term *array, const Term *read);
     void add_type(const Type *t);

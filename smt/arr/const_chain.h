@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "smt/arr/term_order.h"
 #include "smt/terms/term_manager.h"
 #include "smt/terms/term_union_find.h"
 #include "smt/theory/interface_eq.h"
@@ -105,8 +106,7 @@ void for_writes_over_based(const ConstBase &const_base, const Writes &writes, Re
         if (it == based_in_class.end()) continue;
         const std::vector<const Term *> &based = it->second;
         if (std::none_of(based.begin(), based.end(), [&](const Term *s) { return made(s, w); }))
-            emit(w, *std::min_element(based.begin(), based.end(),
-                                      [](const Term *x, const Term *y) { return x->get_id() < y->get_id(); }));
+            emit(w, *std::min_element(based.begin(), based.end(), by_term_id));
     }
 }
 

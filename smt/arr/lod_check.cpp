@@ -13,6 +13,7 @@
 #include <map>
 #include <set>
 
+#include "smt/arr/term_order.h"
 #include "smt/arr/array_model.h"
 #include "smt/arr/const_chain.h"
 #include "smt/arr/lod_solver.h"
@@ -292,8 +293,7 @@ void LemmasOnDemandSolver::queue_const_class_lemmas()
             explain_array_eq(g, x, y, why);
             if (bottom) {
                 explain_array_eq(g, bottom, bottom_member, why);
-                std::sort(why.begin(), why.end(), [](const Term *a, const Term *b) { return a->get_id() < b->get_id(); });
-                why.erase(std::unique(why.begin(), why.end()), why.end());
+                sort_unique_by_id(why);
             }
             const uint64_t more_writes = bottom_member ? writes_above_constant(*tm_, bottom_member) : 0;
             if (constants_must_agree(*tm_, x, y, indices, more_writes)) queue_implication(why, tm_->make_equal(v, v2));
@@ -329,8 +329,7 @@ void LemmasOnDemandSolver::queue_const_class_lemmas()
                 explain_array_eq(g, h1.bottom, h2.bottom, why);
                 for (const OverBottom *h : {&h1, &h2})
                     for (const auto &[from, to] : h->path) explain_array_eq(g, from, to, why);
-                std::sort(why.begin(), why.end(), [](const Term *p, const Term *q) { return p->get_id() < q->get_id(); });
-                why.erase(std::unique(why.begin(), why.end()), why.end());
+                sort_unique_by_id(why);
                 queue_implication(why, tm_->make_equal(v1, v2));
             }
     }
@@ -397,12 +396,11 @@ void LemmasOnDemandSolver::queue_component_const_lemmas()
     if (const_counts_.size() < 2) return;
     euf::Solver *g = euf_->get_egraph();
     auto rep = [&](const Term *t) { return g->has_node(t) ? g->find_representative(t) : nullptr; };
-    auto by_id = [](const Term *a, const Term *b) { return a->get_id() < b->get_id(); };
     std::vector<const Term *> constants;
     HashMap<const Term *, std::vector<const Term *>> constants_in_class;
     for (const auto &e : const_counts_)
         if (rep(e.first)) constants.push_back(e.first);
-    std::sort(constants.begin(), constants.end(), by_id);
+    std::sort(constants.begin(), constants.end(), by_term_id);
     for (const Term *k : constants) constants_in_class[rep(k)].push_back(k);
     // a step from one class to the next: the term it leaves the first by
     // and the term it enters the next with (a write and its array)
@@ -412,7 +410,7 @@ void LemmasOnDemandSolver::queue_component_const_lemmas()
     HashMap<const Term *, std::vector<Step>> steps;
     std::vector<const Term *> writes;
     for (const auto &e : write_owner_) writes.push_back(e.first);
-    std::sort(writes.begin(), writes.end(), by_id);
+    std::sort(writes.begin(), writes.end(), by_term_id);
     for (const Term *w : writes) {
         const Term *a = w->get_arg(0), *rw = rep(w), *ra = rep(a);
         if (!rw || !ra) continue;
@@ -474,8 +472,7 @@ void LemmasOnDemandSolver::queue_component_const_lemmas()
         }
         why.clear();
         for (const auto &[enter, left] : passes) explain_array_eq(g, enter, left, why);
-        std::sort(why.begin(), why.end(), by_id);
-        why.erase(std::unique(why.begin(), why.end()), why.end());
+        sort_unique_by_id(why);
         if (constants_must_agree(*tm_, k1, k2, indices, path_writes)) {
             queue_implication(why, tm_->make_equal(k1->get_arg(0), k2->get_arg(0)));
             continue;

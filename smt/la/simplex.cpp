@@ -41,9 +41,8 @@ void MarkedIntSet::erase_sorted(const std::vector<int32_t> &sorted)
 bool IdSet::insert(int32_t v)
 {
     if (!in_bits(v)) return others_.insert(v);
-    std::vector<uint64_t> &b = v >= 0 ? bits_ : negative_bits_;
-    const size_t i = bit_index(v), w = i / 64;
-    const uint64_t bit = uint64_t(1) << (i % 64);
+    std::vector<uint64_t> &b = words_of(v);
+    const auto [w, bit] = locate(v);
     if (w >= b.size()) b.resize(w + 1, 0);
     if (b[w] & bit) return false;
     b[w] |= bit;
@@ -53,9 +52,8 @@ bool IdSet::insert(int32_t v)
 bool IdSet::erase(int32_t v)
 {
     if (!in_bits(v)) return others_.erase(v);
-    std::vector<uint64_t> &b = v >= 0 ? bits_ : negative_bits_;
-    const size_t i = bit_index(v), w = i / 64;
-    const uint64_t bit = uint64_t(1) << (i % 64);
+    std::vector<uint64_t> &b = words_of(v);
+    const auto [w, bit] = locate(v);
     if (w >= b.size() || !(b[w] & bit)) return false;
     b[w] &= ~bit;
     return true;

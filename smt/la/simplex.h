@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "smt/dpll/foundation.h"
@@ -105,14 +106,21 @@ public:
     {
         if (!in_bits(v)) return others_.contains(v);
         const std::vector<uint64_t> &b = v >= 0 ? bits_ : negative_bits_;
-        const size_t i = bit_index(v), w = i / 64;
-        return w < b.size() && (b[w] >> (i % 64) & 1) != 0;
+        const auto [w, bit] = locate(v);
+        return w < b.size() && (b[w] & bit) != 0;
     }
 
 private:
     static bool in_bits(int32_t v) { return v > -(int32_t(1) << 24) && v < (int32_t(1) << 24); }
     // the position of v in its bit vector: v from 0 up, -1 - v below 0
     static size_t bit_index(int32_t v) { return v >= 0 ? size_t(v) : size_t(-1 - int64_t(v)); }
+    // v's word in its bit vector and its bit there
+    static std::pair<size_t, uint64_t> locate(int32_t v)
+    {
+        const size_t i = bit_index(v);
+        return {i / 64, uint64_t(1) << (i % 64)};
+    }
+    std::vector<uint64_t> &words_of(int32_t v) { return v >= 0 ? bits_ : negative_bits_; }
     std::vector<uint64_t> bits_;
     std::vector<uint64_t> negative_bits_;
     SortedIntSet others_;

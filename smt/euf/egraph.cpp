@@ -436,9 +436,29 @@ bool Solver::merge(ENode *x, ENode *y, const Term *reason)
             else
                 b->diseq = a->diseq;
         }
+        // The users of the class with the shorter use ring are registered
+        // anew, in one walk before the relabelling: the joined class takes
+        // the other class's signature (the signatures are exchanged below
+        // when the survivor's ring is the shorter), so a user's new key is
+        // its old one with l's signature replaced. A new key holds no
+        // signature of l and an old one does, so no user meets the old key
+        // of one not yet walked. (A node in the ring twice meets itself in
+        // the table the second time.)
         ENode *l = a->nuses <= b->nuses ? a : b;
-        for_each_use(l, [this](ENode *w) {
-            if (w->partner == w) cong_table_.erase(sig_key(w));
+        const uint32_t joined_sig = (l == a ? b : a)->sig;
+        for_each_use(l, [this, l, joined_sig](ENode *w) {
+            if (w->partner != w) return;
+            const ENode *r1 = w->c1->root, *r2 = w->c2->root;
+            cong_table_.erase(SigKey{key2(r1->sig, r2->sig), w->head});
+            const SigKey k{key2(r1 == l ? joined_sig : r1->sig, r2 == l ? joined_sig : r2->sig), w->head};
+            if (ENode *z = cong_table_.find(k)) {
+                if (z != w) {
+                    w->partner = z;
+                    pending_.push_back({w, z});
+                }
+            } else {
+                cong_table_.set(k, w);
+            }
         });
         DiseqRecord *a_ring = a->diseq;
         ENode *m = a;
@@ -449,20 +469,6 @@ bool Solver::merge(ENode *x, ENode *y, const Term *reason)
         std::swap(a->next, b->next);
         b->size += a->size;
         if (b->nuses < a->nuses) std::swap(a->sig, b->sig);
-        // (a node in the ring twice meets itself in the table the second time)
-        for_each_use(l, [this](ENode *w) {
-            if (w->partner == w) {
-                const SigKey k = sig_key(w);
-                if (ENode *z = cong_table_.find(k)) {
-                    if (z != w) {
-                        w->partner = z;
-                        pending_.push_back({w, z});
-                    }
-                } else {
-                    cong_table_.set(k, w);
-                }
-            }
-        });
         if (a->uses) {
             if (b->uses) {
                 std::swap(use_next(a->uses), use_next(b->uses));

@@ -73,9 +73,13 @@ void Solver::undo_merge(ENode *b, ENode *a, ENode *l)
         else
             std::swap(use_next(a->uses), use_next(b->uses));
     }
-    for_each_use(l, [this](ENode *w) {
-        if (w->partner == w) cong_table_.erase(sig_key(w), w);
-    });
+    // One walk over l's users after the relabelling: a user registered
+    // under the joined class's signature (joined_sig, on either part of it)
+    // leaves the table, and one no longer congruent to its partner is
+    // registered under its own key. Every user of l has a child in l's part,
+    // whose restored signature no root had while the classes were one, so
+    // no new key is the old key of a user not yet walked.
+    const uint32_t joined_sig = b->sig;
     if (b->nuses < a->nuses) std::swap(a->sig, b->sig);
     b->size -= a->size;
     std::swap(a->next, b->next);
@@ -84,10 +88,16 @@ void Solver::undo_merge(ENode *b, ENode *a, ENode *l)
         m->root = a;
         m = m->next;
     } while (m != a);
-    for_each_use(l, [this](ENode *w) {
+    for_each_use(l, [this, a, b, joined_sig](ENode *w) {
+        ENode *r1 = w->c1->root, *r2 = w->c2->root;
+        if (w->partner == w) {
+            const uint32_t s1 = r1 == a || r1 == b ? joined_sig : r1->sig;
+            const uint32_t s2 = r2 == a || r2 == b ? joined_sig : r2->sig;
+            cong_table_.erase(SigKey{key2(s1, s2), w->head}, w);
+        }
         ENode *g = w->partner;
-        if (!(g != w && w->c1->root == g->c1->root && w->c2->root == g->c2->root)) {
-            cong_table_.set(sig_key(w), w);
+        if (!(g != w && r1 == g->c1->root && r2 == g->c2->root)) {
+            cong_table_.set(SigKey{key2(r1->sig, r2->sig), w->head}, w);
             w->partner = w;
         }
     });

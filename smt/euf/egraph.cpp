@@ -66,12 +66,10 @@ void Solver::free_node(ENode *n)
 
 // ------------------------------------------------------------------ nodes
 
-ENode *Solver::get_leaf(const Term *t, bool create)
+ENode *Solver::get_leaf(const Term *t, int64_t key)
 {
-    int64_t key = leaf_key(t);
-    auto it = leaves_.find(key);
-    if (it != leaves_.end()) return it->second;
-    if (!create) return nullptr;
+    ENode *&slot = leaf_slot(key);
+    if (slot) return slot;
     ENode *n = alloc_node();
     *n = ENode{};
     n->id = ++last_id_;
@@ -89,9 +87,24 @@ ENode *Solver::get_leaf(const Term *t, bool create)
         }
     }
     ++stats_.nodes_created;
-    leaves_[key] = n;
-    push_undo(LEAF, reinterpret_cast<uintptr_t>(t));
+    slot = n;
+    push_undo(LEAF, reinterpret_cast<uintptr_t>(t), uintptr_t(key));
     return n;
+}
+
+ENode *&Solver::leaf_slot(int64_t key)
+{
+    std::vector<ENode *> &v = key >= 0 ? symbol_leaves_ : own_leaves_;
+    const size_t i = size_t(key >= 0 ? key : -key);
+    if (i >= v.size()) v.resize(i + 1, nullptr);
+    return v[i];
+}
+
+ENode *Solver::find_leaf(int64_t key) const
+{
+    const std::vector<ENode *> &v = key >= 0 ? symbol_leaves_ : own_leaves_;
+    const size_t i = size_t(key >= 0 ? key : -key);
+    return i < v.size() ? v[i] : nullptr;
 }
 
 ENode *Solver::build_node(const Term *t, bool create)
@@ -112,9 +125,10 @@ ENode *Solver::build_node(const Term *t, bool create)
     ScratchLease<std::vector<Frame>> lease(build_stack_);
     std::vector<Frame> &stack = *lease;
     auto open = [&](const Term *u) {
-        ENode *leaf = get_leaf(u, true);
-        const bool walk = u->get_arity() > 0 && !tm_->is_term_ite(u->get_symbol());
+        const bool ite = tm_->is_term_ite(u->get_symbol());
         const bool cons = !side_decided(u);
+        ENode *leaf = get_leaf(u, leaf_key(u, ite || !cons));
+        const bool walk = u->get_arity() > 0 && !ite;
         stack.push_back(Frame{u, leaf, &nil_, nullptr, walk ? u->get_arity() : 0, cons,
                               cons && walk && u->get_arity() == 2 && leaf->head != 0});
     };
@@ -673,7 +687,7 @@ bool Solver::get_disequality_reasons(const Term *a, const Term *b, std::vector<c
 bool Solver::get_head_key(const Term *t, int64_t &key) const
 {
     int64_t k = leaf_key(t);
-    if (!leaves_.count(k)) return false;
+    if (!find_leaf(k)) return false;
     key = k;
     return true;
 }

@@ -317,8 +317,11 @@ private:
     // that are leaves of their own (if-then-else terms, side-decided atoms)
     int64_t leaf_key(const Term *t) const
     {
-        return tm_->is_term_ite(t->get_symbol()) || side_decided(t) ? -int64_t(t->get_id())
-                                                                     : int64_t(t->get_symbol()->id);
+        return leaf_key(t, tm_->is_term_ite(t->get_symbol()) || side_decided(t));
+    }
+    static int64_t leaf_key(const Term *t, bool own)
+    {
+        return own ? -int64_t(t->get_id()) : int64_t(t->get_symbol()->id);
     }
     // The node of a term when it has one, else null (the node table grows to
     // the term's id).
@@ -328,7 +331,10 @@ private:
         return id < term_nodes_.size() ? term_nodes_[id] : grow_known(t);
     }
     ENode *grow_known(const Term *t);
-    ENode *get_leaf(const Term *t, bool create);
+    // the leaf of key leaf_key(t), made when missing
+    ENode *get_leaf(const Term *t, int64_t key);
+    ENode *&leaf_slot(int64_t key);
+    ENode *find_leaf(int64_t key) const;
     ENode *intern_node(ENode *x, ENode *y, const Term *t, uint16_t head = 0);
     ENode *alloc_node();
     void free_node(ENode *n);
@@ -491,7 +497,11 @@ private:
     // asserted equalities by their sides; pooled entries, as the search
     // asserts and undoes them all the time
     HashTable<TermPair, const Term *, IdPairHash, IdPairEqual> asserted_;
-    std::unordered_map<int64_t, ENode *> leaves_;
+    // The leaves by their keys (leaf_key): a symbol's at its id in the
+    // first, a term's own at the term's id in the second. A side-decided
+    // atom that a backjump removed makes its own leaf again when it is told
+    // again, and a node-based map allocated and freed an entry each time.
+    std::vector<ENode *> symbol_leaves_, own_leaves_;
     ChunkedStack<Undo> undo_;
     bool consistent_ = true;
     Witness witness_;

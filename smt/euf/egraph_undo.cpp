@@ -119,14 +119,12 @@ void Solver::undo_merge(ENode *b, ENode *a, ENode *l)
         --level_;
         break;
     case LEAF: {
-        const Term *t = ptr<const Term>(u.w1);
-        int64_t key = leaf_key(t);
-        auto it = leaves_.find(key);
-        if (it != leaves_.end()) {
+        ENode *&slot = leaf_slot(int64_t(u.w2));
+        if (ENode *n = slot) {
             // its binary terms went before it
-            if (it->second->head) free_heads_.push_back(it->second->head);
-            free_node(it->second);
-            leaves_.erase(it);
+            if (n->head) free_heads_.push_back(n->head);
+            free_node(n);
+            slot = nullptr;
         }
         break;
     }

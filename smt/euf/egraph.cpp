@@ -216,12 +216,9 @@ ENode *Solver::intern_node(ENode *x, ENode *y, const Term *t, uint16_t head)
     if (y != &nil_) add_use(y->root, use_ref(n, true));
     node_table_.set(k, n);
     push_undo(NODE, reinterpret_cast<uintptr_t>(x), reinterpret_cast<uintptr_t>(y), head);
-    const SigKey sk = sig_key(n);
-    if (ENode *v = cong_table_.find(sk)) {
+    if (ENode *v = cong_table_.find_or_set(sig_key(n), n)) {
         n->partner = v;
         merge(n, v, nullptr);
-    } else {
-        cong_table_.set(sk, n);
     }
     if (x->held) settle_held(x);
     if (y->held) settle_held(y);
@@ -465,13 +462,9 @@ bool Solver::merge(ENode *x, ENode *y, const Term *reason)
             const ENode *r1 = w->c1->root, *r2 = w->c2->root;
             cong_table_.erase(SigKey{key2(r1->sig, r2->sig), w->head});
             const SigKey k{key2(r1 == l ? joined_sig : r1->sig, r2 == l ? joined_sig : r2->sig), w->head};
-            if (ENode *z = cong_table_.find(k)) {
-                if (z != w) {
-                    w->partner = z;
-                    pending_.push_back({w, z});
-                }
-            } else {
-                cong_table_.set(k, w);
+            if (ENode *z = cong_table_.find_or_set(k, w); z && z != w) {
+                w->partner = z;
+                pending_.push_back({w, z});
             }
         });
         DiseqRecord *a_ring = a->diseq;

@@ -135,6 +135,20 @@ public:
         slots_[i].set(key, value);
     }
 
+    // The value of the key when it has one; else inserts the key with
+    // `value` and gives null (a congruence lookup registers the node it
+    // finds no partner for, in the one probe).
+    V *find_or_set(const K &key, V *value)
+    {
+        if (2 * (count_ + 1) > mask() + 1) grow();
+        size_t i = home(key);
+        for (; !key_empty(slots_[i].key()); i = (i + 1) & mask())
+            if (slots_[i].key() == key) return slots_[i].value();
+        ++count_;
+        slots_[i].set(key, value);
+        return nullptr;
+    }
+
     // removes the key when it maps to `only` (any value when `only` is null)
     void erase(const K &key, const V *only = nullptr)
     {

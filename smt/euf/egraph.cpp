@@ -215,7 +215,7 @@ ENode *Solver::intern_node(ENode *x, ENode *y, const Term *t, uint16_t head)
     add_use(x->root, use_ref(n, false));
     if (y != &nil_) add_use(y->root, use_ref(n, true));
     node_table_.set(k, n);
-    push_undo(NODE, reinterpret_cast<uintptr_t>(x), reinterpret_cast<uintptr_t>(y), head);
+    push_undo(NODE, reinterpret_cast<uintptr_t>(n));
     if (ENode *v = cong_table_.find_or_set(sig_key(n), n)) {
         n->partner = v;
         merge(n, v, nullptr);

@@ -620,8 +620,8 @@ void Solver::dump(std::ostream &os) const
             break;
         }
         case NODE:
-            os << "CONS: " << n(u.w1)->sig << " " << n(u.w2)->sig;
-            if (n(u.w1)->kind == ENodeKind::Term) os << " [" << n(u.w1)->term->get_id() << "]";
+            os << "CONS: " << n(u.w1)->c1->sig << " " << n(u.w1)->c2->sig;
+            if (n(u.w1)->c1->kind == ENodeKind::Term) os << " [" << n(u.w1)->c1->term->get_id() << "]";
             os << "\n";
             break;
         case TELL: {

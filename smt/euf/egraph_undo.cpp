@@ -129,9 +129,8 @@ void Solver::undo_merge(ENode *b, ENode *a, ENode *l)
         break;
     }
     case NODE: {
-        ENode *w1 = ptr<ENode>(u.w1), *w2 = ptr<ENode>(u.w2);
-        const SigKey k{key2(w1->id, w2->id), uint16_t(u.w3)};
-        ENode *q = node_table_.find(k);
+        ENode *q = ptr<ENode>(u.w1), *w1 = q->c1, *w2 = q->c2;
+        const SigKey k{key2(w1->id, w2->id), q->head};
         if (q == true_node_) true_node_ = nullptr;
         if (q == false_node_) false_node_ = nullptr;
         if (w2 != &nil_) unlink_use(w2->root, use_ref(q, true));

@@ -1,6 +1,7 @@
 // The congruence table against std::unordered_map: random inserts,
-// overwrites, erases (also conditional ones) and lookups, over key sets
-// small enough to make long probe runs, through several growths.
+// overwrites, erases (also conditional ones), lookups and lookups that insert
+// a missing key, over key sets small enough to make long probe runs, through
+// several growths.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -25,12 +26,18 @@ TEST(SigTable, AgreesWithAReferenceMap)
             uint64_t k = rnd() % range;
             if (seed % 3 == 0) k = (k << 32) | (rnd() % 64); // signature-shaped keys
             ENode *v = &nodes[rnd() % nodes.size()];
-            switch (rnd() % 4) {
+            switch (rnd() % 5) {
             case 0:
             case 1:
                 t.set(k, v);
                 ref[k] = v;
                 break;
+            case 4: {
+                // a lookup that inserts the key when it is missing
+                auto [it, added] = ref.emplace(k, v);
+                ASSERT_EQ(t.find_or_set(k, v), added ? nullptr : it->second) << "seed " << seed << " step " << step;
+                break;
+            }
             case 2: {
                 t.erase(k);
                 ref.erase(k);

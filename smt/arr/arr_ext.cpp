@@ -25,17 +25,26 @@ const Term *Solver::partition_of(const Term *t) const
 void Solver::compute_partitions()
 {
     partition_.clear();
-    HashMap<const Term *, std::vector<const Term *>> sets;
     std::vector<const Term *> reps, members;
     egraph_->get_classes(reps);
     for (const Term *r : reps) {
         egraph_->get_class_members(r, members);
-        auto &set = sets[r];
-        for (const Term *m : members) {
-            partition_[m] = r;
-            set.push_back(m);
-        }
+        for (const Term *m : members) partition_[m] = r;
     }
+    // The members of each partition, made when a write first reaches it: a
+    // class's own until then (its root is its partition), none for a term
+    // outside every class. Made for every class of every sort, the lists
+    // were most of the allocations of an array problem's checks, and only
+    // the classes that writes link are ever merged.
+    HashMap<const Term *, std::vector<const Term *>> sets;
+    auto set_of = [&](const Term *key) -> std::vector<const Term *> & {
+        auto [it, fresh] = sets.emplace(key);
+        if (fresh) {
+            auto p = partition_.find(key);
+            if (p != partition_.end() && p->second == key) egraph_->get_class_members(key, it->second);
+        }
+        return it->second;
+    };
     auto partition_entry = [&](const Term *t) -> const Term * {
         auto it = partition_.find(t);
         if (it != partition_.end()) return it->second;
@@ -47,8 +56,8 @@ void Solver::compute_partitions()
         const Term *pw = partition_entry(w), *pa = partition_entry(w->get_arg(0));
         if (pw == pa) continue;
         // a term outside every class is a partition of its own
-        auto &sw = sets[pw ? pw : w];
-        auto &sa = sets[pa ? pa : w->get_arg(0)];
+        auto &sw = set_of(pw ? pw : w);
+        auto &sa = set_of(pa ? pa : w->get_arg(0));
         if (sw.empty()) sw.push_back(w);
         if (sa.empty()) sa.push_back(w->get_arg(0));
         const Term *idw = pw ? pw : w, *ida = pa ? pa : w->get_arg(0);

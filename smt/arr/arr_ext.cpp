@@ -164,7 +164,6 @@ void Solver::ext_class_pairs(std::vector<ExtClassPair> &pairs)
         }
     }
     pairs.clear();
-    pairs.reserve(classes.size() * (classes.size() + 1) / 2);
     for (size_t x = 0; x < classes.size(); ++x) {
         const ClassFirst &cx = classes[x];
         if (egraph_->are_disequal(cx.rep, cx.rep)) {

@@ -25,17 +25,26 @@ const Term *Solver::partition_of(const Term *t) const
 void Solver::compute_partitions()
 {
     partition_.clear();
-    HashMap<const Term *, std::vector<const Term *>> sets;
     std::vector<const Term *> reps, members;
     egraph_->get_classes(reps);
     for (const Term *r : reps) {
         egraph_->get_class_members(r, members);
-        auto &set = sets[r];
-        for (const Term *m : members) {
-            partition_[m] = r;
-            set.push_back(m);
-        }
+        for (const Term *m : members) partition_[m] = r;
     }
+    // The members of each partition, made when a write first reaches it: a
+    // class's own until then (its root is its partition), none for a term
+    // outside every class. Made for every class of every sort, the lists
+    // were most of the allocations of an array problem's checks, and only
+    // the classes that writes link are ever merged.
+    HashMap<const Term *, std::vector<const Term *>> sets;
+    auto set_of = [&](const Term *key) -> std::vector<const Term *> & {
+        auto [it, fresh] = sets.emplace(key);
+        if (fresh) {
+            auto p = partition_.find(key);
+            if (p != partition_.end() && p->second == key) egraph_->get_class_members(key, it->second);
+        }
+        return it->second;
+    };
     auto partition_entry = [&](const Term *t) -> const Term * {
         auto it = partition_.find(t);
         if (it != partition_.end()) return it->second;
@@ -47,8 +56,8 @@ void Solver::compute_partitions()
         const Term *pw = partition_entry(w), *pa = partition_entry(w->get_arg(0));
         if (pw == pa) continue;
         // a term outside every class is a partition of its own
-        auto &sw = sets[pw ? pw : w];
-        auto &sa = sets[pa ? pa : w->get_arg(0)];
+        auto &sw = set_of(pw ? pw : w);
+        auto &sa = set_of(pa ? pa : w->get_arg(0));
         if (sw.empty()) sw.push_back(w);
         if (sa.empty()) sa.push_back(w->get_arg(0));
         const Term *idw = pw ? pw : w, *ida = pa ? pa : w->get_arg(0);
@@ -72,6 +81,8 @@ bool Solver::collect_ext_lemmas(std::vector<ExtCandidate> &out, const std::funct
     compute_partitions();
     TermPairSet done;
     for (const auto &p : ext_lemma_pairs_) done.insert(ordered(rep(p.second), rep(p.first)));
+    std::vector<ExtClassPair> pairs;
+    ext_class_pairs(pairs);
     // The pairs of different partitions wait for a pass that finds nothing
     // within partitions; candidates the caller refuses make no lemma, so a
     // pass of only those has found nothing. Returning after it left the
@@ -79,9 +90,9 @@ bool Solver::collect_ext_lemmas(std::vector<ExtCandidate> &out, const std::funct
     // function apart, equal at both indices of a one-bit index sort, were
     // answered sat beside a disequality of writes that occurs only
     // positively.
-    if (collect_disequalities(out, done, 0) && (!refused || !std::all_of(out.begin(), out.end(), refused)))
+    if (collect_disequalities(out, pairs, done, 0) && (!refused || !std::all_of(out.begin(), out.end(), refused)))
         return true;
-    collect_disequalities(out, done, 1);
+    collect_disequalities(out, pairs, done, 1);
     return !out.empty();
 }
 
@@ -105,9 +116,8 @@ bool Solver::model_sets_apart(const Term *first, const Term *second, const TermS
     return !fixed.contains(partition_of(first)) || !fixed.contains(partition_of(second));
 }
 
-bool Solver::collect_disequalities(std::vector<ExtCandidate> &out, TermPairSet &done, int pass)
+void Solver::ext_class_pairs(std::vector<ExtClassPair> &pairs)
 {
-    const uint64_t limit = config_->lazy_lemmas && config_->max_ext_lemmas != 0 ? uint64_t(config_->max_ext_lemmas) : 0;
     // every setting reads the argument uses by class: without the ext_arg
     // and foreign conditions they still tell which classes some function
     // keeps apart
@@ -128,7 +138,7 @@ bool Solver::collect_disequalities(std::vector<ExtCandidate> &out, TermPairSet &
     // thousands of arrays, and the scan over their pairs, millions at each
     // check, took longer than the lemmas it made.
     struct ClassFirst {
-        const Term *rep;
+        const Term *rep, *partition;
         size_t first, second; // the first two arrays of the class
         size_t plain, plain2; // the first two no constant-array lemma built
     };
@@ -140,7 +150,7 @@ bool Solver::collect_disequalities(std::vector<ExtCandidate> &out, TermPairSet &
         for (const auto &e : arrays_) {
             const Term *a = e.first, *r = rep(a);
             auto [it, fresh] = class_of.insert({r, classes.size()});
-            if (fresh) classes.push_back({r, k, none, none, none});
+            if (fresh) classes.push_back({r, partition_of(r), k, none, none, none});
             ClassFirst &c = classes[it->second];
             if (k != c.first && c.second == none) c.second = k;
             if (!derived_writes_.contains(a)) {
@@ -153,24 +163,20 @@ bool Solver::collect_disequalities(std::vector<ExtCandidate> &out, TermPairSet &
             ++k;
         }
     }
-    // (position of the deciding array pair, the two classes in its order)
-    struct ClassPair {
-        size_t k, l;
-        const Term *r1, *r2;
-    };
-    std::vector<ClassPair> pairs;
+    pairs.clear();
     for (size_t x = 0; x < classes.size(); ++x) {
         const ClassFirst &cx = classes[x];
         if (egraph_->are_disequal(cx.rep, cx.rep)) {
-            if (cx.second != none) pairs.push_back({cx.first, cx.second, cx.rep, cx.rep});
+            if (cx.second != none) pairs.push_back({cx.first, cx.second, cx.rep, cx.rep, true, true, false});
         } else if (cx.plain2 != none) {
-            pairs.push_back({cx.plain, cx.plain2, cx.rep, cx.rep});
+            pairs.push_back({cx.plain, cx.plain2, cx.rep, cx.rep, false, true, false});
         }
         for (size_t y = x + 1; y < classes.size(); ++y) {
             const ClassFirst &cy = classes[y];
             if (cx.rep->get_type() != cy.rep->get_type()) continue;
             size_t k, l;
-            if (egraph_->are_disequal(cx.rep, cy.rep)) {
+            const bool disequal = egraph_->are_disequal(cx.rep, cy.rep);
+            if (disequal) {
                 k = cx.first, l = cy.first;
             } else if (cx.plain != none && cy.plain != none) {
                 k = std::min(cx.plain, cy.plain), l = std::max(cx.plain, cy.plain);
@@ -178,11 +184,21 @@ bool Solver::collect_disequalities(std::vector<ExtCandidate> &out, TermPairSet &
                 continue;
             }
             const bool x_first = (k == cx.first || k == cx.plain);
-            pairs.push_back({k, l, x_first ? cx.rep : cy.rep, x_first ? cy.rep : cx.rep});
+            pairs.push_back({k, l, x_first ? cx.rep : cy.rep, x_first ? cy.rep : cx.rep, disequal,
+                             cx.partition == cy.partition, false});
         }
     }
-    std::sort(pairs.begin(), pairs.end(),
-              [](const ClassPair &p, const ClassPair &q) { return p.k != q.k ? p.k < q.k : p.l < q.l; });
+    // made in order unless a class's first plain array comes after another
+    // class's first array
+    auto by_position = [](const ExtClassPair &p, const ExtClassPair &q) { return p.k != q.k ? p.k < q.k : p.l < q.l; };
+    if (!std::is_sorted(pairs.begin(), pairs.end(), by_position)) std::sort(pairs.begin(), pairs.end(), by_position);
+}
+
+bool Solver::collect_disequalities(std::vector<ExtCandidate> &out, std::vector<ExtClassPair> &pairs,
+                                   const TermPairSet &done, int pass)
+{
+    const uint64_t limit = config_->lazy_lemmas && config_->max_ext_lemmas != 0 ? uint64_t(config_->max_ext_lemmas) : 0;
+    constexpr size_t none = SIZE_MAX;
     bool added_any = false;
     uint64_t counted = 0;
     auto add = [&](const Term *first, const Term *second) -> ExtCandidate & {
@@ -196,7 +212,7 @@ bool Solver::collect_disequalities(std::vector<ExtCandidate> &out, TermPairSet &
     if (pass == 1 && model_computer_)
         for (const auto &e : const_arrays_) fixed.insert(partition_of(e.first));
     size_t row = none;
-    for (const ClassPair &p : pairs) {
+    for (ExtClassPair &p : pairs) {
         if (p.k != row) {
             row = p.k;
             check_termination();
@@ -207,7 +223,7 @@ bool Solver::collect_disequalities(std::vector<ExtCandidate> &out, TermPairSet &
             // them (its reads would be equated across element sorts)
             if (r1->get_type() != r2->get_type()) continue;
             auto [first, second] = ordered(r1, r2);
-            if (partition_of(first) != partition_of(second)) {
+            if (!p.same_partition) {
                 if (pass == 0) continue;
                 const Type *index = nullptr;
                 tm_->is_array_type(first->get_type(), &index);
@@ -230,9 +246,13 @@ bool Solver::collect_disequalities(std::vector<ExtCandidate> &out, TermPairSet &
             // array equal to a write over a: "Invalid model"). The pairs
             // above start at arrays no such lemma built unless the classes
             // are disequal.
-            if (!done.insert({first, second}).second) continue;
+            // a pair decided on the first pass is done on the second (no
+            // pair of classes comes twice in a pass)
+            if (p.visited || done.contains({first, second})) continue;
+            p.visited = true;
             if (config_->enable_witness && has_witness(r1, r2)) continue;
-            if (egraph_->are_disequal(r1, r2)) {
+            // asked again of a disequal pair for the reasons below
+            if (p.disequal && egraph_->are_disequal(r1, r2)) {
                 ExtCandidate &c = add(first, second);
                 ++counted;
                 if (config_->enable_ext_polarity) {

@@ -261,7 +261,20 @@ private:
     void compute_partitions();
     const Term *partition_of(const Term *t) const;
     bool model_sets_apart(const Term *first, const Term *second, const TermSet &fixed) const;
-    bool collect_disequalities(std::vector<ExtCandidate> &out, TermPairSet &done, int pass);
+    // A pair of array classes the extensionality search decides, at the
+    // positions (k, l) in arrays_ of the pair of arrays that decides it, the
+    // two classes in that pair's order; what the search asks of the two
+    // classes alone is asked once for both passes.
+    struct ExtClassPair {
+        size_t k, l;
+        const Term *r1, *r2;
+        bool disequal;       // r1 and r2 are disequal
+        bool same_partition; // r1 and r2 are in one partition
+        bool visited;        // decided on an earlier pass
+    };
+    void ext_class_pairs(std::vector<ExtClassPair> &pairs);
+    bool collect_disequalities(std::vector<ExtCandidate> &out, std::vector<ExtClassPair> &pairs,
+                               const TermPairSet &done, int pass);
     bool has_witness(const Term *r1, const Term *r2);
     bool ext_arg_holds(const Term *r1, const Term *r2);
     void pairs_below(const Term *x, const Term *y, std::vector<TermPair> &out) const;

@@ -1,6 +1,8 @@
 #include "smt/la/difference_graph.h"
 
 #include <algorithm>
+#include <cstring>
+#include <new>
 
 namespace drev::la {
 
@@ -83,8 +85,7 @@ int32_t DifferenceGraph::node_of(int32_t var)
         // a node told after settling is in no block
         unprune();
         grow(node_var_.size());
-        cell(n, n) = Cell{Weight{}, -1};
-        mark_bounded(size_t(n), size_t(n));
+        make_node_cells(size_t(n));
     }
     return n;
 }
@@ -106,10 +107,7 @@ void DifferenceGraph::materialize()
 {
     if (stride_ > 0) return;
     grow(node_var_.size(), true);
-    for (size_t a = 0; a < node_var_.size(); ++a) {
-        cell(int32_t(a), int32_t(a)) = Cell{Weight{}, -1};
-        mark_bounded(a, a);
-    }
+    for (size_t a = 0; a < node_var_.size(); ++a) make_node_cells(a);
     // A list per pair that a half joins, at most two per atom: reserved
     // (not touched) so that the lists are not moved while they come, each
     // 128 bytes.
@@ -242,10 +240,11 @@ void DifferenceGraph::note_pairs(int32_t id, const Atom &a)
     for (const Half &h : {a.upper(), a.lower()}) {
         if (!h.present) continue;
         int32_t &k = pair_list_[size_t(h.from) * stride_ + size_t(h.to)];
-        if (k < 0) {
+        uint64_t &listed = row_word(listed_bits_, size_t(h.from), size_t(h.to));
+        if (!(listed & bit_of(size_t(h.to)))) {
             k = int32_t(lists_.size());
             lists_.emplace_back();
-            row_word(listed_bits_, size_t(h.from), size_t(h.to)) |= bit_of(size_t(h.to));
+            listed |= bit_of(size_t(h.to));
         }
         PairList &l = lists_[size_t(k)];
         l.add({id, h.w, satisfied(h), a.equality()});
@@ -300,6 +299,18 @@ void DifferenceGraph::tightened_entries(PairList &l, const Weight &now, bool was
     std::sort(out.begin(), out.end());
 }
 
+template <class T>
+void DifferenceGraph::widen(std::unique_ptr<T[], FreeCells> &m, size_t ns) const
+{
+    T *q = static_cast<T *>(std::realloc(m.get(), ns * ns * sizeof(T)));
+    if (!q) throw std::bad_alloc(); // m keeps the old block
+    (void)m.release();
+    m.reset(q);
+    // the last row first: a row's new place lies past the old places of the
+    // rows before it
+    for (size_t a = made_; a-- > 1;) std::memmove(q + a * ns, q + a * stride_, made_ * sizeof(T));
+}
+
 void DifferenceGraph::grow(size_t n, bool exact)
 {
     if (n <= stride_) return;
@@ -314,35 +325,46 @@ void DifferenceGraph::grow(size_t n, bool exact)
             break;
         }
     }
-    std::vector<Cell> nc(ns * ns);
-    std::vector<int32_t> nl(ns * ns, -1);
-    for (size_t a = 0; a < stride_; ++a) {
-        for (size_t b = 0; b < stride_; ++b) {
-            nc[a * ns + b] = cells_[a * stride_ + b];
-            nl[a * ns + b] = pair_list_[a * stride_ + b];
+    // Fresh pages are the kernel's to make at their first write: the cells
+    // of the nodes to come are written when they come (make_node_cells),
+    // and the rows made move up within the block, which the allocator
+    // extends in place or remaps where it can, so that the pages of the
+    // smaller matrix are those of the larger one's first rows.
+    widen(cells_, ns);
+    widen(pair_list_, ns);
+    const size_t nw = (ns + 63) / 64;
+    std::vector<uint64_t> rows(ns * nw, 0), cols(ns * nw, 0), listed(ns * nw, 0);
+    for (size_t a = 0; a < made_; ++a) {
+        for (size_t i = 0; i < words_; ++i) {
+            for (uint64_t bits = row_bits_[a * words_ + i]; bits != 0; bits &= bits - 1) {
+                const size_t b = i * 64 + size_t(__builtin_ctzll(bits));
+                rows[a * nw + b / 64] |= bit_of(b);
+                cols[a / 64 * ns + b] |= bit_of(a);
+            }
+            listed[a * nw + i] = listed_bits_[a * words_ + i];
         }
     }
-    cells_.swap(nc);
-    pair_list_.swap(nl);
-    words_ = (ns + 63) / 64;
-    row_bits_.assign(ns * words_, 0);
-    col_bits_.assign(ns * words_, 0);
-    listed_bits_.assign(ns * words_, 0);
+    row_bits_.swap(rows);
+    col_bits_.swap(cols);
+    listed_bits_.swap(listed);
     // the undo records name cells by their index in the old layout
     for (size_t i = 0; i < undo_.size(); ++i) {
         const uint32_t u = undo_[i];
         const size_t at = u & index_mask;
         undo_[i] = uint32_t((at / stride_) * ns + at % stride_) | (u & ~index_mask);
     }
-    // the cells past the old stride are new: unbounded, in no pair list
-    const size_t old = stride_;
     stride_ = ns;
-    for (size_t a = 0; a < old; ++a) {
-        for (size_t b = 0; b < old; ++b) {
-            if (cell(int32_t(a), int32_t(b)).via != -2) mark_bounded(a, b);
-            if (pair_list_[a * ns + b] >= 0) row_word(listed_bits_, a, b) |= bit_of(b);
-        }
-    }
+    words_ = nw;
+}
+
+void DifferenceGraph::make_node_cells(size_t n)
+{
+    Cell *row = &cells_[n * stride_];
+    std::fill(row, row + n, Cell{});
+    for (size_t a = 0; a < n; ++a) cells_[a * stride_ + n] = Cell{};
+    row[n] = Cell{Weight{}, -1};
+    mark_bounded(n, n);
+    made_ = std::max(made_, n + 1);
 }
 
 void DifferenceGraph::disable()
@@ -357,10 +379,9 @@ void DifferenceGraph::disable()
     atoms_.clear();
     lists_.clear();
     orders_.clear();
-    pair_list_.clear();
-    pair_list_.shrink_to_fit();
-    cells_.clear();
-    cells_.shrink_to_fit();
+    pair_list_.reset();
+    cells_.reset();
+    made_ = 0;
     row_bits_.clear();
     row_bits_.shrink_to_fit();
     col_bits_.clear();

@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -61,7 +62,7 @@ public:
     bool enabled() const { return enabled_; }
     size_t num_nodes() const { return node_var_.size(); }
     // Cells of the closure's matrix (none until the problem is settled).
-    size_t num_cells() const { return cells_.size(); }
+    size_t num_cells() const { return stride_ * stride_; }
     // Whether the closure is kept for the pairs within blocks only.
     bool keeps_blocks_only() const { return pruned_; }
 
@@ -253,7 +254,19 @@ private:
         col_bits_[a / 64 * stride_ + b] &= ~bit_of(a);
     }
     const Cell &cell(int32_t a, int32_t b) const { return cells_[size_t(a) * stride_ + size_t(b)]; }
+    // Makes room for n nodes: the cells of the nodes already made are moved,
+    // the others left unwritten (see cells_).
     void grow(size_t n, bool exact = false);
+    // The cells of node n's row and column up to n: unbounded, and 0 on the
+    // diagonal.
+    void make_node_cells(size_t n);
+    struct FreeCells {
+        void operator()(void *p) const { std::free(p); }
+    };
+    // Gives matrix m the stride ns, the rows and columns of the nodes made
+    // kept.
+    template <class T>
+    void widen(std::unique_ptr<T[], FreeCells> &m, size_t ns) const;
     void materialize();
     // Enters constraint id in the lists of the pairs its halves join.
     void note_pairs(int32_t id, const Atom &a);
@@ -434,13 +447,23 @@ private:
     // by constraint id
     std::vector<Atom> atoms_;
     size_t stride_ = 0;
-    std::vector<Cell> cells_;
+    // The closure by row, stride_ cells a row. Only the cells between nodes
+    // (made, make_node_cells) are ever read, and the rest is left unwritten:
+    // the nodes of an array problem come one by one while it is searched
+    // (the reads its lemmas make), and a matrix written in full at each
+    // doubling of its stride (to 256 for under 200 nodes) was more than a
+    // quarter of the pages a run of a few milliseconds made beyond those of
+    // an empty script.
+    std::unique_ptr<Cell[], FreeCells> cells_;
+    // the nodes whose rows and columns are made
+    size_t made_ = 0;
     size_t words_ = 0;
     std::vector<uint64_t> row_bits_, col_bits_;
     // by row, the pairs that have a list in pair_list_
     std::vector<uint64_t> listed_bits_;
-    // per cell, the index of its list of constraints in lists_ or -1
-    std::vector<int32_t> pair_list_;
+    // per cell, the index of its list of constraints in lists_, read only
+    // where listed_bits_ has the pair (the rest is unwritten)
+    std::unique_ptr<int32_t[], FreeCells> pair_list_;
     std::vector<PairList> lists_;
     std::vector<PairOrder> orders_;
     std::vector<uint32_t> tightened_scratch_;

@@ -15,13 +15,16 @@ bool DifferenceGraph::potentials(std::vector<std::pair<int32_t, Weight>> &out) c
     if (!enabled_ || stride_ == 0) return false;
     const size_t n = node_var_.size();
     // x - u <= D(x, u) for every u: the least of them (and 0, the source's
-    // edge) is a value of x that meets every edge x - y <= D(x, y)
+    // edge) is a value of x that meets every edge x - y <= D(x, y); the
+    // bounded cells of a row are its bits
     std::vector<Weight> val(n);
     for (size_t x = 0; x < n; ++x) {
         Weight best;
-        for (size_t u = 0; u < n; ++u) {
-            const Cell &c = cell(int32_t(x), int32_t(u));
-            if (c.via != -2 && less(c.d, best)) best = c.d;
+        for (size_t i = 0; i < words_; ++i) {
+            for (uint64_t bits = row_bits_[x * words_ + i]; bits != 0; bits &= bits - 1) {
+                const Cell &c = cell(int32_t(x), int32_t(i * 64 + size_t(__builtin_ctzll(bits))));
+                if (less(c.d, best)) best = c.d;
+            }
         }
         val[x] = best;
     }

@@ -1304,6 +1304,76 @@ DifferenceBound random_difference_bound(std::mt19937 &rng, int n, int span, int 
     return b;
 }
 
+// A bound told to the core: its constraint, and whether the paths implied
+// it already when it was told (as the search tells the halves of a split
+// equality).
+struct ToldBound : DifferenceBound {
+    int id;
+    bool late;
+};
+
+// The shortest paths over the bounds on the trail (indices into told).
+PathMatrix trail_paths(int n, const std::vector<ToldBound> &told, const std::vector<size_t> &on_trail)
+{
+    std::vector<PathEdge> edges;
+    for (size_t t : on_trail) edges.push_back({told[t].i, told[t].j, {told[t].w, told[t].strict ? -1 : 0}});
+    return shortest_paths(n, edges);
+}
+
+bool implied_by(const PathMatrix &d, const DifferenceBound &b)
+{
+    const auto &c = d[size_t(b.i)][size_t(b.j)];
+    return c.first && !(PathWeight{b.w, b.strict ? -1 : 0} < c.second);
+}
+
+// Whether an assertion that took the paths from before to now must have
+// flagged bound b implied: the paths imply it now and did not before, or it
+// was told late and the assertion tightened its pair.
+bool newly_implied(const PathMatrix &before, const PathMatrix &now, const ToldBound &b)
+{
+    if (!implied_by(now, b)) return false;
+    const auto &was = before[size_t(b.i)][size_t(b.j)], &is = now[size_t(b.i)][size_t(b.j)];
+    const bool tightened = !was.first || is.second < was.second;
+    return !implied_by(before, b) || (b.late && tightened);
+}
+
+// The closure's bound on x_a - x_b against the shortest path between them.
+testing::AssertionResult bound_is_path(const DifferenceGraph &g, int a, int b, const std::pair<bool, PathWeight> &path)
+{
+    DifferenceGraph::Weight w;
+    const bool known = g.bound_of(a, b, w);
+    if (known != path.first) return testing::AssertionFailure() << (known ? "a bound without a path" : "no bound");
+    if (known && (w.r != path.second.r || w.k != path.second.k))
+        return testing::AssertionFailure() << "bound " << w.r << " + " << w.k << "d, path " << path.second.r << " + "
+                                           << path.second.k << "d";
+    return testing::AssertionSuccess();
+}
+
+// The graph's potentials by variable (fails when it gives none).
+using Potentials = std::map<int, DifferenceGraph::Weight>;
+testing::AssertionResult potentials_of(const DifferenceGraph &g, Potentials &val)
+{
+    std::vector<std::pair<int32_t, DifferenceGraph::Weight>> pots;
+    if (!g.potentials(pots)) return testing::AssertionFailure() << "no potentials";
+    for (const auto &[var, w] : pots) val[var] = w;
+    return testing::AssertionSuccess();
+}
+
+// x_i - x_j by the potentials
+PathWeight difference(Potentials &val, int i, int j)
+{
+    return PathWeight{long(val[i].r - val[j].r), long(val[i].k - val[j].k)};
+}
+
+// The told bounds off the trail.
+std::vector<size_t> off_trail(size_t told, const std::vector<size_t> &on_trail)
+{
+    std::vector<size_t> open;
+    for (size_t t = 0; t < told; ++t)
+        if (std::find(on_trail.begin(), on_trail.end(), t) == on_trail.end()) open.push_back(t);
+    return open;
+}
+
 } // namespace
 
 // The closure against shortest paths recomputed from the edges on the trail,
@@ -1391,11 +1461,7 @@ TEST(SimplexCore, DifferenceGraphImpliesWhatThePathsImply)
         Harness h(n, false);
         h.core.enable_difference_graph(256);
         std::mt19937 rng(seed);
-        struct Bound : DifferenceBound {
-            int id;
-            bool late; // told when the paths implied it already
-        };
-        std::vector<Bound> told;
+        std::vector<ToldBound> told;
         int step = 0;
         auto tell = [&](bool late) {
             DifferenceBound b = random_difference_bound(rng, n, 17, -3);
@@ -1404,15 +1470,7 @@ TEST(SimplexCore, DifferenceGraphImpliesWhatThePathsImply)
         };
         for (int c = 0; c < 260; ++c) tell(false);
         std::vector<size_t> on_trail;
-        auto paths = [&]() {
-            std::vector<PathEdge> edges;
-            for (size_t t : on_trail) edges.push_back({told[t].i, told[t].j, {told[t].w, told[t].strict ? -1 : 0}});
-            return shortest_paths(n, edges);
-        };
-        auto implied = [](const PathMatrix &d, const Bound &b) {
-            const auto &c = d[size_t(b.i)][size_t(b.j)];
-            return c.first && !(PathWeight{b.w, b.strict ? -1 : 0} < c.second);
-        };
+        auto paths = [&]() { return trail_paths(n, told, on_trail); };
         PathMatrix before = paths();
         size_t checked = 0;
         for (step = 0; step < 200; ++step) {
@@ -1424,12 +1482,9 @@ TEST(SimplexCore, DifferenceGraphImpliesWhatThePathsImply)
             }
             if (step > 0 && (rng() % 3 == 0 || (mode == MIDWAY && step == 100))) {
                 tell(false);
-                told.back().late = implied(before, told.back());
+                told.back().late = implied_by(before, told.back());
             }
-            std::vector<size_t> open;
-            for (size_t t = 0; t < told.size(); ++t) {
-                if (std::find(on_trail.begin(), on_trail.end(), t) == on_trail.end()) open.push_back(t);
-            }
+            const std::vector<size_t> open = off_trail(told.size(), on_trail);
             const size_t k = open[rng() % open.size()];
             if (!h.core.assert_constraint(told[k].id)) {
                 h.core.pop_constraint();
@@ -1437,12 +1492,9 @@ TEST(SimplexCore, DifferenceGraphImpliesWhatThePathsImply)
             }
             on_trail.push_back(k);
             const PathMatrix now = paths();
-            for (size_t t = 0; t < told.size(); ++t) {
-                const Bound &b = told[t];
-                if (std::find(on_trail.begin(), on_trail.end(), t) != on_trail.end() || !implied(now, b)) continue;
-                const auto &was = before[size_t(b.i)][size_t(b.j)], &is = now[size_t(b.i)][size_t(b.j)];
-                const bool tightened = !was.first || is.second < was.second;
-                if (implied(before, b) && !(b.late && tightened)) continue;
+            for (size_t t : off_trail(told.size(), on_trail)) {
+                const ToldBound &b = told[t];
+                if (!newly_implied(before, now, b)) continue;
                 ++checked;
                 EXPECT_TRUE(h.core.constraints[b.id].flags & Solver::IMPLIED)
                     << "n " << n << " mode " << mode << " seed " << seed << " step " << step << ": x" << b.i << " - x" << b.j
@@ -1516,21 +1568,14 @@ TEST(SimplexCore, DifferenceClosureByBlocks)
             for (int a = 1; a <= n; ++a)
                 for (int b = 1; b <= n; ++b) {
                     if (!fresh_told && (a == fresh || b == fresh)) continue;
-                    DifferenceGraph::Weight w;
-                    const bool known = g.bound_of(a, b, w);
-                    const auto &path = d[size_t(a)][size_t(b)];
-                    ASSERT_EQ(known, path.first) << what << " seed " << seed << " x" << a << " - x" << b;
-                    if (!known) continue;
-                    EXPECT_EQ(w.r, path.second.r) << what << " seed " << seed << " x" << a << " - x" << b;
-                    EXPECT_EQ(w.k, path.second.k) << what << " seed " << seed << " x" << a << " - x" << b;
+                    ASSERT_TRUE(bound_is_path(g, a, b, d[size_t(a)][size_t(b)]))
+                        << what << " seed " << seed << " x" << a << " - x" << b;
                 }
-            std::vector<std::pair<int32_t, DifferenceGraph::Weight>> pots;
-            ASSERT_TRUE(g.potentials(pots)) << what;
-            std::map<int, DifferenceGraph::Weight> val;
-            for (const auto &[var, w] : pots) val[var] = w;
+            Potentials val;
+            ASSERT_TRUE(potentials_of(g, val)) << what;
             for (size_t t : on_trail) {
                 const Bound &b = told[t];
-                const PathWeight diff{long(val[b.i].r - val[b.j].r), long(val[b.i].k - val[b.j].k)};
+                const PathWeight diff = difference(val, b.i, b.j);
                 const PathWeight bound{b.w, b.op == 0 ? -1 : 0};
                 EXPECT_FALSE(bound < diff) << what << " seed " << seed << " x" << b.i << " - x" << b.j;
                 if (b.op == 2) {
@@ -1595,6 +1640,109 @@ TEST(SimplexCore, DifferenceClosureByBlocks)
         }
         EXPECT_GT(checked, size_t(0)) << "seed " << seed;
         EXPECT_GT(late_at, size_t(0)) << "seed " << seed;
+    }
+}
+
+// Nodes that come one by one after the first assertion, while edges are on
+// the trail (as the atoms over fresh reads of an array problem come): the
+// matrix grows past rows of 16, 32 and 64 cells with every bound and every
+// list of atoms of the nodes before carried over, and the cells of the
+// nodes to come are made when they come. After every step each pair's bound
+// must be the shortest path over the edges on the trail, the potentials must
+// meet those edges, every bound off the trail that the step made implied
+// must be flagged implied (and none the paths do not imply), and pops past
+// a growth restore the cells as before.
+TEST(SimplexCore, DifferenceClosureGrowsWithLateNodes)
+{
+    const int n = 80;
+    for (unsigned seed : {1u, 2u, 3u, 4u}) {
+        Harness h(n, false);
+        h.core.enable_difference_graph(256);
+        std::mt19937 rng(seed);
+        std::vector<ToldBound> told;
+        int nodes = 3; // variables 1..nodes told so far
+        std::vector<size_t> on_trail;
+        auto paths = [&]() { return trail_paths(n, told, on_trail); };
+        auto tell = [&](int i, int j, const PathMatrix *now) {
+            DifferenceBound b = random_difference_bound(rng, nodes, 15, -3);
+            b.i = i;
+            b.j = j;
+            told.push_back({b, h.add(lin({{i, Number(1)}, {j, Number(-1)}}, b.strict ? 0 : 1, b.w)), false});
+            if (now) told.back().late = implied_by(*now, told.back());
+        };
+        for (int c = 0; c < 6; ++c) {
+            const int i = 1 + int(rng() % 3);
+            tell(i, i % 3 + 1, nullptr);
+        }
+        const DifferenceGraph &g = *h.core.difference_graph();
+        auto judge = [&](const char *what, int step, const PathMatrix &d) {
+            for (int a = 1; a <= nodes; ++a)
+                for (int b = 1; b <= nodes; ++b)
+                    ASSERT_TRUE(bound_is_path(g, a, b, d[size_t(a)][size_t(b)]))
+                        << what << " seed " << seed << " step " << step << " x" << a << " - x" << b;
+            Potentials val;
+            ASSERT_TRUE(potentials_of(g, val)) << what;
+            for (size_t t : on_trail) {
+                const ToldBound &b = told[t];
+                EXPECT_FALSE((PathWeight{b.w, b.strict ? -1 : 0} < difference(val, b.i, b.j)))
+                    << what << " seed " << seed << " step " << step;
+            }
+        };
+        PathMatrix before = paths();
+        size_t checked = 0;
+        for (int step = 0; step < 400; ++step) {
+            if (step > 0 && nodes < n && step % 4 == 0) {
+                // a fresh variable, tied to two told ones in either direction
+                ++nodes;
+                for (int c = 0; c < 2; ++c) {
+                    const int other = 1 + int(rng() % unsigned(nodes - 1));
+                    if (rng() % 2) {
+                        tell(nodes, other, &before);
+                    } else {
+                        tell(other, nodes, &before);
+                    }
+                }
+            } else if (step > 0 && rng() % 3 == 0) {
+                // a bound between told variables, perhaps implied already
+                const int i = 1 + int(rng() % unsigned(nodes));
+                tell(i, i % nodes + 1, &before);
+            }
+            if (!on_trail.empty() && rng() % 4 == 0) {
+                h.core.pop_constraint();
+                on_trail.pop_back();
+                before = paths();
+                judge("after a pop", step, before);
+                if (HasFatalFailure()) return;
+                continue;
+            }
+            const std::vector<size_t> open = off_trail(told.size(), on_trail);
+            // the bounds of the newest variable are asserted more often
+            const size_t k = rng() % 2 ? open.back() : open[rng() % open.size()];
+            if (!h.core.assert_constraint(told[k].id)) {
+                h.core.pop_constraint();
+                continue;
+            }
+            on_trail.push_back(k);
+            const PathMatrix now = paths();
+            judge("after an assertion", step, now);
+            if (HasFatalFailure()) return;
+            for (size_t t : off_trail(told.size(), on_trail)) {
+                const ToldBound &b = told[t];
+                if (h.core.constraints[b.id].flags & Solver::IMPLIED) {
+                    EXPECT_TRUE(implied_by(now, b))
+                        << "seed " << seed << " step " << step << ": x" << b.i << " - x" << b.j;
+                }
+                if (!newly_implied(before, now, b)) continue;
+                ++checked;
+                EXPECT_TRUE(h.core.constraints[b.id].flags & Solver::IMPLIED)
+                    << "seed " << seed << " step " << step << ": x" << b.i << " - x" << b.j
+                    << (b.strict ? " < " : " <= ") << b.w;
+            }
+            if (HasFailure()) return;
+            before = now;
+        }
+        EXPECT_EQ(g.num_nodes(), size_t(n) + 1) << "seed " << seed;
+        EXPECT_GT(checked, size_t(0)) << "seed " << seed;
     }
 }
 

@@ -54,9 +54,18 @@ void Solver::separate_values(const std::function<bool(int32_t)> &is_int)
     std::unordered_map<int32_t, std::pair<DeltaValue, DeltaValue>> intervals;
     for (int32_t v : interface_vars.items()) {
         if (!movable(v)) continue;
+        const DeltaValue val_v = value_at(values, v);
+        // At its upper bound, with a lower one, v has no value to move to
+        // (its interval ends at its value, and the moves below go from the
+        // value upwards): no interval is needed. Most variables are so (four
+        // in five on a script of arrays), and their columns' sums were most
+        // of the intervals' cost.
+        {
+            const BoundEntry &own = stack(v).back();
+            if (!own.lower.is_infinite() && !own.upper.is_infinite() && own.upper == val_v) continue;
+        }
         bool have_lo = false, have_hi = false;
         DeltaValue lo, hi;
-        const DeltaValue val_v = value_at(values, v);
         auto lower_to = [&](const DeltaValue &c) {
             if (!have_lo || c > lo) lo = c;
             have_lo = true;
@@ -119,17 +128,25 @@ void Solver::separate_values(const std::function<bool(int32_t)> &is_int)
     // through them only the eliminated variables that depend on those
     // (looking at every eliminated variable after each move made the walk
     // quadratic, a fifth of a run with 750 interface terms and 600
-    // eliminated variables).
+    // eliminated variables). Made at the first move tried (the tableau
+    // does not change in this pass), as is each variable's walk: most
+    // variables are held by their interval to the value they share and try
+    // none (over two passes of a script of arrays, 1 of 2,028 variables
+    // tried a move, and the map and the walks were a third of the passes).
     std::unordered_map<int32_t, std::vector<int32_t>> users;
-    for (int32_t x : tableau.eliminated_vars()) {
-        for (const auto &t : tableau.eliminated_row(x)->terms) {
-            if (t.var != x) users[t.var].push_back(x);
-        }
-    }
+    bool have_users = false;
     clear_value_cache();
     std::vector<int32_t> affected, work;
     std::unordered_set<int32_t> seen;
     auto collect_affected = [&](int32_t v) {
+        if (!have_users) {
+            for (int32_t x : tableau.eliminated_vars()) {
+                for (const auto &t : tableau.eliminated_row(x)->terms) {
+                    if (t.var != x) users[t.var].push_back(x);
+                }
+            }
+            have_users = true;
+        }
         affected.clear();
         seen.clear();
         work.assign(1, v);
@@ -159,9 +176,13 @@ void Solver::separate_values(const std::function<bool(int32_t)> &is_int)
         const DeltaValue old = value_at(values, v);
         auto git = groups.find(old);
         if (git == groups.end() || git->second.size() < 2) continue;
-        const auto &[lo, hi] = intervals[v];
-        collect_affected(v);
+        auto in = intervals.find(v);
+        if (in == intervals.end()) continue;
+        const auto &[lo, hi] = in->second;
+        bool collected = false;
         auto attempt = [&](const DeltaValue &c) {
+            if (!collected) collect_affected(v);
+            collected = true;
             update(v, c, values);
             bool ok = violated.empty();
             // Integer basic variables around v must stay integral.

@@ -117,13 +117,29 @@ public:
     void for_each_tagged(size_t first, size_t count, const std::vector<const Term *> &ordered, K &&key, T &&tags,
                          G &&group, F &&f) const
     {
+        for_each_tagged(first, count, ordered, key, tags, group, [](const void *, const void *) { return false; }, f);
+    }
+    // The same, where settled(g, h) names two groups no pair between which
+    // is a question any more: a pair of a term of g and one of h, neither a
+    // wildcard, is not walked. The answer may turn from false to true while
+    // the walk goes on (f may settle groups: the combination joins the
+    // classes that its equalities of the round merge), never back; it is
+    // asked once per run of h in a tag's list as a term of g finds its
+    // partners, and the runs it settles are stepped over whole. A round that
+    // made five equalities between classes of a few hundred terms each
+    // walked a quarter of a million pairs that those joins had settled.
+    template <class K, class T, class G, class S, class F>
+    void for_each_tagged(size_t first, size_t count, const std::vector<const Term *> &ordered, K &&key, T &&tags,
+                         G &&group, S &&settled, F &&f) const
+    {
         if (first >= count || first >= batches_.size()) return;
         // A list's tags as flat arrays, made again for every batch: the
         // (tag, position) entries sorted (a tag's positions ascending), for
-        // each entry the entry after the end of the run of its group, and each
-        // term's own tags. Maps of vectors per tag and a vector per term
-        // made most of a walk's cost in allocations, with hundreds of final
-        // checks of a few hundred terms, each of a hundred batches.
+        // each entry the entry after the end of the run of its group, each
+        // term's own tags and, for each of them, the term's own entry.
+        // Maps of vectors per tag and a vector per term made most of a walk's
+        // cost in allocations, with hundreds of final checks of a few hundred
+        // terms, each of a hundred batches.
         struct Index {
             std::vector<std::pair<uint64_t, uint32_t>> entries;
             std::vector<uint32_t> run_end;
@@ -131,8 +147,10 @@ public:
             std::vector<uint8_t> is_wild;
             std::vector<uint32_t> tags_at; // term i's tags: tags[tags_at[i], tags_at[i + 1])
             std::vector<uint64_t> tags;
+            std::vector<uint32_t> own_entry; // the entry (tags[t], i) of term i's tag t
             std::vector<const void *> group_of;
         };
+        std::vector<uint32_t> cursor;
         std::vector<uint64_t> scratch;
         auto index = [&](const std::vector<const Term *> &terms, std::vector<uint32_t> &keys, Index &ix) {
             keys.resize(terms.size());
@@ -169,10 +187,16 @@ public:
                                      ix.group_of[ix.entries[q + 1].second] == g;
                 ix.run_end[q] = runs_on ? ix.run_end[q + 1] : uint32_t(q + 1);
             }
+            // a term's entries come in the order of its tags (both ascend)
+            cursor.assign(ix.tags_at.begin(), ix.tags_at.end() - 1);
+            ix.own_entry.resize(ix.tags.size());
+            for (size_t q = 0; q < n; ++q) ix.own_entry[cursor[ix.entries[q].second]++] = uint32_t(q);
         };
-        // the positions after `from` (-1: all) that term k of `mine` may pair with
+        // the positions after k's (theirs is mine) or all (another list's)
+        // that term k of `mine` may pair with
         std::vector<uint32_t> partners;
-        auto gather = [&](const Index &mine, size_t k, const Index &theirs, int64_t from) {
+        auto gather = [&](const Index &mine, size_t k, const Index &theirs, bool after_own) {
+            const int64_t from = after_own ? int64_t(k) : -1;
             partners.clear();
             size_t sorted = 0; // partners[0, sorted) is in order and without repeats
             // Each list is in order: merging it into what is there is
@@ -195,41 +219,46 @@ public:
                 }
             }
             const void *own = mine.group_of[k];
-            const uint32_t lowest = from < 0 ? 0u : uint32_t(from + 1);
             for (uint32_t t = mine.tags_at[k]; t < mine.tags_at[k + 1]; ++t) {
                 const uint64_t g = mine.tags[t];
-                // the entries of tag g after position `from`
-                auto at = std::lower_bound(theirs.entries.begin(), theirs.entries.end(),
-                                           std::pair<uint64_t, uint32_t>{g, lowest});
-                size_t q = size_t(at - theirs.entries.begin());
-                if (q == theirs.entries.size() || theirs.entries[q].first != g) continue;
+                // the entries of tag g after position `from`: in k's own list
+                // those after k's entry
+                size_t q = after_own ? size_t(mine.own_entry[t]) + 1
+                                     : size_t(std::lower_bound(theirs.entries.begin(), theirs.entries.end(),
+                                                               std::pair<uint64_t, uint32_t>{g, 0u}) -
+                                              theirs.entries.begin());
                 while (q < theirs.entries.size() && theirs.entries[q].first == g) {
-                    const uint32_t pos = theirs.entries[q].second;
-                    if (own && theirs.group_of[pos] == own) {
-                        q = theirs.run_end[q];
-                    } else {
-                        partners.push_back(pos);
-                        ++q;
+                    const void *other = theirs.group_of[theirs.entries[q].second];
+                    const uint32_t end = theirs.run_end[q];
+                    if (own && other && (other == own || settled(own, other))) {
+                        q = end;
+                        continue;
                     }
+                    for (; q < end; ++q) partners.push_back(theirs.entries[q].second);
                 }
                 merge();
             }
         };
         std::vector<uint64_t> listed(ordered.size());
         for (size_t i = 0; i < ordered.size(); ++i) listed[i] = stamp_of(ordered[i]);
-        std::vector<uint32_t> keys, fresh_keys;
-        Index listed_ix, fresh_ix;
+        std::vector<uint32_t> keys, own_keys;
+        Index listed_ix, own_ix;
         index(ordered, keys, listed_ix);
         for (size_t b = first; b < count && b < batches_.size(); ++b) {
             // a copy: f may add batches
             const Batch batch = batches_[b];
             const std::vector<const Term *> &fresh = batch.fresh;
-            index(fresh, fresh_keys, fresh_ix);
+            // a batch of the whole list (the first, while no term has come
+            // since) has the list's index
+            const bool whole_list = fresh == ordered;
+            if (!whole_list) index(fresh, own_keys, own_ix);
+            const Index &fresh_ix = whole_list ? listed_ix : own_ix;
+            const std::vector<uint32_t> &fresh_keys = whole_list ? keys : own_keys;
             for (size_t k = 0; k < fresh.size(); ++k) {
                 if (fresh_ix.is_wild[k]) {
                     for (size_t j = k + 1; j < fresh.size(); ++j) f(fresh[k], fresh[j], fresh_keys[k], fresh_keys[j]);
                 } else {
-                    gather(fresh_ix, k, fresh_ix, int64_t(k));
+                    gather(fresh_ix, k, fresh_ix, true);
                     for (uint32_t j : partners) f(fresh[k], fresh[j], fresh_keys[k], fresh_keys[j]);
                 }
                 if (!batch.with_listed) continue;
@@ -238,7 +267,7 @@ public:
                         if (listed[i] <= batch.seen) f(fresh[k], ordered[i], fresh_keys[k], keys[i]);
                     continue;
                 }
-                gather(fresh_ix, k, listed_ix, -1);
+                gather(fresh_ix, k, listed_ix, false);
                 for (uint32_t i : partners)
                     if (listed[i] <= batch.seen) f(fresh[k], ordered[i], fresh_keys[k], keys[i]);
             }

@@ -627,9 +627,14 @@ void TheoryManager::for_each_asked_pair(const std::function<void(const Term *, c
         }
         return false;
     };
-    // the walk steps over the pairs within a class that visit drops first
+    // the walk steps over the pairs within a class that visit drops first,
+    // and over those between classes the caller has settled (visit asks
+    // again: f may settle a pair the walk has given already)
     auto group = [&](uint32_t slot) -> const void * { return pair_terms_[slot].rep; };
-    candidates_.for_each_tagged(0, candidates_.num_batches(), ordered, entry, tags, group, visit);
+    auto settled_classes = [&](const void *x, const void *y) {
+        return settled && settled(static_cast<const Term *>(x), static_cast<const Term *>(y));
+    };
+    candidates_.for_each_tagged(0, candidates_.num_batches(), ordered, entry, tags, group, settled_classes, visit);
 }
 
 // A solver that values two terms of a pair apart by an infinitesimal only

@@ -326,7 +326,8 @@ private:
     bool is_valued_outside_euf_group(const Term *t) const;
     // f(a, b, argument_pair answer, solvers_to_ask), for the pairs whose
     // class representatives (a term the e-graph does not know is its own)
-    // the caller does not find settled
+    // the caller does not find settled; f may settle more pairs as the walk
+    // goes on, and a pair once settled must stay so until the walk ends
     void for_each_asked_pair(const std::function<void(const Term *, const Term *, int, uint32_t)> &f,
                              const std::function<bool(const Term *, const Term *)> &settled = {});
     // the solvers' promises of the last round of questions, renewed before

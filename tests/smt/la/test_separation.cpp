@@ -86,9 +86,10 @@ TEST(Separation, TableOfCases)
         EXPECT_EQ(t.get(1), val(1, 1, 1));
         EXPECT_EQ(t.get(2), val(1));
     }
-    {
+    for (bool bounded : {true, false}) {
         // b = x/2 is an integer: x = 3 would make it 3/2, so x, sharing 2
-        // with w, goes on to 4.
+        // with w, goes on to 4. Unbounded, b is taken out of the tableau
+        // and its value follows from its row.
         Values t;
         t.ints = {1, 2, 3};
         la::LinearCombination row;
@@ -98,14 +99,37 @@ TEST(Separation, TableOfCases)
         t.s.tell_equation(-1, row);
         t.between(1, 0, 10);
         t.between(2, 2, 2);
-        t.between(3, -100, 100);
+        if (bounded) t.between(3, -100, 100);
         ASSERT_TRUE(t.s.solve(true));
         ASSERT_FALSE(t.s.is_basic(1));
+        ASSERT_EQ(t.s.tableau.is_eliminated(3), !bounded);
         t.set(1, val(2));
         t.set(2, val(2));
         t.separate({1, 2});
-        EXPECT_EQ(t.get(1), val(4));
-        EXPECT_EQ(t.get(3), val(2));
+        EXPECT_EQ(t.get(1), val(4)) << bounded;
+        EXPECT_EQ(t.get(3), val(2)) << bounded;
+    }
+    {
+        // Five variables at 2, where only the ones at their upper bound with
+        // a lower one cannot move: at its lower bound, an integer goes up
+        // to 3 and a rational by an infinitesimal; at its upper bound
+        // without a lower one, it goes below every value (to 1); at their
+        // upper bounds over [0, 2] and [2, 2], two stay.
+        Values t;
+        t.ints = {1, 3, 4, 5};
+        t.between(1, 2, 6);
+        t.between(2, 2, 6);
+        t.bound(3, la::Solver::UPPER, val(2));
+        t.between(4, 0, 2);
+        t.between(5, 2, 2);
+        ASSERT_TRUE(t.s.solve(true));
+        for (int32_t v = 1; v <= 5; ++v) t.set(v, val(2));
+        t.separate({1, 2, 3, 4, 5});
+        EXPECT_EQ(t.get(1), val(3));
+        EXPECT_EQ(t.get(2), val(2, 1, 1));
+        EXPECT_EQ(t.get(3), val(1));
+        EXPECT_EQ(t.get(4), val(2));
+        EXPECT_EQ(t.get(5), val(2));
     }
     for (bool lower_end : {false, true}) {
         // Relevant values 5/2, 5/2 and 29/4: L = 2, G = 8. Without a lower

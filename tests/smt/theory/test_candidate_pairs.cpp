@@ -135,7 +135,12 @@ TEST(CandidatePairs, BatchesGiveThePairsInTheirOrder)
 // same order: random histories of batches over terms with random tag sets
 // (none, one, several, repeated), random wildcards and random groups (none,
 // or one of three, so that a tag's list holds runs of one group broken by
-// others), walked from every first batch.
+// others), walked from every first batch after every batch (the first walk
+// has the whole list as its only batch). Each walk is made a second time
+// with groups settled on the way: a pair given joins its groups or not by a
+// hash of its terms, a pair of joined groups is dropped when given, and the
+// tagged walk, told the joins, must leave the same pairs given in the same
+// order (so the same joins) as the keyed walk that drops them as they come.
 TEST(CandidatePairs, TaggedWalkKeepsThePairsThatShareATagInOrder)
 {
     std::mt19937 rng(11);
@@ -147,26 +152,16 @@ TEST(CandidatePairs, TaggedWalkKeepsThePairsThatShareATagInOrder)
         std::map<const Term *, int> group_of; // 0: none
         // odd rounds: every term in a group, mostly one of them
         const bool grouped = round % 2 == 1;
+        const int num_groups = round % 3 == 2 ? 8 : 3;
         int next = 1;
         auto fresh_term = [&] {
             const Term *t = term(next++);
             const int n = int(rng() % 3);
             for (int k = 0; k < n; ++k) tags_of[t].push_back(rng() % 4);
             if (rng() % 9 == 0) wild.insert(t);
-            group_of[t] = grouped ? (rng() % 3 == 0 ? 1 + int(rng() % 3) : 1) : int(rng() % 4);
+            group_of[t] = grouped ? (rng() % 3 == 0 ? 1 + int(rng() % num_groups) : 1) : int(rng() % (num_groups + 1));
             return t;
         };
-        std::vector<const Term *> first;
-        for (int i = 0; i < 2 + round % 6; ++i) first.push_back(fresh_term());
-        for (const Term *t : first) listed.push_back(t), pairs.stamp(t);
-        pairs.add_batch(first, false, 0);
-        for (int step = 0; step < 8; ++step) {
-            std::vector<const Term *> fresh;
-            for (int k = 0; k < 1 + int(rng() % 4); ++k) fresh.push_back(fresh_term());
-            std::shuffle(fresh.begin(), fresh.end(), rng);
-            pairs.add_batch(fresh, rng() % 4 != 0, pairs.now());
-            for (const Term *t : fresh) listed.push_back(t), pairs.stamp_again(t);
-        }
         // the key of a term is its position in a table, as the combination's entries are
         std::vector<const Term *> table;
         auto key = [&](const Term *t) {
@@ -178,7 +173,7 @@ TEST(CandidatePairs, TaggedWalkKeepsThePairsThatShareATagInOrder)
             out.insert(out.end(), tags_of[t].begin(), tags_of[t].end());
             return wild.count(t) > 0;
         };
-        static const int group_names[4] = {};
+        static const int group_names[9] = {};
         auto group = [&](uint32_t k) -> const void * {
             const int g = group_of[table[k]];
             return g ? &group_names[g] : nullptr;
@@ -190,21 +185,73 @@ TEST(CandidatePairs, TaggedWalkKeepsThePairsThatShareATagInOrder)
                 if (std::find(tags_of[b].begin(), tags_of[b].end(), g) != tags_of[b].end()) return true;
             return false;
         };
-        for (size_t from = 0; from <= pairs.num_batches(); ++from) {
-            std::vector<Pair> expected, got;
-            pairs.for_each_keyed(from, pairs.num_batches(), listed, key,
-                                 [&](const Term *a, const Term *b, uint32_t ka, uint32_t kb) {
-                                     ASSERT_EQ(table[ka], a);
-                                     ASSERT_EQ(table[kb], b);
-                                     if (share(a, b)) expected.push_back({a, b});
-                                 });
-            pairs.for_each_tagged(from, pairs.num_batches(), listed, key, tags, group,
-                                  [&](const Term *a, const Term *b, uint32_t ka, uint32_t kb) {
-                                      ASSERT_EQ(table[ka], a);
-                                      ASSERT_EQ(table[kb], b);
-                                      got.push_back({a, b});
-                                  });
-            ASSERT_EQ(got, expected) << "round " << round << " from batch " << from;
+        // the groups joined so far in one walk (by group number)
+        std::vector<int> parent;
+        auto find = [&](int g) {
+            while (parent[size_t(g)] != g) g = parent[size_t(g)];
+            return g;
+        };
+        auto settled = [&](int ga, int gb) { return ga && gb && ga != gb && find(ga) == find(gb); };
+        auto settled_groups = [&](const void *x, const void *y) {
+            return settled(int(static_cast<const int *>(x) - group_names), int(static_cast<const int *>(y) - group_names));
+        };
+        // a pair given in a walk with joins: dropped when settled, else kept
+        // and, by a hash of its terms, joins its groups
+        auto give = [&](std::vector<Pair> &out, const Term *a, const Term *b) {
+            const int ga = group_of[a], gb = group_of[b];
+            if (settled(ga, gb)) return;
+            out.push_back({a, b});
+            const uint64_t h = (uint64_t(reinterpret_cast<uintptr_t>(a)) * 0x9E3779B97F4A7C15ull) ^
+                               uint64_t(reinterpret_cast<uintptr_t>(b));
+            if (ga && gb && (h >> 61) < 3) parent[size_t(find(ga))] = find(gb);
+        };
+        auto walk_all = [&](int step) {
+            for (size_t from = 0; from <= pairs.num_batches(); ++from) {
+                std::vector<Pair> expected, got;
+                pairs.for_each_keyed(from, pairs.num_batches(), listed, key,
+                                     [&](const Term *a, const Term *b, uint32_t ka, uint32_t kb) {
+                                         ASSERT_EQ(table[ka], a);
+                                         ASSERT_EQ(table[kb], b);
+                                         if (share(a, b)) expected.push_back({a, b});
+                                     });
+                pairs.for_each_tagged(from, pairs.num_batches(), listed, key, tags, group,
+                                      [&](const Term *a, const Term *b, uint32_t ka, uint32_t kb) {
+                                          ASSERT_EQ(table[ka], a);
+                                          ASSERT_EQ(table[kb], b);
+                                          got.push_back({a, b});
+                                      });
+                ASSERT_EQ(got, expected) << "round " << round << " step " << step << " from batch " << from;
+                std::vector<Pair> expected_joined, got_joined;
+                parent.resize(size_t(num_groups) + 1);
+                for (int g = 0; g <= num_groups; ++g) parent[size_t(g)] = g;
+                pairs.for_each_keyed(from, pairs.num_batches(), listed, key,
+                                     [&](const Term *a, const Term *b, uint32_t, uint32_t) {
+                                         if (share(a, b)) give(expected_joined, a, b);
+                                     });
+                for (int g = 0; g <= num_groups; ++g) parent[size_t(g)] = g;
+                pairs.for_each_tagged(from, pairs.num_batches(), listed, key, tags, group, settled_groups,
+                                      [&](const Term *a, const Term *b, uint32_t ka, uint32_t kb) {
+                                          ASSERT_EQ(table[ka], a);
+                                          ASSERT_EQ(table[kb], b);
+                                          ASSERT_TRUE(share(a, b));
+                                          give(got_joined, a, b);
+                                      });
+                ASSERT_EQ(got_joined, expected_joined)
+                    << "round " << round << " step " << step << " from batch " << from << " (with joins)";
+            }
+        };
+        std::vector<const Term *> first;
+        for (int i = 0; i < 2 + round % 6; ++i) first.push_back(fresh_term());
+        for (const Term *t : first) listed.push_back(t), pairs.stamp(t);
+        pairs.add_batch(first, false, 0);
+        walk_all(0);
+        for (int step = 0; step < 8; ++step) {
+            std::vector<const Term *> fresh;
+            for (int k = 0; k < 1 + int(rng() % 4); ++k) fresh.push_back(fresh_term());
+            std::shuffle(fresh.begin(), fresh.end(), rng);
+            pairs.add_batch(fresh, rng() % 4 != 0, pairs.now());
+            for (const Term *t : fresh) listed.push_back(t), pairs.stamp_again(t);
+            walk_all(step + 1);
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "smt/la/slack_manager.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "smt/terms/term_manager.h"
 
@@ -75,10 +76,14 @@ bool SlackManager::add_constraint(Solver &core, int32_t id, const Constraint &c,
     int32_t g = slack_for(id, c);
     // the row of a slack shared by several constraints is told once
     if (g > 0 && !core.has_equation(row_of(g))) {
-        LinearCombination row = definition_of(g);
+        // the definition and the slack's own term, in one block
+        const LinearCombination &d = definition_of(g);
+        LinearCombination row;
+        row.terms.reserve(d.terms.size() + 1);
+        row.terms.assign(d.terms.begin(), d.terms.end());
         row.add_term(g, Number(-1));
         row.mark_solved(g);
-        core.tell_equation(row_of(g), row);
+        core.tell_equation(row_of(g), std::move(row));
     }
     Number b = c.bound;
     int32_t k = c.kind;

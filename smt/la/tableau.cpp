@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace drev::la {
 
@@ -21,10 +22,11 @@ LinearCombination *&Tableau::row_slot(int32_t b)
     return rows_[i];
 }
 
-void Tableau::add_row(const LinearCombination &row, bool now, std::vector<int32_t> *restored)
+LinearCombination &Tableau::add_row(LinearCombination row, bool now, std::vector<int32_t> *restored)
 {
-    row_store_.push_back(row);
-    if (now) insert_row(row_store_.back(), restored);
+    LinearCombination &kept = row_store_.emplace_back(std::move(row));
+    if (now) insert_row(kept, restored);
+    return kept;
 }
 
 void Tableau::ensure_initialized()
@@ -227,7 +229,7 @@ void Tableau::insert_row(LinearCombination &row, std::vector<int32_t> *restored)
             // A variable may have left the row through an earlier substitution.
             if (row.coeff_of(v).is_zero()) continue;
             LinearCombination *def = this->row(v);
-            if (def) row.substitute(v, *def);
+            if (def) row.substitute(v, *def, nullptr, substitution_scratch_);
         }
     }
     set_row(b, row);

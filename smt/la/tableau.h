@@ -51,7 +51,8 @@ public:
     Tableau(const Tableau &) = delete;
     Tableau &operator=(const Tableau &) = delete;
 
-    void add_row(const LinearCombination &row, bool now, std::vector<int32_t> *restored);
+    // Keeps the row (inserted now, or at initialisation) and answers the copy kept.
+    LinearCombination &add_row(LinearCombination row, bool now, std::vector<int32_t> *restored);
     void ensure_initialized();
     bool initialized() const { return initialized_; }
     void insert_row(LinearCombination &row, std::vector<int32_t> *restored);
@@ -173,16 +174,13 @@ private:
     // The rows of the entering column during a pivot, with the position of
     // the entering variable's term in each.
     std::vector<std::pair<int32_t, int32_t>> pivot_rows_;
-    // Rows rewritten since the last compaction. A rewritten row takes the
-    // scratch's block and leaves its own for the next row, so blocks travel
-    // and keep their size: without compaction each row of a long search
-    // comes to hold the largest block any rewrite needed (on a problem of
-    // 16,000 rows of ten terms, room for 26 each, and columns of basic
-    // variables kept the blocks they had). Refitting every row and column
+    // Rows rewritten since the last compaction. A rewritten row keeps its
+    // block, which grows only when fill-ins outgrow it, and a row that lost
+    // terms keeps the room it had: over a long search rows and columns come
+    // to hold blocks larger than they need. Refitting every row and column
     // once the rewrites since the last time outnumber them costs one pass
     // over the tableau per that many rewrites (a pass per quarter of that
-    // took 4% of a long array search), and no allocation in the rewrites
-    // themselves.
+    // took 4% of a long array search).
     size_t rewrites_ = 0;
     // Smaller tableaux are not worth it: their blocks are few, and their
     // pivots come many times faster, each pass refitting most rows again.

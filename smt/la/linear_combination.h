@@ -147,6 +147,12 @@ std::string print_linear_combination(const LinearCombination &lc, bool all_terms
 // The text of a coefficient: numerator and, unless 1, "/" and the denominator.
 std::string number_text(const Number &n);
 
+// The hash of the terms of lc, or when `negated` of those of -lc (the hash
+// -lc has, without making it).
+uint64_t hash_terms(const LinearCombination &lc, bool negated = false);
+// Whether the terms of a are those of b, or when `negated` those of -b.
+bool equal_terms(const LinearCombination &a, const LinearCombination &b, bool negated = false);
+
 struct LinearCombinationHash {
     uint64_t operator()(const LinearCombination &lc) const;
     uint64_t operator()(const LinearCombination *lc) const { return (*this)(*lc); }

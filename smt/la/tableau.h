@@ -155,8 +155,15 @@ private:
     size_t eliminated_live_ = 0;
     // By variable: eliminated variables whose rows held it when they were
     // set aside (some since restored, or their rows rewritten; checked at
-    // use).
-    std::vector<std::vector<int32_t>> eliminated_users_;
+    // use). A list is refitted once it reaches `refit_at`, twice the length
+    // its last refit left (at least 16): a list of mostly live entries
+    // refitted at every power of two of its length came back to 16 and was
+    // refitted again at its next entry.
+    struct Users {
+        std::vector<int32_t> ids;
+        size_t refit_at = 16;
+    };
+    std::vector<Users> eliminated_users_;
     void record_eliminated(int32_t x, LinearCombination *row);
     // Keeps the entries of z's list whose rows are set aside and hold z, once each.
     void prune_users(int32_t z);

@@ -401,3 +401,42 @@ TEST(LinearCombination, SubstitutionsKeepTheRowsBlockAndLeaveTheScratchEmpty)
         if (c.fits) EXPECT_EQ(row.terms.data(), block) << k;
     }
 }
+
+TEST(Tableau, ManyRowsSetAsideOverOneVariableAreAllFound)
+{
+    // x_i = z + y_i for 40 rows, set aside and brought back in rounds: the
+    // rows set aside that hold z are found, each once, whatever the rounds
+    // left in z's list.
+    const int32_t n = 40, z = 1;
+    auto x = [](int32_t i) { return 2 + n + i; };
+    Tableau t;
+    for (int32_t i = 0; i < n; ++i) {
+        LinearCombination row;
+        row.add_term(z, Number(1));
+        row.add_term(2 + i, Number(1));
+        row.add_term(x(i), Number(-1));
+        row.mark_solved(x(i));
+        t.add_row(row, false, nullptr);
+    }
+    t.ensure_initialized();
+    std::mt19937 rng(7);
+    std::set<int32_t> aside;
+    for (int round = 0; round < 200; ++round) {
+        const int32_t i = static_cast<int32_t>(rng() % n);
+        if (aside.count(x(i))) {
+            t.restore_eliminated(x(i), nullptr);
+            aside.erase(x(i));
+        } else {
+            t.set_aside(x(i));
+            aside.insert(x(i));
+        }
+        if (round % 50 == 49) {
+            std::vector<int32_t> found;
+            t.take_eliminated_rows_with(z, found);
+            EXPECT_EQ(found, std::vector<int32_t>(aside.begin(), aside.end())) << round;
+            // taken: every row comes back, and each is set aside again
+            for (int32_t e : found) t.restore_eliminated(e, nullptr);
+            for (int32_t e : found) t.set_aside(e);
+        }
+    }
+}

@@ -15,11 +15,21 @@ SlackManager::~SlackManager()
 void SlackManager::trim_variables(int32_t n)
 {
     if (variables.empty() || variables.back() < n) return;
-    variables.erase(std::lower_bound(variables.begin(), variables.end(), n), variables.end());
+    auto from = std::lower_bound(variables.begin(), variables.end(), n);
+    for (auto it = from; it != variables.end(); ++it) {
+        if (*it >= 0) noted[static_cast<size_t>(*it)] = 0;
+    }
+    variables.erase(from, variables.end());
 }
 
 void SlackManager::note_variable(int32_t v)
 {
+    if (v >= 0) {
+        const size_t i = static_cast<size_t>(v);
+        if (i < noted.size() && noted[i]) return;
+        if (i >= noted.size()) noted.resize(std::max(i + 1, 2 * noted.size()), 0);
+        noted[i] = 1;
+    }
     // variables come mostly in increasing order: a new largest one is appended
     if (variables.empty() || variables.back() < v) {
         variables.push_back(v);

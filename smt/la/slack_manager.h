@@ -68,6 +68,10 @@ public:
 
 private:
     void note_variable(int32_t v);
+    // By variable id, whether `variables` holds it: most constraints name
+    // variables already noted, and a search of the sorted list per term
+    // cost more than the rest of a lookup.
+    std::vector<uint8_t> noted;
 };
 
 } // namespace drev::la

@@ -142,6 +142,42 @@ TEST(LinearCombination, NegatedHashAndEqualityAreThoseOfTheOpposite)
     }
 }
 
+// add_product over shared values: a zero product (in either form) leaves
+// the value, and a product that changes it changes only the holder's copy,
+// whatever products came before; infinities pass through.
+TEST(DeltaValue, AddProductLeavesOtherHoldersAlone)
+{
+    Number big_zero(0);
+    big_zero.to_gmp();
+    struct Step {
+        DeltaValue d;
+        Number a;
+        const char *after;
+    };
+    const std::vector<Step> steps = {
+        {DeltaValue::make(Number(0), 0), Number(5), "<3,1>"},
+        {DeltaValue::make(big_zero, big_zero), Number(7), "<3,1>"},
+        {DeltaValue(), Number(2), "<3,1>"},
+        {DeltaValue::make(Number(1), 0), Number(2), "<5,1>"},
+        {DeltaValue::make(Number(0), -1), Number(3), "<5,-2>"},
+        {DeltaValue::make(Number(1, 2), 1), Number(-2), "<4,-4>"},
+        {DeltaValue::make(Number(0), 0), Number(0), "<4,-4>"},
+        {DeltaValue::plus_infinity(), Number(1), "+INF"},
+        {DeltaValue::make(Number(1), 0), Number(1), "+INF"},
+    };
+    const DeltaValue a = DeltaValue::make(Number(3), 1);
+    DeltaValue b = a;
+    std::vector<DeltaValue> held; // each value b had, still held
+    for (size_t k = 0; k < steps.size(); ++k) {
+        held.push_back(b);
+        const std::string before = b.to_string();
+        b.add_product(steps[k].d, steps[k].a);
+        EXPECT_EQ(b.to_string(), steps[k].after) << k;
+        EXPECT_EQ(held.back().to_string(), before) << k;
+        EXPECT_EQ(a.to_string(), "<3,1>") << k;
+    }
+}
+
 // Every pair of a ladder of values against their ranks: infinities, equal
 // values held in distinct handles, numbers in either form, over equal and
 // different denominators, and deltas deciding between equal reals.

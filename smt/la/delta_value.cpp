@@ -135,6 +135,9 @@ DeltaValue &DeltaValue::add_product(const DeltaValue &d, const Number &a)
         *this = d;
         return *this;
     }
+    // a zero adds nothing (bounds of 0 are common), and needs no copy of a
+    // shared value
+    if (d.real().is_zero() && d.delta().is_zero()) return *this;
     Rep *r = rep();
     if (r == shared_zero() || r->count >= 2) {
         *this = make(real(), delta());

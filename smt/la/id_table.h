@@ -44,22 +44,23 @@ public:
 
     size_t count(int32_t id) const { return find(id) ? 1 : 0; }
 
+    // Inline where the id's chunk exists (nearly every call: the simplex
+    // reads a record per bound it pushes); a new chunk or a sparse id goes
+    // out of line.
     V &operator[](int32_t id)
     {
-        Slot *s;
-        if (!dense(id)) {
-            s = &sparse_[id];
-        } else {
+        if (dense(id)) {
             const size_t c = size_t(id) >> kChunkBits;
-            if (c >= chunks_.size()) chunks_.resize(c + 1);
-            if (!chunks_[c]) chunks_[c] = std::make_unique<Slot[]>(kChunk);
-            s = &chunks_[c][size_t(id) & kChunkMask];
+            if (c < chunks_.size() && chunks_[c]) {
+                Slot &s = chunks_[c][size_t(id) & kChunkMask];
+                if (!s.used) {
+                    s.used = true;
+                    s.first = id;
+                }
+                return s.second;
+            }
         }
-        if (!s->used) {
-            s->used = true;
-            s->first = id;
-        }
-        return s->second;
+        return make_slot(id);
     }
 
     void erase(iterator s)
@@ -86,6 +87,25 @@ public:
     }
 
 private:
+    // the out-of-line part of operator[]
+    [[gnu::noinline]] V &make_slot(int32_t id)
+    {
+        Slot *s;
+        if (!dense(id)) {
+            s = &sparse_[id];
+        } else {
+            const size_t c = size_t(id) >> kChunkBits;
+            if (c >= chunks_.size()) chunks_.resize(c + 1);
+            if (!chunks_[c]) chunks_[c] = std::make_unique<Slot[]>(kChunk);
+            s = &chunks_[c][size_t(id) & kChunkMask];
+        }
+        if (!s->used) {
+            s->used = true;
+            s->first = id;
+        }
+        return s->second;
+    }
+
     static constexpr size_t kChunkBits = 10;
     static constexpr size_t kChunk = size_t(1) << kChunkBits;
     static constexpr size_t kChunkMask = kChunk - 1;

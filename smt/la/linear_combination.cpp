@@ -204,7 +204,7 @@ uint64_t coefficient_hash(const Number &n)
     // Equal values hash alike whatever form they are held in: a value whose
     // parts fit machine words hashes as the small form does.
     int64_t num = 0, den = 1;
-    if (n.numerator().get_int64(num) && n.denominator().get_int64(den)) {
+    if (n.small_parts(num, den) || (n.numerator().get_int64(num) && n.denominator().get_int64(den))) {
         uint64_t u = static_cast<uint64_t>(num);
         return ((u << 32) | (u >> 32)) + 2 * static_cast<uint64_t>(den);
     }
@@ -212,23 +212,44 @@ uint64_t coefficient_hash(const Number &n)
 }
 } // namespace
 
-uint64_t LinearCombinationHash::operator()(const LinearCombination &lc) const
+uint64_t hash_terms(const LinearCombination &lc, bool negated)
 {
     uint64_t h = 0;
     for (const auto &t : lc.terms) {
-        uint64_t b = coefficient_hash(t.coeff);
+        uint64_t b;
+        if (negated) {
+            Number m = t.coeff;
+            m.negate();
+            b = coefficient_hash(m);
+        } else {
+            b = coefficient_hash(t.coeff);
+        }
         h ^= (h << 6) + (h >> 2) + static_cast<uint64_t>(static_cast<int64_t>(t.var)) + b;
     }
     return h;
 }
 
-bool LinearCombinationEqual::operator()(const LinearCombination &a, const LinearCombination &b) const
+bool equal_terms(const LinearCombination &a, const LinearCombination &b, bool negated)
 {
     if (a.terms.size() != b.terms.size()) return false;
     for (size_t i = 0; i < a.terms.size(); ++i) {
-        if (a.terms[i].var != b.terms[i].var || !(a.terms[i].coeff == b.terms[i].coeff)) return false;
+        if (a.terms[i].var != b.terms[i].var) return false;
+        if (negated) {
+            Number m = b.terms[i].coeff;
+            m.negate();
+            if (!(a.terms[i].coeff == m)) return false;
+        } else if (!(a.terms[i].coeff == b.terms[i].coeff)) {
+            return false;
+        }
     }
     return true;
+}
+
+uint64_t LinearCombinationHash::operator()(const LinearCombination &lc) const { return hash_terms(lc); }
+
+bool LinearCombinationEqual::operator()(const LinearCombination &a, const LinearCombination &b) const
+{
+    return equal_terms(a, b);
 }
 
 } // namespace drev::la

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,7 @@ public:
     bool is_unit_monomial() const;
     void solve_for(int32_t v);
     // Replaces v by def (solved for v). Cancelled variables are appended to
-    // `cancelled` when given; `scratch` must be empty and receives the old terms.
+    // `cancelled` when given; `scratch` must be empty and is left empty.
     void substitute(int32_t v, const LinearCombination &def, std::vector<int32_t> *cancelled,
                     std::vector<Term> &scratch);
     void substitute(int32_t v, const LinearCombination &def, std::vector<int32_t> *cancelled = nullptr);
@@ -65,8 +66,8 @@ public:
     // variable w enters as a new term, cancel(i) when old term i sums to
     // zero and leaves. The result is built in order, so the n-th report of
     // keep or fill is the result's n-th term. The substituted term itself
-    // leaves without a report. `scratch` must be empty and receives the old
-    // terms.
+    // leaves without a report. `scratch` must be empty; it holds the result
+    // while it is built and is left empty, its block kept for the next call.
     template <class Keep, class Fill, class Cancel>
     void substitute_with(size_t pos, const LinearCombination &def, std::vector<Term> &scratch, Keep keep, Fill fill,
                          Cancel cancel);
@@ -134,12 +135,23 @@ void LinearCombination::substitute_with(size_t pos, const LinearCombination &def
             ++i;
         }
     }
-    terms.swap(out);
+    // Moved back into the combination's own block, which holds the result
+    // unless fill-ins outgrew it: a swap handed each row the scratch's block
+    // and the scratch the row's, to be replaced by a larger one at the next
+    // merge (an allocation and a free per rewritten row of a pivot).
+    terms.assign(std::make_move_iterator(out.begin()), std::make_move_iterator(out.end()));
+    out.clear();
 }
 
 std::string print_linear_combination(const LinearCombination &lc, bool all_terms);
 // The text of a coefficient: numerator and, unless 1, "/" and the denominator.
 std::string number_text(const Number &n);
+
+// The hash of the terms of lc, or when `negated` of those of -lc (the hash
+// -lc has, without making it).
+uint64_t hash_terms(const LinearCombination &lc, bool negated = false);
+// Whether the terms of a are those of b, or when `negated` those of -b.
+bool equal_terms(const LinearCombination &a, const LinearCombination &b, bool negated = false);
 
 struct LinearCombinationHash {
     uint64_t operator()(const LinearCombination &lc) const;

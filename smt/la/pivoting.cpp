@@ -255,8 +255,9 @@ DeltaValue Solver::evaluate_row(const LinearCombination &row, ValueVector &vals,
         if (t.var < 0 || static_cast<size_t>(t.var) >= vals.size()) continue;
         const DeltaValue &v = vals[static_cast<size_t>(t.var)];
         if (v.is_infinite()) continue;
-        r += v.real() * t.coeff;
-        d += v.delta() * t.coeff;
+        // a zero part adds nothing: most values are integers, many zero
+        if (!v.real().is_zero()) r += v.real() * t.coeff;
+        if (!v.delta().is_zero()) d += v.delta() * t.coeff;
     }
     return DeltaValue::make(r, d);
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <climits>
 #include <iostream>
+#include <utility>
 
 namespace drev::la {
 
@@ -163,7 +164,7 @@ void Solver::set_internal_flag(int32_t id, bool internal)
     }
 }
 
-void Solver::tell_equation(int32_t row_id, const LinearCombination &row)
+void Solver::tell_equation(int32_t row_id, LinearCombination row)
 {
     if (verbosity >= 1) *trace << "LA - tell_equation: " << row_id << ", " << print_linear_combination(row, true) << "\n";
     // A row is recorded even while a conflict is pending: atoms can be told
@@ -172,8 +173,8 @@ void Solver::tell_equation(int32_t row_id, const LinearCombination &row)
     if (!equation_ids.insert(row_id)) return;
     if (diff_graph) diff_graph->note_row(row);
     std::vector<int32_t> restored;
-    tableau.add_row(row, initialized, &restored);
-    if (initialized) compute_row_values(row, restored);
+    const LinearCombination &added = tableau.add_row(std::move(row), initialized, &restored);
+    if (initialized) compute_row_values(added, restored);
 }
 
 void Solver::tell_bound(int32_t id, int32_t var, const DeltaValue &bound, uint8_t kind)

@@ -186,7 +186,7 @@ public:
     Solver &operator=(const Solver &) = delete;
 
     // ---- registration ----
-    void tell_equation(int32_t row_id, const LinearCombination &row);
+    void tell_equation(int32_t row_id, LinearCombination row);
     bool has_equation(int32_t row_id) const { return equation_ids.contains(row_id); }
     void tell_lower_bound(int32_t id, int32_t var, const DeltaValue &bound) { tell_bound(id, var, bound, LOWER); }
     void tell_upper_bound(int32_t id, int32_t var, const DeltaValue &bound) { tell_bound(id, var, bound, UPPER); }

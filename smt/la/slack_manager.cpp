@@ -1,6 +1,7 @@
 #include "smt/la/slack_manager.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "smt/terms/term_manager.h"
 
@@ -14,11 +15,26 @@ SlackManager::~SlackManager()
 void SlackManager::trim_variables(int32_t n)
 {
     if (variables.empty() || variables.back() < n) return;
-    variables.erase(std::lower_bound(variables.begin(), variables.end(), n), variables.end());
+    auto from = std::lower_bound(variables.begin(), variables.end(), n);
+    for (auto it = from; it != variables.end(); ++it) {
+        if (*it >= 0) noted[static_cast<size_t>(*it)] = 0;
+    }
+    variables.erase(from, variables.end());
 }
 
 void SlackManager::note_variable(int32_t v)
 {
+    if (v >= 0) {
+        const size_t i = static_cast<size_t>(v);
+        if (i < noted.size() && noted[i]) return;
+        if (i >= noted.size()) noted.resize(std::max(i + 1, 2 * noted.size()), 0);
+        noted[i] = 1;
+    }
+    // variables come mostly in increasing order: a new largest one is appended
+    if (variables.empty() || variables.back() < v) {
+        variables.push_back(v);
+        return;
+    }
     auto it = std::lower_bound(variables.begin(), variables.end(), v);
     if (it == variables.end() || *it != v) variables.insert(it, v);
 }
@@ -45,16 +61,13 @@ int32_t SlackManager::slack_for(int32_t id, const Constraint &c)
     for (const auto &t : c.lc.terms) note_variable(t.var);
     const bool special = proof_mode && (c.kind == 2 || c.kind == 3);
     if (!special && c.lc.is_unit_monomial()) return 0;
-    auto dit = slack_of_definition.find(&c.lc);
+    const uint64_t hash = hash_terms(c.lc);
+    auto dit = slack_of_definition.find({&c.lc, hash, false});
     if (dit != slack_of_definition.end()) return dit->second;
     if (!special) {
-        // the opposite combination is looked up in a buffer kept for it:
         // most constraints of a difference problem find the slack of their
         // pair made for the other order
-        LinearCombination &m = mirror_buf;
-        m.terms.assign(c.lc.terms.begin(), c.lc.terms.end());
-        for (auto &t : m.terms) t.coeff.negate();
-        auto nit = slack_of_definition.find(&m);
+        auto nit = slack_of_definition.find({&c.lc, hash_terms(c.lc, true), true});
         if (nit != slack_of_definition.end()) return -nit->second;
     }
     LinearCombination *clone = c.lc.clone();
@@ -63,7 +76,7 @@ int32_t SlackManager::slack_for(int32_t id, const Constraint &c)
     // A live slack holds its id: releasing an older one must not free it.
     mapper->pin(s);
     definition_of_slack[s] = clone;
-    slack_of_definition[clone] = s;
+    slack_of_definition.emplace(DefinitionKey{clone, hash, false}, s);
     row_of_slack[s] = next_row_id--;
     slack_of_constraint[id] = s;
     return s;
@@ -75,10 +88,14 @@ bool SlackManager::add_constraint(Solver &core, int32_t id, const Constraint &c,
     int32_t g = slack_for(id, c);
     // the row of a slack shared by several constraints is told once
     if (g > 0 && !core.has_equation(row_of(g))) {
-        LinearCombination row = definition_of(g);
+        // the definition and the slack's own term, in one block
+        const LinearCombination &d = definition_of(g);
+        LinearCombination row;
+        row.terms.reserve(d.terms.size() + 1);
+        row.terms.assign(d.terms.begin(), d.terms.end());
         row.add_term(g, Number(-1));
         row.mark_solved(g);
-        core.tell_equation(row_of(g), row);
+        core.tell_equation(row_of(g), std::move(row));
     }
     Number b = c.bound;
     int32_t k = c.kind;
@@ -136,7 +153,7 @@ void SlackManager::release(Solver *core, int32_t id)
     auto it = slack_of_constraint.find(id);
     if (it != slack_of_constraint.end()) {
         const int32_t s = it->second;
-        const int32_t r = row_of_slack[s];
+        const int32_t r = row_of_slack.find(s)->second;
         if (core) core->remove_row(r, s);
         ++next_row_id;
         row_of_slack.erase(s);
@@ -149,7 +166,7 @@ void SlackManager::release(Solver *core, int32_t id)
         }
         trim_variables(floor);
         LinearCombination *d = definition_of_slack[s];
-        slack_of_definition.erase(d);
+        slack_of_definition.erase({d, hash_terms(*d), false});
         definition_of_slack.erase(s);
         delete d;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace drev::la {
 
@@ -21,10 +22,11 @@ LinearCombination *&Tableau::row_slot(int32_t b)
     return rows_[i];
 }
 
-void Tableau::add_row(const LinearCombination &row, bool now, std::vector<int32_t> *restored)
+LinearCombination &Tableau::add_row(LinearCombination row, bool now, std::vector<int32_t> *restored)
 {
-    row_store_.push_back(row);
-    if (now) insert_row(row_store_.back(), restored);
+    LinearCombination &kept = row_store_.emplace_back(std::move(row));
+    if (now) insert_row(kept, restored);
+    return kept;
 }
 
 void Tableau::ensure_initialized()
@@ -227,7 +229,7 @@ void Tableau::insert_row(LinearCombination &row, std::vector<int32_t> *restored)
             // A variable may have left the row through an earlier substitution.
             if (row.coeff_of(v).is_zero()) continue;
             LinearCombination *def = this->row(v);
-            if (def) row.substitute(v, *def);
+            if (def) row.substitute(v, *def, nullptr, substitution_scratch_);
         }
     }
     set_row(b, row);
@@ -252,17 +254,18 @@ void Tableau::record_eliminated(int32_t x, LinearCombination *row)
         if (t.var <= 0 || t.var == x) continue;
         const size_t v = static_cast<size_t>(t.var);
         if (v >= eliminated_users_.size()) eliminated_users_.resize(std::max(v + 1, 2 * eliminated_users_.size()));
-        std::vector<int32_t> &users = eliminated_users_[v];
-        users.push_back(x);
+        Users &users = eliminated_users_[v];
+        users.ids.push_back(x);
         // rows set aside and restored over and over leave stale entries:
         // refit a list once it has doubled since its last refit
-        if (users.size() >= 16 && (users.size() & (users.size() - 1)) == 0) prune_users(t.var);
+        if (users.ids.size() >= users.refit_at) prune_users(t.var);
     }
 }
 
 void Tableau::prune_users(int32_t z)
 {
-    std::vector<int32_t> &users = eliminated_users_[static_cast<size_t>(z)];
+    Users &list = eliminated_users_[static_cast<size_t>(z)];
+    std::vector<int32_t> &users = list.ids;
     size_t k = 0;
     for (int32_t e : users) {
         const LinearCombination *row = eliminated_row(e);
@@ -271,15 +274,17 @@ void Tableau::prune_users(int32_t z)
     users.resize(k);
     std::sort(users.begin(), users.end());
     users.erase(std::unique(users.begin(), users.end()), users.end());
+    list.refit_at = std::max<size_t>(16, 2 * users.size());
 }
 
 void Tableau::take_eliminated_rows_with(int32_t z, std::vector<int32_t> &out)
 {
     if (z <= 0 || static_cast<size_t>(z) >= eliminated_users_.size()) return;
     prune_users(z);
-    std::vector<int32_t> &users = eliminated_users_[static_cast<size_t>(z)];
-    out.insert(out.end(), users.begin(), users.end());
-    users.clear();
+    Users &users = eliminated_users_[static_cast<size_t>(z)];
+    out.insert(out.end(), users.ids.begin(), users.ids.end());
+    users.ids.clear();
+    users.refit_at = 16;
 }
 
 void Tableau::drop_eliminated(int32_t x)

@@ -51,7 +51,8 @@ public:
     Tableau(const Tableau &) = delete;
     Tableau &operator=(const Tableau &) = delete;
 
-    void add_row(const LinearCombination &row, bool now, std::vector<int32_t> *restored);
+    // Keeps the row (inserted now, or at initialisation) and answers the copy kept.
+    LinearCombination &add_row(LinearCombination row, bool now, std::vector<int32_t> *restored);
     void ensure_initialized();
     bool initialized() const { return initialized_; }
     void insert_row(LinearCombination &row, std::vector<int32_t> *restored);
@@ -154,8 +155,15 @@ private:
     size_t eliminated_live_ = 0;
     // By variable: eliminated variables whose rows held it when they were
     // set aside (some since restored, or their rows rewritten; checked at
-    // use).
-    std::vector<std::vector<int32_t>> eliminated_users_;
+    // use). A list is refitted once it reaches `refit_at`, twice the length
+    // its last refit left (at least 16): a list of mostly live entries
+    // refitted at every power of two of its length came back to 16 and was
+    // refitted again at its next entry.
+    struct Users {
+        std::vector<int32_t> ids;
+        size_t refit_at = 16;
+    };
+    std::vector<Users> eliminated_users_;
     void record_eliminated(int32_t x, LinearCombination *row);
     // Keeps the entries of z's list whose rows are set aside and hold z, once each.
     void prune_users(int32_t z);
@@ -173,16 +181,13 @@ private:
     // The rows of the entering column during a pivot, with the position of
     // the entering variable's term in each.
     std::vector<std::pair<int32_t, int32_t>> pivot_rows_;
-    // Rows rewritten since the last compaction. A rewritten row takes the
-    // scratch's block and leaves its own for the next row, so blocks travel
-    // and keep their size: without compaction each row of a long search
-    // comes to hold the largest block any rewrite needed (on a problem of
-    // 16,000 rows of ten terms, room for 26 each, and columns of basic
-    // variables kept the blocks they had). Refitting every row and column
+    // Rows rewritten since the last compaction. A rewritten row keeps its
+    // block, which grows only when fill-ins outgrow it, and a row that lost
+    // terms keeps the room it had: over a long search rows and columns come
+    // to hold blocks larger than they need. Refitting every row and column
     // once the rewrites since the last time outnumber them costs one pass
     // over the tableau per that many rewrites (a pass per quarter of that
-    // took 4% of a long array search), and no allocation in the rewrites
-    // themselves.
+    // took 4% of a long array search).
     size_t rewrites_ = 0;
     // Smaller tableaux are not worth it: their blocks are few, and their
     // pivots come many times faster, each pass refitting most rows again.

@@ -76,7 +76,7 @@ public:
     Number &operator=(Number &&other) noexcept
     {
         if (this != &other) {
-            release();
+            if (!is_small()) release();
             num_ = other.num_;
             den_ = other.den_;
             other.num_ = 0;
@@ -216,6 +216,15 @@ public:
     // Numerator and denominator as Numbers.
     Number numerator() const;
     Number denominator() const;
+    // The two words of the small form; false (and the words untouched) for
+    // the arbitrary-precision form.
+    bool small_parts(std::int64_t &num, std::int64_t &den) const
+    {
+        if (!is_small()) return false;
+        num = num_;
+        den = den_;
+        return true;
+    }
 
     std::string to_str() const;
     static Number from_str(const std::string &text);

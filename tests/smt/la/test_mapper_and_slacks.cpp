@@ -175,6 +175,42 @@ TEST_F(Fixture, SlackSharingAndBounds)
     EXPECT_EQ(slacks.next_row_id, -1);
 }
 
+// The variables of the constraints told, kept sorted: a variable trimmed
+// away is listed again when a later constraint names it.
+TEST_F(Fixture, VariablesOfConstraintsComeBackAfterATrim)
+{
+    LinearTermMapper m(&tm);
+    m.next_var = 20;
+    SlackManager slacks(&m);
+    struct Step {
+        std::vector<int32_t> vars; // of a new constraint; empty: trim from `from`
+        int32_t from;
+        std::vector<int32_t> listed;
+    };
+    const std::vector<Step> steps = {
+        {{5, 9}, 0, {5, 9}},
+        {{}, 9, {5}},
+        {{9, 12}, 0, {5, 9, 12}},
+        {{7, 9}, 0, {5, 7, 9, 12}},
+        {{}, 6, {5}},
+        {{3, 12}, 0, {3, 5, 12}},
+        {{7}, 0, {3, 5, 7, 12}},
+    };
+    int32_t id = 1;
+    for (size_t k = 0; k < steps.size(); ++k) {
+        const Step &st = steps[k];
+        if (st.vars.empty()) {
+            slacks.trim_variables(st.from);
+        } else {
+            Constraint c;
+            c.kind = 1;
+            for (int32_t v : st.vars) c.lc.add_term(v, Number(2));
+            slacks.slack_for(id++, c);
+        }
+        EXPECT_EQ(slacks.get_variables(), st.listed) << k;
+    }
+}
+
 TEST_F(Fixture, IntegerStrictBoundsAndProofMode)
 {
     LinearTermMapper m(&tm);

@@ -362,3 +362,81 @@ TEST(LinearCombination, SubstituteAtReportsFillInsAndCancellations)
     EXPECT_EQ(cancelled, std::vector<int32_t>{1});
     EXPECT_EQ(added, (std::vector<int32_t>{4, 7}));
 }
+
+TEST(LinearCombination, SubstitutionsKeepTheRowsBlockAndLeaveTheScratchEmpty)
+{
+    // One scratch serves every rewrite, as the tableau's does: each leaves it
+    // empty, and a result that fits the row's block stays in that block.
+    struct Case {
+        std::vector<std::pair<int32_t, Number>> row, def;
+        int32_t v;
+        const char *expected;
+        bool fits;
+    };
+    const std::vector<Case> cases = {
+        // x1 cancels: three terms where there were four
+        {{{1, 1}, {3, 2}, {5, 1}, {9, -1}}, {{1, Number(-1, 2)}, {3, -1}, {4, 1}}, 3,
+         "2*x4 + 1*x5 + -1*x9 = 0", true},
+        // two fill-ins outgrow a block of two terms
+        {{{2, 1}, {9, -1}}, {{2, -1}, {4, 3}, {6, -5}}, 2, "3*x4 + -5*x6 + -1*x9 = 0", false},
+        // a factor other than 1 or -1, a fill-in and a cancellation
+        {{{1, 3}, {4, 2}, {7, 1}, {8, -1}}, {{1, Number(-3, 2)}, {4, -1}, {5, 1}}, 4, "2*x5 + 1*x7 + -1*x8 = 0", true},
+        // a big coefficient
+        {{{1, Number::pow2(80)}, {6, -1}}, {{1, -1}, {2, 1}, {3, 1}}, 1,
+         "1208925819614629174706176*x2 + 1208925819614629174706176*x3 + -1*x6 = 0", false},
+    };
+    std::vector<LinearCombination::Term> scratch;
+    for (size_t k = 0; k < cases.size(); ++k) {
+        const Case &c = cases[k];
+        LinearCombination row, def;
+        row.terms.reserve(c.row.size());
+        for (const auto &[v, n] : c.row) row.add_term(v, n);
+        row.mark_solved(c.row.back().first);
+        for (const auto &[v, n] : c.def) def.add_term(v, n);
+        def.mark_solved(c.v);
+        const auto *block = row.terms.data();
+        row.substitute(c.v, def, nullptr, scratch);
+        EXPECT_EQ(print_linear_combination(row, true), c.expected) << k;
+        EXPECT_TRUE(scratch.empty()) << k;
+        if (c.fits) EXPECT_EQ(row.terms.data(), block) << k;
+    }
+}
+
+TEST(Tableau, ManyRowsSetAsideOverOneVariableAreAllFound)
+{
+    // x_i = z + y_i for 40 rows, set aside and brought back in rounds: the
+    // rows set aside that hold z are found, each once, whatever the rounds
+    // left in z's list.
+    const int32_t n = 40, z = 1;
+    auto x = [](int32_t i) { return 2 + n + i; };
+    Tableau t;
+    for (int32_t i = 0; i < n; ++i) {
+        LinearCombination row;
+        row.add_term(z, Number(1));
+        row.add_term(2 + i, Number(1));
+        row.add_term(x(i), Number(-1));
+        row.mark_solved(x(i));
+        t.add_row(row, false, nullptr);
+    }
+    t.ensure_initialized();
+    std::mt19937 rng(7);
+    std::set<int32_t> aside;
+    for (int round = 0; round < 200; ++round) {
+        const int32_t i = static_cast<int32_t>(rng() % n);
+        if (aside.count(x(i))) {
+            t.restore_eliminated(x(i), nullptr);
+            aside.erase(x(i));
+        } else {
+            t.set_aside(x(i));
+            aside.insert(x(i));
+        }
+        if (round % 50 == 49) {
+            std::vector<int32_t> found;
+            t.take_eliminated_rows_with(z, found);
+            EXPECT_EQ(found, std::vector<int32_t>(aside.begin(), aside.end())) << round;
+            // taken: every row comes back, and each is set aside again
+            for (int32_t e : found) t.restore_eliminated(e, nullptr);
+            for (int32_t e : found) t.set_aside(e);
+        }
+    }
+}

@@ -103,6 +103,81 @@ TEST(LinearCombination, HashAndEqualityIgnoreHeadAndForm)
     EXPECT_FALSE(LinearCombinationEqual()(a, lc_of({{1, Number(2)}})));
 }
 
+// The opposite of a combination is hashed and compared without being made
+// (the slack manager finds the slack of -lc so): the hash must be the one
+// -lc has and the comparison that with -lc, whatever form the coefficients
+// are held in, 2^63 and -2^63 (a small value's negation in the other form)
+// among them.
+TEST(LinearCombination, NegatedHashAndEqualityAreThoseOfTheOpposite)
+{
+    Number big = Number::pow2(63), gmp_two(2), gmp_zero(0);
+    gmp_two.to_gmp();
+    gmp_zero.to_gmp();
+    Number min = big;
+    min.negate();
+    const std::vector<LinearCombination> cases = {
+        lc_of({{1, Number(1)}, {2, Number(-1)}}),
+        lc_of({{3, Number(-2, 7)}, {9, Number(5)}}),
+        lc_of({{1, gmp_two}, {4, Number(1, 3)}}),
+        lc_of({{2, big}, {5, Number(-1)}}),
+        lc_of({{2, min}}),
+        lc_of({{1, Number::pow2(90)}, {2, Number(3, 2)}}),
+        lc_of({{6, gmp_zero}}),
+        lc_of({}),
+    };
+    for (size_t k = 0; k < cases.size(); ++k) {
+        const LinearCombination &a = cases[k];
+        LinearCombination opposite = a;
+        opposite.scale(Number(-1));
+        EXPECT_EQ(hash_terms(a, true), LinearCombinationHash()(opposite)) << k;
+        EXPECT_EQ(hash_terms(a), LinearCombinationHash()(a)) << k;
+        EXPECT_TRUE(equal_terms(opposite, a, true)) << k;
+        EXPECT_TRUE(equal_terms(a, opposite, true)) << k;
+        for (size_t j = 0; j < cases.size(); ++j) {
+            // against the others: negated equality holds only with the opposite
+            LinearCombination other = cases[j];
+            other.scale(Number(-1));
+            EXPECT_EQ(equal_terms(a, cases[j], true), LinearCombinationEqual()(a, other)) << k << " " << j;
+        }
+    }
+}
+
+// add_product over shared values: a zero product (in either form) leaves
+// the value, and a product that changes it changes only the holder's copy,
+// whatever products came before; infinities pass through.
+TEST(DeltaValue, AddProductLeavesOtherHoldersAlone)
+{
+    Number big_zero(0);
+    big_zero.to_gmp();
+    struct Step {
+        DeltaValue d;
+        Number a;
+        const char *after;
+    };
+    const std::vector<Step> steps = {
+        {DeltaValue::make(Number(0), 0), Number(5), "<3,1>"},
+        {DeltaValue::make(big_zero, big_zero), Number(7), "<3,1>"},
+        {DeltaValue(), Number(2), "<3,1>"},
+        {DeltaValue::make(Number(1), 0), Number(2), "<5,1>"},
+        {DeltaValue::make(Number(0), -1), Number(3), "<5,-2>"},
+        {DeltaValue::make(Number(1, 2), 1), Number(-2), "<4,-4>"},
+        {DeltaValue::make(Number(0), 0), Number(0), "<4,-4>"},
+        {DeltaValue::plus_infinity(), Number(1), "+INF"},
+        {DeltaValue::make(Number(1), 0), Number(1), "+INF"},
+    };
+    const DeltaValue a = DeltaValue::make(Number(3), 1);
+    DeltaValue b = a;
+    std::vector<DeltaValue> held; // each value b had, still held
+    for (size_t k = 0; k < steps.size(); ++k) {
+        held.push_back(b);
+        const std::string before = b.to_string();
+        b.add_product(steps[k].d, steps[k].a);
+        EXPECT_EQ(b.to_string(), steps[k].after) << k;
+        EXPECT_EQ(held.back().to_string(), before) << k;
+        EXPECT_EQ(a.to_string(), "<3,1>") << k;
+    }
+}
+
 // Every pair of a ladder of values against their ranks: infinities, equal
 // values held in distinct handles, numbers in either form, over equal and
 // different denominators, and deltas deciding between equal reals.

@@ -67,7 +67,9 @@ public:
     // zero and leaves. The result is built in order, so the n-th report of
     // keep or fill is the result's n-th term. The substituted term itself
     // leaves without a report. `scratch` must be empty; it holds the result
-    // while it is built and is left empty, its block kept for the next call.
+    // while it is built and is left empty (with its block, or the row's old
+    // one for a result longer than move_back_limit terms).
+    static constexpr size_t move_back_limit = 8;
     template <class Keep, class Fill, class Cancel>
     void substitute_with(size_t pos, const LinearCombination &def, std::vector<Term> &scratch, Keep keep, Fill fill,
                          Cancel cancel);
@@ -135,11 +137,18 @@ void LinearCombination::substitute_with(size_t pos, const LinearCombination &def
             ++i;
         }
     }
-    // Moved back into the combination's own block, which holds the result
-    // unless fill-ins outgrew it: a swap handed each row the scratch's block
-    // and the scratch the row's, to be replaced by a larger one at the next
-    // merge (an allocation and a free per rewritten row of a pivot).
-    terms.assign(std::make_move_iterator(out.begin()), std::make_move_iterator(out.end()));
+    // A short result is moved back into the combination's own block when it
+    // fits there: a swap handed each row the scratch's block and the scratch
+    // the row's, to be replaced by a larger one at the next merge (an
+    // allocation and a free per rewritten row of a pivot, most of the cost
+    // of rewriting a row of a few terms). A long one is swapped: moving its
+    // terms back cost more than the allocation (rows of ten to twenty terms
+    // of an integer problem, of hundreds in a pivot over a large tableau).
+    if (out.size() <= move_back_limit && out.size() <= terms.capacity()) {
+        terms.assign(std::make_move_iterator(out.begin()), std::make_move_iterator(out.end()));
+    } else {
+        terms.swap(out);
+    }
     out.clear();
 }
 

@@ -400,6 +400,27 @@ TEST(LinearCombination, SubstitutionsKeepTheRowsBlockAndLeaveTheScratchEmpty)
         EXPECT_TRUE(scratch.empty()) << k;
         if (c.fits) EXPECT_EQ(row.terms.data(), block) << k;
     }
+    // Results past the move-back limit take the scratch's block instead (the
+    // row's old one is the scratch's then): x2 := -3/2 x4 + 7 (fill-ins)
+    // cancels x4, whether the result fits the row's block or outgrows it,
+    // and the scratch is left empty for the next rewrite.
+    for (const int32_t fill : {0, 3}) {
+        LinearCombination row, def;
+        const int32_t n = int32_t(LinearCombination::move_back_limit) + 6;
+        for (int32_t v = 1; v <= n; ++v) row.add_term(2 * v, Number(v % 5 + 1));
+        row.mark_solved(2 * n);
+        def.add_term(2, Number(-1));
+        def.add_term(4, Number(-3, 2));
+        for (int32_t j = 0; j < fill; ++j) def.add_term(2 * n + 3 + 2 * j, Number(7));
+        def.mark_solved(2);
+        row.substitute(2, def, nullptr, scratch);
+        ASSERT_EQ(row.terms.size(), size_t(n - 2 + fill)) << fill;
+        for (int32_t v = 3; v <= n; ++v) EXPECT_EQ(row.coeff_of(2 * v), Number(v % 5 + 1)) << fill << " x" << 2 * v;
+        for (int32_t j = 0; j < fill; ++j) EXPECT_EQ(row.coeff_of(2 * n + 3 + 2 * j), Number(14)) << fill;
+        EXPECT_TRUE(row.coeff_of(2).is_zero() && row.coeff_of(4).is_zero()) << fill;
+        for (size_t i = 1; i < row.terms.size(); ++i) EXPECT_LT(row.terms[i - 1].var, row.terms[i].var) << fill;
+        EXPECT_TRUE(scratch.empty()) << fill;
+    }
 }
 
 TEST(Tableau, ManyRowsSetAsideOverOneVariableAreAllFound)

@@ -233,7 +233,14 @@ void Solver::compute_row_values(const LinearCombination &row, const std::vector<
 {
     auto evaluate = [&](int32_t b, const LinearCombination &r) {
         value_at(values, b) = evaluate_row(r, values, true);
-        value_at(saved_values, b) = evaluate_row(r, saved_values, true);
+        // Most variables hold the same value (mostly the same handle) in both
+        // vectors: the row's saved value is then the one just computed, and
+        // the second pass over its terms is spared.
+        if (saved_values_agree(r)) {
+            value_at(saved_values, b) = value_at(values, b);
+        } else {
+            value_at(saved_values, b) = evaluate_row(r, saved_values, true);
+        }
         // the next check commits or restores it with the moved variables
         if (!(value_at(saved_values, b) == value_at(values, b))) changed_vars.push_back(b);
         update_violated(b, values);
@@ -244,6 +251,21 @@ void Solver::compute_row_values(const LinearCombination &row, const std::vector<
     const int32_t b = row.solved_var();
     if (const LinearCombination *r = tableau.row(b)) evaluate(b, *r);
     greedy_threshold = std::max<int64_t>(greedy_threshold, static_cast<int64_t>(tableau.row_count() + tableau.column_count()));
+}
+
+bool Solver::saved_values_agree(const LinearCombination &row) const
+{
+    const int32_t b = row.solved_var();
+    for (const auto &t : row.terms) {
+        if (t.var == b || t.var < 0) continue;
+        const size_t x = static_cast<size_t>(t.var);
+        const bool in_values = x < values.size(), in_saved = x < saved_values.size();
+        if (in_values != in_saved) return false;
+        if (!in_values) continue;
+        const DeltaValue &v = values[x], &s = saved_values[x];
+        if (v.word() != s.word() && !(v == s)) return false;
+    }
+    return true;
 }
 
 DeltaValue Solver::evaluate_row(const LinearCombination &row, ValueVector &vals, bool skip_basic) const

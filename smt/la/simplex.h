@@ -259,6 +259,9 @@ public:
     int32_t select_leaving_var(ValueVector &vals, long n);
     int32_t select_entering_var(ValueVector &vals, int32_t xi, bool increase, long n);
     void compute_row_values(const LinearCombination &row, const std::vector<int32_t> &restored);
+    // Whether the row's non-basic variables hold the same values in values and
+    // saved_values, so that both evaluations of the row agree.
+    bool saved_values_agree(const LinearCombination &row) const;
 
     // ---- implications ----
     bool try_range_implications(int32_t x);

@@ -36,6 +36,8 @@ const char *arr::lemma_kind_name(int32_t kind)
 ArrSolverInterface::ArrSolverInterface(const ArrConfig &config, TermManager *tm, EufSolverInterface *euf)
     : ArrSolverBase(&config, arr::default_arr_log_levels), TheorySolver(tm), mode_(config.mode)
 {
+    // the arrays' equalities reach it through the e-graph
+    set_theory_eq_gate(&takes_no_theory_eqs);
     if (mode_ == 1) {
         lod_solver_ = new arr::LemmasOnDemandSolver(&config, tm, euf);
         lod_solver_->set_logger(logger_);

@@ -16,6 +16,7 @@ BVSolverInterface::BVSolverInterface(BvConfig &config, TermManager *tm, DpllSolv
         listener_ = lazy.get();
         inner_ = std::move(lazy);
     }
+    follow_inner_theory_eq_gate();
 }
 
 BVSolverInterface::~BVSolverInterface() = default;

@@ -32,6 +32,8 @@ EagerBVSolverInterface::EagerBVSolverInterface(BvConfig &config, TermManager *tm
     } else {
         clausifier_ = std::make_unique<AigWordClausifier>(*tm, config.bit_blast_mode == 2);
     }
+    // equalities concern it only while a bit-vector term is shared
+    set_theory_eq_gate(&interface_.seen);
 }
 
 EagerBVSolverInterface::~EagerBVSolverInterface()

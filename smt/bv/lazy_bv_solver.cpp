@@ -77,6 +77,8 @@ LazyBVSolverInterface::LazyBVSolverInterface(BvConfig &config, TermManager *tm)
       sink_(*inner_)
 {
     inner_->set_logger(logger_, log_section_, log_section_ + ": ");
+    // equalities concern it only while a bit-vector term is shared
+    set_theory_eq_gate(&interface_.seen);
 }
 
 LazyBVSolverInterface::~LazyBVSolverInterface()

@@ -65,6 +65,8 @@ public:
     TheorySolver &inner() { return *inner_; }
 
 protected:
+    // after inner_ is set: the dispatcher reads the inner solver's gate
+    void follow_inner_theory_eq_gate() { set_theory_eq_gate(inner_->theory_eq_gate()); }
     std::unique_ptr<TheorySolver> inner_;
 };
 

@@ -91,7 +91,7 @@ bool TheoryEqDispatcher::propagate(TheorySolver *source, const TheoryEq &e)
         return true;
     }
     for (TheorySolver *s : solvers_)
-        if (s != source && !s->assume_theory_eq(e)) {
+        if (s != source && takes(s) && !s->assume_theory_eq(e)) {
             refused(s);
             return false;
         }
@@ -106,7 +106,7 @@ bool TheoryEqDispatcher::end_backtrack()
     for (size_t i = 0; i < pending_.size(); ++i) {
         auto [source, eq] = pending_[i];
         for (TheorySolver *s : solvers_)
-            if (s != source && !s->assume_theory_eq(*eq)) {
+            if (s != source && takes(s) && !s->assume_theory_eq(*eq)) {
                 refused(s);
                 result = false;
             }

@@ -103,6 +103,13 @@ public:
     virtual void pop() {}
     virtual bool assume_literal(TLit) { return true; }
     virtual bool assume_theory_eq(const TheoryEq &) { return true; }
+    // Null when assume_theory_eq may act on any equality; otherwise a flag
+    // that is false whenever the solver would ignore every equality (a
+    // solver that takes none, or one no term is shared with yet). The
+    // dispatcher reads it before the call: most equalities the e-graph
+    // derives concern one or two of the solvers, and every call is an
+    // indirect jump whose target changes from solver to solver.
+    const bool *theory_eq_gate() const { return theory_eq_gate_; }
     virtual bool check(bool) { return true; }
     virtual void get_conflict(std::vector<TLit> &out);
     virtual proof::Proof *get_conflict_proof();
@@ -178,12 +185,18 @@ private:
     Logger &log_visible_level(int level, const char *section);
 
 protected:
+    // the gate of a solver that ignores every equality
+    static constexpr bool takes_no_theory_eqs = false;
+    void set_theory_eq_gate(const bool *gate) { theory_eq_gate_ = gate; }
     TermManager *tm_;
     Logger *logger_;
     bool owns_logger_ = true;
     TerminationTest *termination_ = nullptr;
     PolarityChecker *polarity_checker_ = nullptr;
     itp::AtomClassifier *atom_classifier_ = nullptr;
+
+private:
+    const bool *theory_eq_gate_ = nullptr;
 };
 
 class TheoryEqDispatcher {
@@ -215,6 +228,11 @@ public:
     }
 
 private:
+    static bool takes(const TheorySolver *s)
+    {
+        const bool *gate = s->theory_eq_gate();
+        return !gate || *gate;
+    }
     void refused(TheorySolver *s)
     {
         if (!refused_by_) refused_by_ = s;

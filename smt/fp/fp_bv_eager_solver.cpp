@@ -19,6 +19,7 @@ FpBvEagerSolver::FpBvEagerSolver(FpConfig &config, TermManager *tm, DpllSolver *
     // also stood in the problem (an equality of two stand-ins, say) must not
     // take the engine's variable of that atom, which other theories decide.
     sink_.set_lookup_terms(false);
+    set_theory_eq_gate(&takes_no_theory_eqs);
 }
 
 FpBvEagerSolver::~FpBvEagerSolver() = default;

@@ -10,6 +10,7 @@ FpBvLazySolver::FpBvLazySolver(FpConfig &config, TermManager *tm)
 {
     // encodings are Boolean combinations of bit-vector atoms
     inner_->set_accept_connectives(1);
+    set_theory_eq_gate(&takes_no_theory_eqs);
     interpolation_mode_ = config.interpolation_mode; // (interpolation)
 }
 

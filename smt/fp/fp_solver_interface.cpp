@@ -27,6 +27,7 @@ FPSolverInterface::FPSolverInterface(FpConfig &config, bool proof_generation, Te
         break;
     }
     }
+    follow_inner_theory_eq_gate();
 }
 
 FPSolverInterface::~FPSolverInterface() = default;

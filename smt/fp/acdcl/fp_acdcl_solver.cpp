@@ -416,6 +416,7 @@ bool proofs_wanted(const FpConfig &cfg, bool asked)
 FpAcdclSolver::FpAcdclSolver(const FpConfig &cfg, bool proof_generation, TermManager *tm)
     : TheorySolver(tm), cfg_(cfg), proof_generation_(proofs_wanted(cfg, proof_generation)), index_(*tm)
 {
+    set_theory_eq_gate(&takes_no_theory_eqs);
 }
 
 FpAcdclSolver::~FpAcdclSolver() { proof::Proof::release(conflict_proof_); }

@@ -34,6 +34,21 @@ struct Rig {
 };
 } // namespace
 
+// As in the lazy solver: the gate of equalities opens with the first shared
+// bit-vector term.
+TEST(EagerBVSolver, EqualityGateOpensWithTheFirstSharedTerm)
+{
+    Rig setup(1);
+    TermManager &tm = setup.env.tm;
+    const bool *gate = setup.bv.theory_eq_gate();
+    ASSERT_NE(gate, nullptr);
+    const Term *x = setup.env.var("x", 4), *y = setup.env.var("y", 4);
+    setup.bv.tell_atom(tm.make_bv_ult(x, y));
+    EXPECT_FALSE(*gate);
+    setup.bv.add_interface_term(x);
+    EXPECT_TRUE(*gate);
+}
+
 TEST(EagerBVSolver, AtomsUnitLemmasAndRefusals)
 {
     for (int mode : {0, 1, 2}) {

@@ -270,6 +270,25 @@ struct SharedPair {
 };
 } // namespace
 
+// The dispatcher of equalities reads the solver's gate through the wrapper:
+// closed until a bit-vector term is shared (an integer one does not open
+// it), open from the first one on.
+TEST(LazyBVSolver, EqualityGateOpensWithTheFirstSharedTerm)
+{
+    Fixture f(1);
+    TermManager &tm = f.env.tm;
+    const bool *gate = f.bv->theory_eq_gate();
+    ASSERT_NE(gate, nullptr);
+    EXPECT_EQ(gate, f.lazy().theory_eq_gate());
+    const Term *x = f.env.var("x", 4), *y = f.env.var("y", 4);
+    f.bv->tell_atom(tm.make_bv_ult(x, y));
+    EXPECT_FALSE(*gate);
+    f.bv->add_interface_term(tm.make_constant(tm.make_symbol("i", tm.get_int_type())));
+    EXPECT_FALSE(*gate);
+    f.bv->add_interface_term(x);
+    EXPECT_TRUE(*gate);
+}
+
 TEST(LazyBVSolver, InterfaceEqualitiesAreExplainedAndFollowBacktracking)
 {
     for (bool delay : {true, false}) {

@@ -31,6 +31,14 @@ public:
     std::vector<std::pair<const Term *, const Term *>> seen;
 };
 
+// A solver whose gate the test opens and closes, as a bit-vector solver's
+// opens when a term is first shared.
+class Gated : public Recorder {
+public:
+    Gated(TermManager *tm, bool answer) : Recorder(tm, answer) { set_theory_eq_gate(&open); }
+    bool open = false;
+};
+
 template <class F>
 std::string error_of(F f)
 {
@@ -156,6 +164,42 @@ TEST(DpllTheorySolver, DispatcherKeepsTheRefusingSolver)
     d2.propagate(&src, TheoryEq(a, b));
     EXPECT_TRUE(d2.end_backtrack());
     EXPECT_EQ(d2.take_refusal(), nullptr);
+}
+
+// A solver whose gate is closed is not called, so it can neither see nor
+// refuse an equality; once the gate opens it is, in the dispatch and in the
+// delivery after a backtrack alike. A solver without a gate takes all.
+TEST(DpllTheorySolver, DispatcherSkipsSolversWhoseGateIsClosed)
+{
+    TermManager tm;
+    TermManager::TermVector none;
+    const Term *a = tm.make_term(tm.make_symbol("a", tm.get_bool_type()), none);
+    const Term *b = tm.make_term(tm.make_symbol("b", tm.get_bool_type()), none);
+    Recorder src(&tm, true), all(&tm, true);
+    Gated gated(&tm, false);
+    EXPECT_EQ(all.theory_eq_gate(), nullptr);
+    TheoryEqDispatcher d;
+    d.add_solver(&src);
+    d.add_solver(&gated);
+    d.add_solver(&all);
+    EXPECT_TRUE(d.propagate(&src, TheoryEq(a, b)));
+    EXPECT_TRUE(gated.seen.empty());
+    EXPECT_EQ(all.seen.size(), 1u);
+    EXPECT_EQ(d.take_refusal(), nullptr);
+    d.begin_backtrack();
+    d.propagate(&src, TheoryEq(a, b));
+    EXPECT_TRUE(d.end_backtrack());
+    EXPECT_TRUE(gated.seen.empty());
+    EXPECT_EQ(all.seen.size(), 2u);
+    gated.open = true;
+    EXPECT_FALSE(d.propagate(&src, TheoryEq(a, b)));
+    EXPECT_EQ(gated.seen.size(), 1u);
+    EXPECT_EQ(d.take_refusal(), &gated);
+    d.begin_backtrack();
+    d.propagate(&src, TheoryEq(a, b));
+    EXPECT_FALSE(d.end_backtrack());
+    EXPECT_EQ(gated.seen.size(), 2u);
+    EXPECT_EQ(all.seen.size(), 3u);
 }
 
 TEST(DpllTheorySolver, CombinationChainAndTypes)

@@ -143,14 +143,8 @@ DeltaValue &DeltaValue::add_product(const DeltaValue &d, const Number &a)
         *this = make(real(), delta());
         r = rep();
     }
-    Number p = d.real();
-    p *= a;
-    r->real += p;
-    if (!d.delta().is_zero()) {
-        p = d.delta();
-        p *= a;
-        r->delta += p;
-    }
+    r->real.add_product(d.real(), a);
+    if (!d.delta().is_zero()) r->delta.add_product(d.delta(), a);
     return *this;
 }
 

@@ -123,9 +123,7 @@ void LinearCombination::substitute_with(size_t pos, const LinearCombination &def
             } else if (mode == 1) {
                 a -= def.terms[j].coeff;
             } else {
-                Number p = c;
-                p *= def.terms[j].coeff;
-                a += p;
+                a.add_product(c, def.terms[j].coeff);
             }
             ++j;
             if (a.is_zero()) {

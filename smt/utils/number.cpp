@@ -370,6 +370,27 @@ void Number::add_sub(const Number &o, bool sub)
     }
 }
 
+void Number::add_product_slow(const Number &x, const Number &y)
+{
+    if (x.is_small() && y.is_small()) {
+        // mostly a small product: the word paths of the two steps
+        Number p = x;
+        p *= y;
+        *this += p;
+        return;
+    }
+    // a large value times a small zero is a small zero, which adds nothing
+    if (!x.is_small() && y.is_small() && y.num_ == 0) return;
+    // At most one side is small, and its conversion takes its own scratch
+    // slot; the product may overwrite y's (GMP allows the output to be an
+    // input). x or y may be *this: the product is made before *this changes
+    // form.
+    Scratch &s = scratch();
+    mpq_mul(s.q[1], x.as_mpq(s.q[0]), y.as_mpq(s.q[1]));
+    to_gmp();
+    mpq_add(big(), big(), s.q[1]);
+}
+
 Number &Number::multiply(const Number &o)
 {
     if (is_small() && o.is_small()) {

@@ -144,6 +144,23 @@ public:
         }
         return multiply(o);
     }
+    // *this += x * y. The product of two small integers is added in the
+    // word; any other product is made in a scratch value rather than in a
+    // Number of its own, which for an arbitrary-precision product cost an
+    // allocation, a copy of x and a release (a row rewrite makes one per
+    // term the rows share). Values and forms are those of the temporary's
+    // three steps.
+    Number &add_product(const Number &x, const Number &y)
+    {
+        std::int64_t p, s;
+        if (den_ == 1 && x.den_ == 1 && y.den_ == 1 && !__builtin_mul_overflow(x.num_, y.num_, &p) &&
+            p != INT64_MIN && !__builtin_add_overflow(num_, p, &s) && s != INT64_MIN) {
+            num_ = s;
+            return *this;
+        }
+        add_product_slow(x, y);
+        return *this;
+    }
     // The divisor must not be zero.
     Number &operator/=(const Number &o);
     void negate()
@@ -284,6 +301,7 @@ private:
     void assign_big(mpq_srcptr q);
     void assign_big_int(mpz_srcptr z);
     void add_sub(const Number &o, bool sub);  // see multiply
+    void add_product_slow(const Number &x, const Number &y);
     // Loads the value into q (a scratch rational) and answers a read-only view.
     mpq_srcptr as_mpq(mpq_ptr scratch) const;
 

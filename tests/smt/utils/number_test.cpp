@@ -396,6 +396,44 @@ TEST(Number, RandomArithmeticAgainstGmp)
     }
 }
 
+// a += x * y in one step against GMP and against the three steps it stands
+// for (a copy of x, a product, a sum): the same value and the same form, in
+// every mix of small and large operands, zeros among them, next to the word's
+// edges, and with x or y being a itself.
+TEST(Number, AddProductIsTheSumOfTheProduct)
+{
+    Gen g(4711);
+    const mpq_class edges[] = {mpq_class(0), mpq_class(1), mpq_class(-1), mpq_class(LONG_MAX), mpq_class(LONG_MIN + 1L),
+                               mpq_class(mpz_class(1) << 31), mpq_class(3, 7)};
+    int large = 0;
+    for (int i = 0; i < 40000; ++i) {
+        mpq_class q[3];
+        for (auto &v : q) v = g.below(8) == 0 ? edges[g.below(std::size(edges))] : g.rational();
+        Number a = g.number(q[0]), x = g.number(q[1]), y = g.number(q[2]);
+        const std::string ctx = q[0].get_str() + " + " + q[1].get_str() + " * " + q[2].get_str();
+        Number fused = a, steps = a;
+        fused.add_product(x, y);
+        Number p = x;
+        p *= y;
+        steps += p;
+        expect_value(fused, q[0] + q[1] * q[2], "fused " + ctx);
+        EXPECT_EQ(fused.is_small(), steps.is_small()) << ctx;
+        large += !fused.is_small();
+        // aliasing: a += a * y and a += x * a
+        Number self = a, self_steps = a;
+        self.add_product(self, y);
+        Number ps = self_steps;
+        ps *= y;
+        self_steps += ps;
+        expect_value(self, q[0] + q[0] * q[2], "self left " + ctx);
+        EXPECT_EQ(self.is_small(), self_steps.is_small()) << ctx;
+        self = a;
+        self.add_product(x, self);
+        expect_value(self, q[0] + q[1] * q[0], "self right " + ctx);
+    }
+    EXPECT_GT(large, 5000);
+}
+
 // Sums of fractions over one denominator and products with an integer factor
 // take their own short paths; both are judged by GMP, also next to overflow.
 TEST(Number, SharedDenominatorsAndIntegerFactorsAgainstGmp)

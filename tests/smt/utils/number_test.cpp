@@ -411,25 +411,21 @@ TEST(Number, AddProductIsTheSumOfTheProduct)
         for (auto &v : q) v = g.below(8) == 0 ? edges[g.below(std::size(edges))] : g.rational();
         Number a = g.number(q[0]), x = g.number(q[1]), y = g.number(q[2]);
         const std::string ctx = q[0].get_str() + " + " + q[1].get_str() + " * " + q[2].get_str();
-        Number fused = a, steps = a;
-        fused.add_product(x, y);
-        Number p = x;
-        p *= y;
-        steps += p;
-        expect_value(fused, q[0] + q[1] * q[2], "fused " + ctx);
-        EXPECT_EQ(fused.is_small(), steps.is_small()) << ctx;
-        large += !fused.is_small();
-        // aliasing: a += a * y and a += x * a
-        Number self = a, self_steps = a;
-        self.add_product(self, y);
-        Number ps = self_steps;
-        ps *= y;
-        self_steps += ps;
-        expect_value(self, q[0] + q[0] * q[2], "self left " + ctx);
-        EXPECT_EQ(self.is_small(), self_steps.is_small()) << ctx;
-        self = a;
-        self.add_product(x, self);
-        expect_value(self, q[0] + q[1] * q[0], "self right " + ctx);
+        // the one step on a copy of a, the three on another; an operand
+        // may be that copy itself
+        auto both = [&](bool x_self, bool y_self, const mpq_class &want, const char *what) {
+            Number fused = a, steps = a;
+            fused.add_product(x_self ? fused : x, y_self ? fused : y);
+            Number p = x_self ? steps : x;
+            p *= y_self ? steps : y;
+            steps += p;
+            expect_value(fused, want, what + ctx);
+            EXPECT_EQ(fused.is_small(), steps.is_small()) << what << ctx;
+            return fused.is_small();
+        };
+        large += !both(false, false, q[0] + q[1] * q[2], "fused ");
+        both(true, false, q[0] + q[0] * q[2], "self left ");
+        both(false, true, q[0] + q[1] * q[0], "self right ");
     }
     EXPECT_GT(large, 5000);
 }

@@ -394,16 +394,27 @@ private:
             if (less(hi, e.w)) hi = e.w;
             recheck |= e.recheck;
         }
-        // Drops the entries of constraint id, the others kept in order.
+        // Drops the entries of constraint id, the others kept in order, in
+        // place: the list of every bound on one variable holds one entry per
+        // bound, and a script that pops a round's bounds retracts them one
+        // by one (rebuilding the list in a fresh vector at each removal was
+        // a fifth of such a run).
         void remove(int32_t id)
         {
-            std::vector<PairEntry> kept;
-            for (const PairEntry &e : *this)
-                if (e.id != id) kept.push_back(e);
-            const int32_t o = order;
-            *this = PairList{};
-            order = o;
-            for (const PairEntry &e : kept) add(e);
+            PairEntry *es = heap ? heap.get() : small;
+            uint32_t k = 0;
+            lo = Weight{INT64_MAX, 0};
+            hi = Weight{INT64_MIN, 0};
+            recheck = false;
+            for (uint32_t i = 0; i < count; ++i) {
+                if (es[i].id == id) continue;
+                if (k != i) es[k] = es[i];
+                if (less(es[k].w, lo)) lo = es[k].w;
+                if (less(hi, es[k].w)) hi = es[k].w;
+                recheck |= es[k].recheck;
+                ++k;
+            }
+            count = k;
         }
     };
     static constexpr uint32_t ordered_entries = 16;

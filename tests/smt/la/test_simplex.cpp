@@ -1098,6 +1098,47 @@ TEST(SimplexCore, DifferenceClosureImpliesChainSums)
     }
 }
 
+// Bounds on one difference x1 - x2 share one list of the graph: of 12 (more
+// than it holds inline, read through its least and greatest weights) or 40
+// (more than the length it keeps sorted). After retractions of some of them,
+// the newest first and then some from the middle, and one retracted id told
+// again with a stronger bound (ids come back after retractions), a bound
+// asserted on the difference implies exactly the weaker bounds left: none
+// retracted, and not the id told again, which an entry left behind with the
+// old weight would imply.
+TEST(SimplexCore, DifferenceGraphKeepsTheBoundsLeftOnAPairAfterRetractions)
+{
+    struct Case {
+        int n, tight, again;
+        std::set<int> gone;
+    };
+    const Case cases[] = {{12, 6, 9, {12, 11, 7, 9}}, {40, 15, 30, {40, 39, 38, 37, 36, 21, 12, 30, 20, 22}}};
+    for (const Case &c : cases)
+    for (bool strict : {false, true}) {
+        Harness h(2, false);
+        h.core.enable_difference_graph(64);
+        std::vector<int> ids; // ids[w - 1]: x1 - x2 <= w (or < w)
+        for (int w = 1; w <= c.n; ++w) ids.push_back(h.add(lin({{1, Number(1)}, {2, Number(-1)}}, strict ? 0 : 1, w)));
+        // the graph makes its lists at the first assertion
+        const int loose = h.add(lin({{2, Number(1)}, {1, Number(-1)}}, 1, 100));
+        ASSERT_TRUE(h.core.assert_constraint(loose));
+        h.core.pop_constraint();
+        for (int w : c.gone) h.core.retract_constraint(ids[size_t(w - 1)]);
+        const int again = ids[size_t(c.again - 1)];
+        h.core.tell_upper_bound(again, h.n + again, DeltaValue::make(Number(2), 0));
+        const int tight = h.add(lin({{1, Number(1)}, {2, Number(-1)}}, 1, c.tight));
+        ASSERT_TRUE(h.core.assert_constraint(tight));
+        std::set<int32_t> implied;
+        for (size_t k = 0; k < h.core.implication_count; ++k) implied.insert(h.core.implications[k].constraint_id);
+        EXPECT_FALSE(implied.count(again)) << c.n << " " << strict;
+        for (int w = 1; w <= c.n; ++w) {
+            if (w == c.tight || w == c.again) continue;
+            EXPECT_EQ(implied.count(ids[size_t(w - 1)]), size_t(w > c.tight && !c.gone.count(w)))
+                << c.n << " " << strict << " w " << w;
+        }
+    }
+}
+
 // Past its lower limit of nodes the graph stays on only for dense difference
 // logic, judged at the first assertion: differences over all pairs of twelve
 // variables keep it, a chain over them does not, and a row that is no

@@ -390,6 +390,11 @@ private:
                 capacity *= 2;
             }
             (heap ? heap.get() : small)[count++] = e;
+            note(e);
+        }
+        // the least and greatest weights and the recheck flag take e in
+        void note(const PairEntry &e)
+        {
             if (less(e.w, lo)) lo = e.w;
             if (less(hi, e.w)) hi = e.w;
             recheck |= e.recheck;
@@ -409,10 +414,7 @@ private:
             for (uint32_t i = 0; i < count; ++i) {
                 if (es[i].id == id) continue;
                 if (k != i) es[k] = es[i];
-                if (less(es[k].w, lo)) lo = es[k].w;
-                if (less(hi, es[k].w)) hi = es[k].w;
-                recheck |= es[k].recheck;
-                ++k;
+                note(es[k++]);
             }
             count = k;
         }

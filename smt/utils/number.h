@@ -138,7 +138,7 @@ public:
     Number &operator*=(const Number &o)
     {
         std::int64_t r;
-        if (den_ == 1 && o.den_ == 1 && !__builtin_mul_overflow(num_, o.num_, &r) && r != INT64_MIN) {
+        if (integer_product(*this, o, r)) {
             num_ = r;
             return *this;
         }
@@ -152,13 +152,8 @@ public:
     // three steps.
     Number &add_product(const Number &x, const Number &y)
     {
-        std::int64_t p, s;
-        if (den_ == 1 && x.den_ == 1 && y.den_ == 1 && !__builtin_mul_overflow(x.num_, y.num_, &p) &&
-            p != INT64_MIN && !__builtin_add_overflow(num_, p, &s) && s != INT64_MIN) {
-            num_ = s;
-            return *this;
-        }
-        add_product_slow(x, y);
+        std::int64_t p;
+        if (!(den_ == 1 && integer_product(x, y, p) && add_word(p, false))) add_product_slow(x, y);
         return *this;
     }
     // The divisor must not be zero.
@@ -258,14 +253,20 @@ private:
     int compare_mixed(const Number &o) const;
     // this ± o when both are small integers and the result fits; false
     // (this unchanged) otherwise.
-    bool add_small_integers(const Number &o, bool sub)
+    bool add_small_integers(const Number &o, bool sub) { return den_ == 1 && o.den_ == 1 && add_word(o.num_, sub); }
+    // this ± w for a small integer this, when the result fits.
+    bool add_word(std::int64_t w, bool sub)
     {
         std::int64_t r;
-        if (den_ != 1 || o.den_ != 1) return false;
-        if (sub ? __builtin_sub_overflow(num_, o.num_, &r) : __builtin_add_overflow(num_, o.num_, &r)) return false;
+        if (sub ? __builtin_sub_overflow(num_, w, &r) : __builtin_add_overflow(num_, w, &r)) return false;
         if (r == INT64_MIN) return false;
         num_ = r;
         return true;
+    }
+    // x * y when both are small integers and the product fits.
+    static bool integer_product(const Number &x, const Number &y, std::int64_t &r)
+    {
+        return x.den_ == 1 && y.den_ == 1 && !__builtin_mul_overflow(x.num_, y.num_, &r) && r != INT64_MIN;
     }
     void copy_big(const Number &other);
     int sign_big() const;

@@ -49,6 +49,7 @@ protected:
     unsigned max_iter_ = 32;
     bool force_dual_rail_ = false;
     bool functional_trans_ = false; // trans defines each next state by a function
+    HashSet<const AigNode *> free_next_; // next states that trans leaves free
 };
 
 class IC3SatCubeGeneralizer : public IC3CubeGeneralizer {

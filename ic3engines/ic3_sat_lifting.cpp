@@ -21,9 +21,24 @@ namespace drev::ic3 {
 // reaches the target. Circuits are mostly of this form, and there the
 // dual-rail lifting is weak: for trans to be definitely true every
 // definition's function must be definite, which needs nearly every latch.
+//
+// A state variable that no definition names (an input written as a state
+// variable, say) takes any value in the successor: its next value is free.
+// Its literals stay out of the target of the lifting query, since every
+// predecessor reaches both of its values; kept in, they would make the
+// query satisfiable and its final conflict empty, which would lift the
+// predecessor to every state.
 bool IC3SatModelGeneralizer::trans_is_functional()
 {
-    return functional_definitions(*core_->model, nullptr);
+    HashMap<const AigNode *, AigLiteral> defs;
+    free_next_.clear();
+    if (!functional_definitions(*core_->model, &defs)) return false;
+    ModelManager &m = *core_->model;
+    for (AigLiteral v : m.state_vars()) {
+        const AigNode *n = aig_node(m.get_next(v));
+        if (defs.find(n) == defs.end()) free_next_.insert(n);
+    }
+    return true;
 }
 
 void IC3SatModelGeneralizer::set_core(IC3CoreState *core)
@@ -150,8 +165,11 @@ void IC3SatModelGeneralizer::core_lifting(int level, const Cube &state, const Cu
     int d = 0, p = 0;
     Cube work_inputs;
     if (successor) {
+        Cube target;
+        for (AigLiteral x : *successor)
+            if (free_next_.find(aig_node(x)) == free_next_.end()) target.push_back(x);
         d = s.solver->new_var();
-        s.add_cube_clause(*successor, -d);
+        s.add_cube_clause(target, -d);
         ++s.temp_clauses;
         work_inputs = inputs;
     } else {
@@ -176,7 +194,13 @@ void IC3SatModelGeneralizer::core_lifting(int level, const Cube &state, const Cu
             s.assumptions = base;
             for (AigLiteral x : work_inputs) s.assumptions.push_back(s.cnf->lookup(x));
             for (AigLiteral x : r) s.assumptions.push_back(s.cnf->lookup(x));
-            s.solve(s.assumptions, false, successor ? QueryScope::transition : QueryScope::states, successor, nullptr);
+            if (s.solve(s.assumptions, false, successor ? QueryScope::transition : QueryScope::states, successor,
+                        nullptr)) {
+                // Some completion of r misses the target: r cannot be lifted
+                // further (the first round's r is the extracted state, which
+                // steps into the target).
+                break;
+            }
             conflict.clear();
             s.solver->get_conflict(conflict);
             Cube kept;

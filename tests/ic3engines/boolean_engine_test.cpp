@@ -170,6 +170,73 @@ TEST(BooleanIC3, CoreVariantsKeepTheVerdicts)
     }
 }
 
+// The same systems with their inputs written as state variables whose next
+// value the transition relation leaves free (a common way to write inputs:
+// the runs are the same, and properties may then name them). Every engine
+// must keep the verdict; the lifting of predecessors once took the free
+// next values for values the predecessor had to reach, found no state
+// literal needed and lifted every predecessor to the set of all states,
+// which proved the unsafe systems safe.
+std::string inputs_as_free_states(std::string vmt)
+{
+    for (;;) {
+        const std::string head = "(declare-fun ", tail = " () Bool)";
+        size_t at = 0, found = std::string::npos;
+        while ((at = vmt.find(head, at)) != std::string::npos) {
+            size_t end = vmt.find(tail, at);
+            std::string v = vmt.substr(at + head.size(), end - at - head.size());
+            if (v.find(".next") == std::string::npos &&
+                vmt.find("(declare-fun " + v + ".next ") == std::string::npos) {
+                found = at;
+                break;
+            }
+            at = end;
+        }
+        if (found == std::string::npos) return vmt;
+        size_t end = vmt.find(tail, found) + tail.size();
+        std::string v = vmt.substr(found + head.size(), end - tail.size() - found - head.size());
+        vmt.replace(found, end - found, decl_state(v));
+    }
+}
+
+TEST(IC3Engines, StateVariablesWithFreeNextValuesKeepEveryVerdict)
+{
+    std::vector<Case> cases;
+    for (const Case &c : systems()) {
+        cases.push_back({c.name, inputs_as_free_states(c.vmt), c.verdict});
+        ASSERT_NE(cases.back().vmt, c.vmt) << c.name << " has inputs to rewrite";
+    }
+    // The 6-bit counter that counts while its input is high and fails at
+    // 50: its shortest counterexample is 50 steps long.
+    std::string at50 = counter(6, -1);
+    const std::string p = "(define-fun .p0 () Bool (! ";
+    size_t from = at50.find(p) + p.size(), to = at50.find(" :invar-property", from);
+    at50.replace(from, to - from, "(not (and (not c0) c1 (not c2) (not c3) c4 c5))");
+    cases.push_back({"counter6_fails_at_50", inputs_as_free_states(at50), 1});
+    // A property over the free variable itself: en is high at some step.
+    std::string en = counter(4, 9);
+    from = en.find(p) + p.size();
+    to = en.find(" :invar-property", from);
+    en.replace(from, to - from, "(not (and en c3))");
+    cases.push_back({"counter4_enable_at_8", inputs_as_free_states(en), 1});
+    for (int mode : {0, 1, 2, 3, 4, 5}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " in mode " + std::to_string(mode));
+            // bounded model checking proves nothing: it searches a safe
+            // system without end
+            if (mode == 4 && c.verdict == 0) continue;
+            Session s(c.vmt);
+            ASSERT_EQ(drev_ic3_init(s.h, mode), 0) << s.error();
+            ASSERT_EQ(drev_ic3_prove(s.h, 0), c.verdict) << s.error();
+            // parameter synthesis answers a safe system with the region of
+            // its parameters, not an invariant: its safe verdicts are the
+            // ones the other modes' judged invariants prove
+            if (c.verdict == 0 && (mode == 2 || mode == 3)) continue;
+            judge(s, c.verdict);
+        }
+    }
+}
+
 // The counterexample of the free counter is as long as counting needs: the
 // lowest 15 steps from 0 (with the enable set at every step but the last).
 TEST(BooleanIC3, CounterexampleOfTheFreeCounterCountsUp)

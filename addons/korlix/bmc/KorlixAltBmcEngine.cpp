@@ -82,7 +82,9 @@ void KorlixAltBmcEngine::forward_step(int k) {
    the second-to-last state of a window whose last step is discrete (the
    global stuttering that alternation requires always provides one). */
 void KorlixAltBmcEngine::backward_step(int k) {
-  if (!alternating() || k % 2 != 0) return;
+  // The window's argument speaks of the states a violation is reached in;
+  // a property over pairs is left to the base cases and the forward step.
+  if (!alternating() || k % 2 != 0 || shift != 0) return;
   ExprMgr* em = exprs(env);
   DrevEnc_push_backtrack_point(enc);
   DrevEnc_assert_expr(enc, ExprMgr_or(em, ExprMgr_not(em, get_prop_at(k - 1)), ExprMgr_not(em, get_prop_at(k))));

@@ -7,6 +7,7 @@
 #include "addons/drevlin/bmc/drevBmcUtils.h"
 #include "addons/drevlin/enc/DrevEnc.h"
 #include "addons/drevlin/models/drevModels.h"
+#include "addons/korlix/utils/korlixExprUtils.h"
 #include "addons/korlix/utils/korlixSmtTraceUtils.h"
 #include "addons/korlix/utils/korlixSmtUtils.h"
 #include "core/cmd/cmd.h"
@@ -78,7 +79,8 @@ KorlixBmcEngine::KorlixBmcEngine(BddEnc* bdd_enc, KorlixBmcEngineOpts* o, Prop* 
       enc(kor_lix_utils_create_smt_encoder(bdd_enc, false, false, false, nullptr)),
       fsm(Prop_get_sexp_fsm_for_check(env, p)),
       opts(o),
-      prop(p) {}
+      prop(p),
+      shift(kor_lix_utils_expr_has_next(SexpFsm_get_symb_table(fsm), Prop_get_expr_core(p)) ? 1 : 0) {}
 
 KorlixBmcEngine::~KorlixBmcEngine() { DrevEnc_destroy(enc); }
 
@@ -87,6 +89,10 @@ bool KorlixBmcEngine::unchecked() const { return Prop_get_status(prop) == Prop_U
 node_ptr KorlixBmcEngine::get_init() { return drev_bmc_get_init0(enc, fsm); }
 
 node_ptr KorlixBmcEngine::get_unroll_step(int k) {
+  // P at k - 1 rides along with the step (the search has already found it
+  // to hold there); over pairs it would speak of the state at k, which is
+  // still to be checked, so the step goes alone.
+  if (shift != 0) return k == 0 ? get_init() : drev_bmc_get_step_constraint(enc, fsm, k);
   return drev_bmc_get_unrolling_step(enc, fsm, Prop_get_expr_core(prop), k);
 }
 
@@ -115,15 +121,20 @@ void KorlixBmcEngine::build_trace(int k) {
 
 /* Every depth k asks whether a path whose earlier states satisfy P (the
    unrolling carries P at k-1) violates P at k, so the first counterexample
-   found is a shortest one. */
+   found is a shortest one. A property over pairs is violated by a path of
+   k steps at its last pair (k-1, k); depth 0 has no pair to look at. */
 int KorlixBmcEngine::bmc(int bound) {
   Prop_set_status(prop, Prop_Unchecked);
   ExprMgr* em = exprs(env);
   for (int k = 0; unchecked() && k <= bound; ++k) {
     Cmd_check_interrupt(nullptr);
     DrevEnc_assert_expr(enc, k == 0 ? get_init() : get_unroll_step(k));
+    if (k < shift) {
+      print_no_result(k);
+      continue;
+    }
     DrevEnc_push_backtrack_point(enc);
-    DrevEnc_assert_expr(enc, ExprMgr_not(em, get_prop_at(k)));
+    DrevEnc_assert_expr(enc, ExprMgr_not(em, get_prop_at(k - shift)));
     if (DrevEnc_solve(enc) == 1) {
       Prop_set_status(prop, Prop_False);
       build_trace(k);
@@ -136,7 +147,11 @@ int KorlixBmcEngine::bmc(int bound) {
 }
 
 /* The unrolling is asserted without the initial states, so the same solver
-   serves the base case (INIT pushed on top) and the induction steps. */
+   serves the base case (INIT pushed on top) and the induction steps.
+   Over pairs the base case at depth k looks at the pair (k-1, k), and the
+   backward step's window of simple states ends at k-1: the shortest path to
+   a violated pair is simple but for its last state, which the violating
+   step may take back to an earlier one. */
 int KorlixBmcEngine::kind(int bound, int step_kind) {
   Prop_set_status(prop, Prop_Unchecked);
   ExprMgr* em = exprs(env);
@@ -144,18 +159,20 @@ int KorlixBmcEngine::kind(int bound, int step_kind) {
   for (int k = 0; unchecked() && k <= bound; ++k) {
     Cmd_check_interrupt(nullptr);
     DrevEnc_assert_expr(enc, k == 0 ? get_invar_at(0) : get_unroll_step(k));
-    DrevEnc_push_backtrack_point(enc);
-    DrevEnc_assert_expr(enc, get_init());
-    DrevEnc_assert_expr(enc, ExprMgr_not(em, get_prop_at(k)));
-    if (DrevEnc_solve(enc) == 1) {
-      Prop_set_status(prop, Prop_False);
-      build_trace(k);
-      break;
-    }
-    DrevEnc_pop_backtrack_point(enc);
-    if (k > 0) {
+    if (k >= shift) {
       DrevEnc_push_backtrack_point(enc);
-      DrevEnc_assert_expr(enc, get_simple_path(0, k));
+      DrevEnc_assert_expr(enc, get_init());
+      DrevEnc_assert_expr(enc, ExprMgr_not(em, get_prop_at(k - shift)));
+      if (DrevEnc_solve(enc) == 1) {
+        Prop_set_status(prop, Prop_False);
+        build_trace(k);
+        break;
+      }
+      DrevEnc_pop_backtrack_point(enc);
+    }
+    if (k > shift) {
+      DrevEnc_push_backtrack_point(enc);
+      DrevEnc_assert_expr(enc, get_simple_path(0, k - shift));
       if (step_kind == KORLIX_KIND_BOTH || step_kind == KORLIX_KIND_FORWARD) {
         forward_step(k);
         if (unchecked()) StreamMgr_print_output(s, "-- Failed forward step at %d\n", k);
@@ -175,6 +192,7 @@ int KorlixBmcEngine::kind(int bound, int step_kind) {
    is reached by a shorter path, and the base cases checked those. */
 void KorlixBmcEngine::forward_step(int k) {
   DrevEnc_push_backtrack_point(enc);
+  if (shift != 0) DrevEnc_assert_expr(enc, get_simple_path(0, k));
   DrevEnc_assert_expr(enc, get_init());
   if (DrevEnc_solve(enc) == 0) {
     Prop_set_status(prop, Prop_True);
@@ -188,8 +206,8 @@ void KorlixBmcEngine::forward_step(int k) {
 void KorlixBmcEngine::backward_step(int k) {
   ExprMgr* em = exprs(env);
   DrevEnc_push_backtrack_point(enc);
-  DrevEnc_assert_expr(enc, ExprMgr_not(em, get_prop_at(k)));
-  for (int j = 0; j < k; ++j) DrevEnc_assert_expr(enc, get_prop_at(j));
+  DrevEnc_assert_expr(enc, ExprMgr_not(em, get_prop_at(k - shift)));
+  for (int j = 0; j < k - shift; ++j) DrevEnc_assert_expr(enc, get_prop_at(j));
   if (DrevEnc_solve(enc) == 0) {
     Prop_set_status(prop, Prop_True);
   } else if (verbosity(env) >= 2) {
@@ -255,9 +273,11 @@ int KorlixAltBmcEngine_check_forward(KorlixBmcEngine* self, int bound) {
   DrevEnc* enc = self->enc;
   ExprMgr* em = exprs(env);
   Prop_set_status(self->prop, Prop_Unchecked);
+  // Over pairs, the pair that ends at the depth.
   auto violated_at = [&](int depth) {
+    if (depth < self->shift) return false;
     DrevEnc_push_backtrack_point(enc);
-    DrevEnc_assert_expr(enc, ExprMgr_not(em, self->get_prop_at(depth)));
+    DrevEnc_assert_expr(enc, ExprMgr_not(em, self->get_prop_at(depth - self->shift)));
     if (DrevEnc_solve(enc) == 1) {
       Prop_set_status(self->prop, Prop_False);
       self->build_trace(depth);

@@ -68,6 +68,11 @@ class KorlixBmcEngine : public Object {
   KorlixBmcEngineOpts* opts; /* not owned */
   Prop* prop;             /* not owned: the engine sets its status and trace */
   node_ptr state_diff = nullptr;
+  /* 1 when the property speaks of next states: an invariant over pairs of
+     states, (s, s') for every reachable s and each successor s'. Its
+     position j is the pair (j, j+1), checked once the unrolling reaches
+     depth j + 1; 0 for a state property, whose position j is state j. */
+  int shift = 0;
 
  protected:
   bool unchecked() const;

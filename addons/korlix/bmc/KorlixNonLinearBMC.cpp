@@ -34,18 +34,24 @@ int KorlixNonLinearBMC::bmc(int bound) {
   Prop_set_status(prop, Prop_Unchecked);
   ExprMgr* em = exprs(env);
   node_ptr P = Prop_get_expr_core(prop);
+  // Over pairs (shift 1) depth k looks at the pair (k-1, k), and the step
+  // goes without P (which would speak of the state still to be checked).
   for (int k = 0; unchecked() && k <= bound; ++k) {
     Cmd_check_interrupt(nullptr);
-    KorlixSolverWrapper_assert(solver, drev_bmc_get_unrolling_step(enc, fsm, P, k));
+    KorlixSolverWrapper_assert(solver, shift != 0 ? get_unroll_step(k) : drev_bmc_get_unrolling_step(enc, fsm, P, k));
+    if (k < shift) {
+      print_no_result(k);
+      continue;
+    }
     KorlixSolverWrapper_push(solver);
-    KorlixSolverWrapper_assert(solver, ExprMgr_not(em, get_prop_at(k)));
+    KorlixSolverWrapper_assert(solver, ExprMgr_not(em, get_prop_at(k - shift)));
     const int answer = KorlixSolverWrapper_solve(solver);
     switch (answer) {
       case KORLIX_SOLVER_UNSAT:
       case KORLIX_SOLVER_DUMPED:
         print_no_result(k);
         KorlixSolverWrapper_pop(solver);
-        KorlixSolverWrapper_assert(solver, get_prop_at(k));
+        KorlixSolverWrapper_assert(solver, get_prop_at(k - shift));
         break;
       case KORLIX_SOLVER_SAT:
         Prop_set_status(prop, Prop_False);
@@ -84,8 +90,17 @@ int KorlixNonLinearBMC::induction() {
   ExprMgr* em = exprs(env);
   StreamMgr* s = streams(env);
   node_ptr P = Prop_get_expr_core(prop);
+  // Over pairs: every first step satisfies P, and a step after one that
+  // satisfies P does too.
+  node_ptr base = drev_bmc_get_base_condition(enc, fsm, P), step = drev_bmc_get_step_condition(enc, fsm, P);
+  if (shift != 0) {
+    node_ptr first = ExprMgr_and(em, get_init(), drev_bmc_get_step_constraint(enc, fsm, 1));
+    base = ExprMgr_implies(em, first, get_prop_at(0));
+    node_ptr pre = ExprMgr_and(em, drev_bmc_get_path_no_init(enc, fsm, 2), get_prop_at(0));
+    step = ExprMgr_implies(em, pre, get_prop_at(1));
+  }
   KorlixSolverWrapper_push(solver);
-  KorlixSolverWrapper_assert(solver, ExprMgr_not(em, drev_bmc_get_base_condition(enc, fsm, P)));
+  KorlixSolverWrapper_assert(solver, ExprMgr_not(em, base));
   int answer = KorlixSolverWrapper_solve(solver);
   KorlixSolverWrapper_pop(solver);
   if (answer == KORLIX_SOLVER_UNKNOWN) {
@@ -97,7 +112,7 @@ int KorlixNonLinearBMC::induction() {
     return 0;
   }
   KorlixSolverWrapper_push(solver);
-  KorlixSolverWrapper_assert(solver, ExprMgr_not(em, drev_bmc_get_step_condition(enc, fsm, P)));
+  KorlixSolverWrapper_assert(solver, ExprMgr_not(em, step));
   const int base_answer = answer;
   answer = KorlixSolverWrapper_solve(solver);
   KorlixSolverWrapper_pop(solver);

@@ -6,8 +6,11 @@
 #include "addons/korlix/translate/KorlixTranslateBase.h"
 #include "addons/korlix/translate/korlixTranslate.h"
 #include "addons/korlix/utils/korlixCmdUtils.h"
+#include "addons/korlix/utils/korlixExprUtils.h"
 #include "addons/korlix/utils/korlixResultUtils.h"
 #include "addons/korlix/utils/korlixTraceUtils.h"
+#include "core/cinit/opt.h"
+#include "core/compile/symb_table/SymbTable.h"
 #include "core/prop/Prop.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/Olist.h"
@@ -110,6 +113,22 @@ int KorlixStutterMcWrapper::check_properties(Olist* props) {
   // the discretised one for it.
   KorlixTranslateMap* h2d = KorlixTranslateBase_get_map(KorlixTranslate_get_hyb2disc(environment()));
   KorlixTranslateMap* a2s = KorlixTranslateBase_get_map(KorlixTranslate_get_async2stutter(environment()));
+  // A step of the stuttering network moves some processes and lets the
+  // others stutter, so its pairs of states are not those of the model: an
+  // invariant over pairs is refused before anything is checked.
+  SymbTable* st = SymbTable_from_env(environment());
+  for (OLIST_FOREACH(props, it)) {
+    Prop* p = static_cast<Prop*>(OlistIter_element(it));
+    if (Prop_get_type(p) == Prop_Invar && kor_lix_utils_expr_has_next(st, Prop_get_expr_core(p))) {
+      StreamMgr* s = korlix_cmd_streams(environment());
+      StreamMgr_print_error(s, "The invariant ");
+      Prop_print(p, StreamMgr_get_error_ostream(s), get_prop_print_method(korlix_cmd_options(environment())));
+      StreamMgr_print_error(s, " speaks of next states: this engine checks invariants of states only "
+                               "(korlix_check_invar_bmc and korlix_check_invar_ic3 check invariants over pairs of "
+                               "states).\n");
+      return 1;
+    }
+  }
   for (OLIST_FOREACH(props, it)) {
     Prop* disc = KorlixTranslateMap_get_src2dst_prop(h2d, static_cast<Prop*>(OlistIter_element(it)));
     if (disc != nullptr && KorlixTranslateMap_get_src2dst_prop(a2s, disc) == nullptr)

@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "core/compile/compileCone.h"
+#include "core/compile/flattening/Flattener.h"
 #include "core/node/NodePkg.h"
 #include "core/node/node_env.h"
 #include "core/node/normalizers/normalizers.h"
@@ -191,4 +193,12 @@ void kor_lix_utils_free_pair_lists(Olist* lists) {
 void kor_lix_utils_mark_list_in_hash(VamorEnv* env, hash_ptr hash, node_ptr list) {
   for (node_ptr l = list; l != nullptr; l = cdr(l))
     insert_assoc(hash, normalized(env, car(l)), reinterpret_cast<void*>(static_cast<intptr_t>(1)));
+}
+
+bool kor_lix_utils_expr_has_next(SymbTable* st, node_ptr e) {
+  node_ptr flat = Compile_FlattenExprExpandDefines(st, e, nullptr);
+  Set_t next = Compile_get_expression_dependencies_by_kind(st, flat, nullptr, DEP_FILTER_NEXT, false);
+  const bool found = !Set_is_empty(next);
+  Set_release(next);
+  return found;
 }

@@ -7,7 +7,6 @@
 // "counterexample of size 0" that IC3 called true.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -28,17 +27,12 @@ e2e::RunResult korlix(const std::string& dir, const std::string& script) {
   return e2e::run("korlix", {"-quiet", "-int"}, script + "quit\n", {}, dir);
 }
 
-/* The verdicts korlix prints, in order: "true", "unknown" or "false N". */
-std::vector<std::string> verdicts(const std::string& out) {
-  static const std::regex line("-- invariant .*  is (true|false, a counter-example of size ([0-9]+) exists|unknown)\n");
-  std::vector<std::string> result;
-  for (std::sregex_iterator it(out.begin(), out.end(), line), end; it != end; ++it)
-    result.push_back((*it)[2].matched ? "false " + (*it)[2].str() : (*it)[1].str());
-  return result;
-}
+/* The verdicts korlix prints, in order: "true", "unknown" or "FN" (false
+   with a counterexample of N steps). */
+std::vector<std::string> verdicts(const std::string& out) { return e2e::invariant_verdicts(out); }
 
 /* The BDD engine's verdict on the property added to the monolithic model:
-   "true", or "false N" with the length of its (shortest) counterexample. */
+   "true", or "FN" with the length of its (shortest) counterexample. */
 std::string bdd_verdict(const std::string& dir, const std::string& property) {
   e2e::write_file(dir + "/judge.smv", e2e::read_file(dir + "/mono.smv") + "\nINVARSPEC\n" + property + "\n");
   e2e::RunResult r = e2e::run("vamor", {"-quiet", "-int"},
@@ -47,7 +41,7 @@ std::string bdd_verdict(const std::string& dir, const std::string& property) {
   if (r.out.find(" is false\n") == std::string::npos) return "?" + r.out + r.err;
   int states = 0;
   for (size_t p = r.out.find("-> State: "); p != std::string::npos; p = r.out.find("-> State: ", p + 1)) ++states;
-  return "false " + std::to_string(states - 1);
+  return "F" + std::to_string(states - 1);
 }
 
 /* The thermostat of heater_d.smv (reachable: on and off with x in 18..22;
@@ -88,7 +82,7 @@ TEST(KorlixNextInvariants, EveryEngineAgreesWithTheBddEngine) {
   for (const char* p : kProperties) {
     SCOPED_TRACE(p);
     const std::string truth = bdd_verdict(dir, p);
-    ASSERT_TRUE(truth == "true" || truth.rfind("false ", 0) == 0) << truth;
+    ASSERT_TRUE(truth == "true" || truth[0] == 'F') << truth;
     std::string script;
     for (const auto& e : engines) script += std::string(kDiscretePipeline) + e.first + " -p \"" + p + "\"\nreset\n";
     e2e::RunResult r = korlix(dir, script);
@@ -102,7 +96,7 @@ TEST(KorlixNextInvariants, EveryEngineAgreesWithTheBddEngine) {
       } else if (truth == "true" || kind != kAnyCounterexample) {
         EXPECT_EQ(v[i], truth) << engines[i].first << "\n" << r.out;
       } else {
-        EXPECT_EQ(v[i].rfind("false ", 0), 0u) << engines[i].first << "\n" << r.out;
+        EXPECT_EQ(v[i][0], 'F') << engines[i].first << "\n" << r.out;
       }
     }
     if (truth == "true") continue;
@@ -134,7 +128,7 @@ TEST(KorlixNextInvariants, HybridBmcAndIc3Agree) {
   e2e::RunResult r = korlix(dir, script);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(verdicts(r.out),
-            (std::vector<std::string>{"unknown", "true", "true", "false 1", "false 1", "false 1"}))
+            (std::vector<std::string>{"unknown", "true", "true", "F1", "F1", "F1"}))
       << r.out << r.err;
 }
 
@@ -155,7 +149,7 @@ TEST(KorlixNextInvariants, TheLocalTimeEngineRefusesThem) {
   EXPECT_NE(r.out.find("after"), std::string::npos) << r.out;
   const std::vector<std::string> v = verdicts(r.out);
   ASSERT_EQ(v.size(), 1u) << r.out << r.err;
-  EXPECT_EQ(v[0].rfind("false ", 0), 0u) << r.out;
+  EXPECT_EQ(v[0][0], 'F') << r.out;
 }
 
 }  // namespace

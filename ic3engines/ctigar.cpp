@@ -96,9 +96,16 @@ TermCube CTIGAR::model_values(const std::vector<const Term *> &vars)
             out.push_back(sys_.value_literal(v, val));
             continue;
         }
+        TermManager *tm = sys_.tm();
+        if (v->get_type() != tm->get_int_type() && v->get_type() != tm->get_real_type()) {
+            // A bit-vector (or any other non-numeric) value has no order
+            // the solver takes as bounds: the equality fixes it.
+            out.push_back(tm->make_equal(v, val));
+            continue;
+        }
         // A value as two bounds: the solver takes bounds as atoms.
-        out.push_back(sys_.tm()->make_leq(val, v));
-        out.push_back(sys_.tm()->make_leq(v, val));
+        out.push_back(tm->make_leq(val, v));
+        out.push_back(tm->make_leq(v, val));
     }
     return out;
 }

@@ -91,6 +91,30 @@ TEST(Ctigar, UninterpretedFunctionsAreDecided)
     }
 }
 
+// A bit-vector counter that counts while its input is high: a model
+// value of a bit-vector state is an equality (bit-vectors have no bounds
+// the solver takes), where it once ended the check with a type error. Safe
+// when the counter stops at 40, unsafe at 50 steps when it wraps.
+TEST(Ctigar, BitVectorStatesAreDecided)
+{
+    for (bool unsafe : {false, true}) {
+        const std::string step = "(bvadd c #b000001)";
+        std::string vmt = smt_models::system({{"c", "(_ BitVec 6)"}}, {{"i", "Bool"}}, "(= c #b000000)",
+                                             "(= c.next (ite (and i " +
+                                                 std::string(unsafe ? "true" : "(bvult c (_ bv40 6))") + ") " +
+                                                 step + " c))",
+                                             {"(not (= c (_ bv50 6)))"});
+        Session s(vmt);
+        ASSERT_EQ(drev_ic3_init(s.h, 5), 0) << s.error();
+        ASSERT_EQ(drev_ic3_prove(s.h, 0), unsafe ? 1 : 0) << s.error();
+        if (unsafe) {
+            ic3_test::check_counterexample(s, 0);
+        } else {
+            ic3_test::check_invariant(s, 0);
+        }
+    }
+}
+
 TEST(Ctigar, RefusesLivenessAndReportsItsStatistics)
 {
     std::string live = "(declare-fun x () Int)\n(declare-fun x.next () Int)\n"

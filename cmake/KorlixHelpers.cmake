@@ -21,6 +21,24 @@ function(korlix_library name)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${KL_INCLUDES})
 endfunction()
 
+# korlix_test_build_settings(<target>): how test code is compiled. The
+# tests' own code does little of the work (the libraries under test keep
+# -O2), so it is compiled with -O1, which takes a quarter less time; and
+# every test file shares one precompiled GoogleTest and standard library
+# header (made by korlix_test_pch in tests/), which every test file would
+# otherwise parse again. Both keep the whole build inside CI's time on two
+# cores. The precompiled header must be made with the same options.
+function(korlix_test_build_settings name)
+  # At -O1 GCC 12 sees out-of-bounds copies and overflows inside std::string
+  # where there
+  # are none (its array-bounds analysis runs without the inlining that -O2
+  # does).
+  target_compile_options(${name} PRIVATE -O1 -Wno-array-bounds -Wno-stringop-overflow)
+  if(TARGET korlix_test_pch AND NOT name STREQUAL "korlix_test_pch")
+    target_precompile_headers(${name} REUSE_FROM korlix_test_pch)
+  endif()
+endfunction()
+
 # korlix_test(<name> SOURCES ... [DEPS ...] [LABELS ...] [TIMEOUT s]):
 # one GoogleTest executable, registered as one CTest test.
 function(korlix_test name)
@@ -29,6 +47,7 @@ function(korlix_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${KT_DEPS} GTest::gtest GTest::gtest_main Threads::Threads korlix_warnings)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  korlix_test_build_settings(${name})
   add_test(NAME ${name} COMMAND ${name})
   if(NOT KT_TIMEOUT)
     set(KT_TIMEOUT 300)

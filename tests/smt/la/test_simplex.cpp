@@ -746,7 +746,9 @@ TEST(SimplexCore, EqualityImpliesTheSameWhicheverHalfPushesABound)
         std::vector<int32_t> implied;
         for (size_t k = 0; k < s.implication_count; ++k) {
             implied.push_back(s.implications[k].constraint_id);
-            if (k >= by_bounds) EXPECT_EQ(s.implications[k].reasons, std::vector<int32_t>{2}) << "implication " << k;
+            if (k >= by_bounds) {
+                EXPECT_EQ(s.implications[k].reasons, std::vector<int32_t>{2}) << "implication " << k;
+            }
         }
         EXPECT_EQ(implied, c.implied);
         while (!s.get_trail().empty()) s.pop_constraint();
@@ -806,7 +808,9 @@ TEST(SimplexCore, PoppingALaterConstraintKeepsTheImplicationsBelowIt)
         const std::vector<int32_t> asserted = c.tell(s);
         s.tell_lower_bound(9, 9, five);
         for (int32_t id : asserted) ASSERT_TRUE(s.assert_constraint(id));
-        if (c.check) ASSERT_TRUE(s.solve(false));
+        if (c.check) {
+            ASSERT_TRUE(s.solve(false));
+        }
         auto implied = [&] {
             std::vector<int32_t> out;
             for (size_t k = 0; k < s.implication_count; ++k) out.push_back(s.implications[k].constraint_id);

@@ -116,7 +116,9 @@ public:
         }
         size_t columns = 0;
         for (int32_t v = 1; v < var_limit; ++v) {
-            if (!t.is_basic(v)) EXPECT_EQ(t.row_length(v), 0u) << where << ": x" << v << " is not basic";
+            if (!t.is_basic(v)) {
+                EXPECT_EQ(t.row_length(v), 0u) << where << ": x" << v << " is not basic";
+            }
             const Tableau::Column *c = t.column(v);
             auto it = want_cols.find(v);
             if (it == want_cols.end()) {
@@ -226,7 +228,7 @@ TEST(Tableau, RowsSetAsideComeBackExact)
         Model m(seed);
         Tableau t;
         std::vector<int32_t> originals;
-        int32_t next = m.fill(t, 30, 150, originals);
+        m.fill(t, 30, 150, originals);
         std::set<int32_t> aside;
         size_t removed = 0, brought_back = 0;
         for (int step = 0; step < 1000; ++step) {
@@ -398,7 +400,9 @@ TEST(LinearCombination, SubstitutionsKeepTheRowsBlockAndLeaveTheScratchEmpty)
         row.substitute(c.v, def, nullptr, scratch);
         EXPECT_EQ(print_linear_combination(row, true), c.expected) << k;
         EXPECT_TRUE(scratch.empty()) << k;
-        if (c.fits) EXPECT_EQ(row.terms.data(), block) << k;
+        if (c.fits) {
+            EXPECT_EQ(row.terms.data(), block) << k;
+        }
     }
     // Results past the move-back limit take the scratch's block instead (the
     // row's old one is the scratch's then): x2 := -3/2 x4 + 7 (fill-ins)

@@ -1,0 +1,1 @@
+// The object of the shared precompiled test header; it holds no code.

@@ -144,7 +144,7 @@ int CommandKorlixShowProperty(VamorEnv* env, int argc, char** argv) {
 }
 
 void KorlixCmd_init(VamorEnv*) {}
-void KorlixCmd_quit(VamorEnv*) {}
+void KorlixCmd_quit(VamorEnv* env) { korlix_cmd_forget_command_line_props(env); }
 
 void KorlixCmd_add_commands(VamorEnv* env) {
   Cmd_add_command(env, "korlix_check_invar_bmc_cegarwa", CommandKorlixCheckInvarBmcCegarwa, 0, true);

@@ -4,6 +4,7 @@
 // SMT-LIB v2 file).
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "addons/korlix/cmd/korlixCmdFrame.h"
 #include "addons/korlix/ic3/KorlixIc3Wrapper.h"
@@ -141,17 +142,22 @@ int CommandKorlixWriteVmt(VamorEnv* env, int argc, char** argv) {
       return usage_write_vmt(env);
     }
   }
-  bool ok;
-  if (Prop_get_type(prop) == Prop_Invar) {
-    KorlixIc3Wrapper* w = KorlixIc3Wrapper_create(env, false, 0, false);
-    ok = KorlixMcWrapper_is_ready(w) && KorlixIc3Wrapper_write_vmt(w, prop, out) == 0;
-    KorlixIc3Wrapper_destroy(w);
-  } else {
-    KorlixKzenoWrapper* w = KorlixKzenoWrapper_create(env, factor_mode, false, false, 0, 0, false);
-    ok = KorlixMcWrapper_is_ready(w) && KorlixKzenoWrapper_write_vmt(w, prop, out) == 0;
-    KorlixKzenoWrapper_destroy(w);
-  }
-  std::fflush(out);
-  if (file != nullptr) std::fclose(out);
+  // also when a reported error ends the writing
+  KorlixCmdOutputFile close{out, file != nullptr};
+  bool ok = false;
+  if (korlix_cmd_run_guarded(env, [&] {
+        KorlixCmdPropContext context(env, prop);
+        if (Prop_get_type(prop) == Prop_Invar) {
+          std::unique_ptr<KorlixIc3Wrapper, void (*)(KorlixIc3Wrapper*)> w(
+              KorlixIc3Wrapper_create(env, false, 0, false), KorlixIc3Wrapper_destroy);
+          ok = KorlixMcWrapper_is_ready(w.get()) && KorlixIc3Wrapper_write_vmt(w.get(), prop, out) == 0;
+        } else {
+          std::unique_ptr<KorlixKzenoWrapper, void (*)(KorlixKzenoWrapper*)> w(
+              KorlixKzenoWrapper_create(env, factor_mode, false, false, 0, 0, false), KorlixKzenoWrapper_destroy);
+          ok = KorlixMcWrapper_is_ready(w.get()) && KorlixKzenoWrapper_write_vmt(w.get(), prop, out) == 0;
+        }
+        return 0;
+      }) != 0)
+    return 1;
   return ok ? 0 : usage_write_vmt(env);
 }

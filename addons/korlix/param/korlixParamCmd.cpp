@@ -92,21 +92,20 @@ int CommandKorlixSynthParam(VamorEnv* env, int argc, char** argv) {
       return usage_synth_param(env);
     }
   }
-  struct Close {
-    FILE* f;
-    bool own;
-    ~Close() {
-      std::fflush(f);
-      if (own) std::fclose(f);
-    }
-  } close{out, file != nullptr};
+  KorlixCmdOutputFile close{out, file != nullptr};
   KorlixParamWrapper* w = KorlixParamWrapper_create(env);
   struct Destroy {
     KorlixParamWrapper* w;
     ~Destroy() { KorlixParamWrapper_destroy(w); }
   } destroy{w};
   if (!KorlixMcWrapper_is_ready(w)) return 1;
-  node_ptr region = KorlixParamWrapper_compute_region(w, params.list, prop);
+  node_ptr region = nullptr;
+  if (korlix_cmd_run_guarded(env, [&] {
+        KorlixCmdPropContext context(env, prop);
+        region = KorlixParamWrapper_compute_region(w, params.list, prop);
+        return 0;
+      }) != 0)
+    return 1;
   if (region == nullptr) {
     StreamMgr_print_error(s, "An error occurred synthetizing the region.\n");
     return 1;

@@ -175,11 +175,7 @@ int CommandKorlixCheckScenario(VamorEnv* env, int argc, char** argv) {
   // User errors found in the discretisation environment (undeclared names,
   // an MSC that does not fit the network) return here: the scopes of the
   // check release the checker, the encodings and the scenario on the way.
-  int result = 1;
-  if (!ErrorMgr_protect(static_cast<ErrorMgr*>(VamorEnv_get_value(wrapper->mc_env, ENV_ERROR_MANAGER)),
-                        [&] { result = scenario_check(env, wrapper, o); }))
-    return 1;
-  return result;
+  return korlix_cmd_run_guarded(env, [&] { return scenario_check(env, wrapper, o); });
 }
 
 void KorlixScenario_init(VamorEnv* env) {
@@ -233,5 +229,8 @@ int CommandKorlixCompileMonitorScenario(VamorEnv* env, int argc, char** argv) {
     }
   }
   if (!have_file || argc != util_optind || (print && !have_out)) return usage_monitor(env);
-  return kor_lix_scenario_compile_monitor(env, file.c_str(), have_out ? out.c_str() : nullptr, global, avoid_stutter);
+  return korlix_cmd_run_guarded(env, [&] {
+    return kor_lix_scenario_compile_monitor(env, file.c_str(), have_out ? out.c_str() : nullptr, global,
+                                            avoid_stutter);
+  });
 }

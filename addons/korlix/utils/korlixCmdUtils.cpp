@@ -6,6 +6,7 @@
 
 #include "addons/abstraction/utils/e2e.h"
 #include "addons/drevlin/drevPkg.h"
+#include "addons/korlix/cmd/korlixCmdFrame.h"
 #include "addons/drevlin/enc/DrevEnc.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/enc/base/BaseEnc.h"
@@ -13,6 +14,7 @@
 #include "core/enc/bool/BoolEnc.h"
 #include "core/enc/enc.h"
 #include "core/opt/OptsHandler.h"
+#include "core/parser/parser.h"
 #include "core/prop/Prop.h"
 #include "core/prop/PropDb.h"
 #include "core/utils/Olist.h"
@@ -117,8 +119,14 @@ Prop* korlix_cmd_utils_prop_by_index(VamorEnv* env, const char* text) {
 }
 
 Prop* korlix_cmd_utils_prop_by_formula(VamorEnv* env, const char* text, int type) {
-  return prop_at(env, PropDb_prop_parse_and_add(env_prop_db(env), SymbTable_from_env(env), text,
-                                                static_cast<Prop_Type>(type), nullptr));
+  // The parse leaves the line counter at the formula's line 1; a later
+  // report on this property must not name that line of the model file.
+  const int line = vamor_yylineno;
+  Prop* prop = prop_at(env, PropDb_prop_parse_and_add(env_prop_db(env), SymbTable_from_env(env), text,
+                                                      static_cast<Prop_Type>(type), nullptr));
+  vamor_yylineno = line;
+  if (prop != nullptr) korlix_cmd_note_command_line_prop(env, prop);
+  return prop;
 }
 
 Prop* korlix_cmd_utils_prop_by_name(VamorEnv* env, const char* text) {

@@ -82,8 +82,9 @@ const char* const READ_MODEL_USAGE[] = {"usage: korlix_read_model [-h] [-i <file
 const char* const WRITE_FSM_USAGE[] = {"usage: korlix_write_global_fsm [-h] [-o <file>]\n",
                                        "   -h \t\tPrints the command usage.\n",
                                        "   -o <file> \tWrites Output to file.\n", nullptr};
-const char* const NET_STAT_USAGE[] = {"usage: _korlix_get_net_stat [-h] [-o]\n",
-                                      "   -h \t\tPrints the command usage.\n[-o <file>]\n", nullptr};
+const char* const NET_STAT_USAGE[] = {"usage: _korlix_get_net_stat [-h] [-o <file>]\n",
+                                      "   -h \t\tPrints the command usage.\n",
+                                      "   -o <file> \tWrites Output to file.\n", nullptr};
 
 }  // namespace
 

@@ -27,7 +27,7 @@ namespace {
 int usage_check_invar_ic3(VamorEnv* env) {
   StreamMgr_print_error(
       korlix_cmd_streams(env),
-      "usage: korlix_check_invar_ic3 [h] [p <name>|n <index>|P <formula>] [-d] [-v <num>] [-c]\n"
+      "usage: korlix_check_invar_ic3 [-h] [-p <formula>|-n <index>|-P <name>] [-d] [-v <num>] [-c]\n"
       "   -h \t\tPrints the command usage.\n"
       "   -n <number>\tSpecifies the invariant to check (by index)\n"
       "   -P <nam>\tSpecifies the invariant to check (by name)\n"
@@ -41,7 +41,7 @@ int usage_check_invar_ic3(VamorEnv* env) {
 int usage_write_vmt(VamorEnv* env) {
   return korlix_cmd_print_usage(
       env, {"usage: korlix_write_vmt_model [-h] [-o <outfile>] [-n <prop_number> | -i <invar_prop> | -l <ltl_prop> | "
-            "-P <prop_name>]\n",
+            "-P <prop_name>] [-t | -c]\n",
             "-h Prints the command usage\n", "-o <outfile>\n",
             "   -n number\tPrints the vmt model of the property at the index specified by number\n",
             "   -i \"invar-expr\"\tPrints the vmt model of the specified invar property\n",

@@ -32,8 +32,8 @@ const char* const OPTION_STRING = "hk:s:igalz:efonmt:pd:r";
 int usage_check(VamorEnv* env) {
   return korlix_cmd_print_usage(
       env,
-      {"usage: korlix_check_scenario [-h] -s <scenario_file [-k <bound>] [-i] [-a] [-z <abs_type>] [-f] [-l] [-o] "
-       "[-e] [-n] [-m]\n",
+      {"usage: korlix_check_scenario [-h] -s <scenario_file> [-k <bound>] [-i] [-a] [-z <abs_type>] [-f] [-l] [-e] "
+       "[-n] [-m] [-t <trace_type>]\n",
        "   -h \t\tPrint the command usage.\n",
        "   -s <scenario_file>\t Check consistency with the scenario in <scenario_file>\n",
        "   -k <bound> \tSet a bound to the search.\n",
@@ -49,11 +49,12 @@ int usage_check(VamorEnv* env) {
 }
 
 int usage_monitor(VamorEnv* env) {
-  return korlix_cmd_print_usage(env, {"usage: korlix_compile_monitor_scenario [-h] -s <scenario_file\n",
-                                      "   -h \t\tPrint the command usage.\n",
-                                      "   -s \t<scenario_file> Scenario to converto into a monitor\n",
-                                      "   -g \t\tBuilds the global monitor\n",
-                                      "   -r \t\tAvoid global stuttering (to be used)\n"});
+  return korlix_cmd_print_usage(
+      env, {"usage: korlix_compile_monitor_scenario [-h] -s <scenario_file> [-g] [-r] [-d <outfile> [-p]]\n",
+            "   -h \t\tPrint the command usage.\n", "   -s \t<scenario_file> Scenario to converto into a monitor\n",
+            "   -g \t\tBuilds the global monitor\n", "   -r \t\tAvoid global stuttering (to be used)\n",
+            "   -d <outfile>\tWrites the model with the monitors to <outfile> instead of searching a run to them\n",
+            "   -p \t\tOnly together with -d.\n"});
 }
 
 /* The scenario check reaches the stuttering network of the discretisation

@@ -86,6 +86,10 @@ void korlix_cmd_utils_already_performed_step_error(VamorEnv* env, uint32_t bit) 
                         messages_of(bit, "korlix_cmd_utils_already_performed_step_error").done);
 }
 
+void korlix_cmd_utils_negative_number_error(VamorEnv* env, char option) {
+  StreamMgr_print_error(env_streams(env), "Positive Number expected as argument of -%c\n ", option);
+}
+
 bool korlix_cmd_utils_parse_bound(VamorEnv* env, int* out) {
   const std::string text = util_optarg != nullptr ? util_optarg : "";
   int value = 0;
@@ -94,7 +98,7 @@ bool korlix_cmd_utils_parse_bound(VamorEnv* env, int* out) {
     return false;
   }
   if (value < 0) {
-    StreamMgr_print_error(env_streams(env), "Positive Number expected as argument of -k\n ");
+    korlix_cmd_utils_negative_number_error(env, 'k');
     return false;
   }
   *out = value;

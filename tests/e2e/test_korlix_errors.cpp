@@ -145,7 +145,7 @@ TEST(KorlixErrors, VerdictsAfterFailedChecksAreThoseOfAFreshSession) {
 TEST(KorlixErrors, ErrorsInTheModelNameTheModelFile) {
   const std::string dir = e2e::make_temp_dir();
   const std::string text = e2e::read_file(heater());
-  e2e::write_file(dir + "/div.smv", text + "INVARSPEC room.x / (room.x - room.x) = 1\n");
+  e2e::write_file(dir + "/div.smv", text + "INVARSPEC NAME bad := room.x / (room.x - room.x) = 1\n");
   std::string nonlinear = text;
   const std::string invar = "INVAR (on -> x <= 22)";
   ASSERT_NE(nonlinear.find(invar), std::string::npos);
@@ -171,6 +171,17 @@ TEST(KorlixErrors, ErrorsInTheModelNameTheModelFile) {
     EXPECT_NE(r.err.find("file " + dir + "/" + c.model + ": " + c.message), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("line 1:"), std::string::npos) << r.err;
     EXPECT_NE(part(r.out, "@@after").find(c.shows), std::string::npos) << r.out;
+  }
+  // Every command that checks or writes the model's bad INVARSPEC fails the
+  // same way, and the session goes on.
+  for (const char* command : {"korlix_check_invar_bmc -k 2 -P bad", "korlix_check_invar_bmc -i -k 2 -P bad",
+                              "korlix_check_invar_ic3 -P bad", "korlix_check_invar_bmc_cegarwa -k 2 -P bad",
+                              "korlix_write_vmt_model -P bad", "korlix_check_invar_bmc -k 2"}) {
+    SCOPED_TRACE(command);
+    e2e::RunResult r = session(pipeline(dir + "/div.smv") + command + "\necho @@after\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("file " + dir + "/div.smv: " + cases[0].message), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("@@after"), std::string::npos) << r.out;
   }
 }
 

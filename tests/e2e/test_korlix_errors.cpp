@@ -117,6 +117,17 @@ TEST(KorlixErrors, AnErrorInACheckFailsTheCommandAndTheSessionGoesOn) {
     const std::string after = part(r.out, "@@after");
     EXPECT_EQ(e2e::invariant_verdicts(after), std::vector<std::string>{"F1"}) << r.out;
   }
+  // Parameter synthesis, on a heater with a parameter: the region of the
+  // model's invariant is synthesised after the failed formula.
+  const std::string param = test_util::source_dir() + "/tests/e2e/korlix/param/heater_param_h.smv";
+  for (const char* formula : {"h.x / 0 = 1", "h.x / h.x = 1"}) {
+    SCOPED_TRACE(formula);
+    e2e::RunResult r = session(pipeline(param) + "korlix_synth_param -a h.th -p \"" + formula +
+                               "\"\necho @@after\nkorlix_synth_param -a h.th -n 0\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("file <command-line>: line 1: Division by "), std::string::npos) << r.err;
+    EXPECT_NE(part(r.out, "@@after").find("Synthetized region\n"), std::string::npos) << r.out;
+  }
 }
 
 TEST(KorlixErrors, VerdictsAfterFailedChecksAreThoseOfAFreshSession) {

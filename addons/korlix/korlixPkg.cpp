@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "addons/korlix/cmd/korlixCmdFrame.h"
 #include "addons/korlix/parser/korlix_nodes.h"
 #include "addons/korlix/parser/korlix_parser.h"
 #include "addons/korlix/utils/korlixCmdUtils.h"
@@ -235,12 +236,14 @@ int CommandKorlixWriteGlobalFsm(VamorEnv* env, int argc, char** argv) {
       return 1;
     }
   }
+  KorlixCmdOutputFile close{out, has_out};
   static const char* const layers[] = {"model", "korlix_reserved_symbols_layer"};
-  kor_lix_utils_write_flat_model(child, SexpFsm_get_symb_table(fsm), layers, 2, fsm, out,
-                                 static_cast<PropDb*>(VamorEnv_get_value(child, "+/_prop_db")));
-  std::fflush(out);
-  if (has_out) std::fclose(out);
-  return 0;
+  // the machine is written from the monolithic environment
+  return korlix_cmd_run_guarded(env, [&] {
+    kor_lix_utils_write_flat_model(child, SexpFsm_get_symb_table(fsm), layers, 2, fsm, out,
+                                   static_cast<PropDb*>(VamorEnv_get_value(child, "+/_prop_db")));
+    return 0;
+  });
 }
 
 int CommandKorlixGetNetStat(VamorEnv* env, int argc, char** argv) {

@@ -178,10 +178,9 @@ int CommandKorlixPrintKzenoBound(VamorEnv* env, int argc, char** argv) {
     StreamMgr_print_error(korlix_cmd_streams(env), "Cannot open file %s!\n", file);
     return UsageKorlixPrintKzenoBound(env);
   }
-  const int r = kor_lix_print_kzeno_bounds(env, out);
-  std::fflush(out);
-  if (file != nullptr) std::fclose(out);
-  return r;
+  KorlixCmdOutputFile close{out, file != nullptr};
+  // the bounds are computed over the untimed model's environment
+  return korlix_cmd_run_guarded(env, [&] { return kor_lix_print_kzeno_bounds(env, out); });
 }
 
 void KorlixLtl_init(VamorEnv* env) {

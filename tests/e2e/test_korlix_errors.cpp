@@ -389,6 +389,12 @@ TEST(KorlixErrors, EveryUsageListsWhatTheCommandAccepts) {
         {'b', "-b -k 1 -P lo"},
         {'i', "-i -k 1 -P lo"},
         {'s', "-i -s both -k 1 -P lo"}}},
+      // without the outside solvers' paths set the check stops after the
+      // options, with a message of its own
+      {"korlix_check_invar_nonlinear",
+       full,
+       {{'n', "-k 1 -n 0"}, {'p', "-k 1 -p \"h.x >= 0\""}, {'P', "-k 1 -P lo"}, {'k', "-k 1 -P lo"},
+        {'i', "-i -k 1 -P lo"}, {'s', "-s z3nlsat -k 1 -P lo"}}},
       {"korlix_check_invar_ic3",
        full,
        {{'n', "-n 1"}, {'p', "-p \"h.x >= 0\""}, {'P', "-P lo"}, {'d', "-d -P up"}, {'v', "-v 0 -P lo"},

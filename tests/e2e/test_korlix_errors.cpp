@@ -507,4 +507,23 @@ TEST(KorlixErrors, ACegarCheckRunsUnderALimitOnTheAddressSpace) {
   EXPECT_EQ(e2e::invariant_verdicts(r.out), (std::vector<std::string>{"true", "F1", "F3"})) << r.out << r.err;
 }
 
+TEST(KorlixErrors, UnderAnyLimitOnTheAddressSpaceTheProgramEndsCleanly) {
+  // Around the least space the check needs, some allocation fails: the
+  // solver's own (its environment could not be made, and the encoder went
+  // on without it), the decision diagrams', the heap's. Each ends the
+  // command or the program with a message, never with a signal.
+  const std::string dir = e2e::make_temp_dir();
+  e2e::write_file(dir + "/check.cmd", pipeline(heater()) + "korlix_check_invar_bmc_cegarwa -k 5\nquit\n");
+  for (int limit = 150000; limit <= 400000; limit += 10000) {
+    SCOPED_TRACE(limit);
+    const e2e::RunResult r =
+        e2e::run("/bin/sh", {"-c", "ulimit -v " + std::to_string(limit) + " && exec \"$0\" -quiet -source \"$1\"",
+                             e2e::bin_dir() + "/korlix", dir + "/check.cmd"});
+    EXPECT_TRUE(r.status == 0 || r.status == 1) << r.status << "\n" << r.err;
+    if (r.status == 0) {
+      EXPECT_EQ(e2e::invariant_verdicts(r.out), (std::vector<std::string>{"true", "F1", "F3"})) << r.out;
+    }
+  }
+}
+
 }  // namespace

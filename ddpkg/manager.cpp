@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
@@ -26,6 +27,21 @@ constexpr std::size_t kMinGcLimit = 1u << 19;
 constexpr std::size_t kMaxLoad = 2;
 // slot arrays from this size on are mapped from the system
 constexpr std::size_t kMappedSlotBytes = std::size_t(1) << 17;
+
+// The address space still free under a limit on it (RLIMIT_AS), or 0 when
+// there is no limit: the limit less what the process has mapped already.
+std::size_t addressSpaceLeft() {
+  struct rlimit as;
+  if (getrlimit(RLIMIT_AS, &as) != 0 || as.rlim_cur == RLIM_INFINITY) return 0;
+  std::size_t mapped = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    unsigned long pages = 0;
+    if (std::fscanf(f, "%lu", &pages) == 1) mapped = std::size_t(pages) * std::size_t(sysconf(_SC_PAGESIZE));
+    std::fclose(f);
+  }
+  const std::size_t limit = std::size_t(as.rlim_cur);
+  return limit > mapped ? limit - mapped : 1;
+}
 
 unsigned log2ceil(std::size_t n) {
   unsigned b = 0;
@@ -78,14 +94,18 @@ void Manager::account(std::ptrdiff_t bytes) {
 // memory of the machine (or the limit, if larger) can hold, up to the
 // largest node number.  Nothing is accessible yet; a reservation the system
 // refuses is retried with half the size.
+//
+// Under a limit on the address space (ulimit -v) the reservation counts
+// against it although none of it is used: every environment has a manager
+// of its own (a hybrid model's pipeline makes four), so each takes an eighth
+// of the space still free, and the solvers, the stacks and the heap keep
+// the rest.
 void Manager::reserveArena() {
   long pages = sysconf(_SC_PHYS_PAGES), psize = sysconf(_SC_PAGESIZE);
   std::size_t want = (pages > 0 && psize > 0) ? std::size_t(pages) * std::size_t(psize) : (std::size_t(1) << 34);
   want = std::max(want, maxMemory_);
   want = std::min(want, (std::size_t(kMaxNodes) + 1) * sizeof(Node));
-  // under a limit on the address space, leave room for everything else
-  struct rlimit as;
-  if (getrlimit(RLIMIT_AS, &as) == 0 && as.rlim_cur != RLIM_INFINITY) want = std::min<std::size_t>(want, as.rlim_cur / 4);
+  if (const std::size_t left = addressSpaceLeft()) want = std::min(want, left / 8);
   want = std::max(want, kMinReserveBytes);
   want = (want + kCommitBytes - 1) / kCommitBytes * kCommitBytes;
   for (;;) {

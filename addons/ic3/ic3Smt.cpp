@@ -112,9 +112,14 @@ int apply_result(VamorEnv* env, Prop_ptr prop, int result, const Ic3SmtModel& m,
     case 0:
       Prop_set_status(prop, Prop_True);
       return 0;
-    case -1:
+    case -1: {
       std::fprintf(out, "The algorithm terminated with an unknown error\n");
+      // what the engine caught (a solver that cannot decide a query, say
+      // over non-linear terms) tells the user what to change
+      const char* why = drev_ic3_last_error_message(m.handle);
+      if (why != nullptr && *why != '\0') std::fprintf(out, "Reason: %s\n", why);
       return 1;
+    }
     case -2:
       std::fprintf(out, "Invalid property index\n");
       return 1;

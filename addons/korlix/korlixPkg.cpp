@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "addons/korlix/cmd/korlixCmdFrame.h"
 #include "addons/korlix/parser/korlix_nodes.h"
 #include "addons/korlix/parser/korlix_parser.h"
 #include "addons/korlix/utils/korlixCmdUtils.h"
@@ -82,8 +83,9 @@ const char* const READ_MODEL_USAGE[] = {"usage: korlix_read_model [-h] [-i <file
 const char* const WRITE_FSM_USAGE[] = {"usage: korlix_write_global_fsm [-h] [-o <file>]\n",
                                        "   -h \t\tPrints the command usage.\n",
                                        "   -o <file> \tWrites Output to file.\n", nullptr};
-const char* const NET_STAT_USAGE[] = {"usage: _korlix_get_net_stat [-h] [-o]\n",
-                                      "   -h \t\tPrints the command usage.\n[-o <file>]\n", nullptr};
+const char* const NET_STAT_USAGE[] = {"usage: _korlix_get_net_stat [-h] [-o <file>]\n",
+                                      "   -h \t\tPrints the command usage.\n",
+                                      "   -o <file> \tWrites Output to file.\n", nullptr};
 
 }  // namespace
 
@@ -234,12 +236,14 @@ int CommandKorlixWriteGlobalFsm(VamorEnv* env, int argc, char** argv) {
       return 1;
     }
   }
+  KorlixCmdOutputFile close{out, has_out};
   static const char* const layers[] = {"model", "korlix_reserved_symbols_layer"};
-  kor_lix_utils_write_flat_model(child, SexpFsm_get_symb_table(fsm), layers, 2, fsm, out,
-                                 static_cast<PropDb*>(VamorEnv_get_value(child, "+/_prop_db")));
-  std::fflush(out);
-  if (has_out) std::fclose(out);
-  return 0;
+  // the machine is written from the monolithic environment
+  return korlix_cmd_run_guarded(env, [&] {
+    kor_lix_utils_write_flat_model(child, SexpFsm_get_symb_table(fsm), layers, 2, fsm, out,
+                                   static_cast<PropDb*>(VamorEnv_get_value(child, "+/_prop_db")));
+    return 0;
+  });
 }
 
 int CommandKorlixGetNetStat(VamorEnv* env, int argc, char** argv) {

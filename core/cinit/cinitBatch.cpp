@@ -5,6 +5,9 @@
 #include <string>
 #include <utility>
 #include <pthread.h>
+#include <sys/resource.h>
+
+#include <algorithm>
 
 #include "core/cinit/base.h"
 #include "core/cinit/opt.h"
@@ -20,6 +23,17 @@
 namespace {
 
 const size_t INTERPRETER_STACK_SIZE = size_t(512) << 20;  // 512 MiB
+const size_t MIN_INTERPRETER_STACK_SIZE = size_t(16) << 20;
+
+/* The interpreter's stack: 512 MiB for the walkers' deep recursion, but
+   under a limit on the address space (ulimit -v) at most an eighth of it,
+   since the whole reservation counts against the limit from the start and
+   the solvers and the decision-diagram managers need the rest. */
+size_t interpreter_stack_size() {
+  struct rlimit as;
+  if (getrlimit(RLIMIT_AS, &as) != 0 || as.rlim_cur == RLIM_INFINITY) return INTERPRETER_STACK_SIZE;
+  return std::clamp(size_t(as.rlim_cur / 8), MIN_INTERPRETER_STACK_SIZE, INTERPRETER_STACK_SIZE);
+}
 
 struct ThreadCall {
   int (*body)(int, char**);
@@ -101,7 +115,7 @@ int CInit_run_with_large_stack(int (*body)(int, char**), int argc, char** argv) 
   ThreadCall call{body, argc, argv, 0};
   pthread_attr_t attr;
   pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, INTERPRETER_STACK_SIZE);
+  pthread_attr_setstacksize(&attr, interpreter_stack_size());
   pthread_t tid;
   if (pthread_create(&tid, &attr, thread_main, &call) != 0) {
     // Not enough address space for the large stack: run on this one.

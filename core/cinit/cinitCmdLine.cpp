@@ -524,6 +524,14 @@ bool VamorCore_main(VamorEnv* env, int argc, char** argv, int* status) {
         *status = shell_exit_status(s);
         return s != CMD_STATUS_EXIT_NOW || exit_now(*status);
       }
+      // A script that failed ends the program with a failure status: the
+      // one who ran it (often another script) learns of it, and no prompt
+      // waits for input that will not come. "-int" asks for the shell after
+      // the script all the same.
+      if (s > 0 && std::find(given.begin(), given.end(), "-int") == given.end()) {
+        *status = 1;
+        return true;
+      }
     }
     int s;
     do {

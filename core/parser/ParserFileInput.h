@@ -30,14 +30,12 @@ class ParserFileInput {
 
   /* Opens the input; failures are reported through the error manager. */
   void open(const char* filename) {
-    auto* errmgr = static_cast<ErrorMgr*>(VamorEnv_get_value(env_, ENV_ERROR_MANAGER));
     std::string pp_list;
     if (parser_get_pp_list(env_, pp_list)) {
       stream_ = chain_.open(filename, pp_list);
       from_chain_ = true;
     } else if (filename != nullptr) {
-      stream_ = std::fopen(filename, "r");
-      if (stream_ == nullptr) ErrorMgr_report_error(errmgr, "cannot open input file %s", filename);
+      stream_ = parser_open_input_file(env_, filename);
     } else {
       stream_ = stdin;
     }

@@ -182,9 +182,7 @@ void Parser_add_commands(VamorEnv* env) { Cmd_add_command(env, "read_model", Com
 
 void parser_open_input(VamorEnv* env, const char* filename) {
   if (filename != nullptr) {
-    FILE* f = std::fopen(filename, "r");
-    if (f == nullptr) ErrorMgr_report_error(env_errmgr(env), "cannot open input file %s", filename);
-    vamor_yyin = f;
+    vamor_yyin = parser_open_input_file(env, filename);
     vamor_yylineno = 1;
   } else {
     vamor_yyin = stdin;

@@ -2,6 +2,7 @@
 #include "core/parser/ParserPreprocess.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,13 +93,20 @@ std::vector<std::string> preprocessor_words(VamorEnv* env, const std::string& na
   return util_split_blanks(command);
 }
 
-void check_readable(VamorEnv* env, const char* name) {
-  FILE* f = std::fopen(name, "r");
-  if (f == nullptr) ErrorMgr_report_error(env_errmgr(env), "cannot open input file %s", name);
-  std::fclose(f);
-}
+void check_readable(VamorEnv* env, const char* name) { std::fclose(parser_open_input_file(env, name)); }
 
 }  // namespace
+
+FILE* parser_open_input_file(VamorEnv* env, const char* name) {
+  FILE* f = std::fopen(name, "r");
+  if (f == nullptr) ErrorMgr_report_error(env_errmgr(env), "cannot open input file %s", name);
+  struct stat st;
+  if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::fclose(f);
+    ErrorMgr_report_error(env_errmgr(env), "cannot open input file %s: it is a directory", name);
+  }
+  return f;
+}
 
 bool parser_get_pp_list(VamorEnv* env, std::string& pp_list) {
   pp_list.clear();

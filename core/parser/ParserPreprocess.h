@@ -15,6 +15,12 @@
 
 class VamorEnv;
 
+/* Opens a model for reading. A file that does not open, and a directory
+   (which opens but fails on the scanner's first read, a fatal error of the
+   generated scanner), are reported through the error manager as
+   "cannot open input file %s". */
+FILE* parser_open_input_file(VamorEnv* env, const char* name);
+
 class ParserPreprocessorChain {
  public:
   explicit ParserPreprocessorChain(VamorEnv* env) : env_(env) {}

@@ -34,6 +34,13 @@ int parser_parse_prefixed_string(VamorEnv* env, const char* const* words, const 
 int parser_parse_argv_with_prefix(VamorEnv* env, int count, const char* const* words,
                                   const char* prefix, const char* suffix, node_ptr* res);
 
+/* A decimal literal with an exponent ("1.5e-3", NUMBER_EXP) is exact: the
+   SMT encoder turns it into a rational with as many digits as the
+   exponent. Exponents up to this magnitude are taken. */
+enum { PARSER_MAX_DECIMAL_EXPONENT = 100000 };
+/* Whether the exponent of such a literal is within that magnitude. */
+bool parser_exp_number_in_range(const char* text);
+
 void parser_open_input(VamorEnv* env, const char* filename);
 void parser_close_input();
 

@@ -279,6 +279,17 @@ bool parser_text_to_int32(const char* text, int* value) {
   return true;
 }
 
+bool parser_exp_number_in_range(const char* text) {
+  const char* e = std::strpbrk(text, "eE");
+  if (e == nullptr) return true;
+  ++e;
+  if (*e == '+' || *e == '-') ++e;
+  while (*e == '0') ++e;  // leading zeros do not make it larger
+  // more digits than the limit's own cannot be within it
+  if (std::strlen(e) > 6) return false;
+  return std::strtol(e, nullptr, 10) <= PARSER_MAX_DECIMAL_EXPONENT;
+}
+
 int Parser_skip_one_line_comment(int (*input)()) {
   int c;
   do {

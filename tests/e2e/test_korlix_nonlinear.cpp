@@ -89,7 +89,7 @@ TEST(KorlixNonLinear, OptionsAndPreconditionsAreRefused) {
   e2e::RunResult h = e2e::run("korlix", {"-quiet", "-int"}, "korlix_check_invar_nonlinear -h\nquit\n");
   EXPECT_EQ(h.status, 0);
   EXPECT_NE(h.err.find("   -s <solver_type>\tSet the backend solver for non-linear arithmetic.\nAllowed values for "
-                       "<solver_type> are \"hysat\" or \"z3nlsat\"\n"),
+                       "<solver_type> are \"hysat\" (default) or \"z3nlsat\"\n"),
             std::string::npos)
       << h.err;
 }

@@ -37,7 +37,8 @@ TEST(KorlixPipeline, TwoProcessesToAStableMonolithicModel) {
                                      "korlix_write_global_fsm -o " + dir + "/mono.smv\n"
                                      "korlix_net2mono\n"
                                      "quit\n");
-  EXPECT_EQ(r.status, 0) << r.err;
+  // The repeated step fails, and with it the script.
+  EXPECT_EQ(r.status, 1) << r.err;
   // The SMT model of the monolithic machine is built without a word.
   EXPECT_EQ(r.err.find("SMT model"), std::string::npos) << r.err;
   // The repeated step complains.

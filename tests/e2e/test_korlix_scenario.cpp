@@ -620,7 +620,7 @@ TEST(KorlixScenario, MonitorCommandRefusals) {
                             "bmc/train_gate_h.smv\nkorlix_compile_model\nkorlix_untime_network -m timed\n";
   const Case cases[] = {
       {pipeline("train_gate_h.smv"), "korlix_compile_monitor_scenario -s " + s + " -p",
-       "usage: korlix_compile_monitor_scenario [-h] -s <scenario_file\n"},
+       "usage: korlix_compile_monitor_scenario [-h] -s <scenario_file> [-g] [-r] [-d <outfile> [-p]]\n"},
       {pipeline("train_gate_h.smv"), "korlix_compile_monitor_scenario -d x.smv", "usage:"},
       {pipeline("train_gate_h.smv"), "korlix_compile_monitor_scenario -s " + s + " -k 3", "usage:"},
       {timed, "korlix_compile_monitor_scenario -s " + s,

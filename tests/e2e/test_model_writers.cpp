@@ -108,14 +108,16 @@ TEST_P(WriterCorpus, HierarchyReadsBackToTheSameFlatModel) {
   const std::string text = e2e::read_file(e2e::compile_corpus_dir() + "/" + GetParam() + ".smv");
   const std::string a = fresh_dir_with(text), h = e2e::make_temp_dir();
   auto r = run_on(a, "hrc_write_model -o " + h + "/m.smv\nwrite_flat_model -o flat.smv\n");
-  ASSERT_EQ(r.status, 0) << r.err;
   if (text.find("process ") != std::string::npos || text.find("ISA ") != std::string::npos) {
-    // Flattening such a model drops the hierarchy.
+    // Flattening such a model drops the hierarchy: the command fails, and
+    // with it the script.
+    EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.out.find("The HRC structure is not available, cannot dump the model\n"),
               std::string::npos);
     EXPECT_FALSE(std::ifstream(h + "/m.smv").good());
     return;
   }
+  ASSERT_EQ(r.status, 0) << r.err;
   auto r2 = run_on(h, "write_flat_model -o flat.smv\n");
   ASSERT_EQ(r2.status, 0) << r2.err << e2e::read_file(h + "/m.smv");
   EXPECT_EQ(sorted_lines(e2e::read_file(h + "/flat.smv")), sorted_lines(e2e::read_file(a + "/flat.smv")))

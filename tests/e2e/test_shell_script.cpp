@@ -58,12 +58,12 @@ TEST(ShellScript, OutputRedirection) {
 
 TEST(ShellScript, UnknownCommandStopsTheLine) {
   auto r = run_script("korlix", script("nosuch; echo never\necho next line\n"));
-  // The failing line ends the script; quit never runs and the interactive
-  // loop meets the end of its input.
+  // The failing line ends the script, and the program with a failure: quit
+  // never runs and no interactive loop follows.
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err.rfind("unknown command 'nosuch'\naborting 'source ", 0), 0u) << r.err;
-  EXPECT_NE(r.err.find("\nUse \"quit\" to leave korlix.\n"), std::string::npos);
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err.find("\nUse \"quit\" to leave korlix.\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.status, 1);
 }
 
 TEST(ShellScript, BothStreamsTogetherKeepTheOrderOfTheCommands) {

@@ -24,7 +24,8 @@ TEST(TraceTypes, UnknownTypesAreRefusedAtLoad) {
     e2e::write_file(dir + "/r.cmd", "read_model -i m.smv\ngo\nread_trace b.xml\nshow_traces -v\nquit\n");
     const e2e::RunResult r = e2e::run("vamor", {"-quiet", "-source", "r.cmd"}, "", {}, dir);
     EXPECT_EQ(r.err.find("internal error"), std::string::npos) << type << "\n" << r.err;
-    EXPECT_EQ(r.status, 0) << type << "\n" << r.err;
+    // a refused trace fails read_trace, and with it the script
+    EXPECT_EQ(r.status, shown == nullptr ? 1 : 0) << type << "\n" << r.err;
     if (shown == nullptr) {
       EXPECT_NE(r.err.find(std::string("file b.xml: line 2: Invalid trace type : <") + type + "> detected in XML File"),
                 std::string::npos)

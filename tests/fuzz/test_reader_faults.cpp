@@ -92,14 +92,14 @@ TEST(ReaderFaults, SmtLibReadersFinishAndReport) {
 }
 
 // Hybrid models the fuzzer broke: each is refused with its file and line,
-// and korlix goes on to quit normally.
+// without an internal error; the refusal fails the script (status 1).
 TEST(ReaderFaults, HybridCompilerReportsBrokenModels) {
   const std::pair<const char *, const char *> cases[] = {
       {"hybrid/invariant_implies_number.smv", "line 22 : illegal operand types of \"->\" : boolean and integer"},
   };
   for (const auto &[file, message] : cases) {
     e2e::RunResult r = e2e::run_script("korlix", "korlix_read_model -i " + fault(file) + "\nkorlix_compile_model\nquit\n");
-    EXPECT_EQ(r.status, 0) << file << r.err;
+    EXPECT_EQ(r.status, 1) << file << r.err;
     EXPECT_TRUE(contains(r.err, message)) << r.err;
     EXPECT_FALSE(contains(r.err, "internal error")) << r.err;
   }

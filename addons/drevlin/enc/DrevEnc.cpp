@@ -165,6 +165,13 @@ DrevEnc::DrevEnc(BddEnc* bdd, bool interpolation, bool frozen_ti, const DrevEncC
   for (const DrevEncConfigEntry* e = config; e != nullptr && e->key != nullptr; ++e)
     drev_set_option(solver_config, e->key, e->value);
   solver_env = drev_create_env(solver_config);
+  // No solver (its memory ran out, as under a tight limit on the address
+  // space): the command fails here, where the encoder would go on without
+  // one and crash at its first term.
+  if (DREV_ERROR_ENV(solver_env)) {
+    drev_destroy_config(solver_config);
+    ErrorMgr_error_out_of_memory(drev_enc_errors(this), 0);
+  }
   bdd_enc = bdd;
   max_time = -1;
   backtrack_depth = 0;

@@ -9,6 +9,7 @@
 
 #include "addons/drevlin/enc/drevTermParseInt.h"
 #include "core/node/WordNumber.h"
+#include "core/parser/parser.h"
 #include "core/utils/UStringMgr.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/VamorEnv.h"
@@ -109,8 +110,8 @@ drev_term drev_compat_exp_number_to_term(drev_env env, node_ptr node) {
     exponent.erase(0, 1);
   }
   const long k = std::strtol(exponent.c_str(), nullptr, 10);
-  // an exponent beyond this would not fit any memory; the solver rejects it
-  if (k < 0 || k > 100000) return drev_term{nullptr};
+  // the readers refuse larger exponents; one made otherwise is refused here
+  if (k < 0 || k > PARSER_MAX_DECIMAL_EXPONENT) return drev_term{nullptr};
   const std::string power = "1" + std::string(static_cast<size_t>(k), '0');
   const std::string scale = negative ? "1/" + power : power;
   return drev_make_times(env, drev_make_number(env, mantissa.c_str()), drev_make_number(env, scale.c_str()));

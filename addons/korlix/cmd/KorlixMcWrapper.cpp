@@ -3,6 +3,7 @@
 
 #include "addons/korlix/cmd/korlixCmdFrame.h"
 #include "addons/korlix/compile/korlixCompile.h"
+#include "addons/korlix/korlixFsmServices.h"
 #include "addons/korlix/translate/KorlixTranslateBase.h"
 #include "addons/korlix/translate/korlixTranslate.h"
 #include "addons/korlix/utils/korlixCmdUtils.h"
@@ -56,9 +57,13 @@ int KorlixMcWrapper::check_properties(Olist* props) {
     Prop* prop = static_cast<Prop*>(OlistIter_element(it));
     // A verdict already found is not looked for again.
     if (Prop_get_status(prop) != Prop_Unchecked) continue;
-    Prop* translated = KorlixTranslate_translate_prop(env, nullptr, static_cast<KorlixTranslateCompositeMap*>(map), prop);
     int bound = 0;
-    if (call_mc(translated, &bound) != 0) return 1;
+    Prop* translated = nullptr;
+    {
+      KorlixCmdPropContext context(env, prop);
+      translated = KorlixTranslate_translate_prop(env, nullptr, static_cast<KorlixTranslateCompositeMap*>(map), prop);
+      if (call_mc(translated, &bound) != 0) return 1;
+    }
     const bool over_approximation = uses_relational_abstraction();
     kor_lix_utils_copy_mc_result(env, mc_env, map, prop, translated, over_approximation);
     kor_lix_utils_print_mc_result(env, prop, bound);
@@ -111,7 +116,8 @@ int KorlixStutterMcWrapper::check_properties(Olist* props) {
   // The stuttering network keeps the discretised properties: each property
   // is its own image through the stutter step, so the composite map finds
   // the discretised one for it.
-  KorlixTranslateMap* h2d = KorlixTranslateBase_get_map(KorlixTranslate_get_hyb2disc(environment()));
+  KorlixTranslateBase* hyb2disc = KorlixTranslate_get_hyb2disc(environment());
+  KorlixTranslateMap* h2d = KorlixTranslateBase_get_map(hyb2disc);
   KorlixTranslateMap* a2s = KorlixTranslateBase_get_map(KorlixTranslate_get_async2stutter(environment()));
   // A step of the stuttering network moves some processes and lets the
   // others stutter, so its pairs of states are not those of the model: an
@@ -130,7 +136,18 @@ int KorlixStutterMcWrapper::check_properties(Olist* props) {
     }
   }
   for (OLIST_FOREACH(props, it)) {
-    Prop* disc = KorlixTranslateMap_get_src2dst_prop(h2d, static_cast<Prop*>(OlistIter_element(it)));
+    Prop* prop = static_cast<Prop*>(OlistIter_element(it));
+    Prop* disc = KorlixTranslateMap_get_src2dst_prop(h2d, prop);
+    // A property added after the untiming (a formula given to the command)
+    // has no discretised image yet. It is discretised here, only: the
+    // general translation would go on through the later steps of the
+    // pipeline, which the stuttering network does not need and which may
+    // not have run.
+    if (disc == nullptr && Prop_get_status(prop) == Prop_Unchecked) {
+      KorlixCmdPropContext context(environment(), prop);
+      disc = KorlixTranslateBase_translate_prop(hyb2disc, prop);
+      korlix_prop_db_add(mc_env, disc);
+    }
     if (disc != nullptr && KorlixTranslateMap_get_src2dst_prop(a2s, disc) == nullptr)
       KorlixTranslateMap_insert_prop(a2s, disc, disc);
   }

@@ -33,17 +33,16 @@ const char* const BMC_COMMANDS[] = {"korlix_check_invar_bmc", "korlix_check_inva
 
 int UsageKorlixCheckInvarBmc(VamorEnv* env) {
   return korlix_cmd_print_usage(
-      env, {"usage: korlix_check_invar_bmc [-h] [-n idx | -p \"formula\" | -p \"name\"] [-k max_len] [-a] [-i | -s "
-        "[both|fwd|bwd] | -b |]\n",
+      env, {"usage: korlix_check_invar_bmc [-h] [-n idx | -p \"formula\" | -P \"name\"] [-k max_len] [-a | -b] [-i [-s "
+        "both|fwd|bwd]]\n",
         "   -n <number>\tSpecifies the invariant to be checked\n",
         "   -p \"formula\"\tSpecifies the invariant formula.\n",
         "   -P \"name\"\tSpecifies the invariant formula by name.\n",
         "   -k <max_len>\tMaximum bound used to check reachability\n",
-        "   -l \t\tAvoid loops in the constructed path (default: false).\n",
         "   -a \t\tAlternates timed and discrete transitions (default: false)\n",
+        "   -b \t\tUse the engine of -a without alternating the transitions (default: false).\n",
         "   -i \t\tUse k-induction (default:false).\n",
         "   -s <Ind-step>\tType of step case for induction: [both|fwd|bwd] (default=bwd).\n",
-        "   -b \t\tDisable base step whenusing k-induction  (default).\n",
         "   -h \t\tPrints the command usage.\n"});
 }
 
@@ -103,14 +102,15 @@ int CommandKorlixCheckInvarBmc(VamorEnv* env, int argc, char** argv) {
 
 int UsageKorlixCheckInvarNonlinear(VamorEnv* env) {
   return korlix_cmd_print_usage(
-      env, {"usage: korlix_check_invar_nonlinear [-h] [-n idx | -p \"formula\" | -P \"name\"] [-k max_len] -s "
-            "<solver_type>\n",
+      env, {"usage: korlix_check_invar_nonlinear [-h] [-n idx | -p \"formula\" | -P \"name\"] [-k max_len] [-i] [-s "
+            "<solver_type>]\n",
             "   -n <number>\tSpecifies the invariant to be checked\n",
             "   -p \"formula\"\tSpecifies the invariant formula.\n",
             "   -P \"name\"\tSpecifies the invariant formula by name.\n",
             "   -k <max_len>\tMaximum bound used to check reachability\n",
+            "   -i \t\tUse k-induction (default:false).\n",
             "   -s <solver_type>\tSet the backend solver for non-linear arithmetic.\nAllowed values for <solver_type> "
-            "are \"hysat\" or \"z3nlsat\"\n",
+            "are \"hysat\" (default) or \"z3nlsat\"\n",
             "   -h\t\tPrints the command usage.\n"});
 }
 

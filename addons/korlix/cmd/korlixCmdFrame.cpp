@@ -2,8 +2,14 @@
 #include "addons/korlix/cmd/korlixCmdFrame.h"
 
 #include "addons/drevlin/drevPkg.h"
+#include <algorithm>
+#include <memory>
+#include <set>
+
 #include "addons/korlix/cmd/KorlixMcWrapper.h"
+#include "addons/korlix/translate/korlixTranslate.h"
 #include "core/opt/OptsHandler.h"
+#include "core/parser/parser.h"
 #include "core/prop/Prop.h"
 #include "core/prop/PropDb.h"
 #include "core/utils/ErrorMgr.h"
@@ -65,5 +71,89 @@ int korlix_cmd_run_wrapper(KorlixMcWrapper* wrapper, Olist* props) {
     }
   } release{wrapper, props};
   if (!KorlixMcWrapper_is_ready(wrapper)) return 1;
-  return KorlixMcWrapper_check_properties(wrapper, props);
+  return korlix_cmd_run_guarded(wrapper->environment(),
+                                [&] { return KorlixMcWrapper_check_properties(wrapper, props); });
+}
+
+namespace {
+
+/* The environment and the child environments of its pipeline, each once
+   (a model compiled as discrete is its own discretisation environment). */
+std::vector<VamorEnv*> pipeline_envs(VamorEnv* env) {
+  std::vector<VamorEnv*> envs{env};
+  for (VamorEnv* child : {KorlixTranslate_get_disc_env(env), KorlixTranslate_get_async2sync_env(env),
+                          KorlixTranslate_get_net2mono_env(env)}) {
+    if (child != nullptr && std::find(envs.begin(), envs.end(), child) == envs.end()) envs.push_back(child);
+  }
+  return envs;
+}
+
+const char* const COMMAND_LINE_PROPS = "env_korlix_command_line_props";
+
+/* Indexes in the main property database of the properties given on the
+   command line. */
+std::set<int>* command_line_props(VamorEnv* env, bool create) {
+  if (VamorEnv_has_value(env, COMMAND_LINE_PROPS))
+    return static_cast<std::set<int>*>(VamorEnv_get_value(env, COMMAND_LINE_PROPS));
+  if (!create) return nullptr;
+  auto* props = new std::set<int>();
+  VamorEnv_set_value(env, COMMAND_LINE_PROPS, props);
+  return props;
+}
+
+}  // namespace
+
+int korlix_cmd_run_guarded(VamorEnv* env, const std::function<int()>& check) {
+  std::vector<std::unique_ptr<ErrorMgrRecoveryPoint>> points;
+  for (VamorEnv* e : pipeline_envs(env)) points.push_back(std::make_unique<ErrorMgrRecoveryPoint>(korlix_cmd_errors(e)));
+  try {
+    return check();
+  } catch (const ErrorMgrRecovery& r) {
+    for (const auto& point : points)
+      if (point->is_target(r)) return 1;
+    throw;
+  }
+}
+
+KorlixCmdOutputFile::~KorlixCmdOutputFile() {
+  std::fflush(file);
+  if (own) std::fclose(file);
+}
+
+void korlix_cmd_note_command_line_prop(VamorEnv* env, Prop* prop) {
+  command_line_props(env, true)->insert(Prop_get_index(prop));
+}
+
+void korlix_cmd_forget_command_line_props(VamorEnv* env) {
+  if (std::set<int>* props = command_line_props(env, false)) {
+    VamorEnv_remove_value(env, COMMAND_LINE_PROPS);
+    delete props;
+  }
+}
+
+KorlixCmdPropContext::KorlixCmdPropContext(VamorEnv* env, Prop* prop) : line_(vamor_yylineno) {
+  const std::set<int>* given = command_line_props(env, false);
+  const bool on_command_line = given != nullptr && given->count(Prop_get_index(prop)) != 0;
+  // A model's property is named by the file; the line counter would only
+  // hold the line of whatever was parsed last.
+  vamor_yylineno = on_command_line ? 1 : 0;
+  if (!on_command_line) return;
+  for (VamorEnv* e : pipeline_envs(env)) {
+    OptsHandler* opts = korlix_cmd_options(e);
+    if (!OptsHandler_is_option_registered(opts, "input_file")) continue;
+    Saved saved{opts, std::nullopt};
+    if (const char* old = OptsHandler_get_string_option_value(opts, "input_file")) saved.input_file = old;
+    OptsHandler_set_option_value(opts, "input_file", "<command-line>");
+    saved_.push_back(std::move(saved));
+  }
+}
+
+KorlixCmdPropContext::~KorlixCmdPropContext() {
+  for (const Saved& s : saved_) {
+    if (s.input_file)
+      OptsHandler_set_option_value(s.opts, "input_file", s.input_file->c_str());
+    else
+      OptsHandler_reset_option_value(s.opts, "input_file");
+  }
+  vamor_yylineno = line_;
 }

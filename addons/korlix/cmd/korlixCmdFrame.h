@@ -4,7 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <initializer_list>
+#include <optional>
+#include <string>
+#include <vector>
 
 class VamorEnv;
 class Prop;
@@ -33,5 +38,51 @@ int korlix_cmd_default_bound(VamorEnv* env);
 Olist* korlix_cmd_props_to_check(VamorEnv* env, Prop* selected, int type);
 
 /* Runs the wrapper over the list when it is ready, destroys both and
-   returns what the check returned (1 when not ready). */
+   returns what the check returned (1 when not ready, or when the check
+   ended with a reported error: see korlix_cmd_run_guarded). */
 int korlix_cmd_run_wrapper(KorlixMcWrapper* wrapper, Olist* props);
+
+/* Runs `check` with a recovery point armed in the error manager of `env`
+   and of every child environment of its pipeline. The engines, the
+   property translation and the encoders report user errors (a division by
+   zero in a property, a term the solver cannot take, an answer it cannot
+   give) through the manager of the environment they work in; the dispatcher
+   guards only the main one, so without these points such a report would
+   end the program. Returns what `check` returned, or 1 when a report came
+   back to one of the points: the command fails and the shell goes on. */
+int korlix_cmd_run_guarded(VamorEnv* env, const std::function<int()>& check);
+
+/* The output of a command that writes a file or the output stream: flushed,
+   and closed when the command opened it, on every way out. */
+struct KorlixCmdOutputFile {
+  FILE* file;
+  bool own;
+  ~KorlixCmdOutputFile();
+};
+
+/* Records that `prop` (of the main environment) was given on the command
+   line (-p, or -i/-l of korlix_write_vmt_model), for KorlixCmdPropContext. */
+void korlix_cmd_note_command_line_prop(VamorEnv* env, Prop* prop);
+/* Forgets the properties recorded (the property database is going). */
+void korlix_cmd_forget_command_line_props(VamorEnv* env);
+
+/* For the time of the check of one property of the main environment, error
+   reports in any environment of the pipeline carry where the property was
+   written: the model file (without a line), or "<command-line>" and line 1
+   for a formula given to a command. Otherwise they would carry the line of
+   whatever was parsed last (often a formula given earlier) in the model. */
+class KorlixCmdPropContext {
+ public:
+  KorlixCmdPropContext(VamorEnv* env, Prop* prop);
+  ~KorlixCmdPropContext();
+  KorlixCmdPropContext(const KorlixCmdPropContext&) = delete;
+  KorlixCmdPropContext& operator=(const KorlixCmdPropContext&) = delete;
+
+ private:
+  struct Saved {
+    OptsHandler* opts;
+    std::optional<std::string> input_file;
+  };
+  std::vector<Saved> saved_;
+  int line_;
+};

@@ -33,14 +33,13 @@ const char* const CMD_COMMANDS[] = {"korlix_check_invar_bmc_cegarwa", "korlix_ch
 int UsageKorlixShowProperty(VamorEnv* env) {
   return korlix_cmd_print_usage(
       env, {"usage: korlix_show_property [-h] [ [[-c | -l | -i | -q] [-u | -t | -f]] | [-n index] | [-P name] ] \n",
-        "\t\t [-o file] [-F format]\n", "  -h \t\tPrints the command usage.\n",
+        "\t\t [-o file] [-F format] [-s]\n", "  -h \t\tPrints the command usage.\n",
         "  -c \t\tPrints only CTL properties.\n", "  -l \t\tPrints only LTL properties.\n",
         "  -i \t\tPrints only INVAR properties.\n", "  -q \t\tPrints only quantitative properties (COMPUTE).\n",
         "  -u \t\tPrints only unchecked properties.\n", "  -t \t\tPrints only those properties found to be true.\n",
         "  -f \t\tPrints only those properties found to be false.\n",
         "  -n index\tPrints out the property numbered \"index\".\n",
         "  -P name\tPrints out the property named \"name\".\n",
-        "    \t\tenvironment variable if defined, else through UNIX \"more\".\n",
         "  -o file\tWrites the generated output to \"file\".\n",
         "  -F format\tPrints in given format. Use '-F help' to see available formats.\n",
         "  -s \t\tPrints the number of stored properties.\n"});
@@ -144,7 +143,7 @@ int CommandKorlixShowProperty(VamorEnv* env, int argc, char** argv) {
 }
 
 void KorlixCmd_init(VamorEnv*) {}
-void KorlixCmd_quit(VamorEnv*) {}
+void KorlixCmd_quit(VamorEnv* env) { korlix_cmd_forget_command_line_props(env); }
 
 void KorlixCmd_add_commands(VamorEnv* env) {
   Cmd_add_command(env, "korlix_check_invar_bmc_cegarwa", CommandKorlixCheckInvarBmcCegarwa, 0, true);

@@ -147,7 +147,7 @@ int CommandKorlixCompileModel(VamorEnv* env, int argc, char** argv) {
     else usage = true;
   }
   if (usage || argc != util_optind) {
-    StreamMgr_print_error(streams(env), "usage: korlix_compile_model [-h]\n");
+    StreamMgr_print_error(streams(env), "usage: korlix_compile_model [-h] [-d]\n");
     StreamMgr_print_error(streams(env), "   -h \t\tPrints the command usage.\n");
     StreamMgr_print_error(streams(env), "   -d \t\tAssume that the model is discrete\n");
     return 1;

@@ -4,6 +4,7 @@
 // SMT-LIB v2 file).
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "addons/korlix/cmd/korlixCmdFrame.h"
 #include "addons/korlix/ic3/KorlixIc3Wrapper.h"
@@ -26,7 +27,7 @@ namespace {
 int usage_check_invar_ic3(VamorEnv* env) {
   StreamMgr_print_error(
       korlix_cmd_streams(env),
-      "usage: korlix_check_invar_ic3 [h] [p <name>|n <index>|P <formula>] [-d] [-v <num>] [-c]\n"
+      "usage: korlix_check_invar_ic3 [-h] [-p <formula>|-n <index>|-P <name>] [-d] [-v <num>] [-c]\n"
       "   -h \t\tPrints the command usage.\n"
       "   -n <number>\tSpecifies the invariant to check (by index)\n"
       "   -P <nam>\tSpecifies the invariant to check (by name)\n"
@@ -40,7 +41,7 @@ int usage_check_invar_ic3(VamorEnv* env) {
 int usage_write_vmt(VamorEnv* env) {
   return korlix_cmd_print_usage(
       env, {"usage: korlix_write_vmt_model [-h] [-o <outfile>] [-n <prop_number> | -i <invar_prop> | -l <ltl_prop> | "
-            "-P <prop_name>]\n",
+            "-P <prop_name>] [-t | -c]\n",
             "-h Prints the command usage\n", "-o <outfile>\n",
             "   -n number\tPrints the vmt model of the property at the index specified by number\n",
             "   -i \"invar-expr\"\tPrints the vmt model of the specified invar property\n",
@@ -141,17 +142,22 @@ int CommandKorlixWriteVmt(VamorEnv* env, int argc, char** argv) {
       return usage_write_vmt(env);
     }
   }
-  bool ok;
-  if (Prop_get_type(prop) == Prop_Invar) {
-    KorlixIc3Wrapper* w = KorlixIc3Wrapper_create(env, false, 0, false);
-    ok = KorlixMcWrapper_is_ready(w) && KorlixIc3Wrapper_write_vmt(w, prop, out) == 0;
-    KorlixIc3Wrapper_destroy(w);
-  } else {
-    KorlixKzenoWrapper* w = KorlixKzenoWrapper_create(env, factor_mode, false, false, 0, 0, false);
-    ok = KorlixMcWrapper_is_ready(w) && KorlixKzenoWrapper_write_vmt(w, prop, out) == 0;
-    KorlixKzenoWrapper_destroy(w);
-  }
-  std::fflush(out);
-  if (file != nullptr) std::fclose(out);
+  // also when a reported error ends the writing
+  KorlixCmdOutputFile close{out, file != nullptr};
+  bool ok = false;
+  if (korlix_cmd_run_guarded(env, [&] {
+        KorlixCmdPropContext context(env, prop);
+        if (Prop_get_type(prop) == Prop_Invar) {
+          std::unique_ptr<KorlixIc3Wrapper, void (*)(KorlixIc3Wrapper*)> w(
+              KorlixIc3Wrapper_create(env, false, 0, false), KorlixIc3Wrapper_destroy);
+          ok = KorlixMcWrapper_is_ready(w.get()) && KorlixIc3Wrapper_write_vmt(w.get(), prop, out) == 0;
+        } else {
+          std::unique_ptr<KorlixKzenoWrapper, void (*)(KorlixKzenoWrapper*)> w(
+              KorlixKzenoWrapper_create(env, factor_mode, false, false, 0, 0, false), KorlixKzenoWrapper_destroy);
+          ok = KorlixMcWrapper_is_ready(w.get()) && KorlixKzenoWrapper_write_vmt(w.get(), prop, out) == 0;
+        }
+        return 0;
+      }) != 0)
+    return 1;
   return ok ? 0 : usage_write_vmt(env);
 }

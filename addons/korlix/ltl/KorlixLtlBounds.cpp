@@ -1,6 +1,7 @@
 // Candidate values of the K-zeno time factor.
 #include "addons/korlix/ltl/KorlixLtlBounds.h"
 
+#include <memory>
 #include <string>
 #include <unordered_set>
 
@@ -393,13 +394,13 @@ int kor_lix_print_kzeno_bounds(VamorEnv* env, FILE* out) {
   std::fprintf(out, "List of bounds found for the models:\n");
   KorlixTranslateBase* t = KorlixTranslate_get_hyb2disc(env);
   if (t == nullptr) return 0;
-  KorlixLtlBounds* b = KorlixLtlBounds_create(t);
+  // released also when a reported error ends the analysis
+  std::unique_ptr<KorlixLtlBounds, void (*)(KorlixLtlBounds*)> b(KorlixLtlBounds_create(t), KorlixLtlBounds_destroy);
   MasterPrinter* p = static_cast<MasterPrinter*>(VamorEnv_get_value(env, ENV_WFF_PRINTER));
-  for (node_ptr f : KorlixLtlBounds_get_factors(b, KORLIX_FACTOR_GUESS)) {
+  for (node_ptr f : KorlixLtlBounds_get_factors(b.get(), KORLIX_FACTOR_GUESS)) {
     char* text = MasterPrinter_sprint_node(p, f);
     std::fprintf(out, "%s\n", text);
     std::free(text);
   }
-  KorlixLtlBounds_destroy(b);
   return 0;
 }

@@ -31,7 +31,7 @@ const char* const LTL_COMMANDS[] = {"korlix_check_ltl", "_korlix_print_kzeno_bou
 
 int UsageKorlixCheckLtlBmc(VamorEnv* env) {
   StreamMgr_print_error(korlix_cmd_streams(env),
-                        "usage: korlix_check_ltl_bmc [h] [p <name>|n <index>|P <formula>] [-k] [-t <alg_type>]\n"
+                        "usage: korlix_check_ltl_bmc [-h] [-p <formula>|-n <index>|-P <name>] [-k <num>] [-t <alg_type>]\n"
                         "   -h \t\tPrints the command usage.\n"
                         "   -n <number>\tSpecifies the ltl to check (by index)\n"
                         "   -P <nam>\tSpecifies the ltl to check (by name)\n"
@@ -84,12 +84,12 @@ int CommandKorlixCheckLtlBmc(VamorEnv* env, int argc, char** argv) {
 
 int UsageKorlixCheckLtl(VamorEnv* env) {
   return korlix_cmd_print_usage(
-      env, {"usage: korlix_check_ltl [-h] [-n idx | -p \"formula\" | -P \"formula name\"] [-l] [-d] [-t] [-c] [-v] "
-            "[-i].\n",
+      env, {"usage: korlix_check_ltl [-h] [-n idx | -p \"formula\" | -P \"formula name\"] [-b] [-d] [-k number] [-t] "
+            "[-c] [-v number] [-i].\n",
             "   -n number\t\tChecks only the LTLSPEC with the given index number\n",
             "   -p \"ltl-expr\"\tChecks only the given LTL formula\n",
             "   -P \"name\"\t\tChecks only the LTLSPEC with the given name\n",
-            "   -b \t\t\tSuppress the lockstep search with bmc (default: build trace)\n",
+            "   -b \t\t\tSuppress the lockstep search with bmc (default: lockstep search)\n",
             "   -d \t\t\tSuppress trace construction (default: build trace)\n",
             "   -k number\t\tMax number of kliveness steps. (default 0 = unbounded).\n\t\t\tMust be greater or equal "
             "to 0.\n",
@@ -139,6 +139,12 @@ int CommandKorlixCheckLtl(VamorEnv* env, int argc, char** argv) {
           ErrorMgr_error_not_an_integer(korlix_cmd_errors(env), util_optarg);
           return UsageKorlixCheckLtl(env);
         }
+        // the usage says both must be 0 or more: a negative one is refused
+        // rather than taken for "unbounded" or "quiet"
+        if ((c == 'k' ? max_k : verbosity) < 0) {
+          korlix_cmd_utils_negative_number_error(env, static_cast<char>(c));
+          return UsageKorlixCheckLtl(env);
+        }
         break;
       default:
         return UsageKorlixCheckLtl(env);
@@ -172,10 +178,9 @@ int CommandKorlixPrintKzenoBound(VamorEnv* env, int argc, char** argv) {
     StreamMgr_print_error(korlix_cmd_streams(env), "Cannot open file %s!\n", file);
     return UsageKorlixPrintKzenoBound(env);
   }
-  const int r = kor_lix_print_kzeno_bounds(env, out);
-  std::fflush(out);
-  if (file != nullptr) std::fclose(out);
-  return r;
+  KorlixCmdOutputFile close{out, file != nullptr};
+  // the bounds are computed over the untimed model's environment
+  return korlix_cmd_run_guarded(env, [&] { return kor_lix_print_kzeno_bounds(env, out); });
 }
 
 void KorlixLtl_init(VamorEnv* env) {

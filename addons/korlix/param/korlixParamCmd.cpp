@@ -25,13 +25,14 @@ namespace {
 int usage_synth_param(VamorEnv* env) {
   StreamMgr_print_error(
       korlix_cmd_streams(env),
-      "usage: korlix_synth_param [p <name>|n <index>|P <formula>] [-a <param_name>]* \n"
+      "usage: korlix_synth_param [-h] [-p <formula>|-n <index>|-P <name>] [-a <param_name>]* [-o <filename>]\n"
       "   -h \t\tPrints the command usage.\n"
       "   -n <number>\tSpecifies the invariant to use for parameter synthesis (by index)\n"
       "   -P <nam>\tSpecifies the invariant to use  for parameter synthesis (by name)\n"
+      "   -p \"formula\"\tSpecifies the invariant to use for parameter synthesis (by formula)\n"
       "   -a \"variable\"\tSpecifies a frozen variable that must be considered as a paramter to synthetize.\n"
       "      \t\t-a can be used several times to specify a set of parameters\n"
-      ".   -o <filename>\tWrites the region of feasible parameters to <filename>\n");
+      "   -o <filename>\tWrites the region of feasible parameters to <filename>\n");
   return 1;
 }
 
@@ -92,21 +93,20 @@ int CommandKorlixSynthParam(VamorEnv* env, int argc, char** argv) {
       return usage_synth_param(env);
     }
   }
-  struct Close {
-    FILE* f;
-    bool own;
-    ~Close() {
-      std::fflush(f);
-      if (own) std::fclose(f);
-    }
-  } close{out, file != nullptr};
+  KorlixCmdOutputFile close{out, file != nullptr};
   KorlixParamWrapper* w = KorlixParamWrapper_create(env);
   struct Destroy {
     KorlixParamWrapper* w;
     ~Destroy() { KorlixParamWrapper_destroy(w); }
   } destroy{w};
   if (!KorlixMcWrapper_is_ready(w)) return 1;
-  node_ptr region = KorlixParamWrapper_compute_region(w, params.list, prop);
+  node_ptr region = nullptr;
+  if (korlix_cmd_run_guarded(env, [&] {
+        KorlixCmdPropContext context(env, prop);
+        region = KorlixParamWrapper_compute_region(w, params.list, prop);
+        return 0;
+      }) != 0)
+    return 1;
   if (region == nullptr) {
     StreamMgr_print_error(s, "An error occurred synthetizing the region.\n");
     return 1;

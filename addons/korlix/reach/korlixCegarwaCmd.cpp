@@ -16,13 +16,12 @@
 int CommandKorlixCheckInvarBmcCegarwa(VamorEnv* env, int argc, char** argv);
 
 int UsageKorlixCheckInvarBmcCegarwa(VamorEnv* env) {
-  // The text calls "a" the default refinement; the command applies "h".
   return korlix_cmd_print_usage(
-      env, {"usage: korlix_check_invar_bmc_cegarwa [-h] [-k <bound>] [-p <name>|-n <index>|-P <formula>] [-r <meth>] "
+      env, {"usage: korlix_check_invar_bmc_cegarwa [-h] [-k <bound>] [-p <formula>|-n <index>|-P <name>] [-r <meth>] "
             "[-i <ind_meth>] [-s] [-a] [-d] [-c]\n   -h \t\tPrints the command usage.\n   -k \t<num> Maximum bound.\n   "
             "-n <number>\tSpecifies the invariant to check (by index)\n   -P <nam>\tSpecifies the invariant to check (by "
             "name)\n   -p \"formula\"\tSpecifies the invariant to check (by formula)\n   -r meth\tRefinement method: "
-            "(a:automatic (default), m:manual,h: hybrid).\n   -i ind_meth\tk-induction method:(f:full(BW+FW) (default), "
+            "(a:automatic, m:manual, h: hybrid (default)).\n   -i ind_meth\tk-induction method:(f:full(BW+FW) (default), "
             "b:backward only, n:none).\n   -s \t\tIncrementally add simulation condition.\n   -a \t\tDisable predicate "
             "minimization\n   -d \t\tEnables the discovering of invariants during the search.\n   -c \t\tRestart the "
             "search from scratch after the  refinement.\n"});

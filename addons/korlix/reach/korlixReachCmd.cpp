@@ -29,12 +29,15 @@ int word_index(const char* text, std::initializer_list<const char*> words) {
 
 int UsageKorlixCheckReachabilityIncr(VamorEnv* env) {
   return korlix_cmd_print_usage(
-      env, {"usage: korlix_check_reachability_incr [-h][-t <target> | -n <index>] [-k <bound>]  [-b] [-s <synctype>] "
-            "[-c <theroycomb>]\n",
+      env, {"usage: korlix_check_reachability_incr [-h] [-p <property> | -n <index> | -P <nam>] [-k <bound>] [-b] [-j] "
+            "[-f] [-o] [-s <synctype>] [-c <theorycomb>]\n",
             "   -h \t\tPrint the command usage.\n", "   -p <property> \tThe invarspec to be cheched.\n",
             "   -P <nam> \tThe name of the invarspec to be cheched.\n",
             "   -n <index> \tCheck the invarspec with index <index>.\n", "   -k <bound> \tSet a bound to the search.\n",
-            "   -b \t\tPerform a BFS instead of DFS.\n", "   -s <synctype> \tSet the type of synchronization:\n",
+            "   -b \t\tPerform a BFS instead of DFS.\n",
+            "   -j \t\tStart each process at the depth guessed from the processes it synchronises with.\n",
+            "   -f \t\tA process that stutters stutters for ever.\n",
+            "   -o \t\tIn the BFS some process moves at every step.\n", "   -s <synctype> \tSet the type of synchronization:\n",
             "               \t\tnosync, local, global, or delayed.\n",
             "   -c <theorycomb> \tSet the type of theory combination:\n",
             "                 \t\tufack (UF with ackermannization),\n",

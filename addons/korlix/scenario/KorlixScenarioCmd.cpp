@@ -32,8 +32,8 @@ const char* const OPTION_STRING = "hk:s:igalz:efonmt:pd:r";
 int usage_check(VamorEnv* env) {
   return korlix_cmd_print_usage(
       env,
-      {"usage: korlix_check_scenario [-h] -s <scenario_file [-k <bound>] [-i] [-a] [-z <abs_type>] [-f] [-l] [-o] "
-       "[-e] [-n] [-m]\n",
+      {"usage: korlix_check_scenario [-h] -s <scenario_file> [-k <bound>] [-i] [-a] [-z <abs_type>] [-f] [-l] [-e] "
+       "[-n] [-m] [-t <trace_type>]\n",
        "   -h \t\tPrint the command usage.\n",
        "   -s <scenario_file>\t Check consistency with the scenario in <scenario_file>\n",
        "   -k <bound> \tSet a bound to the search.\n",
@@ -49,11 +49,12 @@ int usage_check(VamorEnv* env) {
 }
 
 int usage_monitor(VamorEnv* env) {
-  return korlix_cmd_print_usage(env, {"usage: korlix_compile_monitor_scenario [-h] -s <scenario_file\n",
-                                      "   -h \t\tPrint the command usage.\n",
-                                      "   -s \t<scenario_file> Scenario to converto into a monitor\n",
-                                      "   -g \t\tBuilds the global monitor\n",
-                                      "   -r \t\tAvoid global stuttering (to be used)\n"});
+  return korlix_cmd_print_usage(
+      env, {"usage: korlix_compile_monitor_scenario [-h] -s <scenario_file> [-g] [-r] [-d <outfile> [-p]]\n",
+            "   -h \t\tPrint the command usage.\n", "   -s \t<scenario_file> Scenario to converto into a monitor\n",
+            "   -g \t\tBuilds the global monitor\n", "   -r \t\tAvoid global stuttering (to be used)\n",
+            "   -d <outfile>\tWrites the model with the monitors to <outfile> instead of searching a run to them\n",
+            "   -p \t\tOnly together with -d.\n"});
 }
 
 /* The scenario check reaches the stuttering network of the discretisation
@@ -175,11 +176,7 @@ int CommandKorlixCheckScenario(VamorEnv* env, int argc, char** argv) {
   // User errors found in the discretisation environment (undeclared names,
   // an MSC that does not fit the network) return here: the scopes of the
   // check release the checker, the encodings and the scenario on the way.
-  int result = 1;
-  if (!ErrorMgr_protect(static_cast<ErrorMgr*>(VamorEnv_get_value(wrapper->mc_env, ENV_ERROR_MANAGER)),
-                        [&] { result = scenario_check(env, wrapper, o); }))
-    return 1;
-  return result;
+  return korlix_cmd_run_guarded(env, [&] { return scenario_check(env, wrapper, o); });
 }
 
 void KorlixScenario_init(VamorEnv* env) {
@@ -233,5 +230,8 @@ int CommandKorlixCompileMonitorScenario(VamorEnv* env, int argc, char** argv) {
     }
   }
   if (!have_file || argc != util_optind || (print && !have_out)) return usage_monitor(env);
-  return kor_lix_scenario_compile_monitor(env, file.c_str(), have_out ? out.c_str() : nullptr, global, avoid_stutter);
+  return korlix_cmd_run_guarded(env, [&] {
+    return kor_lix_scenario_compile_monitor(env, file.c_str(), have_out ? out.c_str() : nullptr, global,
+                                            avoid_stutter);
+  });
 }

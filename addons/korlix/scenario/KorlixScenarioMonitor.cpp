@@ -280,8 +280,10 @@ int kor_lix_scenario_compile_monitor(VamorEnv* env, const char* file, const char
     return 1;
   }
   VamorEnv* disc = KorlixTranslate_get_disc_env(env);
+  // A scenario that does not read fails the command (a negative status
+  // would end the shell).
   node_ptr definitions = KorlixScenario_load(disc, file);
-  if (definitions == nullptr) return -1;
+  if (definitions == nullptr) return 1;
   int result = 1;
   const bool ok = ErrorMgr_protect(errors(disc), [&] {
     KorlixDiscreteNetwork* net = KorlixTranslate_get_discrete_network(env);

@@ -430,9 +430,9 @@ int print_lines(VamorEnv* env, std::initializer_list<const char*> lines) {
 
 int untime_usage(VamorEnv* env) {
   StreamMgr* s = streams(env);
-  StreamMgr_print_error(s, "usage: korlix_untime_network [-h] -m <untime_mode> [-a] [-n] [-d] [-z] [-e] [-b]\n");
+  StreamMgr_print_error(s, "usage: korlix_untime_network [-h] [-m <untime_mode>] [-a] [-n] [-d] [-b] [-z l,m,n]\n");
   StreamMgr_print_error(s, "   -h \t\tPrints the command usage.\n");
-  StreamMgr_print_error(s, "   -m <mode>\tMode used to untime the model Allowed modes are:\n\t\t%s (global time),\n\t\t%s (local time).\n",
+  StreamMgr_print_error(s, "   -m <mode>\tMode used to untime the model Allowed modes are:\n\t\t%s (global time, the default),\n\t\t%s (local time).\n",
                         "timed", "timestamps");
   return print_lines(
       env, {"   -a \t\tAvoid consecutive timed events.\n",
@@ -538,7 +538,7 @@ int CommandKorlixNet2Mono(VamorEnv* env, int argc, char** argv) {
     else usage = true;
   }
   if (usage || argc != util_optind)
-    return print_lines(env, {"usage: korlix_net2mono_network [-h] [-d]\n.",
+    return print_lines(env, {"usage: korlix_net2mono [-h] [-d]\n",
                              "   -d \t\tCreate the disjunctive partitioning on events.\n",
                              "   -h \t\tPrints the command usage.\n"});
   if (verbose_level(env) > 1) Logger_log(static_cast<Logger*>(VamorEnv_get_value(env, ENV_LOGGER)), "Net2Mono...\n");

@@ -6,6 +6,7 @@
 
 #include "addons/abstraction/utils/e2e.h"
 #include "addons/drevlin/drevPkg.h"
+#include "addons/korlix/cmd/korlixCmdFrame.h"
 #include "addons/drevlin/enc/DrevEnc.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/enc/base/BaseEnc.h"
@@ -13,6 +14,7 @@
 #include "core/enc/bool/BoolEnc.h"
 #include "core/enc/enc.h"
 #include "core/opt/OptsHandler.h"
+#include "core/parser/parser.h"
 #include "core/prop/Prop.h"
 #include "core/prop/PropDb.h"
 #include "core/utils/Olist.h"
@@ -84,6 +86,10 @@ void korlix_cmd_utils_already_performed_step_error(VamorEnv* env, uint32_t bit) 
                         messages_of(bit, "korlix_cmd_utils_already_performed_step_error").done);
 }
 
+void korlix_cmd_utils_negative_number_error(VamorEnv* env, char option) {
+  StreamMgr_print_error(env_streams(env), "Positive Number expected as argument of -%c\n ", option);
+}
+
 bool korlix_cmd_utils_parse_bound(VamorEnv* env, int* out) {
   const std::string text = util_optarg != nullptr ? util_optarg : "";
   int value = 0;
@@ -92,7 +98,7 @@ bool korlix_cmd_utils_parse_bound(VamorEnv* env, int* out) {
     return false;
   }
   if (value < 0) {
-    StreamMgr_print_error(env_streams(env), "Positive Number expected as argument of -k\n ");
+    korlix_cmd_utils_negative_number_error(env, 'k');
     return false;
   }
   *out = value;
@@ -117,8 +123,14 @@ Prop* korlix_cmd_utils_prop_by_index(VamorEnv* env, const char* text) {
 }
 
 Prop* korlix_cmd_utils_prop_by_formula(VamorEnv* env, const char* text, int type) {
-  return prop_at(env, PropDb_prop_parse_and_add(env_prop_db(env), SymbTable_from_env(env), text,
-                                                static_cast<Prop_Type>(type), nullptr));
+  // The parse leaves the line counter at the formula's line 1; a later
+  // report on this property must not name that line of the model file.
+  const int line = vamor_yylineno;
+  Prop* prop = prop_at(env, PropDb_prop_parse_and_add(env_prop_db(env), SymbTable_from_env(env), text,
+                                                      static_cast<Prop_Type>(type), nullptr));
+  vamor_yylineno = line;
+  if (prop != nullptr) korlix_cmd_note_command_line_prop(env, prop);
+  return prop;
 }
 
 Prop* korlix_cmd_utils_prop_by_name(VamorEnv* env, const char* text) {

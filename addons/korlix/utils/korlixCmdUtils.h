@@ -42,6 +42,9 @@ KorlixCompileStatus* korlix_compile_status(VamorEnv* env);
 void korlix_cmd_utils_missing_step_error(VamorEnv* env, uint32_t bit);
 void korlix_cmd_utils_already_performed_step_error(VamorEnv* env, uint32_t bit);
 
+/* Prints "Positive Number expected as argument of -<option>". */
+void korlix_cmd_utils_negative_number_error(VamorEnv* env, char option);
+
 /* Parses the current option argument of -k into `out`: true for a decimal
    number from 0 to the int maximum, else false after a message. */
 bool korlix_cmd_utils_parse_bound(VamorEnv* env, int* out);

@@ -109,7 +109,7 @@ TEST_F(KorlixCompileTest, CommandGuardsAndUsage) {
   for (const char* bad : {"korlix_compile_model -x", "korlix_compile_model foo", "korlix_compile_model -h"}) {
     EXPECT_EQ(run(bad), 1);
     EXPECT_EQ(err.take(),
-              "usage: korlix_compile_model [-h]\n   -h \t\tPrints the command usage.\n"
+              "usage: korlix_compile_model [-h] [-d]\n   -h \t\tPrints the command usage.\n"
               "   -d \t\tAssume that the model is discrete\n");
   }
   const std::string model = test_util::source_dir() + "/tests/addons/korlix/models/two_proc.smv";

@@ -151,7 +151,8 @@ TEST_F(KorlixReader, GlobalFsmAndNetStatBeforeThePipeline) {
   EXPECT_EQ(run("_korlix_get_net_stat"), 1);
   EXPECT_EQ(err.take(), "No network statistics are available.\n");
   EXPECT_EQ(run("_korlix_get_net_stat -h"), 1);
-  EXPECT_EQ(err.take(), "usage: _korlix_get_net_stat [-h] [-o]\n   -h \t\tPrints the command usage.\n[-o <file>]\n");
+  EXPECT_EQ(err.take(), "usage: _korlix_get_net_stat [-h] [-o <file>]\n   -h \t\tPrints the command usage.\n"
+                        "   -o <file> \tWrites Output to file.\n");
   // removal reports whether the commands were there
   EXPECT_TRUE(Korlix_remove_commands(env));
   EXPECT_FALSE(Korlix_remove_commands(env));

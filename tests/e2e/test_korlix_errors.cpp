@@ -1,0 +1,529 @@
+// korlix when the user gets something wrong: an error fails the one command
+// and the session goes on with sound verdicts afterwards, the readers refuse
+// what the encoder could not take, a failed script reports failure, the
+// usage texts list what the commands accept, and the program runs under a
+// limit on its address space.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "e2e/e2e_util.h"
+#include "test_paths.h"
+
+namespace {
+
+std::string heater() { return test_util::source_dir() + "/examples/heater.smv"; }
+
+/* The demo's global-time pipeline on a model; `untime` adds options. */
+std::string pipeline(const std::string& model, const std::string& untime = "") {
+  return "korlix_read_model -i " + model + "\nkorlix_compile_model\nkorlix_untime_network -m timed" + untime +
+         "\nkorlix_async2sync_network\nkorlix_net2mono\n";
+}
+
+/* An interactive session fed on its standard input: a failing command does
+   not stop the commands after it, as it would in a script. */
+e2e::RunResult session(const std::string& commands) {
+  return e2e::run("korlix", {"-int", "-quiet"}, commands + "quit\n");
+}
+
+/* What a session printed after "echo <marker>" up to the next marker (the
+   shell's prompts keep the markers from starting their lines). */
+std::string part(const std::string& out, const std::string& marker) {
+  const size_t at = out.find(marker + " \n");
+  if (at == std::string::npos) return "";
+  const size_t from = at + marker.size() + 2;
+  const size_t to = out.find("@@", from);
+  return out.substr(from, to == std::string::npos ? std::string::npos : to - from);
+}
+
+/* The heater (examples/heater.smv) without its LTL specifications, which
+   the local-time untiming refuses. */
+std::string heater_without_ltl(const std::string& dir) {
+  std::string text = e2e::read_file(heater());
+  std::string kept;
+  size_t from = 0;
+  while (from < text.size()) {
+    size_t to = text.find('\n', from);
+    if (to == std::string::npos) to = text.size();
+    const std::string line = text.substr(from, to - from);
+    if (line.rfind("LTLSPEC", 0) != 0) kept += line + "\n";
+    from = to + 1;
+  }
+  e2e::write_file(dir + "/heater.smv", kept);
+  return dir + "/heater.smv";
+}
+
+/* ---------------------------------------------- errors inside a check */
+
+struct BadCheck {
+  const char* command;  // the formula follows it, quoted
+  const char* untime;   // options of the untiming
+  const char* formula;
+  const char* message;  // in the error report
+};
+
+// Every check command with a -p property, and the same class of faults in
+// each: a division by zero, a division by a variable, by a difference that
+// is zero, and a product of variables (which the linear solver cannot
+// decide). The heater's own INVARSPEC [1] is checked after it.
+const BadCheck BAD_CHECKS[] = {
+    {"korlix_check_invar_bmc -k 2 -p", "", "room.x / 0 = 1", "Division by zero: room.x / 0"},
+    {"korlix_check_invar_bmc -i -k 2 -p", "", "room.x / 0 = 1", "Division by zero: room.x / 0"},
+    {"korlix_check_invar_ic3 -p", "", "room.x / 0 = 1", "Division by zero: room.x / 0"},
+    {"korlix_check_invar_bmc_cegarwa -k 2 -p", "", "room.x / 0 = 1", "Division by zero: room.x / 0"},
+    {"korlix_write_vmt_model -i", "", "room.x / 0 = 1", "Division by zero: room.x / 0"},
+    {"korlix_check_invar_bmc -k 2 -p", "", "room.x / room.x = 1",
+     "Division by non constant expression: room.x / room.x"},
+    {"korlix_check_invar_bmc -i -k 2 -p", "", "room.x / room.x = 1",
+     "Division by non constant expression: room.x / room.x"},
+    {"korlix_check_invar_ic3 -p", "", "room.x / room.x = 1", "Division by non constant expression: room.x / room.x"},
+    {"korlix_check_invar_bmc_cegarwa -k 2 -p", "", "room.x / room.x = 1",
+     "Division by non constant expression: room.x / room.x"},
+    {"korlix_write_vmt_model -i", "", "room.x / room.x = 1", "Division by non constant expression: room.x / room.x"},
+    {"korlix_check_invar_bmc -k 2 -p", "", "1 / (room.x - room.x) = 1",
+     "Division by non constant expression: 1 / (room.x - room.x)"},
+    {"korlix_check_invar_ic3 -p", "", "1 / (room.x - room.x) = 1",
+     "Division by non constant expression: 1 / (room.x - room.x)"},
+    {"korlix_check_ltl -k 1 -p", " -d", "G room.x / 0 = 1", "Division by zero: room.x / 0"},
+    {"korlix_check_ltl -k 1 -p", " -d", "G room.x / room.x = 1", "Division by non constant expression: room.x / room.x"},
+    {"korlix_check_ltl_bmc -k 2 -p", " -n", "G room.x / 0 = 1", "Division by zero: room.x / 0"},
+    {"korlix_write_vmt_model -l", " -d", "G room.x / 0 = 1", "Division by zero: room.x / 0"},
+    {"korlix_check_invar_bmc -k 2 -p", "", "room.x * room.x >= 0",
+     "Solver replied UNKNOWN: sat, but with non-linear terms"},
+    {"korlix_check_invar_bmc -i -k 2 -p", "", "room.x * room.x >= 0",
+     "Solver replied UNKNOWN: sat, but with non-linear terms"},
+    {"korlix_check_invar_bmc_cegarwa -k 2 -p", "", "room.x * room.x >= 0",
+     "Solver replied UNKNOWN: sat, but with non-linear terms"},
+    {"korlix_check_invar_ic3 -p", "", "room.x * room.x >= 0", "Reason: sat, but with non-linear terms"},
+};
+
+TEST(KorlixErrors, AnErrorInACheckFailsTheCommandAndTheSessionGoesOn) {
+  for (const BadCheck& c : BAD_CHECKS) {
+    SCOPED_TRACE(std::string(c.command) + " \"" + c.formula + "\"");
+    e2e::RunResult r = session(pipeline(heater(), c.untime) + c.command + " \"" + c.formula +
+                               "\"\necho @@after\nkorlix_check_invar_bmc -k 3 -n 1\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    // IC3 tells its reason with its verdicts, on the output
+    const bool on_output = std::string(c.message).rfind("Reason", 0) == 0;
+    EXPECT_NE((on_output ? r.out : r.err).find(c.message), std::string::npos) << r.err << r.out;
+    // The report names the formula's own origin, not a line of the model.
+    if (!on_output) {
+      EXPECT_NE(r.err.find("file <command-line>: line 1: "), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(r.err.find("heater.smv: line 1:"), std::string::npos) << r.err;
+    const std::string after = part(r.out, "@@after");
+    EXPECT_EQ(e2e::invariant_verdicts(after), std::vector<std::string>{"F1"}) << r.out;
+  }
+  // Parameter synthesis, on a heater with a parameter: the region of the
+  // model's invariant is synthesised after the failed formula.
+  const std::string param = test_util::source_dir() + "/tests/e2e/korlix/param/heater_param_h.smv";
+  for (const char* formula : {"h.x / 0 = 1", "h.x / h.x = 1"}) {
+    SCOPED_TRACE(formula);
+    e2e::RunResult r = session(pipeline(param) + "korlix_synth_param -a h.th -p \"" + formula +
+                               "\"\necho @@after\nkorlix_synth_param -a h.th -n 0\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("file <command-line>: line 1: Division by "), std::string::npos) << r.err;
+    EXPECT_NE(part(r.out, "@@after").find("Synthetized region\n"), std::string::npos) << r.out;
+  }
+}
+
+TEST(KorlixErrors, VerdictsAfterFailedChecksAreThoseOfAFreshSession) {
+  // What a failed check leaves behind (backtrack points of the encoders,
+  // layers, half-translated properties) must not change later answers.
+  const std::string checks =
+      "echo @@checks\nkorlix_check_invar_bmc -k 5 -n 0\nkorlix_check_invar_bmc -k 5 -n 1\n"
+      "korlix_check_invar_bmc -k 5 -n 2\nkorlix_check_invar_bmc -i -k 5 -n 0\n"
+      "korlix_check_invar_ic3 -p \"room.x >= 18\"\nkorlix_check_invar_bmc_cegarwa -k 5 -p \"room.x <= 21\"\n";
+  std::string failing;
+  for (const BadCheck& c : BAD_CHECKS)
+    if (*c.untime == '\0') failing += std::string(c.command) + " \"" + c.formula + "\"\n";
+  const e2e::RunResult fresh = session(pipeline(heater()) + checks);
+  const e2e::RunResult after = session(pipeline(heater()) + failing + checks);
+  const std::vector<std::string> expected = e2e::invariant_verdicts(part(fresh.out, "@@checks"));
+  // BMC: unknown, F1, F3; k-induction proves [0], IC3 a weaker bound, and
+  // CEGAR refutes a stronger one.
+  ASSERT_EQ(expected.size(), 6u) << fresh.out;
+  EXPECT_EQ(std::vector<std::string>(expected.begin(), expected.begin() + 5),
+            (std::vector<std::string>{"unknown", "F1", "F3", "true", "true"}))
+      << fresh.out;
+  EXPECT_EQ(expected[5].substr(0, 1), "F") << fresh.out;
+  EXPECT_EQ(e2e::invariant_verdicts(part(after.out, "@@checks")), expected) << after.out << after.err;
+}
+
+TEST(KorlixErrors, ErrorsInTheModelNameTheModelFile) {
+  const std::string dir = e2e::make_temp_dir();
+  const std::string text = e2e::read_file(heater());
+  e2e::write_file(dir + "/div.smv", text + "INVARSPEC NAME bad := room.x / (room.x - room.x) = 1\n");
+  std::string nonlinear = text;
+  const std::string invar = "INVAR (on -> x <= 22)";
+  ASSERT_NE(nonlinear.find(invar), std::string::npos);
+  nonlinear.replace(nonlinear.find(invar), invar.size(), "INVAR x * x >= 0 & (on -> x <= 22)");
+  e2e::write_file(dir + "/nonlinear.smv", nonlinear);
+  struct Case {
+    const char* model;
+    const char* message;
+    const char* after;  // a command that goes on
+    const char* shows;  // in what it prints
+  } cases[] = {{"div.smv", "Division by non constant expression: room.x / (room.x - room.x)",
+                "korlix_check_invar_bmc -k 3 -p \"room.x <= 21\"", "-- invariant room.x <= 21  is false"},
+               // every check meets the product: the property list is shown
+               {"nonlinear.smv", "DrevEnc_solve: Solver replied UNKNOWN: sat, but with non-linear terms",
+                "korlix_show_property -n 1", "room.x >= 19"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    // A -p formula parsed first leaves its line 1 behind: the report on the
+    // model must not take it.
+    e2e::RunResult r = session(pipeline(dir + "/" + c.model) + "korlix_check_invar_bmc -k 1 -p \"TRUE\"\n" +
+                               "korlix_check_invar_bmc -k 3\necho @@after\n" + c.after + "\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("file " + dir + "/" + c.model + ": " + c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("line 1:"), std::string::npos) << r.err;
+    EXPECT_NE(part(r.out, "@@after").find(c.shows), std::string::npos) << r.out;
+  }
+  // Every command that checks or writes the model's bad INVARSPEC fails the
+  // same way, and the session goes on.
+  for (const char* command : {"korlix_check_invar_bmc -k 2 -P bad", "korlix_check_invar_bmc -i -k 2 -P bad",
+                              "korlix_check_invar_ic3 -P bad", "korlix_check_invar_bmc_cegarwa -k 2 -P bad",
+                              "korlix_write_vmt_model -P bad", "korlix_check_invar_bmc -k 2"}) {
+    SCOPED_TRACE(command);
+    e2e::RunResult r = session(pipeline(dir + "/div.smv") + command + "\necho @@after\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("file " + dir + "/div.smv: " + cases[0].message), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("@@after"), std::string::npos) << r.out;
+  }
+}
+
+/* ------------------------------------------------------------ readers */
+
+TEST(KorlixErrors, RealLiteralsTheEncoderCannotTakeAreRefusedByTheReader) {
+  const std::string dir = e2e::make_temp_dir();
+  const std::string text = e2e::read_file(heater());
+  struct Place {
+    const char* from;
+    const char* to;  // with @ for the literal
+  } places[] = {{"INIT x = 20", "INIT x = @"},
+                {"(on -> der(x) = 1)", "(on -> der(x) = @)"},
+                {"INVARSPEC room.x >= 19", "INVARSPEC room.x >= @"}};
+  for (const char* literal : {"1e99999999", "1e-99999999", "2.5e100001"}) {
+    for (const Place& p : places) {
+      SCOPED_TRACE(std::string(p.to) + " with " + literal);
+      std::string model = text;
+      const size_t at = model.find(p.from);
+      ASSERT_NE(at, std::string::npos);
+      std::string replacement = p.to;
+      replacement.replace(replacement.find('@'), 1, literal);
+      model.replace(at, std::string(p.from).size(), replacement);
+      e2e::write_file(dir + "/m.smv", model);
+      int line = 1;
+      for (size_t i = 0; i < at; ++i) line += model[i] == '\n';
+      e2e::RunResult r = session("korlix_read_model -i " + dir + "/m.smv\necho @@after\n");
+      EXPECT_NE(r.err.find("file " + dir + "/m.smv: line " + std::to_string(line) + ": illegal real: \"" + literal +
+                           "\""),
+                std::string::npos)
+          << r.err;
+      EXPECT_NE(r.out.find("@@after"), std::string::npos) << r.out;
+    }
+    // A formula given to a command is refused as it is read.
+    SCOPED_TRACE(literal);
+    e2e::RunResult r = session(pipeline(heater()) + "korlix_check_invar_bmc -k 1 -p \"room.x <= " + literal +
+                               "\"\necho @@after\nkorlix_check_invar_bmc -k 3 -n 1\n");
+    EXPECT_NE(r.err.find("file <command-line>: line 1: illegal real: \"" + std::string(literal) + "\""),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(e2e::invariant_verdicts(part(r.out, "@@after")), std::vector<std::string>{"F1"}) << r.out;
+  }
+  // The largest exponent taken: the model reads and compiles.
+  std::string model = text;
+  model.replace(model.find("INVARSPEC room.x >= 19"), 22, "INVARSPEC room.x >= 1e-100000");
+  e2e::write_file(dir + "/m.smv", model);
+  e2e::RunResult r = session("korlix_read_model -i " + dir + "/m.smv\nkorlix_compile_model\nkorlix_show_property\n");
+  EXPECT_EQ(r.err, "") << r.err;
+  EXPECT_NE(r.out.find("room.x >= 1e-100000"), std::string::npos) << r.out;
+}
+
+TEST(KorlixErrors, ADirectoryOrABadScenarioFailsTheCommand) {
+  const std::string dir = e2e::make_temp_dir();
+  const std::string model = heater_without_ltl(dir);
+  e2e::write_file(dir + "/bad.scn", "MS bad\n");
+  const std::string untimed =
+      "korlix_read_model -i " + model + "\nkorlix_compile_model\nkorlix_untime_network -m timestamps\n";
+  struct Case {
+    std::string commands;
+    std::string message;
+  } cases[] = {
+      {"korlix_read_model -i " + dir + "\n", "cannot open input file " + dir + ": it is a directory"},
+      {untimed + "korlix_check_scenario -s " + dir + "\n", "cannot open input file " + dir + ": it is a directory"},
+      {untimed + "korlix_compile_monitor_scenario -s " + dir + "\n",
+       "cannot open input file " + dir + ": it is a directory"},
+      {untimed + "korlix_compile_monitor_scenario -s " + dir + "/bad.scn\n", "syntax error"},
+      {untimed + "korlix_check_scenario -s " + dir + "/bad.scn\n", "syntax error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.commands);
+    e2e::RunResult r = session(c.commands + "echo @@after\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("@@after"), std::string::npos) << r.out;
+    // In a script the command fails: the script stops with a failure.
+    e2e::RunResult s = e2e::run_script("korlix", c.commands + "echo @@after\nquit\n");
+    EXPECT_EQ(s.status, 1) << s.err;
+    EXPECT_NE(s.err.find("aborting 'source "), std::string::npos) << s.err;
+    EXPECT_EQ(s.out.find("@@after"), std::string::npos) << s.out;
+  }
+}
+
+/* ------------------------------------------------ the local-time engine */
+
+TEST(KorlixErrors, ReachabilityChecksAFormulaGivenAfterTheUntiming) {
+  const std::string dir = e2e::make_temp_dir();
+  const std::string model = heater_without_ltl(dir);
+  e2e::RunResult r = session("korlix_read_model -i " + model +
+                             "\nkorlix_compile_model\nkorlix_untime_network -m timestamps\n"
+                             "echo @@formula\nkorlix_check_reachability_incr -k 3 -p \"room.x >= 19\"\n"
+                             "echo @@true\nkorlix_check_reachability_incr -k 3 -p \"TRUE\"\n"
+                             "echo @@bad\nkorlix_check_reachability_incr -k 3 -p \"room.x / 0 = 1\"\n"
+                             "echo @@model\nkorlix_check_reachability_incr -k 3 -n 1\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  // The formula is the model's INVARSPEC [1]: the same refutation either way.
+  EXPECT_EQ(e2e::invariant_verdicts(part(r.out, "@@formula")), std::vector<std::string>{"F1"}) << r.out;
+  EXPECT_EQ(e2e::invariant_verdicts(part(r.out, "@@model")), std::vector<std::string>{"F1"}) << r.out;
+  EXPECT_EQ(e2e::invariant_verdicts(part(r.out, "@@true")), std::vector<std::string>{"unknown"}) << r.out;
+  EXPECT_NE(r.err.find("file <command-line>: line 1: Division by zero: room.x / 0"), std::string::npos) << r.err;
+}
+
+/* ------------------------------------------------------------- scripts */
+
+TEST(KorlixErrors, AFailedScriptEndsWithAFailureAndNoPrompt) {
+  const std::string dir = e2e::make_temp_dir();
+  e2e::write_file(dir + "/fail.cmd", "echo @@before\nkorlix_check_invar_bmc\necho @@never\n");
+  e2e::write_file(dir + "/good.cmd", "echo @@before\n");
+  e2e::RunResult failed = e2e::run("korlix", {"-quiet", "-source", dir + "/fail.cmd"}, "echo @@stdin\n");
+  EXPECT_EQ(failed.status, 1) << failed.err;
+  EXPECT_NE(failed.out.find("@@before"), std::string::npos) << failed.out;
+  EXPECT_NE(failed.err.find("The discrete state machine must be built before!"), std::string::npos) << failed.err;
+  EXPECT_EQ(failed.out.find("@@never"), std::string::npos) << failed.out;
+  // No prompt and nothing read from the standard input.
+  EXPECT_EQ(failed.out.find("korlix > "), std::string::npos) << failed.out;
+  EXPECT_EQ(failed.out.find("@@stdin"), std::string::npos) << failed.out;
+
+  // Who asks for the shell gets it after the failed script.
+  e2e::RunResult shell = e2e::run("korlix", {"-quiet", "-int", "-source", dir + "/fail.cmd"}, "echo @@stdin\nquit\n");
+  EXPECT_EQ(shell.status, 0) << shell.err;
+  EXPECT_NE(shell.out.find("korlix > @@stdin"), std::string::npos) << shell.out;
+
+  // A script that succeeds without quitting still leads to the shell.
+  e2e::RunResult good = e2e::run("korlix", {"-quiet", "-source", dir + "/good.cmd"}, "echo @@stdin\nquit\n");
+  EXPECT_EQ(good.status, 0) << good.err;
+  EXPECT_NE(good.out.find("korlix > @@stdin"), std::string::npos) << good.out;
+}
+
+/* -------------------------------------------------------- usage texts */
+
+/* The option letters a usage text lists: "-x" after a blank or an opening
+   bracket, bar or parenthesis, and not followed by a letter. */
+std::set<char> listed_options(const std::string& usage) {
+  static const std::regex option(R"((?:^|[\s\[|(])-([A-Za-z])(?=[\s\]|<".]|$))");
+  std::set<char> letters;
+  for (std::sregex_iterator it(usage.begin(), usage.end(), option), end; it != end; ++it)
+    letters.insert((*it)[1].str()[0]);
+  return letters;
+}
+
+struct OptionTry {
+  char letter;
+  std::string args;  // the command's whole argument list that uses it
+};
+
+struct UsageCase {
+  std::string command;
+  std::string setup;  // the commands that bring the session to where it applies
+  std::vector<OptionTry> tries;
+};
+
+TEST(KorlixErrors, EveryUsageListsWhatTheCommandAccepts) {
+  const std::string dir = e2e::make_temp_dir();
+  // A parametric heater with named specifications, for the global-time
+  // commands; the relay of the scenario tests for the local-time ones.
+  e2e::write_file(dir + "/heater.smv",
+                  "MODULE Heater\nVAR x : continuous;\n    on : boolean;\nFROZENVAR th : real;\nEVENT turn_on, turn_off;\n"
+                  "INIT x = 20 & on & th >= 20 & th <= 30\nINVAR (on -> x <= th) & (!on -> x >= 18)\n"
+                  "FLOW (on -> der(x) = 1) & (!on -> der(x) = -1)\n"
+                  "TRANS EVENT = turn_on -> (!on & next(on) & next(x) = x)\n"
+                  "TRANS EVENT = turn_off -> (on & !next(on) & next(x) = x)\n"
+                  "MODULE main\nVAR h : Heater;\nINVARSPEC NAME up := h.x <= 25\nINVARSPEC NAME lo := h.x >= 18\n"
+                  "LTLSPEC NAME inf := G F h.on\n");
+  const std::string scenarios = test_util::source_dir() + "/tests/e2e/korlix/scenario/";
+  std::string relay = e2e::read_file(scenarios + "relay_h.smv") + "INVARSPEC NAME nd := receiver.r != done\n";
+  e2e::write_file(dir + "/relay.smv", relay);
+  const std::string m = dir + "/heater.smv";
+  const std::string read = "korlix_read_model -i " + m + "\n";
+  const std::string compiled = read + "korlix_compile_model\n";
+  const std::string untimed = compiled + "korlix_untime_network -m timed -d\n";
+  const std::string synced = untimed + "korlix_async2sync_network\n";
+  const std::string full = synced + "korlix_net2mono\n";
+  const std::string local =
+      "korlix_read_model -i " + dir + "/relay.smv\nkorlix_compile_model\nkorlix_untime_network -m timestamps\n";
+  const std::string scn = "-s " + scenarios + "relay_ok.scn";
+  const std::string out = dir + "/out.txt";
+  const std::vector<UsageCase> cases = {
+      {"korlix_read_model", "", {{'i', "-i " + m}}},
+      {"korlix_compile_model", read, {{'d', "-d"}}},
+      {"korlix_untime_network",
+       compiled,
+       {{'m', "-m timestamps"}, {'a', "-a"}, {'n', "-n"}, {'d', "-d"}, {'b', "-b"}, {'z', "-z 1,2,1"}}},
+      {"korlix_async2sync_network", untimed, {{'s', "-s"}, {'r', "-r"}}},
+      {"korlix_net2mono", synced, {{'d', "-d"}}},
+      {"korlix_write_global_fsm", full, {{'o', "-o " + out}}},
+      {"_korlix_get_net_stat", full, {{'o', "-o " + out}}},
+      {"_korlix_print_kzeno_bound", full, {{'o', "-o " + out}}},
+      {"korlix_check_invar_bmc",
+       full,
+       {{'n', "-k 1 -n 0"},
+        {'p', "-k 1 -p \"h.x >= 0\""},
+        {'P', "-k 1 -P lo"},
+        {'k', "-k 1 -P lo"},
+        {'a', "-a -k 1 -P lo"},
+        {'b', "-b -k 1 -P lo"},
+        {'i', "-i -k 1 -P lo"},
+        {'s', "-i -s both -k 1 -P lo"}}},
+      // without the outside solvers' paths set the check stops after the
+      // options, with a message of its own
+      {"korlix_check_invar_nonlinear",
+       full,
+       {{'n', "-k 1 -n 0"}, {'p', "-k 1 -p \"h.x >= 0\""}, {'P', "-k 1 -P lo"}, {'k', "-k 1 -P lo"},
+        {'i', "-i -k 1 -P lo"}, {'s', "-s z3nlsat -k 1 -P lo"}}},
+      {"korlix_check_invar_ic3",
+       full,
+       {{'n', "-n 1"}, {'p', "-p \"h.x >= 0\""}, {'P', "-P lo"}, {'d', "-d -P up"}, {'v', "-v 0 -P lo"},
+        {'c', "-c -P lo"}}},
+      {"korlix_check_invar_bmc_cegarwa",
+       full,
+       {{'k', "-k 1 -P lo"},
+        {'n', "-k 1 -n 1"},
+        {'p', "-k 1 -p \"h.x >= 0\""},
+        {'P', "-k 1 -P lo"},
+        {'r', "-r a -k 1 -P lo"},
+        {'i', "-i n -k 1 -P lo"},
+        {'s', "-s -k 1 -P lo"},
+        {'a', "-a -k 1 -P lo"},
+        {'d', "-d -k 1 -P lo"},
+        {'c', "-c -k 1 -P lo"}}},
+      {"korlix_synth_param",
+       full,
+       {{'n', "-n 0 -a h.th"}, {'p', "-p \"h.x <= 25\" -a h.th"}, {'P', "-P up -a h.th"}, {'a', "-P up -a h.th"},
+        {'o', "-P up -a h.th -o " + out}}},
+      {"korlix_write_vmt_model",
+       full,
+       {{'o', "-P lo -o " + out},
+        {'n', "-n 0"},
+        {'i', "-i \"h.x >= 0\""},
+        {'l', "-l \"G F h.on\""},
+        {'P', "-P inf"},
+        {'t', "-t -P inf"},
+        {'c', "-c -P inf"}}},
+      {"korlix_show_property",
+       full,
+       {{'c', "-c"}, {'l', "-l"}, {'i', "-i"}, {'q', "-q"}, {'u', "-u"}, {'t', "-t"}, {'f', "-f"}, {'n', "-n 0"},
+        {'P', "-P lo"}, {'o', "-o " + out}, {'F', "-F xml"}, {'s', "-s"}}},
+      {"korlix_check_ltl",
+       full,
+       {{'n', "-k 1 -n 2"}, {'p', "-k 1 -p \"G F h.on\""}, {'P', "-k 1 -P inf"}, {'b', "-b -k 1 -P inf"},
+        {'d', "-d -k 1 -P inf"}, {'k', "-k 1 -P inf"}, {'t', "-t -k 1 -P inf"}, {'c', "-c -k 1 -P inf"},
+        {'v', "-v 0 -k 1 -P inf"}, {'i', "-i -k 1 -P inf"}}},
+      {"korlix_check_ltl_bmc",
+       full,
+       {{'n', "-k 1 -n 2"}, {'p', "-k 1 -p \"G F h.on\""}, {'P', "-k 1 -P inf"}, {'k', "-k 1 -P inf"},
+        {'t', "-t sbmc -k 1 -P inf"}}},
+      {"korlix_check_reachability_incr",
+       local,
+       {{'p', "-k 1 -p \"TRUE\""}, {'P', "-k 1 -P nd"}, {'n', "-k 1 -n 0"}, {'k', "-k 1 -P nd"},
+        {'b', "-b -k 1 -P nd"}, {'j', "-j -k 1 -P nd"}, {'f', "-f -k 1 -P nd"}, {'o', "-o -b -k 1 -P nd"},
+        {'s', "-s global -k 1 -P nd"}, {'c', "-c ground -k 1 -P nd"}}},
+      {"korlix_check_scenario",
+       local,
+       {{'s', scn},
+        {'k', scn + " -k 3"},
+        {'i', scn + " -k 3 -i"},
+        {'a', scn + " -k 3 -a"},
+        {'z', scn + " -k 3 -l -z concrete"},
+        {'f', scn + " -k 3 -f"},
+        {'l', scn + " -k 3 -l"},
+        {'e', scn + " -k 3 -l -e"},
+        {'n', scn + " -k 3 -n"},
+        {'m', scn + " -k 3 -m"},
+        {'t', scn + " -k 3 -t local"}}},
+      {"korlix_compile_monitor_scenario",
+       local,
+       {{'s', scn}, {'g', scn + " -g"}, {'r', scn + " -r"}, {'d', scn + " -d " + out}, {'p', scn + " -d " + out + " -p"}}},
+  };
+  for (const UsageCase& c : cases) {
+    SCOPED_TRACE(c.command);
+    const e2e::RunResult help = session(c.command + " -h\n");
+    const std::string usage = help.err;
+    const std::string first_line = "usage: " + c.command + " ";
+    ASSERT_EQ(usage.rfind(first_line, 0), 0u) << usage;
+    std::set<char> tried{'h'};
+    for (const OptionTry& t : c.tries) tried.insert(t.letter);
+    // What the text lists is what the command is tried with below.
+    EXPECT_EQ(listed_options(usage), tried) << usage;
+    for (const OptionTry& t : c.tries) {
+      SCOPED_TRACE(t.args);
+      const e2e::RunResult r = session(c.setup + c.command + " " + t.args + "\necho @@after\n");
+      EXPECT_EQ(r.err.find(first_line), std::string::npos) << r.err;
+      EXPECT_NE(r.out.find("@@after"), std::string::npos) << r.out;
+    }
+  }
+}
+
+TEST(KorlixErrors, LtlBoundsBelowZeroAreRefused) {
+  for (const char* option : {"-k", "-v"}) {
+    SCOPED_TRACE(option);
+    const e2e::RunResult r =
+        session(pipeline(heater(), " -d") + "korlix_check_ltl " + option + " -1 -n 0\necho @@after\n");
+    EXPECT_NE(r.err.find(std::string("Positive Number expected as argument of ") + option), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("usage: korlix_check_ltl "), std::string::npos) << r.err;
+    // Nothing was checked.
+    EXPECT_EQ(r.out.find("-- specification"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("@@after"), std::string::npos) << r.out;
+  }
+}
+
+/* -------------------------------------------------- the address space */
+
+TEST(KorlixErrors, ACegarCheckRunsUnderALimitOnTheAddressSpace) {
+  // Every environment of the pipeline has a decision-diagram manager whose
+  // node arena is reserved up front, and the interpreter has a large stack:
+  // sized from the machine's memory they used to fill a limit of a few GB
+  // before any check ran.
+  const std::string dir = e2e::make_temp_dir();
+  e2e::write_file(dir + "/check.cmd", pipeline(heater()) + "korlix_check_invar_bmc_cegarwa -k 5\nquit\n");
+  const e2e::RunResult r = e2e::run("/bin/sh", {"-c", "ulimit -v 1000000 && exec \"$0\" -quiet -source \"$1\"",
+                                                e2e::bin_dir() + "/korlix", dir + "/check.cmd"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(e2e::invariant_verdicts(r.out), (std::vector<std::string>{"true", "F1", "F3"})) << r.out << r.err;
+}
+
+TEST(KorlixErrors, UnderAnyLimitOnTheAddressSpaceTheProgramEndsCleanly) {
+  // Around the least space the check needs, some allocation fails: the
+  // solver's own (its environment could not be made, and the encoder went
+  // on without it), the decision diagrams', the heap's. Each ends the
+  // command or the program with a message, never with a signal.
+  const std::string dir = e2e::make_temp_dir();
+  e2e::write_file(dir + "/check.cmd", pipeline(heater()) + "korlix_check_invar_bmc_cegarwa -k 5\nquit\n");
+  for (int limit = 150000; limit <= 400000; limit += 10000) {
+    SCOPED_TRACE(limit);
+    const e2e::RunResult r =
+        e2e::run("/bin/sh", {"-c", "ulimit -v " + std::to_string(limit) + " && exec \"$0\" -quiet -source \"$1\"",
+                             e2e::bin_dir() + "/korlix", dir + "/check.cmd"});
+    EXPECT_TRUE(r.status == 0 || r.status == 1) << r.status << "\n" << r.err;
+    if (r.status == 0) {
+      EXPECT_EQ(e2e::invariant_verdicts(r.out), (std::vector<std::string>{"true", "F1", "F3"})) << r.out;
+    }
+  }
+}
+
+}  // namespace

@@ -155,6 +155,7 @@ TEST(ReaderFaults, SignedWordConstantsOutOfRange) {
       {8, "0sd8_128", true}, {1, "0sd1_1", true}, {64, "0sd64_9223372036854775808", true},
       {8, "-0sd8_128", false}, {8, "- 0sd8_128", false}, {8, "0sd8_127", false}, {8, "0sh8_80", false},
       {1, "-0sd1_1", false}, {64, "-0sd64_9223372036854775808", false}, {8, "-0sD8_128", false},
+      {8, "- -- a comment\n 0sd8_128", false}, {8, "- /-- a comment --/ 0sd8_128", false},
   };
   for (const WordCase &c : cases) {
     const std::string path = dir + "/w.smv";

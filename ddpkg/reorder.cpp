@@ -5,6 +5,7 @@
 #include "ddpkg/detail.h"
 
 #include <algorithm>
+#include <iterator>
 #include <chrono>
 #include <numeric>
 
@@ -405,13 +406,17 @@ Block* Manager::makeBlock(std::uint32_t firstIndex, std::uint32_t size) {
 int Manager::dissolveBlock(Block* b) {
   if (!b || !b->parent) return 1;
   Block* p = b->parent;
-  auto it = std::find(p->children.begin(), p->children.end(), b);
-  if (it == p->children.end()) return 1;
+  // Searched from the end: an encoder gives its blocks back newest first,
+  // and the newest block is the last of its parent and of the owned ones,
+  // so that dissolving one block per variable is not quadratic.
+  auto rit = std::find(p->children.rbegin(), p->children.rend(), b);
+  if (rit == p->children.rend()) return 1;
+  auto it = std::prev(rit.base());
   std::size_t at = std::size_t(it - p->children.begin());
   p->children.erase(it);
   for (Block* c : b->children) c->parent = p;
   p->children.insert(p->children.begin() + std::ptrdiff_t(at), b->children.begin(), b->children.end());
-  ownedBlocks_.erase(std::find(ownedBlocks_.begin(), ownedBlocks_.end(), b));
+  ownedBlocks_.erase(std::prev(std::find(ownedBlocks_.rbegin(), ownedBlocks_.rend(), b).base()));
   delete b;
   return 0;
 }

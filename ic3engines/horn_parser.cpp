@@ -41,6 +41,12 @@ void Smt2HornParser::set_logic(const std::string &name)
     if (logic_ == "HORN") horn_ = true;
 }
 
+void Smt2HornParser::declare_fun(const std::string &name, const Type *sort)
+{
+    if (manager_->get_signature()->find(name.c_str())) raise_error("symbol `" + name + "' already declared");
+    SmtLib2Parser::declare_fun(name, sort);
+}
+
 void Smt2HornParser::assert_term(const Term *t)
 {
     if (!horn_) {

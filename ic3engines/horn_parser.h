@@ -46,6 +46,9 @@ public:
     }
 
     void set_logic(const std::string &name) override;
+    // A name is declared once: a second declaration (a state variable, a
+    // relation) would silently stand for the first.
+    void declare_fun(const std::string &name, const Type *sort) override;
     void assert_term(const Term *t) override;
     const Term *make_bound_variable(const Type *sort) override;
     const Term *make_forall(const TermList &vars, const Term *body) override;

@@ -62,6 +62,9 @@ struct drev_ic3_handle {
     const drev::Term *init = nullptr;
     const drev::Term *trans = nullptr;
     std::vector<drev::ic3::TermProperty> properties;
+    // The index under which the model file read last gave each property
+    // (the properties are in the order of these indices).
+    std::vector<int32_t> property_labels;
     std::vector<const drev::Term *> params;
     std::vector<const drev::Term *> predicates;
     const drev::Term *kzeno_time_var = nullptr;

@@ -49,8 +49,10 @@ public:
     {
         Smt2HornParser::annotate_term(t, attributes);
         annotated.emplace_back(t, attributes);
+        lines.push_back(current_line());
     }
     std::vector<std::pair<const Term *, Attributes>> annotated;
+    std::vector<int> lines; // of each annotated term
 };
 
 struct ReaderRecord {
@@ -58,6 +60,7 @@ struct ReaderRecord {
     const Term *trans;
     std::vector<std::pair<const Term *, const Term *>> pairs;
     std::vector<TermProperty> props;
+    std::vector<int32_t> labels; // the index each property has in the script
     std::vector<const Term *> params, predicates;
     const Term *time_var = nullptr;
     std::vector<std::pair<const Term *, int32_t>> bounds;
@@ -93,13 +96,16 @@ void read_model_script(TermManager *dest, ReaderRecord &rec, std::istream &in, L
         rec.trans = ts.trans;
         rec.pairs = ts.state;
         rec.props.push_back(TermProperty{ts.property, 0});
+        rec.labels.push_back(0);
         rec.facts = ts.facts;
         return;
     }
     rec.init = dest->get_true_term();
     rec.trans = dest->get_true_term();
     std::vector<std::pair<int32_t, TermProperty>> indexed;
-    for (const auto &[t, attrs] : reader.annotated) {
+    std::vector<std::pair<int32_t, int>> index_lines;
+    for (size_t k = 0; k < reader.annotated.size(); ++k) {
+        const auto &[t, attrs] = reader.annotated[k];
         const Term *c = dest->copy_term_from(&priv, t);
         for (const auto &[key, value] : attrs) {
             if (key == ":init") {
@@ -110,6 +116,7 @@ void read_model_script(TermManager *dest, ReaderRecord &rec, std::istream &in, L
                 rec.trans = dest->make_and(rec.trans, c);
             } else if (key == ":invar-property" || key == ":live-property") {
                 indexed.push_back({parse_index(value), TermProperty{c, key == ":live-property" ? 1 : 0}});
+                index_lines.emplace_back(indexed.back().first, reader.lines[k]);
             } else if (key == ":predicate") {
                 require_true(key, value);
                 rec.predicates.push_back(c);
@@ -135,11 +142,22 @@ void read_model_script(TermManager *dest, ReaderRecord &rec, std::istream &in, L
         if (a.first->id != b.first->id) return a.first->id < b.first->id;
         return a.second->id < b.second->id;
     });
+    // An index names one property: the verdicts are reported under it.
+    std::stable_sort(index_lines.begin(), index_lines.end());
+    for (size_t k = 1; k < index_lines.size(); ++k) {
+        if (index_lines[k].first == index_lines[k - 1].first) {
+            throw Exception("property index " + std::to_string(index_lines[k].first) + " given twice (line: " +
+                            std::to_string(index_lines[k].second) + ")");
+        }
+    }
     std::stable_sort(indexed.begin(), indexed.end(), [](const auto &a, const auto &b) {
         if (a.first != b.first) return a.first < b.first;
         return a.second.formula->id < b.second.formula->id;
     });
-    for (const auto &p : indexed) rec.props.push_back(p.second);
+    for (const auto &p : indexed) {
+        rec.props.push_back(p.second);
+        rec.labels.push_back(p.first);
+    }
 }
 
 } // namespace
@@ -215,6 +233,7 @@ bool read_model(drev_ic3_handle *h, std::istream &in)
         h->state_map.clear();
         h->init = h->trans = nullptr;
         h->properties.clear();
+        h->property_labels.clear();
         h->params.clear();
         h->predicates.clear();
         h->kzeno_time_var = nullptr;
@@ -229,6 +248,7 @@ bool read_model(drev_ic3_handle *h, std::istream &in)
         h->init = rec.init;
         h->trans = rec.trans;
         for (const auto &p : rec.props) h->properties.push_back(p);
+        h->property_labels = rec.labels;
         h->params = rec.params;
         h->predicates = rec.predicates;
         h->kzeno_time_var = rec.time_var;

@@ -9,7 +9,9 @@ Families: procs (korlix compile of N one-event processes), untime (the same
 untimed and composed), bools (N Boolean variables encoded), insts (N module
 instances encoded), set (a set literal of N elements), defs (an SMT-LIB
 chain of N definitions, each the sum of the one before with itself),
-pushpop (N nested push levels). Each run is stopped after SECONDS (default
+pushpop (N nested push levels), bvadd (a chain of N bit-vector additions
+solved), distinct (distinct over N terms printed by smtlib-print), xnext (X
+nested N deep checked on BDDs). Each run is stopped after SECONDS (default
 60) and reported as a time-out."""
 import argparse
 import os
@@ -19,11 +21,14 @@ import tempfile
 FAMILIES = {
     "procs": ("korlix", [500, 1000, 2000, 4000]),
     "untime": ("korlix", [100, 200, 400, 1000]),
-    "bools": ("vamor", [5000, 10000, 20000]),
-    "insts": ("vamor", [5000, 10000, 20000]),
-    "set": ("vamor", [1000, 2000, 4000]),
+    "bools": ("vamor", [5000, 10000, 20000, 40000, 100000]),
+    "insts": ("vamor", [5000, 10000, 20000, 100000, 1000000]),
+    "set": ("vamor", [1000, 2000, 4000, 8000, 100000]),
     "defs": ("smtlib-solve", [10, 20, 31, 200]),
     "pushpop": ("smtlib-solve", [40000, 200000, 1000000]),
+    "bvadd": ("smtlib-solve", [5000, 20000, 100000]),
+    "distinct": ("smtlib-print", [250, 500, 1000, 2000]),
+    "xnext": ("vamor", [250, 500, 1000, 2000]),
 }
 
 
@@ -42,6 +47,18 @@ def model(family, n):
         lines = ["(set-logic QF_LIA)", "(declare-fun x () Int)", "(define-fun f0 () Int x)"]
         lines += [f"(define-fun f{i} () Int (+ f{i - 1} f{i - 1}))" for i in range(1, n + 1)]
         return "\n".join(lines + [f"(assert (> f{n} 0))", "(check-sat)", ""])
+    if family == "bvadd":
+        chain = "x"
+        for _ in range(n):
+            chain = f"(bvadd {chain} y)"
+        return ("(set-logic QF_BV)\n(declare-fun x () (_ BitVec 32))\n(declare-fun y () (_ BitVec 32))\n"
+                f"(assert (= {chain} #x00000001))\n(check-sat)\n")
+    if family == "distinct":
+        names = [f"x{i}" for i in range(n)]
+        return ("(set-logic QF_LIA)\n" + "".join(f"(declare-fun {x} () Int)\n" for x in names) +
+                f"(assert (distinct {' '.join(names)}))\n(check-sat)\n")
+    if family == "xnext":
+        return "MODULE main\nVAR p : boolean;\nASSIGN init(p) := FALSE; next(p) := !p;\nLTLSPEC " + "X " * n + "p\n"
     if family == "pushpop":
         return ("(set-logic QF_LIA)\n(declare-fun x () Int)\n" + "(push 1)\n" * n +
                 "(assert (> x 0))\n(check-sat)\n" + "(pop 1)\n" * n + "(check-sat)\n")
@@ -54,6 +71,8 @@ def script(family):
     if family == "untime":
         return ("korlix_read_model -i m.smv\nkorlix_compile_model\nkorlix_untime_network\n"
                 "korlix_async2sync_network\nquit\n")
+    if family == "xnext":
+        return "read_model -i m.smv\ngo\ncheck_ltlspec\nquit\n"
     return "read_model -i m.smv\nflatten_hierarchy\nencode_variables\nbuild_model\nquit\n"
 
 
@@ -69,7 +88,7 @@ def main():
             program, sizes = FAMILIES[family]
             binary = os.path.join(os.path.abspath(args.b), "bin", program)
             for n in sizes:
-                smt = program == "smtlib-solve"
+                smt = program.startswith("smtlib-")
                 path = os.path.join(work, "m.smt2" if smt else "m.smv")
                 with open(path, "w") as f:
                     f.write(model(family, n))

@@ -220,7 +220,7 @@ public:
         for (const Term *t : terms) {
             const Term *atom = t->get_symbol() == get_manager()->get_not_symbol() ? t->get_arg(0) : t;
             if (!drev::Environment::is_atom_head(get_manager(), atom)) {
-                error_response("assumptions can only be literals");
+                error_response("assumptions can only be literals (line: " + std::to_string(current_line()) + ")");
                 return;
             }
             a.push_back(handle(t));

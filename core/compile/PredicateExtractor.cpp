@@ -376,8 +376,27 @@ Result PredicateExtractor::process(node_ptr e, node_ptr ctx) {
       break;
     }
     case UNION: {
-      Result l = process(car(e), ctx), r = process(cdr(e), ctx);
-      res = own(Set_union(Set_copy(int_set(l)), int_set(r)));
+      // A set literal is a chain of unions as long as the literal: its
+      // members are taken left to right into one set, instead of a copy of
+      // the growing set at every link (quadratic in time and memory, and a
+      // recursion as deep as the literal).
+      std::vector<node_ptr> leaves, pending{e};
+      while (!pending.empty()) {
+        node_ptr u = pending.back();
+        pending.pop_back();
+        if (u != nullptr && node_get_type(u) == UNION) {
+          pending.push_back(cdr(u));
+          pending.push_back(car(u));
+        } else {
+          leaves.push_back(u);
+        }
+      }
+      Set_t members = nullptr;
+      for (size_t i = 0; i < leaves.size(); ++i) {
+        Set_t s = int_set(process(leaves[i], ctx));
+        members = i == 0 ? Set_copy(s) : Set_union(members, s);
+      }
+      res = own(members);
       break;
     }
     case NFUNCTION:

@@ -12,6 +12,7 @@
 #include "core/compile/flattening/ArrayValue.h"
 #include "core/compile/flattening/Flattener.h"
 #include "core/compile/symb_table/ResolveSymbol.h"
+#include "core/node/node_order.h"
 #include "core/compile/symb_table/SymbLayer.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/SymbType.h"
@@ -118,8 +119,7 @@ node_ptr process_assigns(VamorEnv* env, SymbTable_ptr st, node_ptr list, FlatHie
   std::vector<node_ptr> order;
   if (list != nullptr) {
     order.push_back(car(list));
-    std::vector<node_ptr> rest;
-    for (node_ptr l = cdr(list); l != nullptr; l = cdr(l)) rest.insert(rest.begin(), car(l));
+    const std::vector<node_ptr> rest = node_list_in_source_order(cdr(list));
     order.insert(order.end(), rest.begin(), rest.end());
   }
   node_ptr result = nullptr;

@@ -13,6 +13,7 @@
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/SymbType.h"
 #include "core/hrc/HrcNode.h"
+#include "core/node/node_order.h"
 #include "core/parser/parserInt.h"
 #include "core/parser/psl/pslNode.h"
 #include "core/utils/UStringMgr.h"
@@ -40,11 +41,7 @@ const char* atom_text(node_ptr atom) {
 }
 
 // The parser keeps every list newest first; this gives source order.
-std::vector<node_ptr> in_source_order(node_ptr list) {
-  std::vector<node_ptr> out;
-  for (node_ptr l = list; l != nullptr; l = cdr(l)) out.insert(out.begin(), car(l));
-  return out;
-}
+std::vector<node_ptr> in_source_order(node_ptr list) { return node_list_in_source_order(list); }
 
 /* The module being instantiated is on "module_stack" for the duration; it
    is taken off on every way out, so that a failed instantiation leaves no

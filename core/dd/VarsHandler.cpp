@@ -58,8 +58,7 @@ int compatibility(VarsGroup* g, int l, int h, int c, VarsGroup** found) {
 }
 
 void free_identifier(VarsHandler* self, GroupInfo* gi) {
-  auto it = std::find(self->live_ids.begin(), self->live_ids.end(), gi);
-  if (it != self->live_ids.end()) self->live_ids.erase(it);
+  self->live_ids.erase(gi);
   delete gi;
 }
 
@@ -80,10 +79,11 @@ void remove_unused_group(VarsHandler* self, std::vector<VarsGroup*>& list, std::
 /* The walk of VarsHandler_free_group over one list; answers the number of
    groups removed.  A group that holds the identifier loses it; a group left
    without users goes.  Groups around the range are looked into as well, so
-   that a logical sub-group held by the identifier is always found. */
-int free_walk(VarsHandler* self, std::vector<VarsGroup*>& list, GroupInfo* gi) {
+   that a logical sub-group held by the identifier is always found.  The
+   walk starts at `from`: the groups before it lie wholly below the range. */
+int free_walk(VarsHandler* self, std::vector<VarsGroup*>& list, GroupInfo* gi, std::size_t from = 0) {
   int removed = 0;
-  std::size_t i = 0;
+  std::size_t i = from;
   while (i < list.size()) {
     VarsGroup* g = list[i];
     if (g->lev_low > gi->lev_high) break;
@@ -153,7 +153,7 @@ void print_list(const std::vector<VarsGroup*>& list, FILE* file, int depth) {
 GroupInfo* new_identifier(VarsHandler* self, VarsGroup* g, int size) {
   GroupInfo* gi = new GroupInfo{self->id_counter++, g->lev_low, g->lev_low + size - 1};
   g->users.push_back(gi);
-  self->live_ids.push_back(gi);
+  self->live_ids.insert(gi);
   return gi;
 }
 
@@ -175,7 +175,11 @@ DdManager* VarsHandler_get_dd_manager(const VarsHandler* self) { return self->dd
 
 bool VarsHandler_range_is_groupable(VarsHandler* self, int lev_low, int size, int chunk) {
   const int high = lev_low + size - 1;
-  for (VarsGroup* g : self->groups) {
+  // Only the top-level groups that meet the range can refuse it (the others
+  // are disjoint from it), and they are consecutive in the sorted list.
+  for (auto it = first_reaching(self->groups, lev_low); it != self->groups.end(); ++it) {
+    VarsGroup* g = *it;
+    if (g->lev_low > high) break;
     VarsGroup* found = nullptr;
     const int status = compatibility(g, lev_low, high, chunk, &found);
     if (status == 3 || status == 4) return false;
@@ -279,7 +283,12 @@ bool VarsHandler_free_group(VarsHandler* self, GroupInfo_ptr ginfo) {
                     static_cast<unsigned long>(ginfo->id), ginfo->lev_low,
                     ginfo->lev_high - ginfo->lev_low + 1);
   int removed = 0;
-  if (ginfo->lev_low >= 0 && ginfo->lev_high >= 0) removed = free_walk(self, self->groups, ginfo);
+  if (ginfo->lev_low >= 0 && ginfo->lev_high >= 0) {
+    // the top-level groups are disjoint and sorted: those below the range
+    // are skipped by a search, not one by one
+    const auto from = first_reaching(self->groups, ginfo->lev_low) - self->groups.begin();
+    removed = free_walk(self, self->groups, ginfo, static_cast<std::size_t>(from));
+  }
   free_identifier(self, ginfo);
   return removed > 0;
 }
@@ -291,11 +300,11 @@ void VarsHandler_dissolve_group(VarsHandler* self, GroupInfo_ptr ginfo) {
   VarsHandler_refresh_levels(self);
   if (ginfo->lev_low >= 0 && ginfo->lev_high >= 0) {
     bool done = false;
-    for (std::size_t i = 0; i < self->groups.size(); ++i) {
-      VarsGroup* g = self->groups[i];
+    for (auto it = first_reaching(self->groups, ginfo->lev_low); it != self->groups.end(); ++it) {
+      VarsGroup* g = *it;
       if (g->lev_low > ginfo->lev_high) break;
       if (g->lev_low >= ginfo->lev_low && g->lev_high <= ginfo->lev_high && holds(g, ginfo)) {
-        self->groups.erase(self->groups.begin() + static_cast<std::ptrdiff_t>(i));
+        self->groups.erase(it);
         destroy_group(self, g);
         done = true;
         break;

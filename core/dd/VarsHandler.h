@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <unordered_set>
 #include <vector>
 
 #include "core/dd/dd.h"
@@ -44,7 +45,9 @@ class VarsHandler {
   DdManager* dd = nullptr;  /* not owned */
   std::vector<VarsGroup*> groups;  /* top level, increasing low level */
   std::uint64_t id_counter = 0;
-  std::vector<GroupInfo*> live_ids;  /* identifiers not yet given back */
+  /* identifiers not yet given back (looked up at each return: a set, since
+     an encoder gives back one identifier per variable) */
+  std::unordered_set<GroupInfo*> live_ids;
   /* The order stamp of the manager when the groups' levels were last
      brought up to date (valid when `levels_known`). */
   std::uint64_t levels_stamp = 0;

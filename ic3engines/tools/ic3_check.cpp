@@ -33,6 +33,7 @@
 #include <unistd.h>
 
 #include "ic3engines/drev_ic3.h"
+#include "ic3engines/ic3_handle.h"
 #include "smt/api/c_api_internal.h"
 #include "smt/parsers/term_printer.h"
 
@@ -50,6 +51,17 @@ std::string text(drev::TermManager *tm, drev_term t)
     std::ostringstream out;
     p.print_term(out, static_cast<const drev::Term *>(t.impl));
     return out.str();
+}
+
+// The number of the file's last line (1 for an empty file), where a reader
+// that found nothing to do stopped.
+int last_line(const char *file)
+{
+    std::ifstream f(file);
+    int lines = 0;
+    char last = '\n';
+    for (char c; f.get(c); last = c) lines += c == '\n';
+    return std::max(1, lines + (last != '\n'));
 }
 
 struct Settings {
@@ -99,13 +111,18 @@ int run(const Settings &settings, int mode)
     drev::TermManager *tm = env.impl ? drev::capi::tmgr(env) : nullptr;
     bool violated = false, undecided = false;
     int n = status == 0 ? drev_ic3_num_properties(h) : 0;
+    if (status == 0 && n == 0) {
+        error(std::string(file) + ": no property to check (line: " + std::to_string(last_line(file)) + ")");
+    }
     for (int i = 0; i < n && status == 0; ++i) {
         int r = drev_ic3_prove(h, i);
+        // Verdicts go under the indices the file gives its properties.
+        const std::string label = std::to_string(size_t(i) < h->property_labels.size() ? h->property_labels[i] : i);
         if (r == 0 || r == 1) {
             if (horn) {
                 std::cout << (r == 0 ? "sat" : "unsat") << "\n";
             } else {
-                std::cout << i << (r == 0 ? " safe" : " unsafe") << "\n";
+                std::cout << label << (r == 0 ? " safe" : " unsafe") << "\n";
             }
             violated |= r == 1;
             if (witness) {
@@ -126,7 +143,7 @@ int run(const Settings &settings, int mode)
                 std::free(w);
             }
         } else if (r == -4) {
-            std::cout << (horn ? "unknown" : std::to_string(i) + " unknown") << "\n";
+            std::cout << (horn ? "unknown" : label + " unknown") << "\n";
             undecided = true;
         } else if (horn) {
             // An engine that gives up (a refinement without new predicates)

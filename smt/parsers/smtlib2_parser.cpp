@@ -190,8 +190,20 @@ void SmtLib2Parser::define_sort(const std::string &name, const SortList &params,
 
 void SmtLib2Parser::declare_fun(const std::string &name, const Type *sort) { manager_->make_symbol(name, sort); }
 
-void SmtLib2Parser::define_const(const std::string &name, const Type *, const Term *body)
+// A definition names its body: a body of another sort than the one written
+// would give the name the body's sort, and the error would surface (if at
+// all) at some use far from the definition. An integer body under the sort
+// Real is taken, as numerals are in real terms.
+void SmtLib2Parser::check_definition_sort(const std::string &name, const Type *sort, const Term *body)
 {
+    const Type *given = body->get_type();
+    if (!sort || given == sort || (sort == manager_->get_real_type() && given == manager_->get_int_type())) return;
+    raise_error("the body of `" + name + "' is of sort " + given->to_string() + ", not " + sort->to_string());
+}
+
+void SmtLib2Parser::define_const(const std::string &name, const Type *sort, const Term *body)
+{
+    check_definition_sort(name, sort, body);
     term_parser_->define_constant(name, body);
 }
 
@@ -201,6 +213,7 @@ void SmtLib2Parser::define_fun(const std::string &name, const TermList &params, 
         define_const(name, sort, body);
         return;
     }
+    check_definition_sort(name, sort, body);
     term_parser_->define_function(name, params, body);
 }
 

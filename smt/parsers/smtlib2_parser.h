@@ -115,6 +115,8 @@ protected:
     using SortMap = HashMap<const Type *, const Type *, PointerHash, PointerEqual>;
     const Type *substitute_types(const Type *sort, const SortMap &map);
     const Type *placeholder_sort(size_t i, bool create);
+    // Refuses a definition whose body is not of the sort it declares.
+    void check_definition_sort(const std::string &name, const Type *sort, const Term *body);
     // A product of two terms neither of which is a numeral.
     bool is_nonlinear_product(const Term *t) const;
 

@@ -71,6 +71,16 @@ uint64_t bv_width_or_throw(TermManager *m, const Term *t)
     return w;
 }
 
+// A result wider than a sort can be written ((_ BitVec n) takes a 32-bit
+// index) is refused here: a solver would otherwise set out to blast it bit
+// by bit.
+void check_result_width(const char *op, uint64_t width)
+{
+    if (width > static_cast<uint64_t>(INT32_MAX)) {
+        fail(std::string("ERROR: ") + op + ": result of width " + std::to_string(width) + " is too wide");
+    }
+}
+
 // The format (e, m) of the indices eb sb of a floating-point operator, m
 // without the hidden bit.
 std::pair<uint64_t, uint64_t> fp_format(const char *name, const Indices &idx)
@@ -534,7 +544,10 @@ void SmtLibTermParser::register_handlers(bool smtlib1)
     });
 
     // Bit-vectors.
-    binary(as<BVConcatHandler>, "concat", &TermManager::make_bv_concat);
+    same(as<BVConcatHandler>, "concat", 2, true, [](TermManager *m, const Type *, const TermList &a) {
+        check_result_width("concat", bv_width_or_throw(m, a[0]) + bv_width_or_throw(m, a[1]));
+        return m->make_bv_concat(a[0], a[1]);
+    });
     unary(as<BVNotHandler>, "bvnot", &TermManager::make_bv_not);
     chained(as<BVAndHandler>, "bvand", 1, &TermManager::make_bv_and);
     chained(as<BVOrHandler>, "bvor", 1, &TermManager::make_bv_or);
@@ -624,8 +637,14 @@ void SmtLibTermParser::register_handlers(bool smtlib1)
         }
         return r;
     });
-    one_index(as<BVZeroExtendHandler>, "zero_extend", [](TermManager *m, uint64_t n, const Term *t) { return m->make_bv_zero_extend(n, t); });
-    one_index(as<BVSignExtendHandler>, "sign_extend", [](TermManager *m, uint64_t n, const Term *t) { return m->make_bv_sign_extend(n, t); });
+    one_index(as<BVZeroExtendHandler>, "zero_extend", [](TermManager *m, uint64_t n, const Term *t) {
+        check_result_width("zero_extend", n + bv_width_or_throw(m, t));
+        return m->make_bv_zero_extend(n, t);
+    });
+    one_index(as<BVSignExtendHandler>, "sign_extend", [](TermManager *m, uint64_t n, const Term *t) {
+        check_result_width("sign_extend", n + bv_width_or_throw(m, t));
+        return m->make_bv_sign_extend(n, t);
+    });
     one_index(as<BVRotateLeftHandler>, "rotate_left", [](TermManager *m, uint64_t n, const Term *t) { return m->make_bv_rotate_left(n, t); });
     one_index(as<BVRotateRightHandler>, "rotate_right", [](TermManager *m, uint64_t n, const Term *t) { return m->make_bv_rotate_right(n, t); });
 

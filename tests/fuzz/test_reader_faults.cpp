@@ -142,6 +142,45 @@ TEST(ReaderFaults, ModelReaderFinishesAndReports) {
   EXPECT_LT(seconds, 60.0);
 }
 
+// A decimal signed word constant is a magnitude: 2^(width-1) is the most
+// negative value only under a minus sign; alone it would read as that
+// negative number. The batch run ends with status 1 and the file's line.
+TEST(ReaderFaults, SignedWordConstantsOutOfRange) {
+  const std::string dir = e2e::make_temp_dir();
+  struct WordCase {
+    int width;
+    const char *constant;
+    bool refused;
+  } cases[] = {
+      {8, "0sd8_128", true}, {1, "0sd1_1", true}, {64, "0sd64_9223372036854775808", true},
+      {8, "-0sd8_128", false}, {8, "- 0sd8_128", false}, {8, "0sd8_127", false}, {8, "0sh8_80", false},
+      {1, "-0sd1_1", false}, {64, "-0sd64_9223372036854775808", false}, {8, "-0sD8_128", false},
+      {8, "- -- a comment\n 0sd8_128", false}, {8, "- /-- a comment --/ 0sd8_128", false},
+  };
+  for (const WordCase &c : cases) {
+    const std::string path = dir + "/w.smv";
+    e2e::write_file(path, "MODULE main\nVAR w : signed word[" + std::to_string(c.width) + "];\n-- the constant\nINVAR w != " +
+                              c.constant + "\n");
+    e2e::RunResult r = e2e::run("vamor", {"-quiet", path});
+    const std::string message = std::string("file ") + path + ": line 4: value of a decimal Signed Word constant " +
+                                (c.constant[0] == '-' ? c.constant + 1 : c.constant) + " is outside of its width";
+    EXPECT_EQ(r.status, c.refused ? 1 : 0) << c.constant << "\n" << r.err;
+    EXPECT_EQ(contains(r.err, message), c.refused) << c.constant << "\n" << r.err;
+  }
+}
+
+// PSL nested past the parser's stack is an error of the model file: the
+// message names the file.
+TEST(ReaderFaults, DeepPslNamesTheFile) {
+  const std::string dir = e2e::make_temp_dir();
+  const std::string path = dir + "/deep.smv";
+  e2e::write_file(path, "MODULE main\nVAR x : boolean;\nPSLSPEC " + std::string(20000, '(') + "x" +
+                            std::string(20000, ')') + ";\n");
+  e2e::RunResult r = e2e::run("vamor", {"-quiet", path});
+  EXPECT_NE(r.status, 0) << r.err;
+  EXPECT_TRUE(contains(r.err, "file " + path + ": PSL parse error line 3: memory exhausted")) << r.err;
+}
+
 TEST(ReaderFaults, ShellScriptPathsAndAliases) {
   const std::string dir = e2e::make_temp_dir();
   // A script whose name holds a blank is one argument.

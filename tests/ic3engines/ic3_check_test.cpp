@@ -73,6 +73,61 @@ TEST(Ic3Check, ErrorsExitWith3)
     }
 }
 
+// The verdicts are given under the file's own indices, which need not be
+// contiguous nor start at 0.
+TEST(Ic3Check, VerdictsCarryTheIndicesOfTheFile)
+{
+    std::string text = model;
+    text.replace(text.find(":invar-property 0"), 17, ":invar-property 7");
+    text.replace(text.find(":invar-property 1"), 17, ":invar-property 3");
+    std::string path = write("idx.vmt", text), out;
+    EXPECT_EQ(check({path}, out), 1);
+    EXPECT_EQ(out, "3 unsafe\n7 safe\n");
+    EXPECT_EQ(check({"-m", "4", "-o", "bmc.max_k=3", path}, out), 2);
+    EXPECT_EQ(out, "3 unknown\n7 unknown\n");
+}
+
+// Models the reader used to take: each is refused with the file, the line
+// and exit status 3, and nothing on the standard output. Horn problems are
+// also refused by the portfolio that runs without -m.
+TEST(Ic3Check, BadModelsAreRefusedWithFileAndLine)
+{
+    const std::string horn = "(set-logic HORN)\n(declare-fun inv (Int) Bool)\n(declare-fun inv (Int) Bool)\n"
+                             "(assert (forall ((x Int)) (=> (= x 0) (inv x))))\n"
+                             "(assert (forall ((x Int)) (=> (and (inv x) (< x 0)) false)))\n(check-sat)\n";
+    std::string sorted = model;
+    sorted.replace(sorted.find("(define-fun i () Bool"), 21, "(define-fun i () Int");
+    std::string twice = model;
+    twice.replace(twice.find(":invar-property 1"), 17, ":invar-property 0");
+    struct {
+        const char *name;
+        std::string text;
+        std::vector<std::string> options;
+        const char *message;
+    } cases[] = {
+        {"twice.vmt", twice, {}, "property index 0 given twice (line: 6)"},
+        {"redeclared.vmt", "(declare-fun b () Bool)\n" + std::string(model), {}, "symbol `b' already declared (line: 2)"},
+        {"sort.vmt", sorted, {}, "the body of `i' is of sort Bool, not Int (line: 3)"},
+        {"horn.smt2", horn, {"-m", "0"}, "symbol `inv' already declared (line: 3)"},
+        {"horn.smt2", horn, {}, "symbol `inv' already declared (line: 3)"},
+        {"empty.vmt", "", {}, "no property to check (line: 1)"},
+        {"decls.vmt", "(declare-fun a () Bool)\n(declare-fun b () Bool)\n", {}, "no property to check (line: 2)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = write(c.name, c.text);
+        std::string out, all;
+        std::vector<std::string> args = c.options;
+        args.push_back(path);
+        EXPECT_EQ(check(args, out), 3);
+        EXPECT_EQ(out, "");
+        std::string command = test_util::bin_dir() + "/ic3-check";
+        for (const std::string &a : args) command += " " + a;
+        EXPECT_EQ(dpll_test::run_program({"sh", "-c", command + " 2>&1"}, &all), 3);
+        EXPECT_NE(all.find("ic3-check: " + path + ": " + c.message), std::string::npos) << all;
+    }
+}
+
 TEST(Ic3Check, ProgressLinesFollowTheVerbosity)
 {
     for (int level : {0, 1, 2}) {

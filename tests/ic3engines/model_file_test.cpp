@@ -85,6 +85,14 @@ TEST(Ic3ModelFile, ReaderAnnotationsAndTheirErrors)
          header + "(define-fun a () Bool (! x :kzeno-time-var true))(define-fun b () Bool (! y :kzeno-time-var true))",
          "model can contain at most one time var"},
         {"syntax error", header + "(define-fun a () Bool (! x :init true)", ""},
+        // an index names one property, a symbol one declaration, a definition its sort
+        {"index given twice",
+         header + "(define-fun a () Bool (! x :invar-property 4))\n(define-fun b () Bool (! y :live-property 4))",
+         "property index 4 given twice (line: 3)"},
+        {"redeclared state variable", header + "(declare-fun y () Bool)\n(define-fun a () Bool (! y :next z))",
+         "symbol `y' already declared (line: 2)"},
+        {"definition of another sort", header + "(define-fun a () Int (! x :invar-property 0))",
+         "the body of `a' is of sort Bool, not Int (line: 2)"},
         {"unknown keyword ignored", header + "(define-fun a () Bool (! x :colour blue))", nullptr},
     };
     for (const auto &c : cases) {

@@ -11,6 +11,7 @@
 #include "addons/korlix/utils/korlixExprUtils.h"
 #include "addons/korlix/utils/korlixModelUtils.h"
 #include "addons/korlix/utils/korlixSymbTableView.h"
+#include "core/node/node_order.h"
 #include "addons/korlix/utils/korlixTreeUtils.h"
 #include "core/compile/compile.h"
 #include "core/compile/compileFlatten.h"
@@ -39,11 +40,7 @@ const char* atom_text(node_ptr n) {
 }
 
 /* The elements of a list the parser built newest first, in text order. */
-std::vector<node_ptr> in_text_order(node_ptr list) {
-  std::vector<node_ptr> v;
-  for (node_ptr l = list; l != nullptr; l = cdr(l)) v.insert(v.begin(), car(l));
-  return v;
-}
+std::vector<node_ptr> in_text_order(node_ptr list) { return node_list_in_source_order(list); }
 
 struct Builder {
   KorlixCompiler* self;

@@ -155,8 +155,9 @@ void bdd_enc_release_layer_blocks(BddEnc_ptr self, SymbLayer_ptr layer) {
   auto it = self->blocksByLayer.find(layer);
   if (it == self->blocksByLayer.end()) return;
   log_above(self, 5, "BddEnc: removing dd groups associated with layer '%s'\n", SymbLayer_get_name(layer));
-  for (BddEnc::Block& b : it->second)
-    for (GroupInfo_ptr g : b.groups) VarsHandler_free_group(self->varsHandler, g);
+  // newest first, as in bdd_enc_unblock_for_order
+  for (auto b = it->second.rbegin(); b != it->second.rend(); ++b)
+    for (auto g = b->groups.rbegin(); g != b->groups.rend(); ++g) VarsHandler_free_group(self->varsHandler, *g);
   self->blocksByLayer.erase(it);
 }
 
@@ -166,10 +167,11 @@ void bdd_enc_release_layer_blocks(BddEnc_ptr self, SymbLayer_ptr layer) {
    levels, whole chunks only. */
 void bdd_enc_unblock_for_order(BddEnc_ptr self) {
   for (auto& [layer, blocks] : self->blocksByLayer)
-    for (BddEnc::Block& b : blocks) {
-      /* dissolving gives the identifier back too */
-      for (GroupInfo_ptr g : b.groups) VarsHandler_dissolve_group(self->varsHandler, g);
-      b.groups.clear();
+    for (auto b = blocks.rbegin(); b != blocks.rend(); ++b) {
+      /* dissolving gives the identifier back too; newest first, so that the
+         groups and blocks leave the ends of their lists */
+      for (auto g = b->groups.rbegin(); g != b->groups.rend(); ++g) VarsHandler_dissolve_group(self->varsHandler, *g);
+      b->groups.clear();
     }
 }
 

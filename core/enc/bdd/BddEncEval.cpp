@@ -226,6 +226,7 @@ AddArray_ptr assignment(BddEnc* self, node_ptr e, node_ptr ctx) {
     Utils_reached_invalid_code(kSource, __LINE__, "bdd_enc_eval_recur");
   }
   add_handle res = add_true(self->dd);
+  SetinIndexScope index;
   for (int n = AddArray_get_size(l) - 1; n >= 0; --n) {
     add_handle s = add_apply(self->dd, node_setin, AddArray_get_n(l, n), AddArray_get_n(r, n));
     add_and_accumulate(self->dd, &res, s);
@@ -326,7 +327,10 @@ AddArray_ptr eval_recur(BddEnc* self, node_ptr e, node_ptr ctx) {
       return leafwise(self, ops[t - LT], e, ctx);
     }
     case UNION: return leafwise(self, node_union, e, ctx);
-    case SETIN: return leafwise(self, node_setin, e, ctx);
+    case SETIN: {
+      SetinIndexScope index;
+      return leafwise(self, node_setin, e, ctx);
+    }
     case MOD: case DIVIDE: {
       const bool mod = node_get_type(e) == MOD;
       bool s = false;

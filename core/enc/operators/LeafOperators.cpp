@@ -3,6 +3,8 @@
 // the leaves of ADDs.
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/dd/dd.h"
@@ -124,8 +126,50 @@ node_ptr node_not_equal(node_ptr a, node_ptr b, VamorEnv* env) {
   return boolean(env, a != b);
 }
 
+namespace {
+
+using SetinIndex = std::unordered_map<node_ptr, std::unordered_set<node_ptr>>;
+thread_local SetinIndex* setin_index = nullptr;
+
+/* Sets below this size are walked: an index would cost more than it saves. */
+constexpr std::size_t kIndexedSetSize = 32;
+
+/* The index of set b, made at its first use in the scope; null outside a
+   scope and for a set too small to index.  The sets are leaves of the
+   operands of the applies made in the scope, alive until it ends, so that
+   no other set takes the address of one indexed. */
+const std::unordered_set<node_ptr>* indexed(node_ptr b) {
+  if (setin_index == nullptr || b == nullptr || node_get_type(b) != CONS) return nullptr;
+  auto it = setin_index->find(b);
+  if (it == setin_index->end()) {
+    std::size_t n = 0;
+    for (node_ptr l = b; l != nullptr && n < kIndexedSetSize; l = cdr(l)) ++n;
+    std::unordered_set<node_ptr> values;
+    if (n >= kIndexedSetSize)
+      for (node_ptr l = b; l != nullptr; l = cdr(l)) values.insert(car(l));
+    it = setin_index->emplace(b, std::move(values)).first;
+  }
+  return it->second.empty() ? nullptr : &it->second;
+}
+
+}  // namespace
+
+SetinIndexScope::SetinIndexScope() : saved_(setin_index), own_(new SetinIndex()) {
+  setin_index = static_cast<SetinIndex*>(own_);
+}
+
+SetinIndexScope::~SetinIndexScope() {
+  setin_index = static_cast<SetinIndex*>(saved_);
+  delete static_cast<SetinIndex*>(own_);
+}
+
 node_ptr node_setin(node_ptr a, node_ptr b, VamorEnv* env) {
   if (node_ptr f = failure_of(a, b)) return f;
+  if (const std::unordered_set<node_ptr>* index = indexed(b)) {
+    for (node_ptr x : values_of(a))
+      if (index->count(x) == 0) return boolean(env, false);
+    return boolean(env, true);
+  }
   std::vector<node_ptr> in = values_of(b);
   for (node_ptr x : values_of(a)) {
     bool found = false;

@@ -98,6 +98,22 @@ node_ptr node_word_bit_select(node_ptr word, node_ptr range, VamorEnv* env);
 node_ptr node_equal(node_ptr a, node_ptr b, VamorEnv* env);
 node_ptr node_not_equal(node_ptr a, node_ptr b, VamorEnv* env);
 node_ptr node_setin(node_ptr a, node_ptr b, VamorEnv* env);
+/* While one lives, node_setin looks values up in each large set through an
+   index made at the set's first use, instead of a walk of the whole set per
+   call: an ADD apply calls it once per leaf of the left operand, so that
+   x in {0, ..., n} over x : 0..n was quadratic. Open it around applies of
+   node_setin whose operands live until it ends. */
+class SetinIndexScope {
+ public:
+  SetinIndexScope();
+  ~SetinIndexScope();
+  SetinIndexScope(const SetinIndexScope&) = delete;
+  SetinIndexScope& operator=(const SetinIndexScope&) = delete;
+
+ private:
+  void* saved_;
+  void* own_;
+};
 node_ptr node_union(node_ptr a, node_ptr b, VamorEnv* env);
 node_ptr node_bit_range(node_ptr a, node_ptr b, VamorEnv* env);
 node_ptr node_plus(node_ptr a, node_ptr b, VamorEnv* env);

@@ -92,8 +92,24 @@ char* psl_keep_text(const char* text) {
   return psl_token_texts.back().get();
 }
 
+namespace {
+
+/* A property inside a model file is an error of that file: its name goes
+   first, as in the model parser's own messages. */
+void print_psl_error_file(StreamMgr* streams) {
+  if (!psl_parser_embedded) return;
+  OptsHandler* opts = static_cast<OptsHandler*>(VamorEnv_get_value(psl_parser_env, ENV_OPTS_HANDLER));
+  const char* file = opts != nullptr && OptsHandler_is_option_registered(opts, "input_file")
+                         ? OptsHandler_get_string_option_value(opts, "input_file")
+                         : nullptr;
+  StreamMgr_print_error(streams, "file %s: ", file != nullptr ? file : "stdin");
+}
+
+}  // namespace
+
 void psl_error(const char* fmt, ...) {
   StreamMgr* streams = static_cast<StreamMgr*>(VamorEnv_get_value(psl_parser_env, ENV_STREAM_MANAGER));
+  print_psl_error_file(streams);
   char text[1024];
   va_list ap;
   va_start(ap, fmt);
@@ -104,6 +120,7 @@ void psl_error(const char* fmt, ...) {
 
 int psl_yyerror(const char*) {
   StreamMgr* streams = static_cast<StreamMgr*>(VamorEnv_get_value(psl_parser_env, ENV_STREAM_MANAGER));
+  print_psl_error_file(streams);
   StreamMgr_print_error(streams, "PSL parse error line %d: \n", vamor_yylineno + psl_yylineno - 1);
   return 1;
 }

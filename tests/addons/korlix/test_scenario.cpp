@@ -105,12 +105,17 @@ TEST_F(KorlixScenarioTest, RefusalsNameFileLineAndToken) {
       {"ESMC NAME e { TRUE }\n", 1, "at token \"}\": syntax error"},
       {"MS NAME m { INVAR x @ 1 } IN p\n", -2, "illegal character : \"@\""},
       {"MS NAME m { INVAR (x = 1).y } IN p\n", 1, "incorrect DOT expression"},
+      // a scenario holds one ESMC: the second is the user's error, at its line
+      {"MS NAME m { INVAR TRUE } IN p\nMSC NAME c { m }\nESMC NAME e { TRUE; c; TRUE }\n"
+       "ESMC NAME f { TRUE; c; TRUE }\n",
+       1, "line 4: The scenario contains more than one EXTENDED MSC\n"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(load(c.text), c.result) << c.text;
     const std::string printed = err.take();
     EXPECT_TRUE(contains(printed, c.message)) << c.text << "\n" << printed;
     EXPECT_TRUE(contains(printed, "s.scn")) << printed;
+    EXPECT_FALSE(contains(printed, "Please report bugs")) << printed;
   }
   // accepted: next on several variables, identifiers with '-', optional ';'
   EXPECT_EQ(load("MS NAME m { INVAR x-1 = 2 & x - 1 = 2; {EVENT := a; EVENT_CONDITION := next(x) = next(y)};"

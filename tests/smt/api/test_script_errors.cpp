@@ -38,6 +38,19 @@ TEST(ScriptErrors, RefusedCommandsEndTheRunWithTheirLine)
          "unknown symbol: d (line: 5)"},
         {"(declare-fun x () Int)\n(declare-fun x () Int)\n(check-sat)\n", "symbol `x' already declared (line: 2)"},
         {"(declare-fun x () Int)\n(push 1)\n(declare-fun x () Int)\n", "symbol `x' already declared (line: 3)"},
+        // results wider than any sort: refused before a solver blasts them
+        {"(declare-fun a () (_ BitVec 2147483647))\n(declare-fun b () (_ BitVec 2147483647))\n"
+         "(assert (= (concat a b) (concat b a)))\n(check-sat)\n",
+         "concat: result of width 4294967294 is too wide (line: 3)"},
+        {"(declare-fun a () (_ BitVec 8))\n(assert (= ((_ zero_extend 2147483640) a) ((_ sign_extend 2147483640) a)))\n",
+         "zero_extend: result of width 2147483648 is too wide (line: 2)"},
+        {"(declare-fun a () (_ BitVec 8))\n(assert (= ((_ sign_extend 2147483640) a) ((_ sign_extend 2147483640) a)))\n",
+         "sign_extend: result of width 2147483648 is too wide (line: 2)"},
+        // a definition's body of another sort than the one written
+        {"(declare-fun x () Int)\n(define-fun i () Int (= x 0))\n(assert (= i 1))\n(check-sat)\n",
+         "the body of `i' is of sort Bool, not Int (line: 2)"},
+        {"(declare-fun x () Int)\n(define-fun f ((y Int)) Bool (+ y 1))\n(assert (f x))\n(check-sat)\n",
+         "the body of `f' is of sort Int, not Bool (line: 2)"},
     };
     for (const auto &[script, message] : cases) {
         const Outcome o = solve(script);
@@ -52,7 +65,7 @@ TEST(ScriptErrors, ErrorResponsesMakeTheExitStatusOne)
     const std::pair<const char *, const char *> cases[] = {
         {"(declare-fun p () Bool)\n(get-model)\n(assert p)\n(check-sat)\n", "(error \"no model available\")\nsat\n"},
         {"(declare-fun p () Bool)\n(declare-fun q () Bool)\n(check-sat-assumptions ((and p q)))\n(check-sat)\n",
-         "(error \"assumptions can only be literals\")\nsat\n"},
+         "(error \"assumptions can only be literals (line: 3)\")\nsat\n"},
         {"(declare-fun p () Bool)\n(assert p)\n(check-sat)\n(get-unsat-core)\n", "sat\n(error "},
     };
     for (const auto &[script, output] : cases) {
@@ -93,6 +106,10 @@ TEST(ScriptErrors, CorrectScriptsExitZero)
         {"(declare-fun p () Bool)\n(declare-fun q () Bool)\n(assert (or p q))\n"
          "(check-sat-assumptions ((not p) (not q)))\n(push 2)\n(pop 2)\n(check-sat)\n",
          "unsat\nsat\n"},
+        // an integer body under the sort Real, and widths at the limit
+        {"(declare-fun x () Real)\n(define-fun f () Real 1)\n(assert (= x f))\n(check-sat)\n", "sat\n"},
+        {"(declare-fun a () (_ BitVec 8))\n(define-fun w () (_ BitVec 2147483647) ((_ zero_extend 2147483639) a))\n",
+         ""},
         // the command's standard name
         {"(declare-fun p () Bool)\n(assert p)\n(check-sat-assuming ((not p)))\n(check-sat-assuming (p))\n",
          "unsat\nsat\n"},

@@ -181,7 +181,7 @@ TEST_F(Reader2Test, SortsAndDefinitions)
           "(define-sort A (X) (Array Int X))(declare-fun a () (A Real))"
           "(define-sort B () Int)(declare-fun b () B)"
           "(declare-fun f () (_ FloatingPoint 8 24))"
-          "(define-fun g ((x Int)) Bool (+ x 1))");
+          "(define-fun g ((x Int)) Int (+ x 1))");
     const Symbol *l = tm.get_signature()->find("l");
     const Type *L = tm.get_simple_type("L", true);
     ASSERT_NE(L, nullptr);

@@ -51,8 +51,11 @@ void report(int line, const std::string& tail) {
   if (batch_mode()) ErrorMgr_finish_error(errmgr);
 }
 
+bool esmc_seen = false;
+
 void start_parse(VamorEnv* env, int mode) {
   korlix_scenario_env = env;
+  esmc_seen = false;
   korlix_scenario_parsed_tree = nullptr;
   korlix_scenario_parse_mode = mode;
   korlix_scenario_yylineno = 1;
@@ -88,6 +91,16 @@ void korlix_scenario_yyerror(const char* msg) {
 }
 
 void korlix_scenario_yyerror_at(int line, const char* msg) { report(line, std::string(": ") + msg + "\n"); }
+
+bool korlix_scenario_check_definition(node_ptr definition) {
+  if (definition == nullptr || node_get_type(definition) != SCENARIO_ESMC) return true;
+  if (esmc_seen) {
+    report(node_get_lineno(definition), "The scenario contains more than one EXTENDED MSC\n");
+    return false;
+  }
+  esmc_seen = true;
+  return true;
+}
 
 bool korlix_scenario_check_next(node_ptr expr, bool allow_next) {
   // An explicit stack: long conjunctions are walked without deep recursion.

@@ -28,6 +28,10 @@ void korlix_scenario_sync_line();
    of next. A refused next is reported at its own line. */
 bool korlix_scenario_check_next(node_ptr expr, bool allow_next);
 
+/* A scenario holds one EXTENDED MSC: false (the second reported at its own
+   line) for a definition that would be the second of the parse. */
+bool korlix_scenario_check_definition(node_ptr definition);
+
 typedef struct yy_buffer_state* YY_BUFFER_STATE;
 extern FILE* korlix_scenario_yyin;
 extern char* korlix_scenario_yytext;

@@ -101,8 +101,8 @@ command_mode_check
   ;
 
 definitions
-  : definition { $$ = cons($1, nullptr); }
-  | definitions definition { $$ = cons($2, $1); }
+  : definition { if (!korlix_scenario_check_definition($1)) YYABORT; $$ = cons($1, nullptr); }
+  | definitions definition { if (!korlix_scenario_check_definition($2)) YYABORT; $$ = cons($2, $1); }
   ;
 opt_semicolon
   : %empty

@@ -272,8 +272,16 @@ SmtIC3Base::Block SmtIC3Base::block(int bad)
     queue_.emplace(obligations_[bad].level, obligations_[bad].depth, bad);
     int n = static_cast<int>(frames_.size()) - 1;
     // A blocked obligation tried again one level up finds deeper
-    // counterexamples early, but they may be longer than the shortest.
+    // counterexamples early, but they may be longer than the shortest. Only
+    // up to counterexamples of twice the frames: over an infinite state
+    // space the predecessors of a cube can go back without end (cubes over
+    // variables the property does not read, each blocked by a lemma of its
+    // own), and a frame that kept trying them again would never be done,
+    // whatever the counterexample one frame further on.
     bool again = !options_.get_bool("ic3core", "short_cex");
+    auto again_at = [&](int at, unsigned depth) {
+        return again && at < n && int64_t(at) + 1 + depth <= 2 * int64_t(n);
+    };
     while (!queue_.empty()) {
         auto [level, depth, idx] = *queue_.begin();
         if (level == 0) {
@@ -297,7 +305,7 @@ SmtIC3Base::Block SmtIC3Base::block(int bad)
         bool fresh = obligations_[idx].fresh == frames_version_ && obligations_[idx].level == level;
         if (!fresh && semantically_blocked(c, level)) {
             queue_.erase(queue_.begin());
-            if (again && level < n) queue_.emplace(level + 1, depth, idx);
+            if (again_at(level, depth)) queue_.emplace(level + 1, depth, idx);
             continue;
         }
         if (!blocked_at(c, level, options_.get_bool("ic3core", "use_relind"))) {
@@ -334,7 +342,7 @@ SmtIC3Base::Block SmtIC3Base::block(int bad)
             ++k;
         }
         add_lemma(c, k);
-        if (again && k < n) queue_.emplace(k + 1, depth, idx);
+        if (again_at(k, depth)) queue_.emplace(k + 1, depth, idx);
     }
     return Block::BLOCKED;
 }

@@ -198,6 +198,15 @@ bool boolean_model(const char *file)
     return boolean;
 }
 
+// The resident memory of a process in bytes (0 when it cannot be read).
+long resident_bytes(pid_t pid)
+{
+    std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
+    long pages = 0, resident = 0;
+    if (!(statm >> pages >> resident)) return 0;
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
 struct Child {
     pid_t pid = -1;
     int out = -1, err = -1;
@@ -316,6 +325,24 @@ int portfolio(const Settings &settings, const Engine &refuter, const std::vector
         if (waiting > 0) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(join_at - std::chrono::steady_clock::now());
             wait_ms = int(std::max<long long>(0, left.count()) + 1);
+        }
+        // Bounded model checking on a safe system unrolls for as long as the
+        // provers run, and on the sally systems its unrolling grew to
+        // gigabytes (2.3 GB after 30 s on om1 3_3 agreement, where each
+        // prover stays below 45 MB and z3 takes 70 MB). Its violations come
+        // early and small (the unsafe systems of the shared CHC set at
+        // depths found within a second, below 20 MB), so the refuter is
+        // stopped once it holds more than twice the memory of the largest
+        // prover and more than 64 MB.
+        if (kids[0].pid > 0 && !provers.empty()) {
+            long largest = 0;
+            for (size_t i = 1; i < kids.size(); ++i)
+                if (kids[i].pid > 0) largest = std::max(largest, resident_bytes(kids[i].pid));
+            if (resident_bytes(kids[0].pid) > std::max(2 * largest, 64L << 20)) {
+                kill(kids[0].pid, SIGKILL);
+            } else {
+                wait_ms = wait_ms < 0 ? 100 : std::min(wait_ms, 100);
+            }
         }
         if (poll(fds.data(), fds.size(), wait_ms) < 0) {
             if (errno == EINTR) continue;

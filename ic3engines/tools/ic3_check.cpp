@@ -5,12 +5,13 @@
 // "N safe", "N unsafe" or "N unknown"; with -w the invariant (one clause a
 // line) or the counterexample (one state a line) follows, with -s the
 // statistics. A Horn-clause script (logic HORN) is answered "sat" (safe),
-// "unsat" or "unknown" instead, as CHC solvers answer; without -m it is
+// "unsat" or "unknown" instead, as CHC solvers answer. Without -m a file is
 // checked by up to four engines at once, each in a child process, and the
-// first verdict counts: bounded model checking (mode 4) beside IC3 with
-// implicit abstraction (mode 1; after a second, also from a reset state)
-// and concrete IC3 (mode 0, after a second), followed by CTIGAR (mode 5)
-// when one of the provers ends without a verdict. Exit
+// first verdict on every property counts: bounded model checking (mode 4)
+// beside IC3 with implicit abstraction (mode 1; after a second, also from a
+// reset state) and concrete IC3 (mode 0, after a second), followed by
+// CTIGAR (mode 5) when one of the provers ends without a verdict; a purely
+// Boolean system by bounded model checking beside Boolean IC3. Exit
 // status: 0 every property holds, 1 one is violated, 2 one is undecided
 // (and none violated), 3 an error.
 #include <algorithm>
@@ -24,7 +25,9 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <sstream>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <poll.h>
@@ -174,11 +177,74 @@ int run(const Settings &settings, int mode)
     return violated ? 1 : undecided ? 2 : 0;
 }
 
+// Whether every term of the model read from the file is Boolean: every
+// mode but bounded model checking then runs the same Boolean IC3, and one
+// prover is enough. False also when the file cannot be read (the prover
+// reports why).
+bool boolean_model(const char *file)
+{
+    drev_config cfg = drev_create_config();
+    drev_env env = drev_create_env(cfg);
+    drev_destroy_config(cfg);
+    bool boolean = false;
+    if (drev_ic3_handle *h = drev_ic3_create(env)) {
+        FILE *in = std::fopen(file, "r");
+        if (in && drev_ic3_read_model_file(h, in) == 0) {
+            drev::TermManager *tm = drev::capi::tmgr(env);
+            std::vector<const drev::Term *> stack;
+            auto push = [&](drev_term t) {
+                if (t.impl) stack.push_back(static_cast<const drev::Term *>(t.impl));
+            };
+            push(drev_ic3_get_init(h));
+            push(drev_ic3_get_trans(h));
+            for (int i = 0, n = drev_ic3_num_properties(h); i < n; ++i) push(drev_ic3_get_property(h, i));
+            boolean = true;
+            std::unordered_set<const drev::Term *> seen;
+            while (boolean && !stack.empty()) {
+                const drev::Term *t = stack.back();
+                stack.pop_back();
+                if (!seen.insert(t).second) continue;
+                boolean = t->get_type() == tm->get_bool_type();
+                for (uint64_t i = 0; i < t->get_arity(); ++i) stack.push_back(t->get_arg(i));
+            }
+        }
+        if (in) std::fclose(in);
+        drev_ic3_destroy(h);
+    }
+    if (env.impl) drev_destroy_env(env);
+    return boolean;
+}
+
+// The resident memory of a process in bytes (0 when it cannot be read).
+long resident_bytes(pid_t pid)
+{
+    std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
+    long pages = 0, resident = 0;
+    if (!(statm >> pages >> resident)) return 0;
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
 struct Child {
     pid_t pid = -1;
     int out = -1, err = -1;
     std::string text, errors;
     int status = -1;
+    // A verdict on every property: all hold (status 0), or one is violated
+    // and none was left undecided. A run that found one property violated
+    // and left another unknown (bounded model checking on a file whose other
+    // properties hold) decided less than a prover may.
+    bool decided() const
+    {
+        if (status == 0) return true;
+        if (status != 1) return false;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            size_t digits = line.find_first_not_of("0123456789");
+            if (digits > 0 && digits != std::string::npos && line.compare(digits, std::string::npos, " unknown") == 0)
+                return false;
+        }
+        return true;
+    }
 };
 
 // An engine of the portfolio: a mode and options of its own, which the
@@ -236,7 +302,7 @@ bool spawn(const Settings &given, const Engine &engine, std::vector<Child> &kids
 
 // A refuting mode runs beside a list of proving modes, `width` of them at a
 // time, each in a child process; the first child that ends with a verdict
-// (status 0 or 1) wins and the others are stopped. The provers complement
+// on every property (see Child::decided) wins and the others are stopped. The provers complement
 // each other (which one is fast differs from problem to problem). Only the
 // first prover starts with the refuter; the others of the first `width`
 // join when no verdict has come within `stagger` milliseconds, so that the
@@ -259,7 +325,7 @@ int portfolio(const Settings &settings, const Engine &refuter, const std::vector
     // The provers still to join the first wave, and when.
     size_t waiting = std::min(width, provers.size()) - next;
     auto join_at = std::chrono::steady_clock::now() + std::chrono::milliseconds(stagger);
-    int winner = -1;
+    int winner = -1, partial = -1;
     while (winner < 0) {
         if (waiting > 0 && std::chrono::steady_clock::now() >= join_at) {
             for (; waiting > 0; --waiting, ++next, ++running)
@@ -276,6 +342,24 @@ int portfolio(const Settings &settings, const Engine &refuter, const std::vector
         if (waiting > 0) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(join_at - std::chrono::steady_clock::now());
             wait_ms = int(std::max<long long>(0, left.count()) + 1);
+        }
+        // Bounded model checking on a safe system unrolls for as long as the
+        // provers run, and on the sally systems its unrolling grew to
+        // gigabytes (2.3 GB after 30 s on om1 3_3 agreement, where each
+        // prover stays below 45 MB and z3 takes 70 MB). Its violations come
+        // early and small (the unsafe systems of the shared CHC set at
+        // depths found within a second, below 20 MB), so the refuter is
+        // stopped once it holds more than twice the memory of the largest
+        // prover and more than 64 MB.
+        if (kids[0].pid > 0 && !provers.empty()) {
+            long largest = 0;
+            for (size_t i = 1; i < kids.size(); ++i)
+                if (kids[i].pid > 0) largest = std::max(largest, resident_bytes(kids[i].pid));
+            if (resident_bytes(kids[0].pid) > std::max(2 * largest, 64L << 20)) {
+                kill(kids[0].pid, SIGKILL);
+            } else {
+                wait_ms = wait_ms < 0 ? 100 : std::min(wait_ms, 100);
+            }
         }
         if (poll(fds.data(), fds.size(), wait_ms) < 0) {
             if (errno == EINTR) continue;
@@ -298,7 +382,10 @@ int portfolio(const Settings &settings, const Engine &refuter, const std::vector
             waitpid(c.pid, &st, 0);
             c.pid = -1;
             c.status = WIFEXITED(st) ? WEXITSTATUS(st) : 3;
-            if (c.status == 0 || c.status == 1) {
+            // Of the runs without a full verdict, one that found a violation
+            // says the most (the exit status is then 1 whatever the rest).
+            if (!c.decided() && c.status == 1 && (partial < 0 || kids[partial].status != 1)) partial = int(idx);
+            if (c.decided()) {
                 winner = int(idx);
             } else if (idx > 0) {
                 // A prover (the refuter is the first child).
@@ -310,7 +397,7 @@ int portfolio(const Settings &settings, const Engine &refuter, const std::vector
                     if (!spawn(settings, provers[next++], kids)) winner = int(idx);
                     ++running;
                 } else if (running == 0) {
-                    winner = int(idx);
+                    winner = partial >= 0 ? partial : int(idx);
                 }
             }
         }
@@ -413,7 +500,13 @@ int main(int argc, char **argv)
     // in a quarter); small problems take a little longer. The other
     // provers keep the engines' setting: on the same systems they lose as
     // much as they gain (fault_free_convergence runs out of time).
-    if (horn && !mode_given) {
+    // A transition system (VMT) gets the same portfolio: concrete IC3 alone
+    // can take minutes on small systems over the reals that implicit
+    // abstraction decides at once, and the other way round. On a Boolean
+    // system every prover is the same Boolean IC3, which runs alone beside
+    // bounded model checking.
+    if (!mode_given) {
+        if (!horn && boolean_model(file)) return portfolio(settings, {4, {}}, {{0, {}}}, 1, 0);
         const std::pair<std::string, std::string> split{"drevlin.theory.la.split_rat_eq", "true"};
         const std::vector<Engine> provers{
             {1, {}}, {1, {split, {"tarmel.add_initial_reset", "true"}}}, {0, {}}, {5, {}}};

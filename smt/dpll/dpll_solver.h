@@ -322,6 +322,9 @@ protected:
     std::vector<Clause *> doomed_buf_;
     // a backjump over more levels than this goes back one level (0: never)
     int chrono_levels_ = 50;
+    // The literals told to the theories among those of the levels above
+    // `level`, counted up to `enough`.
+    int theory_literals_above(int level, int enough) const;
     DpllPreprocessor *prep_ = nullptr;
     bool proof_logging_ = false;
     bool remove_satisfied_ = true;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ic3_test_util.h"
+#include "run_limits.h"
 #include "ic3engines/horn_optimizer.h"
 #include "ic3engines/horn_parser.h"
 #include "ic3engines/horn_system.h"
@@ -684,6 +685,28 @@ INSTANTIATE_TEST_SUITE_P(Problems, HornVerdicts,
                          });
 
 } // namespace
+
+// The sally om1_with_relays systems (safe) through ic3-check's portfolio:
+// bounded model checking beside the provers unrolled them to 0.7 and 1.2
+// GB (z3's Spacer takes 70 and 110 MB, each prover below 50 MB), and it is
+// now stopped once it holds twice the largest prover's memory; the
+// answers are z3's, and the peak is that of the largest process.
+TEST(HornCorpus, PortfolioMemoryStaysNearTheProvers)
+{
+    std::string dir = ic3_test::chc_dir();
+    if (dir.empty()) GTEST_SKIP() << "no CHC benchmark folder";
+    for (const char *file : {"sally-om__om1_with_relays_general_3_3_agreement.smt2",
+                             "sally-om__om1_with_relays_general_3_4_agreement.smt2"}) {
+        std::string out;
+        long peak_kb = 0;
+        EXPECT_EQ(dpll_test::run_program({"timeout", "120", test_util::bin_dir() + "/ic3-check", dir + "/" + file}, &out,
+                                         "", &peak_kb),
+                  0)
+            << file;
+        EXPECT_EQ(out, "sat\n") << file;
+        if (test_peak_memory_is_ours()) EXPECT_LT(peak_kb, 200 * 1024) << file;
+    }
+}
 
 // The quick problems of the benchmark folder, each through the engine that
 // decides it in well under a second (bounded model checking for the unsafe

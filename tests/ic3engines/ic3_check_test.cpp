@@ -3,6 +3,7 @@
 // progress lines of the engine at the higher verbosities.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "ic3_test_util.h"
@@ -159,6 +160,130 @@ TEST(Ic3Check, ExhaustedRefinementIsUnknown)
                     out),
               2);
     EXPECT_EQ(out, "unknown\n");
+}
+
+// A transition system of state variables (with next-state copies v.next)
+// and inputs, as smt_models::system writes it, kept in pieces so that z3
+// can judge what the driver prints.
+struct Parts {
+    std::vector<smt_models::Var> state, inputs;
+    std::string init, trans;
+    std::vector<std::string> props;
+    std::string vmt() const { return smt_models::system(state, inputs, init, trans, props); }
+};
+
+// z3's judgement of the driver's answer to property `prop`, the lines of
+// the witness that follow its verdict: an invariant's clauses are implied
+// by the initial states, kept by every step and imply the property; a
+// counterexample's states (each with its inputs) start in an initial state,
+// step one into the next and end in a violation.
+void judge_output(const Parts &m, size_t prop, const std::string &out)
+{
+    std::vector<std::string> l = ic3_test::lines(out);
+    std::string verdict = std::to_string(prop) + " ";
+    auto at = std::find_if(l.begin(), l.end(), [&](const std::string &s) { return s.rfind(verdict, 0) == 0; });
+    ASSERT_NE(at, l.end()) << out;
+    bool safe = *at == verdict + "safe";
+    std::vector<std::string> body;
+    for (++at; at != l.end() && (at->rfind("clause ", 0) == 0 || at->rfind("step ", 0) == 0); ++at)
+        body.push_back("(or " + at->substr(at->find(':') + 1) + ")");
+    ASSERT_FALSE(body.empty()) << out;
+    // init, trans and the property as functions of the variables named as
+    // in the model, applied to copies of them.
+    std::string params, state_params, next_params;
+    for (const auto &v : m.state) {
+        state_params += "(" + v.name + " " + v.sort + ")";
+        next_params += "(" + v.name + ".next " + v.sort + ")";
+    }
+    for (const auto &v : m.inputs) params += "(" + v.name + " " + v.sort + ")";
+    std::string defs = "(define-fun init (" + state_params + ") Bool " + m.init + ")\n" +
+                       "(define-fun trans (" + state_params + params + next_params + ") Bool " + m.trans + ")\n" +
+                       "(define-fun prop (" + state_params + ") Bool " + m.props[prop] + ")\n";
+    auto args = [&](const std::string &suffix, bool inputs) {
+        std::string a;
+        for (const auto &v : m.state) a += " " + v.name + suffix;
+        if (inputs)
+            for (const auto &v : m.inputs) a += " " + v.name + suffix;
+        return a;
+    };
+    auto declare = [&](const std::string &suffix) {
+        std::string d;
+        for (const auto &v : m.state) d += "(declare-fun " + v.name + suffix + " () " + v.sort + ")\n";
+        for (const auto &v : m.inputs) d += "(declare-fun " + v.name + suffix + " () " + v.sort + ")\n";
+        return d;
+    };
+    if (safe) {
+        std::string inv = "(and";
+        for (const std::string &c : body) inv += " " + c;
+        defs += "(define-fun inv (" + state_params + ") Bool " + inv + "))\n";
+        std::string cur = args("", false), next = args("1", false);
+        for (const std::string &q : {"(and (init" + cur + ") (not (inv" + cur + ")))",
+                                     "(and (inv" + cur + ") (trans" + args("", true) + next + ") (not (inv" + next + ")))",
+                                     "(and (inv" + cur + ") (not (prop" + cur + ")))"}) {
+            EXPECT_EQ(ic3_test::z3_output(declare("") + declare("1") + defs + "(assert " + q + ")\n(check-sat)\n"),
+                      "unsat\n")
+                << q << "\n" << out;
+        }
+        return;
+    }
+    std::string script;
+    for (size_t k = 0; k < body.size(); ++k) {
+        std::string n = "_" + std::to_string(k);
+        script += declare(n) + "(define-fun step" + n + " (" + state_params + params + ") Bool " + body[k] + ")\n" +
+                  "(assert (step" + n + args(n, true) + "))\n";
+        if (k > 0) script += "(assert (trans" + args("_" + std::to_string(k - 1), true) + args(n, false) + "))\n";
+    }
+    script += "(assert (init" + args("_0", false) + "))\n(assert (not (prop" +
+              args("_" + std::to_string(body.size() - 1), false) + ")))\n(check-sat)\n";
+    EXPECT_EQ(ic3_test::z3_output(defs + script), "sat\n") << script << "\n" << out;
+}
+
+// A transition system without -m goes to the portfolio of engines as a
+// Horn problem does: a real system that concrete IC3 alone never proves
+// (its cubes are points x = 10 / 3^k of the reals) is proved by the
+// abstraction beside it; the doubling system (a violation at depth 3) is
+// refuted. With several properties the answer is that of a run that decided
+// them all: bounded model checking, bounded in depth, finds the violation of
+// one and leaves the other unknown, which the provers prove; only when every
+// prover is bounded too does its answer stand, for it found the violation.
+// Each verdict is judged by z3; every run has a time limit (a hang fails).
+TEST(Ic3Check, TransitionSystemsGetThePortfolio)
+{
+    const Parts ratchet{{{"x", "Real"}, {"y", "Real"}}, {{"i", "Bool"}}, "(and (= x 0) (= y 0))",
+                        "(and (= x.next (ite i (+ y x) x)) (= y.next x))", {"(not (= x 10))"}};
+    const Parts doubling{{{"x", "Real"}, {"y", "Real"}, {"z", "Real"}}, {{"i", "Bool"}},
+                         "(and (= x 3) (= y 0) (= z 1))",
+                         "(and (= x.next (* 2 x)) (= y.next (+ y (* 3 z) 2)) (= z.next (ite i (+ (* 3 y) 1) z)))",
+                         {"(< x 24)"}};
+    Parts two = doubling;
+    two.props.push_back("(>= x 3)");
+    struct Case {
+        const char *name;
+        const Parts &model;
+        std::vector<std::string> options;
+        int status;
+        const char *out; // the verdict lines
+    } cases[] = {
+        {"ratchet", ratchet, {}, 0, "0 safe\n"},
+        {"doubling", doubling, {}, 1, "0 unsafe\n"},
+        {"two", two, {"-o", "bmc.max_k=10"}, 1, "0 unsafe\n1 safe\n"},
+        {"two_bounded", two, {"-o", "bmc.max_k=10", "-o", "ic3core.max_frames=1"}, 1,
+         "0 unsafe\n1 unknown\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = write(std::string(c.name) + ".vmt", c.model.vmt()), out;
+        std::vector<std::string> argv{"timeout", "60", test_util::bin_dir() + "/ic3-check", "-w"};
+        argv.insert(argv.end(), c.options.begin(), c.options.end());
+        argv.push_back(path);
+        EXPECT_EQ(dpll_test::run_program(argv, &out), c.status) << out;
+        std::string verdicts;
+        for (const std::string &l : ic3_test::lines(out))
+            if (l.rfind("clause ", 0) != 0 && l.rfind("step ", 0) != 0) verdicts += l + "\n";
+        EXPECT_EQ(verdicts, c.out) << out;
+        for (size_t p = 0; p < c.model.props.size(); ++p)
+            if (verdicts.find(std::to_string(p) + " unknown") == std::string::npos) judge_output(c.model, p, out);
+    }
 }
 
 } // namespace

@@ -53,6 +53,7 @@ std::vector<Case> systems()
         // concrete IC3 must leave the other two out to end in test time.
         {"fischer4", fischer(4, "1", "2"), 0, -1, true},
         {"fischer4_unsafe", fischer(4, "2", "1"), 1, 8, true},
+        {"doubling_unsafe", doubling(), 1, 3, true},
     };
 }
 

@@ -96,6 +96,19 @@ inline std::string heater(const std::string &limit)
                   {"(<= x " + limit + ")"});
 }
 
+// x doubles from 3 and reaches 24 in three steps (x < 24 first fails at
+// depth 3) while y and z, which the property does not read, move by
+// y' = y + 3z + 2 and, when the input i is high, z' = 3y + 1. The bad
+// cubes carry literals over y and z (the initial states' atoms), whose
+// predecessors go back without end: a frame that tried each blocked one
+// again a level up never ended.
+inline std::string doubling()
+{
+    return system({{"x", "Real"}, {"y", "Real"}, {"z", "Real"}}, {{"i", "Bool"}}, "(and (= x 3) (= y 0) (= z 1))",
+                  "(and (= x.next (* 2 x)) (= y.next (+ y (* 3 z) 2)) (= z.next (ite i (+ (* 3 y) 1) z)))",
+                  {"(< x 24)"});
+}
+
 // A step of v: v' = v + by when the condition holds, else v' = v.
 inline std::string step_if(const std::string &cond, const std::string &v, const std::string &by)
 {

@@ -147,11 +147,18 @@ int KorlixBmcEngine::bmc(int bound) {
 }
 
 /* The unrolling is asserted without the initial states, so the same solver
-   serves the base case (INIT pushed on top) and the induction steps.
+   serves the base case (INIT pushed on top) and the induction steps. The
+   states of the unrolling are kept pairwise different for good, each new
+   state against the earlier ones as it comes: the steps need a simple path,
+   and the base case may ask for one too, since a shortest counterexample
+   repeats no state (a repeated state cuts out a loop) and the base cases of
+   the shorter depths found none. What the solver learns of the
+   disequalities then stays, where a simple path asserted under the step's
+   backtrack point had every pair asserted and solved again at each depth.
    Over pairs the base case at depth k looks at the pair (k-1, k), and the
-   backward step's window of simple states ends at k-1: the shortest path to
-   a violated pair is simple but for its last state, which the violating
-   step may take back to an earlier one. */
+   simple states end at k-1: the shortest path to a violated pair is simple
+   but for its last state, which the violating step may take back to an
+   earlier one (a stutter repeats the state before it). */
 int KorlixBmcEngine::kind(int bound, int step_kind) {
   Prop_set_status(prop, Prop_Unchecked);
   ExprMgr* em = exprs(env);
@@ -159,6 +166,7 @@ int KorlixBmcEngine::kind(int bound, int step_kind) {
   for (int k = 0; unchecked() && k <= bound; ++k) {
     Cmd_check_interrupt(nullptr);
     DrevEnc_assert_expr(enc, k == 0 ? get_invar_at(0) : get_unroll_step(k));
+    if (k - shift > 0) DrevEnc_assert_expr(enc, get_simple_path_step(k - shift));
     if (k >= shift) {
       DrevEnc_push_backtrack_point(enc);
       DrevEnc_assert_expr(enc, get_init());
@@ -170,9 +178,7 @@ int KorlixBmcEngine::kind(int bound, int step_kind) {
       }
       DrevEnc_pop_backtrack_point(enc);
     }
-    if (k > shift) {
-      DrevEnc_push_backtrack_point(enc);
-      DrevEnc_assert_expr(enc, get_simple_path(0, k - shift));
+    if (k > 0) {
       if (step_kind == KORLIX_KIND_BOTH || step_kind == KORLIX_KIND_FORWARD) {
         forward_step(k);
         if (unchecked()) StreamMgr_print_output(s, "-- Failed forward step at %d\n", k);
@@ -181,7 +187,6 @@ int KorlixBmcEngine::kind(int bound, int step_kind) {
         backward_step(k);
         if (unchecked()) StreamMgr_print_output(s, "-- Failed backward step at %d\n", k);
       }
-      DrevEnc_pop_backtrack_point(enc);
     }
     if (unchecked()) print_no_result(k);
   }
@@ -192,7 +197,8 @@ int KorlixBmcEngine::kind(int bound, int step_kind) {
    is reached by a shorter path, and the base cases checked those. */
 void KorlixBmcEngine::forward_step(int k) {
   DrevEnc_push_backtrack_point(enc);
-  if (shift != 0) DrevEnc_assert_expr(enc, get_simple_path(0, k));
+  // over pairs the last state is not among the simple ones yet
+  if (shift != 0) DrevEnc_assert_expr(enc, get_simple_path_step(k));
   DrevEnc_assert_expr(enc, get_init());
   if (DrevEnc_solve(enc) == 0) {
     Prop_set_status(prop, Prop_True);
@@ -223,6 +229,14 @@ node_ptr KorlixBmcEngine::get_simple_path(int a, int b) {
   node_ptr result = ExprMgr_true(em);
   for (int i = a; i < b; ++i)
     for (int j = i + 1; j <= b; ++j) result = ExprMgr_and(em, result, get_states_differ(i, j));
+  return result;
+}
+
+node_ptr KorlixBmcEngine::get_simple_path_step(int k) {
+  ExprMgr* em = exprs(env);
+  node_ptr result = ExprMgr_true(em);
+  for (int i = 0; i < k; ++i)
+    if (!(k == i + 1 && skips_pair(i))) result = ExprMgr_and(em, result, get_states_differ(i, k));
   return result;
 }
 

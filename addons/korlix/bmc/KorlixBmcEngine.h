@@ -52,6 +52,9 @@ class KorlixBmcEngine : public Object {
   virtual void backward_step(int k);
   /* The states at every pair of times a <= i < j <= b differ. */
   virtual node_ptr get_simple_path(int a, int b);
+  /* The states at every time i < k differ from the state at k (the pairs
+     that get_simple_path(0, k) adds to get_simple_path(0, k - 1)). */
+  node_ptr get_simple_path_step(int k);
   virtual node_ptr get_states_differ(int i, int j);
   virtual node_ptr build_state_diff();
   virtual void build_trace(int k);

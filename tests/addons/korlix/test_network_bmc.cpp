@@ -7,6 +7,7 @@
 // judged by z3 on the unrolling.
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -202,6 +203,40 @@ TEST_F(NetworkBmc, SimplePathsAndTheirRetiming) {
   KorlixBmcEngineOpts_destroy(opts);
 }
 
+/* An engine that counts the pairs of states it is asked to keep apart. */
+class CountingEngine : public KorlixBmcEngine {
+ public:
+  using KorlixBmcEngine::KorlixBmcEngine;
+  node_ptr get_states_differ(int i, int j) override {
+    ++pairs[{i, j}];
+    return KorlixBmcEngine::get_states_differ(i, j);
+  }
+  std::map<std::pair<int, int>, int> pairs;
+};
+
+/* K-induction up to depth k keeps each pair of the k + 1 states apart once,
+   for the base cases and both steps: asserted again at every depth, the
+   simple path made the encoding and the solving of its disequalities grow
+   with the cube of the depth (train_gate at depth 18 took 5.7 s, 1.1 s
+   now). The property is no invariant k-induction proves, so every depth
+   runs. */
+TEST_F(NetworkBmc, InductionKeepsEachPairOfStatesApartOnce) {
+  load("train_gate_h.smv", false, true);
+  Prop* p = prop(0);
+  for (int kind : {KORLIX_KIND_BACKWARD, KORLIX_KIND_BOTH}) {
+    Prop_set_status(p, Prop_Unchecked);
+    KorlixBmcEngineOpts* opts = KorlixBmcEngineOpts_create();
+    CountingEngine* e = new CountingEngine(bdd, opts, p);
+    const int k = 10;
+    EXPECT_EQ(KorlixBmcEngine_kind(e, k, kind), 0);
+    EXPECT_EQ(Prop_get_status(p), Prop_Unchecked) << kind;
+    EXPECT_EQ(e->pairs.size(), size_t(k * (k + 1) / 2)) << kind;
+    for (const auto& [pair, n] : e->pairs) EXPECT_EQ(n, 1) << pair.first << " " << pair.second << " " << kind;
+    KorlixBmcEngine_destroy(e);
+    KorlixBmcEngineOpts_destroy(opts);
+  }
+}
+
 /* K-induction proves the true invariants of the hybrid models at depth 1,
    and z3 confirms that each is inductive on the monolithic machine. */
 TEST_F(NetworkBmc, HybridProofsAreInductiveForZ3) {
@@ -258,6 +293,13 @@ TEST_F(NetworkBmc, HybridCounterexamplesReplay) {
       replay(expected);
       r = run(c.index, [&](KorlixBmcEngine* e) { return KorlixBmcEngine_bmc(e, expected - 1); }, alternating);
       EXPECT_EQ(r.status, Prop_Unchecked) << "shorter: " << c.model << " " << c.index << " " << alternating;
+      // k-induction's base cases, which ask for simple paths, find the
+      // same shortest counterexample.
+      r = run(c.index, [&](KorlixBmcEngine* e) { return KorlixBmcEngine_kind(e, expected, KORLIX_KIND_BACKWARD); },
+              alternating);
+      ASSERT_EQ(r.status, Prop_False) << "induction: " << c.model << " " << c.index << " " << alternating;
+      EXPECT_EQ(r.length, expected) << "induction: " << c.model << " " << c.index << " " << alternating;
+      replay(expected);
     }
     // z3 judges the length without alternation on the same unrolling: no
     // violation within one transition less, one within the length.

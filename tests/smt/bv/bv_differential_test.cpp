@@ -430,6 +430,42 @@ TEST(BvDifferential, BitVectorLogicsSearchWithoutRandomDecisions)
     }
 }
 
+// Bruttomesso's ext_con family (SMT-LIB QF_BV crafted): n 64-bit words v_i
+// whose middle halves differ, and a disjunction of n ways to make them equal
+// through a, with extracts and concatenations. Eager bit-blasting searches
+// over bits with few word atoms: a long backjump costs the theories nothing
+// there, and taking it chronologically (back one level, the learnt literal
+// at its own level) trebled the conflicts at n = 16 (the benchmark itself:
+// 137,490 to 335,309, 2.9 to 9.5 s) and n = 6 (4,010 to 18,022).
+TEST(BvDifferential, BitLevelSearchesBackjumpInFull)
+{
+    const char *bin = std::getenv("KORLIX_BIN_DIR");
+    ASSERT_NE(bin, nullptr);
+    const test_util::TempDir tmp("bvextcon_");
+    ASSERT_FALSE(tmp.path().empty());
+    const std::string path = tmp.path() + "/s.smt2";
+    const std::regex conflicts(R"(conflicts: (\d+) )");
+    for (auto [n, limit] : {std::pair{6, 8000}, std::pair{16, 200000}}) {
+        std::ostringstream script, distinct, ways;
+        script << "(set-logic QF_BV)\n(declare-fun a () (_ BitVec 64))\n(declare-fun dummy () (_ BitVec 16))\n";
+        for (int i = 1; i <= n; ++i) {
+            const std::string v = "v" + std::to_string(i);
+            script << "(declare-fun " << v << " () (_ BitVec 64))\n";
+            distinct << " (not (= ((_ extract 47 32) " << v << ") ((_ extract 31 16) " << v << ")))";
+            ways << " (and (= ?v_0 (concat ((_ extract 63 32) " << v << ") dummy)) (= ?v_1 (concat dummy ((_ extract 31 0) "
+                 << v << "))))";
+        }
+        script << "(assert (let ((?v_0 ((_ extract 63 16) a)) (?v_1 ((_ extract 47 0) a))) (and" << distinct.str()
+               << " (or" << ways.str() << "))))\n(check-sat)\n";
+        std::ofstream(path) << script.str();
+        const std::string out = run(std::string(bin) + "/smtlib-solve -s " + path + " 2>&1");
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(out, m, conflicts)) << out;
+        EXPECT_EQ(out.substr(0, 6), "unsat\n") << n;
+        EXPECT_LE(std::stol(m[1]), limit) << n << "\n" << out;
+    }
+}
+
 // Incremental scripts over a bit-vector array: a first check, one more
 // assertion, then pushes before the next checks. The eager bit-vector solver
 // converts the new assertion between the checks, and the engine assumes its

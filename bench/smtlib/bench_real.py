@@ -25,8 +25,9 @@ of ours that contradicts the file's :status or z3 is reported as wrong and
 makes the exit status 1. With --models every sat answer of ours is judged
 again: the script runs once more with model generation and a (get-model)
 after each check, and z3 must find the assertions in force at the check
-satisfiable with every constant of the model pinned to its value (the
-functions' values are not pinned); a refused model counts as a wrong answer.
+satisfiable with the model's definitions in place of the declarations
+(functions included: each declared symbol must be defined by the model);
+a refused model counts as a wrong answer.
 With --baseline, another build of smtlib-solve (with the same options) is
 queued with the other runs of each file: its time, our ratio against it, its
 peak memory and, per logic, the median and worst of these ratios and the
@@ -211,9 +212,13 @@ def bad_models(path, solver, options, limit):
                 k, last = k + 1, x
             elif isinstance(x, list) and x and x[0] == "model" and last == "sat" and k < len(checks):
                 judged = os.path.join(tmp, "judged.smt2")
-                lines = fuzz_smt.pinned(checks[k], x)
+                try:
+                    lines = fuzz_smt.substituted(checks[k], x)
+                except ValueError as e:
+                    bad.append("check %d: %s" % (k + 1, e))
+                    continue
                 # the script's own logic: under ALL a numeral 0 is no Real
-                lines[0] = next((c for c in script if c.startswith("(set-logic")), lines[0])
+                lines.insert(0, next((c for c in script if c.startswith("(set-logic")), "(set-logic ALL)"))
                 # z3 knows constant arrays under no array logic but ALL, where
                 # integer numerals are still integers
                 if "(as const" in "\n".join(lines) and not re.search(r"R(A|DL)", lines[0]):

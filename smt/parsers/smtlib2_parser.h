@@ -63,6 +63,7 @@ public:
     void check_sat_assumptions(const TermList &terms) override;
     void get_unsat_assumptions() override;
     void reset_assertions() override;
+    void echo(const std::string &text) override;
     void unsupported_command(const std::string &name) override;
     void unsupported_command(const std::string &name, const Texts &texts) override;
     void syntax_error(const char *message) override;
@@ -86,6 +87,12 @@ public:
     const Type *get_parametric_sort(const std::string &name, const SortList &args) override;
     const Type *make_function_type(const SortList &sorts) override;
     void set_assertions(const TermList &terms) override;
+
+    // A logic name as the SMT-LIB logics spell them: ALL, or an optional QF_
+    // followed by the theories in their usual order (arrays, uninterpreted
+    // functions, datatypes, bit-vectors, floating point, strings, finite
+    // fields) and at most one arithmetic.
+    static bool is_standard_logic(const std::string &name);
 
     // ---- reading ----
     virtual const Term *parse_conjunction(std::istream &in);

@@ -246,6 +246,9 @@ const Term *SmtLibTermParser::make_term(const std::string &name, const Type *req
         if (name == "false") {
             return manager_->get_false_term();
         }
+        if (name == "RNA" || name == "roundNearestTiesToAway") {
+            fail("unsupported rounding mode: " + name);
+        }
         fail("unknown symbol: " + name);
     }
     if (s) {

@@ -253,6 +253,7 @@ DREV_PLAIN_HANDLER(IntModHandler)
 DREV_PLAIN_HANDLER(FpIsPositiveHandler)
 DREV_PLAIN_HANDLER(FpIsNegativeHandler)
 DREV_PLAIN_HANDLER(FpUnsupportedHandler)
+DREV_PLAIN_HANDLER(FpRoundToIntegralHandler)
 DREV_INDEXED_HANDLER(BVExtractHandler)
 DREV_INDEXED_HANDLER(BVRepeatHandler)
 DREV_INDEXED_HANDLER(BVRotateLeftHandler)
@@ -336,6 +337,42 @@ const Term *rational_to_fp(TermManager *m, const Number &q, uint64_t e, uint64_t
         r = m->make_term_ite(m->make_equal(rm, mode), m->make_fp_from_rational(q, e, mw, mode), r);
     }
     return r;
+}
+
+// fp.roundToIntegral through the format's own addition. C = 2^m is the
+// least magnitude from which every value is an integer; below it, |x| + C
+// lies in [C, 2C], where the step between values is 1, so the addition
+// rounds |x| to an integer under its mode and subtracting C again is exact.
+// The magnitude is rounded under the mode itself where it acts alike on both
+// signs (to nearest either way, toward zero); toward an infinity it rounds
+// up for one sign and down (toward zero) for the other. The sign is put back
+// last, so that a negative value that rounds to zero gives -0.
+const Term *fp_round_to_integral(TermManager *m, const Term *rm, const Term *x)
+{
+    uint64_t e = 0, mw = 0;
+    if (!m->is_fp_rounding_type(rm->get_type()) || !m->is_fp_type(x->get_type(), &e, &mw)) {
+        fail("ERROR: fp.roundToIntegral takes a rounding mode and a floating-point term");
+    }
+    // 2^(m+1) must be finite in the format: its exponent m + 1 at most the
+    // bias
+    const uint64_t bias = (uint64_t{1} << (e - 1)) - 1;
+    if (e >= 63 || mw >= bias) {
+        fail("ERROR: fp.roundToIntegral of (_ FloatingPoint " + std::to_string(e) + " " + std::to_string(mw + 1) +
+             ") is unsupported");
+    }
+    const Term *c = m->make_fp_number(Number(long(bias + mw)) * Number::pow2(mw), e, mw);
+    const Term *negative = make_fp_sign_minus(m, x);
+    const Term *magnitude = m->make_term_ite(negative, m->make_fp_neg(x), x);
+    const Term *up = m->make_fprounding_plus_inf();
+    const Term *down = m->make_fprounding_zero();
+    const Term *mode =
+        m->make_term_ite(m->make_equal(rm, m->make_fprounding_plus_inf()), m->make_term_ite(negative, down, up),
+                         m->make_term_ite(m->make_equal(rm, m->make_fprounding_minus_inf()),
+                                          m->make_term_ite(negative, up, down), rm));
+    const Term *even = m->make_fprounding_even();
+    const Term *rounded = m->make_fp_sub(even, m->make_fp_add(mode, magnitude, c), c);
+    const Term *integral = m->make_or(m->make_or(m->make_fp_isnan(x), m->make_fp_isinf(x)), m->make_fp_le(c, magnitude));
+    return m->make_term_ite(integral, x, m->make_term_ite(negative, m->make_fp_neg(rounded), rounded));
 }
 
 const Term *to_fp(TermManager *m, const char *name, const Indices &idx, const TermList &a)
@@ -815,7 +852,9 @@ void SmtLibTermParser::register_handlers(bool smtlib1)
     });
     // Operators of the standard the floating-point theory does not
     // represent: refused by name rather than read as something else.
-    for (const char *name : {"fp.sqrt", "fp.fma", "fp.rem", "fp.roundToIntegral", "fp.to_real"}) {
+    same(as<FpRoundToIntegralHandler>, "fp.roundToIntegral", 2, true,
+         [](TermManager *m, const Type *, const TermList &a) { return fp_round_to_integral(m, a[0], a[1]); });
+    for (const char *name : {"fp.sqrt", "fp.fma", "fp.rem", "fp.to_real"}) {
         same(as<FpUnsupportedHandler>, name, 0, false, [name](TermManager *, const Type *, const TermList &) -> const Term * {
             fail(std::string("unsupported floating-point operator: ") + name);
         });

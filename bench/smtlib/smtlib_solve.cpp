@@ -365,7 +365,7 @@ private:
         }
     }
     std::string value_text(const Term *v, const drev::Type *sort = nullptr);
-    std::string default_value_text(const drev::Type *sort);
+    std::string default_value_text(const drev::Type *sort, const std::map<const Term *, const Term *> &values);
     // the group an assertion names with :interpolation-group ("" for none)
     std::string group_name(const Term *t) const
     {
@@ -464,7 +464,7 @@ void SolvingReader::get_model()
             out << (i ? " " : "") << "(x!" << i << " " << printer_.print_sort(f->get_type()->get_component(i + 1)) << ")";
         out << ") " << printer_.print_sort(result) << " ";
         const auto &cases = entries[f];
-        std::string body = cases.empty() ? default_value_text(result) : value_text(cases.front().second, result);
+        std::string body = cases.empty() ? default_value_text(result, values) : value_text(cases.front().second, result);
         if (body.empty()) {
             error_response("no value of sort " + printer_.print_sort(result) + " for the function " + name);
             return;
@@ -484,9 +484,10 @@ void SolvingReader::get_model()
     std::cout << out.str();
 }
 
-// A value of the sort, for a function the model places no demand on; empty
-// for a sort of no values the printer can write (a declared sort).
-std::string SolvingReader::default_value_text(const drev::Type *sort)
+// A value of the sort, for a function the model places no demand on: of a
+// declared sort, a value the model has (or gives a fresh constant of the
+// sort); empty when there is none.
+std::string SolvingReader::default_value_text(const drev::Type *sort, const std::map<const Term *, const Term *> &values)
 {
     drev::TermManager *tm = get_manager();
     uint64_t w = 0, e = 0, m = 0;
@@ -498,10 +499,14 @@ std::string SolvingReader::default_value_text(const drev::Type *sort)
     if (tm->is_fp_type(sort, &e, &m)) return "(_ +zero " + std::to_string(e) + " " + std::to_string(m + 1) + ")";
     if (tm->is_fp_rounding_type(sort)) return "RNE";
     if (tm->is_array_type(sort, &index, &element)) {
-        const std::string inner = default_value_text(element);
+        const std::string inner = default_value_text(element, values);
         return inner.empty() ? inner : "((as const " + printer_.print_sort(sort) + ") " + inner + ")";
     }
-    return "";
+    for (const auto &[t, v] : values)
+        if (v && v->get_type() == sort) return value_text(v, sort);
+    const Term *fresh = tm->make_constant(tm->make_fresh_symbol(".default", sort));
+    const drev_term v = drev_get_model_value(env_, handle(fresh));
+    return DREV_ERROR_TERM(v) ? "" : value_text(term(v), sort);
 }
 
 

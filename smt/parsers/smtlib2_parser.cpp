@@ -53,7 +53,7 @@ const SmtLib2Parser::TermList &SmtLib2Parser::read_script(std::istream &in)
     }
     scanner_input_ = ScannerInput();
     scanner_input_.in = &in;
-    scanner_input_.standard_strings = !logic_.empty() && is_standard_logic(logic_);
+    scanner_input_.standard_strings = standard_logic_;
     drev_smtlib2_parser_set_extra(&scanner_input_, scanner);
     exit_requested_ = false;
     scanner_ = scanner;
@@ -130,7 +130,8 @@ void SmtLib2Parser::set_logic(const std::string &name)
     }
     logic_ = name;
     logic_allowed_ = false;
-    scanner_input_.standard_strings = is_standard_logic(name);
+    standard_logic_ = is_standard_logic(name);
+    scanner_input_.standard_strings = standard_logic_;
     // The linear arithmetic logics (their names carry LIA, LRA, LIRA, IDL or
     // RDL; the non-linear ones say NIA, NRA, NIRA) forbid products of two
     // non-constant terms.
@@ -200,8 +201,21 @@ void SmtLib2Parser::define_sort(const std::string &name, const SortList &params,
 
 void SmtLib2Parser::declare_fun(const std::string &name, const Type *sort) { manager_->make_symbol(name, sort); }
 
-void SmtLib2Parser::define_const(const std::string &name, const Type *, const Term *body)
+// A definition's body must be of the sort it declares (an integer body may
+// stand for a real), as the standard asks of a script that declares one of
+// its logics; the solver's own scripts are read as they always were, the
+// declared sort unchecked.
+void SmtLib2Parser::check_definition_sort(const std::string &name, const Type *sort, const Term *body)
 {
+    if (sort && standard_logic_ && body->get_type() != sort && !manager_->is_subtype(body->get_type(), sort)) {
+        raise_error("the body of `" + name + "' is of sort " + body->get_type()->to_string() + ", not " +
+                    sort->to_string());
+    }
+}
+
+void SmtLib2Parser::define_const(const std::string &name, const Type *sort, const Term *body)
+{
+    check_definition_sort(name, sort, body);
     term_parser_->define_constant(name, body);
 }
 
@@ -211,6 +225,7 @@ void SmtLib2Parser::define_fun(const std::string &name, const TermList &params, 
         define_const(name, sort, body);
         return;
     }
+    check_definition_sort(name, sort, body);
     term_parser_->define_function(name, params, body);
 }
 

@@ -122,6 +122,7 @@ protected:
     using SortMap = HashMap<const Type *, const Type *, PointerHash, PointerEqual>;
     const Type *substitute_types(const Type *sort, const SortMap &map);
     const Type *placeholder_sort(size_t i, bool create);
+    void check_definition_sort(const std::string &name, const Type *sort, const Term *body);
     // A product of two terms neither of which is a numeral.
     bool is_nonlinear_product(const Term *t) const;
 
@@ -133,6 +134,9 @@ protected:
     bool logic_allowed_ = true;
     std::string logic_;
     bool linear_logic_ = false;
+    // the logic is one of the standard's: its forms hold where the
+    // solver's own dialect reads otherwise
+    bool standard_logic_ = false;
     TermList assertions_;
     NamedTerms named_terms_;
     HashMap<std::string, SortTemplate> sort_constructors_;

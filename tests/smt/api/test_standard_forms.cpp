@@ -270,6 +270,11 @@ TEST(StandardForms, UnrepresentedFormsAreRefusedByName)
         {"(set-logic QF_LIA)\n(declare-const x Int)\n(assert (= (div 6 x) 2))\n",
          "div by a term that is no numeral is unsupported (line: 3)"},
         {"(declare-const x Int)\n(assert x)\n", "the asserted term is not Boolean (line: 2)"},
+        // under a standard logic a definition's body has its declared sort
+        // (the solver's own scripts leave it unchecked)
+        {"(set-logic QF_LIA)\n(define-fun f ((x Int)) Bool (+ x 1))\n",
+         "the body of `f' is of sort Int, not Bool (line: 2)"},
+        {"(set-logic QF_LIA)\n(define-const c Int true)\n", "the body of `c' is of sort Bool, not Int (line: 2)"},
     };
     for (const auto &[script, message] : cases) {
         const std::string out = la_test::run_ours(script, false);

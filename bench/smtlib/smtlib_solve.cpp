@@ -79,7 +79,27 @@ public:
         if (std::find(declared_.begin(), declared_.end(), name) != declared_.end()) {
             raise_error("symbol `" + name + "' already declared");
         }
-        SmtLib2Parser::declare_fun(name, sort);
+        drev::TermManager *tm = get_manager();
+        const drev::Symbol *old = tm->get_signature()->find(name.c_str());
+        if (old && old->get_type() != sort && popped_.count(name)) {
+            // The term manager keeps the symbol of a closed scope: the name
+            // declared anew with another sort stands for a symbol of its own.
+            const drev::Symbol *s = tm->make_fresh_symbol(name + "!", sort);
+            TermList params;
+            if (!tm->is_function_type(sort)) {
+                get_term_parser()->define_over_declaration(name, nullptr, tm->make_constant(s));
+            } else {
+                for (size_t i = 1; i + 1 < sort->get_components().size(); ++i)
+                    params.push_back(get_term_parser()->make_bound_variable(sort->get_component(i)));
+                TermList args = params;
+                get_term_parser()->define_over_declaration(name, &params, tm->make_uninterpreted_function(s, args));
+            }
+            renamed_[name] = s;
+            defined_.push_back(name);
+        } else {
+            SmtLib2Parser::declare_fun(name, sort);
+            renamed_.erase(name);
+        }
         declared_.push_back(name);
         popped_.erase(name);
     }
@@ -204,17 +224,23 @@ public:
             error_response("option " + keyword + " takes a numeral, not " + value);
             return;
         }
-        const char *key = keyword == ":produce-models"         ? "model_generation"
-                          : keyword == ":produce-unsat-cores"  ? "unsat_core_generation"
-                          : keyword == ":produce-proofs"       ? "proof_generation"
-                          : keyword == ":produce-interpolants" ? "interpolation"
-                                                               : nullptr;
+        option_values_[keyword] = value;
+        const char *key = config_key(keyword);
         if (!key || env_.impl) return;
         std::string v = value;
         if (keyword == ":produce-unsat-cores") v = value == "true" ? "1" : "0";
         drev_set_option(config_, key, v.c_str());
-        if (keyword == ":produce-models") models_ = value == "true";
+        if (keyword == ":produce-models" || keyword == ":produce-assignments") models_ = value == "true";
         if (keyword == ":produce-interpolants") interpolants_ = value == "true";
+    }
+    // The configuration key an option of the standard sets (null for none).
+    static const char *config_key(const std::string &keyword)
+    {
+        return keyword == ":produce-models" || keyword == ":produce-assignments" ? "model_generation"
+               : keyword == ":produce-unsat-cores"                             ? "unsat_core_generation"
+               : keyword == ":produce-proofs"                                  ? "proof_generation"
+               : keyword == ":produce-interpolants"                            ? "interpolation"
+                                                                               : nullptr;
     }
     // The grammar hands true and false over as 1 and 0, and a numeral as
     // its value.
@@ -281,6 +307,58 @@ public:
         last_ = DREV_UNKNOWN;
         reason_.clear();
     }
+    // The options the script has set, as it set them; the flags of the
+    // standard are false until then.
+    void get_option(const std::string &keyword) override
+    {
+        auto it = option_values_.find(keyword);
+        if (it != option_values_.end()) {
+            std::cout << it->second << std::endl;
+        } else if (keyword == ":produce-models" && models_) {
+            std::cout << "true" << std::endl;
+        } else if (keyword.rfind(":produce-", 0) == 0 || keyword == ":print-success" ||
+                   keyword == ":interactive-mode" || keyword == ":global-declarations") {
+            std::cout << "false" << std::endl;
+        } else {
+            std::cout << "unsupported" << std::endl;
+        }
+    }
+    // Everything the script has made goes, its options with it (those given
+    // on the command line stay), and a logic may be set again.
+    void reset() override
+    {
+        reset_assertions();
+        SmtLib2Parser::reset();
+        for (const auto &[keyword, value] : std::map<std::string, std::string>(option_values_)) {
+            const char *key = config_key(keyword);
+            if (value == "true" && key && !user_keys_.count(key)) set_option(keyword, std::string("false"));
+        }
+        option_values_.clear();
+        models_ = command_line_models_;
+        interpolants_ = command_line_interpolants_;
+    }
+    // The truth values of the named Boolean terms in scope.
+    void get_assignment() override
+    {
+        if (!env_.impl || last_ != DREV_SAT || !models_) {
+            error_response("no model available");
+            return;
+        }
+        std::ostringstream out;
+        out << "(";
+        bool first = true;
+        for (const auto &[name, t] : named_terms()) {
+            if (t->get_type() != get_manager()->get_bool_type() || get_term_parser()->lookup_symbol(name) != t) continue;
+            const drev_term v = drev_get_model_value(env_, handle(t));
+            if (DREV_ERROR_TERM(v)) {
+                error_response(drev_last_error_message(env_));
+                return;
+            }
+            out << (first ? "" : " ") << "(" << printer_.quote_name(name) << " " << value_text(term(v)) << ")";
+            first = false;
+        }
+        std::cout << out.str() << ")" << std::endl;
+    }
     void echo(const std::string &text) override
     {
         std::string quoted = "\"";
@@ -317,8 +395,8 @@ public:
     void get_proof() override;
     void get_interpolant(const Texts &texts) override;
 
-    void enable_models() { models_ = true; }
-    void enable_interpolants() { interpolants_ = true; }
+    void enable_models() { models_ = command_line_models_ = true; }
+    void enable_interpolants() { interpolants_ = command_line_interpolants_ = true; }
     void enable_statistics() { statistics_ = true; }
     // Whether the script met an error that did not end it (an error
     // response, a check that ran out of memory).
@@ -400,6 +478,11 @@ private:
     std::map<const Term *, const Term *> assumption_names_;
     bool checked_ = false;
     std::string reason_;
+    std::map<std::string, std::string> option_values_;
+    // names declared anew with another sort, and the symbols they stand for
+    std::map<std::string, const drev::Symbol *> renamed_;
+    bool command_line_models_ = false;
+    bool command_line_interpolants_ = false;
     std::vector<std::string> defined_;
     std::set<std::string> popped_;
     // per pushed level: the numbers of declared and of defined names before it
@@ -448,7 +531,9 @@ void SolvingReader::get_model()
     std::ostringstream out;
     out << "(model" << std::endl;
     for (const std::string &name : declared_) {
-        drev_decl d = drev_find_decl(env_, name.c_str());
+        auto renamed = renamed_.find(name);
+        drev_decl d = renamed != renamed_.end() ? drev_decl{const_cast<drev::Symbol *>(renamed->second)}
+                                                : drev_find_decl(env_, name.c_str());
         if (DREV_ERROR_DECL(d)) continue;
         const drev::Symbol *f = static_cast<const drev::Symbol *>(d.impl);
         const drev::Type *result = f->get_result_type();
@@ -525,11 +610,7 @@ void SolvingReader::get_value(const Texts &texts)
     for (const std::string &name : defined_) {
         const TermList *params = nullptr;
         const Term *body = get_term_parser()->lookup_symbol(name, &params);
-        if (!body) continue;
-        if (params)
-            reader.get_term_parser()->define_function(name, *params, body);
-        else
-            reader.get_term_parser()->define_constant(name, body);
+        if (body) reader.get_term_parser()->define_over_declaration(name, params, body);
     }
     std::ostringstream answer;
     answer << "(";

@@ -284,6 +284,17 @@ void SmtLib2Parser::set_option(const std::string &keyword, int value) { DREV_FOR
 void SmtLib2Parser::set_option(const std::string &keyword, double value) { DREV_FORWARD(set_option(keyword, value)) }
 void SmtLib2Parser::reset_assertions() { DREV_FORWARD(reset_assertions()) }
 void SmtLib2Parser::echo(const std::string &) {}
+void SmtLib2Parser::get_option(const std::string &) {}
+// The assertions go, and a logic may be set again.
+void SmtLib2Parser::reset()
+{
+    assertions_.clear();
+    logic_.clear();
+    logic_allowed_ = true;
+    linear_logic_ = false;
+    standard_logic_ = false;
+    scanner_input_.standard_strings = false;
+}
 #undef DREV_FORWARD
 void SmtLib2Parser::unsupported_command(const std::string &name) { raise_error("unsupported command: " + name); }
 void SmtLib2Parser::unsupported_command(const std::string &name, const Texts &)

@@ -64,6 +64,8 @@ public:
     void get_unsat_assumptions() override;
     void reset_assertions() override;
     void echo(const std::string &text) override;
+    void get_option(const std::string &keyword) override;
+    void reset() override;
     void unsupported_command(const std::string &name) override;
     void unsupported_command(const std::string &name, const Texts &texts) override;
     void syntax_error(const char *message) override;
@@ -103,6 +105,8 @@ public:
     const NamedTerms &parse_assertions(std::istream &in);
     void get_named_terms(std::vector<const Term *> &out) const;
     const Attributes *get_term_name(const Term *t) const;
+    // the terms named with :named, in the order read (with record_named)
+    const NamedTerms &named_terms() const { return named_terms_; }
     [[noreturn]] void raise_error(const Exception &e);
     [[noreturn]] void raise_error(const std::string &message);
     const TermList &read_script(std::istream &in);

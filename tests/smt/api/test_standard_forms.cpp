@@ -242,6 +242,19 @@ TEST(StandardForms, CommandsAnswerAsTheStandardWrites)
          "(get-info :assertion-stack-levels)\n(declare-const p Bool)\n(assert (not p))\n(check-sat)\n"
          "(get-assertions)\n",
          "unsat\n(:assertion-stack-levels 0)\nsat\n((not p))\n"},
+        // get-assignment: the named Boolean terms in scope; get-option: the
+        // options as set; reset: everything, the logic too, but the options
+        // of the command line (models here)
+        {"(set-option :produce-assignments true)\n(declare-const x Int)\n(assert (! (> x 2) :named big))\n"
+         "(assert (or (! (> x 5) :named huge) (! (< x 0) :named neg)))\n(check-sat)\n(get-assignment)\n"
+         "(get-option :produce-assignments)\n(get-option :produce-proofs)\n(reset)\n(set-logic QF_UF)\n"
+         "(get-option :produce-assignments)\n(declare-const p Bool)\n(assert p)\n(check-sat)\n(get-assignment)\n",
+         "sat\n((big true) (huge true) (neg false))\ntrue\nfalse\nfalse\nsat\n()\n"},
+        // a name of a closed scope declared anew with another sort
+        {"(push 1)\n(declare-fun f (Int) Int)\n(declare-const x Int)\n(assert (= (f x) 3))\n(check-sat)\n(pop 1)\n"
+         "(declare-fun f (Int Int) Bool)\n(declare-const x Bool)\n(assert (and x (f 1 2) (not (f 2 1))))\n"
+         "(check-sat)\n(get-value ((f 1 2) (f 2 1) x))\n",
+         "sat\nsat\n(((f 1 2) true)\n ((f 2 1) false)\n (x true))\n"},
         {"(get-info :error-behavior)\n(get-info :no-such-flag)\n",
          "(:error-behavior immediate-exit)\nunsupported\n"},
         // the failed assumptions are the terms as given

@@ -207,6 +207,13 @@ public:
         if (name.find("LRA") != std::string::npos) set_default("theory.la.lazy_expl_threshold", "0");
     }
     void keep_user_option(const std::string &key) { user_keys_.insert(key); }
+    // With :print-success, a command that answers nothing else answers
+    // success, as the standard has it.
+    void command_done() override
+    {
+        if (print_success_ && !answered_) std::cout << "success" << std::endl;
+        answered_ = false;
+    }
     // The options of the standard that take true or false are refused with
     // any other value, as the standard asks; their effect on the solver is
     // set while no check has made the solving environment yet.
@@ -225,6 +232,7 @@ public:
             return;
         }
         option_values_[keyword] = value;
+        if (keyword == ":print-success") print_success_ = value == "true";
         const char *key = config_key(keyword);
         if (!key || env_.impl) return;
         std::string v = value;
@@ -282,13 +290,13 @@ public:
     }
     void get_assertions() override
     {
-        std::cout << "(";
+        answer() << "(";
         for (size_t i = 0; i < in_force_.size(); ++i) {
             std::string text = value_text(in_force_[i]);
             std::replace(text.begin(), text.end(), '\n', ' ');
-            std::cout << (i ? "\n " : "") << text;
+            answer() << (i ? "\n " : "") << text;
         }
-        std::cout << ")" << std::endl;
+        answer() << ")" << std::endl;
     }
     // Every assertion and every level goes; so do the declarations and
     // definitions, which the standard keeps on the assertion stack. The
@@ -313,14 +321,14 @@ public:
     {
         auto it = option_values_.find(keyword);
         if (it != option_values_.end()) {
-            std::cout << it->second << std::endl;
+            answer() << it->second << std::endl;
         } else if (keyword == ":produce-models" && models_) {
-            std::cout << "true" << std::endl;
+            answer() << "true" << std::endl;
         } else if (keyword.rfind(":produce-", 0) == 0 || keyword == ":print-success" ||
                    keyword == ":interactive-mode" || keyword == ":global-declarations") {
-            std::cout << "false" << std::endl;
+            answer() << "false" << std::endl;
         } else {
-            std::cout << "unsupported" << std::endl;
+            answer() << "unsupported" << std::endl;
         }
     }
     // Everything the script has made goes, its options with it (those given
@@ -334,6 +342,7 @@ public:
             if (value == "true" && key && !user_keys_.count(key)) set_option(keyword, std::string("false"));
         }
         option_values_.clear();
+        print_success_ = false;
         models_ = command_line_models_;
         interpolants_ = command_line_interpolants_;
     }
@@ -357,13 +366,13 @@ public:
             out << (first ? "" : " ") << "(" << printer_.quote_name(name) << " " << value_text(term(v)) << ")";
             first = false;
         }
-        std::cout << out.str() << ")" << std::endl;
+        answer() << out.str() << ")" << std::endl;
     }
     void echo(const std::string &text) override
     {
         std::string quoted = "\"";
         for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-        std::cout << quoted << "\"" << std::endl;
+        answer() << quoted << "\"" << std::endl;
     }
     void get_info(const std::string &keyword) override
     {
@@ -373,19 +382,19 @@ public:
                 return;
             }
             std::string why = reason_ == "out of memory" ? "memout" : "incomplete";
-            std::cout << "(:reason-unknown " << why << ")" << std::endl;
+            answer() << "(:reason-unknown " << why << ")" << std::endl;
         } else if (keyword == ":name") {
-            std::cout << "(:name \"smtlib-solve\")" << std::endl;
+            answer() << "(:name \"smtlib-solve\")" << std::endl;
         } else if (keyword == ":version") {
             char *v = drev_get_version();
-            std::cout << "(:version \"" << (v ? v : "") << "\")" << std::endl;
+            answer() << "(:version \"" << (v ? v : "") << "\")" << std::endl;
             drev_free(v);
         } else if (keyword == ":error-behavior") {
-            std::cout << "(:error-behavior immediate-exit)" << std::endl;
+            answer() << "(:error-behavior immediate-exit)" << std::endl;
         } else if (keyword == ":assertion-stack-levels") {
-            std::cout << "(:assertion-stack-levels " << scopes_.size() << ")" << std::endl;
+            answer() << "(:assertion-stack-levels " << scopes_.size() << ")" << std::endl;
         } else {
-            std::cout << "unsupported" << std::endl;
+            answer() << "unsupported" << std::endl;
         }
     }
     void get_model() override;
@@ -415,9 +424,15 @@ private:
     {
         if (rc != 0) throw drev::Exception(drev_last_error_message(env_));
     }
+    // The stream of the answers: what is written there answers the command.
+    std::ostream &answer()
+    {
+        answered_ = true;
+        return std::cout;
+    }
     void error_response(const std::string &message)
     {
-        std::cout << "(error \"" << message << "\")" << std::endl;
+        answer() << "(error \"" << message << "\")" << std::endl;
         had_errors_ = true;
     }
     void refuse_popped_name(const std::string &name)
@@ -435,7 +450,7 @@ private:
             std::cerr << "smtlib-solve: " << why << "\n";
             if (why == "out of memory") had_errors_ = true;
         }
-        std::cout << (r == DREV_SAT ? "sat" : r == DREV_UNSAT ? "unsat" : "unknown") << std::endl;
+        answer() << (r == DREV_SAT ? "sat" : r == DREV_UNSAT ? "unsat" : "unknown") << std::endl;
         if (statistics_) {
             char *text = drev_get_search_stats(env_);
             if (text) std::cerr << text;
@@ -482,6 +497,8 @@ private:
     // names declared anew with another sort, and the symbols they stand for
     std::map<std::string, const drev::Symbol *> renamed_;
     bool command_line_models_ = false;
+    bool print_success_ = false;
+    bool answered_ = false;
     bool command_line_interpolants_ = false;
     std::vector<std::string> defined_;
     std::set<std::string> popped_;
@@ -566,7 +583,7 @@ void SolvingReader::get_model()
         out << body << ")" << std::endl;
     }
     out << ")" << std::endl;
-    std::cout << out.str();
+    answer() << out.str();
 }
 
 // A value of the sort, for a function the model places no demand on: of a
@@ -612,8 +629,8 @@ void SolvingReader::get_value(const Texts &texts)
         const Term *body = get_term_parser()->lookup_symbol(name, &params);
         if (body) reader.get_term_parser()->define_over_declaration(name, params, body);
     }
-    std::ostringstream answer;
-    answer << "(";
+    std::ostringstream reply;
+    reply << "(";
     for (size_t i = 0; i < texts.size(); ++i) {
         drev_term t{nullptr};
         try {
@@ -628,9 +645,9 @@ void SolvingReader::get_value(const Texts &texts)
             error_response(drev_last_error_message(env_));
             return;
         }
-        answer << (i ? "\n " : "") << "(" << texts[i] << " " << value_text(term(v), term(t)->get_type()) << ")";
+        reply << (i ? "\n " : "") << "(" << texts[i] << " " << value_text(term(v), term(t)->get_type()) << ")";
     }
-    std::cout << answer.str() << ")" << std::endl;
+    answer() << reply.str() << ")" << std::endl;
 }
 
 void SolvingReader::get_unsat_core()
@@ -641,18 +658,18 @@ void SolvingReader::get_unsat_core()
         error_response(env_.impl ? drev_last_error_message(env_) : "no unsat core");
         return;
     }
-    std::cout << "(";
+    answer() << "(";
     bool first = true;
     for (size_t i = 0; i < n; ++i) {
         const Attributes *attrs = get_term_name(term(core[i]));
         if (!attrs) continue;
         for (const auto &[key, value] : *attrs) {
             if (key != ":named") continue;
-            std::cout << (first ? "" : " ") << value;
+            answer() << (first ? "" : " ") << value;
             first = false;
         }
     }
-    std::cout << ")" << std::endl;
+    answer() << ")" << std::endl;
     drev_free(core);
 }
 
@@ -664,12 +681,12 @@ void SolvingReader::get_unsat_assumptions()
         error_response(env_.impl ? drev_last_error_message(env_) : "no assumptions");
         return;
     }
-    std::cout << "(";
+    answer() << "(";
     for (size_t i = 0; i < n; ++i) {
         auto named = assumption_names_.find(term(lits[i]));
-        std::cout << (i ? " " : "") << value_text(named != assumption_names_.end() ? named->second : term(lits[i]));
+        answer() << (i ? " " : "") << value_text(named != assumption_names_.end() ? named->second : term(lits[i]));
     }
-    std::cout << ")" << std::endl;
+    answer() << ")" << std::endl;
     drev_free(lits);
 }
 
@@ -685,8 +702,8 @@ void SolvingReader::get_proof()
     auto write = [](std::ostream &os, const Term *t, void *self) {
         os << static_cast<SolvingReader *>(self)->value_text(t);
     };
-    graph.print(std::cout, graph.convert_proof(), write, this);
-    std::cout << std::endl;
+    graph.print(answer(), graph.convert_proof(), write, this);
+    answer() << std::endl;
 }
 
 void SolvingReader::get_interpolant(const Texts &texts)
@@ -712,7 +729,7 @@ void SolvingReader::get_interpolant(const Texts &texts)
     // one line: the printer breaks its let bindings over lines
     std::string text = value_text(term(itp));
     std::replace(text.begin(), text.end(), '\n', ' ');
-    std::cout << text << std::endl;
+    answer() << text << std::endl;
 }
 
 int usage()

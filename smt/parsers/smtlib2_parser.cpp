@@ -63,7 +63,9 @@ const SmtLib2Parser::TermList &SmtLib2Parser::read_script(std::istream &in)
         // reached its end: only the scanner's own end stops the loop.
         while (!in.bad() && !exit_requested_ && !at_end) {
             try {
-                drev_smtlib2_parser_parse_command(scanner, this, &at_end);
+                if (drev_smtlib2_parser_parse_command(scanner, this, &at_end) == 0) {
+                    command_done();
+                }
             } catch (const ScannerError &e) {
                 raise_error(e);
             }

@@ -96,6 +96,9 @@ public:
     // fields) and at most one arithmetic.
     static bool is_standard_logic(const std::string &name);
 
+    // Called after each command has been executed.
+    virtual void command_done() {}
+
     // ---- reading ----
     virtual const Term *parse_conjunction(std::istream &in);
     std::string get_logic() override { return logic_; }

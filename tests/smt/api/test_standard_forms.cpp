@@ -255,6 +255,12 @@ TEST(StandardForms, CommandsAnswerAsTheStandardWrites)
          "(declare-fun f (Int Int) Bool)\n(declare-const x Bool)\n(assert (and x (f 1 2) (not (f 2 1))))\n"
          "(check-sat)\n(get-value ((f 1 2) (f 2 1) x))\n",
          "sat\nsat\n(((f 1 2) true)\n ((f 2 1) false)\n (x true))\n"},
+        // with :print-success every command that answers nothing else
+        // answers success (as z3 does)
+        {"(set-option :print-success true)\n(set-logic QF_LIA)\n(declare-const x Int)\n(assert (> x 1))\n"
+         "(push 1)\n(check-sat)\n(echo \"hi\")\n(pop 1)\n(set-option :print-success false)\n(assert (< x 5))\n"
+         "(check-sat)\n",
+         "success\nsuccess\nsuccess\nsuccess\nsuccess\nsat\n\"hi\"\nsuccess\nsat\n"},
         {"(get-info :error-behavior)\n(get-info :no-such-flag)\n",
          "(:error-behavior immediate-exit)\nunsupported\n"},
         // the failed assumptions are the terms as given

@@ -14,7 +14,8 @@ memory are taken from the child's own resource usage.
 
 Prints one line per file (times, memory, answers, ratio ours/z3) and then per
 logic: files solved by each tool, median and worst time ratio against z3 and
-the median peak memory ratio, over the files both we and z3 solved. The peak
+the median peak memory ratio, over the files both we and z3 solved, and the
+median time ratio against cvc5 over the files both we and cvc5 solved. The peak
 memory of a run is taken by GNU time (/usr/bin/time) between this script and
 the solver: a child of this script starts with this script's own peak
 resident memory (the kernel keeps a process's peak across exec), which is
@@ -25,8 +26,9 @@ of ours that contradicts the file's :status or z3 is reported as wrong and
 makes the exit status 1. With --models every sat answer of ours is judged
 again: the script runs once more with model generation and a (get-model)
 after each check, and z3 must find the assertions in force at the check
-satisfiable with every constant of the model pinned to its value (the
-functions' values are not pinned); a refused model counts as a wrong answer.
+satisfiable with the model's definitions in place of the declarations
+(functions included: each declared symbol must be defined by the model);
+a refused model counts as a wrong answer.
 With --baseline, another build of smtlib-solve (with the same options) is
 queued with the other runs of each file: its time, our ratio against it, its
 peak memory and, per logic, the median and worst of these ratios and the
@@ -211,9 +213,13 @@ def bad_models(path, solver, options, limit):
                 k, last = k + 1, x
             elif isinstance(x, list) and x and x[0] == "model" and last == "sat" and k < len(checks):
                 judged = os.path.join(tmp, "judged.smt2")
-                lines = fuzz_smt.pinned(checks[k], x)
+                try:
+                    lines = fuzz_smt.substituted(checks[k], x)
+                except ValueError as e:
+                    bad.append("check %d: %s" % (k + 1, e))
+                    continue
                 # the script's own logic: under ALL a numeral 0 is no Real
-                lines[0] = next((c for c in script if c.startswith("(set-logic")), lines[0])
+                lines.insert(0, next((c for c in script if c.startswith("(set-logic")), "(set-logic ALL)"))
                 # z3 knows constant arrays under no array logic but ALL, where
                 # integer numerals are still integers
                 if "(as const" in "\n".join(lines) and not re.search(r"R(A|DL)", lines[0]):
@@ -324,11 +330,13 @@ def main():
         if f in refused:
             wrong.append(f + " (model: " + "; ".join(refused[f]) + ")")
         entry = per_logic.setdefault(logic, {"solved": {t: 0 for t in tools}, "ratio": [], "mem": [], "n": 0,
-                                             "base": [], "base_mem": []})
+                                             "base": [], "base_mem": [], "cvc5": []})
         entry["n"] += 1
         for t in tools:
             if solved(r[t][2]):
                 entry["solved"][t] += 1
+        if "cvc5" in r and solved(a_ours) and solved(r["cvc5"][2]):
+            entry["cvc5"].append(r["ours"][0] / max(r["cvc5"][0], 0.01))
         ratio = None
         if solved(a_ours) and solved(a_z3):
             ratio = r["ours"][0] / max(r["z3"][0], 0.01)
@@ -352,7 +360,9 @@ def main():
               + "/".join(",".join(r[t][2]) for t in tools))
     print()
     head = f"{'logic':10} {'files':>5} " + " ".join(f"{t:>5}" for t in tools)
-    print(head + f" {'median':>7} {'worst':>7} {'mem med':>7}" + (f" {'/base':>7} {'worst':>7} {'memB med':>8}" if args.baseline else ""))
+    cvc5_head = "" if args.no_cvc5 else f" {'/cvc5':>7}"
+    print(head + f" {'median':>7} {'worst':>7} {'mem med':>7}" + cvc5_head
+          + (f" {'/base':>7} {'worst':>7} {'memB med':>8}" if args.baseline else ""))
     for logic in sorted(per_logic):
         e = per_logic[logic]
         med = f"{statistics.median(e['ratio']):7.2f}" if e["ratio"] else "      -"
@@ -363,8 +373,9 @@ def main():
             bcols = (f" {statistics.median(e['base']):7.2f} {max(e['base']):7.2f}" if e["base"] else
                      "       -       -")
             bcols += f" {statistics.median(e['base_mem']):8.2f}" if e["base_mem"] else "        -"
+        ccol = "" if args.no_cvc5 else (f" {statistics.median(e['cvc5']):7.2f}" if e["cvc5"] else "       -")
         print(f"{logic:10} {e['n']:5} " + " ".join(f"{e['solved'][t]:5}" for t in tools) + f" {med} {worst} {mem}"
-              + bcols)
+              + ccol + bcols)
     if args.models:
         print("models judged: %d sat files" % sum(1 for f in files if "sat" in results[(f, "ours")][2]))
     print("wrong answers: " + (", ".join(wrong) if wrong else "none"))

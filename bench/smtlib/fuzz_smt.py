@@ -1016,7 +1016,7 @@ def states(cmds):
     for c in cmds:
         e = parse_all(c)[0]
         head = e[0]
-        if head in ('declare-fun', 'declare-sort', 'define-fun'):
+        if head in ('declare-fun', 'declare-const', 'declare-sort', 'define-fun', 'define-const', 'define-sort'):
             frames[-1][0].append(c)
         elif head == 'assert':
             frames[-1][1].append(c)
@@ -1035,6 +1035,30 @@ def states(cmds):
     return out
 
 
+def note_abstract(abstract, e, sort):
+    """Records in `abstract` the sort of each abstract value (@...) in the
+    value e of the sort: the value itself, the branches of an if-then-else,
+    and inside array values the indices and elements of stores and the base
+    of a constant array."""
+    if isinstance(e, str):
+        if e.startswith('@'):
+            if abstract.setdefault(e, sort) != sort:
+                raise ValueError('abstract value %s of two sorts' % e)
+        return
+    if not e:
+        return
+    if e[0] == 'ite' and len(e) == 4:
+        note_abstract(abstract, e[2], sort)
+        note_abstract(abstract, e[3], sort)
+    elif isinstance(sort, list) and sort[0] == 'Array':
+        if e[0] == 'store':
+            note_abstract(abstract, e[1], sort)
+            note_abstract(abstract, e[2], sort[1])
+            note_abstract(abstract, e[3], sort[2])
+        elif isinstance(e[0], list) and e[0][0] == 'as':
+            note_abstract(abstract, e[1], sort[2])
+
+
 def pinned(state, model, values=()):
     """The assertions of a check with each variable of the model fixed to its
     value and each term get-value asked about equal to its answer; abstract
@@ -1046,25 +1070,7 @@ def pinned(state, model, values=()):
         if e[0] == 'declare-fun':
             (sort_of if e[2] == [] else result_of)[e[1]] = e[3]
     abstract = {}
-
-    def note(e, sort):
-        # abstract values inside array values: indices and elements of
-        # stores, the base of a constant array
-        if isinstance(e, str):
-            if e.startswith('@'):
-                if abstract.setdefault(e, sort) != sort:
-                    raise ValueError('abstract value %s of two sorts' % e)
-            return
-        if isinstance(sort, list) and sort[0] == 'Array':
-            if e[0] == 'store':
-                note(e[1], sort)
-                note(e[2], sort[1])
-                note(e[3], sort[2])
-            elif isinstance(e[0], list) and e[0][0] == 'as':
-                note(e[1], sort[2])
-            elif e[0] == 'ite':
-                note(e[2], sort)
-                note(e[3], sort)
+    note = lambda e, sort: note_abstract(abstract, e, sort)
 
     def sort_of_term(t):
         # the sort of an application of a declared function, or of a read
@@ -1110,6 +1116,64 @@ def pinned(state, model, values=()):
             raise ValueError('get-value answered an abstract value the model lacks: %s' % show(value))
         lines.append('(assert (= %s %s))' % (show(term), rename(show(value))))
     return ['(set-logic ALL)'] + lines + ['(check-sat)']
+
+
+def substituted(state, model):
+    """The script of a check with the model in place of the declarations:
+    each declared constant or function the model defines is declared by the
+    model's define-fun instead, functions included; the abstract values
+    (@...) become pairwise different constants of their sorts, declared after
+    the script's sorts. Satisfiable exactly when the model satisfies the
+    assertions in force."""
+    decls, asserts = state
+
+    def plain(name):
+        # a symbol written between bars that needs none names the same
+        inner = name[1:-1] if len(name) > 2 and name[0] == name[-1] == '|' else None
+        return inner if inner and re.fullmatch(r'[A-Za-z~!@$%^&*_+=<>.?/-][\w~!@$%^&*+=<>.?/-]*', inner) else name
+
+    defined = {}
+    for item in model[1:]:
+        if isinstance(item, list) and len(item) == 5 and item[0] == 'define-fun':
+            defined[plain(item[1])] = item
+    abstract = {}
+    note = lambda e, sort: note_abstract(abstract, e, sort)
+
+    def note_tests(e, params):
+        # the argument tests (= x!i v) of a function's if-then-else chain
+        if not isinstance(e, list) or not e:
+            return
+        if e[0] == 'ite' and len(e) == 4:
+            note_tests(e[1], params)
+            note_tests(e[3], params)
+        elif e[0] == 'and':
+            for x in e[1:]:
+                note_tests(x, params)
+        elif e[0] == '=' and len(e) == 3 and isinstance(e[1], str) and e[1] in params:
+            note(e[2], params[e[1]])
+
+    lines = []
+    for d in decls:
+        e = parse_all(d)[0]
+        if e[0] in ('declare-fun', 'declare-const') and plain(e[1]) in defined:
+            item = defined[plain(e[1])]
+            params = {p[0]: p[1] for p in item[2]}
+            note(item[4], item[3])
+            note_tests(item[4], params)
+            lines.append(show(item))
+        elif e[0] in ('declare-fun', 'declare-const'):
+            raise ValueError('the model defines no %s' % e[1])
+        else:
+            lines.append(d)
+    rename = lambda t: re.sub(r'(?<![\w.!$%&*+\-@|~^=<>?/])@([\w.!$%&*+-]+)', r'abs_\1', t)
+    lines = [rename(l) for l in lines]
+    sorts_end = max([i + 1 for i, l in enumerate(lines) if l.startswith(('(declare-sort', '(define-sort'))] or [0])
+    values, by_sort = [], {}
+    for a, srt in sorted(abstract.items()):
+        values.append('(declare-const %s %s)' % (rename(a), show(srt)))
+        by_sort.setdefault(show(srt), []).append(rename(a))
+    values += ['(assert (distinct %s))' % ' '.join(n) for n in by_sort.values() if len(n) > 1]
+    return lines[:sorts_end] + values + lines[sorts_end:] + list(asserts) + ['(check-sat)']
 
 
 # A model pins constants only; the functions' values at the arguments the

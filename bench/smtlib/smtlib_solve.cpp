@@ -29,7 +29,6 @@
 #include <iostream>
 #include <malloc.h>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -57,17 +56,6 @@ const Term *term(drev_term t)
     return static_cast<const Term *>(t.impl);
 }
 
-// A logic name as the SMT-LIB logics spell them: ALL, or an optional QF_
-// followed by the theories in their usual order (arrays, uninterpreted
-// functions, datatypes, bit-vectors, floating point, strings, finite fields)
-// and at most one arithmetic.
-bool is_known_logic(const std::string &name)
-{
-    static const std::regex pattern(
-        "ALL|(QF_)?(AX|A?(UF)?(DT)?(BV)?(FP)?(S)?(FF)?(IDL|RDL|LIA|LRA|LIRA|NIA|NRA|NIRA)?)");
-    return !name.empty() && name != "QF_" && std::regex_match(name, pattern);
-}
-
 // The parser declares into the term manager of a holder environment; the
 // solving environment shares it and is made at the first command that needs
 // it, so that the options set by the script before that are in force.
@@ -91,7 +79,27 @@ public:
         if (std::find(declared_.begin(), declared_.end(), name) != declared_.end()) {
             raise_error("symbol `" + name + "' already declared");
         }
-        SmtLib2Parser::declare_fun(name, sort);
+        drev::TermManager *tm = get_manager();
+        const drev::Symbol *old = tm->get_signature()->find(name.c_str());
+        if (old && old->get_type() != sort && popped_.count(name)) {
+            // The term manager keeps the symbol of a closed scope: the name
+            // declared anew with another sort stands for a symbol of its own.
+            const drev::Symbol *s = tm->make_fresh_symbol(name + "!", sort);
+            TermList params;
+            if (!tm->is_function_type(sort)) {
+                get_term_parser()->define_over_declaration(name, nullptr, tm->make_constant(s));
+            } else {
+                for (size_t i = 1; i + 1 < sort->get_components().size(); ++i)
+                    params.push_back(get_term_parser()->make_bound_variable(sort->get_component(i)));
+                TermList args = params;
+                get_term_parser()->define_over_declaration(name, &params, tm->make_uninterpreted_function(s, args));
+            }
+            renamed_[name] = s;
+            defined_.push_back(name);
+        } else {
+            SmtLib2Parser::declare_fun(name, sort);
+            renamed_.erase(name);
+        }
         declared_.push_back(name);
         popped_.erase(name);
     }
@@ -125,6 +133,7 @@ public:
     void assert_term(const Term *t) override
     {
         SmtLib2Parser::assert_term(t);
+        in_force_.push_back(t);
         if (interpolants_) check(drev_set_itp_group(env(), itp_group(group_name(t))));
         check(drev_assert_formula(env(), handle(t)));
     }
@@ -133,6 +142,7 @@ public:
         for (int i = 0; i < n; ++i) {
             check(drev_push_backtrack_point(env()));
             scopes_.push_back({declared_.size(), defined_.size()});
+            asserted_scopes_.push_back(in_force_.size());
         }
     }
     void pop(int n) override
@@ -148,6 +158,8 @@ public:
             declared_.resize(scopes_.back().first);
             defined_.resize(scopes_.back().second);
             scopes_.pop_back();
+            in_force_.resize(asserted_scopes_.back());
+            asserted_scopes_.pop_back();
         }
     }
     // Settings by logic, as a user would pick them for the logic at hand; an
@@ -159,7 +171,7 @@ public:
     void set_logic(const std::string &name) override
     {
         drev::SmtLib2Parser::set_logic(name);
-        if (!is_known_logic(name)) {
+        if (!is_standard_logic(name)) {
             std::cout.flush();
             std::cerr << "smtlib-solve: warning: unknown logic " << name << " (line: "
                       << current_line() << ")\n";
@@ -195,37 +207,195 @@ public:
         if (name.find("LRA") != std::string::npos) set_default("theory.la.lazy_expl_threshold", "0");
     }
     void keep_user_option(const std::string &key) { user_keys_.insert(key); }
+    // With :print-success, a command that answers nothing else answers
+    // success, as the standard has it.
+    void command_done() override
+    {
+        if (print_success_ && !answered_) std::cout << "success" << std::endl;
+        answered_ = false;
+    }
+    // The options of the standard that take true or false are refused with
+    // any other value, as the standard asks; their effect on the solver is
+    // set while no check has made the solving environment yet.
     void set_option(const std::string &keyword, const std::string &value) override
     {
-        const char *key = keyword == ":produce-models"         ? "model_generation"
-                          : keyword == ":produce-unsat-cores"  ? "unsat_core_generation"
-                          : keyword == ":produce-proofs"       ? "proof_generation"
-                          : keyword == ":produce-interpolants" ? "interpolation"
-                                                               : nullptr;
+        static const std::set<std::string> flags = {
+            ":produce-models",      ":produce-unsat-cores",    ":produce-proofs",       ":produce-interpolants",
+            ":produce-assignments", ":produce-unsat-assumptions", ":produce-assertions", ":print-success",
+            ":interactive-mode",    ":global-declarations",    ":incremental"};
+        if (flags.count(keyword) && value != "true" && value != "false") {
+            error_response("option " + keyword + " takes true or false, not " + value);
+            return;
+        }
+        if ((keyword == ":random-seed" || keyword == ":verbosity") && value.find_first_not_of("0123456789") != std::string::npos) {
+            error_response("option " + keyword + " takes a numeral, not " + value);
+            return;
+        }
+        option_values_[keyword] = value;
+        if (keyword == ":print-success") print_success_ = value == "true";
+        const char *key = config_key(keyword);
         if (!key || env_.impl) return;
         std::string v = value;
-        if (keyword == ":produce-unsat-cores") v = (value == "true" || value == "1") ? "1" : "0";
+        if (keyword == ":produce-unsat-cores") v = value == "true" ? "1" : "0";
         drev_set_option(config_, key, v.c_str());
-        if (keyword == ":produce-models") models_ = value == "true" || value == "1";
-        if (keyword == ":produce-interpolants") interpolants_ = value == "true" || value == "1";
+        if (keyword == ":produce-models" || keyword == ":produce-assignments") models_ = value == "true";
+        if (keyword == ":produce-interpolants") interpolants_ = value == "true";
     }
+    // The configuration key an option of the standard sets (null for none).
+    static const char *config_key(const std::string &keyword)
+    {
+        return keyword == ":produce-models" || keyword == ":produce-assignments" ? "model_generation"
+               : keyword == ":produce-unsat-cores"                             ? "unsat_core_generation"
+               : keyword == ":produce-proofs"                                  ? "proof_generation"
+               : keyword == ":produce-interpolants"                            ? "interpolation"
+                                                                               : nullptr;
+    }
+    // The grammar hands true and false over as 1 and 0, and a numeral as
+    // its value.
     void set_option(const std::string &keyword, int value) override
     {
-        set_option(keyword, std::string(value ? "true" : "false"));
+        if (keyword == ":random-seed" || keyword == ":verbosity") return;
+        set_option(keyword, value == 0 ? std::string("false") : value == 1 ? std::string("true") : std::to_string(value));
+    }
+    void set_option(const std::string &keyword, double value) override
+    {
+        std::ostringstream text;
+        text << value;
+        set_option(keyword, text.str());
     }
     void check_sat() override { report(drev_solve(env())); }
+    // An assumption that is not a literal is named by a fresh Boolean
+    // constant defined equal to it; the check assumes the constant, and the
+    // failed assumptions are answered with the terms as the script gave them.
     void check_sat_assumptions(const TermList &terms) override
     {
         std::vector<drev_term> a;
+        assumption_names_.clear();
+        drev::TermManager *tm = get_manager();
         for (const Term *t : terms) {
-            const Term *atom = t->get_symbol() == get_manager()->get_not_symbol() ? t->get_arg(0) : t;
-            if (!drev::Environment::is_atom_head(get_manager(), atom)) {
-                error_response("assumptions can only be literals (line: " + std::to_string(current_line()) + ")");
+            if (t->get_type() != tm->get_bool_type()) {
+                error_response("an assumption is not Boolean (line: " + std::to_string(current_line()) + ")");
                 return;
+            }
+            const Term *atom = t->get_symbol() == tm->get_not_symbol() ? t->get_arg(0) : t;
+            if (!drev::Environment::is_atom_head(tm, atom)) {
+                const Term *name = tm->make_constant(tm->make_fresh_symbol(".assumption", tm->get_bool_type()));
+                check(drev_assert_formula(env(), handle(tm->make_iff(name, t))));
+                assumption_names_[name] = t;
+                t = name;
             }
             a.push_back(handle(t));
         }
         report(drev_solve_with_assumptions(env(), a.data(), a.size()));
+    }
+    void get_assertions() override
+    {
+        answer() << "(";
+        for (size_t i = 0; i < in_force_.size(); ++i) {
+            std::string text = value_text(in_force_[i]);
+            std::replace(text.begin(), text.end(), '\n', ' ');
+            answer() << (i ? "\n " : "") << text;
+        }
+        answer() << ")" << std::endl;
+    }
+    // Every assertion and every level goes; so do the declarations and
+    // definitions, which the standard keeps on the assertion stack. The
+    // solving environment is made afresh at the next check.
+    void reset_assertions() override
+    {
+        pop(static_cast<int>(scopes_.size()));
+        for (const std::string &name : declared_) popped_.insert(name);
+        for (const std::string &name : defined_) get_term_parser()->undefine(name);
+        declared_.clear();
+        defined_.clear();
+        in_force_.clear();
+        if (env_.impl) drev_destroy_env(env_);
+        env_ = drev_env{nullptr};
+        itp_groups_.clear();
+        last_ = DREV_UNKNOWN;
+        reason_.clear();
+    }
+    // The options the script has set, as it set them; the flags of the
+    // standard are false until then.
+    void get_option(const std::string &keyword) override
+    {
+        auto it = option_values_.find(keyword);
+        if (it != option_values_.end()) {
+            answer() << it->second << std::endl;
+        } else if (keyword == ":produce-models" && models_) {
+            answer() << "true" << std::endl;
+        } else if (keyword.rfind(":produce-", 0) == 0 || keyword == ":print-success" ||
+                   keyword == ":interactive-mode" || keyword == ":global-declarations") {
+            answer() << "false" << std::endl;
+        } else {
+            answer() << "unsupported" << std::endl;
+        }
+    }
+    // Everything the script has made goes, its options with it (those given
+    // on the command line stay), and a logic may be set again.
+    void reset() override
+    {
+        reset_assertions();
+        SmtLib2Parser::reset();
+        for (const auto &[keyword, value] : std::map<std::string, std::string>(option_values_)) {
+            const char *key = config_key(keyword);
+            if (value == "true" && key && !user_keys_.count(key)) set_option(keyword, std::string("false"));
+        }
+        option_values_.clear();
+        print_success_ = false;
+        models_ = command_line_models_;
+        interpolants_ = command_line_interpolants_;
+    }
+    // The truth values of the named Boolean terms in scope.
+    void get_assignment() override
+    {
+        if (!env_.impl || last_ != DREV_SAT || !models_) {
+            error_response("no model available");
+            return;
+        }
+        std::ostringstream out;
+        out << "(";
+        bool first = true;
+        for (const auto &[name, t] : named_terms()) {
+            if (t->get_type() != get_manager()->get_bool_type() || get_term_parser()->lookup_symbol(name) != t) continue;
+            const drev_term v = drev_get_model_value(env_, handle(t));
+            if (DREV_ERROR_TERM(v)) {
+                error_response(drev_last_error_message(env_));
+                return;
+            }
+            out << (first ? "" : " ") << "(" << printer_.quote_name(name) << " " << value_text(term(v)) << ")";
+            first = false;
+        }
+        answer() << out.str() << ")" << std::endl;
+    }
+    void echo(const std::string &text) override
+    {
+        std::string quoted = "\"";
+        for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+        answer() << quoted << "\"" << std::endl;
+    }
+    void get_info(const std::string &keyword) override
+    {
+        if (keyword == ":reason-unknown") {
+            if (last_ != DREV_UNKNOWN || !checked_) {
+                error_response("the last check did not answer unknown");
+                return;
+            }
+            std::string why = reason_ == "out of memory" ? "memout" : "incomplete";
+            answer() << "(:reason-unknown " << why << ")" << std::endl;
+        } else if (keyword == ":name") {
+            answer() << "(:name \"smtlib-solve\")" << std::endl;
+        } else if (keyword == ":version") {
+            char *v = drev_get_version();
+            answer() << "(:version \"" << (v ? v : "") << "\")" << std::endl;
+            drev_free(v);
+        } else if (keyword == ":error-behavior") {
+            answer() << "(:error-behavior immediate-exit)" << std::endl;
+        } else if (keyword == ":assertion-stack-levels") {
+            answer() << "(:assertion-stack-levels " << scopes_.size() << ")" << std::endl;
+        } else {
+            answer() << "unsupported" << std::endl;
+        }
     }
     void get_model() override;
     void get_value(const Texts &texts) override;
@@ -234,8 +404,8 @@ public:
     void get_proof() override;
     void get_interpolant(const Texts &texts) override;
 
-    void enable_models() { models_ = true; }
-    void enable_interpolants() { interpolants_ = true; }
+    void enable_models() { models_ = command_line_models_ = true; }
+    void enable_interpolants() { interpolants_ = command_line_interpolants_ = true; }
     void enable_statistics() { statistics_ = true; }
     // Whether the script met an error that did not end it (an error
     // response, a check that ran out of memory).
@@ -254,9 +424,15 @@ private:
     {
         if (rc != 0) throw drev::Exception(drev_last_error_message(env_));
     }
+    // The stream of the answers: what is written there answers the command.
+    std::ostream &answer()
+    {
+        answered_ = true;
+        return std::cout;
+    }
     void error_response(const std::string &message)
     {
-        std::cout << "(error \"" << message << "\")" << std::endl;
+        answer() << "(error \"" << message << "\")" << std::endl;
         had_errors_ = true;
     }
     void refuse_popped_name(const std::string &name)
@@ -266,12 +442,15 @@ private:
     void report(drev_result r)
     {
         last_ = r;
+        checked_ = true;
+        reason_.clear();
         if (r == DREV_UNKNOWN) {
             const std::string why = drev_last_error_message(env_);
+            reason_ = why;
             std::cerr << "smtlib-solve: " << why << "\n";
             if (why == "out of memory") had_errors_ = true;
         }
-        std::cout << (r == DREV_SAT ? "sat" : r == DREV_UNSAT ? "unsat" : "unknown") << std::endl;
+        answer() << (r == DREV_SAT ? "sat" : r == DREV_UNSAT ? "unsat" : "unknown") << std::endl;
         if (statistics_) {
             char *text = drev_get_search_stats(env_);
             if (text) std::cerr << text;
@@ -279,6 +458,7 @@ private:
         }
     }
     std::string value_text(const Term *v, const drev::Type *sort = nullptr);
+    std::string default_value_text(const drev::Type *sort, const std::map<const Term *, const Term *> &values);
     // the group an assertion names with :interpolation-group ("" for none)
     std::string group_name(const Term *t) const
     {
@@ -305,6 +485,21 @@ private:
     drev::SmtLib2TermPrinter printer_;
     std::vector<std::string> declared_;
     bool statistics_ = false;
+    // the assertions in force, and their number before each open level
+    TermList in_force_;
+    std::vector<size_t> asserted_scopes_;
+    // the constants that stand for the assumptions of the last check that
+    // are no literals, and those assumptions
+    std::map<const Term *, const Term *> assumption_names_;
+    bool checked_ = false;
+    std::string reason_;
+    std::map<std::string, std::string> option_values_;
+    // names declared anew with another sort, and the symbols they stand for
+    std::map<std::string, const drev::Symbol *> renamed_;
+    bool command_line_models_ = false;
+    bool print_success_ = false;
+    bool answered_ = false;
+    bool command_line_interpolants_ = false;
     std::vector<std::string> defined_;
     std::set<std::string> popped_;
     // per pushed level: the numbers of declared and of defined names before it
@@ -322,6 +517,13 @@ std::string SolvingReader::value_text(const Term *v, const drev::Type *sort)
     return printer_.value_text(v, sort);
 }
 
+// The model as the standard writes it: a define-fun for every declared
+// symbol in scope, in the order of declaration, under its name as it must be
+// written to be read again. A function is defined by its values at the
+// arguments the model holds entries for (the applications in the
+// assertions, with their arguments' values), the value of the first entry
+// standing for every other argument; one that no assertion applies gets a
+// constant value of its sort.
 void SolvingReader::get_model()
 {
     if (!env_.impl || last_ != DREV_SAT || !models_) {
@@ -331,26 +533,84 @@ void SolvingReader::get_model()
     // the model through the iterator; declared constants it does not list
     // (they occur in no assertion) are asked one by one
     std::map<const Term *, const Term *> values;
+    std::map<const drev::Symbol *, std::vector<std::pair<const Term *, const Term *>>> entries;
     drev_model_iterator it = drev_create_model_iterator(env_);
     if (DREV_ERROR_MODEL_ITERATOR(it)) {
         error_response(drev_last_error_message(env_));
         return;
     }
     drev_term t, v;
-    while (drev_model_iterator_has_next(it) && drev_model_iterator_next(it, &t, &v) == 0) values[term(t)] = term(v);
-    drev_destroy_model_iterator(it);
-    std::cout << "(model" << std::endl;
-    for (const std::string &name : declared_) {
-        drev_decl d = drev_find_decl(env_, name.c_str());
-        if (DREV_ERROR_DECL(d) || drev_decl_get_arity(d) != 0) continue;
-        const Term *c = term(drev_make_constant(env_, d));
-        auto found = values.find(c);
-        const Term *value = found != values.end() ? found->second : term(drev_get_model_value(env_, handle(c)));
-        std::cout << "  (define-fun " << name << " () " << printer_.print_sort(c->get_type()) << " "
-                  << value_text(value, c->get_type()) << ")" << std::endl;
+    while (drev_model_iterator_has_next(it) && drev_model_iterator_next(it, &t, &v) == 0) {
+        values[term(t)] = term(v);
+        if (term(t)->get_arity() > 0) entries[term(t)->get_symbol()].push_back({term(t), term(v)});
     }
-    std::cout << ")" << std::endl;
+    drev_destroy_model_iterator(it);
+    std::ostringstream out;
+    out << "(model" << std::endl;
+    for (const std::string &name : declared_) {
+        auto renamed = renamed_.find(name);
+        drev_decl d = renamed != renamed_.end() ? drev_decl{const_cast<drev::Symbol *>(renamed->second)}
+                                                : drev_find_decl(env_, name.c_str());
+        if (DREV_ERROR_DECL(d)) continue;
+        const drev::Symbol *f = static_cast<const drev::Symbol *>(d.impl);
+        const drev::Type *result = f->get_result_type();
+        out << "  (define-fun " << printer_.quote_name(name) << " (";
+        if (f->get_arity() == 0) {
+            const Term *c = term(drev_make_constant(env_, d));
+            auto found = values.find(c);
+            const Term *value = found != values.end() ? found->second : term(drev_get_model_value(env_, handle(c)));
+            out << ") " << printer_.print_sort(result) << " " << value_text(value, result) << ")" << std::endl;
+            continue;
+        }
+        for (size_t i = 0; i < f->get_arity(); ++i)
+            out << (i ? " " : "") << "(x!" << i << " " << printer_.print_sort(f->get_type()->get_component(i + 1)) << ")";
+        out << ") " << printer_.print_sort(result) << " ";
+        const auto &cases = entries[f];
+        std::string body = cases.empty() ? default_value_text(result, values) : value_text(cases.front().second, result);
+        if (body.empty()) {
+            error_response("no value of sort " + printer_.print_sort(result) + " for the function " + name);
+            return;
+        }
+        for (size_t k = cases.size(); k-- > 1;) {
+            const Term *app = cases[k].first;
+            std::string test;
+            for (size_t i = 0; i < app->get_arity(); ++i)
+                test += (i ? " " : "") + std::string("(= x!") + std::to_string(i) + " " +
+                        value_text(app->get_arg(i), f->get_type()->get_component(i + 1)) + ")";
+            if (app->get_arity() > 1) test = "(and " + test + ")";
+            body = "(ite " + test + " " + value_text(cases[k].second, result) + " " + body + ")";
+        }
+        out << body << ")" << std::endl;
+    }
+    out << ")" << std::endl;
+    answer() << out.str();
 }
+
+// A value of the sort, for a function the model places no demand on: of a
+// declared sort, a value the model has (or gives a fresh constant of the
+// sort); empty when there is none.
+std::string SolvingReader::default_value_text(const drev::Type *sort, const std::map<const Term *, const Term *> &values)
+{
+    drev::TermManager *tm = get_manager();
+    uint64_t w = 0, e = 0, m = 0;
+    const drev::Type *index = nullptr, *element = nullptr;
+    if (sort == tm->get_bool_type()) return "false";
+    if (sort == tm->get_int_type()) return "0";
+    if (sort == tm->get_real_type()) return "0.0";
+    if (tm->is_bv_type(sort, &w)) return printer_.bv_binary_text(drev::Number(0), w);
+    if (tm->is_fp_type(sort, &e, &m)) return "(_ +zero " + std::to_string(e) + " " + std::to_string(m + 1) + ")";
+    if (tm->is_fp_rounding_type(sort)) return "RNE";
+    if (tm->is_array_type(sort, &index, &element)) {
+        const std::string inner = default_value_text(element, values);
+        return inner.empty() ? inner : "((as const " + printer_.print_sort(sort) + ") " + inner + ")";
+    }
+    for (const auto &[t, v] : values)
+        if (v && v->get_type() == sort) return value_text(v, sort);
+    const Term *fresh = tm->make_constant(tm->make_fresh_symbol(".default", sort));
+    const drev_term v = drev_get_model_value(env_, handle(fresh));
+    return DREV_ERROR_TERM(v) ? "" : value_text(term(v), sort);
+}
+
 
 // The terms are read again from their text by a reader of their own over the
 // shared term manager, so they name what the script has declared; the names
@@ -367,14 +627,10 @@ void SolvingReader::get_value(const Texts &texts)
     for (const std::string &name : defined_) {
         const TermList *params = nullptr;
         const Term *body = get_term_parser()->lookup_symbol(name, &params);
-        if (!body) continue;
-        if (params)
-            reader.get_term_parser()->define_function(name, *params, body);
-        else
-            reader.get_term_parser()->define_constant(name, body);
+        if (body) reader.get_term_parser()->define_over_declaration(name, params, body);
     }
-    std::ostringstream answer;
-    answer << "(";
+    std::ostringstream reply;
+    reply << "(";
     for (size_t i = 0; i < texts.size(); ++i) {
         drev_term t{nullptr};
         try {
@@ -389,9 +645,9 @@ void SolvingReader::get_value(const Texts &texts)
             error_response(drev_last_error_message(env_));
             return;
         }
-        answer << (i ? "\n " : "") << "(" << texts[i] << " " << value_text(term(v), term(t)->get_type()) << ")";
+        reply << (i ? "\n " : "") << "(" << texts[i] << " " << value_text(term(v), term(t)->get_type()) << ")";
     }
-    std::cout << answer.str() << ")" << std::endl;
+    answer() << reply.str() << ")" << std::endl;
 }
 
 void SolvingReader::get_unsat_core()
@@ -402,18 +658,18 @@ void SolvingReader::get_unsat_core()
         error_response(env_.impl ? drev_last_error_message(env_) : "no unsat core");
         return;
     }
-    std::cout << "(";
+    answer() << "(";
     bool first = true;
     for (size_t i = 0; i < n; ++i) {
         const Attributes *attrs = get_term_name(term(core[i]));
         if (!attrs) continue;
         for (const auto &[key, value] : *attrs) {
             if (key != ":named") continue;
-            std::cout << (first ? "" : " ") << value;
+            answer() << (first ? "" : " ") << value;
             first = false;
         }
     }
-    std::cout << ")" << std::endl;
+    answer() << ")" << std::endl;
     drev_free(core);
 }
 
@@ -425,9 +681,12 @@ void SolvingReader::get_unsat_assumptions()
         error_response(env_.impl ? drev_last_error_message(env_) : "no assumptions");
         return;
     }
-    std::cout << "(";
-    for (size_t i = 0; i < n; ++i) std::cout << (i ? " " : "") << value_text(term(lits[i]));
-    std::cout << ")" << std::endl;
+    answer() << "(";
+    for (size_t i = 0; i < n; ++i) {
+        auto named = assumption_names_.find(term(lits[i]));
+        answer() << (i ? " " : "") << value_text(named != assumption_names_.end() ? named->second : term(lits[i]));
+    }
+    answer() << ")" << std::endl;
     drev_free(lits);
 }
 
@@ -443,8 +702,8 @@ void SolvingReader::get_proof()
     auto write = [](std::ostream &os, const Term *t, void *self) {
         os << static_cast<SolvingReader *>(self)->value_text(t);
     };
-    graph.print(std::cout, graph.convert_proof(), write, this);
-    std::cout << std::endl;
+    graph.print(answer(), graph.convert_proof(), write, this);
+    answer() << std::endl;
 }
 
 void SolvingReader::get_interpolant(const Texts &texts)
@@ -470,7 +729,7 @@ void SolvingReader::get_interpolant(const Texts &texts)
     // one line: the printer breaks its let bindings over lines
     std::string text = value_text(term(itp));
     std::replace(text.begin(), text.end(), '\n', ' ');
-    std::cout << text << std::endl;
+    answer() << text << std::endl;
 }
 
 int usage()

@@ -36,9 +36,15 @@ public:
 
     const Term *simplify(const Symbol *s, std::vector<const Term *> &args) override
     {
-        if (tm_->symbol_tag(s) == SymbolTag::EQ && args.size() == 2 && is_at_name(args[0]->get_symbol()) &&
-            is_at_name(args[1]->get_symbol()))
-            return args[0]->get_symbol() == args[1]->get_symbol() ? tm_->get_true_term() : tm_->get_false_term();
+        // Two values are equal exactly when they are the same term. The
+        // wrapped simplifier leaves an equality of two rounding modes
+        // standing; evaluated as an atom with no value, it was asserted
+        // true and made RTZ and RTP one class of the model, so that
+        // (ite (= RTZ RTP) ...) took the wrong branch.
+        if (tm_->symbol_tag(s) == SymbolTag::EQ && args.size() == 2 &&
+            ((is_at_name(args[0]->get_symbol()) && is_at_name(args[1]->get_symbol())) ||
+             (args[0]->get_type() == args[1]->get_type() && is_scalar_value(args[0]) && is_scalar_value(args[1]))))
+            return args[0] == args[1] ? tm_->get_true_term() : tm_->get_false_term();
         if (tm_->symbol_tag(s) == SymbolTag::ARRAY_READ && args.size() == 2)
             if (const Term *element = skip_writes(args)) return element;
         return wrapped_ ? wrapped_->simplify(s, args) : nullptr;

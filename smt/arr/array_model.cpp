@@ -44,6 +44,7 @@ void ArrayModel::finalize()
     // in the classes
     if (finalized_) return;
     finalized_ = true;
+    folded_.clear();
     class_index_.clear();
     classes_.clear();
     std::vector<const Term *> reps, members;
@@ -84,6 +85,13 @@ const Term *ArrayModel::scalar_value(const Term *t)
     // valued x + 1 through its class, say) is left unfolded there; followed,
     // it recursed without end.
     std::vector<const Term *> open;
+    // Each term is folded once: indices built by address arithmetic share
+    // their subterms, and folded again at every path through the sharing
+    // the fold took time exponential in the nesting (a model of 18 reads of
+    // a memory took minutes where the check took 0.05 s). A fold that met a
+    // term being folded (and left it unfolded there) depends on where it
+    // started, so only the others are kept.
+    bool met_open = false;
     auto foldable = [&](const Term *u) {
         const SymbolTag tag = tm_->symbol_tag(u->get_symbol());
         return u->get_arity() > 0 && (tag == SymbolTag::PLUS || tag == SymbolTag::TIMES || tag == SymbolTag::FLOOR ||
@@ -93,7 +101,10 @@ const Term *ArrayModel::scalar_value(const Term *t)
     // u's operator over the folded values of its arguments; null when one
     // has no value, u itself when u is being folded already
     auto rebuild = [&](const Term *u) -> const Term * {
-        if (std::find(open.begin(), open.end(), u) != open.end()) return u;
+        if (std::find(open.begin(), open.end(), u) != open.end()) {
+            met_open = true;
+            return u;
+        }
         open.push_back(u);
         TermManager::TermVector args;
         for (uint64_t i = 0; i < u->get_arity(); ++i) {
@@ -111,15 +122,27 @@ const Term *ArrayModel::scalar_value(const Term *t)
         tm_->set_simplification_enabled(was);
         return folded;
     };
-    fold = [&](const Term *u) -> const Term * {
-        if (u->get_arity() == 0 && tm_->is_interpreted(u->get_symbol())) return u;
+    auto fold_once = [&](const Term *u) -> const Term * {
         if (foldable(u))
             if (const Term *own = rebuild(u); own && own->get_arity() == 0) return own;
         const Term *v = mc_->get_value(u);
-        if (!v || v->get_arity() == 0 || !foldable(v) || std::find(open.begin(), open.end(), u) != open.end())
+        if (!v || v->get_arity() == 0 || !foldable(v)) return v;
+        if (std::find(open.begin(), open.end(), u) != open.end()) {
+            met_open = true;
             return v;
+        }
         const Term *through = rebuild(v);
         return through ? through : v;
+    };
+    fold = [&](const Term *u) -> const Term * {
+        if (u->get_arity() == 0 && tm_->is_interpreted(u->get_symbol())) return u;
+        if (auto known = folded_.find(u); known != folded_.end()) return known->second;
+        const bool outer = met_open;
+        met_open = false;
+        const Term *r = fold_once(u);
+        if (!met_open) folded_[u] = r;
+        met_open = met_open || outer;
+        return r;
     };
     return fold(t);
 }

@@ -77,6 +77,9 @@ private:
     // union-find over classes joined by a write: such classes share a base
     std::vector<uint64_t> parent_;
     bool closed_ = false;
+    // scalar_value's folds, kept for the model: the indices of a memory
+    // share their address arithmetic
+    HashMap<const Term *, const Term *> folded_;
 };
 
 } // namespace arr

@@ -23,6 +23,9 @@ struct ScannerInput {
     std::istream *in = nullptr;
     std::string collected;
     bool pushed_back_open = false; // a "(" to deliver before reading on
+    // Strings as SMT-LIB 2.6 writes them: a backslash is a character like
+    // any other (the reader sets it once a script declares a standard logic).
+    bool standard_strings = false;
     // The failure that stopped the grammar; it is raised once the grammar
     // has released what it held.
     std::exception_ptr pending;

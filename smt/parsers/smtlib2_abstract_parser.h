@@ -48,6 +48,9 @@ public:
     virtual void check_sat_assumptions(const TermList &terms) = 0;
     virtual void get_unsat_assumptions() = 0;
     virtual void reset_assertions() = 0;
+    virtual void echo(const std::string &text) = 0;
+    virtual void get_option(const std::string &keyword) = 0;
+    virtual void reset() = 0;
     virtual void unsupported_command(const std::string &name) = 0;
     virtual void unsupported_command(const std::string &name, const Texts &texts) = 0;
     virtual void syntax_error(const char *message) = 0;

@@ -84,9 +84,16 @@ void drev_smtlib2_parser_error(DREV_SMTLIB2_PARSER_LTYPE *, void *scanner, Host 
     }
 }
 
+// The name a symbol stands for, its bars removed. The empty symbol || is a
+// name of the standard that the term manager cannot hold: it stands for the
+// name "||", which only the dialect's escaped bars can write otherwise, and
+// which the printers write as || again.
 std::string unquote(const char *text)
 {
     size_t n = std::strlen(text);
+    if (n == 2 && text[0] == '|') {
+        return text;
+    }
     if (n >= 2 && text[0] == '|') {
         return std::string(text + 1, n - 2);
     }
@@ -193,6 +200,8 @@ void free_texts(std::vector<char *> *texts)
 %token TK_GET_INTERPOLANT "get-interpolant" TK_CHECK_ALLSAT "check-allsat"
 %token TK_CHECK_SAT_ASSUMPTIONS "check-sat-assumptions" TK_GET_UNSAT_ASSUMPTIONS "get-unsat-assumptions"
 %token TK_RESET_ASSERTIONS "reset-assertions" TK_INTERNAL_PARSE_TERMS ".internal-parse-terms"
+%token TK_DECLARE_CONST "declare-const" TK_DEFINE_CONST "define-const" TK_ECHO "echo"
+%token TK_GET_OPTION "get-option" TK_RESET "reset"
 
 %type <term> a_term annotated_term plain_term term_num_constant
 %type <sort> a_sort a_sort_param
@@ -224,7 +233,8 @@ command: cmd_set_logic | cmd_declare_sort | cmd_define_sort | cmd_declare_fun | 
        | cmd_get_proof | cmd_set_option | cmd_get_info | cmd_set_info | cmd_get_assignment
        | cmd_get_model | cmd_get_value | cmd_exit | cmd_get_interpolant | cmd_check_allsat
        | cmd_check_sat_assumptions | cmd_get_unsat_assumptions | cmd_reset_assertions
-       | cmd_internal_parse_term | cmd_generic ;
+       | cmd_internal_parse_term | cmd_declare_const | cmd_define_const | cmd_echo | cmd_get_option | cmd_reset
+       | cmd_generic ;
 
 cmd_set_logic: '(' TK_SET_LOGIC SYMBOL ')' { GUARDED( std::string n($3); std::free($3); host->set_logic(n); ) } ;
 
@@ -279,6 +289,26 @@ cmd_declare_fun: '(' TK_DECLARE_FUN SYMBOL '(' ')' a_sort ')'
         sorts.push_back($7);
         host->declare_fun(n, host->make_function_type(sorts));
     ) } ;
+
+cmd_declare_const: '(' TK_DECLARE_CONST SYMBOL a_sort ')'
+    { GUARDED(
+        std::string n = unquote($3);
+        std::free($3);
+        host->declare_fun(n, $4);
+    ) } ;
+
+cmd_define_const: '(' TK_DEFINE_CONST SYMBOL a_sort a_term ')'
+    { GUARDED(
+        std::string n = unquote($3);
+        std::free($3);
+        host->define_const(n, $4, $5);
+    ) } ;
+
+cmd_echo: '(' TK_ECHO STRING ')' { GUARDED( std::string t($3); std::free($3); host->echo(t); ) } ;
+
+cmd_get_option: '(' TK_GET_OPTION KEYWORD ')' { GUARDED( std::string k($3); std::free($3); host->get_option(k); ) } ;
+
+cmd_reset: '(' TK_RESET ')' { GUARDED( host->reset(); ) } ;
 
 cmd_define_fun: '(' TK_DEFINE_FUN SYMBOL '(' ')' a_sort a_term ')'
     { GUARDED(

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <regex>
 
 int drev_smtlib2_parser_lex_init(void **scanner);
 void drev_smtlib2_parser_set_extra(drev::ScannerInput *extra, void *scanner);
@@ -52,6 +53,7 @@ const SmtLib2Parser::TermList &SmtLib2Parser::read_script(std::istream &in)
     }
     scanner_input_ = ScannerInput();
     scanner_input_.in = &in;
+    scanner_input_.standard_strings = standard_logic_;
     drev_smtlib2_parser_set_extra(&scanner_input_, scanner);
     exit_requested_ = false;
     scanner_ = scanner;
@@ -61,7 +63,9 @@ const SmtLib2Parser::TermList &SmtLib2Parser::read_script(std::istream &in)
         // reached its end: only the scanner's own end stops the loop.
         while (!in.bad() && !exit_requested_ && !at_end) {
             try {
-                drev_smtlib2_parser_parse_command(scanner, this, &at_end);
+                if (drev_smtlib2_parser_parse_command(scanner, this, &at_end) == 0) {
+                    command_done();
+                }
             } catch (const ScannerError &e) {
                 raise_error(e);
             }
@@ -114,6 +118,13 @@ const SmtLib2Parser::Attributes *SmtLib2Parser::get_term_name(const Term *t) con
 // ---------------------------------------------------------------------------
 // Commands
 
+bool SmtLib2Parser::is_standard_logic(const std::string &name)
+{
+    static const std::regex pattern(
+        "ALL|(QF_)?(AX|A?(UF)?(DT)?(BV)?(FP)?(S)?(FF)?(IDL|RDL|LIA|LRA|LIRA|NIA|NRA|NIRA)?)");
+    return !name.empty() && name != "QF_" && std::regex_match(name, pattern);
+}
+
 void SmtLib2Parser::set_logic(const std::string &name)
 {
     if (!logic_allowed_) {
@@ -121,6 +132,8 @@ void SmtLib2Parser::set_logic(const std::string &name)
     }
     logic_ = name;
     logic_allowed_ = false;
+    standard_logic_ = is_standard_logic(name);
+    scanner_input_.standard_strings = standard_logic_;
     // The linear arithmetic logics (their names carry LIA, LRA, LIRA, IDL or
     // RDL; the non-linear ones say NIA, NRA, NIRA) forbid products of two
     // non-constant terms.
@@ -197,7 +210,7 @@ void SmtLib2Parser::declare_fun(const std::string &name, const Type *sort) { man
 void SmtLib2Parser::check_definition_sort(const std::string &name, const Type *sort, const Term *body)
 {
     const Type *given = body->get_type();
-    if (!sort || given == sort || (sort == manager_->get_real_type() && given == manager_->get_int_type())) return;
+    if (!sort || given == sort || manager_->is_subtype(given, sort)) return;
     raise_error("the body of `" + name + "' is of sort " + given->to_string() + ", not " + sort->to_string());
 }
 
@@ -271,6 +284,18 @@ void SmtLib2Parser::set_option(const std::string &keyword, const std::string &va
 void SmtLib2Parser::set_option(const std::string &keyword, int value) { DREV_FORWARD(set_option(keyword, value)) }
 void SmtLib2Parser::set_option(const std::string &keyword, double value) { DREV_FORWARD(set_option(keyword, value)) }
 void SmtLib2Parser::reset_assertions() { DREV_FORWARD(reset_assertions()) }
+void SmtLib2Parser::echo(const std::string &) {}
+void SmtLib2Parser::get_option(const std::string &) {}
+// The assertions go, and a logic may be set again.
+void SmtLib2Parser::reset()
+{
+    assertions_.clear();
+    logic_.clear();
+    logic_allowed_ = true;
+    linear_logic_ = false;
+    standard_logic_ = false;
+    scanner_input_.standard_strings = false;
+}
 #undef DREV_FORWARD
 void SmtLib2Parser::unsupported_command(const std::string &name) { raise_error("unsupported command: " + name); }
 void SmtLib2Parser::unsupported_command(const std::string &name, const Texts &)
@@ -380,6 +405,15 @@ const Type *SmtLib2Parser::get_sort(const std::string &name)
     auto b = builtin_sorts_.find(name);
     if (b != builtin_sorts_.end()) {
         return b->second;
+    }
+    // the standard's names of the IEEE binary formats, made when first
+    // named (widths without the hidden bit)
+    static const std::pair<const char *, std::pair<uint64_t, uint64_t>> formats[] = {
+        {"Float16", {5, 10}}, {"Float32", {8, 23}}, {"Float64", {11, 52}}, {"Float128", {15, 112}}};
+    for (const auto &[alias, format] : formats) {
+        if (name == alias && !sort_constructors_.contains(name)) {
+            return manager_->make_fp_type(format.first, format.second);
+        }
     }
     auto c = sort_constructors_.find(name);
     if (c != sort_constructors_.end()) {

@@ -63,6 +63,9 @@ public:
     void check_sat_assumptions(const TermList &terms) override;
     void get_unsat_assumptions() override;
     void reset_assertions() override;
+    void echo(const std::string &text) override;
+    void get_option(const std::string &keyword) override;
+    void reset() override;
     void unsupported_command(const std::string &name) override;
     void unsupported_command(const std::string &name, const Texts &texts) override;
     void syntax_error(const char *message) override;
@@ -87,6 +90,15 @@ public:
     const Type *make_function_type(const SortList &sorts) override;
     void set_assertions(const TermList &terms) override;
 
+    // A logic name as the SMT-LIB logics spell them: ALL, or an optional QF_
+    // followed by the theories in their usual order (arrays, uninterpreted
+    // functions, datatypes, bit-vectors, floating point, strings, finite
+    // fields) and at most one arithmetic.
+    static bool is_standard_logic(const std::string &name);
+
+    // Called after each command has been executed.
+    virtual void command_done() {}
+
     // ---- reading ----
     virtual const Term *parse_conjunction(std::istream &in);
     std::string get_logic() override { return logic_; }
@@ -96,6 +108,8 @@ public:
     const NamedTerms &parse_assertions(std::istream &in);
     void get_named_terms(std::vector<const Term *> &out) const;
     const Attributes *get_term_name(const Term *t) const;
+    // the terms named with :named, in the order read (with record_named)
+    const NamedTerms &named_terms() const { return named_terms_; }
     [[noreturn]] void raise_error(const Exception &e);
     [[noreturn]] void raise_error(const std::string &message);
     const TermList &read_script(std::istream &in);
@@ -128,6 +142,9 @@ protected:
     bool logic_allowed_ = true;
     std::string logic_;
     bool linear_logic_ = false;
+    // the logic is one of the standard's: its forms hold where the
+    // solver's own dialect reads otherwise
+    bool standard_logic_ = false;
     TermList assertions_;
     NamedTerms named_terms_;
     HashMap<std::string, SortTemplate> sort_constructors_;

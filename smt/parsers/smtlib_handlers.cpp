@@ -1,6 +1,8 @@
 // The builtin operators of the SMT-LIB dialects, one handler per operator.
 #include <functional>
 
+#include "smt/utils/ieee_float.h"
+
 #include "smt/parsers/smtlib_term_parser.h"
 
 namespace drev {
@@ -255,6 +257,13 @@ DREV_PLAIN_HANDLER(TimesHandler)
 DREV_PLAIN_HANDLER(ToIntHandler)
 DREV_PLAIN_HANDLER(ToRealHandler)
 DREV_PLAIN_HANDLER(XorHandler)
+DREV_PLAIN_HANDLER(AbsHandler)
+DREV_PLAIN_HANDLER(IntDivHandler)
+DREV_PLAIN_HANDLER(IntModHandler)
+DREV_PLAIN_HANDLER(FpIsPositiveHandler)
+DREV_PLAIN_HANDLER(FpIsNegativeHandler)
+DREV_PLAIN_HANDLER(FpUnsupportedHandler)
+DREV_PLAIN_HANDLER(FpRoundToIntegralHandler)
 DREV_INDEXED_HANDLER(BVExtractHandler)
 DREV_INDEXED_HANDLER(BVRepeatHandler)
 DREV_INDEXED_HANDLER(BVRotateLeftHandler)
@@ -265,6 +274,8 @@ DREV_INDEXED_HANDLER(DivisibleHandler)
 DREV_INDEXED_HANDLER(FpMInfHandler)
 DREV_INDEXED_HANDLER(FpNaNHandler)
 DREV_INDEXED_HANDLER(FpPInfHandler)
+DREV_INDEXED_HANDLER(FpPZeroHandler)
+DREV_INDEXED_HANDLER(FpMZeroHandler)
 DREV_INDEXED_HANDLER(FpToSBvHandler)
 DREV_INDEXED_HANDLER(FpToUBvHandler)
 DREV_INDEXED_HANDLER(IntToBvHandler)
@@ -306,6 +317,74 @@ const Term *fp_literal(TermManager *m, const TermList &a)
     return m->make_fp_number(value, widths[1], widths[2]);
 }
 
+// The float nearest to q with ties away from zero, a mode the term manager
+// has no constant for (a rounding-mode variable may take it): q is a tie
+// exactly when it lies on the grid of one more significand bit (same
+// exponent range, so the same subnormal step halved) but not on its own; a
+// tie goes to the neighbour away from zero, anything else rounds as to
+// nearest even does.
+const Term *rational_to_fp_ties_away(TermManager *m, const Number &q, uint64_t e, uint64_t mw)
+{
+    auto bits = [&](uint64_t width, unsigned mode) { return IEEEFloat::from_rational(q, e, width, mode).get_bits(); };
+    const bool on_finer_grid = bits(mw + 1, 1) == bits(mw + 1, 2) && bits(mw + 1, 1) == bits(mw + 1, 3);
+    const bool on_grid = bits(mw, 2) == bits(mw, 3);
+    const unsigned mode = on_finer_grid && !on_grid ? (q.sign() > 0 ? 2u : 3u) : 0u;
+    return m->make_fp_number(bits(mw, mode), e, mw);
+}
+
+// A rational rounded under a rounding mode that may be any term of its
+// sort: one value per mode, chosen by the mode's value.
+const Term *rational_to_fp(TermManager *m, const Number &q, uint64_t e, uint64_t mw, const Term *rm)
+{
+    const Symbol *s = rm->get_symbol();
+    if (m->is_fprounding_even(s) || m->is_fprounding_zero(s) || m->is_fprounding_plus_inf(s) ||
+        m->is_fprounding_minus_inf(s)) {
+        return m->make_fp_from_rational(q, e, mw, rm);
+    }
+    const Term *r = rational_to_fp_ties_away(m, q, e, mw);
+    for (const Term *mode : {m->make_fprounding_minus_inf(), m->make_fprounding_plus_inf(), m->make_fprounding_zero(),
+                             m->make_fprounding_even()}) {
+        r = m->make_term_ite(m->make_equal(rm, mode), m->make_fp_from_rational(q, e, mw, mode), r);
+    }
+    return r;
+}
+
+// fp.roundToIntegral through the format's own addition. C = 2^m is the
+// least magnitude from which every value is an integer; below it, |x| + C
+// lies in [C, 2C], where the step between values is 1, so the addition
+// rounds |x| to an integer under its mode and subtracting C again is exact.
+// The magnitude is rounded under the mode itself where it acts alike on both
+// signs (to nearest either way, toward zero); toward an infinity it rounds
+// up for one sign and down (toward zero) for the other. The sign is put back
+// last, so that a negative value that rounds to zero gives -0.
+const Term *fp_round_to_integral(TermManager *m, const Term *rm, const Term *x)
+{
+    uint64_t e = 0, mw = 0;
+    if (!m->is_fp_rounding_type(rm->get_type()) || !m->is_fp_type(x->get_type(), &e, &mw)) {
+        fail("ERROR: fp.roundToIntegral takes a rounding mode and a floating-point term");
+    }
+    // 2^(m+1) must be finite in the format: its exponent m + 1 at most the
+    // bias
+    const uint64_t bias = (uint64_t{1} << (e - 1)) - 1;
+    if (e >= 63 || mw >= bias) {
+        fail("ERROR: fp.roundToIntegral of (_ FloatingPoint " + std::to_string(e) + " " + std::to_string(mw + 1) +
+             ") is unsupported");
+    }
+    const Term *c = m->make_fp_number(Number(long(bias + mw)) * Number::pow2(mw), e, mw);
+    const Term *negative = make_fp_sign_minus(m, x);
+    const Term *magnitude = m->make_term_ite(negative, m->make_fp_neg(x), x);
+    const Term *up = m->make_fprounding_plus_inf();
+    const Term *down = m->make_fprounding_zero();
+    const Term *mode =
+        m->make_term_ite(m->make_equal(rm, m->make_fprounding_plus_inf()), m->make_term_ite(negative, down, up),
+                         m->make_term_ite(m->make_equal(rm, m->make_fprounding_minus_inf()),
+                                          m->make_term_ite(negative, up, down), rm));
+    const Term *even = m->make_fprounding_even();
+    const Term *rounded = m->make_fp_sub(even, m->make_fp_add(mode, magnitude, c), c);
+    const Term *integral = m->make_or(m->make_or(m->make_fp_isnan(x), m->make_fp_isinf(x)), m->make_fp_le(c, magnitude));
+    return m->make_term_ite(integral, x, m->make_term_ite(negative, m->make_fp_neg(rounded), rounded));
+}
+
 const Term *to_fp(TermManager *m, const char *name, const Indices &idx, const TermList &a)
 {
     auto [e, mw] = fp_format(name, idx);
@@ -323,7 +402,7 @@ const Term *to_fp(TermManager *m, const char *name, const Indices &idx, const Te
                 fail("ERROR: fprat argument 2 must be a positive rational literal (" + term_head_to_string(a[1]) +
                      " given)");
             }
-            return m->make_fp_from_rational(q, e, mw, a[0]);
+            return rational_to_fp(m, q, e, mw, a[0]);
         }
         if (m->is_bv_type(s)) {
             return m->make_fp_from_sbv(e, mw, a[0], a[1]);
@@ -360,6 +439,51 @@ const Term *fp_min_max(TermManager *m, const TermList &a, bool max)
     const Term *ordered =
         m->make_term_ite(m->make_fp_lt(first, second), x, m->make_term_ite(m->make_fp_lt(second, first), y, tie));
     return m->make_term_ite(m->make_fp_isnan(x), y, m->make_term_ite(m->make_fp_isnan(y), x, ordered));
+}
+
+// The value of an operator at a divisor of zero, which the standard leaves
+// open: a function of the dividend of its own, so that equal dividends give
+// equal values.
+const Term *by_zero(TermManager *m, const char *name, const Term *x)
+{
+    const Type *sort = x->get_type();
+    const Type *function = m->make_function_type({sort}, sort);
+    const Symbol *f = m->make_symbol(std::string(".") + name + "_by_zero", function);
+    TermList args{x};
+    return m->make_uninterpreted_function(f, args);
+}
+
+// The integer quotient of the standard's division, x = k q + r with
+// 0 <= r < |k|, by a numeral k: q = sign(k) floor(x / |k|).
+const Term *int_quotient(TermManager *m, const Term *x, const Number &k)
+{
+    Number a = k.abs();
+    Number v;
+    if (is_numeral(m, x, &v)) {
+        mpz_class q;
+        mpz_fdiv_q(q.get_mpz_t(), v.get_num().get_mpz_t(), a.get_num().get_mpz_t());
+        Number r(q, mpz_class(1));
+        if (k.sign() < 0) r.negate();
+        return m->make_number(r);
+    }
+    const Term *q = a == Number(1) ? x : m->make_floor(m->make_times(m->make_number(a.reciprocal()), x));
+    return k.sign() < 0 ? negation(m, q) : q;
+}
+
+// The divisor of div or mod: an integer numeral (the linear logics allow no
+// other), with its value.
+Number int_divisor(TermManager *m, const char *name, const TermList &a)
+{
+    for (const Term *t : a) {
+        if (t->get_type() != m->get_int_type()) {
+            fail(std::string(name) + " takes integer arguments");
+        }
+    }
+    Number k;
+    if (!is_numeral(m, a[1], &k)) {
+        fail(std::string(name) + " by a term that is no numeral is unsupported");
+    }
+    return k;
 }
 
 } // namespace
@@ -510,7 +634,7 @@ void SmtLibTermParser::register_handlers(bool smtlib1)
             fail("division between two non-constant arguments unsupported");
         }
         if (y.is_zero()) {
-            fail("division by zero");
+            return by_zero(m, "divide", a[0]);
         }
         if (is_numeral(m, a[0], &x)) {
             x /= y;
@@ -538,6 +662,31 @@ void SmtLibTermParser::register_handlers(bool smtlib1)
     plain(as<IsIntHandler>, "is_int", "is_int", 1, true, is_int);
     if (smtlib1) {
         plain(as<IsIntHandler>, "IsInt", "is_int", 1, true, is_int);
+    }
+    if (!smtlib1) {
+        same(as<IntDivHandler>, "div", 2, false, [](TermManager *m, const Type *, const TermList &a) {
+            const Term *r = a[0];
+            for (size_t i = 1; i < a.size(); ++i) {
+                const TermList pair{r, a[i]};
+                Number k = int_divisor(m, "div", pair);
+                r = k.is_zero() ? by_zero(m, "div", r) : int_quotient(m, r, k);
+            }
+            return r;
+        });
+        same(as<IntModHandler>, "mod", 2, true, [](TermManager *m, const Type *, const TermList &a) {
+            Number k = int_divisor(m, "mod", a);
+            if (k.is_zero()) {
+                return by_zero(m, "mod", a[0]);
+            }
+            return m->make_plus(a[0], negation(m, m->make_times(m->make_number(k), int_quotient(m, a[0], k))));
+        });
+        same(as<AbsHandler>, "abs", 1, true, [](TermManager *m, const Type *, const TermList &a) {
+            Number v;
+            if (is_numeral(m, a[0], &v)) {
+                return m->make_number(v.abs());
+            }
+            return m->make_term_ite(m->make_leq(m->make_number(Number(0)), a[0]), a[0], negation(m, a[0]));
+        });
     }
     indexed(as<DivisibleHandler>, "divisible", 1, 1, false, [](TermManager *m, const char *, const Indices &idx, const TermList &a) {
         return m->make_int_modular_congruence(idx[0], a[0], m->make_number(Number(0)));
@@ -707,6 +856,28 @@ void SmtLibTermParser::register_handlers(bool smtlib1)
             return (m->*op)(e, mw);
         });
     };
+    indexed(as<FpPZeroHandler>, "+zero", 0, 2, false, [](TermManager *m, const char *own, const Indices &idx, const TermList &) {
+        auto [e, mw] = fp_format(own, idx);
+        return m->make_fp_number(Number(0), e, mw);
+    });
+    indexed(as<FpMZeroHandler>, "-zero", 0, 2, false, [](TermManager *m, const char *own, const Indices &idx, const TermList &) {
+        auto [e, mw] = fp_format(own, idx);
+        return m->make_fp_number(Number::pow2(e + mw), e, mw);
+    });
+    same(as<FpIsNegativeHandler>, "fp.isNegative", 1, true,
+         [](TermManager *m, const Type *, const TermList &a) { return make_fp_sign_minus(m, a[0]); });
+    same(as<FpIsPositiveHandler>, "fp.isPositive", 1, true, [](TermManager *m, const Type *, const TermList &a) {
+        return m->make_and(m->make_not(m->make_fp_isnan(a[0])), m->make_not(make_fp_sign_minus(m, a[0])));
+    });
+    // Operators of the standard the floating-point theory does not
+    // represent: refused by name rather than read as something else.
+    same(as<FpRoundToIntegralHandler>, "fp.roundToIntegral", 2, true,
+         [](TermManager *m, const Type *, const TermList &a) { return fp_round_to_integral(m, a[0], a[1]); });
+    for (const char *name : {"fp.sqrt", "fp.fma", "fp.rem", "fp.to_real"}) {
+        same(as<FpUnsupportedHandler>, name, 0, false, [name](TermManager *, const Type *, const TermList &) -> const Term * {
+            fail(std::string("unsupported floating-point operator: ") + name);
+        });
+    }
     special(as<FpNaNHandler>, "NaN", &TermManager::make_fp_nan);
     special(as<FpPInfHandler>, "+oo", &TermManager::make_fp_plus_inf);
     special(as<FpMInfHandler>, "-oo", &TermManager::make_fp_minus_inf);

@@ -172,6 +172,17 @@ void SmtLibTermParser::define_function(const std::string &name, const TermList &
     parameters_[key] = params;
 }
 
+void SmtLibTermParser::define_over_declaration(const std::string &name, const TermList *params, const Term *body)
+{
+    if (lookup_symbol(name)) {
+        fail("symbol " + quoted(name) + " already defined");
+    }
+    char *key = add_definition(name, body);
+    if (params) {
+        parameters_[key] = *params;
+    }
+}
+
 void SmtLibTermParser::undefine(const std::string &name)
 {
     auto it = definitions_.find(name.c_str());
@@ -245,6 +256,9 @@ const Term *SmtLibTermParser::make_term(const std::string &name, const Type *req
         }
         if (name == "false") {
             return manager_->get_false_term();
+        }
+        if (name == "RNA" || name == "roundNearestTiesToAway") {
+            fail("unsupported rounding mode: " + name);
         }
         fail("unknown symbol: " + name);
     }

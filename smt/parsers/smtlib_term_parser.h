@@ -48,6 +48,10 @@ public:
     const Term *lookup_symbol(const std::string &name, const TermList **params = nullptr);
     void define_constant(const std::string &name, const Term *value);
     void define_function(const std::string &name, const TermList &params, const Term *body);
+    // A definition that may hide a declared symbol of the same name (a
+    // name declared anew with another sort, a definition copied from
+    // another reader); a definition in force of the name is still refused.
+    void define_over_declaration(const std::string &name, const TermList *params, const Term *body);
     void undefine(const std::string &name);
     const Term *make_term(const std::string &name, const Type *requested_sort, const std::vector<Number> &indices,
                           const TermList &args);

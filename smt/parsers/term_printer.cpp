@@ -475,8 +475,20 @@ std::string SmtLibTermPrinter::quote_name(const std::string &name) const
         if (name.empty()) {
             return out;
         }
+        if (name == "||") {
+            return name; // the empty symbol as the reader names it
+        }
         static const std::string extra = "!$%&*+-./<=>?@^_~";
-        bool quote = is_digit(name[0]);
+        // the reserved words of the standard, which a reader takes for
+        // themselves unless they are quoted
+        static const std::set<std::string> reserved = {
+            "!", "_", "as", "BINARY", "DECIMAL", "exists", "forall", "HEXADECIMAL", "let", "match", "NUMERAL",
+            "par", "STRING", "assert", "check-sat", "check-sat-assuming", "declare-const", "declare-datatype",
+            "declare-datatypes", "declare-fun", "declare-sort", "define-const", "define-fun", "define-fun-rec",
+            "define-funs-rec", "define-sort", "echo", "exit", "get-assertions", "get-assignment", "get-info",
+            "get-model", "get-option", "get-proof", "get-unsat-assumptions", "get-unsat-core", "get-value", "pop",
+            "push", "reset", "reset-assertions", "set-info", "set-logic", "set-option"};
+        bool quote = is_digit(name[0]) || reserved.count(name) != 0;
         for (char c : name) {
             if (!is_letter(c) && !is_digit(c) && extra.find(c) == std::string::npos) {
                 quote = true;

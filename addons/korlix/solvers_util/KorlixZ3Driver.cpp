@@ -298,11 +298,18 @@ int KorlixZ3Driver_solve(KorlixZ3Driver* self, node_ptr query) {
     char* repr = drev_term_repr(v);
     std::string name = repr != nullptr ? repr : "";
     drev_free(repr);
-    if (name.empty() || !kor_lix_solver_script_declares(body, name)) continue;
+    if (name.empty()) continue;
+    // the script writes a name between bars where SMT-LIB needs them (a
+    // reserved word such as reset, say)
+    std::string written = name;
+    if (!kor_lix_solver_script_declares(body, written)) {
+      written = "|" + name + "|";
+      if (name.front() == '|' || !kor_lix_solver_script_declares(body, written)) continue;
+    }
     std::string bare = name.size() >= 2 && name.front() == '|' && name.back() == '|' ? name.substr(1, name.size() - 2)
                                                                                       : name;
     by_name[bare] = {var, t};
-    request += " " + name;
+    request += " " + written;
   }
   std::string script = "(set-option :produce-models true)\n" + body + "(check-sat)\n";
   if (!request.empty()) script += "(get-value (" + request + "))\n";

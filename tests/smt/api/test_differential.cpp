@@ -58,6 +58,8 @@ Run parse_ours(const std::string &out)
         if (p == std::string::npos || r.pins.empty()) continue;
         std::string rest = line.substr(p + 12);
         std::string sym = rest.substr(0, rest.find(' '));
+        // a function: the read-back tests of the standard forms judge those
+        if (rest.compare(sym.size(), 4, " () ") != 0) continue;
         std::string after = rest.substr(rest.find(") ") + 2);
         std::string value = after.substr(after.find(' ') + 1);
         value = value.substr(0, value.size() - 1);

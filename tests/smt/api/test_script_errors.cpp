@@ -64,8 +64,13 @@ TEST(ScriptErrors, ErrorResponsesMakeTheExitStatusOne)
     if (access(la_test::solver_path().c_str(), X_OK) != 0) GTEST_SKIP() << "smtlib-solve not built";
     const std::pair<const char *, const char *> cases[] = {
         {"(declare-fun p () Bool)\n(get-model)\n(assert p)\n(check-sat)\n", "(error \"no model available\")\nsat\n"},
-        {"(declare-fun p () Bool)\n(declare-fun q () Bool)\n(check-sat-assumptions ((and p q)))\n(check-sat)\n",
-         "(error \"assumptions can only be literals (line: 3)\")\nsat\n"},
+        {"(declare-fun x () Int)\n(check-sat-assumptions ((+ x 1)))\n(check-sat)\n",
+         "(error \"an assumption is not Boolean (line: 2)\")\nsat\n"},
+        {"(set-option :produce-proofs maybe)\n(check-sat)\n",
+         "(error \"option :produce-proofs takes true or false, not maybe\")\nsat\n"},
+        {"(set-option :produce-unsat-cores 42)\n(check-sat)\n",
+         "(error \"option :produce-unsat-cores takes true or false, not 42\")\nsat\n"},
+        {"(check-sat)\n(get-info :reason-unknown)\n", "sat\n(error \"the last check did not answer unknown\")\n"},
         {"(declare-fun p () Bool)\n(assert p)\n(check-sat)\n(get-unsat-core)\n", "sat\n(error "},
     };
     for (const auto &[script, output] : cases) {

@@ -2116,8 +2116,8 @@ namespace {
 // (define-fun name () sort value) of the output, whatever its sort (nested
 // array sorts and values with let bindings included), becomes
 // (assert (= name value)). So does each (term value) pair of a get-value
-// answer after the model, which is how applications of functions (the
-// model prints no function) are judged too.
+// answer after the model, which is how applications of functions are
+// judged here too (the model's functions are not pinned).
 std::string pin_every_value(const std::string &script, const std::string &out)
 {
     // the balanced s-expression or atom that starts at or after `at`
@@ -2140,7 +2140,7 @@ std::string pin_every_value(const std::string &script, const std::string &out)
     for (size_t at = out.find("(define-fun "); at != std::string::npos; at = out.find("(define-fun ", at)) {
         at += std::string("(define-fun ").size();
         const std::string name = next(at);
-        next(at); // ()
+        if (next(at) != "()") continue; // a function's parameters: only constants are pinned
         next(at); // the sort
         fixed += "(assert (= " + name + " " + next(at) + "))\n";
         ++pinned;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -128,30 +129,45 @@ inline void check_instance(const Family &f, const std::string &name, bool integr
                                                                        << oracle_script << ours;
     }
     if (verdict != "sat") return;
-    // Assert every printed constant value and ask z3 whether the input still
-    // holds: exact rational evaluation by an independent tool.
+    // The model's definitions in place of the declarations (functions
+    // included), and z3 asked whether the input still holds: exact rational
+    // evaluation by an independent tool. A definition holding an abstract
+    // value (@...) leaves its declaration standing.
     std::istringstream in(ours);
-    std::string line, pinned;
+    std::string line;
+    std::map<std::string, std::string> defined;
     while (std::getline(in, line)) {
         auto p = line.find("(define-fun ");
         if (p == std::string::npos) continue;
         std::string rest = line.substr(p + 12);
         std::string sym = rest.substr(0, rest.find(' '));
-        auto sort_end = rest.find(") ");
-        auto after = rest.substr(sort_end + 2);
-        auto sp = after.find(' ');
-        std::string value = after.substr(sp + 1);
-        value = value.substr(0, value.size() - 1); // closing paren of define-fun
-        if (value.rfind("@", 0) == 0) continue;
-        if (integral) {
+        if (integral && rest.compare(sym.size(), 4, " () ") == 0) {
+            std::string value = rest.substr(rest.find(' ', sym.size() + 4) + 1);
             EXPECT_EQ(value.find_first_of("./"), std::string::npos) << name << ": " << sym << " = " << value;
         }
-        pinned += "(assert (= " + sym + " " + value + "))\n";
+        if (line.find('@') == std::string::npos) defined[sym] = line.substr(p);
     }
-    EXPECT_FALSE(pinned.empty()) << name << "\n" << body << ours;
-    EXPECT_EQ(la_test::run_oracle("z3", f.script(false) + pinned + "(check-sat)\n"), "sat")
+    EXPECT_FALSE(defined.empty()) << name << "\n" << body << ours;
+    std::string judged = "(set-logic " + f.logic + ")\n";
+    // the commands of the declarations one by one (a line may hold several)
+    for (size_t at = f.decls.find('('); at != std::string::npos; at = f.decls.find('(', at)) {
+        size_t end = at;
+        for (int depth = 0; end < f.decls.size(); ++end) {
+            if (f.decls[end] == '(') ++depth;
+            if (f.decls[end] == ')' && --depth == 0) break;
+        }
+        const std::string command = f.decls.substr(at, end + 1 - at);
+        at = end + 1;
+        std::string sym;
+        for (const std::string head : {"(declare-fun ", "(declare-const "})
+            if (command.rfind(head, 0) == 0) sym = command.substr(head.size(), command.find(' ', head.size()) - head.size());
+        auto d = defined.find(sym);
+        judged += (d != defined.end() ? d->second : command) + "\n";
+    }
+    for (auto &a : f.asserts) judged += "(assert " + a + ")\n";
+    EXPECT_EQ(la_test::run_oracle("z3", judged + "(check-sat)\n"), "sat")
         << name << ": the model does not satisfy the input\n"
-        << ours;
+        << judged << ours;
 }
 
 // steps scopes: each step opens a scope (or, at random, closes one), asserts

@@ -35,6 +35,7 @@ Answer solve(const std::string &script)
         if (p == std::string::npos) continue;
         std::string rest = line.substr(p + 12);
         std::string sym = rest.substr(0, rest.find(' '));
+        if (rest.compare(sym.size(), 4, " () ") != 0) continue; // a function
         std::string after = rest.substr(rest.find(") ") + 2);
         std::string value = after.substr(after.find(' ') + 1);
         a.pins += "(assert (= " + sym + " " + value.substr(0, value.size() - 1) + "))\n";

@@ -24,7 +24,7 @@ TEST_F(Reader2Test, ErrorsCarryTheirLine)
         {"(push 1)", "unsupported command: push (line: 1)"},
         {"\n(pop 1)", "unsupported command: pop (line: 2)"},
         {"(foo 1 2)", "unsupported command: foo (line: 1)"},
-        {"(declare-const x Int)", "unsupported command: declare-const (line: 1)"},
+        {"(declare-datatypes () ())", "unsupported command: declare-datatypes (line: 1)"},
         {"(push)", "syntax error, unexpected ')', expecting NUMERAL (line: 1)"},
         {"(set-logic)", "syntax error, unexpected ')', expecting SYMBOL (line: 1)"},
         {"(check-sat 1)", "syntax error, unexpected NUMERAL, expecting ')' (line: 1)"},

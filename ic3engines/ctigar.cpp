@@ -96,9 +96,16 @@ TermCube CTIGAR::model_values(const std::vector<const Term *> &vars)
             out.push_back(sys_.value_literal(v, val));
             continue;
         }
-        // A value as two bounds: the solver takes bounds as atoms.
-        out.push_back(sys_.tm()->make_leq(val, v));
-        out.push_back(sys_.tm()->make_leq(v, val));
+        // An arithmetic value as two bounds: the solver takes bounds as
+        // atoms. Any other value (a bit-vector, say) has no order here.
+        TermManager *tm = sys_.tm();
+        const Type *ty = v->get_type();
+        if (ty != tm->get_int_type() && ty != tm->get_real_type()) {
+            out.push_back(tm->make_equal(v, val));
+            continue;
+        }
+        out.push_back(tm->make_leq(val, v));
+        out.push_back(tm->make_leq(v, val));
     }
     return out;
 }

@@ -69,25 +69,46 @@ TEST_P(Ctigar, AgreesWithTheOtherEnginesAndIsJudged)
 INSTANTIATE_TEST_SUITE_P(Systems, Ctigar, ::testing::Range<size_t>(0, systems().size()),
                          [](const auto &info) { return std::string(systems()[info.param].name); });
 
+// Proves (unsafe false) or refutes the model in mode 5; z3 judges the
+// invariant or replays the counterexample.
+void decide_judged(const std::string &vmt, bool unsafe)
+{
+    Session s(vmt);
+    ASSERT_EQ(drev_ic3_init(s.h, 5), 0) << s.error();
+    ASSERT_EQ(drev_ic3_prove(s.h, 0), unsafe ? 1 : 0) << s.error();
+    if (unsafe) {
+        ic3_test::check_counterexample(s, 0);
+    } else {
+        ic3_test::check_invariant(s, 0);
+    }
+}
+
 // An uninterpreted function keeps the equality solver in the engine's
 // queries (pure arithmetic goes without it): y follows f of the counter x,
 // either of its new value (safe) or of its old one (unsafe at depth 1).
 TEST(Ctigar, UninterpretedFunctionsAreDecided)
 {
     for (bool unsafe : {false, true}) {
-        std::string vmt = "(declare-fun f (Int) Int)\n" +
+        SCOPED_TRACE(unsafe);
+        decide_judged("(declare-fun f (Int) Int)\n" +
                           smt_models::system({{"x", "Int"}, {"y", "Int"}}, {}, "(and (= x 0) (= y (f x)))",
                                              std::string("(and (= x.next (ite (> x 3) 0 (+ x 1))) (= y.next (f ") +
                                                  (unsafe ? "x" : "x.next") + ")))",
-                                             {"(= y (f x))"});
-        Session s(vmt);
-        ASSERT_EQ(drev_ic3_init(s.h, 5), 0) << s.error();
-        ASSERT_EQ(drev_ic3_prove(s.h, 0), unsafe ? 1 : 0) << s.error();
-        if (unsafe) {
-            ic3_test::check_counterexample(s, 0);
-        } else {
-            ic3_test::check_invariant(s, 0);
-        }
+                                             {"(= y (f x))"}),
+                      unsafe);
+    }
+}
+
+// Bit-vector states: the values of a lifted state are equalities (a
+// bit-vector has no bounds the solver takes). w steps by 2 from 0 and never
+// meets 7 (safe) or meets 6 (unsafe at depth 3).
+TEST(Ctigar, BitVectorsAreDecided)
+{
+    for (bool unsafe : {false, true}) {
+        SCOPED_TRACE(unsafe);
+        decide_judged(smt_models::system({{"w", "(_ BitVec 4)"}}, {}, "(= w #x0)", "(= w.next (bvadd w #x2))",
+                                         {unsafe ? "(not (= w #x6))" : "(not (= w #x7))"}),
+                      unsafe);
     }
 }
 

@@ -64,6 +64,9 @@ TEST_P(Ctigar, AgreesWithTheOtherEnginesAndIsJudged)
     EXPECT_EQ(r, verdict(c.vmt, 5, "ctigar.use_lifting", "false"));
     EXPECT_EQ(r, verdict(c.vmt, 5, "ctigar.refine_caf_threshold", "0"));
     EXPECT_EQ(r, verdict(c.vmt, 5, "ctigar.refine_caf_threshold", "1"));
+    // Refining every cut of a spurious counterexample, not only the first
+    // one that gives predicates, changes the predicates, not the verdict.
+    EXPECT_EQ(r, verdict(c.vmt, 5, "ctigar.refine_max_steps", "0"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Systems, Ctigar, ::testing::Range<size_t>(0, systems().size()),

@@ -1,5 +1,7 @@
 #include "smt/fp/acdcl/fp_acdcl_solver.h"
 
+#include "smt/fp/acdcl/fp_model_eval.h"
+
 #include "smt/fp/acdcl/fp_interval_interpolator.h"
 #include "smt/fp/acdcl/fp_proof_builder.h"
 #include "smt/theory/itp_services.h"
@@ -744,7 +746,18 @@ const Term *FpAcdclSolver::get_model_value(const Term *t)
         if (is_rounding_constant(*tm_, t, &c)) return t;
         auto r = rounding_model_.find(t);
         if (r != rounding_model_.end()) return rounding_constant(*tm_, r->second);
+        return nullptr;
     }
+    // An operation: from the values of its operands. What the simplifier
+    // does not fold to a value is no value.
+    std::unordered_map<const Term *, const Term *, TermIdHash> modes;
+    for (const auto &[u, code] : rounding_model_)
+        if (const Term *c = rounding_constant(*tm_, code)) modes[u] = c;
+    const Term *v = evaluate_in_model(*tm_, model_, t, &modes);
+    if (!v) return nullptr;
+    if (v == tm_->get_true_term() || v == tm_->get_false_term() || tm_->get_number(v->get_symbol(), nullptr) ||
+        is_rounding_constant(*tm_, v))
+        return v;
     return nullptr;
 }
 

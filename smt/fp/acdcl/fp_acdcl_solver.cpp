@@ -401,6 +401,49 @@ struct FpAcdclSolver::RoundingClasses {
     std::unordered_map<const Term *, unsigned, TermIdHash> known; // term -> mode of its class
     std::unordered_map<const Term *, unsigned, TermIdHash> chosen; // free terms -> a mode for the model
     std::unordered_map<const Term *, unsigned, TermIdHash> allowed; // free terms -> the constants they may take
+    // pairs of classes without a constant that a disequality keeps apart
+    std::vector<std::pair<const Term *, const Term *>> apart;
+    bool colored = true; // `chosen` respects the constants and `apart`
+
+    // Modes for the free terms: each class takes `preferred`, else the
+    // first of the four constants, that its constants allow and that no
+    // class it is kept apart from has taken. False when a class is left
+    // without one: the four constants do not suffice (the fifth mode, ties
+    // away from zero, has no constant), and no model is built from them.
+    bool color(unsigned preferred)
+    {
+        chosen.clear();
+        std::unordered_map<const Term *, unsigned, TermIdHash> class_mode;
+        std::vector<const Term *> free_terms;
+        for (const auto &[t, a] : allowed) free_terms.push_back(t);
+        // by creation number, so that the choice does not depend on the
+        // table's order
+        std::sort(free_terms.begin(), free_terms.end(),
+                  [](const Term *x, const Term *y) { return x->get_id() < y->get_id(); });
+        for (const Term *t : free_terms) {
+            const Term *c = find(t);
+            auto it = class_mode.find(c);
+            if (it == class_mode.end()) {
+                unsigned taken = ~allowed[t] & 0xFu;
+                for (const auto &[a, b] : apart) {
+                    const Term *other = a == c ? b : b == c ? a : nullptr;
+                    auto o = other ? class_mode.find(other) : class_mode.end();
+                    if (o != class_mode.end()) taken |= 1u << o->second;
+                }
+                const unsigned order[] = {preferred, 0, 1, 2, 3};
+                unsigned m = 4;
+                for (unsigned k : order)
+                    if (k < 4 && !(taken & (1u << k))) {
+                        m = k;
+                        break;
+                    }
+                if (m == 4) return false;
+                it = class_mode.emplace(c, m).first;
+            }
+            chosen[t] = it->second;
+        }
+        return true;
+    }
 };
 
 namespace {
@@ -548,9 +591,11 @@ bool FpAcdclSolver::decide_rounding(RoundingClasses &rc)
         if (!tlit_negated(l)) continue;
         const Term *a = rc.find(tlit_atom(l)->get_arg(0)), *b = rc.find(tlit_atom(l)->get_arg(1));
         if (a == b) ok = false;
+        // Two classes without a constant: the search over intervals
+        // rounds them in every mode, so its inconsistencies stand without
+        // the disequality; a model must give the two different modes.
         else if (!class_mode.count(a) && !class_mode.count(b))
-            throw error("floating point: a disequality between rounding-mode variables is not supported by the "
-                        "interval solver");
+            rc.apart.push_back({a, b});
     }
     if (!ok) return false;
     // modes of the classes with a constant; a mode for the model of the
@@ -571,12 +616,8 @@ bool FpAcdclSolver::decide_rounding(RoundingClasses &rc)
             continue;
         }
         rc.allowed[t] = ~excluded[c] & 0xFu;
-        for (unsigned m = 0; m < 4; ++m)
-            if (!(excluded[c] & (1u << m))) {
-                rc.chosen[t] = m;
-                break;
-            }
     }
+    rc.colored = rc.color(0);
     return true;
 }
 
@@ -691,19 +732,18 @@ bool FpAcdclSolver::check(bool partial)
         }
     index_.compute_decision_order();
     int r = run_search(literals, rc.known, false);
-    if (r == -1 && !rc.chosen.empty()) {
-        // the free rounding modes left the answer open: fix them to each of
-        // the four constants in turn (where the disequalities allow it)
-        // and search again; a model found then is a model, an
-        // inconsistency proves nothing (the mode that rounds ties away
-        // from zero is not among them)
-        const auto first_choice = rc.chosen;
+    // a model whose free modes cannot be told apart is no model
+    if (r == 1 && !rc.colored) r = -1;
+    if (r == -1 && !rc.allowed.empty()) {
+        // the free rounding modes left the answer open: fix them, each
+        // class to each of the four constants in turn where the
+        // disequalities allow it, and search again; a model found then is
+        // a model, an inconsistency proves nothing (the mode that rounds
+        // ties away from zero is not among them)
         for (unsigned mode = 0; mode < 4 && r != 1; ++mode) {
+            if (!rc.color(mode)) continue;
             std::unordered_map<const Term *, unsigned, TermIdHash> modes = rc.known;
-            for (const auto &[t, m] : first_choice) {
-                rc.chosen[t] = (rc.allowed[t] & (1u << mode)) ? mode : m;
-                modes[t] = rc.chosen[t];
-            }
+            for (const auto &[t, m] : rc.chosen) modes[t] = m;
             r = run_search(literals, modes, true);
             if (r == 0) r = -1;
         }

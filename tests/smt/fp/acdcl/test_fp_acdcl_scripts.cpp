@@ -131,4 +131,54 @@ TEST(FpAcdclScripts, InterpolantsOfEveryModeAndProofs)
     EXPECT_GT(unsat, 40);
 }
 
+// Disequalities between rounding-mode variables under the interval solver:
+// a model gives the two different modes, an inconsistency stands without
+// them; where only the fifth mode (ties away from zero, which has no
+// constant here) would tell two variables apart the answer may stay open,
+// but is never unsat. z3 judges every definite answer.
+TEST(FpAcdclScripts, RoundingModeDisequalities)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    const std::string solver = test_util::bin_dir() + "/smtlib-solve";
+    const std::string &dir = test_util::test_scratch_dir();
+    ASSERT_FALSE(dir.empty());
+    const std::string decls = "(declare-fun r () RoundingMode)(declare-fun q () RoundingMode)"
+                              "(declare-fun s () RoundingMode)(declare-fun x () (_ FloatingPoint 3 5))\n";
+    const std::string third = "(fp.div r ((_ to_fp 3 5) RNE 1.0) ((_ to_fp 3 5) RNE 3.0))";
+    struct {
+        const char *name;
+        std::string body;
+        const char *expected; // z3's answer
+        bool may_stay_open;
+    } cases[] = {
+        {"two variables apart", "(assert (not (= r q)))(assert (fp.lt x (fp.add r x ((_ to_fp 3 5) RNE 1.0))))\n",
+         "sat", false},
+        // in this format 1/3 rounds down to nearest, so only the mode
+        // toward positive makes r's quotient the larger one
+        {"apart through their results", "(assert (not (= r q)))(assert (= s RNE))(assert (= q s))"
+                                        "(assert (fp.lt (fp.div q ((_ to_fp 3 5) RNE 1.0) ((_ to_fp 3 5) RNE 3.0)) " + third + "))\n",
+         "sat", false},
+        {"apart yet joined", "(assert (not (= r q)))(assert (= r s))(assert (= q s))\n", "unsat", false},
+        {"apart and inconsistent", "(assert (not (= r q)))(assert (fp.lt (fp.add r x x) (fp.add r x x)))\n",
+         "unsat", false},
+        // r and q may only be toward negative or ties away, and differ
+        {"only the fifth mode", "(assert (not (= r q)))(assert (not (= r RNE)))(assert (not (= r RTZ)))"
+                                "(assert (not (= r RTP)))(assert (not (= q RNE)))(assert (not (= q RTZ)))"
+                                "(assert (not (= q RTP)))(assert (fp.leq x (fp.add r x x)))(assert (fp.leq x (fp.add q x x)))\n",
+         "sat", true},
+    };
+    const std::string path = dir + "/rm.smt2";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(path) << decls << c.body << "(check-sat)\n";
+        std::string z3, ours;
+        theory_test::run_program({"/usr/bin/z3", "-T:20", path}, &z3);
+        ASSERT_EQ(z3.substr(0, z3.find('\n')), c.expected);
+        theory_test::run_program({"/usr/bin/timeout", "10", solver, "-o", "theory.fp.mode=2", path}, &ours);
+        const std::string answer = ours.substr(0, ours.find('\n'));
+        if (c.may_stay_open && answer == "unknown") continue;
+        EXPECT_EQ(answer, c.expected) << ours;
+    }
+}
+
 } // namespace

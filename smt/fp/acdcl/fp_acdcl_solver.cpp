@@ -446,20 +446,16 @@ struct FpAcdclSolver::RoundingClasses {
     }
 };
 
-namespace {
-// Proofs are recorded when asked for, or when the configuration the
-// record belongs to generates proofs or interpolants.
-bool proofs_wanted(const FpConfig &cfg, bool asked)
+bool fp_proofs_wanted(const FpConfig &cfg, bool asked)
 {
     if (asked) return true;
     const TheoryConfig *theory = cfg.owner.get();
     const Configuration *top = theory ? theory->owner.get() : nullptr;
     return top && (top->proof_generation || top->interpolation);
 }
-} // namespace
 
 FpAcdclSolver::FpAcdclSolver(const FpConfig &cfg, bool proof_generation, TermManager *tm)
-    : TheorySolver(tm), cfg_(cfg), proof_generation_(proofs_wanted(cfg, proof_generation)), index_(*tm)
+    : TheorySolver(tm), cfg_(cfg), proof_generation_(fp_proofs_wanted(cfg, proof_generation)), index_(*tm)
 {
     set_theory_eq_gate(&takes_no_theory_eqs);
 }

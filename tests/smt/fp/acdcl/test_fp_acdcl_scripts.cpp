@@ -71,12 +71,16 @@ struct Gen {
 const char *kDecls = "(declare-fun xa () (_ FloatingPoint 3 5))(declare-fun yb () (_ FloatingPoint 3 5))"
                      "(declare-fun zs () (_ FloatingPoint 3 5))\n";
 
-TEST(FpAcdclScripts, InterpolantsOfEveryModeAndProofs)
+// The scripts of seeds 1..seeds under "theory.fp.mode" fp_mode; the number
+// of unsat answers.
+int interpolate_scripts(int fp_mode, unsigned seeds)
 {
-    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
     const std::string solver = test_util::bin_dir() + "/smtlib-solve";
     const std::string &dir = test_util::test_scratch_dir();
-    ASSERT_FALSE(dir.empty());
+    if (dir.empty()) {
+        ADD_FAILURE() << "no scratch directory";
+        return 0;
+    }
     const std::string path = dir + "/s.smt2", check = dir + "/c.smt2";
     auto z3 = [&](const std::string &body) {
         std::ofstream(check) << kDecls << body << "(check-sat)\n";
@@ -84,8 +88,9 @@ TEST(FpAcdclScripts, InterpolantsOfEveryModeAndProofs)
         theory_test::run_program({"/usr/bin/z3", "-T:20", check}, &out);
         return out.substr(0, out.find('\n'));
     };
+    const std::string fp = "theory.fp.mode=" + std::to_string(fp_mode);
     int unsat = 0, checked = 0;
-    for (unsigned seed = 1; seed <= 200; ++seed) {
+    for (unsigned seed = 1; seed <= seeds; ++seed) {
         Gen g(seed);
         std::vector<std::string> a, b;
         for (unsigned i = 0, n = 1 + g.pick(3); i < n; ++i) a.push_back(g.literal({"xa", "zs"}));
@@ -103,19 +108,29 @@ TEST(FpAcdclScripts, InterpolantsOfEveryModeAndProofs)
         std::ofstream(path) << "(set-option :produce-interpolants true)\n"
                             << kDecls << grouped << "(check-sat)\n(get-interpolant (A))\n(get-interpolant (B))\n";
         std::string out;
-        theory_test::run_program({"/usr/bin/timeout", "10", solver, "-o", "theory.fp.mode=2", "-o",
-                                  "theory.fp.interpolation_mode=" + std::to_string(mode), path},
-                                 &out);
+        theory_test::run_program(
+            {"/usr/bin/timeout", "10", solver, "-o", fp, "-o", "theory.fp.interpolation_mode=" + std::to_string(mode), path},
+            &out);
         const std::vector<std::string> lines = lines_of(out);
-        if (lines.empty() || lines[0] != "unsat") continue;
+        if (lines.empty() || lines[0] != "unsat") {
+            // the bit-blasting modes answer every script, and a sat
+            // answer is z3's too
+            if (fp_mode != 2) {
+                EXPECT_TRUE(!lines.empty() && lines[0] == "sat") << fp << " seed " << seed << "\n" << out;
+                EXPECT_NE(z3(body_a + body_b), "unsat") << fp << " seed " << seed;
+            }
+            continue;
+        }
         ++unsat;
-        ASSERT_EQ(lines.size(), 3u) << "seed " << seed << "\n" << out;
+        EXPECT_EQ(lines.size(), 3u) << fp << " seed " << seed << "\n" << out;
+        if (lines.size() != 3) continue;
         for (int side = 0; side < 2; ++side) {
             const std::string &itp = lines[size_t(1 + side)];
             // a group whose assertions the reader folded to true
             if (itp.rfind("(error \"unknown interpolation group", 0) == 0) continue;
             const std::string &mine = side ? body_b : body_a, &theirs = side ? body_a : body_b;
-            const std::string where = "seed " + std::to_string(seed) + " mode " + std::to_string(mode) + ": " + itp;
+            const std::string where =
+                fp + " seed " + std::to_string(seed) + " interpolation mode " + std::to_string(mode) + ": " + itp;
             EXPECT_EQ(z3(mine + "(assert (not " + itp + "))\n"), "unsat") << where;
             EXPECT_EQ(z3(theirs + "(assert " + itp + ")\n"), "unsat") << where;
             EXPECT_EQ(itp.find(side ? "xa" : "yb"), std::string::npos) << "a local symbol in " << where;
@@ -123,12 +138,26 @@ TEST(FpAcdclScripts, InterpolantsOfEveryModeAndProofs)
         }
         // the same script with proofs: still unsat
         std::ofstream(path) << kDecls << body_a << body_b << "(check-sat)\n";
-        theory_test::run_program(
-            {"/usr/bin/timeout", "10", solver, "-o", "theory.fp.mode=2", "-o", "proof_generation=true", path}, &out);
-        EXPECT_EQ(out.substr(0, out.find('\n')), "unsat") << "seed " << seed;
+        theory_test::run_program({"/usr/bin/timeout", "10", solver, "-o", fp, "-o", "proof_generation=true", path},
+                                 &out);
+        EXPECT_EQ(out.substr(0, out.find('\n')), "unsat") << fp << " seed " << seed;
     }
-    std::cout << unsat << " unsat scripts, " << checked << " interpolants checked\n";
-    EXPECT_GT(unsat, 40);
+    std::cout << fp << ": " << unsat << " unsat scripts, " << checked << " interpolants checked\n";
+    return unsat;
+}
+
+TEST(FpAcdclScripts, InterpolantsOfEveryModeAndProofs)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    EXPECT_GT(interpolate_scripts(2, 200), 40);
+}
+
+// The bit-blasting modes interpolate with the lazy solver: the eager one
+// (mode 1) gives way to it under interpolation and proofs.
+TEST(FpAcdclScripts, BitBlastingModesInterpolateToo)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    for (int fp_mode : {0, 1}) EXPECT_GT(interpolate_scripts(fp_mode, 100), 20) << fp_mode;
 }
 
 // Disequalities between rounding-mode variables under the interval solver:

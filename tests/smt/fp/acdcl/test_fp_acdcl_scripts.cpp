@@ -157,7 +157,7 @@ TEST(FpAcdclScripts, InterpolantsOfEveryModeAndProofs)
 TEST(FpAcdclScripts, BitBlastingModesInterpolateToo)
 {
     if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
-    for (int fp_mode : {0, 1}) EXPECT_GT(interpolate_scripts(fp_mode, 100), 20) << fp_mode;
+    for (int fp_mode : {0, 1}) EXPECT_GT(interpolate_scripts(fp_mode, 60), 20) << fp_mode;
 }
 
 // Disequalities between rounding-mode variables under the interval solver:

@@ -96,14 +96,14 @@ TermCube CTIGAR::model_values(const std::vector<const Term *> &vars)
             out.push_back(sys_.value_literal(v, val));
             continue;
         }
+        // An arithmetic value as two bounds: the solver takes bounds as
+        // atoms. Any other value (a bit-vector, say) has no order here.
         TermManager *tm = sys_.tm();
-        if (v->get_type() != tm->get_int_type() && v->get_type() != tm->get_real_type()) {
-            // A bit-vector (or any other non-numeric) value has no order
-            // the solver takes as bounds: the equality fixes it.
+        const Type *ty = v->get_type();
+        if (ty != tm->get_int_type() && ty != tm->get_real_type()) {
             out.push_back(tm->make_equal(v, val));
             continue;
         }
-        // A value as two bounds: the solver takes bounds as atoms.
         out.push_back(tm->make_leq(val, v));
         out.push_back(tm->make_leq(v, val));
     }
@@ -295,8 +295,8 @@ bool CTIGAR::retry_obligation(int idx, int level)
 
 // A chain that a concrete path follows is a counterexample. Otherwise the
 // unrolled chain (init, the cubes, the transitions between them and the
-// violation) is unsatisfiable, and the interpolant at every cut between
-// two steps gives predicates over the state there.
+// violation) is unsatisfiable, and the interpolant at a cut between two
+// steps gives predicates over the state there.
 bool CTIGAR::check_counterexample(const std::vector<int> &chain)
 {
     if (concretize(chain)) return true;
@@ -326,13 +326,19 @@ bool CTIGAR::check_counterexample(const std::vector<int> &chain)
     unsigned added = 0;
     int res = q.solve({});
     logger_.section("IC3") << set_level(4) << "ctigar: chain of " << n << " steps, unrolled answer " << res << endl;
+    // "refine_max_steps" bounds the cuts, from the initial state on, whose
+    // interpolants gave new predicates (0: every cut).
+    const uint32_t max_steps = options_.get_uint("ctigar", "refine_max_steps");
+    uint32_t refined_steps = 0;
     if (res == 0) {
-        for (size_t cut = 1; cut <= n; ++cut) {
+        for (size_t cut = 1; cut <= n && (max_steps == 0 || refined_steps < max_steps); ++cut) {
             std::vector<int> a(groups.begin(), groups.begin() + cut);
             try {
                 const Term *itp = q.env().get_interpolant(a);
                 const Term *back = itp ? u.untime(itp) : nullptr;
-                if (back) added += add_predicates({back});
+                unsigned here = back ? add_predicates({back}) : 0;
+                added += here;
+                refined_steps += here > 0;
                 logger_.section("IC3") << set_level(4) << "ctigar: cut " << cut << ": "
                                        << (itp ? tm->term_to_string(itp) : std::string("none")) << endl;
             } catch (const Exception &e) {

@@ -10,9 +10,11 @@
 
 namespace drev::ic3 {
 
-// The engine for an operating mode and the model's features. CTIGAR
-// (mode 5) on a model that is not purely Boolean does not exist yet: that
-// choice answers null, which the interface reports.
+// The engine for an operating mode and the model's features. The engines
+// over predicates (modes 1, 3 and 5) take every theory: their predicates
+// are atoms of the model and their refinements interpolate concrete
+// queries, and a theory the interpolator cannot cut leaves the abstraction
+// unrefined ("refinement failure"), never a wrong verdict.
 Prover *create_prover(Logger &logger, SmtModelManager &model, OptionsManager &options, int mode)
 {
     unsigned f = model.get_features();
@@ -24,11 +26,9 @@ Prover *create_prover(Logger &logger, SmtModelManager &model, OptionsManager &op
         return new IC3SmtParam(logger, model, options);
     case 3:
         if (boolean) return new IC3SmtParam(logger, model, options);
-        if (restricted) throw Exception("model features incompatible with implicit abstraction");
         return new IC3SmtAbsParam(logger, model, options);
     case 1:
         if (boolean) return new IC3Sat(logger, model, options);
-        if (restricted) throw Exception("model features incompatible with implicit abstraction");
         return new IC3SmtAbs(logger, model, options);
     case 5:
         if (boolean) return new IC3Sat(logger, model, options);

@@ -7,8 +7,10 @@
 #include <cstdio>
 
 #include "addons/drevlin/enc/DrevEnc.h"
+#include "core/node/NodeList.h"
 #include "core/node/node.h"
 
+class BeFsm;
 class OptsHandler;
 class SymbTable;
 class VamorEnv;
@@ -63,6 +65,33 @@ node_ptr DrevPkg_normalize_expr(VamorEnv* env, node_ptr expr, const DrevEncConfi
    normalised form; 1 when it does not parse, has a type that cannot be
    normalised, or the encoder reports an error. */
 int DrevPkg_normalize_expr_command(VamorEnv* env, SymbTable* st, const char* text);
+
+/* Writes the SMT model in the solver's input format into the file (the
+   output stream when null): the variables of the layers of `fsm`'s
+   encoding at two steps, the initial condition, the invariant at both
+   steps and the transition between them. 1 when the model is not built,
+   the file cannot be opened or the writer reports an error. */
+int DrevPkg_write_smt_model(VamorEnv* env, BeFsm* fsm, const char* filename);
+
+/* SMT simulation of the environment's scalar machine over the global SMT
+   encoder. Modes: DREV_SIMULATE_DETERMINISTIC, _RANDOM, _INTERACTIVE.
+
+   Picks a first state satisfying INIT, INVAR and the constraint (a simple
+   expression, or null) as the new current trace, printed with the default
+   plugin when `print_trace`; 1 when the model is not built, the
+   constraint does not parse or no initial state satisfies it. */
+int DrevPkg_pick_state(VamorEnv* env, const char* constraint, int mode, bool show_all, bool print_trace);
+/* Extends the current trace by `steps` transitions under the constraint
+   (on the state a step leaves, or with `is_next` on the state it reaches);
+   1 when there is nothing to extend, the constraint does not parse or a
+   deadlock came before the last step. */
+int DrevPkg_simulate(VamorEnv* env, const char* constraint, bool is_next, int steps, int mode, bool show_all,
+                     bool print_trace);
+/* Whether each constraint (a next-expression) can be met by a transition
+   from the last state of the current trace: with `verbose` a table
+   "#num\ttruth\tconstraint", else the digits 1 and 0 in a row; then a line
+   break. */
+void DrevPkg_print_constraints(VamorEnv* env, NodeList_ptr constraints, FILE* out, bool verbose);
 
 /* ---------------------------------------------------------- formula dumps */
 

@@ -111,6 +111,16 @@ class UdgWriter {
      shared TRUE writes nothing.  Returns whether the list was not null. */
   bool constraint_list(node_ptr list, const char* colour, DefineExpansionMemo* memo) {
     if (list == nullptr) return false;
+    for_each_element(list, [&](node_ptr x) {
+      if (node_get_type(x) == TRUE) return;
+      node_ptr e = memo != nullptr ? compile_expand_define_refs(st_, x, memo) : x;
+      constraint(convert(e), colour);
+    });
+    return true;
+  }
+  /* The elements of a CONS or AND list, left part first, iteratively. */
+  template <class F>
+  static void for_each_element(node_ptr list, F&& f) {
     std::vector<node_ptr> stack{list};
     while (!stack.empty()) {
       node_ptr x = stack.back();
@@ -121,11 +131,8 @@ class UdgWriter {
         stack.push_back(car(x));
         continue;
       }
-      if (node_get_type(x) == TRUE) continue;
-      node_ptr e = memo != nullptr ? compile_expand_define_refs(st_, x, memo) : x;
-      constraint(convert(e), colour);
+      f(x);
     }
-    return true;
   }
   /* The justice conditions, then the compassion pairs. */
   void fairness(node_ptr justice, node_ptr compassion, DefineExpansionMemo* memo) {
@@ -139,6 +146,16 @@ class UdgWriter {
       node_ptr q = convert(expand(cdr(pair)));
       constraint(NodeMgr_find_node(nm, COMPASSION, p, q));
     }
+  }
+  /* A PSL property as one text node "PSLSPEC [NAME n := ] formula": the
+     graph has no nodes for PSL operators, and a comment would break the
+     term list. */
+  void psl_spec(node_ptr prop) {
+    begin_term();
+    std::string label = "PSLSPEC ";
+    if (cdr(prop) != nullptr) label += "NAME " + text(cdr(prop)) + " := ";
+    label += text(convert(car(prop)));
+    leaf(prop, label, kBlue, false);
   }
   /* The definitions the daggifier introduced. */
   void introduced_defines() {
@@ -444,16 +461,23 @@ void Compile_write_flat_model_udg(VamorEnv* env, FILE* out, SymbTable_ptr st, ar
   w.constraint_list(FlatHierarchy_get_trans(fh), "", memo);
   w.newline();
   w.fairness(FlatHierarchy_get_justice(fh), FlatHierarchy_get_compassion(fh), memo);
-  /* the definitions the daggifier introduced, inside the same list so
-     that the file stays one term list */
-  w.introduced_defines();
-  std::fputs("]\n", out);
-  if (FlatHierarchy_get_pslspec(fh) != nullptr)
+  /* The PSL properties, unflattened, as text nodes; then the definitions
+     the daggifier introduced. Everything stays inside the one term list a
+     daVinci reader takes: fairness, properties or comments after the
+     closing bracket would make the file unreadable. */
+  node_ptr psl = FlatHierarchy_get_pslspec(fh);
+  if (psl != nullptr) {
     StreamMgr_print_error(streams(env),
                           "\n********   WARNING   ********\n"
                           "This version does not support the flattening of PSL properties.\n"
-                          "The PSL properties are not part of the term graph.\n"
+                          "However, for user's convenience all the PSL properties will be dumped\n"
+                          "as text nodes (\"PSLSPEC ...\") of the term graph.\n"
                           "******** END WARNING ********\n\n");
+    UdgWriter::for_each_element(psl, [&](node_ptr x) { w.psl_spec(x); });
+    w.newline();
+  }
+  w.introduced_defines();
+  std::fputs("]\n", out);
 }
 
 // ------------------------------------------------------- the Boolean model

@@ -18,10 +18,10 @@
 // term, and the search would answer for a problem it never saw rightly. A
 // wrong answer is worse than none, so such a search is refused with an
 // error, which the C interface reports as an unknown answer with the reason
-// as its last error. So are floating-point assumptions, floating point under
-// interpolation or proof generation, whose results would speak of the
-// stand-ins, and floating point with "theory.fp.enabled" or
-// "theory.bv.enabled" off.
+// as its last error. So are floating-point assumptions, floating point that
+// would be lowered under interpolation or proof generation, whose results
+// would speak of the stand-ins, and floating point with "theory.fp.enabled"
+// or "theory.bv.enabled" off.
 #include <unordered_set>
 
 #include "smt/api/environment.h"
@@ -63,15 +63,18 @@ void Environment::refuse_undecided_terms(const std::vector<uintptr_t> *assumptio
     // "theory.fp.mode" 2 hands floating point to the interval solver, which
     // decides fewer operators than the lowering
     const bool intervals = config_.theory.fp.mode == 2;
-    // Results built from proofs would speak of the stand-ins; with the
-    // floating-point theory, or the bit-vector one that decides the
-    // circuits, switched off nothing decides floating point.
-    // The interval solver gives proofs and interpolants of its own.
-    const bool strict = (!intervals && (config_.interpolation || config_.proof_generation)) ||
-                        !config_.theory.fp.enabled || !config_.theory.bv.enabled;
+    // With the floating-point theory, or the bit-vector one that decides
+    // the circuits, switched off nothing decides floating point. Under
+    // interpolation or proof generation the floating-point solver gives
+    // proofs and interpolants of its own (the interval solver, or the lazy
+    // bit-blasting solver in modes 0 and 1); floating point lowered to
+    // bit-vectors would give results that speak of the stand-ins, so there
+    // only floating point the solver decides alone is taken.
+    const bool strict = !config_.theory.fp.enabled || !config_.theory.bv.enabled;
+    const bool own_proofs = !intervals && (config_.interpolation || config_.proof_generation);
     const char *unsupported = "floating-point term not supported by the solver";
-    const char *off = "floating point is not supported with interpolation, proofs or the floating-point or "
-                      "bit-vector theory off";
+    const char *off = "floating point is not supported with the floating-point or bit-vector theory off";
+    const char *shared = "floating point shared with another theory is not supported with interpolation or proofs";
     // Terms already scanned are not scanned again (the record is by id, and
     // garbage collection, which gives dead terms' ids to new ones, clears
     // it). The walk is iterative, for terms nested hundreds of thousands
@@ -128,10 +131,14 @@ void Environment::refuse_undecided_terms(const std::vector<uintptr_t> *assumptio
             const Term *f = assertions_[i];
             if (!f || fp::fp_formula_is_unshared(*term_manager_, f)) continue;
             unshared = false;
-            combinable = config_.theory.bv.eager && config_.theory.fp.mode == 1 &&
+            combinable = !own_proofs && config_.theory.bv.eager && config_.theory.fp.mode == 1 &&
                          fp::fp_formula_is_bv_combinable(*term_manager_, f);
         }
         const bool combined = !unshared && combinable && theory_manager_->attach_fpbv_combination();
+        if (own_proofs && !unshared && !combined) {
+            undecided_scanned_ = first; // refused again until popped
+            throw error(shared);
+        }
         if (fp_path_ == FpPath::UNDECIDED) {
             fp_path_ = unshared || combined ? FpPath::SOLVER : FpPath::LOWERED;
         } else if (fp_path_ == FpPath::SOLVER && !unshared && !combined) {

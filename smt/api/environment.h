@@ -264,8 +264,8 @@ private:
 
     // search
     int do_solve();
-    // throws when the assertions or assumptions hold a term of a theory
-    // without a solver in this build
+    // throws when the assertions or assumptions hold a term that no solver
+    // decides in the configuration (env_undecided.cpp)
     void refuse_undecided_terms(const std::vector<uintptr_t> *assumptions);
     // the formula with its floating-point terms replaced by bit-vector
     // circuits (env_undecided.cpp)

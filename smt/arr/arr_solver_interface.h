@@ -126,7 +126,7 @@ private:
 };
 
 // Installs the theory manager's model computer in the array adaptor (a
-// placeholder in that position is left alone).
+// solver of another class put in that position is left alone).
 void install_array_model_computer(TheorySolver *solver, arr::ModelComputer *mc);
 
 } // namespace drev

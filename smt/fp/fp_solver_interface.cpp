@@ -9,8 +9,13 @@ namespace drev {
 FPSolverInterface::FPSolverInterface(FpConfig &config, bool proof_generation, TermManager *tm, DpllSolver *engine)
     : ForwardingTheorySolver(tm)
 {
+    // The eager solver's circuits are clauses of the main search over bits
+    // of its own, which no proof explains and no interpolant may name:
+    // under proofs or interpolation the bit-blasting mode is the lazy
+    // solver's, whose conflicts are proof leaves it interpolates itself.
+    const int mode = config.mode == 1 && fp::fp_proofs_wanted(config, proof_generation) ? 0 : config.mode;
     // applying a configuration refuses any other mode
-    switch (config.mode) {
+    switch (mode) {
     case 0: {
         auto *s = new fp::FpBvLazySolver(config, tm);
         inner_.reset(s);

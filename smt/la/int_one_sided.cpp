@@ -5,6 +5,7 @@
 // stays feasible over the integers exactly when the whole problem is, and the
 // model then gives v the largest (or smallest) value that satisfies them.
 #include <algorithm>
+#include <sstream>
 #include <unordered_map>
 
 #include "smt/la/int_solver_impl.h"
@@ -12,6 +13,13 @@
 #include "smt/utils/logger.h"
 
 namespace drev::laz {
+
+std::string inner_constraint_text(const InnerConstraint &c)
+{
+    std::ostringstream os;
+    os << c.lc << (c.kind == la::Solver::LOWER ? " >= " : c.kind == la::Solver::UPPER ? " <= " : " = ") << c.bound;
+    return os.str();
+}
 
 void IntSolver::register_inner(std::vector<InnerConstraint> &pending, const std::set<int32_t> &int_vars)
 {
@@ -94,8 +102,22 @@ void IntSolver::register_inner(std::vector<InnerConstraint> &pending, const std:
             added = true;
         }
     }
-    for (size_t i = 0; i < pending.size(); ++i)
-        if (!removed[i]) inner->add(std::move(pending[i]));
+    for (size_t i = 0; i < pending.size(); ++i) {
+        InnerConstraint &c = pending[i];
+        if (Logger *l = log(4)) {
+            // a copy of one asserted constraint is an original
+            const bool original = c.sources.size() == 1 && c.sources[0] == c.id;
+            if (removed[i]) {
+                *l << "skipping redundant " << (original ? "original " : "") << "constraint: " << c.id
+                   << ", linear: " << inner_constraint_text(c) << LogEndl{};
+            } else {
+                *l << "adding simplified constraint: " << c.id << " (original:";
+                for (int32_t s : c.sources) *l << " " << s;
+                *l << ")" << ", linear: " << inner_constraint_text(c) << LogEndl{};
+            }
+        }
+        if (!removed[i]) inner->add(std::move(c));
+    }
     for (int32_t x : int_vars)
         if (!eliminated.count(x)) inner->int_vars.push_back(x);
     if (Logger *l = log(4)) *l << "internal BB: tot_redundant: " << total << LogEndl{};

@@ -57,6 +57,8 @@ struct InnerConstraint {
     la::DeltaValue bound;
     std::vector<int32_t> sources;
 };
+// The constraint as the logs show it: "combination relation bound".
+std::string inner_constraint_text(const InnerConstraint &c);
 
 // A private simplex over the outer problem's variables, the Diophantine
 // solver's parameters and the tightened rewrites. Every variable and

@@ -293,6 +293,7 @@ bool IntSolver::build_inner(const std::unordered_set<const Term *> &lemma_atoms,
     const size_t asserted_end = pending.size();
     // The eliminated variables, each equal to its solution over the
     // parameters.
+    if (!dioph->eliminated_vars().empty()) say(4, "internal BB: adding equations ", "in the diophantine tableau");
     for (int32_t x : dioph->eliminated_vars()) {
         la::LinearCombination unit, out;
         unit.add_term(x, Number(1));
@@ -322,6 +323,7 @@ bool IntSolver::build_inner(const std::unordered_set<const Term *> &lemma_atoms,
         inner->solutions.emplace_back(c.id, x);
         record_derivation(c.id, 0, Number(1), 0, eqs, multipliers, g);
         if (proofs()) solution_derivations.push_back(c.id);
+        if (log_visible(4)) say(4, "  adding diophantine equation: ", c.id, ", linear: ", inner_constraint_text(c));
         pending.push_back(std::move(c));
     }
     if (all_solutions && !represented.empty()) {

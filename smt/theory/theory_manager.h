@@ -5,9 +5,8 @@
 // theories through interface equalities at the final check and computes one
 // model over all of them.
 //
-// Solvers sit at fixed positions: 0 EUF, 1 LA, 2 BV, 3 FP, 4 arrays. Every
-// position always holds a solver; a theory whose solver is not part of the
-// build holds a placeholder that is never enabled. A theory solver takes part
+// Solvers sit at fixed positions: 0 EUF, 1 LA, 2 BV, 3 FP, 4 arrays; every
+// position holds its theory's solver. A theory solver takes part
 // in combination through the TheorySolver operations is_alien_term,
 // add_interface_term / remove_interface_term, build_abstract_model,
 // model_values_equal, wants_interface_eq, build_model and get_model_value;
@@ -42,11 +41,11 @@ class ModelComputer;
 }
 
 // Creates the solver of theory position `index` (1 LA, 2 BV, 3 FP, 4
-// arrays); `available` tells whether it is a real solver or a placeholder
-// that must stay disabled. One line per theory in theory_factory.cpp.
+// arrays); `available` tells whether the manager may enable it. One line
+// per theory in theory_factory.cpp.
 TheorySolver *create_theory_solver(int index, TheoryConfig &cfg, TermManager *tm, DpllSolver *dpll,
                                    EufSolverInterface *euf, bool &available);
-// Hands the model computer to the array solver (nothing for a placeholder).
+// Hands the model computer to the array solver.
 void install_model_computer(TheorySolver *array_solver, arr::ModelComputer *mc);
 // The floating-point/bit-vector combination over the main engine, attached
 // to the bit-vector and the floating-point solver (in this order); null when
@@ -115,7 +114,7 @@ public:
     // --- solvers ---
     TheorySolver *solver(int i) const { return solvers_[size_t(i)]; }
     bool is_enabled(int i) const { return enabled_[size_t(i)]; }
-    // a real solver, not the placeholder of a theory outside the build
+    // a solver the manager may enable
     bool is_available(int i) const { return available_[size_t(i)]; }
     // the model computer switches the array solver off while it asks the
     // others; it restores the flag itself

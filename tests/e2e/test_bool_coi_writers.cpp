@@ -370,6 +370,27 @@ TEST(TermGraph, VariablesDefinesAndSharing) {
   EXPECT_NE(text.find("a(\"EDGECOLOR\",\"#ff8000\")"), std::string::npos);
 }
 
+// PSL properties have no operator nodes: each is one text node of the
+// list, so that the file stays a single term list the reader takes, beside
+// the initial condition and the fairness conditions.
+TEST(TermGraph, PslPropertiesStayInsideTheTermList) {
+  const std::string dir = e2e::make_temp_dir();
+  e2e::write_file(dir + "/m.smv",
+                  "MODULE main\nVAR x : 0..3; y : boolean;\nASSIGN init(x) := 0; next(x) := (x + 1) mod 4;\n"
+                  "INIT !y\nFAIRNESS y\nPSLSPEC always (x < 4);\nPSLSPEC NAME p2 := never (x = 3 & y);\n");
+  auto r = run(dir, "read_model -i m.smv\nflatten_hierarchy\nwrite_flat_model_udg -o g.udg\nquit\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string text = e2e::read_file(dir + "/g.udg");
+  TermGraph g(text);
+  ASSERT_EQ(g.error, "") << text;
+  std::set<std::string> labels;
+  for (const auto& [id, label] : g.labels) labels.insert(label);
+  for (const char* label : {"PSLSPEC always (x < 4)", "PSLSPEC NAME p2 := never ((x = 3 & y))", "init(x)", "not"})
+    EXPECT_TRUE(labels.count(label)) << label << "\n" << text;
+  EXPECT_NE(r.err.find("This version does not support the flattening of PSL properties.\n"), std::string::npos)
+      << r.err;
+}
+
 TEST(TermGraph, CommandUsageAndRefusals) {
   const std::string dir = e2e::make_temp_dir();
   e2e::write_file(dir + "/m.smv", kModels[0]);

@@ -64,10 +64,27 @@ TEST_P(Ctigar, AgreesWithTheOtherEnginesAndIsJudged)
     EXPECT_EQ(r, verdict(c.vmt, 5, "ctigar.use_lifting", "false"));
     EXPECT_EQ(r, verdict(c.vmt, 5, "ctigar.refine_caf_threshold", "0"));
     EXPECT_EQ(r, verdict(c.vmt, 5, "ctigar.refine_caf_threshold", "1"));
+    // Refining every cut of a spurious counterexample, not only the first
+    // one that gives predicates, changes the predicates, not the verdict.
+    EXPECT_EQ(r, verdict(c.vmt, 5, "ctigar.refine_max_steps", "0"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Systems, Ctigar, ::testing::Range<size_t>(0, systems().size()),
                          [](const auto &info) { return std::string(systems()[info.param].name); });
+
+// Proves (unsafe false) or refutes the model in mode 5; z3 judges the
+// invariant or replays the counterexample.
+void decide_judged(const std::string &vmt, bool unsafe)
+{
+    Session s(vmt);
+    ASSERT_EQ(drev_ic3_init(s.h, 5), 0) << s.error();
+    ASSERT_EQ(drev_ic3_prove(s.h, 0), unsafe ? 1 : 0) << s.error();
+    if (unsafe) {
+        ic3_test::check_counterexample(s, 0);
+    } else {
+        ic3_test::check_invariant(s, 0);
+    }
+}
 
 // An uninterpreted function keeps the equality solver in the engine's
 // queries (pure arithmetic goes without it): y follows f of the counter x,
@@ -75,43 +92,33 @@ INSTANTIATE_TEST_SUITE_P(Systems, Ctigar, ::testing::Range<size_t>(0, systems().
 TEST(Ctigar, UninterpretedFunctionsAreDecided)
 {
     for (bool unsafe : {false, true}) {
-        std::string vmt = "(declare-fun f (Int) Int)\n" +
+        SCOPED_TRACE(unsafe);
+        decide_judged("(declare-fun f (Int) Int)\n" +
                           smt_models::system({{"x", "Int"}, {"y", "Int"}}, {}, "(and (= x 0) (= y (f x)))",
                                              std::string("(and (= x.next (ite (> x 3) 0 (+ x 1))) (= y.next (f ") +
                                                  (unsafe ? "x" : "x.next") + ")))",
-                                             {"(= y (f x))"});
-        Session s(vmt);
-        ASSERT_EQ(drev_ic3_init(s.h, 5), 0) << s.error();
-        ASSERT_EQ(drev_ic3_prove(s.h, 0), unsafe ? 1 : 0) << s.error();
-        if (unsafe) {
-            ic3_test::check_counterexample(s, 0);
-        } else {
-            ic3_test::check_invariant(s, 0);
-        }
+                                             {"(= y (f x))"}),
+                      unsafe);
     }
 }
 
-// A bit-vector counter that counts while its input is high: a model
-// value of a bit-vector state is an equality (bit-vectors have no bounds
-// the solver takes), where it once ended the check with a type error. Safe
-// when the counter stops at 40, unsafe at 50 steps when it wraps.
-TEST(Ctigar, BitVectorStatesAreDecided)
+// Bit-vector states: the values of a lifted state are equalities (a
+// bit-vector has no bounds the solver takes), where two bounds once ended
+// the check with a type error. w steps by 2 from 0 and never meets 7 (safe)
+// or meets 6 (unsafe at depth 3); c counts while its input is high and
+// stops at 40 (safe) or wraps and meets 50 (unsafe at depth 50).
+TEST(Ctigar, BitVectorsAreDecided)
 {
     for (bool unsafe : {false, true}) {
-        const std::string step = "(bvadd c #b000001)";
-        std::string vmt = smt_models::system({{"c", "(_ BitVec 6)"}}, {{"i", "Bool"}}, "(= c #b000000)",
-                                             "(= c.next (ite (and i " +
-                                                 std::string(unsafe ? "true" : "(bvult c (_ bv40 6))") + ") " +
-                                                 step + " c))",
-                                             {"(not (= c (_ bv50 6)))"});
-        Session s(vmt);
-        ASSERT_EQ(drev_ic3_init(s.h, 5), 0) << s.error();
-        ASSERT_EQ(drev_ic3_prove(s.h, 0), unsafe ? 1 : 0) << s.error();
-        if (unsafe) {
-            ic3_test::check_counterexample(s, 0);
-        } else {
-            ic3_test::check_invariant(s, 0);
-        }
+        SCOPED_TRACE(unsafe);
+        decide_judged(smt_models::system({{"w", "(_ BitVec 4)"}}, {}, "(= w #x0)", "(= w.next (bvadd w #x2))",
+                                         {unsafe ? "(not (= w #x6))" : "(not (= w #x7))"}),
+                      unsafe);
+        const std::string counts = unsafe ? "i" : "(and i (bvult c (_ bv40 6)))";
+        decide_judged(smt_models::system({{"c", "(_ BitVec 6)"}}, {{"i", "Bool"}}, "(= c #b000000)",
+                                         "(= c.next (ite " + counts + " (bvadd c #b000001) c))",
+                                         {"(not (= c (_ bv50 6)))"}),
+                      unsafe);
     }
 }
 

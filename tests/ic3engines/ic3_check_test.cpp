@@ -287,3 +287,61 @@ TEST(Ic3Check, TransitionSystemsGetThePortfolio)
 }
 
 } // namespace
+
+namespace {
+
+// Safe models over an uninterpreted function and over bit-vectors, each
+// with a frozen Boolean b that the parametric mode takes for its
+// parameter, and neither provable from its property alone: x and y start
+// equal and both step through f (while b), so they stay equal; the 4-bit w
+// steps by 2 from 0 (while b) and never meets 7.
+std::string restricted_model(bool uf, bool with_param)
+{
+    std::string vmt =
+        uf ? "(declare-fun f (Int) Int)\n" +
+                 smt_models::system({{"x", "Int"}, {"y", "Int"}, {"b", "Bool"}}, {}, "(and (= x 0) (= y 0))",
+                                    "(and (= b.next b) (= x.next (ite b (f x) x)) (= y.next (ite b (f y) y)))",
+                                    {"(= x y)"})
+           : smt_models::system({{"w", "(_ BitVec 4)"}, {"b", "Bool"}}, {}, "(= w #x0)",
+                                "(and (= b.next b) (= w.next (ite b (bvadd w #x2) w)))", {"(not (= w #x7))"});
+    if (with_param) vmt += "(define-fun .par0 () Bool (! b :param true))\n";
+    return vmt;
+}
+
+// Implicit abstraction, plain (mode 1) and parametric (mode 3), takes
+// models with uninterpreted functions and bit-vectors: ic3-check proves
+// them, the invariant of mode 1 is judged inductive by z3, and the region
+// of mode 3 holds every initial parameter value (the model is safe for
+// all of them).
+TEST(Ic3Check, ImplicitAbstractionProvesFunctionAndBitVectorModels)
+{
+    for (bool uf : {true, false})
+        for (int mode : {1, 3}) {
+            SCOPED_TRACE(std::string(uf ? "uf" : "bv") + " mode " + std::to_string(mode));
+            const std::string vmt = restricted_model(uf, mode == 3);
+            std::string out;
+            EXPECT_EQ(check({"-m", std::to_string(mode), write(uf ? "uf.vmt" : "bv.vmt", vmt)}, out), 0) << out;
+            EXPECT_EQ(out, "0 safe\n");
+            ic3_test::Session s(vmt);
+            ASSERT_EQ(drev_ic3_init(s.h, mode), 0) << s.error();
+            ASSERT_EQ(drev_ic3_prove(s.h, 0), 0) << s.error();
+            if (mode == 1) {
+                ic3_test::check_invariant(s, 0);
+                continue;
+            }
+            drev_term *w = drev_ic3_witness(s.h);
+            ASSERT_NE(w, nullptr) << s.error();
+            auto steps = ic3_test::witness_steps(w);
+            std::free(w);
+            ASSERT_EQ(steps.size(), 1u);
+            ASSERT_EQ(steps[0].size(), 1u);
+            drev::TermManager *tm = s.tm();
+            const drev::Term *init = ic3_test::T(drev_ic3_get_init(s.h)), *region = steps[0][0];
+            ic3_test::Script sc{tm, {init, region}, ""};
+            EXPECT_EQ(sc.answers({"(and " + sc.name(init) + " (not " + sc.name(region) + "))"}),
+                      std::vector<std::string>{"unsat"})
+                << tm->term_to_string(region);
+        }
+}
+
+} // namespace

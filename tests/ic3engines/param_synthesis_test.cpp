@@ -284,8 +284,9 @@ TEST(ParamSynthesis, EveryValueBadIsAViolation)
     }
 }
 
-// A bit-vector counter with a Boolean parameter: neither parametric
-// engine takes bit-vectors.
+// A bit-vector counter with a Boolean parameter: the concrete parametric
+// engine does not take bit-vectors; the one inside implicit abstraction
+// does (w exceeds 3 exactly when b holds).
 ParamModel bit_vectors()
 {
     return {{{"w", "(_ BitVec 4)"}, {"b", "Bool"}},
@@ -294,7 +295,14 @@ ParamModel bit_vectors()
             "(and (= b.next b) (ite b (= w.next (bvadd w #x1)) (= w.next w)))",
             "(bvule w #x3)",
             5,
-            {}};
+            {"b", "(not b)"}};
+}
+
+TEST(ParamSynthesis, BitVectorsInsideImplicitAbstraction)
+{
+    ParamModel m = bit_vectors();
+    Session s(model_text(m));
+    judge_region(s, synthesise(s, 3), m);
 }
 
 TEST(ParamSynthesis, RefusalsAreErrors)
@@ -309,7 +317,6 @@ TEST(ParamSynthesis, RefusalsAreErrors)
         {int_rate, 3, nullptr, false, "Only Boolean parameters allowed with implicit abstraction"},
         {int_rate, 2, "ic3param.param_monotonic", false, "non-Boolean parameters incompatible with monotonic option"},
         {bit_vectors, 2, nullptr, true, "model features incompatible with parameter synthesis"},
-        {bit_vectors, 3, nullptr, true, "model features incompatible with implicit abstraction"},
     };
     for (const Refusal &c : cases) {
         SCOPED_TRACE(c.text);

@@ -12,6 +12,8 @@
 // counterexample trace registered in the trace manager.
 #pragma once
 
+#include "core/node/node.h"
+
 class VamorEnv;
 class Prop;
 class DrevEnc;
@@ -39,6 +41,13 @@ int drev_bmc_check_invar_zigzag(VamorEnv* env, Prop* prop, DrevEnc* enc, int k);
    cover. */
 int drev_bmc_check_invar_interpolation(VamorEnv* env, DrevEnc* enc, Prop* prop, int k);
 int drev_bmc_check_invar_itp_sequence(VamorEnv* env, DrevEnc* enc, Prop* prop, int k);
+/* McMillan's engine with the fix point's inductive invariant (over the
+   variables of the rewritten property's machine, untimed) stored in
+   `invariant` when it proves the property and `invariant` is not null.
+   With `check_base` the initial states are checked against the property at
+   every bound, without it only at bound 0. */
+int drev_bmc_check_invar_interpolation_ext(VamorEnv* env, DrevEnc* enc, Prop* prop, int k, node_ptr* invariant,
+                                           bool check_base);
 /* One query at bound k: the counterexample trace (not registered), or
    null. */
 Trace* drev_bmc_get_invar_counterexample(VamorEnv* env, DrevEnc* enc, Prop* prop, int k);

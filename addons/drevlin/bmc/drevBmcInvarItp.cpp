@@ -81,15 +81,18 @@ enum FiniteRun { NO_VERDICT = 0, COUNTEREXAMPLE = 1, PROVED = 2 };
    J over-approximates the successors of R and none of its states can reach
    a violation within k + 1 steps; J inside R is the fix point, and R then an
    inductive invariant that implies the property. When a violation is
-   reachable from R itself (still the initial states), it is real. */
-FiniteRun finite_run(DrevInvarRun& run, DrevEnc* enc, int k) {
+   reachable from R itself (still the initial states), it is real. Without
+   `check_base` the violations of the initial states are not looked for:
+   the caller has ruled them out. At the fix point `invariant`, when given,
+   receives R. */
+FiniteRun finite_run(DrevInvarRun& run, DrevEnc* enc, int k, bool check_base, node_ptr* invariant) {
   VamorEnv* env = run.env;
   ExprMgr* em = exprs(env);
   DrevEnc_reset(enc);
   node_ptr I0 = drev_bmc_get_init0(enc, run.fsm);
   new_group(enc);
   DrevEnc_assert_expr(enc, ExprMgr_and(em, I0, run.not_p_at(0)));
-  if (DrevEnc_solve(enc) == 1) {
+  if (check_base && DrevEnc_solve(enc) == 1) {
     // A violating initial state: a counterexample of no transition.
     run.report_counterexample(enc, "DREV BMC Counterexample", 0);
     return COUNTEREXAMPLE;
@@ -127,7 +130,13 @@ FiniteRun finite_run(DrevInvarRun& run, DrevEnc* enc, int k) {
     DrevEnc_reset(D);
     new_group(D);
     DrevEnc_assert_expr(D, ExprMgr_and(em, J, ExprMgr_not(em, R)));
-    if (DrevEnc_solve(D) == 0) return PROVED;
+    if (DrevEnc_solve(D) == 0) {
+      // R holds the initial states and every successor of R, so R is the
+      // inductive invariant; J, the last successors, need not hold the
+      // initial states.
+      if (invariant != nullptr) *invariant = DrevEnc_simplify_expr(D, DrevEnc_timed_to_untimed(D, R, 0));
+      return PROVED;
+    }
     R = ExprMgr_or(em, R, J);
     if (run.verbose_above(3)) Logger_nlog(logger(env), wff(env), "R = %N\n", R);
   }
@@ -136,13 +145,21 @@ FiniteRun finite_run(DrevInvarRun& run, DrevEnc* enc, int k) {
 }  // namespace
 
 int drev_bmc_check_invar_interpolation(VamorEnv* env, DrevEnc* enc, Prop* p, int k) {
+  return drev_bmc_check_invar_interpolation_ext(env, enc, p, k, nullptr, true);
+}
+
+int drev_bmc_check_invar_interpolation_ext(VamorEnv* env, DrevEnc* enc, Prop* p, int k, node_ptr* invariant,
+                                           bool check_base) {
   if (!drev_bmc_invar_unchecked(p)) return 0;
   if (AddonsCore_check_fsm_logic_classes(env, Prop_get_sexp_fsm_for_check(env, p), kAcceptedLogics) != 0) return 1;
   DrevInvarRun run(env, p, enc, nullptr,
                    "\nGenerating BMC invariant problem for McMillan's interpolants-based algorithm.\n");
   for (int i = 0;;) {
     if (run.verbose_above(1)) Logger_log(logger(env), "Generating problem with bound k = %d\n", i);
-    const FiniteRun r = finite_run(run, enc, i);
+    // The base query does not depend on the bound: without `check_base` it
+    // is asked once, at bound 0, rather than at every bound. Skipping it
+    // altogether would let a fix point swallow a violating initial state.
+    const FiniteRun r = finite_run(run, enc, i, check_base || i == 0, invariant);
     if (r == PROVED) {
       run.print_spec_line("-- ", "is true.\n");
       Prop_set_status(run.prop, Prop_True);

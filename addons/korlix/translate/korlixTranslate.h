@@ -59,7 +59,6 @@ int CommandKorlixUntimeNetwork(VamorEnv* env, int argc, char** argv);
 int CommandKorlixAsync2SyncNetwork(VamorEnv* env, int argc, char** argv);
 int CommandKorlixNet2Mono(VamorEnv* env, int argc, char** argv);
 
-/* The untiming translator of a hybrid network; null when the program has
-   none. */
+/* The untiming translator of a hybrid network. */
 KorlixTranslateBase* KorlixHyb2Disc_create(VamorEnv* src_env, VamorEnv* dst_env, KorlixHybridNetwork* network,
                                            const void* options);

@@ -211,10 +211,6 @@ int KorlixTranslate_untime_network(VamorEnv* env, int time_mode, bool avoid_cons
                                                       nonlinear_lemmas, use_rel_abs, l, m, n);
   KorlixTranslateBase* t = KorlixHyb2Disc_create(env, KorlixTranslate_get_disc_env(env), network, options);
   delete options;
-  if (t == nullptr) {
-    StreamMgr_print_error(streams(env), "The untiming of hybrid networks is not available.\n");
-    return 1;
-  }
   void* result = run_translator(t, true);
   if (result == nullptr) {
     delete t;

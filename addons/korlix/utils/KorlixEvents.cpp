@@ -405,6 +405,39 @@ node_ptr KorlixEvents_get_link_condition(KorlixEvents* self, node_ptr p1, node_p
   return result;
 }
 
+std::vector<KorlixEventLinkRecord> KorlixEvents_list_links(KorlixEvents* self) {
+  std::vector<KorlixEventLinkRecord> out;
+  for (int i = 0; i < self->n; ++i)
+    for (const auto& [j, cell] : self->rows[i]) {
+      if (j == i) continue;
+      for (const auto& [event, link] : cell)
+        out.push_back({self->names[i], self->names[j], event, link.partner, &link.conditions});
+    }
+  return out;
+}
+
+Set_t KorlixEvents_get_link_symbols(KorlixEvents* self, node_ptr p1, node_ptr p2, int what) {
+  if (what != KORLIX_LINK_EVENTS && what != KORLIX_LINK_EQUALITY_SYMBOLS) {
+    auto* em = static_cast<ErrorMgr*>(VamorEnv_get_value(self->environment(), ENV_ERROR_MANAGER));
+    ErrorMgr_internal_error(em, "KorlixEvents_get_link_symbols: unknown selector %d\n", what);
+  }
+  Set_t result = Set_make_empty();
+  const int i = index_of(self, p1);
+  const int j = index_of(self, p2);
+  const Cell* cell = i >= 0 && j >= 0 ? cell_at(self, i, j) : nullptr;
+  if (cell == nullptr) return result;
+  for (const auto& [event, link] : *cell) {
+    if (what == KORLIX_LINK_EVENTS) {
+      result = Set_add_member(result, event);
+      continue;
+    }
+    // condition expressions that are no pair name no symbol of one side
+    for (node_ptr c : link.conditions)
+      if (node_get_type(c) == CONS) result = Set_add_member(result, car(c));
+  }
+  return result;
+}
+
 void KorlixEvents_print_dot(KorlixEvents* self, FILE* f) {
   VamorEnv* env = self->environment();
   std::fprintf(f, "graph {\n");

@@ -66,6 +66,25 @@ node_ptr KorlixEvents_get_link_condition(KorlixEvents* self, node_ptr p1, node_p
                                          node_ptr e2, int t2);
 void KorlixEvents_print_dot(KorlixEvents* self, FILE* file);
 
+/* One link of the structure: P1's event e1 synchronises with P2's event e2
+   under the link's condition list. */
+struct KorlixEventLinkRecord {
+  node_ptr p1;
+  node_ptr p2;
+  node_ptr e1;
+  node_ptr e2;
+  const std::vector<node_ptr>* equalities;  // owned by the structure
+};
+/* Every link between two different processes: rows and columns in process
+   order, the links of a cell in insertion order. Valid until the structure
+   is rebuilt or destroyed. */
+std::vector<KorlixEventLinkRecord> KorlixEvents_list_links(KorlixEvents* self);
+enum { KORLIX_LINK_EVENTS = 1, KORLIX_LINK_EQUALITY_SYMBOLS = 2 };
+/* A new set: with KORLIX_LINK_EVENTS the events of p1 linked towards p2,
+   with KORLIX_LINK_EQUALITY_SYMBOLS the left members (p1's side) of the
+   equality pairs of those links. Any other `what` is an internal error. */
+Set_t KorlixEvents_get_link_symbols(KorlixEvents* self, node_ptr p1, node_ptr p2, int what);
+
 /* choices: Olist of Pair (process name, event). Returns a new Olist of
    partitions, each an Olist of Pairs (process name, condition). */
 Olist* KorlixEvents_combine_partitions(KorlixEvents* self, Olist* choices);

@@ -70,9 +70,7 @@ int korlix_cmd_utils_parse_prop_opt(VamorEnv* env, int type, char option, const 
 
 /* Makes the Boolean, BDD and SMT encoders of the environment where missing,
    commits the layer "model" to each, and lets traces evaluate defines
-   through the SMT encoder. Without an SMT encoder in the program the error
-   manager reports "The SMT encoder is not available in this build." after
-   the Boolean and BDD encoders are set up. */
+   through the SMT encoder. */
 void korlix_cmd_utils_setup_encodings(VamorEnv* env);
 /* Removes the layer "model" from the SMT, BDD and Boolean encoders, in this
    order, where it is committed. */

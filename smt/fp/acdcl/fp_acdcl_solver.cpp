@@ -1,5 +1,7 @@
 #include "smt/fp/acdcl/fp_acdcl_solver.h"
 
+#include "smt/fp/acdcl/fp_model_eval.h"
+
 #include "smt/fp/acdcl/fp_interval_interpolator.h"
 #include "smt/fp/acdcl/fp_proof_builder.h"
 #include "smt/theory/itp_services.h"
@@ -399,22 +401,61 @@ struct FpAcdclSolver::RoundingClasses {
     std::unordered_map<const Term *, unsigned, TermIdHash> known; // term -> mode of its class
     std::unordered_map<const Term *, unsigned, TermIdHash> chosen; // free terms -> a mode for the model
     std::unordered_map<const Term *, unsigned, TermIdHash> allowed; // free terms -> the constants they may take
+    // pairs of classes without a constant that a disequality keeps apart
+    std::vector<std::pair<const Term *, const Term *>> apart;
+    bool colored = true; // `chosen` respects the constants and `apart`
+
+    // Modes for the free terms: each class takes `preferred`, else the
+    // first of the four constants, that its constants allow and that no
+    // class it is kept apart from has taken. False when a class is left
+    // without one: the four constants do not suffice (the fifth mode, ties
+    // away from zero, has no constant), and no model is built from them.
+    bool color(unsigned preferred)
+    {
+        chosen.clear();
+        std::unordered_map<const Term *, unsigned, TermIdHash> class_mode;
+        std::vector<const Term *> free_terms;
+        for (const auto &[t, a] : allowed) free_terms.push_back(t);
+        // by creation number, so that the choice does not depend on the
+        // table's order
+        std::sort(free_terms.begin(), free_terms.end(),
+                  [](const Term *x, const Term *y) { return x->get_id() < y->get_id(); });
+        for (const Term *t : free_terms) {
+            const Term *c = find(t);
+            auto it = class_mode.find(c);
+            if (it == class_mode.end()) {
+                unsigned taken = ~allowed[t] & 0xFu;
+                for (const auto &[a, b] : apart) {
+                    const Term *other = a == c ? b : b == c ? a : nullptr;
+                    auto o = other ? class_mode.find(other) : class_mode.end();
+                    if (o != class_mode.end()) taken |= 1u << o->second;
+                }
+                const unsigned order[] = {preferred, 0, 1, 2, 3};
+                unsigned m = 4;
+                for (unsigned k : order)
+                    if (k < 4 && !(taken & (1u << k))) {
+                        m = k;
+                        break;
+                    }
+                if (m == 4) return false;
+                it = class_mode.emplace(c, m).first;
+            }
+            chosen[t] = it->second;
+        }
+        return true;
+    }
 };
 
-namespace {
-// Proofs are recorded when asked for, or when the configuration the
-// record belongs to generates proofs or interpolants.
-bool proofs_wanted(const FpConfig &cfg, bool asked)
+bool fp_proofs_wanted(const FpConfig &cfg, bool asked)
 {
     if (asked) return true;
     const TheoryConfig *theory = cfg.owner.get();
     const Configuration *top = theory ? theory->owner.get() : nullptr;
     return top && (top->proof_generation || top->interpolation);
 }
-} // namespace
 
 FpAcdclSolver::FpAcdclSolver(const FpConfig &cfg, bool proof_generation, TermManager *tm)
-    : TheorySolver(tm), cfg_(cfg), proof_generation_(proofs_wanted(cfg, proof_generation)), index_(*tm)
+    : TheorySolver(tm), cfg_(cfg), proof_generation_(fp_proofs_wanted(cfg, proof_generation)), index_(*tm)
 {
     set_theory_eq_gate(&takes_no_theory_eqs);
 }
@@ -546,9 +587,11 @@ bool FpAcdclSolver::decide_rounding(RoundingClasses &rc)
         if (!tlit_negated(l)) continue;
         const Term *a = rc.find(tlit_atom(l)->get_arg(0)), *b = rc.find(tlit_atom(l)->get_arg(1));
         if (a == b) ok = false;
+        // Two classes without a constant: the search over intervals
+        // rounds them in every mode, so its inconsistencies stand without
+        // the disequality; a model must give the two different modes.
         else if (!class_mode.count(a) && !class_mode.count(b))
-            throw error("floating point: a disequality between rounding-mode variables is not supported by the "
-                        "interval solver");
+            rc.apart.push_back({a, b});
     }
     if (!ok) return false;
     // modes of the classes with a constant; a mode for the model of the
@@ -569,12 +612,8 @@ bool FpAcdclSolver::decide_rounding(RoundingClasses &rc)
             continue;
         }
         rc.allowed[t] = ~excluded[c] & 0xFu;
-        for (unsigned m = 0; m < 4; ++m)
-            if (!(excluded[c] & (1u << m))) {
-                rc.chosen[t] = m;
-                break;
-            }
     }
+    rc.colored = rc.color(0);
     return true;
 }
 
@@ -689,19 +728,18 @@ bool FpAcdclSolver::check(bool partial)
         }
     index_.compute_decision_order();
     int r = run_search(literals, rc.known, false);
-    if (r == -1 && !rc.chosen.empty()) {
-        // the free rounding modes left the answer open: fix them to each of
-        // the four constants in turn (where the disequalities allow it)
-        // and search again; a model found then is a model, an
-        // inconsistency proves nothing (the mode that rounds ties away
-        // from zero is not among them)
-        const auto first_choice = rc.chosen;
+    // a model whose free modes cannot be told apart is no model
+    if (r == 1 && !rc.colored) r = -1;
+    if (r == -1 && !rc.allowed.empty()) {
+        // the free rounding modes left the answer open: fix them, each
+        // class to each of the four constants in turn where the
+        // disequalities allow it, and search again; a model found then is
+        // a model, an inconsistency proves nothing (the mode that rounds
+        // ties away from zero is not among them)
         for (unsigned mode = 0; mode < 4 && r != 1; ++mode) {
+            if (!rc.color(mode)) continue;
             std::unordered_map<const Term *, unsigned, TermIdHash> modes = rc.known;
-            for (const auto &[t, m] : first_choice) {
-                rc.chosen[t] = (rc.allowed[t] & (1u << mode)) ? mode : m;
-                modes[t] = rc.chosen[t];
-            }
+            for (const auto &[t, m] : rc.chosen) modes[t] = m;
             r = run_search(literals, modes, true);
             if (r == 0) r = -1;
         }
@@ -744,7 +782,18 @@ const Term *FpAcdclSolver::get_model_value(const Term *t)
         if (is_rounding_constant(*tm_, t, &c)) return t;
         auto r = rounding_model_.find(t);
         if (r != rounding_model_.end()) return rounding_constant(*tm_, r->second);
+        return nullptr;
     }
+    // An operation: from the values of its operands. What the simplifier
+    // does not fold to a value is no value.
+    std::unordered_map<const Term *, const Term *, TermIdHash> modes;
+    for (const auto &[u, code] : rounding_model_)
+        if (const Term *c = rounding_constant(*tm_, code)) modes[u] = c;
+    const Term *v = evaluate_in_model(*tm_, model_, t, &modes);
+    if (!v) return nullptr;
+    if (v == tm_->get_true_term() || v == tm_->get_false_term() || tm_->get_number(v->get_symbol(), nullptr) ||
+        is_rounding_constant(*tm_, v))
+        return v;
     return nullptr;
 }
 

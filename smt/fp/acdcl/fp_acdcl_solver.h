@@ -27,6 +27,10 @@
 
 namespace drev::fp {
 
+// Proofs are recorded when asked for, or when the configuration the
+// floating-point record belongs to generates proofs or interpolants.
+bool fp_proofs_wanted(const FpConfig &cfg, bool asked);
+
 // The order of decisions: variables that no active equality defines first,
 // and a variable before those whose active definitions use it.
 class FpDefinitionIndex {

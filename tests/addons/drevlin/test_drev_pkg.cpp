@@ -14,6 +14,11 @@
 #include "addons/drevlin/exec/SMTEvaluator.h"
 #include "addons/drevlin/exec/SMTPartialTraceExecutor.h"
 #include "core/bmc/bmcUtils.h"
+#include "core/compile/compileCone.h"
+#include "core/fsm/be/BeFsm.h"
+#include "core/node/NodeList.h"
+#include "core/node/printers/printers.h"
+#include "core/trace/Trace.h"
 #include "core/compile/flattening/Flattener.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/node/node.h"
@@ -293,6 +298,119 @@ TEST_F(DrevPkgModelTest, NormalisingExpressions) {
   EXPECT_EQ(DrevPkg_normalize_expr_command(env, SymbTable_from_env(env), "x + "), 1);
   err.take();
   EXPECT_EQ(out.take(), "");
+}
+
+}  // namespace
+
+namespace {
+
+/* x counts up from 0 by one each step, b toggles: every step is forced, so
+   the simulated states are known. */
+class DrevPkgSimulationTest : public DrevPkgTest {
+ protected:
+  void SetUp() override {
+    DrevPkgTest::SetUp();
+    ASSERT_EQ(read_model("MODULE main\nVAR x : integer; b : boolean;\nINIT x = 0 & !b\n"
+                         "TRANS next(x) = x + 1 & next(b) = !b\n"),
+              0)
+        << err.take();
+    ASSERT_EQ(Cmd_execute_command_line(env, "encode_variables"), 0) << err.take();
+  }
+  Trace* current() {
+    auto* traces = static_cast<TraceMgr*>(VamorEnv_get_value(env, ENV_TRACE_MGR));
+    const int n = TraceMgr_get_current_trace_number(traces);
+    return n < 0 ? nullptr : TraceMgr_get_trace_at_index(traces, n);
+  }
+  /* The value of x in the last state of the current trace. */
+  std::string last_x() {
+    Trace* t = current();
+    node_ptr x = Compile_FlattenExpr(SymbTable_from_env(env), node_env_find_atom(env, "x"), nullptr);
+    node_ptr v = Trace_step_get_value(t, Trace_last_iter(t), x);
+    if (v == nullptr) return "-";
+    char* text = MasterPrinter_sprint_node(MasterPrinter_get_wff(env), v);
+    std::string s = text;
+    std::free(text);
+    return s;
+  }
+};
+
+TEST_F(DrevPkgSimulationTest, PickingAndSimulatingNeedTheSmtModel) {
+  EXPECT_EQ(DrevPkg_pick_state(env, nullptr, 0, false, false), 1);
+  EXPECT_EQ(err.take(), "SMT model not built. Use the 'go_drev' command.\n");
+  EXPECT_EQ(DrevPkg_simulate(env, nullptr, false, 1, 0, false, false), 1);
+  EXPECT_EQ(err.take(), "SMT model not built. Use the 'go_drev' command.\n");
+}
+
+TEST_F(DrevPkgSimulationTest, PickedStatesAndSimulatedStepsFollowTheModel) {
+  DrevPkg_set_smt_model_built(env);
+  // Nothing to extend yet.
+  EXPECT_EQ(DrevPkg_simulate(env, nullptr, false, 1, 0, false, false), 1);
+  EXPECT_EQ(err.take(), "No current trace: a state must be picked first.\n");
+  struct {
+    const char* constraint;
+    int status;
+    const char* error;
+  } picks[] = {
+      {"x = 1", 1, "No trace: constraint and initial state are inconsistent\n"},
+      {"x = ", 1, "Parsing error: expected a simple expression.\n"},
+      {"x = 0 & !b", 0, ""},
+  };
+  for (const auto& p : picks) {
+    EXPECT_EQ(DrevPkg_pick_state(env, p.constraint, 0, false, false), p.status) << p.constraint;
+    const std::string e = err.take();
+    EXPECT_NE(e.find(p.error), std::string::npos) << p.constraint << ": " << e;
+  }
+  ASSERT_NE(current(), nullptr);
+  EXPECT_EQ(last_x(), "0");
+  out.take();
+  // Three steps, printed: x reaches 3.
+  EXPECT_EQ(DrevPkg_simulate(env, nullptr, false, 3, 0, false, true), 0) << err.take();
+  EXPECT_EQ(last_x(), "3");
+  EXPECT_EQ(Trace_get_length(current()), 3u);
+  EXPECT_NE(out.take().find("x = 3"), std::string::npos);
+  // A constraint the successor cannot meet is a deadlock at the first step.
+  EXPECT_EQ(DrevPkg_simulate(env, "x = 7", true, 1, 0, false, false), 1);
+  EXPECT_NE(err.take().find("Simulation is UNSAT (deadlock found at step 1)"), std::string::npos);
+  EXPECT_EQ(last_x(), "3");
+  // Which constraints a step from x = 3 meets.
+  NodeList_ptr cs = NodeList_create();
+  for (const char* text : {"x = 3", "x = 4", "next(x) = 4", "b"})
+    NodeList_append(cs, Compile_FlattenExpr(SymbTable_from_env(env),
+                                            Compile_parse_next_expression(env, SymbTable_from_env(env), text), nullptr));
+  const std::string path = dir + "/constraints.txt";
+  FILE* f = std::fopen(path.c_str(), "w");
+  DrevPkg_print_constraints(env, cs, f, true);
+  DrevPkg_print_constraints(env, cs, f, false);
+  std::fclose(f);
+  NodeList_destroy(cs);
+  EXPECT_EQ(file_text(path),
+            "#num\ttruth\tconstraint\n0\t1\tx = 3\n1\t0\tx = 4\n2\t1\tnext(x) = 4\n3\t1\tb\n\n1011\n");
+}
+
+TEST_F(DrevPkgTest, TheSmtModelIsWrittenForOneTransition) {
+  ASSERT_EQ(read_model("MODULE main\nVAR a : boolean; b : boolean;\nINIT !a & !b\nTRANS next(a) = !a & next(b) = a\n"),
+            0)
+      << err.take();
+  ASSERT_EQ(Cmd_execute_command_line(env, "encode_variables"), 0) << err.take();
+  ASSERT_EQ(Cmd_execute_command_line(env, "build_boolean_model"), 0) << err.take();
+  ASSERT_EQ(Cmd_execute_command_line(env, "bmc_setup"), 0) << err.take();
+  auto* be = static_cast<BeFsm*>(VamorEnv_get_value(env, ENV_BE_FSM));
+  ASSERT_NE(be, nullptr);
+  const std::string path = dir + "/model.drv";
+  EXPECT_EQ(DrevPkg_write_smt_model(env, be, path.c_str()), 1);
+  EXPECT_EQ(err.take(), "SMT model not built. Use the 'go_drev' command.\n");
+  DrevPkg_set_smt_model_built(env);
+  ASSERT_EQ(DrevPkg_write_smt_model(env, be, path.c_str()), 0) << err.take();
+  const std::string text = file_text(path);
+  for (const char* part : {"VAR a__AT0 : boolean\n", "VAR a__AT1 : boolean\n", "VAR b__AT1 : boolean\n",
+                           "\n# INITIAL CONDITION\n", "\n# TRANS at step 0-1\nFORMULA "})
+    EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+  EXPECT_EQ(text.find("__AT2"), std::string::npos) << text;
+  // The writer's own layer goes again.
+  EXPECT_EQ(SymbTable_get_layer(SymbTable_from_env(env), "________DREVLIN_______LAYER_____"), nullptr);
+  const std::string bad = dir + "/no/such/dir/model.drv";
+  EXPECT_EQ(DrevPkg_write_smt_model(env, be, bad.c_str()), 1);
+  EXPECT_EQ(err.take(), "Unable to open file \"" + bad + "\".\n");
 }
 
 }  // namespace

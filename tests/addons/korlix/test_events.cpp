@@ -97,6 +97,43 @@ TEST_F(KorlixEventsTest, ClosureOfStarAndChainComponents) {
   KorlixEvents_destroy(ev);
 }
 
+/* The listing of every link and the symbols of one cell: the closure's
+   derived link P-R is listed like the given ones; a pair condition (u, v)
+   puts u on P's side and v (with the condition itself) on Q's. */
+TEST_F(KorlixEventsTest, LinksAreListedWithTheirSymbols) {
+  node_ptr cond = NodeMgr_find_node(NodeMgr_get(env), CONS, a("u"), a("v"));
+  KorlixEvents* ev = build({korlix_expr_make_sync(env, a("P"), a("Q"), a("a"), a("b"), cond),
+                            sync("P", "Q", "c", "d"), sync("Q", "R", "b", "e")},
+                           {"P", "Q", "R"});
+  std::vector<std::string> listed;
+  for (const KorlixEventLinkRecord& r : KorlixEvents_list_links(ev))
+    listed.push_back(print(r.p1) + "." + print(r.e1) + "-" + print(r.p2) + "." + print(r.e2) + "/" +
+                     std::to_string(r.equalities->size()));
+  EXPECT_EQ(listed, (std::vector<std::string>{"P.a-Q.b/2", "P.c-Q.d/0", "P.a-R.e/0", "Q.b-P.a/2", "Q.d-P.c/0",
+                                              "Q.b-R.e/0", "R.e-P.a/0", "R.e-Q.b/0"}));
+  struct {
+    const char *p, *q;
+    int what;
+    std::vector<const char*> members;
+  } cases[] = {
+      {"P", "Q", KORLIX_LINK_EVENTS, {"a", "c"}},
+      {"Q", "P", KORLIX_LINK_EVENTS, {"b", "d"}},
+      {"P", "R", KORLIX_LINK_EVENTS, {"a"}},
+      {"P", "Q", KORLIX_LINK_EQUALITY_SYMBOLS, {"u"}},
+      {"Q", "P", KORLIX_LINK_EQUALITY_SYMBOLS, {"v", "u"}},
+      {"Q", "R", KORLIX_LINK_EQUALITY_SYMBOLS, {}},
+      {"R", "R", KORLIX_LINK_EVENTS, {}},
+      {"P", "nosuch", KORLIX_LINK_EVENTS, {}},
+  };
+  for (const auto& c : cases) {
+    Set_t s = KorlixEvents_get_link_symbols(ev, a(c.p), a(c.q), c.what);
+    EXPECT_EQ(Set_get_size(s), static_cast<int>(c.members.size())) << c.p << c.q << c.what;
+    for (const char* m : c.members) EXPECT_TRUE(Set_is_member(s, a(m))) << c.p << c.q << c.what << m;
+    Set_release(s);
+  }
+  KorlixEvents_destroy(ev);
+}
+
 TEST_F(KorlixEventsTest, DuplicateLinksAreRefused) {
   EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] {
     KorlixEvents_destroy(build({sync("P", "Q", "a", "b"), sync("P", "Q", "a", "c")}, {"P", "Q"}));

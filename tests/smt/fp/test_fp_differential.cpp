@@ -629,15 +629,26 @@ TEST(FpDifferential, EdgeTableThroughTheSolver)
 
 // With the floating-point theory, or the bit-vector theory that decides its
 // circuits, switched off, floating point is refused: unknown, not an answer
-// over uninterpreted terms.
+// over uninterpreted terms. Under proofs the floating-point solver decides
+// floating point of its own in every mode; floating point shared with
+// bit-vectors, which would be lowered to circuits over stand-ins, is
+// refused there.
 TEST(FpDifferential, SwitchedOffTheoriesRefuse)
 {
     const std::string solver = test_util::bin_dir() + "/smtlib-solve";
     const test_util::TempDir tmp("fpoff_");
     ASSERT_FALSE(tmp.path().empty());
-    const std::string path = tmp.path() + "/off.smt2";
+    const std::string path = tmp.path() + "/off.smt2", shared = tmp.path() + "/shared.smt2";
     std::ofstream(path) << "(set-logic QF_FP)(declare-fun x () (_ FloatingPoint 8 24))(assert (fp.lt x x))(check-sat)\n";
+    std::ofstream(shared) << "(set-logic QF_BVFP)(declare-fun x () (_ FloatingPoint 8 24))"
+                             "(assert (= ((_ fp.to_ubv 8) RTZ x) #x03))(check-sat)\n";
     EXPECT_EQ(run({solver, path}), "unsat\n");
-    for (const char *off : {"theory.fp.enabled=false", "theory.bv.enabled=false", "proof_generation=true"})
+    EXPECT_EQ(run({solver, shared}), "sat\n");
+    for (const char *off : {"theory.fp.enabled=false", "theory.bv.enabled=false"})
         EXPECT_EQ(run({solver, "-o", off, path}), "unknown\n") << off;
+    for (const char *mode : {"theory.fp.mode=0", "theory.fp.mode=1", "theory.fp.mode=2"}) {
+        EXPECT_EQ(run({solver, "-o", mode, "-o", "proof_generation=true", path}), "unsat\n") << mode;
+        if (std::string(mode) != "theory.fp.mode=2")
+            EXPECT_EQ(run({solver, "-o", mode, "-o", "proof_generation=true", shared}), "unknown\n") << mode;
+    }
 }

@@ -658,7 +658,8 @@ TEST_F(IntLayerFixture, SearchStepsAreLogged)
                                  "LAZ - internal BB: final conflict!\n", "LAZ - internal BB: building BBFrame\n",
                                  "LAZ - internal BB: going right, constraint: ", "LAZ - internal BB: conflict right!\n",
                                  "LAZ - internal BB: backtracking\n",
-                                 "redundant constraints because of var: ", "LAZ - internal BB: tot_redundant: "}) {
+                                 "redundant constraints because of var: ", "LAZ - internal BB: tot_redundant: ",
+                                 "LAZ - adding simplified constraint: ", "LAZ - skipping redundant original constraint: "}) {
             EXPECT_NE(text.find(line), std::string::npos) << line;
         }
         const bool cut_branch = text.find("LAZ - internal BB: branching on unsat proof: ") != std::string::npos;

@@ -71,12 +71,16 @@ struct Gen {
 const char *kDecls = "(declare-fun xa () (_ FloatingPoint 3 5))(declare-fun yb () (_ FloatingPoint 3 5))"
                      "(declare-fun zs () (_ FloatingPoint 3 5))\n";
 
-TEST(FpAcdclScripts, InterpolantsOfEveryModeAndProofs)
+// The scripts of seeds 1..seeds under "theory.fp.mode" fp_mode; the number
+// of unsat answers.
+int interpolate_scripts(int fp_mode, unsigned seeds)
 {
-    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
     const std::string solver = test_util::bin_dir() + "/smtlib-solve";
     const std::string &dir = test_util::test_scratch_dir();
-    ASSERT_FALSE(dir.empty());
+    if (dir.empty()) {
+        ADD_FAILURE() << "no scratch directory";
+        return 0;
+    }
     const std::string path = dir + "/s.smt2", check = dir + "/c.smt2";
     auto z3 = [&](const std::string &body) {
         std::ofstream(check) << kDecls << body << "(check-sat)\n";
@@ -84,8 +88,9 @@ TEST(FpAcdclScripts, InterpolantsOfEveryModeAndProofs)
         theory_test::run_program({"/usr/bin/z3", "-T:20", check}, &out);
         return out.substr(0, out.find('\n'));
     };
+    const std::string fp = "theory.fp.mode=" + std::to_string(fp_mode);
     int unsat = 0, checked = 0;
-    for (unsigned seed = 1; seed <= 200; ++seed) {
+    for (unsigned seed = 1; seed <= seeds; ++seed) {
         Gen g(seed);
         std::vector<std::string> a, b;
         for (unsigned i = 0, n = 1 + g.pick(3); i < n; ++i) a.push_back(g.literal({"xa", "zs"}));
@@ -103,19 +108,29 @@ TEST(FpAcdclScripts, InterpolantsOfEveryModeAndProofs)
         std::ofstream(path) << "(set-option :produce-interpolants true)\n"
                             << kDecls << grouped << "(check-sat)\n(get-interpolant (A))\n(get-interpolant (B))\n";
         std::string out;
-        theory_test::run_program({"/usr/bin/timeout", "10", solver, "-o", "theory.fp.mode=2", "-o",
-                                  "theory.fp.interpolation_mode=" + std::to_string(mode), path},
-                                 &out);
+        theory_test::run_program(
+            {"/usr/bin/timeout", "10", solver, "-o", fp, "-o", "theory.fp.interpolation_mode=" + std::to_string(mode), path},
+            &out);
         const std::vector<std::string> lines = lines_of(out);
-        if (lines.empty() || lines[0] != "unsat") continue;
+        if (lines.empty() || lines[0] != "unsat") {
+            // the bit-blasting modes answer every script, and a sat
+            // answer is z3's too
+            if (fp_mode != 2) {
+                EXPECT_TRUE(!lines.empty() && lines[0] == "sat") << fp << " seed " << seed << "\n" << out;
+                EXPECT_NE(z3(body_a + body_b), "unsat") << fp << " seed " << seed;
+            }
+            continue;
+        }
         ++unsat;
-        ASSERT_EQ(lines.size(), 3u) << "seed " << seed << "\n" << out;
+        EXPECT_EQ(lines.size(), 3u) << fp << " seed " << seed << "\n" << out;
+        if (lines.size() != 3) continue;
         for (int side = 0; side < 2; ++side) {
             const std::string &itp = lines[size_t(1 + side)];
             // a group whose assertions the reader folded to true
             if (itp.rfind("(error \"unknown interpolation group", 0) == 0) continue;
             const std::string &mine = side ? body_b : body_a, &theirs = side ? body_a : body_b;
-            const std::string where = "seed " + std::to_string(seed) + " mode " + std::to_string(mode) + ": " + itp;
+            const std::string where =
+                fp + " seed " + std::to_string(seed) + " interpolation mode " + std::to_string(mode) + ": " + itp;
             EXPECT_EQ(z3(mine + "(assert (not " + itp + "))\n"), "unsat") << where;
             EXPECT_EQ(z3(theirs + "(assert " + itp + ")\n"), "unsat") << where;
             EXPECT_EQ(itp.find(side ? "xa" : "yb"), std::string::npos) << "a local symbol in " << where;
@@ -123,12 +138,76 @@ TEST(FpAcdclScripts, InterpolantsOfEveryModeAndProofs)
         }
         // the same script with proofs: still unsat
         std::ofstream(path) << kDecls << body_a << body_b << "(check-sat)\n";
-        theory_test::run_program(
-            {"/usr/bin/timeout", "10", solver, "-o", "theory.fp.mode=2", "-o", "proof_generation=true", path}, &out);
-        EXPECT_EQ(out.substr(0, out.find('\n')), "unsat") << "seed " << seed;
+        theory_test::run_program({"/usr/bin/timeout", "10", solver, "-o", fp, "-o", "proof_generation=true", path},
+                                 &out);
+        EXPECT_EQ(out.substr(0, out.find('\n')), "unsat") << fp << " seed " << seed;
     }
-    std::cout << unsat << " unsat scripts, " << checked << " interpolants checked\n";
-    EXPECT_GT(unsat, 40);
+    std::cout << fp << ": " << unsat << " unsat scripts, " << checked << " interpolants checked\n";
+    return unsat;
+}
+
+TEST(FpAcdclScripts, InterpolantsOfEveryModeAndProofs)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    EXPECT_GT(interpolate_scripts(2, 200), 40);
+}
+
+// The bit-blasting modes interpolate with the lazy solver: the eager one
+// (mode 1) gives way to it under interpolation and proofs.
+TEST(FpAcdclScripts, BitBlastingModesInterpolateToo)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    for (int fp_mode : {0, 1}) EXPECT_GT(interpolate_scripts(fp_mode, 60), 20) << fp_mode;
+}
+
+// Disequalities between rounding-mode variables under the interval solver:
+// a model gives the two different modes, an inconsistency stands without
+// them; where only the fifth mode (ties away from zero, which has no
+// constant here) would tell two variables apart the answer may stay open,
+// but is never unsat. z3 judges every definite answer.
+TEST(FpAcdclScripts, RoundingModeDisequalities)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    const std::string solver = test_util::bin_dir() + "/smtlib-solve";
+    const std::string &dir = test_util::test_scratch_dir();
+    ASSERT_FALSE(dir.empty());
+    const std::string decls = "(declare-fun r () RoundingMode)(declare-fun q () RoundingMode)"
+                              "(declare-fun s () RoundingMode)(declare-fun x () (_ FloatingPoint 3 5))\n";
+    const std::string third = "(fp.div r ((_ to_fp 3 5) RNE 1.0) ((_ to_fp 3 5) RNE 3.0))";
+    struct {
+        const char *name;
+        std::string body;
+        const char *expected; // z3's answer
+        bool may_stay_open;
+    } cases[] = {
+        {"two variables apart", "(assert (not (= r q)))(assert (fp.lt x (fp.add r x ((_ to_fp 3 5) RNE 1.0))))\n",
+         "sat", false},
+        // in this format 1/3 rounds down to nearest, so only the mode
+        // toward positive makes r's quotient the larger one
+        {"apart through their results", "(assert (not (= r q)))(assert (= s RNE))(assert (= q s))"
+                                        "(assert (fp.lt (fp.div q ((_ to_fp 3 5) RNE 1.0) ((_ to_fp 3 5) RNE 3.0)) " + third + "))\n",
+         "sat", false},
+        {"apart yet joined", "(assert (not (= r q)))(assert (= r s))(assert (= q s))\n", "unsat", false},
+        {"apart and inconsistent", "(assert (not (= r q)))(assert (fp.lt (fp.add r x x) (fp.add r x x)))\n",
+         "unsat", false},
+        // r and q may only be toward negative or ties away, and differ
+        {"only the fifth mode", "(assert (not (= r q)))(assert (not (= r RNE)))(assert (not (= r RTZ)))"
+                                "(assert (not (= r RTP)))(assert (not (= q RNE)))(assert (not (= q RTZ)))"
+                                "(assert (not (= q RTP)))(assert (fp.leq x (fp.add r x x)))(assert (fp.leq x (fp.add q x x)))\n",
+         "sat", true},
+    };
+    const std::string path = dir + "/rm.smt2";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(path) << decls << c.body << "(check-sat)\n";
+        std::string z3, ours;
+        theory_test::run_program({"/usr/bin/z3", "-T:20", path}, &z3);
+        ASSERT_EQ(z3.substr(0, z3.find('\n')), c.expected);
+        theory_test::run_program({"/usr/bin/timeout", "10", solver, "-o", "theory.fp.mode=2", path}, &ours);
+        const std::string answer = ours.substr(0, ours.find('\n'));
+        if (c.may_stay_open && answer == "unknown") continue;
+        EXPECT_EQ(answer, c.expected) << ours;
+    }
 }
 
 } // namespace

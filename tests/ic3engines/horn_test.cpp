@@ -704,7 +704,9 @@ TEST(HornCorpus, PortfolioMemoryStaysNearTheProvers)
                   0)
             << file;
         EXPECT_EQ(out, "sat\n") << file;
-        if (test_peak_memory_is_ours()) EXPECT_LT(peak_kb, 200 * 1024) << file;
+        if (test_peak_memory_is_ours()) {
+            EXPECT_LT(peak_kb, 200 * 1024) << file;
+        }
     }
 }
 

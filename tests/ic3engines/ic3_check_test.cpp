@@ -297,13 +297,16 @@ namespace {
 // steps by 2 from 0 (while b) and never meets 7.
 std::string restricted_model(bool uf, bool with_param)
 {
-    std::string vmt =
-        uf ? "(declare-fun f (Int) Int)\n" +
-                 smt_models::system({{"x", "Int"}, {"y", "Int"}, {"b", "Bool"}}, {}, "(and (= x 0) (= y 0))",
-                                    "(and (= b.next b) (= x.next (ite b (f x) x)) (= y.next (ite b (f y) y)))",
-                                    {"(= x y)"})
-           : smt_models::system({{"w", "(_ BitVec 4)"}, {"b", "Bool"}}, {}, "(= w #x0)",
-                                "(and (= b.next b) (= w.next (ite b (bvadd w #x2) w)))", {"(not (= w #x7))"});
+    std::string vmt;
+    if (uf) {
+        vmt = "(declare-fun f (Int) Int)\n" +
+              smt_models::system({{"x", "Int"}, {"y", "Int"}, {"b", "Bool"}}, {}, "(and (= x 0) (= y 0))",
+                                 "(and (= b.next b) (= x.next (ite b (f x) x)) (= y.next (ite b (f y) y)))",
+                                 {"(= x y)"});
+    } else {
+        vmt = smt_models::system({{"w", "(_ BitVec 4)"}, {"b", "Bool"}}, {}, "(= w #x0)",
+                                 "(and (= b.next b) (= w.next (ite b (bvadd w #x2) w)))", {"(not (= w #x7))"});
+    }
     if (with_param) vmt += "(define-fun .par0 () Bool (! b :param true))\n";
     return vmt;
 }

@@ -648,7 +648,8 @@ TEST(FpDifferential, SwitchedOffTheoriesRefuse)
         EXPECT_EQ(run({solver, "-o", off, path}), "unknown\n") << off;
     for (const char *mode : {"theory.fp.mode=0", "theory.fp.mode=1", "theory.fp.mode=2"}) {
         EXPECT_EQ(run({solver, "-o", mode, "-o", "proof_generation=true", path}), "unsat\n") << mode;
-        if (std::string(mode) != "theory.fp.mode=2")
+        if (std::string(mode) != "theory.fp.mode=2") {
             EXPECT_EQ(run({solver, "-o", mode, "-o", "proof_generation=true", shared}), "unknown\n") << mode;
+        }
     }
 }

@@ -82,6 +82,11 @@ TEST(KorlixLtlBmc, TableauAndSbmcAgreeOnTheHeater) {
     // the counterexamples are lassos over the user's variables
     EXPECT_NE(r.out.find("-- Loop starts here"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("h.x = 22"), std::string::npos) << r.out;
+    // each counterexample once, with the verdict on the user's model: the
+    // engine's own verdict and trace on the translated model are not shown
+    EXPECT_EQ(e2e::occurrences(r.out, "-- as demonstrated by the following execution sequence\n"), 2) << r.out;
+    EXPECT_EQ(e2e::occurrences(r.out, "Trace Description: "), 2) << r.out;
+    EXPECT_EQ(e2e::occurrences(r.out, "-- specification "), 0) << r.out;
   }
   EXPECT_EQ(seen[0], seen[1]);
 }

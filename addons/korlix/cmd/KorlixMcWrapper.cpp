@@ -51,8 +51,12 @@ int KorlixMcWrapper::check_properties(Olist* props) {
   VamorEnv* env = environment();
   for (OLIST_FOREACH(props, it)) {
     Prop* prop = static_cast<Prop*>(OlistIter_element(it));
-    // A verdict already found is not looked for again.
-    if (Prop_get_status(prop) != Prop_Unchecked) continue;
+    // A verdict already found is not looked for again, but it is the
+    // answer to this check too: said again, with its counterexample.
+    if (Prop_get_status(prop) != Prop_Unchecked) {
+      kor_lix_utils_print_mc_result(env, prop, 0);
+      continue;
+    }
     Prop* translated = KorlixTranslate_translate_prop(env, nullptr, static_cast<KorlixTranslateCompositeMap*>(map), prop);
     int bound = 0;
     if (call_mc(translated, &bound) != 0) return 1;

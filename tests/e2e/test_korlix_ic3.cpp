@@ -125,6 +125,35 @@ TEST(KorlixIc3, KzenoLtlOnTheHeater) {
   EXPECT_NE(r.out.find("-- Loop starts here", refuted), std::string::npos) << r.out;
 }
 
+// The heater starting far above the constants of its guards: off at x = X,
+// it may cool for X - 18 time units before it must switch on. G F on still
+// holds and F G !on still fails by a lasso that first cools from X to 19.
+// K-liveness over a fixed factor of 1 needed one step per time unit of
+// that stretch (x = 100 ran for minutes); the factor raised to cover each
+// run that passes k ends in a few steps. The time limit is the fault's.
+TEST(KorlixIc3, KzenoLtlOnTheHeaterFarFromItsConstants) {
+  const std::string dir = e2e::make_temp_dir();
+  std::string model = e2e::read_file(test_util::source_dir() + "/examples/heater.smv");
+  const std::string init = "INIT x = 20 & !on";
+  ASSERT_NE(model.find(init), std::string::npos);
+  for (const char* x : {"100", "100000"}) {
+    SCOPED_TRACE(x);
+    e2e::write_file(dir + "/heater.smv", std::string(model).replace(model.find(init), init.size(),
+                                                                      std::string("INIT x = ") + x + " & !on"));
+    e2e::RunResult r = e2e::run("/usr/bin/timeout", {"30", e2e::bin_dir() + "/korlix", "-quiet", "-int"},
+                                "korlix_read_model -i heater.smv\nkorlix_compile_model\n"
+                                "korlix_untime_network -m timed -d\nkorlix_async2sync_network\nkorlix_net2mono\n"
+                                "korlix_check_ltl -n 3\nkorlix_check_ltl -n 4\nquit\n",
+                                {}, dir);
+    ASSERT_EQ(r.status, 0) << "did not end within 30 s\n" << r.out << r.err;
+    EXPECT_EQ(verdicts(r.out, "LTL specification"), (std::vector<std::string>{"true", "F5"})) << r.out << r.err;
+    const size_t loop = r.out.find("-- Loop starts here");
+    ASSERT_NE(loop, std::string::npos) << r.out;
+    EXPECT_LT(r.out.find(std::string("room.x = ") + x + "\n"), loop) << r.out;
+    EXPECT_NE(r.out.find("room.x = 19\n", loop), std::string::npos) << r.out;
+  }
+}
+
 // The train and the gate: the gate is down within 2 time units of its
 // lowering (proved), and the train may come round again and again (F G far
 // refuted by a lasso of 5 states, replayed and judged in

@@ -59,6 +59,13 @@ int KorlixMcWrapper::check_properties(Olist* props) {
     }
     Prop* translated = KorlixTranslate_translate_prop(env, nullptr, static_cast<KorlixTranslateCompositeMap*>(map), prop);
     int bound = 0;
+    struct UserProp {
+      VamorEnv* engine_env;
+      UserProp(VamorEnv* e, VamorEnv* user_env, Prop* p) : engine_env(e) {
+        kor_lix_utils_set_user_prop(engine_env, user_env, p);
+      }
+      ~UserProp() { kor_lix_utils_clear_user_prop(engine_env); }
+    } shown{mc_env, env, prop};
     if (call_mc(translated, &bound) != 0) return 1;
     const bool over_approximation = uses_relational_abstraction();
     kor_lix_utils_copy_mc_result(env, mc_env, map, prop, translated, over_approximation);

@@ -166,10 +166,8 @@ TEST(KorlixScenario, TrainGateWitnessReplaysInTheScenariosOrder) {
     e2e::RunResult r = e2e::run("korlix", {"-quiet", "-int"},
                                 pipeline("train_gate_h.smv") + check("tg_ok.scn", options) + "show_traces -a\nquit\n");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("START SEARCH\n"), std::string::npos);
     EXPECT_TRUE(std::regex_search(r.err, std::regex("-- The scenario is reachable with k local steps [0-9]+\n")))
         << r.err;
-    EXPECT_TRUE(std::regex_search(r.err, std::regex("SEARCH TIME: [0-9.]+\n"))) << r.err;
     auto traces = parse_traces(r.out);
     const std::string prefix = "SCENARIO FEASIBILITY Counterexample for process ";
     ASSERT_EQ(traces.count(prefix + "train"), 1u) << r.out;
@@ -188,6 +186,28 @@ TEST(KorlixScenario, TrainGateWitnessReplaysInTheScenariosOrder) {
     EXPECT_NEAR(train.end, gate.end, 1e-9);
     // the scenario's own conditions: the gate is down at the end
     EXPECT_EQ(traces[prefix + "gate"].back().state.at("gate.g"), "down");
+  }
+}
+
+/* The search's own lines (where it starts, how long it took, what the
+   abstract search encoded where) are debug output: at the default verbose
+   level a check prints its verdict and nothing of them; at level 1 they are
+   all there. */
+TEST(KorlixScenario, TheSearchsOwnLinesNeedTheVerboseLevel) {
+  const char* debug[] = {"START SEARCH\n", "SEARCH TIME: ", "AbsBMC ", "START INVARIANT COMPUTATION\n",
+                         "INVAR COMPUTATION TIME: "};
+  for (const char* level : {"", "set verbose_level 1\n"}) {
+    SCOPED_TRACE(level);
+    e2e::RunResult r = e2e::run("korlix", {"-quiet", "-int"},
+                                level + pipeline("train_gate_h.smv") + check("tg_ok.scn", "-l -i -z discrete") +
+                                    check("tg_ok.scn", "-k 4") + "quit\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("-- The scenario is feasible in the abstraction!"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("-- The scenario is reachable with k local steps"), std::string::npos) << r.err;
+    for (const char* line : debug) {
+      SCOPED_TRACE(line);
+      EXPECT_EQ(r.err.find(line) != std::string::npos, *level != '\0') << r.err;
+    }
   }
 }
 
@@ -327,7 +347,9 @@ TEST(KorlixScenario, InductiveVerdictsAreJudged) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.scenario) + " " + c.options);
-    e2e::RunResult r = e2e::run("korlix", {"-quiet", "-int"}, pipeline(c.model) + check(c.scenario, c.options) + "quit\n");
+    // at verbose level 1 the search says where it starts
+    e2e::RunResult r = e2e::run("korlix", {"-quiet", "-int"},
+                                "set verbose_level 1\n" + pipeline(c.model) + check(c.scenario, c.options) + "quit\n");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(e2e::occurrences(r.err, "-- The "), 1) << r.err;
     EXPECT_NE(r.err.find(c.verdict), std::string::npos) << r.err;

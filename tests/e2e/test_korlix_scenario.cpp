@@ -503,9 +503,13 @@ TEST(KorlixScenario, ExplanationsNameTheConstraints) {
                        std::string(25, ' ') + "\n" + dashes + "\n\nSynchronizations\n"),
             std::string::npos)
       << r.out;
-  EXPECT_TRUE(std::regex_search(r.out, std::regex("\nMSC Constraints\nProcess sender - event go \\(index 0\\) , "
-                                                  "invariant of local path: .*sender\\.s = idle.*\n" + dashes + "\n")))
+  // the constraint as the scenario writes it, without the flag that
+  // tracked it through the search
+  EXPECT_NE(r.out.find("\nMSC Constraints\nProcess sender - event go (index 0) , invariant of local path: "
+                       "sender.s = idle\n" + dashes + "\n"),
+            std::string::npos)
       << r.out;
+  EXPECT_EQ(r.out.find("scen_bmc_flag"), std::string::npos) << r.out;
   EXPECT_EQ(e2e::occurrences(r.out, "Process "), 1) << r.out;
   EXPECT_NE(r.out.find("The interpolant found is: \n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\nInterpolants for the processes:\n:"), std::string::npos) << r.out;
@@ -526,8 +530,13 @@ TEST(KorlixScenario, ExplanationsNameTheConstraints) {
       r.out, std::regex(R"(\nSynchronizations\nSYNC: \(receiver, go, 0\) - \(sender, go, 0\) - )"
                         R"(@[0-9]+\{receiver\.time\} = @[0-9]+\{sender\.time\}\n\nMSC Constraints\n)")))
       << r.out;
-  EXPECT_NE(r.out.find("Process receiver - event go (index 0) , event condition: "), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("Process sender - event go (index 0) , invariant of local path: "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Process receiver - event go (index 0) , event condition: receiver.time >= 1\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("Process sender - event go (index 0) , invariant of local path: sender.time = 0\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("scen_bmc_flag"), std::string::npos) << r.out;
   // without -e no explanation
   r = e2e::run("korlix", {"-quiet", "-int"},
                pipeline("../scenario/relay_h.smv") + check("relay_bad.scn", "-l -z discrete") + "quit\n");

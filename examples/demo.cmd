@@ -13,7 +13,9 @@ echo "=== Bounded model checking up to 5 steps: two invariants are violated,"
 echo "=== each shown by a shortest counterexample over the model's own variables"
 korlix_check_invar_bmc -k 5
 echo "=== k-induction proves the remaining one"
-korlix_check_invar_bmc -i -k 5
+# (An invariant that is not inductive on the untimed model may need -a,
+# alternating time elapses and discrete steps, for k-induction to prove it.)
+korlix_check_invar_bmc -i -k 5 -n 0
 korlix_show_property
 echo "=== LTL on the runs where time keeps elapsing: untime without the time"
 echo "=== variable, then SMT bounded model checking with loops (-t sbmc would"

@@ -798,10 +798,13 @@ SmtIC3Base::Extend SmtIC3Base::extend_klive()
     ++klive_k_;
     ++frames_version_;
     have_cex_ = false;
+    // The run that passed k: a counterexample-based raise of the k-zeno
+    // bound reads the time it reached.
+    const std::vector<TermCube> passed = std::move(cex_);
     cex_.clear();
     queue_.clear();
     std::vector<const Term *> atoms;
-    if (kzeno_) extend_kzeno(atoms);
+    if (kzeno_) extend_kzeno(atoms, passed);
     TermManager *tm = sys_.tm();
     const Term *count = next_klive_bound(model_, prop_index_, klive_k_);
     atoms.push_back(count);
@@ -814,11 +817,53 @@ SmtIC3Base::Extend SmtIC3Base::extend_klive()
     return Extend::DONE;
 }
 
+namespace {
+
+// The number the cube gives the term (its literal term = c).
+bool value_in_cube(TermManager *tm, const TermCube &cube, const Term *v, Number &out)
+{
+    for (const Term *l : cube) {
+        if (l->get_arity() != 2 || tm->symbol_tag(l->get_symbol()) != SymbolTag::EQ) continue;
+        const Term *a = l->get_arg(0), *b = l->get_arg(1);
+        if (a == v && b->get_arity() == 0 && tm->get_number(b->get_symbol(), &out)) return true;
+        if (b == v && a->get_arity() == 0 && tm->get_number(a->get_symbol(), &out)) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// The multiple of the bound term that covers the time the run reached (the
+// time in its last state over the bound term's value there), or 0 when the
+// run does not tell.
+Number SmtIC3Base::kzeno_covering_multiple(const std::vector<TermCube> &run) const
+{
+    if (run.empty()) return Number(0);
+    TermManager *tm = sys_.tm();
+    const KLiveData &d = model_.klive_data[prop_index_];
+    Number time, bound;
+    if (!value_in_cube(tm, run.back(), model_.kzeno_time_var, time)) return Number(0);
+    if (!(d.bound->get_arity() == 0 && tm->get_number(d.bound->get_symbol(), &bound))) {
+        if (!d.bound_var || !value_in_cube(tm, run.back(), d.bound_var, bound)) return Number(0);
+        bound /= kzeno_multiplier_;
+    }
+    if (bound.sign() <= 0 || time.sign() <= 0) return Number(0);
+    const Number q = time / bound;
+    mpz_class whole;
+    mpz_cdiv_q(whole.get_mpz_t(), q.get_num().get_mpz_t(), q.get_den().get_mpz_t());
+    return Number(whole, mpz_class(1));
+}
+
 // Raises the k-zeno time bound when the increment frequency says so: a new
 // frozen state variable b switches the constraint bound_var = n * bound on,
 // the earlier one is switched off for good. The multiplier n starts at 1
-// and grows by the increment.
-void SmtIC3Base::extend_kzeno(std::vector<const Term *> &atoms)
+// and grows by a positive increment; a non-positive one reads the raise off
+// the run that passed k: the multiple that covers the time it reached, at
+// least one more than before. A model that may flow for long before it
+// must act (an initial value far from the constants of its guards) then
+// needs a few raises, where a fixed increment needs one k-liveness step per
+// multiple of the bound it flows through.
+void SmtIC3Base::extend_kzeno(std::vector<const Term *> &atoms, const std::vector<TermCube> &passed)
 {
     int32_t f = options_.get_int("klive", "kzeno_increment_frequency");
     int32_t inc = options_.get_int("klive", "kzeno_increment");
@@ -829,9 +874,13 @@ void SmtIC3Base::extend_kzeno(std::vector<const Term *> &atoms)
         raise = true;
     } else if (f == 0 || kzeno_extensions_++ == f) {
         kzeno_extensions_ = 0;
-        // A counterexample-based increment is not computed: the bound is
-        // then raised by one multiple.
-        kzeno_multiplier_ += Number(inc >= 1 ? inc : 1);
+        Number next = kzeno_multiplier_;
+        next += Number(inc >= 1 ? inc : 1);
+        if (inc < 1) {
+            const Number covering = kzeno_covering_multiple(passed);
+            if (next < covering) next = covering;
+        }
+        kzeno_multiplier_ = next;
         raise = true;
     }
     if (!raise) return;

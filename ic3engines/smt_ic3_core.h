@@ -305,7 +305,8 @@ private:
     bool find_lasso(int depth);
     enum class Extend { DONE, LASSO, LIMIT };
     Extend extend_klive();
-    void extend_kzeno(std::vector<const Term *> &atoms);
+    void extend_kzeno(std::vector<const Term *> &atoms, const std::vector<TermCube> &passed);
+    Number kzeno_covering_multiple(const std::vector<TermCube> &run) const;
     bool kzeno_ = false, kzeno_first_ = true;
     int kzeno_extensions_ = 0;
     Number kzeno_multiplier_;

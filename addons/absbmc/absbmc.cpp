@@ -180,6 +180,8 @@ int AbsBmc_check_induction(DrevEnc* enc, const AbsBmcAbstraction* abs, SexpFsm* 
     }
     message = "K-Induction FWD";
   }
+  // The engine's statistics; the verdict itself is the caller's to print.
+  if (!absbmc_verbose_ge(env, 1)) return 0;
   StreamMgr* s = absbmc_streams(env);
   StreamMgr_print_output(s, "%s is unsat. No bugs. %d\n", message, k);
   StreamMgr_print_output(s, "Last bound: %d\n", k);

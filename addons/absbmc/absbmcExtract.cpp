@@ -41,6 +41,7 @@ node_ptr conjunction(VamorEnv* env, NodeList_ptr list) {
 }
 
 void log_reduction(VamorEnv* env, NodeList_ptr result) {
+  if (!absbmc_verbose_ge(env, 1)) return;
   Logger_log(absbmc_logger(env), NodeList_is_empty(result) ? "Reduction: cex ruled out by learned invariants.\n"
                                                             : "Reduction: cex ruled out by a susbet of the predicates\n");
 }
@@ -222,7 +223,8 @@ NodeList_ptr AbsBmc_reduce_predicates_restart(VamorEnv* env, SexpFsm* fsm, node_
   NodeList_ptr result = NodeList_create();
   NodeList_ptr selected = NodeList_create();
   *ruled = false;
-  Logger_log(log, "Starting predicate reduction.\n");
+  const bool talk = absbmc_verbose_ge(env, 1);
+  if (talk) Logger_log(log, "Starting predicate reduction.\n");
   const bool have_invariants = invariants != nullptr && !NodeList_is_empty(invariants);
   bool with_preds = !have_invariants;
   const int total = static_cast<int>(NodeList_get_length(candidates));
@@ -232,7 +234,7 @@ NodeList_ptr AbsBmc_reduce_predicates_restart(VamorEnv* env, SexpFsm* fsm, node_
   // loop ends when the list is exhausted or an attempt is unsatisfiable.
   while (!*ruled) {
     if (with_preds && NodeListIter_is_end(next)) break;
-    Logger_log(log, "Processing predicate %d/%d\n", taken, total);
+    if (talk) Logger_log(log, "Processing predicate %d/%d\n", taken, total);
     DrevEnc* enc = nullptr;
     AbsBmcSelectors* s = nullptr;
     AbsBmcGroupCtx* gc = nullptr;
@@ -262,7 +264,7 @@ NodeList_ptr AbsBmc_reduce_predicates_restart(VamorEnv* env, SexpFsm* fsm, node_
     if (unsat) break;
     with_preds = true;
   }
-  Logger_log(log, "End of predicate reducation.\n");
+  if (talk) Logger_log(log, "End of predicate reducation.\n");
   NodeList_destroy(selected);
   log_reduction(env, result);
   return result;

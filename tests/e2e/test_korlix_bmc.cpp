@@ -176,21 +176,25 @@ TEST(KorlixBmcInduction, AFailedInductionLeavesThePropertyUnknown) {
   EXPECT_EQ(r.err.find("internal error"), std::string::npos) << r.err;
 }
 
-/* A verdict is kept: a second check of the same property prints nothing. */
-TEST(KorlixBmcFrame, CheckedPropertiesAreSkippedAndAllInvariantsAreTheDefault) {
+/* A verdict is kept: a second check of the same property says it again,
+   without searching again. */
+TEST(KorlixBmcFrame, CheckedPropertiesAreAnsweredAgainAndAllInvariantsAreTheDefault) {
   const std::string dir = e2e::make_temp_dir();
   e2e::write_file(dir + "/m.smv", fixture("heater_d.smv"));
   e2e::RunResult r = korlix(dir, pipeline("m.smv") + "korlix_check_invar_bmc -k 6\necho second\n"
                                                      "korlix_check_invar_bmc -k 6 -n 1\necho done\n");
   ASSERT_EQ(r.status, 0) << r.err;
   std::vector<Verdict> v = verdicts(r.out);
-  ASSERT_EQ(v.size(), 3u) << r.out;
+  ASSERT_EQ(v.size(), 4u) << r.out;
   EXPECT_EQ(v[0].verdict, "unknown");
   EXPECT_EQ(v[1].verdict, "false 5");
   EXPECT_EQ(v[2].verdict, "unknown");
+  EXPECT_EQ(v[3].verdict, "false 5");
   const size_t second = r.out.find("second");
   ASSERT_NE(second, std::string::npos);
-  EXPECT_EQ(r.out.find("-- invariant", second), std::string::npos) << "a false property is not checked again";
+  EXPECT_EQ(r.out.find("-- no proof or counter-example found with bound", second), std::string::npos)
+      << "a false property is not checked again";
+  EXPECT_NE(r.out.find("-- invariant", second), std::string::npos) << r.out;
 }
 
 /* Bad input: the message, return 1 (the failure shows as the error

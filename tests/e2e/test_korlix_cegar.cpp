@@ -187,6 +187,24 @@ TEST(KorlixCegar, DiscreteNetworksAgreeWithBddAndReplay) {
   }
 }
 
+// The engine's statistics and its predicate reduction are debug output: at
+// the default verbose level the heater's check prints its three verdicts
+// and nothing of them; at level 1 they are there.
+TEST(KorlixCegar, TheEnginesOwnLinesNeedTheVerboseLevel) {
+  const char* debug[] = {"is unsat. No bugs.", "Last bound: ", "Number of predicates final: ", "Reduction: "};
+  for (const char* level : {"", "set verbose_level 1\n"}) {
+    SCOPED_TRACE(level);
+    const std::string dir = e2e::make_temp_dir();
+    e2e::RunResult r = korlix(dir, level + hybrid_pipeline("heater_h.smv") + "korlix_check_invar_bmc_cegarwa -k 5\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(e2e::invariant_verdicts(r.out), (std::vector<std::string>{"true", "F1", "F2"})) << r.out << r.err;
+    for (const char* line : debug) {
+      SCOPED_TRACE(line);
+      EXPECT_EQ((r.out + r.err).find(line) != std::string::npos, *level != '\0') << r.out << r.err;
+    }
+  }
+}
+
 TEST(KorlixCegar, BadOptionsAreRefusedWithTheirMessage) {
   struct Case {
     const char* args;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,35 @@ TEST(KorlixIc3, KzenoLtlOnTheHeater) {
   EXPECT_NE(r.out.find("-- Loop starts here", refuted), std::string::npos) << r.out;
 }
 
+// The heater starting far above the constants of its guards: off at x = X,
+// it may cool for X - 18 time units before it must switch on. G F on still
+// holds and F G !on still fails by a lasso that first cools from X to 19.
+// K-liveness over a fixed factor of 1 needed one step per time unit of
+// that stretch (x = 100 ran for minutes); the factor raised to cover each
+// run that passes k ends in a few steps. The time limit is the fault's.
+TEST(KorlixIc3, KzenoLtlOnTheHeaterFarFromItsConstants) {
+  const std::string dir = e2e::make_temp_dir();
+  std::string model = e2e::read_file(test_util::source_dir() + "/examples/heater.smv");
+  const std::string init = "INIT x = 20 & !on";
+  ASSERT_NE(model.find(init), std::string::npos);
+  for (const char* x : {"100", "100000"}) {
+    SCOPED_TRACE(x);
+    e2e::write_file(dir + "/heater.smv", std::string(model).replace(model.find(init), init.size(),
+                                                                      std::string("INIT x = ") + x + " & !on"));
+    e2e::RunResult r = e2e::run("/usr/bin/timeout", {"30", e2e::bin_dir() + "/korlix", "-quiet", "-int"},
+                                "korlix_read_model -i heater.smv\nkorlix_compile_model\n"
+                                "korlix_untime_network -m timed -d\nkorlix_async2sync_network\nkorlix_net2mono\n"
+                                "korlix_check_ltl -n 3\nkorlix_check_ltl -n 4\nquit\n",
+                                {}, dir);
+    ASSERT_EQ(r.status, 0) << "did not end within 30 s\n" << r.out << r.err;
+    EXPECT_EQ(verdicts(r.out, "LTL specification"), (std::vector<std::string>{"true", "F5"})) << r.out << r.err;
+    const size_t loop = r.out.find("-- Loop starts here");
+    ASSERT_NE(loop, std::string::npos) << r.out;
+    EXPECT_LT(r.out.find(std::string("room.x = ") + x + "\n"), loop) << r.out;
+    EXPECT_NE(r.out.find("room.x = 19\n", loop), std::string::npos) << r.out;
+  }
+}
+
 // The train and the gate: the gate is down within 2 time units of its
 // lowering (proved), and the train may come round again and again (F G far
 // refuted by a lasso of 5 states, replayed and judged in
@@ -152,6 +182,67 @@ TEST(KorlixIc3, KzenoLtlOnTheTrainGate) {
   ASSERT_FALSE(s.expect("is true", 3)) << s.output();
   ASSERT_EQ(e2e::interrupt_check_and_quit(s), "") << s.output();
   EXPECT_EQ(s.output().find("G ( F train.pos = far)  is"), std::string::npos) << s.output();
+}
+
+// A property already decided is answered again by every later check that
+// selects it, with the counterexample found the first time, instead of
+// nothing: a user who asks twice (or asks the property list's remaining
+// question with another engine) is told each verdict. Nothing is searched
+// again: no engine progress, no new trace.
+TEST(KorlixChecks, ADecidedPropertyIsAnsweredAgain) {
+  const std::string heater = "korlix_read_model -i " + test_util::source_dir() +
+                             "/examples/heater.smv\nkorlix_compile_model\n";
+  const std::string rest = "korlix_async2sync_network\nkorlix_net2mono\n";
+  const std::string timed = heater + "korlix_untime_network -m timed\n" + rest;
+  struct Case {
+    std::string script;  // the check, run twice
+    const char* kind;
+    std::vector<std::string> first, second;
+  };
+  const Case cases[] = {
+      {timed + "@korlix_check_invar_ic3 -n 0\n", "invariant", {"true"}, {"true"}},
+      {timed + "@korlix_check_invar_ic3 -n 1\n", "invariant", {"F1"}, {"F1"}},
+      // BMC leaves [0] open, k-induction then proves it and says the two
+      // counterexamples again, each time it is asked
+      {timed + "korlix_check_invar_bmc -k 5\n@korlix_check_invar_bmc -i -k 5\n", "invariant",
+       {"unknown", "F1", "F3", "true", "F1", "F3"}, {"true", "F1", "F3"}},
+      {timed + "@korlix_check_invar_bmc_cegarwa -k 5 -n 2\n", "invariant", {"F3"}, {"F3"}},
+      {heater + "korlix_untime_network -m timed -d\n" + rest + "@korlix_check_ltl -n 3\n", "LTL specification",
+       {"true"}, {"true"}},
+      {heater + "korlix_untime_network -m timed -n\n" + rest + "@korlix_check_ltl_bmc -k 6 -n 4\n",
+       "LTL specification", {"F5"}, {"F5"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    // "@" marks the check that is then run again after a marker
+    const size_t at = c.script.find('@');
+    const std::string check = c.script.substr(at + 1);
+    const std::string script = c.script.substr(0, at) + check + "echo @@again\n" + check;
+    const std::string dir = e2e::make_temp_dir();
+    e2e::RunResult r = korlix(dir, script);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const size_t again = r.out.find("@@again");
+    ASSERT_NE(again, std::string::npos) << r.out;
+    const std::string before = r.out.substr(0, again), after = r.out.substr(again);
+    EXPECT_EQ(verdicts(before, c.kind), c.first) << r.out << r.err;
+    EXPECT_EQ(verdicts(after, c.kind), c.second) << r.out << r.err;
+    // every counterexample is printed with its verdict, and only once per
+    // verdict line
+    int violated = 0;
+    for (const std::string& v : c.second) violated += v[0] == 'F';
+    const char* shown = "-- as demonstrated by the following execution sequence\n";
+    EXPECT_EQ(e2e::occurrences(after, shown), violated) << after;
+    // no second search: no progress line and no further trace
+    EXPECT_EQ(after.find("found with bound"), std::string::npos) << after;
+    auto traces = [](const std::string& text) {
+      static const std::regex first_state("-> State: ([0-9]+)\\.1 <-");
+      std::set<std::string> numbers;
+      for (std::sregex_iterator it(text.begin(), text.end(), first_state), end; it != end; ++it)
+        numbers.insert((*it)[1].str());
+      return numbers;
+    };
+    EXPECT_EQ(traces(after), traces(before)) << r.out;
+  }
 }
 
 TEST(KorlixIc3, BadInputIsRefused) {

@@ -82,6 +82,11 @@ TEST(KorlixLtlBmc, TableauAndSbmcAgreeOnTheHeater) {
     // the counterexamples are lassos over the user's variables
     EXPECT_NE(r.out.find("-- Loop starts here"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("h.x = 22"), std::string::npos) << r.out;
+    // each counterexample once, with the verdict on the user's model: the
+    // engine's own verdict and trace on the translated model are not shown
+    EXPECT_EQ(e2e::occurrences(r.out, "-- as demonstrated by the following execution sequence\n"), 2) << r.out;
+    EXPECT_EQ(e2e::occurrences(r.out, "Trace Description: "), 2) << r.out;
+    EXPECT_EQ(e2e::occurrences(r.out, "-- specification "), 0) << r.out;
   }
   EXPECT_EQ(seen[0], seen[1]);
 }
@@ -89,11 +94,8 @@ TEST(KorlixLtlBmc, TableauAndSbmcAgreeOnTheHeater) {
 TEST(KorlixLtlBmc, PreconditionsAndBadInputAreRefused) {
   const std::string dir = e2e::make_temp_dir();
   e2e::write_file(dir + "/heater.smv", kHeater);
-  // the untiming refuses LTL properties under local time: a model without
-  // them reaches the command, whose precondition then speaks
-  std::string no_ltl = kHeater;
-  no_ltl = no_ltl.substr(0, no_ltl.find("LTLSPEC"));
-  e2e::write_file(dir + "/heater_noltl.smv", no_ltl);
+  // under local time the untiming leaves the LTL properties behind, and
+  // the command's precondition refuses to check them
   e2e::write_file(dir + "/counter.smv",
                   "MODULE main\nVAR x : 0..3;\nASSIGN init(x) := 0; next(x) := (x + 1) mod 4;\nLTLSPEC G F x = 0\n");
   struct Case {
@@ -105,7 +107,7 @@ TEST(KorlixLtlBmc, PreconditionsAndBadInputAreRefused) {
       {"unknown algorithm", pipeline() + "korlix_check_ltl_bmc -t zigzag\n",
        "Error, unknown type of algorithm zigzag."},
       {"local time",
-       "korlix_read_model -i heater_noltl.smv\nkorlix_compile_model\nkorlix_untime_network -m timestamps\n"
+       "korlix_read_model -i heater.smv\nkorlix_compile_model\nkorlix_untime_network -m timestamps\n"
        "korlix_async2sync_network\nkorlix_net2mono\nkorlix_check_ltl_bmc -k 2\n",
        "This algorithm only works with global-time semantic!"},
       {"time variable", pipeline("korlix_untime_network -m timed") + "korlix_check_ltl_bmc -k 2\n",

@@ -164,6 +164,43 @@ TEST(KorlixReach, AnInterruptAfterTheHitKeepsTheRunFound) {
   EXPECT_EQ(s.output().find("shortest run reaching the target"), std::string::npos) << s.output();
 }
 
+// The train-gate with an LTL property as well: under local time the LTL
+// property cannot be checked, but the invariants can, with the verdicts of
+// the model without it (BMC judges them as in EveryModeAgreesWithBmc), and
+// every line of the checks names the user's invariant, not its image over
+// the untiming's synchronisation flag. An LTL check is refused by its own
+// precondition and the property stays unchecked.
+TEST(KorlixReach, AnLtlPropertyDoesNotKeepTheInvariantsFromBeingChecked) {
+  const std::string dir = e2e::make_temp_dir();
+  e2e::write_file(dir + "/tg.smv", e2e::read_file(fixture("train_gate_h.smv")) + "LTLSPEC G F train.pos = far\n");
+  const std::string pipeline = "korlix_read_model -i tg.smv\nkorlix_compile_model\nkorlix_untime_network -m timestamps\n"
+                               "korlix_async2sync_network\nkorlix_net2mono\n";
+  e2e::RunResult r = e2e::run("korlix", {"-quiet", "-int"},
+                              pipeline + "korlix_check_reachability_incr -k 6\necho @@bmc\nkorlix_check_invar_bmc -k 6\n"
+                                         "echo @@ltl\nkorlix_check_ltl_bmc -k 2\nkorlix_check_ltl\n"
+                                         "korlix_show_property -l\nquit\n",
+                              {}, dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.find("LTL properties are not supported"), std::string::npos) << r.err;
+  const size_t bmc = r.out.find("@@bmc"), ltl = r.out.find("@@ltl");
+  ASSERT_NE(bmc, std::string::npos) << r.out << r.err;
+  ASSERT_NE(ltl, std::string::npos) << r.out << r.err;
+  EXPECT_EQ(e2e::invariant_verdicts(r.out.substr(0, bmc)), (std::vector<std::string>{"unknown", "F5"})) << r.out;
+  // BMC on the fresh model's own
+  e2e::RunResult judged = korlix(local_time_pipeline("train_gate_h.smv") + "korlix_check_invar_bmc -k 6\n");
+  EXPECT_EQ(e2e::invariant_verdicts(judged.out), (std::vector<std::string>{"unknown", "F5"})) << judged.out;
+  EXPECT_EQ(e2e::invariant_verdicts(r.out.substr(bmc, ltl - bmc)), (std::vector<std::string>{"unknown", "F5"}))
+      << r.out;
+  EXPECT_NE(r.out.find("-- no proof or counter-example found with bound 6  for invariant (train.pos = inside -> "
+                       "gate.g = down) \n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("_sync_state_"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("This algorithm only works with global-time semantic!"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("KZeno check cannot be applied when using local-time semantic."), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("[LTL            Unchecked"), std::string::npos) << r.out;
+}
+
 TEST(KorlixReach, OptionsAndModelsItCannotTakeAreRefused) {
   struct Case {
     std::string script;

@@ -166,10 +166,8 @@ TEST(KorlixScenario, TrainGateWitnessReplaysInTheScenariosOrder) {
     e2e::RunResult r = e2e::run("korlix", {"-quiet", "-int"},
                                 pipeline("train_gate_h.smv") + check("tg_ok.scn", options) + "show_traces -a\nquit\n");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("START SEARCH\n"), std::string::npos);
     EXPECT_TRUE(std::regex_search(r.err, std::regex("-- The scenario is reachable with k local steps [0-9]+\n")))
         << r.err;
-    EXPECT_TRUE(std::regex_search(r.err, std::regex("SEARCH TIME: [0-9.]+\n"))) << r.err;
     auto traces = parse_traces(r.out);
     const std::string prefix = "SCENARIO FEASIBILITY Counterexample for process ";
     ASSERT_EQ(traces.count(prefix + "train"), 1u) << r.out;
@@ -188,6 +186,28 @@ TEST(KorlixScenario, TrainGateWitnessReplaysInTheScenariosOrder) {
     EXPECT_NEAR(train.end, gate.end, 1e-9);
     // the scenario's own conditions: the gate is down at the end
     EXPECT_EQ(traces[prefix + "gate"].back().state.at("gate.g"), "down");
+  }
+}
+
+/* The search's own lines (where it starts, how long it took, what the
+   abstract search encoded where) are debug output: at the default verbose
+   level a check prints its verdict and nothing of them; at level 1 they are
+   all there. */
+TEST(KorlixScenario, TheSearchsOwnLinesNeedTheVerboseLevel) {
+  const char* debug[] = {"START SEARCH\n", "SEARCH TIME: ", "AbsBMC ", "START INVARIANT COMPUTATION\n",
+                         "INVAR COMPUTATION TIME: "};
+  for (const char* level : {"", "set verbose_level 1\n"}) {
+    SCOPED_TRACE(level);
+    e2e::RunResult r = e2e::run("korlix", {"-quiet", "-int"},
+                                level + pipeline("train_gate_h.smv") + check("tg_ok.scn", "-l -i -z discrete") +
+                                    check("tg_ok.scn", "-k 4") + "quit\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("-- The scenario is feasible in the abstraction!"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("-- The scenario is reachable with k local steps"), std::string::npos) << r.err;
+    for (const char* line : debug) {
+      SCOPED_TRACE(line);
+      EXPECT_EQ(r.err.find(line) != std::string::npos, *level != '\0') << r.err;
+    }
   }
 }
 
@@ -327,7 +347,9 @@ TEST(KorlixScenario, InductiveVerdictsAreJudged) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.scenario) + " " + c.options);
-    e2e::RunResult r = e2e::run("korlix", {"-quiet", "-int"}, pipeline(c.model) + check(c.scenario, c.options) + "quit\n");
+    // at verbose level 1 the search says where it starts
+    e2e::RunResult r = e2e::run("korlix", {"-quiet", "-int"},
+                                "set verbose_level 1\n" + pipeline(c.model) + check(c.scenario, c.options) + "quit\n");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(e2e::occurrences(r.err, "-- The "), 1) << r.err;
     EXPECT_NE(r.err.find(c.verdict), std::string::npos) << r.err;
@@ -481,9 +503,13 @@ TEST(KorlixScenario, ExplanationsNameTheConstraints) {
                        std::string(25, ' ') + "\n" + dashes + "\n\nSynchronizations\n"),
             std::string::npos)
       << r.out;
-  EXPECT_TRUE(std::regex_search(r.out, std::regex("\nMSC Constraints\nProcess sender - event go \\(index 0\\) , "
-                                                  "invariant of local path: .*sender\\.s = idle.*\n" + dashes + "\n")))
+  // the constraint as the scenario writes it, without the flag that
+  // tracked it through the search
+  EXPECT_NE(r.out.find("\nMSC Constraints\nProcess sender - event go (index 0) , invariant of local path: "
+                       "sender.s = idle\n" + dashes + "\n"),
+            std::string::npos)
       << r.out;
+  EXPECT_EQ(r.out.find("scen_bmc_flag"), std::string::npos) << r.out;
   EXPECT_EQ(e2e::occurrences(r.out, "Process "), 1) << r.out;
   EXPECT_NE(r.out.find("The interpolant found is: \n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\nInterpolants for the processes:\n:"), std::string::npos) << r.out;
@@ -504,8 +530,13 @@ TEST(KorlixScenario, ExplanationsNameTheConstraints) {
       r.out, std::regex(R"(\nSynchronizations\nSYNC: \(receiver, go, 0\) - \(sender, go, 0\) - )"
                         R"(@[0-9]+\{receiver\.time\} = @[0-9]+\{sender\.time\}\n\nMSC Constraints\n)")))
       << r.out;
-  EXPECT_NE(r.out.find("Process receiver - event go (index 0) , event condition: "), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("Process sender - event go (index 0) , invariant of local path: "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Process receiver - event go (index 0) , event condition: receiver.time >= 1\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("Process sender - event go (index 0) , invariant of local path: sender.time = 0\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("scen_bmc_flag"), std::string::npos) << r.out;
   // without -e no explanation
   r = e2e::run("korlix", {"-quiet", "-int"},
                pipeline("../scenario/relay_h.smv") + check("relay_bad.scn", "-l -z discrete") + "quit\n");

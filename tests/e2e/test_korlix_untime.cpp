@@ -222,8 +222,6 @@ TEST(KorlixUntime, ModelsThatCannotBeUntimed) {
     const char* message;
   };
   const Case cases[] = {
-      {"MODULE P VAR x : continuous; EVENT go; FLOW der(x) = 1\nMODULE main VAR p : P; LTLSPEC G p.x >= 0\n",
-       "-m timestamps", "LTL properties are not supported when using the local-time semantic."},
       {"MODULE P VAR x : continuous; EVENT go; FLOW der(x) = 1\nMODULE main VAR p : P; CTLSPEC AG p.x >= 0\n",
        "-m timed", "The following property is not currently supported by the discretization process: "},
       {"MODULE P VAR x : continuous; b : boolean; EVENT go; FLOW der(x) = 1; COMPASSION (b, !b)\n"
@@ -241,6 +239,21 @@ TEST(KorlixUntime, ModelsThatCannotBeUntimed) {
     EXPECT_TRUE(has(r.err, c.message)) << c.model << r.err;
     EXPECT_TRUE(has(r.err, "The network of (async) discrete processes must be built before!")) << c.model << r.err;
   }
+  // An LTL property under local time is left behind, not a reason to refuse
+  // the model: its invariants are untimed and checked, and a check of the
+  // LTL property itself is refused by its precondition.
+  e2e::write_file(dir + "/m.smv", "MODULE P VAR x : continuous; EVENT go; INIT x = 0; FLOW der(x) = 1\n"
+                                  "TRANS EVENT = go -> next(x) = x\n"
+                                  "MODULE main VAR p : P; LTLSPEC G p.x >= 0\nINVARSPEC p.x >= 0\n");
+  const e2e::RunResult r = e2e::run("korlix", {"-int", "-quiet"},
+                                    "korlix_read_model -i " + dir + "/m.smv\nkorlix_compile_model\n"
+                                    "korlix_untime_network -m timestamps\nkorlix_async2sync_network\nkorlix_net2mono\n"
+                                    "korlix_check_invar_bmc -i -k 1\nkorlix_check_ltl_bmc\nquit\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_FALSE(has(r.err, "LTL properties are not supported")) << r.err;
+  EXPECT_FALSE(has(r.err, "must be built before")) << r.err;
+  EXPECT_TRUE(has(r.out, "-- invariant p.x >= 0  is true")) << r.out << r.err;
+  EXPECT_TRUE(has(r.err, "This algorithm only works with global-time semantic!")) << r.err;
 }
 
 TEST(KorlixUntime, ADiscreteNetworkStillGetsClocksAndTheTimedEvent) {

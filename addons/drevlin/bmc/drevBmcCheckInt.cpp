@@ -48,8 +48,15 @@ int drev_bmc_assert_and_solve(const DrevBmcCheckCtx& c, DrevEnc_ptr enc, SymbTab
   return answer;
 }
 
+const char* const DREV_BMC_VERDICT_BY_CALLER = "drev_bmc_verdict_by_caller";
+bool drev_bmc_verdict_by_caller(const VamorEnv* env) { return VamorEnv_get_flag(env, DREV_BMC_VERDICT_BY_CALLER); }
+
 void drev_bmc_print_prop_trace(const DrevBmcCheckCtx& c, Prop* prop, int index) {
   if (index < 0) return;
+  if (drev_bmc_verdict_by_caller(c.env)) {
+    Prop_set_trace(prop, index + 1);
+    return;
+  }
   StreamMgr_print_output(c.streams, "-- as demonstrated by the following execution sequence\n");
   auto* traces = static_cast<TraceMgr*>(VamorEnv_get_value(c.env, ENV_TRACE_MGR));
   TraceMgr_execute_plugin(traces, nullptr, -1, index);
@@ -66,9 +73,11 @@ void drev_bmc_report_no_result(const DrevBmcCheckCtx& c, Prop* prop, const std::
 }
 
 void drev_bmc_report_verdict(const DrevBmcCheckCtx& c, Prop* input, Prop* checked, int status, int trace) {
-  StreamMgr_print_output(c.streams, "-- ");
-  print_spec(c.env, c.out(), input);
-  StreamMgr_print_output(c.streams, status == Prop_True ? "is true\n" : "is false\n");
+  if (!drev_bmc_verdict_by_caller(c.env)) {
+    StreamMgr_print_output(c.streams, "-- ");
+    print_spec(c.env, c.out(), input);
+    StreamMgr_print_output(c.streams, status == Prop_True ? "is true\n" : "is false\n");
+  }
   Prop_set_status(checked, static_cast<Prop_Status>(status));
   drev_bmc_print_prop_trace(c, checked, trace);
 }

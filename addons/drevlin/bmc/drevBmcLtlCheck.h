@@ -11,6 +11,14 @@ class Prop;
 class VamorEnv;
 struct ItemList;
 
+/* The environment flag of a caller that reports the verdict itself, on a
+   model of its own that the checked one was translated from: while it is
+   set, the LTL engines (this one and SBMC) record the status and the trace
+   on the property and print neither, so that the caller's translated copy is
+   the only one the user sees. Their per-bound progress lines stay. */
+extern const char* const DREV_BMC_VERDICT_BY_CALLER;
+bool drev_bmc_verdict_by_caller(const VamorEnv* env);
+
 /* Checks the LTL property (when Unchecked) for the bounds 0..k (all_bounds)
    or k alone, with the loopback value `loopback` (a step, relative when
    negative, or all/no loopback). With `solve` false the problems are only

@@ -8,6 +8,7 @@
 #include "addons/drevlin/enc/DrevEnc.h"
 #include "addons/drevlin/models/drevModels.h"
 #include "addons/korlix/utils/korlixExprUtils.h"
+#include "addons/korlix/utils/korlixResultUtils.h"
 #include "addons/korlix/utils/korlixSmtTraceUtils.h"
 #include "addons/korlix/utils/korlixSmtUtils.h"
 #include "core/cmd/cmd.h"
@@ -104,11 +105,7 @@ node_ptr KorlixBmcEngine::get_prop_at(int k) {
 
 void KorlixBmcEngine::print_no_result(int k) {
   if (verbosity(env) < 0) return;
-  StreamMgr* s = streams(env);
-  StreamMgr_print_output(s, "-- no proof or counter-example found with bound %d ", k);
-  StreamMgr_print_output(s, " for ");
-  print_invariant(env, StreamMgr_get_output_ostream(s), prop);
-  StreamMgr_print_output(s, "\n");
+  kor_lix_utils_print_no_result(env, prop, k);
 }
 
 void KorlixBmcEngine::build_trace(int k) {

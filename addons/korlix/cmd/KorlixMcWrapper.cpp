@@ -55,13 +55,24 @@ int KorlixMcWrapper::check_properties(Olist* props) {
   VamorEnv* env = environment();
   for (OLIST_FOREACH(props, it)) {
     Prop* prop = static_cast<Prop*>(OlistIter_element(it));
-    // A verdict already found is not looked for again.
-    if (Prop_get_status(prop) != Prop_Unchecked) continue;
+    // A verdict already found is not looked for again, but it is the
+    // answer to this check too: said again, with its counterexample.
+    if (Prop_get_status(prop) != Prop_Unchecked) {
+      kor_lix_utils_print_mc_result(env, prop, 0);
+      continue;
+    }
     int bound = 0;
     Prop* translated = nullptr;
     {
       KorlixCmdPropContext context(env, prop);
       translated = KorlixTranslate_translate_prop(env, nullptr, static_cast<KorlixTranslateCompositeMap*>(map), prop);
+      struct UserProp {
+        VamorEnv* engine_env;
+        UserProp(VamorEnv* e, VamorEnv* user_env, Prop* p) : engine_env(e) {
+          kor_lix_utils_set_user_prop(engine_env, user_env, p);
+        }
+        ~UserProp() { kor_lix_utils_clear_user_prop(engine_env); }
+      } shown{mc_env, env, prop};
       if (call_mc(translated, &bound) != 0) return 1;
     }
     const bool over_approximation = uses_relational_abstraction();

@@ -39,6 +39,7 @@ struct HookData {
   KorlixKzeno* kzeno;
   node_ptr constraint;
   int max_k;  // below 0: leave "klive.max_k" alone
+  bool raise_bound;  // raise the time bound as k grows (a check with implicit abstraction)
 };
 
 // Called by the engine at every new frame. A false property whose
@@ -70,6 +71,11 @@ int kzeno_configure(drev_ic3_handle** handle, DrevEnc_ptr enc, int index, void* 
     r = drev_ic3_set_trans(*handle, drev_make_and(solver, drev_make_and(solver, drev_ic3_get_trans(*handle), c), c1));
     if (r != 0) return r;
   }
+  // The time a model may flow before it must act can be far longer than the
+  // factor (an initial value far from the constants of its guards): the
+  // bound is raised at every k-liveness step, to a multiple that covers the
+  // run that passed the last k, so that k counts raises, not factors.
+  if (d->raise_bound) drev_ic3_set_option(*handle, "klive.kzeno_increment_frequency", "0");
   if (d->max_k >= 0) drev_ic3_set_option(*handle, "klive.max_k", std::to_string(d->max_k).c_str());
   return r;
 }
@@ -135,7 +141,10 @@ int KorlixKzeno_check(KorlixKzeno* self, Prop_ptr prop, bool build_trace, bool l
   o.verbosity = verbosity;
   o.engine_mode = implicit_abstraction ? 1 : 0;
   o.max_frames = 0;
-  HookData data{self, kor_lix_kzeno_factor_constraint(self), max_k};
+  // Concrete IC3 keeps the fixed factor: over the real-valued bound variable
+  // that the raised bound brings it did not end on the heater's G F on,
+  // which it proves in a fraction of a second with the factor fixed.
+  HookData data{self, kor_lix_kzeno_factor_constraint(self), max_k, implicit_abstraction};
   const int r = Ic3_smt_check_ltl_klive(env, prop, &o, kzeno_configure, &data);
   const Prop_Status s = Prop_get_status(prop);
   if (s == Prop_False && Prop_get_trace(prop) > 0) {
@@ -177,7 +186,7 @@ int kor_lix_kzeno_loop_start(KorlixKzeno* self, Trace_ptr trace) {
 }
 
 int KorlixKzeno_write_vmt(KorlixKzeno* self, Prop_ptr prop, FILE* out) {
-  HookData data{self, kor_lix_kzeno_factor_constraint(self), -1};
+  HookData data{self, kor_lix_kzeno_factor_constraint(self), -1, false};
   return Ic3_smt_dump_model(self->environment(), prop, out, kzeno_configure, &data);
 }
 

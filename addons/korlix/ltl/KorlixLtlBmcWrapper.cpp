@@ -104,6 +104,13 @@ KorlixLtlBmcWrapper::~KorlixLtlBmcWrapper() {
 int KorlixLtlBmcWrapper::call_mc(Prop* translated, int* out_bound) {
   Prop* p = Prop_create_from_expr(mc_env, Prop_get_expr_core(translated), Prop_get_type(translated));
   Prop_set_scalar_sexp_fsm(p, fsm);
+  // The verdict and the trace are the source model's, printed by the list
+  // loop after the translation back: the engine only records them.
+  struct CallerReports {
+    VamorEnv* env;
+    explicit CallerReports(VamorEnv* e) : env(e) { VamorEnv_set_flag(env, DREV_BMC_VERDICT_BY_CALLER, true); }
+    ~CallerReports() { VamorEnv_remove_flag(env, DREV_BMC_VERDICT_BY_CALLER); }
+  } caller_reports{mc_env};
   int result;
   if (algorithm == KORLIX_LTL_BMC_SBMC) {
     result = drev_sbmc_check_ltl_incr(mc_env, p, bound, true, false);

@@ -21,6 +21,7 @@
 #include "addons/korlix/utils/KorlixEvents.h"
 #include "addons/korlix/utils/korlixExprUtils.h"
 #include "addons/korlix/utils/korlixModelUtils.h"
+#include "addons/korlix/utils/korlixResultUtils.h"
 #include "core/cinit/opt.h"
 #include "core/cmd/cmd.h"
 #include "core/compile/flattening/Flattener.h"
@@ -497,12 +498,7 @@ drev_term target_at(const Ctx& c, KorlixNetworkProcess* p, int k) {
 
 /* ---------------------------------------------------------------- output */
 
-void print_no_result(const Ctx& c, int k) {
-  StreamMgr_print_output(c.streams, "-- no proof or counter-example found with bound %d ", k);
-  StreamMgr_print_output(c.streams, " for ");
-  print_invariant(c.env, StreamMgr_get_output_ostream(c.streams), c.self->prop);
-  StreamMgr_print_output(c.streams, "\n");
-}
+void print_no_result(const Ctx& c, int k) { kor_lix_utils_print_no_result(c.env, c.self->prop, k); }
 
 /* The integer value of a term in the solver's model, or 0 without one. */
 long model_int(const Ctx& c, drev_term t) {

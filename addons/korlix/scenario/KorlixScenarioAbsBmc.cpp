@@ -302,7 +302,7 @@ void KorlixScenarioAbsBmc_extend(KorlixScenarioAbsBmc* self, KorlixNetworkProces
   }
   if (count) KorlixLocalBounds_increase(self->bounds, key, i);
   DrevEnc_assert_expr(self->enc, f);
-  Log{env, true} << "AbsBMC " << key << " local path " << i << " encoded in ["
+  Log{env, verbose_level(env) >= 1} << "AbsBMC " << key << " local path " << i << " encoded in ["
                  << KorlixSegmentTimes_get_init(self->times, key, i) << ", "
                  << KorlixSegmentTimes_get_last(self->times, key, i) << "]\n";
 }
@@ -394,7 +394,7 @@ void KorlixScenarioAbsBmc_encode_event(KorlixScenarioAbsBmc* self, KorlixNetwork
   }
   f = ExprMgr_and(em, f, ExprMgr_attime(em, kor_lix_scenario_bmc_event_step_formula(self->checker, p, m, i), t, st));
   self->event_step_time[{key, i}] = t;
-  Log{env, true} << "AbsBMC " << key << " - event at time " << i << " encoded at time " << t << ".\n";
+  Log{env, verbose_level(env) >= 1} << "AbsBMC " << key << " - event at time " << i << " encoded at time " << t << ".\n";
   DrevEnc_assert_expr(self->enc, f);
 }
 
@@ -416,7 +416,7 @@ void KorlixScenarioAbsBmc_encode_sync(KorlixScenarioAbsBmc* self, KorlixNetworkP
   node_ptr f = ExprMgr_and(exprs(env), kor_lix_scenario_bmc_sync_constraint(self->checker, self->enc, p, e_p, a, q, e_q, b),
                            kor_lix_scenario_bmc_sync_constraint(self->checker, self->enc, q, e_q, b, p, e_p, a));
   DrevEnc_assert_expr(self->enc, f);
-  Log{env, true} << "AbsBMC sync " << pk << " " << i << " at " << a << " - " << qk << " " << j << " at " << b << "\n";
+  Log{env, verbose_level(env) >= 1} << "AbsBMC sync " << pk << " " << i << " at " << a << " - " << qk << " " << j << " at " << b << "\n";
 }
 
 void KorlixScenarioAbsBmc_encode_end_times(KorlixScenarioAbsBmc* self) {

@@ -402,7 +402,8 @@ void compute_local_invariants(KorlixScenarioBMC* self, MSC* msc) {
   ExprMgr* em = exprs(env);
   SymbTable* st = symbols(env);
   const auto start = std::chrono::steady_clock::now();
-  StreamMgr_print_error(streams(env), "START INVARIANT COMPUTATION\n");
+  const bool talk = verbose_level(env) >= 1;
+  if (talk) StreamMgr_print_error(streams(env), "START INVARIANT COMPUTATION\n");
   BddEnc* bdd = DrevEnc_get_bdd_encoding(self->enc);
   for (const Member& m : members(self, msc)) {
     node_ptr ev = KorlixNetworkAsync_get_process_event_var(self->network, m.key);
@@ -416,7 +417,7 @@ void compute_local_invariants(KorlixScenarioBMC* self, MSC* msc) {
     self->invariants[m.key] = li;
     KorlixLocalInvariants_compute(li);
   }
-  kor_lix_utils_print_stat(streams(env), "INVAR COMPUTATION TIME", seconds_since(start));
+  if (talk) kor_lix_utils_print_stat(streams(env), "INVAR COMPUTATION TIME", seconds_since(start));
 }
 
 }  // namespace
@@ -454,10 +455,11 @@ int KorlixScenarioBMC_check(KorlixScenarioBMC* self) {
   check_events(self, msc);
   if (self->use_invariants || self->static_bounds) compute_local_invariants(self, msc);
   const auto start = std::chrono::steady_clock::now();
-  StreamMgr_print_error(streams(env), "START SEARCH\n");
+  const bool talk = verbose_level(env) >= 1;
+  if (talk) StreamMgr_print_error(streams(env), "START SEARCH\n");
   int result = KORLIX_SCENARIO_UNDECIDED;
   result = check_msc_inc(self, msc);
-  kor_lix_utils_print_stat(streams(env), "SEARCH TIME", seconds_since(start));
+  if (talk) kor_lix_utils_print_stat(streams(env), "SEARCH TIME", seconds_since(start));
   return result;
 }
 

@@ -359,6 +359,17 @@ void KorlixScenarioExplanation_print(KorlixScenarioExplanation* self, FILE* out)
     std::fputs("\n", out);
   }
   std::fputs("\nMSC Constraints\n", out);
+  // A constraint as the user wrote it: the guard f & (f -> c) that the
+  // flag f put around it (the implication simplified to c | !f) is left out.
+  auto user_constraint = [&](node_ptr guarded, node_ptr flag) -> node_ptr {
+    if (flag == nullptr || guarded == nullptr || node_get_type(guarded) != AND || car(guarded) != flag) return guarded;
+    node_ptr rest = cdr(guarded);
+    auto is_not_flag = [&](node_ptr n) { return n != nullptr && node_get_type(n) == NOT && car(n) == flag; };
+    if (node_get_type(rest) == IMPLIES && car(rest) == flag) return cdr(rest);
+    if (node_get_type(rest) == OR && is_not_flag(cdr(rest))) return car(rest);
+    if (node_get_type(rest) == OR && is_not_flag(car(rest))) return cdr(rest);
+    return guarded;
+  };
   for (const KorlixScenarioConstraintRecord& c : self->constraints) {
     MS* ms = MSC_get_ms(self->msc, c.key);
     std::fputs("Process ", out);
@@ -368,18 +379,19 @@ void KorlixScenarioExplanation_print(KorlixScenarioExplanation* self, FILE* out)
     if (c.index < MS_get_num_events(ms)) print_node(env, out, MS_get_event(ms, c.index));
     else std::fputs("(final local path)", out);
     std::fprintf(out, " (index %d) ", c.index);
+    node_ptr flag = KorlixScenarioFlags_get(self->flags, c.key, c.index, c.category);
     switch (c.category) {
       case 0:
         std::fputs(", invariant of local path: ", out);
-        print_node(env, out, MS_get_invariant(ms, c.index));
+        print_node(env, out, user_constraint(MS_get_invariant(ms, c.index), flag));
         break;
       case 1:
         std::fputs(", event condition: ", out);
-        print_node(env, out, MS_get_event_condition(ms, c.index));
+        print_node(env, out, user_constraint(MS_get_event_condition(ms, c.index), flag));
         break;
       case 2:
         std::fputs(", next condition at: ", out);
-        print_node(env, out, MS_get_next_event_condition(ms, c.index));
+        print_node(env, out, user_constraint(MS_get_next_event_condition(ms, c.index), flag));
         break;
       default: bad_category(env, c.category);
     }

@@ -356,6 +356,13 @@ void* KorlixHyb2Disc::translate() {
   return done;
 }
 
+bool KorlixHyb2Disc::carries_prop(Prop* prop) {
+  // Under local time an LTL property has no image: it stays behind in the
+  // source model, where a check that asks for it is refused, while the
+  // untimed model and its invariants go on to the other steps.
+  return korlix_prop_get_type(prop) != 103 || KorlixUntimeOpts_get_time_mode(untime_opts(this)) != 2;
+}
+
 Prop* KorlixHyb2Disc::translate_prop(Prop* prop) {
   const int type = korlix_prop_get_type(prop);
   const bool local = KorlixUntimeOpts_get_time_mode(untime_opts(this)) == 2;

@@ -22,6 +22,7 @@ class KorlixHyb2Disc : public KorlixTranslateBase {
   ~KorlixHyb2Disc() override;
   void* translate() override;
   Prop* translate_prop(Prop* prop) override;
+  bool carries_prop(Prop* prop) override;
 
   /* Destination process name -> Olist of the per-process variables this
      translation declared (clock, delta, event_is_timed); only during

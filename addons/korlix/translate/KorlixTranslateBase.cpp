@@ -201,10 +201,14 @@ void* KorlixTranslateBase::translate() { pure(src_env); }
 Prop* KorlixTranslateBase::translate_prop(Prop*) { pure(src_env); }
 void KorlixTranslateBase::unused_slot() { pure(src_env); }
 
+bool KorlixTranslateBase::carries_prop(Prop*) { return true; }
+
 void KorlixTranslateBase::translate_props() {
   // The size is read again after each property: translating may add some.
-  for (int i = 0; i < korlix_prop_db_size(src_env); ++i)
-    korlix_prop_db_add(dst_env, translate_prop(korlix_prop_db_get(src_env, i)));
+  for (int i = 0; i < korlix_prop_db_size(src_env); ++i) {
+    Prop* prop = korlix_prop_db_get(src_env, i);
+    if (carries_prop(prop)) korlix_prop_db_add(dst_env, translate_prop(prop));
+  }
 }
 
 void* KorlixTranslateBase_translate(KorlixTranslateBase* t) { return t->translate(); }

@@ -115,6 +115,9 @@ class KorlixTranslateBase : public Object {
   virtual void translate_props();
   virtual Prop* translate_prop(Prop* prop);
   virtual void unused_slot();
+  /* Whether translate_props carries the property over; a property left
+     behind is refused only when a check asks for it. The default: all. */
+  virtual bool carries_prop(Prop* prop);
 
   VamorEnv* src_env;
   VamorEnv* dst_env;

@@ -96,6 +96,35 @@ void kor_lix_utils_print_mc_result(VamorEnv* env, Prop* prop, int bound) {
   }
 }
 
+namespace {
+const char* const kUserEnv = "korlix_user_prop_env";
+const char* const kUserProp = "korlix_user_prop";
+}  // namespace
+
+void kor_lix_utils_set_user_prop(VamorEnv* engine_env, VamorEnv* user_env, Prop* user_prop) {
+  VamorEnv_set_value(engine_env, kUserEnv, user_env);
+  VamorEnv_set_value(engine_env, kUserProp, user_prop);
+}
+
+void kor_lix_utils_clear_user_prop(VamorEnv* engine_env) {
+  if (VamorEnv_has_value(engine_env, kUserEnv)) VamorEnv_remove_value(engine_env, kUserEnv);
+  if (VamorEnv_has_value(engine_env, kUserProp)) VamorEnv_remove_value(engine_env, kUserProp);
+}
+
+void kor_lix_utils_print_no_result(VamorEnv* env, Prop* prop, int k) {
+  StreamMgr* s = streams_of(env);
+  StreamMgr_print_output(s, "-- no proof or counter-example found with bound %d ", k);
+  StreamMgr_print_output(s, " for ");
+  VamorEnv* shown_env = env;
+  Prop* shown = prop;
+  if (VamorEnv_has_value(env, kUserProp)) {
+    shown_env = static_cast<VamorEnv*>(VamorEnv_get_value(env, kUserEnv));
+    shown = static_cast<Prop*>(VamorEnv_get_value(env, kUserProp));
+  }
+  print_invariant(shown_env, StreamMgr_get_output_ostream(s), shown);
+  StreamMgr_print_output(s, "\n");
+}
+
 void kor_lix_utils_print_stat(StreamMgr* streams, const char* name, double value) {
   StreamMgr_print_error(streams, "%s: %f\n", name, value);
 }

@@ -22,6 +22,15 @@ void kor_lix_utils_print_mc_result(VamorEnv* env, Prop* prop, int bound);
 /* With "counter_examples" set: the heading, then the trace with the
    default plugin, every layer of the symbol table registered first. */
 void kor_lix_utils_print_trace(VamorEnv* env, StreamMgr* streams, Trace* trace, const char* heading);
+/* While a check runs an engine on the translation of a user's property,
+   the engine's environment knows that property (set, then cleared, by the
+   check): its progress lines name it, not its translation over the
+   pipeline's own symbols. */
+void kor_lix_utils_set_user_prop(VamorEnv* engine_env, VamorEnv* user_env, Prop* user_prop);
+void kor_lix_utils_clear_user_prop(VamorEnv* engine_env);
+/* "-- no proof or counter-example found with bound k  for " and the
+   invariant: the user's when the check set one, else `prop` itself. */
+void kor_lix_utils_print_no_result(VamorEnv* env, Prop* prop, int k);
 void kor_lix_utils_print_stat(StreamMgr* streams, const char* name, double value);
 void kor_lix_utils_print_process(VamorEnv* env, const char* name, int id, node_ptr node);
 /* User CPU time of the process, in seconds. */

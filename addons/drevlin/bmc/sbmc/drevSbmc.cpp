@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "addons/drevlin/bmc/DrevPropRewriter.h"
+#include "addons/drevlin/bmc/drevBmcLtlCheck.h"
 #include "addons/drevlin/bmc/drevBmcUtils.h"
 #include "addons/drevlin/models/drevModels.h"
 #include "core/bmc/bmcCheck.h"
@@ -611,6 +612,7 @@ void Sbmc::collect_formula_vars(const std::vector<node_ptr>& trans_vars) {
 }
 
 void Sbmc::report(Prop* prop, const char* verdict) {
+  if (drev_bmc_verdict_by_caller(env_)) return;
   StreamMgr_print_output(streams_, "-- ");
   print_spec(env_, StreamMgr_get_output_ostream(streams_), prop);
   StreamMgr_print_output(streams_, "%s", verdict);
@@ -642,10 +644,12 @@ int Sbmc::counterexample(int k) {
   }
   Trace_freeze(trace);
   if (loop >= 1) Trace_step_force_loopback(trace, steps[static_cast<size_t>(loop - 1)]);
-  StreamMgr_print_output(streams_, "-- as demonstrated by the following execution sequence\n");
   auto* traces = static_cast<TraceMgr*>(VamorEnv_get_value(env_, ENV_TRACE_MGR));
   const int index = TraceMgr_register_trace(traces, trace);
-  TraceMgr_execute_plugin(traces, nullptr, -1, -1);
+  if (!drev_bmc_verdict_by_caller(env_)) {
+    StreamMgr_print_output(streams_, "-- as demonstrated by the following execution sequence\n");
+    TraceMgr_execute_plugin(traces, nullptr, -1, -1);
+  }
   return index;
 }
 

@@ -26,14 +26,26 @@ endfunction()
 # -O2), so it is compiled with -O1, which takes a quarter less time; and
 # every test file shares one precompiled GoogleTest and standard library
 # header (made by korlix_test_pch in tests/), which every test file would
-# otherwise parse again. Both keep the whole build inside CI's time on two
-# cores. The precompiled header must be made with the same options.
+# otherwise parse again; and their files are compiled in batches. All three
+# keep the whole build inside CI's time on two cores. The precompiled
+# header must be made with the same options.
+set(KORLIX_TESTS_FILE_BY_FILE
+  ddpkg_tests e2e_bmc e2e_korlix_bmc e2e_korlix_cegar_reach ostrel_tests test_addons_abstraction
+  test_core_compile_bool test_core_compile_flattening test_core_enc_bdd test_core_parser test_core_prop
+  test_drevlin_enc test_ic3engines test_korlix_addon test_smt_api test_smt_bv test_smt_dpll test_smt_la
+  test_smt_simplify test_smt_theory)
 function(korlix_test_build_settings name)
   # At -O1 GCC 12 sees out-of-bounds copies and overflows inside std::string
-  # where there
-  # are none (its array-bounds analysis runs without the inlining that -O2
-  # does).
+  # where there are none (its array-bounds analysis runs without the
+  # inlining that -O2 does).
   target_compile_options(${name} PRIVATE -O1 -Wno-array-bounds -Wno-stringop-overflow)
+  # Test files are compiled six to a unit, which parses the project's
+  # headers once for six files; the executables whose files share names at
+  # file scope (helpers of one name in several files) are compiled a file a
+  # unit.
+  if(NOT name IN_LIST KORLIX_TESTS_FILE_BY_FILE)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
+  endif()
   if(TARGET korlix_test_pch AND NOT name STREQUAL "korlix_test_pch")
     target_precompile_headers(${name} REUSE_FROM korlix_test_pch)
   endif()

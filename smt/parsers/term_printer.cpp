@@ -707,6 +707,21 @@ void SmtLibTermPrinter::run_print_term(std::ostream &out, const Term *root)
     open_bindings -= opened;
 }
 
+bool SmtLibTermPrinter::is_integer_quotient(const Term *t, const Term **dividend) const
+{
+    if (t->symbol != manager_->get_floor_symbol() || t->get_arity() != 1) return false;
+    const Term *product = t->get_arg(0);
+    if (product->get_arity() != 2 || (product->symbol != manager_->get_rat_times_symbol() &&
+                                      product->symbol != manager_->get_int_times_symbol()))
+        return false;
+    Number q;
+    if (!manager_->get_number(product->get_arg(0)->symbol, &q) || q.sign() <= 0 || !q.reciprocal().is_integer() ||
+        product->get_arg(1)->get_type() != manager_->get_int_type())
+        return false;
+    *dividend = product->get_arg(1);
+    return true;
+}
+
 std::string SmtLibTermPrinter::plain_text(const Term *t, const HashMap<const Term *, std::string> &shared)
 {
     if (t->get_arity() == 0) {
@@ -716,6 +731,13 @@ std::string SmtLibTermPrinter::plain_text(const Term *t, const HashMap<const Ter
         auto it = shared.find(a);
         return it != shared.end() ? it->second : plain_text(a, shared);
     };
+    if (const Term *dividend = nullptr; !smtlib1 && is_integer_quotient(t, &dividend)) {
+        // the floor of an integer over a positive integer, as arithmetic
+        // interpolants give it: the integer division, which needs no reals
+        Number q;
+        manager_->get_number(t->get_arg(0)->get_arg(0)->symbol, &q);
+        return "(div " + arg_text(dividend) + " " + q.reciprocal().to_str() + ")";
+    }
     std::string text = "(" + print_symbol_name(t->symbol);
     if (manager_->symbol_tag(t->symbol) == SymbolTag::INT_MOD_CONGR) {
         // Divisibility takes one argument: the difference of the two sides,

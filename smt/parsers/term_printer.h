@@ -120,6 +120,9 @@ protected:
 
 private:
     std::string plain_text(const Term *t, const HashMap<const Term *, std::string> &shared);
+    // Whether t is the floor of (1/d) * s for an integer term s and an
+    // integer d > 0; sets *dividend to s.
+    bool is_integer_quotient(const Term *t, const Term **dividend) const;
     std::ostringstream inline_stream_;
 };
 

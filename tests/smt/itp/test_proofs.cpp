@@ -422,12 +422,16 @@ TEST(Proofs, IeLocalRewritingMovesMixedResolutionsOntoTheoryLemmas)
 // The proof graph of the C interface: every "res-chain" has its first
 // premise's node, then per step the pivot atom's leaf and the premise's
 // node; theory lemmas carry their literals and, for equality, the
-// e-graph's own steps; converting again gives the same nodes.
+// e-graph's own steps; converting again gives the same nodes. Asserted after
+// a push, the refutation is the same: the clauses of the level carry its
+// backtrack point, which has no atom and shows in no leaf (the proof had been
+// a chain over the bare unit of the point, the rest hidden under it).
 TEST(Proofs, ProofGraphShape)
 {
     struct Case {
         const char *script;
         std::vector<const char *> names;
+        int pushes = 0;
     };
     const Case cases[] = {
         {"(declare-sort U 0)(declare-fun a () U)(declare-fun b () U)(declare-fun c () U)"
@@ -437,6 +441,11 @@ TEST(Proofs, ProofGraphShape)
         {"(declare-fun x () Real)(declare-fun y () Real)(declare-fun z () Real)(declare-fun p () Bool)"
          "(assert (or p (< x y)))(assert (or (not p) (< x z)))(assert (< y z))(assert (< z x))",
          {"res-chain", "clause-hyp", "theory-lemma", "la-hyp", "la-comb"}},
+        {"(declare-fun x () Real)(declare-fun y () Real)(assert (< x y))(assert (< y x))",
+         {"res-chain", "clause-hyp", "theory-lemma", "la-hyp", "la-comb"}, 1},
+        {"(declare-fun x () Real)(declare-fun y () Real)(declare-fun z () Real)(declare-fun p () Bool)"
+         "(assert (or p (< x y)))(assert (or (not p) (< x z)))(assert (< y z))(assert (< z x))",
+         {"res-chain", "clause-hyp", "theory-lemma", "la-hyp", "la-comb"}, 2},
     };
     for (const Case &cs : cases) {
     SCOPED_TRACE(cs.script);
@@ -446,6 +455,7 @@ TEST(Proofs, ProofGraphShape)
     drev_env e = drev_create_env(cfg);
     drev::SmtLib2Parser reader(drev::capi::tmgr(e), false);
     std::istringstream in(cs.script);
+    for (int i = 0; i < cs.pushes; ++i) ASSERT_EQ(drev_push_backtrack_point(e), 0);
     for (const Term *f : reader.read_script(in)) ASSERT_EQ(drev_assert_formula(e, drev_term{const_cast<Term *>(f)}), 0);
     ASSERT_EQ(drev_solve(e), DREV_UNSAT);
     drev_proof_manager pm = drev_get_proof_manager(e);

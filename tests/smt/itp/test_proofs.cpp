@@ -250,13 +250,35 @@ TEST(Proofs, TheoryScriptsHaveCheckedRefutations)
             int r = e.env->solve();
             ASSERT_EQ(r == 0 ? "unsat" : r == 1 ? "sat" : "unknown", z3_verdict(&e.tm, asserted)) << family;
             if (r != 0) continue;
-            // a formula that preprocessing turns into false is answered
-            // before any search, without a refutation
-            if (e.env->get_dpll()->get_statistics().checks == 0) continue;
             ++checked;
             check_refutation(e, asserted, family);
         }
     EXPECT_GE(checked, 10);
+}
+
+// Problems that preprocessing alone refutes (a substitution of a = b into a
+// congruence, a literal against its negation in another assertion, a bound
+// against an equation) have a refutation with proofs on, under the default
+// preprocessing; before, the answer came without one.
+TEST(Proofs, PreprocessingRefutationsHaveCheckedProofs)
+{
+    if (!drev::test::have_z3()) GTEST_SKIP() << "z3 not installed";
+    const char *scripts[] = {
+        "(declare-sort U 0)(declare-fun f (U) U)(declare-fun a () U)(declare-fun b () U)"
+        "(assert (= a b))(assert (not (= (f a) (f b))))",
+        "(declare-fun p () Bool)(declare-fun q () Bool)(assert p)(assert (or (not p) q))(assert (not q))",
+        "(declare-fun x () Int)(declare-fun y () Int)(assert (= x (+ y 5)))(assert (= y 2))(assert (> x 7))",
+        "(declare-fun x () Real)(declare-fun p () Bool)(assert (= p (< x 1.0)))(assert p)(assert (> x 2.0))",
+    };
+    for (const char *script : scripts) {
+        Env e({{"proof_generation", "true"}});
+        drev::SmtLib2Parser reader(&e.tm, false);
+        std::istringstream in(script);
+        std::vector<const Term *> asserted = reader.read_script(in);
+        for (const Term *f : asserted) e.env->assert_formula(f);
+        ASSERT_EQ(e.env->solve(), 0) << script;
+        check_refutation(e, asserted, script);
+    }
 }
 
 #include "smt/itp/atom_classifier.h"

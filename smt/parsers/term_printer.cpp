@@ -739,6 +739,22 @@ std::string SmtLibTermPrinter::plain_text(const Term *t, const HashMap<const Ter
         return "(div " + arg_text(dividend) + " " + q.reciprocal().to_str() + ")";
     }
     std::string text = "(" + print_symbol_name(t->symbol);
+    if (flatten_chains && (t->symbol == manager_->get_and_symbol() || t->symbol == manager_->get_or_symbol())) {
+        // A chain of binary conjunctions (disjunctions), as the and-inverter
+        // graph gives them back, is written as one: its inner links that no
+        // binding names are left out, operands in order.
+        std::vector<const Term *> todo{t};
+        while (!todo.empty()) {
+            const Term *u = todo.back();
+            todo.pop_back();
+            if (u != t && (u->symbol != t->symbol || shared.find(u) != shared.end())) {
+                text += " " + arg_text(u);
+                continue;
+            }
+            for (uint64_t i = u->get_arity(); i > 0; --i) todo.push_back(u->get_arg(i - 1));
+        }
+        return text + ")";
+    }
     if (manager_->symbol_tag(t->symbol) == SymbolTag::INT_MOD_CONGR) {
         // Divisibility takes one argument: the difference of the two sides,
         // or the left side alone when the right one is 0.

@@ -118,6 +118,11 @@ protected:
     bool body_only = false;
     bool newline_after_binding = true;
 
+public:
+    // print_term writes a chain of binary conjunctions (disjunctions) as one
+    // n-ary application: shorter, but read back it nests another way.
+    bool flatten_chains = false;
+
 private:
     std::string plain_text(const Term *t, const HashMap<const Term *, std::string> &shared);
     // Whether t is the floor of (1/d) * s for an integer term s and an

@@ -386,3 +386,33 @@ TEST_F(PrinterTest, V1RejectsWhatItCannotSay)
 }
 
 } // namespace
+
+// Asked to, print_term writes a chain of binary conjunctions or disjunctions
+// as one application, operands in order; a link that a binding names stays
+// one operand, and the default keeps the nesting (which reads back as the
+// same term).
+TEST_F(PrinterTest, ChainsOfConnectivesFlattenOnRequest)
+{
+    auto var = [&](const char *n) { return tm.make_constant(tm.make_symbol(n, Bool)); };
+    auto count = [](const std::string &text, const std::string &what) {
+        size_t n = 0;
+        for (size_t i = text.find(what); i != std::string::npos; i = text.find(what, i + 1)) ++n;
+        return n;
+    };
+    const Term *a = var("a"), *b = var("b"), *c = var("c"), *d = var("d");
+    const Term *inner = tm.make_or(c, d);
+    const Term *chain = tm.make_and(a, tm.make_and(b, tm.make_and(inner, tm.make_or(inner, a))));
+    SmtLib2TermPrinter p(&tm, nullptr, "", "", false);
+    std::ostringstream nested;
+    p.print_term(nested, chain);
+    EXPECT_EQ(count(nested.str(), "(and "), 3u) << nested.str();
+    p.flatten_chains = true;
+    std::ostringstream flat;
+    p.print_term(flat, chain);
+    const std::string text = flat.str();
+    EXPECT_EQ(count(text, "(and "), 1u) << text;
+    // the shared disjunction is bound once and named in the other one
+    EXPECT_EQ(count(text, "(or "), 2u) << text;
+    EXPECT_EQ(count(text, "(let "), 1u) << text;
+    for (const char *v : {" a", " b", " c", " d"}) EXPECT_NE(text.find(v), std::string::npos) << v << " in " << text;
+}

@@ -416,3 +416,26 @@ TEST_F(PrinterTest, ChainsOfConnectivesFlattenOnRequest)
     EXPECT_EQ(count(text, "(let "), 1u) << text;
     for (const char *v : {" a", " b", " c", " d"}) EXPECT_NE(text.find(v), std::string::npos) << v << " in " << text;
 }
+
+// In the same mode a linear bound takes its negative summands to the right
+// and its constant to the side where it is positive; z3 reads both forms as
+// the same bound.
+TEST_F(PrinterTest, BoundsWithNegativeSummandsBalanceOnRequest)
+{
+    const Term *x = tm.make_constant(tm.make_symbol("x", Int)), *y = tm.make_constant(tm.make_symbol("y", Int));
+    const Term *z = tm.make_constant(tm.make_symbol("z", Int));
+    const Term *diff = tm.make_plus(x, tm.make_times(num(-1), y));
+    const Term *scaled = tm.make_plus(tm.make_times(num(2), x), tm.make_times(num(-3), z));
+    SmtLib2TermPrinter p(&tm, nullptr, "", "", false);
+    p.flatten_chains = true;
+    auto text = [&](const Term *t) {
+        std::ostringstream out;
+        p.print_term(out, t);
+        return out.str();
+    };
+    EXPECT_EQ(text(tm.make_leq(diff, num(-3))), "(<= (+ x 3) y)");
+    EXPECT_EQ(text(tm.make_leq(diff, num(4))), "(<= x (+ y 4))");
+    EXPECT_EQ(text(tm.make_leq(scaled, num(0))), "(<= (* 2 x) (* 3 z))");
+    // no negative summand: as it is
+    EXPECT_EQ(text(tm.make_leq(tm.make_plus(x, y), num(1))), "(<= (+ x y) 1)");
+}

@@ -26,12 +26,13 @@ import argparse
 import glob
 import os
 import re
+import signal
 import subprocess
 import sys
 import tempfile
 import time
 
-from bench_itp_la import cpu_run, cvc5_interpolant, grouped, size
+from bench_itp_la import cvc5_interpolant, grouped, size
 from bench_real import commands_of
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -122,6 +123,21 @@ def split_file(text):
             b = wrap.replace(HOLE, "(and %s)" % " ".join(parts[half:]))
             return logic, decls, [a], [b], "%d conjuncts" % len(parts)
     return None
+
+
+def cpu_run(cmd, timeout):
+    """(processor seconds, output) of cmd, run under GNU time in a session
+    of its own, so that a timeout takes the solver down with its timer."""
+    p = subprocess.Popen(["/usr/bin/time", "-f", "%U %S"] + cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                         text=True, start_new_session=True)
+    try:
+        out, err = p.communicate(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        os.killpg(p.pid, signal.SIGKILL)
+        p.communicate()
+        raise
+    last = err.strip().splitlines()[-1].split()
+    return float(last[0]) + float(last[1]), out
 
 
 def verdict(script, logic, timeout):

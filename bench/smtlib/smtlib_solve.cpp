@@ -726,7 +726,13 @@ void SolvingReader::get_interpolant(const Texts &texts)
         error_response(drev_last_error_message(env_));
         return;
     }
-    // one line: the printer breaks its let bindings over lines
+    // one line: the printer breaks its let bindings over lines; the
+    // and-inverter graph gives conjunctions back two operands at a time
+    struct Flat {
+        drev::SmtLib2TermPrinter &p;
+        ~Flat() { p.flatten_chains = false; }
+    } flat{printer_};
+    printer_.flatten_chains = true;
     std::string text = value_text(term(itp));
     std::replace(text.begin(), text.end(), '\n', ' ');
     answer() << text << std::endl;

@@ -208,6 +208,16 @@ bool Environment::may_break_symmetries() const
            !formulas_followed() && !free_coder_ && bt_labels_.empty() && conflict_level_ == -1;
 }
 
+// Proofs alone: interpolants and cores answer a formula that preprocessing
+// turns into false without a proof. Only when no formula's preprocessing
+// depends on the others (top-level propagation and free-input coding carry
+// what earlier formulas said) is such a formula refutable by itself.
+bool Environment::refutes_what_preprocessing_refutes() const
+{
+    return config_.proof_generation && !config_.interpolation && config_.unsat_core_generation == 0 &&
+           !toplevel_propagator_ && !free_coder_;
+}
+
 bool Environment::formulas_followed() const
 {
     return config_.proof_generation || config_.interpolation || config_.unsat_core_generation != 0;
@@ -223,7 +233,10 @@ void Environment::retire_symmetry_breaking()
 
 void Environment::flush_assertions(bool whole_check)
 {
-    bool separate = config_.interpolation || config_.unsat_core_generation != 0;
+    // Proofs take the formulas one by one too: their conjunction may fold to
+    // false as it is built, which leaves the refutation no hypothesis but
+    // false itself.
+    bool separate = config_.interpolation || config_.unsat_core_generation != 0 || config_.proof_generation;
     if (separate) {
         while (num_handed_on_ < assertions_.size()) {
             size_t i = num_handed_on_++;
@@ -261,6 +274,7 @@ void Environment::preprocess(const Term *f, bool break_symmetries)
     if (unsat_core_store_) unsat_core_store_->add_formula(asserted);
     if (conflict_level_ != -1) return;
     if (fp_seen_ && fp_path_ == FpPath::LOWERED) f = lower_fp(f);
+    const Term *lowered = f;
     auto step = [this](const char *text) {
         logger_.section("ENV") << set_level(2) << text << flush;
     };
@@ -315,9 +329,20 @@ void Environment::preprocess(const Term *f, bool break_symmetries)
     step(" constraint encoding...");
     const Term *g = constraint_encoder_->encode(f);
     done();
+    // With proofs, the search refutes a formula that preprocessing turns
+    // into false as it was asserted: preprocessing gives no proof. With
+    // nothing carried from one formula to the next, the formula alone is
+    // unsatisfiable; one that is false as asserted gives the empty clause,
+    // its hypothesis.
+    bool searched = false;
+    if (g == term_manager_->get_false_term() && refutes_what_preprocessing_refutes()) {
+        const Term *raw = constraint_encoder_->encode(lowered);
+        searched = raw != term_manager_->get_true_term();
+        if (searched) g = raw;
+    }
     polarity_checker_->add_formula(g);
     logger_.section("ENV") << set_level(2) << "done" << endl;
-    if (g == term_manager_->get_false_term()) {
+    if (g == term_manager_->get_false_term() && !searched) {
         drop_model();
         conflict_level_ = open_engine_levels();
         if (config_.interpolation) conflict_group_ = atom_classifier_->current_group();

@@ -131,7 +131,7 @@ void Environment::refuse_undecided_terms(const std::vector<uintptr_t> *assumptio
             const Term *f = assertions_[i];
             if (!f || fp::fp_formula_is_unshared(*term_manager_, f)) continue;
             unshared = false;
-            combinable = !own_proofs && config_.theory.bv.eager && config_.theory.fp.mode == 1 &&
+            combinable = !own_proofs && config_.theory.bv.bit_blasts_eagerly() && config_.theory.fp.mode == 1 &&
                          fp::fp_formula_is_bv_combinable(*term_manager_, f);
         }
         const bool combined = !unshared && combinable && theory_manager_->attach_fpbv_combination();

@@ -7,7 +7,7 @@ namespace drev {
 
 BVSolverInterface::BVSolverInterface(BvConfig &config, TermManager *tm, DpllSolver *engine) : ForwardingTheorySolver(tm)
 {
-    if (config.eager) {
+    if (config.bit_blasts_eagerly()) {
         auto eager = std::make_unique<bv::eager::EagerBVSolverInterface>(config, tm, engine);
         listener_ = eager.get();
         inner_ = std::move(eager);

@@ -1,7 +1,8 @@
 // The bit-vector theory as the theory manager sees it: holds no bit-vector
 // logic of its own, but builds one inner solver from "theory.bv.eager" (the
 // eager solver, which bit-blasts into the main search, or the lazy one, which
-// bit-blasts into an engine of its own) and forwards every operation to it.
+// bit-blasts into an engine of its own and is the one taken under
+// interpolation) and forwards every operation to it.
 #pragma once
 
 #include <memory>

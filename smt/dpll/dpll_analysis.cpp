@@ -512,7 +512,7 @@ void DpllSolver::explain_placeholders_above(int pos)
     }
 }
 
-void DpllSolver::final_conflict(Clause *confl)
+void DpllSolver::final_conflict(Clause *confl, int resolved)
 {
     if (!proof_logging_ && !cfg_.store_tlemmas) return;
     if (!confl) return;
@@ -534,6 +534,7 @@ void DpllSolver::final_conflict(Clause *confl)
     }
     std::vector<char> mark(size_t(num_vars()), 0);
     for (uint32_t k = 0; k < confl->size(); ++k) mark[var((*confl)[k])] = 1;
+    if (resolved >= 0) mark[size_t(resolved)] = 0;
     for (int i = int(trail_.size()) - 1; i >= 0; --i) {
         Lit t = trail_[size_t(i)];
         int v = var(t);
@@ -570,6 +571,16 @@ void DpllSolver::final_conflict(Clause *confl)
 
 void DpllSolver::final_conflict_assumption(Lit p)
 {
+    // A backtrack point found false: the refutation is the clause that
+    // falsified it, of backtrack points only once resolved, since every
+    // clause of a level carries the negation of its point. A chain from the
+    // unit clause of p would rest on its resolution over p, a variable
+    // without atom that the proof's readers cannot show.
+    Clause *r = reason_[var(p)];
+    if (proof_logging_ && r && r != placeholder_ && proof_of(r)) {
+        final_conflict(r, var(p));
+        return;
+    }
     Lit l = p;
     Clause *c = Clause::create(prep_ != nullptr, next_clause_id_++, &l, 1, false, false);
     if (proof_logging_) {

@@ -209,7 +209,9 @@ public:
     int assume_backtrack_points();
     // the levels of the backtrack points below `end`, each propagated (see push)
     void open_point_levels(size_t end);
-    void final_conflict(Clause *c);
+    // The proof of the refutation from conflict clause c; the variable
+    // `resolved` (if any) is taken as already resolved away.
+    void final_conflict(Clause *c, int resolved = -1);
     void final_conflict_assumption(Lit p);
     int add_unit_reason(Lit p);
     Clause *theory_conflict_clause();

@@ -148,6 +148,8 @@ private:
     };
 
     HypFact hypothesis(int32_t id, int32_t half, const char *what);
+    bool bounds_of_one_row(const HypFact &x, const HypFact &y) const;
+    LinearCombination *fixed_row_equation(const HypFact &upper);
     Partial *find_partial(const proof::Proof *p);
     Partial &partial_of(const proof::Proof *p);
     void merge_partials(const std::vector<ItpEntry> &l1, const std::vector<ItpEntry> &l2, Partial &out,

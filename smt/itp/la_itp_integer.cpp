@@ -3,6 +3,8 @@
 // splits of the internal branch and bound.
 #include "smt/itp/la_interpolator.h"
 
+#include <map>
+
 #include "smt/la/int_solver_impl.h"
 #include "smt/terms/term_manager.h"
 
@@ -49,31 +51,114 @@ const Term *Interpolator::interpolate_bb_lemma(const laz::LaZBBLemma *lemma)
     return literal_term(b_lit);
 }
 
+// Whether two facts bound the same row from opposite sides: a row that a
+// lower and an upper bound fix to one value enters a refuted equation as the
+// two bounds with one multiplier, standing for the equation once.
+bool Interpolator::bounds_of_one_row(const HypFact &x, const HypFact &y) const
+{
+    if (x.dir == 0 || y.dir != -x.dir) return false;
+    std::map<int32_t, Number> row;
+    for (const auto &t : x.comb->terms)
+        if (t.var != delta) row[t.var] = t.coeff;
+    size_t n = 0;
+    for (const auto &t : y.comb->terms) {
+        if (t.var == delta) continue;
+        auto it = row.find(t.var);
+        if (it == row.end() || it->second != t.coeff) return false;
+        ++n;
+    }
+    return n == row.size();
+}
+
+// The equation row = v of a fixed row, from its upper bound row <= b (row < b
+// when strict): v is the greatest integer the bound allows.
+LinearCombination *Interpolator::fixed_row_equation(const HypFact &upper)
+{
+    LinearCombination *e = new_comb();
+    bool strict = false;
+    for (const auto &t : upper.comb->terms) {
+        if (t.var == delta) {
+            strict = !t.coeff.is_zero();
+            continue;
+        }
+        if (!t.coeff.is_integer()) throw error("a fixed row with fractional coefficients in LaZEqSubProof");
+        e->add_term(t.var, t.coeff);
+    }
+    const Number b = upper.comb->constant() ? -*upper.comb->constant() : Number(0);
+    const Number v = strict ? laz::ceil_of(b) - Number(1) : floor_of(b);
+    if (!v.is_zero()) e->add_to_constant(-v);
+    return e;
+}
+
 const Term *Interpolator::interpolate_eq_sub(const laz::LaZEqSubProof *proof)
 {
     Number g(1);
     LinearCombination *acc = nullptr;
     bool all_a = true;
-    for (size_t i = 0; i < proof->constraints.size(); ++i) {
+    std::vector<const Term *> moved_to_b, moved_to_a;
+    const size_t n = proof->constraints.size();
+    for (size_t i = 0; i < n; ++i) {
         const Number &k = proof->coefficients[i];
         g = lcm_of(g, k.denominator());
         TLit lit = constraint_literal(proof->constraints[i]);
         if (lit == tlit_Undef) throw error("unknown constraint in LaZEqSubProof");
         const itp::Partition c = atom_class(tlit_atom(lit));
-        if (itp::TermClassifier::in_b(c) || !itp::TermClassifier::in_a(c)) {
+        const bool on_a = !itp::TermClassifier::in_b(c) && itp::TermClassifier::in_a(c);
+        HypFact f = hypothesis(proof->constraints[i], 0, "unknown constraint in LaZEqSubProof");
+        if (i + 1 < n && proof->coefficients[i + 1] == k) {
+            HypFact h = hypothesis(proof->constraints[i + 1], 0, "unknown constraint in LaZEqSubProof");
+            if (bounds_of_one_row(f, h)) {
+                TLit other = constraint_literal(proof->constraints[i + 1]);
+                if (other == tlit_Undef) throw error("unknown constraint in LaZEqSubProof");
+                const itp::Partition d = atom_class(tlit_atom(other));
+                const bool other_on_a = !itp::TermClassifier::in_b(d) && itp::TermClassifier::in_a(d);
+                ++i;
+                if (on_a != other_on_a) {
+                    // The equation holds on neither side alone. A bound over
+                    // shared symbols only changes sides: one of A's joins B,
+                    // and A implies it next to the interpolant of the rest;
+                    // one of B's joins A, and the interpolant holds under it.
+                    const TLit a_lit = on_a ? lit : other, b_lit = on_a ? other : lit;
+                    auto shared = [&](TLit l) { return classifier->classify(tlit_atom(l), false) == itp::AB_COMMON; };
+                    if (shared(a_lit)) {
+                        moved_to_b.push_back(literal_term(a_lit));
+                        all_a = false;
+                        continue;
+                    }
+                    if (!shared(b_lit)) throw error("the bounds of a fixed row on both sides in LaZEqSubProof");
+                    moved_to_a.push_back(literal_term(b_lit));
+                    acc = combine(nullptr, acc, &k, fixed_row_equation(f.dir > 0 ? f : h));
+                    continue;
+                }
+                if (!on_a) {
+                    all_a = false;
+                    continue;
+                }
+                acc = combine(nullptr, acc, &k, fixed_row_equation(f.dir > 0 ? f : h));
+                continue;
+            }
+        }
+        if (!on_a) {
             all_a = false;
             continue;
         }
         // k * (lhs - bound): an equation enters with its own orientation
-        HypFact f = hypothesis(proof->constraints[i], 0, "unknown constraint in LaZEqSubProof");
         acc = combine(nullptr, acc, &k, f.comb);
     }
-    if (!acc) return mgr->get_true_term();
-    if (all_a) return mgr->get_false_term();
-    bool fractional = false;
-    for (const auto &t : acc->terms) fractional |= !t.coeff.is_integer();
-    if (fractional) acc->scale(g);
-    return equation_to_term(*acc);
+    const Term *itp = nullptr;
+    if (!acc) {
+        itp = mgr->get_true_term();
+    } else if (all_a) {
+        itp = mgr->get_false_term();
+    } else {
+        bool fractional = false;
+        for (const auto &t : acc->terms) fractional |= !t.coeff.is_integer();
+        if (fractional) acc->scale(g);
+        itp = equation_to_term(*acc);
+    }
+    for (const Term *l : moved_to_b) itp = mgr->make_and(l, itp);
+    for (const Term *l : moved_to_a) itp = mgr->make_or(mgr->make_not(l), itp);
+    return itp;
 }
 
 const Term *Interpolator::equation_to_term(const LinearCombination &l)

@@ -719,6 +719,68 @@ void SmtLibTermPrinter::run_print_term(std::ostream &out, const Term *root)
     open_bindings -= opened;
 }
 
+bool SmtLibTermPrinter::is_integer_quotient(const Term *t, const Term **dividend) const
+{
+    if (t->symbol != manager_->get_floor_symbol() || t->get_arity() != 1) return false;
+    const Term *product = t->get_arg(0);
+    if (product->get_arity() != 2 || (product->symbol != manager_->get_rat_times_symbol() &&
+                                      product->symbol != manager_->get_int_times_symbol()))
+        return false;
+    Number q;
+    if (!manager_->get_number(product->get_arg(0)->symbol, &q) || q.sign() <= 0 || !q.reciprocal().is_integer() ||
+        product->get_arg(1)->get_type() != manager_->get_int_type())
+        return false;
+    *dividend = product->get_arg(1);
+    return true;
+}
+
+// A bound sum <= c with summands of negative coefficient, written with those
+// on the right-hand side and the constant on the side where it is positive:
+// x - y <= -3 as x + 3 <= y. False when t is no such bound.
+bool SmtLibTermPrinter::balanced_bound(const Term *t, const HashMap<const Term *, std::string> &shared,
+                                       std::string &out)
+{
+    const Term *sum = t->get_arg(0);
+    Number c;
+    if (!manager_->get_number(t->get_arg(1)->symbol, &c) || manager_->symbol_tag(sum->symbol) != SymbolTag::PLUS ||
+        shared.find(sum) != shared.end())
+        return false;
+    const bool real = sum->get_type() == manager_->get_real_type();
+    auto text_of = [&](const Term *u) {
+        auto it = shared.find(u);
+        return it != shared.end() ? it->second : plain_text(u, shared);
+    };
+    std::vector<std::string> sides[2]; // [0] left, [1] right
+    std::vector<const Term *> todo{sum};
+    while (!todo.empty()) {
+        const Term *u = todo.back();
+        todo.pop_back();
+        if (u == sum || (manager_->symbol_tag(u->symbol) == SymbolTag::PLUS && shared.find(u) == shared.end())) {
+            for (uint64_t i = u->get_arity(); i > 0; --i) todo.push_back(u->get_arg(i - 1));
+            continue;
+        }
+        Number k(1);
+        const Term *x = u;
+        if (u->get_arity() == 0 && manager_->get_number(u->symbol, &k)) return false;
+        if (manager_->symbol_tag(u->symbol) == SymbolTag::TIMES && u->get_arity() == 2 &&
+            shared.find(u) == shared.end() && manager_->get_number(u->get_arg(0)->symbol, &k))
+            x = u->get_arg(1);
+        const Number a = k.abs();
+        sides[k.sign() < 0].push_back(a == Number(1) ? text_of(x) : "(* " + number_text(a, real) + " " + text_of(x) + ")");
+    }
+    if (sides[1].empty()) return false;
+    if (!c.is_zero()) sides[c.sign() > 0].push_back(number_text(c.abs(), real));
+    auto side = [&](const std::vector<std::string> &v) {
+        if (v.empty()) return number_text(Number(0), real);
+        if (v.size() == 1) return v[0];
+        std::string s = "(+";
+        for (const std::string &x : v) s += " " + x;
+        return s + ")";
+    };
+    out = "(" + print_symbol_name(t->symbol) + " " + side(sides[0]) + " " + side(sides[1]) + ")";
+    return true;
+}
+
 std::string SmtLibTermPrinter::plain_text(const Term *t, const HashMap<const Term *, std::string> &shared)
 {
     if (t->get_arity() == 0) {
@@ -728,7 +790,34 @@ std::string SmtLibTermPrinter::plain_text(const Term *t, const HashMap<const Ter
         auto it = shared.find(a);
         return it != shared.end() ? it->second : plain_text(a, shared);
     };
+    if (const Term *dividend = nullptr; !smtlib1 && is_integer_quotient(t, &dividend)) {
+        // the floor of an integer over a positive integer, as arithmetic
+        // interpolants give it: the integer division, which needs no reals
+        Number q;
+        manager_->get_number(t->get_arg(0)->get_arg(0)->symbol, &q);
+        return "(div " + arg_text(dividend) + " " + q.reciprocal().to_str() + ")";
+    }
+    if (flatten_chains && manager_->symbol_tag(t->symbol) == SymbolTag::LEQ && t->get_arity() == 2) {
+        std::string moved;
+        if (balanced_bound(t, shared, moved)) return moved;
+    }
     std::string text = "(" + print_symbol_name(t->symbol);
+    if (flatten_chains && (t->symbol == manager_->get_and_symbol() || t->symbol == manager_->get_or_symbol())) {
+        // A chain of binary conjunctions (disjunctions), as the and-inverter
+        // graph gives them back, is written as one: its inner links that no
+        // binding names are left out, operands in order.
+        std::vector<const Term *> todo{t};
+        while (!todo.empty()) {
+            const Term *u = todo.back();
+            todo.pop_back();
+            if (u != t && (u->symbol != t->symbol || shared.find(u) != shared.end())) {
+                text += " " + arg_text(u);
+                continue;
+            }
+            for (uint64_t i = u->get_arity(); i > 0; --i) todo.push_back(u->get_arg(i - 1));
+        }
+        return text + ")";
+    }
     if (manager_->symbol_tag(t->symbol) == SymbolTag::INT_MOD_CONGR) {
         // Divisibility takes one argument: the difference of the two sides,
         // or the left side alone when the right one is 0.

@@ -118,8 +118,18 @@ protected:
     bool body_only = false;
     bool newline_after_binding = true;
 
+public:
+    // print_term writes a chain of binary conjunctions (disjunctions) as one
+    // n-ary application and a linear bound with its negative summands on the
+    // right: shorter, but read back it is another term.
+    bool flatten_chains = false;
+
 private:
     std::string plain_text(const Term *t, const HashMap<const Term *, std::string> &shared);
+    bool balanced_bound(const Term *t, const HashMap<const Term *, std::string> &shared, std::string &out);
+    // Whether t is the floor of (1/d) * s for an integer term s and an
+    // integer d > 0; sets *dividend to s.
+    bool is_integer_quotient(const Term *t, const Term **dividend) const;
     std::ostringstream inline_stream_;
 };
 

@@ -7,6 +7,13 @@ BvConfig::BvConfig(TheoryConfig *o, Configuration *root) : lazydpll(root), owner
     lazydpll.branching_random_frequency = 0;
 }
 
+bool BvConfig::bit_blasts_eagerly() const
+{
+    const TheoryConfig *theory = owner.get();
+    const bool interpolating = theory && theory->owner.get() && theory->owner->interpolation;
+    return eager && !interpolating;
+}
+
 FpConfig::FpConfig(TheoryConfig *o, Configuration *root) : bv_encoding(o, root), owner(o)
 {
     bv_encoding.bit_blast_mode = 2;

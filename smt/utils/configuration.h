@@ -179,6 +179,12 @@ struct BvConfig {
     bool proof_simplification = false;
     DpllConfig lazydpll;
     OwnerRef<TheoryConfig> owner;
+
+    // Whether the bit-vector solver bit-blasts into the main search: the
+    // "theory.bv.eager" choice, except under interpolation, where the lazy
+    // solver is taken. The eager solver's clauses belong to no interpolation
+    // group, and it cannot interpolate its own conflicts.
+    bool bit_blasts_eagerly() const;
 };
 
 struct FpConfig {

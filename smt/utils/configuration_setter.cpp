@@ -205,6 +205,10 @@ void ConfigurationSetter::apply(Configuration &config)
             if (v && key == "interpolation") {
                 config.proof_generation = true;
                 config.preprocessor.toplevel_propagation = false;
+            } else if (v && key == "proof_generation") {
+                // a substitution that top-level propagation makes has no
+                // proof step: the formulas go to the search as asserted
+                config.preprocessor.toplevel_propagation = false;
             } else if (v && key == "theory.arr.enable_nonlinear_strat") {
                 config.theory.arr.enable_nonlinear = true;
             }

@@ -80,22 +80,46 @@ Split shift_and_add(Env &e)
             {tm.make_not(tm.make_equal(m, sum))}};
 }
 
+const std::vector<std::function<Split(Env &)>> &makers()
+{
+    static const std::vector<std::function<Split(Env &)>> all = {
+        [](Env &e) { return word_counter(e, 4, 5, 2, 9); }, [](Env &e) { return word_counter(e, 5, 6, 3, 2); },
+        [](Env &e) { return adder(e); }, [](Env &e) { return factoring(e); }, shared_vocabulary, shift_and_add};
+    return all;
+}
+
+// Solves the split in e and has z3 judge the interpolants of both sides.
+void judge(Env &e, const std::function<Split(Env &)> &make, const std::string &setting)
+{
+    Split s = make(e);
+    SCOPED_TRACE(s.name + ", " + setting);
+    auto [r, ga, gb] = solve_split(*e.env, e.tm, s);
+    ASSERT_EQ(r, 0);
+    check_interpolant(e.tm, s, e.env->get_interpolant({ga}));
+    check_interpolant(e.tm, Split{s.name + " swapped", s.b, s.a}, e.env->get_interpolant({gb}));
+}
+
 TEST(BvInterpolation, LazySolverInEveryMode)
 {
     if (!drev::test::have_z3()) GTEST_SKIP() << "z3 not installed";
-    std::vector<std::function<Split(Env &)>> makers = {
-        [](Env &e) { return word_counter(e, 4, 5, 2, 9); }, [](Env &e) { return word_counter(e, 5, 6, 3, 2); },
-        [](Env &e) { return adder(e); }, [](Env &e) { return factoring(e); }, shared_vocabulary, shift_and_add};
     for (const char *mode : {"0", "1", "2", "3", "4"})
-        for (const auto &make : makers) {
+        for (const auto &make : makers()) {
             Env e({{"interpolation", "true"}, {"theory.bv.eager", "false"}, {"theory.bv.interpolation_mode", mode}});
-            Split s = make(e);
-            SCOPED_TRACE(s.name + ", mode " + mode);
-            auto [r, ga, gb] = solve_split(*e.env, e.tm, s);
-            ASSERT_EQ(r, 0);
-            check_interpolant(e.tm, s, e.env->get_interpolant({ga}));
-            check_interpolant(e.tm, Split{s.name + " swapped", s.b, s.a}, e.env->get_interpolant({gb}));
+            judge(e, make, std::string("mode ") + mode);
         }
+}
+
+// With "theory.bv.eager" left at its default (and set), interpolation takes
+// the lazy solver: the eager one's bit-blasted clauses belong to no group.
+TEST(BvInterpolation, EagerSettingInterpolatesThroughTheLazySolver)
+{
+    if (!drev::test::have_z3()) GTEST_SKIP() << "z3 not installed";
+    for (const auto &make : makers()) {
+        Env by_default({{"interpolation", "true"}});
+        judge(by_default, make, "default");
+        Env eager({{"interpolation", "true"}, {"theory.bv.eager", "true"}});
+        judge(eager, make, "eager set");
+    }
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 // what rounding takes from the A side), every interpolation system. z3 judges every
 // interpolant (A and not I unsatisfiable, I and B unsatisfiable), the queries
 // of one problem in one z3 run; the symbols are checked here.
+#include <array>
+
 #include "itp_test_util.h"
 
 using namespace itp_test;
@@ -157,6 +159,29 @@ TEST(LazInterpolants, FloorTermsAndCaseSplitsJudgedByZ3)
     if (!drev::test::have_z3()) GTEST_SKIP() << "z3 not installed";
     for (const Maker &m : table())
         for (bool floor : {true, false}) judge(m, floor, true);
+}
+
+// A row fixed by a lower and an upper bound enters the refutation of an
+// equation as both bounds with one multiplier, standing for the equation once
+// (counted twice it gave A an equation it does not imply); the branches fix
+// x0 by an A bound and a branch atom over x0 alone, which B takes. Knapsack
+// rows that generated scripts found wrong.
+TEST(LazInterpolants, RowsFixedByTwoBoundsEnterEquationsOnce)
+{
+    if (!drev::test::have_z3()) GTEST_SKIP() << "z3 not installed";
+    const std::vector<std::array<int, 4>> rows = {{33, 37, 17, 95}, {36, 21, 5, 85}};
+    for (const auto &w : rows) {
+        const Maker knapsack = [&w](Arith &ar) {
+            const Term *x0 = ar.var("x0"), *x1 = ar.var("x1"), *x2 = ar.var("x2");
+            const Term *zero = ar.num(0), *three = ar.num(3);
+            return Split{"0 <= x0, x1 <= 3 against 0 <= x2 <= 3, " + std::to_string(w[0]) + " x0 + " +
+                             std::to_string(w[1]) + " x1 + " + std::to_string(w[2]) + " x2 = " + std::to_string(w[3]),
+                         {ar.leq(zero, x0), ar.leq(x0, three), ar.leq(zero, x1), ar.leq(x1, three)},
+                         {ar.leq(zero, x2), ar.leq(x2, three),
+                          ar.eq(ar.lin({{w[0], x0}, {w[1], x1}, {w[2], x2}}, 0), ar.num(w[3]))}};
+        };
+        judge(knapsack, true, true);
+    }
 }
 
 // The option decides the form: a floor term over the shared variable, or a

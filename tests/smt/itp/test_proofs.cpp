@@ -250,13 +250,35 @@ TEST(Proofs, TheoryScriptsHaveCheckedRefutations)
             int r = e.env->solve();
             ASSERT_EQ(r == 0 ? "unsat" : r == 1 ? "sat" : "unknown", z3_verdict(&e.tm, asserted)) << family;
             if (r != 0) continue;
-            // a formula that preprocessing turns into false is answered
-            // before any search, without a refutation
-            if (e.env->get_dpll()->get_statistics().checks == 0) continue;
             ++checked;
             check_refutation(e, asserted, family);
         }
     EXPECT_GE(checked, 10);
+}
+
+// Problems that preprocessing alone refutes (a substitution of a = b into a
+// congruence, a literal against its negation in another assertion, a bound
+// against an equation) have a refutation with proofs on, under the default
+// preprocessing; before, the answer came without one.
+TEST(Proofs, PreprocessingRefutationsHaveCheckedProofs)
+{
+    if (!drev::test::have_z3()) GTEST_SKIP() << "z3 not installed";
+    const char *scripts[] = {
+        "(declare-sort U 0)(declare-fun f (U) U)(declare-fun a () U)(declare-fun b () U)"
+        "(assert (= a b))(assert (not (= (f a) (f b))))",
+        "(declare-fun p () Bool)(declare-fun q () Bool)(assert p)(assert (or (not p) q))(assert (not q))",
+        "(declare-fun x () Int)(declare-fun y () Int)(assert (= x (+ y 5)))(assert (= y 2))(assert (> x 7))",
+        "(declare-fun x () Real)(declare-fun p () Bool)(assert (= p (< x 1.0)))(assert p)(assert (> x 2.0))",
+    };
+    for (const char *script : scripts) {
+        Env e({{"proof_generation", "true"}});
+        drev::SmtLib2Parser reader(&e.tm, false);
+        std::istringstream in(script);
+        std::vector<const Term *> asserted = reader.read_script(in);
+        for (const Term *f : asserted) e.env->assert_formula(f);
+        ASSERT_EQ(e.env->solve(), 0) << script;
+        check_refutation(e, asserted, script);
+    }
 }
 
 #include "smt/itp/atom_classifier.h"
@@ -422,12 +444,16 @@ TEST(Proofs, IeLocalRewritingMovesMixedResolutionsOntoTheoryLemmas)
 // The proof graph of the C interface: every "res-chain" has its first
 // premise's node, then per step the pivot atom's leaf and the premise's
 // node; theory lemmas carry their literals and, for equality, the
-// e-graph's own steps; converting again gives the same nodes.
+// e-graph's own steps; converting again gives the same nodes. Asserted after
+// a push, the refutation is the same: the clauses of the level carry its
+// backtrack point, which has no atom and shows in no leaf (the proof had been
+// a chain over the bare unit of the point, the rest hidden under it).
 TEST(Proofs, ProofGraphShape)
 {
     struct Case {
         const char *script;
         std::vector<const char *> names;
+        int pushes = 0;
     };
     const Case cases[] = {
         {"(declare-sort U 0)(declare-fun a () U)(declare-fun b () U)(declare-fun c () U)"
@@ -437,6 +463,11 @@ TEST(Proofs, ProofGraphShape)
         {"(declare-fun x () Real)(declare-fun y () Real)(declare-fun z () Real)(declare-fun p () Bool)"
          "(assert (or p (< x y)))(assert (or (not p) (< x z)))(assert (< y z))(assert (< z x))",
          {"res-chain", "clause-hyp", "theory-lemma", "la-hyp", "la-comb"}},
+        {"(declare-fun x () Real)(declare-fun y () Real)(assert (< x y))(assert (< y x))",
+         {"res-chain", "clause-hyp", "theory-lemma", "la-hyp", "la-comb"}, 1},
+        {"(declare-fun x () Real)(declare-fun y () Real)(declare-fun z () Real)(declare-fun p () Bool)"
+         "(assert (or p (< x y)))(assert (or (not p) (< x z)))(assert (< y z))(assert (< z x))",
+         {"res-chain", "clause-hyp", "theory-lemma", "la-hyp", "la-comb"}, 2},
     };
     for (const Case &cs : cases) {
     SCOPED_TRACE(cs.script);
@@ -446,6 +477,7 @@ TEST(Proofs, ProofGraphShape)
     drev_env e = drev_create_env(cfg);
     drev::SmtLib2Parser reader(drev::capi::tmgr(e), false);
     std::istringstream in(cs.script);
+    for (int i = 0; i < cs.pushes; ++i) ASSERT_EQ(drev_push_backtrack_point(e), 0);
     for (const Term *f : reader.read_script(in)) ASSERT_EQ(drev_assert_formula(e, drev_term{const_cast<Term *>(f)}), 0);
     ASSERT_EQ(drev_solve(e), DREV_UNSAT);
     drev_proof_manager pm = drev_get_proof_manager(e);

@@ -386,3 +386,56 @@ TEST_F(PrinterTest, V1RejectsWhatItCannotSay)
 }
 
 } // namespace
+
+// Asked to, print_term writes a chain of binary conjunctions or disjunctions
+// as one application, operands in order; a link that a binding names stays
+// one operand, and the default keeps the nesting (which reads back as the
+// same term).
+TEST_F(PrinterTest, ChainsOfConnectivesFlattenOnRequest)
+{
+    auto var = [&](const char *n) { return tm.make_constant(tm.make_symbol(n, Bool)); };
+    auto count = [](const std::string &text, const std::string &what) {
+        size_t n = 0;
+        for (size_t i = text.find(what); i != std::string::npos; i = text.find(what, i + 1)) ++n;
+        return n;
+    };
+    const Term *a = var("a"), *b = var("b"), *c = var("c"), *d = var("d");
+    const Term *inner = tm.make_or(c, d);
+    const Term *chain = tm.make_and(a, tm.make_and(b, tm.make_and(inner, tm.make_or(inner, a))));
+    SmtLib2TermPrinter p(&tm, nullptr, "", "", false);
+    std::ostringstream nested;
+    p.print_term(nested, chain);
+    EXPECT_EQ(count(nested.str(), "(and "), 3u) << nested.str();
+    p.flatten_chains = true;
+    std::ostringstream flat;
+    p.print_term(flat, chain);
+    const std::string text = flat.str();
+    EXPECT_EQ(count(text, "(and "), 1u) << text;
+    // the shared disjunction is bound once and named in the other one
+    EXPECT_EQ(count(text, "(or "), 2u) << text;
+    EXPECT_EQ(count(text, "(let "), 1u) << text;
+    for (const char *v : {" a", " b", " c", " d"}) EXPECT_NE(text.find(v), std::string::npos) << v << " in " << text;
+}
+
+// In the same mode a linear bound takes its negative summands to the right
+// and its constant to the side where it is positive; z3 reads both forms as
+// the same bound.
+TEST_F(PrinterTest, BoundsWithNegativeSummandsBalanceOnRequest)
+{
+    const Term *x = tm.make_constant(tm.make_symbol("x", Int)), *y = tm.make_constant(tm.make_symbol("y", Int));
+    const Term *z = tm.make_constant(tm.make_symbol("z", Int));
+    const Term *diff = tm.make_plus(x, tm.make_times(num(-1), y));
+    const Term *scaled = tm.make_plus(tm.make_times(num(2), x), tm.make_times(num(-3), z));
+    SmtLib2TermPrinter p(&tm, nullptr, "", "", false);
+    p.flatten_chains = true;
+    auto text = [&](const Term *t) {
+        std::ostringstream out;
+        p.print_term(out, t);
+        return out.str();
+    };
+    EXPECT_EQ(text(tm.make_leq(diff, num(-3))), "(<= (+ x 3) y)");
+    EXPECT_EQ(text(tm.make_leq(diff, num(4))), "(<= x (+ y 4))");
+    EXPECT_EQ(text(tm.make_leq(scaled, num(0))), "(<= (* 2 x) (* 3 z))");
+    // no negative summand: as it is
+    EXPECT_EQ(text(tm.make_leq(tm.make_plus(x, y), num(1))), "(<= (+ x y) 1)");
+}

@@ -55,3 +55,32 @@ TEST(RealNumeralPrinting, QfLraScriptReadsBackInItsLogic)
         EXPECT_EQ(answer.substr(0, answer.find('\n')), "sat") << tool << ":\n" << answer << script;
     }
 }
+
+// The floor of an integer sum over a positive integer, as integer
+// interpolants hold it, is written as the integer division: a QF_LIA script
+// has neither to_int nor "/". z3 confirms it is the floor, for negative
+// sums too.
+TEST(RealNumeralPrinting, FloorOfAnIntegerQuotientIsItsIntegerDivision)
+{
+    drev::test::ParsersFixture f;
+    TermManager &tm = f.tm;
+    const Term *x = tm.make_constant(tm.make_symbol("x", f.Int));
+    const bool was = tm.get_simplification_enabled();
+    tm.set_simplification_enabled(false);
+    const Term *sum = tm.make_plus(tm.make_times(f.num(-3), x), f.num(5));
+    const Term *q = tm.make_floor(tm.make_times(tm.make_number(Number(1) / Number(12)), sum));
+    tm.set_simplification_enabled(was);
+    SmtLib2TermPrinter p(&tm, nullptr, "QF_LIA", "", false);
+    std::ostringstream out;
+    p.print_term(out, q);
+    const std::string text = out.str();
+    EXPECT_NE(text.find("(div "), std::string::npos) << text;
+    EXPECT_EQ(text.find("to_int"), std::string::npos) << text;
+    EXPECT_EQ(text.find('/'), std::string::npos) << text;
+    const std::string s = "(+ (* (- 3) x) 5)";
+    const std::string script = "(set-logic QF_LIA)\n(declare-fun x () Int)\n(assert (not (and (<= (* 12 " + text +
+                               ") " + s + ") (< " + s + " (+ (* 12 " + text + ") 12)))))\n(check-sat)\n";
+    if (std::system("command -v z3 >/dev/null 2>&1") != 0) return;
+    const std::string answer = run_tool("z3", script);
+    EXPECT_EQ(answer.substr(0, answer.find('\n')), "unsat") << answer << script;
+}

@@ -468,7 +468,16 @@ class Manager {
   Node* existRec(Node* f, Node* cube);
   Node* andExistRec(Node* f, Node* g, Node* cube);
   Node* composeRec(Node* f, Node* g, Node* proj);
-  Node* permuteRec(Node* f, const int* perm, std::vector<std::pair<Node*, Node*>>& memo, bool add);
+  // The results of one permutation: an open-addressing table keyed by the
+  // regular node, doubled when half full (sizing it from the operand's size
+  // beforehand cost a walk of the whole operand per call).
+  struct PermuteMemo {
+    std::vector<std::pair<Node*, Node*>> slots = std::vector<std::pair<Node*, Node*>>(64, {nullptr, nullptr});
+    unsigned shift = 64 - 6;  // the top bits of the multiplicative hash index the slots
+    std::size_t used = 0;
+  };
+  std::size_t permuteSlot(const PermuteMemo& memo, const Node* F) const;
+  Node* permuteRec(Node* f, const int* perm, PermuteMemo& memo, bool add);
   Node* cofactorRec(Node* f, Node* cube);
   Node* restrictRec(Node* f, Node* c);
   Node* essentialsRec(Node* f);

@@ -148,18 +148,22 @@ TEST(DdBddOps, SubstitutionAgreesWithTruthTables) {
     for (int it = 0; it < 8; ++it) {
       TT a, b;
       H f = e.rand(&a), g = e.rand(&b);
-      // permutation
-      std::vector<int> p(nv);
-      for (unsigned i = 0; i < nv; ++i) p[i] = int(i);
-      std::shuffle(p.begin(), p.end(), e.rng);
-      TT rp(a.size());
-      for (unsigned x = 0; x < a.size(); ++x) {
-        // (f o p)(x) = f(y) with y_i = x_{p[i]}
-        unsigned y = 0;
-        for (unsigned i = 0; i < nv; ++i) y |= ((x >> unsigned(p[i])) & 1u) << i;
-        rp[x] = a[y];
+      // permutation: a random one, and a rotation, which keeps the order
+      // within each of its two runs (the nodes of a run are made directly,
+      // those where the runs meet through ite)
+      for (bool rotation : {false, true}) {
+        std::vector<int> p(nv);
+        for (unsigned i = 0; i < nv; ++i) p[i] = rotation ? int((i + nv / 2) % nv) : int(i);
+        if (!rotation) std::shuffle(p.begin(), p.end(), e.rng);
+        TT rp(a.size());
+        for (unsigned x = 0; x < a.size(); ++x) {
+          // (f o p)(x) = f(y) with y_i = x_{p[i]}
+          unsigned y = 0;
+          for (unsigned i = 0; i < nv; ++i) y |= ((x >> unsigned(p[i])) & 1u) << i;
+          rp[x] = a[y];
+        }
+        EXPECT_EQ(e.tt(H(m, m.bddPermute(f, p.data()))), rp) << (rotation ? "rotation" : "shuffle");
       }
-      EXPECT_EQ(e.tt(H(m, m.bddPermute(f, p.data()))), rp);
       // swap of two variable vectors = the permutation made of transpositions
       if (nv >= 2) {
         Node* xs[] = {m.bddIthVar(0)};

@@ -241,6 +241,7 @@ Node* Manager::addPermute(Node* f, const int* permutation) {
   return runOp(f, nullptr, nullptr, [&]() -> Node* {
     for (unsigned i = 0; i < numVars(); ++i)
       if (permutation[i] < 0 || unsigned(permutation[i]) >= numVars()) throw NullResult{Error::InvalidArg};
+    permutationKey(permutation);
     PermuteMemo memo;
     return permuteRec(f, permutation, memo, true);
   });

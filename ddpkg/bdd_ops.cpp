@@ -210,18 +210,22 @@ Node* Manager::permuteRec(Node* f, const int* permutation, PermuteMemo& memo, bo
   if (F->index == kConstIndex) return f;
   std::size_t pos = permuteSlot(memo, F);
   if (memo.slots[pos].first == F) return notCond(memo.slots[pos].second, isComplement(f));
-  Node* t = permuteRec(thenChild(F), permutation, memo, add);
-  Node* e = permuteRec(elseChild(F), permutation, memo, add);
-  std::uint32_t j = std::uint32_t(permutation[F->index]);
-  // Where the new variable still lies above both results (a renaming that
-  // keeps the order of the variables it meets, such as next- to
-  // current-state variables of an image), the node is made directly.
-  const bool above = perm_[j] < levelOf(t) && perm_[j] < levelOf(e);
-  Node* r;
-  if (add)
-    r = above ? addMake(j, t, e) : addIteRec(uniqueInter(j, one_, addFalse_), t, e);
-  else
-    r = above ? bddMake(j, t, e) : iteRec(vars_[j], t, e);
+  const std::uint32_t tag = add ? kTagAddPermute : kTagPermute;
+  Node* r = cacheLookupKey(tag, F, lastPermutationKey_);
+  if (!r) {
+    Node* t = permuteRec(thenChild(F), permutation, memo, add);
+    Node* e = permuteRec(elseChild(F), permutation, memo, add);
+    std::uint32_t j = std::uint32_t(permutation[F->index]);
+    // Where the new variable still lies above both results (a renaming that
+    // keeps the order of the variables it meets, such as next- to
+    // current-state variables of an image), the node is made directly.
+    const bool above = perm_[j] < levelOf(t) && perm_[j] < levelOf(e);
+    if (add)
+      r = above ? addMake(j, t, e) : addIteRec(uniqueInter(j, one_, addFalse_), t, e);
+    else
+      r = above ? bddMake(j, t, e) : iteRec(vars_[j], t, e);
+    cacheInsertKey(tag, F, lastPermutationKey_, r);
+  }
   // the table may have grown meanwhile: find the slot again
   memo.slots[permuteSlot(memo, F)] = {F, r};
   if (2 * ++memo.used > memo.slots.size()) {
@@ -433,10 +437,24 @@ Node* Manager::bddAndExists(Node* f, Node* g, Node* cube) {
   });
 }
 
+std::uint32_t Manager::permutationKey(const int* perm) {
+  const unsigned n = numVars();
+  if (lastPermutationKey_ != 0 && lastPermutation_.size() == n && std::equal(perm, perm + n, lastPermutation_.begin()))
+    return lastPermutationKey_;
+  lastPermutation_.assign(perm, perm + n);
+  if (++lastPermutationKey_ == 0) {
+    // numbers run out: forget every entry of the numbers given so far
+    cacheClear();
+    lastPermutationKey_ = 1;
+  }
+  return lastPermutationKey_;
+}
+
 Node* Manager::bddPermute(Node* f, const int* permutation) {
   return runOp(f, nullptr, nullptr, [&]() -> Node* {
     for (unsigned i = 0; i < numVars(); ++i)
       if (permutation[i] < 0 || unsigned(permutation[i]) >= numVars()) throw NullResult{Error::InvalidArg};
+    permutationKey(permutation);
     PermuteMemo memo;
     return permuteRec(f, permutation, memo, false);
   });

@@ -241,9 +241,8 @@ Node* Manager::addPermute(Node* f, const int* permutation) {
   return runOp(f, nullptr, nullptr, [&]() -> Node* {
     for (unsigned i = 0; i < numVars(); ++i)
       if (permutation[i] < 0 || unsigned(permutation[i]) >= numVars()) throw NullResult{Error::InvalidArg};
-    std::size_t n = 64;
-    while (n < 2 * std::size_t(dagSize(f))) n <<= 1;
-    std::vector<std::pair<Node*, Node*>> memo(n, {nullptr, nullptr});
+    permutationKey(permutation);
+    PermuteMemo memo;
     return permuteRec(f, permutation, memo, true);
   });
 }

@@ -198,30 +198,44 @@ Node* Manager::composeRec(Node* f, Node* g, Node* proj) {
   return notCond(r, isComplement(f));
 }
 
-Node* Manager::permuteRec(Node* f, const int* permutation, std::vector<std::pair<Node*, Node*>>& memo, bool add) {
+std::size_t Manager::permuteSlot(const PermuteMemo& memo, const Node* F) const {
+  const std::size_t mask = memo.slots.size() - 1;
+  std::size_t pos = std::size_t((std::uint64_t(numOf(F)) * 0x9E3779B97F4A7C15ull) >> memo.shift);
+  while (memo.slots[pos].first && memo.slots[pos].first != F) pos = (pos + 1) & mask;
+  return pos;
+}
+
+Node* Manager::permuteRec(Node* f, const int* permutation, PermuteMemo& memo, bool add) {
   Node* F = regular(f);
   if (F->index == kConstIndex) return f;
-  // memo is a small open-addressing table keyed by the regular node
-  std::size_t mask = memo.size() - 1;
-  std::size_t pos = (hashEdges(numOf(F), 0) >> 20) & mask;
-  while (memo[pos].first && memo[pos].first != F) pos = (pos + 1) & mask;
-  Node* r;
-  if (memo[pos].first == F) {
-    r = memo[pos].second;
-  } else {
+  std::size_t pos = permuteSlot(memo, F);
+  if (memo.slots[pos].first == F) return notCond(memo.slots[pos].second, isComplement(f));
+  const std::uint32_t tag = add ? kTagAddPermute : kTagPermute;
+  Node* r = cacheLookupKey(tag, F, lastPermutationKey_);
+  if (!r) {
     Node* t = permuteRec(thenChild(F), permutation, memo, add);
     Node* e = permuteRec(elseChild(F), permutation, memo, add);
     std::uint32_t j = std::uint32_t(permutation[F->index]);
-    if (add) {
-      Node* c = uniqueInter(j, one_, addFalse_);
-      r = addIteRec(c, t, e);
-    } else {
-      r = iteRec(vars_[j], t, e);
-    }
-    // the table may have been refilled meanwhile: find the slot again
-    pos = (hashEdges(numOf(F), 0) >> 20) & mask;
-    while (memo[pos].first && memo[pos].first != F) pos = (pos + 1) & mask;
-    memo[pos] = {F, r};
+    // Where the new variable still lies above both results (a renaming that
+    // keeps the order of the variables it meets, such as next- to
+    // current-state variables of an image), the node is made directly.
+    const bool above = perm_[j] < levelOf(t) && perm_[j] < levelOf(e);
+    if (add)
+      r = above ? addMake(j, t, e) : addIteRec(uniqueInter(j, one_, addFalse_), t, e);
+    else
+      r = above ? bddMake(j, t, e) : iteRec(vars_[j], t, e);
+    cacheInsertKey(tag, F, lastPermutationKey_, r);
+  }
+  // the table may have grown meanwhile: find the slot again
+  memo.slots[permuteSlot(memo, F)] = {F, r};
+  if (2 * ++memo.used > memo.slots.size()) {
+    PermuteMemo bigger;
+    bigger.slots.assign(2 * memo.slots.size(), {nullptr, nullptr});
+    bigger.shift = memo.shift - 1;
+    for (const auto& entry : memo.slots)
+      if (entry.first) bigger.slots[permuteSlot(bigger, entry.first)] = entry;
+    memo.slots.swap(bigger.slots);
+    memo.shift = bigger.shift;
   }
   return notCond(r, isComplement(f));
 }
@@ -423,19 +437,25 @@ Node* Manager::bddAndExists(Node* f, Node* g, Node* cube) {
   });
 }
 
-namespace {
-std::size_t memoSize(std::size_t nodes) {
-  std::size_t n = 64;
-  while (n < 2 * nodes) n <<= 1;
-  return n;
+std::uint32_t Manager::permutationKey(const int* perm) {
+  const unsigned n = numVars();
+  if (lastPermutationKey_ != 0 && lastPermutation_.size() == n && std::equal(perm, perm + n, lastPermutation_.begin()))
+    return lastPermutationKey_;
+  lastPermutation_.assign(perm, perm + n);
+  if (++lastPermutationKey_ == 0) {
+    // numbers run out: forget every entry of the numbers given so far
+    cacheClear();
+    lastPermutationKey_ = 1;
+  }
+  return lastPermutationKey_;
 }
-}  // namespace
 
 Node* Manager::bddPermute(Node* f, const int* permutation) {
   return runOp(f, nullptr, nullptr, [&]() -> Node* {
     for (unsigned i = 0; i < numVars(); ++i)
       if (permutation[i] < 0 || unsigned(permutation[i]) >= numVars()) throw NullResult{Error::InvalidArg};
-    std::vector<std::pair<Node*, Node*>> memo(memoSize(std::size_t(dagSize(f))), {nullptr, nullptr});
+    permutationKey(permutation);
+    PermuteMemo memo;
     return permuteRec(f, permutation, memo, false);
   });
 }

@@ -412,15 +412,18 @@ class Manager {
   Subtable& tableOf(const Node* n) { return n->index == kConstIndex ? consts_ : subtables_[perm_[n->index]]; }
   // computed table: two-operand keys (op below 2^31) and three-operand keys
   // (tag below 8)
-  Node* cacheLookup(std::uint32_t op, Node* f, Node* g) {
-    const std::uint32_t a = edgeNum(f), b = g ? edgeNum(g) : 0, k = kKeyBinary | op;
+  Node* cacheLookup(std::uint32_t op, Node* f, Node* g) { return cacheLookupKey(op, f, g ? edgeNum(g) : 0); }
+  void cacheInsert(std::uint32_t op, Node* f, Node* g, Node* r) { cacheInsertKey(op, f, g ? edgeNum(g) : 0, r); }
+  // (a second operand that is a number of its own, such as a permutation's)
+  Node* cacheLookupKey(std::uint32_t op, Node* f, std::uint32_t b) {
+    const std::uint32_t a = edgeNum(f), k = kKeyBinary | op;
     const CacheEntry& e = cache_[cacheHash(a, b, k)];
     ++stats_.cacheLookups;
     if (e.f == a && e.g == b && e.k == k) { ++stats_.cacheHits; return edgeAt(e.res); }
     return nullptr;
   }
-  void cacheInsert(std::uint32_t op, Node* f, Node* g, Node* r) {
-    const std::uint32_t a = edgeNum(f), b = g ? edgeNum(g) : 0, k = kKeyBinary | op;
+  void cacheInsertKey(std::uint32_t op, Node* f, std::uint32_t b, Node* r) {
+    const std::uint32_t a = edgeNum(f), k = kKeyBinary | op;
     CacheEntry& e = cache_[cacheHash(a, b, k)];
     ++stats_.cacheInserts;
     e.f = a; e.g = b; e.k = k; e.res = edgeNum(r);
@@ -468,7 +471,21 @@ class Manager {
   Node* existRec(Node* f, Node* cube);
   Node* andExistRec(Node* f, Node* g, Node* cube);
   Node* composeRec(Node* f, Node* g, Node* proj);
-  Node* permuteRec(Node* f, const int* perm, std::vector<std::pair<Node*, Node*>>& memo, bool add);
+  // The results of one permutation: an open-addressing table keyed by the
+  // regular node, doubled when half full (sizing it from the operand's size
+  // beforehand cost a walk of the whole operand per call).
+  struct PermuteMemo {
+    std::vector<std::pair<Node*, Node*>> slots = std::vector<std::pair<Node*, Node*>>(64, {nullptr, nullptr});
+    unsigned shift = 64 - 6;  // the top bits of the multiplicative hash index the slots
+    std::size_t used = 0;
+  };
+  std::size_t permuteSlot(const PermuteMemo& memo, const Node* F) const;
+  Node* permuteRec(Node* f, const int* perm, PermuteMemo& memo, bool add);
+  // The number of a permutation in computed-table keys: the same permutation
+  // asked again keeps its number, so that the images of a reachability
+  // loop, which share most of their nodes from one step to the next, find
+  // the renamed nodes of the steps before.
+  std::uint32_t permutationKey(const int* perm);
   Node* cofactorRec(Node* f, Node* cube);
   Node* restrictRec(Node* f, Node* c);
   Node* essentialsRec(Node* f);
@@ -511,6 +528,8 @@ class Manager {
   std::vector<std::uint32_t> invperm_;  // level -> index
   std::uint64_t orderStamp_ = 0;
   std::vector<Node*> vars_;             // projection functions, by index
+  std::vector<int> lastPermutation_;    // the permutation numbered lastPermutationKey_
+  std::uint32_t lastPermutationKey_ = 0;
   CacheStore cache_;
   unsigned cacheShift_ = 0;
   std::size_t keys_ = 0, constKeys_ = 0, dead_ = 0;

@@ -16,7 +16,7 @@ namespace ddpkg {
 enum Tag : std::uint32_t {
   kTagIte = 0, kTagAndExist, kTagCompose, kTagBddToAdd, kTagAddIte,
   kTagAnd = 16, kTagXor, kTagExist, kTagCofactor, kTagRestrict, kTagEssentials, kTagLeq,
-  kTagAddIfThen, kTagAddAnd, kTagAddOr, kTagAddXor, kTagAddRestrict, kTagAddToBdd,
+  kTagAddIfThen, kTagAddAnd, kTagAddOr, kTagAddXor, kTagAddRestrict, kTagAddToBdd, kTagPermute, kTagAddPermute,
   kTagFirstLeafOp = 64
 };
 constexpr std::uint32_t kKeyAbstraction = 1u << 30;

@@ -334,24 +334,34 @@ bool IC3::solve(SolverSlot &slot, bool approximate, const Cube *scope_next, int 
 }
 
 // The variables that a relative-induction query on a frame slot decides: the
-// cones of the next-state literals it assumes, the latches, the cone of the
-// model's constraint and, relative to frame 0, the cones of the initial-state
-// formulas. A satisfiable answer of MiniSat assigns every variable, and on
-// the large transition relations of the harder models most of them lie
-// outside the cone of one query; deciding them made the SAT answers the bulk
-// of the run time.
-// - With every latch in the scope the answer is exact: each clause left out
-//   defines a gate outside these cones, and the gates follow from the latches
-//   and inputs, so the assignment found extends to a model. Exact queries
-//   also take every input, so that their model is complete on the latches
-//   and inputs (counterexamples are built from it).
-// - With only the cube's latches (scope_cube), frame clauses over the other
+// cones of the next-state literals it assumes and of the cube's own latches,
+// the cone of the model's constraint, relative to frame 0 the cones of the
+// initial-state formulas and, for exact queries, the latches of the frame
+// lemmas. A satisfiable answer of MiniSat assigns every variable, and on the
+// large transition relations of the harder models most of them lie outside
+// the cone of one query; deciding them made the SAT answers the bulk of the
+// run time.
+// - Exact queries (the predecessor queries of blocking, and propagation,
+//   since a lemma that fails to move there is never tried again at that
+//   level) take every latch that occurs in a lemma (lemma_latches; a lemma
+//   switched off stays in the solvers until a rebuild, so the list only
+//   grows). Every clause of a frame slot that is not the definition of a
+//   gate (lemmas, the initial states, the constraint, the temporary clause of
+//   the cube) then has all its variables decided, each clause left out
+//   defines a gate outside these cones, and the gates follow from the
+//   latches and inputs: the assignment found extends to a model, its state
+//   lies in the frame, and the values on the cones of the next-state cube
+//   are the ones of that model. The other latches and inputs stay open:
+//   generalize_model keeps only latches and inputs of those cones, and any
+//   value of the others gives the same step into the cube (hwmcc1920_rast-p00:
+//   deciding all 2,602 latches and 2,840 inputs made every predecessor found
+//   propagate 27,000 literals, the whole transition relation, against a few
+//   hundred).
+// - The other queries take only the cube's latches: frame clauses over other
 //   latches may stay open and a satisfiable answer may be spurious. Dropping
 //   a literal and pushing a lemma one frame up take such an answer as "no",
 //   which keeps every lemma sound and only gives up one step; an
-//   unsatisfiable answer is exact in both cases. Propagation asks with every
-//   latch, since a lemma that fails to move there is never tried again at
-//   that level.
+//   unsatisfiable answer is exact in both cases.
 // Without gates the scope holds only the leaves (latches and inputs) of the
 // cones. The gates then follow by unit propagation: both CNF encodings give
 // every gate the clauses of complete covers of its function and of its
@@ -372,11 +382,8 @@ uint32_t &IC3::cone_mark(uint64_t id) {
 
 const std::vector<int32_t> &IC3::query_scope(SolverSlot &slot, const Cube &next, int level, bool with_gates) {
   scope_roots.assign(next.begin(), next.end());
-  if (scope_cube)
-    scope_roots.insert(scope_roots.end(), scope_cube->begin(), scope_cube->end());
-  else
-    scope_roots.insert(scope_roots.end(), model.latches().begin(), model.latches().end());
-  if (scope_inputs) scope_roots.insert(scope_roots.end(), model.inputs().begin(), model.inputs().end());
+  if (scope_cube) scope_roots.insert(scope_roots.end(), scope_cube->begin(), scope_cube->end());
+  if (scope_lemmas) scope_roots.insert(scope_roots.end(), lemma_latches.begin(), lemma_latches.end());
   if (model.get_constraint() != model.aig().aig_true()) scope_roots.push_back(model.get_constraint());
   if (level == 0)
     for (AigEdge l : model.latches()) scope_roots.push_back(model.latch_init_formula(l));
@@ -498,7 +505,15 @@ void IC3::add_cube_to_frame(int k, const FrameCube &cube) {
       }
     }
   }
-  for (AigEdge e : cube.lits) activity[aig_node(e)] += 1.0f;
+  for (AigEdge e : cube.lits) {
+    activity[aig_node(e)] += 1.0f;
+    const size_t v = size_t(aig_var(e));
+    if (v >= lemma_latch_marks.size()) lemma_latch_marks.resize(v + 1, 0);
+    if (!lemma_latch_marks[v]) {
+      lemma_latch_marks[v] = 1;
+      lemma_latches.push_back(aig_regular(e));
+    }
+  }
 }
 
 bool IC3::set_initial_lemmas(const std::vector<Cube> &clauses) {
@@ -1020,8 +1035,8 @@ bool IC3::try_blocking(const Cube &c, int L, Cube *cti_out, int *out_level, bool
     slot.num_temp_clauses++;
   }
   const bool scoped = scoped_queries && &slot != &solvers.back();
-  scope_cube = scope_all_latches || exact ? nullptr : &c;
-  scope_inputs = exact;
+  scope_cube = &c;
+  scope_lemmas = exact || scope_exact;
   bool sat = solve(slot, !exact, scoped ? &next : nullptr, L - 1);
   if (sat) {
     if (!exact) {
@@ -1140,7 +1155,7 @@ bool IC3::propagate_forward() {
     bool &flag;
     explicit AllLatches(bool &f) : flag(f) { flag = true; }
     ~AllLatches() { flag = false; }
-  } all_latches(scope_all_latches);
+  } all_latches(scope_exact);
   if (verbosity > 1) std::cout << "forward propagation" << std::endl;
   if (depth <= 1) return false;
   for (uint64_t i = 1; i < depth; i++) {

@@ -198,10 +198,11 @@ class IC3 : public Prover {
   // encodes its cones in the order of the first build, so it gets the
   // clauses a fresh conversion would give, without enumerating cuts again.
   CnfMemo frame_memo, frontier_memo;
-  // Approximate relative-induction queries on frame slots decide only the
-  // variables of their cone (query_scope): with every latch when
-  // scope_all_latches is set, else with the latches of scope_cube. Subclasses
-  // that add constraints of their own to the frame slots switch this off.
+  // Relative-induction queries on frame slots decide only the variables of
+  // their cones (query_scope): those of the cube (scope_cube) and, for the
+  // exact ones (predecessor queries, and every query while scope_exact is
+  // set), of the latches of the frame lemmas. Subclasses that add
+  // constraints of their own to the frame slots switch this off.
   bool scoped_queries = true;
   // The solvers hold only the clauses IC3 itself puts there; subclasses that
   // add clauses of their own switch this off. Then:
@@ -224,8 +225,12 @@ class IC3 : public Prover {
   std::vector<AigNode *> cone_stack;
   std::vector<int32_t> scope_vars;
   const Cube *scope_cube = nullptr;
-  bool scope_all_latches = false;
-  bool scope_inputs = false;
+  bool scope_lemmas = false;
+  bool scope_exact = false;
+  // Every latch that occurs in a lemma given to the frames, once each, in
+  // the order of first occurrence (lemma_latch_marks by variable).
+  std::vector<AigEdge> lemma_latches;
+  std::vector<uint8_t> lemma_latch_marks;
   Cube read_inputs;
   Cube gen_inputs;
   std::vector<AigEdge> scope_roots;

@@ -49,15 +49,16 @@ class Options {
   uint8_t ic3_cubegen = 1;
   uint8_t ic3_indgen_core = 1;
   int32_t verbosity = 0;
-  // The frontier query looks one step ahead of the bad states. On the shared
-  // AIGER sets (33 models, against berkeley-abc's pdr in the same run) four
-  // steps spent most of the run proving the frontier free of 4-step paths to
-  // a violation (eijkbs4863: 2.7 s of 4.5 s, five such queries 1.4 s;
-  // cal87: 14.6 s against 6.5 s with one step): CPU median ratio 0.72, worst
-  // 2.31, against 0.51 and 1.67 with one step. No lookahead at all was as
-  // good on the median but slowed models whose bad states lie deeper
-  // (pdtvisvending01: 7.5 s against 3.9 s).
-  int32_t ic3_unroll = 1;
+  // The frontier query asks for a bad state itself, without looking ahead;
+  // the frame slots' predecessor queries (simplified, and deciding only the
+  // cones they need) then find the states one step before it. With one
+  // step of lookahead the frontier query, over an unsimplified unrolling,
+  // was most of some runs (pdtpmsvsar: 12.8 s of 13.9 s in 888 queries,
+  // 0.5 s without), and four steps more so (eijkbs4863, cal87). Against
+  // berkeley-abc's pdr in one run, CPU ratios on the shared AIGER sets (29
+  // models): median 0.35, worst 1.26, against 0.33 and 4.79 with one step;
+  // on the 6 harder ones median 0.54, worst 0.77, against 0.59 and 0.90.
+  int32_t ic3_unroll = 0;
   int32_t ic3_sat_reset = -1;
   int32_t ic3_max_solvers = 1;
   uint8_t sat_preproc = 1;

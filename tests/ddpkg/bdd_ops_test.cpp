@@ -148,18 +148,22 @@ TEST(DdBddOps, SubstitutionAgreesWithTruthTables) {
     for (int it = 0; it < 8; ++it) {
       TT a, b;
       H f = e.rand(&a), g = e.rand(&b);
-      // permutation
-      std::vector<int> p(nv);
-      for (unsigned i = 0; i < nv; ++i) p[i] = int(i);
-      std::shuffle(p.begin(), p.end(), e.rng);
-      TT rp(a.size());
-      for (unsigned x = 0; x < a.size(); ++x) {
-        // (f o p)(x) = f(y) with y_i = x_{p[i]}
-        unsigned y = 0;
-        for (unsigned i = 0; i < nv; ++i) y |= ((x >> unsigned(p[i])) & 1u) << i;
-        rp[x] = a[y];
+      // permutation: a random one, and a rotation, which keeps the order
+      // within each of its two runs (the nodes of a run are made directly,
+      // those where the runs meet through ite)
+      for (bool rotation : {false, true}) {
+        std::vector<int> p(nv);
+        for (unsigned i = 0; i < nv; ++i) p[i] = rotation ? int((i + nv / 2) % nv) : int(i);
+        if (!rotation) std::shuffle(p.begin(), p.end(), e.rng);
+        TT rp(a.size());
+        for (unsigned x = 0; x < a.size(); ++x) {
+          // (f o p)(x) = f(y) with y_i = x_{p[i]}
+          unsigned y = 0;
+          for (unsigned i = 0; i < nv; ++i) y |= ((x >> unsigned(p[i])) & 1u) << i;
+          rp[x] = a[y];
+        }
+        EXPECT_EQ(e.tt(H(m, m.bddPermute(f, p.data()))), rp) << (rotation ? "rotation" : "shuffle");
       }
-      EXPECT_EQ(e.tt(H(m, m.bddPermute(f, p.data()))), rp);
       // swap of two variable vectors = the permutation made of transpositions
       if (nv >= 2) {
         Node* xs[] = {m.bddIthVar(0)};
@@ -206,6 +210,45 @@ TEST(DdBddOps, SubstitutionAgreesWithTruthTables) {
 // The computed table holds the results of different operations with the
 // same operands apart: a projection is also a positive cube, so ite, the
 // relational product and composition all meet the keys (f, g, x).
+// The renamed nodes of a permutation stay in the computed table for the
+// next call with the same permutation (a reachability loop renames images
+// that share most nodes): asked again, the whole result is one lookup. A
+// different permutation, and an ADD permutation, never take those entries.
+TEST(DdBddOps, RepeatedPermutationFindsItsEarlierNodes) {
+  const unsigned nv = 10;
+  Env e(nv, 7);
+  Manager& m = e.m;
+  TT a;
+  H f = e.rand(&a);
+  auto renamed = [&](const std::vector<int>& p) {
+    TT r(a.size());
+    for (unsigned x = 0; x < a.size(); ++x) {
+      unsigned y = 0;
+      for (unsigned i = 0; i < nv; ++i) y |= ((x >> unsigned(p[i])) & 1u) << i;
+      r[x] = a[y];
+    }
+    return r;
+  };
+  std::vector<int> p(nv), q(nv);
+  for (unsigned i = 0; i < nv; ++i) {
+    p[i] = int((i + 1) % nv);
+    q[i] = int(nv - 1 - i);
+  }
+  H first(m, m.bddPermute(f, p.data()));
+  EXPECT_EQ(e.tt(first), renamed(p));
+  const std::uint64_t lookups = m.stats().cacheLookups, hits = m.stats().cacheHits;
+  H again(m, m.bddPermute(f, std::vector<int>(p).data()));
+  EXPECT_EQ(again.get(), first.get());
+  EXPECT_EQ(m.stats().cacheLookups - lookups, 1u) << "the earlier result was not found at once";
+  EXPECT_EQ(m.stats().cacheHits - hits, 1u);
+  // another permutation, then the first again, then the ADD of the first
+  EXPECT_EQ(e.tt(H(m, m.bddPermute(f, q.data()))), renamed(q));
+  EXPECT_EQ(H(m, m.bddPermute(f, p.data())).get(), first.get());
+  H fa(m, m.bddToAdd(f));
+  H ra(m, m.addPermute(fa, p.data()));
+  EXPECT_EQ(H(m, m.addToBdd(ra)).get(), first.get());
+}
+
 TEST(DdBddOps, OperationsOnTheSameOperandsKeepTheirOwnResults) {
   const unsigned nv = 8;
   Env e(nv, 77);

@@ -14,6 +14,7 @@
 #include "ostrel/capi.h"
 #include "ostrel/cnf.h"
 #include "ostrel/factory.h"
+#include "ostrel/ic3.h"
 #include "ostrel/model.h"
 #include "ostrel/options.h"
 #include "ostrel/sat.h"
@@ -996,6 +997,44 @@ TEST(OstrelProvers, ViolationsAroundTheUnrollingDepth) {
         }
       aiger_record_destroy(b.r);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The predecessor queries of blocking decide the cones of the cube they
+// block, not the latches and inputs outside them: a block of latches that
+// only copy inputs, outside the property's cone, leaves the IC3 run as it
+// was. Deciding every latch and input made each predecessor found decide the
+// whole block.
+TEST(OstrelProvers, PredecessorQueriesDecideOnlyTheConesOfTheCube) {
+  auto stat = [](IC3 &ic3, const std::string &name) {
+    for (auto &s : ic3.get_stats())
+      if (s.first == name) return std::stoull(s.second);
+    ADD_FAILURE() << name;
+    return 0ull;
+  };
+  std::vector<unsigned long long> decisions, answers;
+  for (unsigned noise : {0u, 300u}) {
+    aiger_record *r = counter(5, 27, 30, noise);
+    Outcome o = run(r, "ic3", {{"-u", "0"}});
+    EXPECT_EQ(o.status, 0) << noise;
+    EXPECT_TRUE(o.witness_ok) << noise;
+    Model m;
+    m.load_aiger(r);
+    Options opts;
+    opts.ic3_unroll = 0;
+    IC3 ic3(opts, m, 0);
+    EXPECT_EQ(ic3.prove(), 1) << noise;
+    decisions.push_back(stat(ic3, "num_solve_decisions"));
+    answers.push_back(stat(ic3, "num_solve_sat_calls"));
+    aiger_record_destroy(r);
+  }
+  // (The same predecessors are found either way; one satisfiable answer
+  // that decided the block would add 600 decisions.)
+  EXPECT_EQ(answers[1], answers[0]);
+  EXPECT_LT(decisions[1], decisions[0] + 300) << "the block outside the cones was decided";
 }
 
 }  // namespace

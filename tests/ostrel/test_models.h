@@ -51,8 +51,9 @@ struct Builder {
 };
 
 // n-bit counter counting when its input is set; safe: wraps at `limit`,
-// bad when it equals `target`.
-inline aiger_record *counter(unsigned n, unsigned limit, unsigned target) {
+// bad when it equals `target`. With `noise` latches that copy inputs of their
+// own, outside the cone of the property.
+inline aiger_record *counter(unsigned n, unsigned limit, unsigned target, unsigned noise = 0) {
   Builder b;
   unsigned en = b.input();
   std::vector<unsigned> q;
@@ -65,6 +66,7 @@ inline aiger_record *counter(unsigned n, unsigned limit, unsigned target) {
   }
   unsigned wrap = b.and_(b.eq_const(q, limit), en);
   for (unsigned i = 0; i < n; i++) aiger_record_add_latch(b.r, q[i], b.and_(inc[i], wrap ^ 1), nullptr);
+  for (unsigned i = 0; i < noise; i++) aiger_record_add_latch(b.r, b.var(), b.input(), nullptr);
   aiger_record_add_bad(b.r, b.eq_const(q, target), nullptr);
   return b.r;
 }

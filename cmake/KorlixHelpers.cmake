@@ -37,8 +37,10 @@ set(KORLIX_TESTS_FILE_BY_FILE
 function(korlix_test_build_settings name)
   # At -O1 GCC 12 sees out-of-bounds copies and overflows inside std::string
   # where there are none (its array-bounds analysis runs without the
-  # inlining that -O2 does).
-  target_compile_options(${name} PRIVATE -O1 -Wno-array-bounds -Wno-stringop-overflow)
+  # inlining that -O2 does). A test file included into a batch is a header
+  # to GCC, which then warns of every fixture of an anonymous namespace
+  # that a test derives from.
+  target_compile_options(${name} PRIVATE -O1 -Wno-array-bounds -Wno-stringop-overflow -Wno-subobject-linkage)
   # Test files are compiled six to a unit, which parses the project's
   # headers once for six files; the executables whose files share names at
   # file scope (helpers of one name in several files) are compiled a file a

@@ -519,7 +519,13 @@ TEST(KorlixErrors, UnderAnyLimitOnTheAddressSpaceTheProgramEndsCleanly) {
     const e2e::RunResult r =
         e2e::run("/bin/sh", {"-c", "ulimit -v " + std::to_string(limit) + " && exec \"$0\" -quiet -source \"$1\"",
                              e2e::bin_dir() + "/korlix", dir + "/check.cmd"});
-    EXPECT_TRUE(r.status == 0 || r.status == 1) << r.status << "\n" << r.err;
+    // 1: the command failed; 4: an allocation of the program's own start
+    // failed, which ends it with the internal-error report; anything from
+    // 128 on is a signal.
+    EXPECT_TRUE(r.status == 0 || r.status == 1 || r.status == 4) << r.status << "\n" << r.err;
+    if (r.status != 0) {
+      EXPECT_FALSE(r.err.empty()) << r.status;
+    }
     if (r.status == 0) {
       EXPECT_EQ(e2e::invariant_verdicts(r.out), (std::vector<std::string>{"true", "F1", "F3"})) << r.out;
     }

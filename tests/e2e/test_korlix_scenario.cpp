@@ -515,8 +515,8 @@ TEST(KorlixScenario, ExplanationsNameTheConstraints) {
   EXPECT_NE(r.out.find("\nInterpolants for the processes:\n:"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\nInterpolants for the constraints of the MSC:\n"), std::string::npos) << r.out;
   // over the sender's state, not over the bits of its encoding
-  EXPECT_NE(r.out.find("{sender.s = "), std::string::npos) << r.out;
-  EXPECT_EQ(r.out.find("{sender.s."), std::string::npos) << r.out;
+  EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(sender\.s \(step [0-9]+\) = )"))) << r.out;
+  EXPECT_EQ(r.out.find("sender.s."), std::string::npos) << r.out;
   r = e2e::run("korlix", {"-quiet", "-int"},
                pipeline("../scenario/relay_h.smv") + check("relay_swap.scn", "-l -e -z discrete") + "quit\n");
   ASSERT_EQ(r.status, 0) << r.err;
@@ -528,7 +528,7 @@ TEST(KorlixScenario, ExplanationsNameTheConstraints) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(std::regex_search(
       r.out, std::regex(R"(\nSynchronizations\nSYNC: \(receiver, go, 0\) - \(sender, go, 0\) - )"
-                        R"(@[0-9]+\{receiver\.time\} = @[0-9]+\{sender\.time\}\n\nMSC Constraints\n)")))
+                        R"(receiver\.time \(step [0-9]+\) = sender\.time \(step [0-9]+\)\n\nMSC Constraints\n)")))
       << r.out;
   EXPECT_NE(r.out.find("Process receiver - event go (index 0) , event condition: receiver.time >= 1\n"),
             std::string::npos)
@@ -541,6 +541,57 @@ TEST(KorlixScenario, ExplanationsNameTheConstraints) {
   r = e2e::run("korlix", {"-quiet", "-int"},
                pipeline("../scenario/relay_h.smv") + check("relay_bad.scn", "-l -z discrete") + "quit\n");
   EXPECT_EQ(r.out.find("Explanation"), std::string::npos) << r.out;
+}
+
+/* The explanation names a variable at a step of the search as "v (step t)",
+   with v the name the model gives it: never the solver's timed names
+   (@t{v}, v__ATt) nor the flags and synchronisation variables that the
+   checker adds. Each case says which timed variable its explanation shows. */
+TEST(KorlixScenario, ExplanationsUseTheModelsNames) {
+  struct Case {
+    const char* scenario;
+    const char* options;
+    const char* shown;  // a regular expression over the output
+  };
+  const Case cases[] = {
+      // in the interpolants
+      {"relay_bad.scn", "-l -e -z discrete", R"(\n sender\.s \(step [0-9]+\) = ready\n)"},
+      {"relay_bad.scn", "-l -e -z msc_pred", R"(\(sender\.s \(step [0-9]+\) = sent \| sender\.s \(step [0-9]+\) = ready\))"},
+      {"relay_start.scn", "-l -e -i -z concrete", R"(\n!\(sender\.s \(step 0\) = ready\)\n)"},
+      // on the SYNC line and in the interpolants
+      {"relay_late.scn", "-l -e -z discrete",
+       R"(\nSYNC: \(receiver, go, 0\) - \(sender, go, 0\) - receiver\.time \(step [0-9]+\) = sender\.time \(step [0-9]+\)\n)"},
+      {"relay_late.scn", "-l -e -z msc_pred",
+       R"(\nsender\.time \(step [0-9]+\) \+ -1 \* receiver\.time \(step [0-9]+\) <= -1\n)"},
+  };
+  const char* internal[] = {"@", "__AT", "scen_bmc_flag", "_sync_state_"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.scenario) + " " + c.options);
+    for (const std::string verbosity : {"", "set verbose_level 1\n"}) {
+      e2e::RunResult r = e2e::run("korlix", {"-quiet", "-int"},
+                                  verbosity + pipeline("../scenario/relay_h.smv") + check(c.scenario, c.options) +
+                                      "quit\n");
+      ASSERT_EQ(r.status, 0) << r.err;
+      EXPECT_NE(r.err.find("-- The scenario is unreachable!\n"), std::string::npos) << r.err;
+      EXPECT_TRUE(std::regex_search(r.out, std::regex(c.shown))) << r.out;
+      if (verbosity.empty()) {
+        for (const char* name : internal) {
+          EXPECT_EQ(r.out.find(name), std::string::npos) << name << "\n" << r.out;
+          EXPECT_EQ(r.err.find(name), std::string::npos) << name << "\n" << r.err;
+        }
+      } else {
+        // the timed version of each constraint of the core, named the same way
+        static const std::regex timed("Timed version: ([^\n]*)\n");
+        int lines = 0;
+        for (std::sregex_iterator it(r.err.begin(), r.err.end(), timed), end; it != end; ++it, ++lines) {
+          EXPECT_EQ((*it)[1].str().find('@'), std::string::npos) << (*it)[0];
+          EXPECT_EQ((*it)[1].str().find("scen_bmc_flag"), std::string::npos) << (*it)[0];
+          EXPECT_NE((*it)[1].str().find(" (step "), std::string::npos) << (*it)[0];
+        }
+        EXPECT_EQ(lines, e2e::occurrences(r.out, "\nProcess ")) << r.err;
+      }
+    }
+  }
 }
 
 TEST(KorlixScenario, TheDefaultBoundIsBmcLength) {

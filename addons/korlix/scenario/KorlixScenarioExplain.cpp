@@ -61,7 +61,66 @@ std::string printed(VamorEnv* env, node_ptr n) {
   return s;
 }
 
-void print_node(VamorEnv* env, FILE* out, node_ptr n) { MasterPrinter_print_node(printer(env), out, n); }
+/* An expression of the solver with every variable at a time step, x@t, written
+   as the user names it: "x (step t)". Variables outside a time step, frozen
+   variables (the same at every step) and constants are left as they are. */
+node_ptr user_names(VamorEnv* env, node_ptr e, int t) {
+  if (e == nullptr) return e;
+  SymbTable* st = symbols(env);
+  switch (node_get_type(e)) {
+    case NUMBER:
+    case NUMBER_UNSIGNED_WORD:
+    case NUMBER_SIGNED_WORD:
+    case NUMBER_FRAC:
+    case NUMBER_REAL:
+    case NUMBER_EXP:
+    case TRUE:
+    case FALSE:
+    case FAILURE: return e;
+    case ATOM:
+    case DOT:
+    case ARRAY:
+    case BIT: {
+      const bool timed = node_get_type(e) == BIT || SymbTable_is_symbol_var(st, e) || SymbTable_is_symbol_define(st, e);
+      if (t < 0 || !timed || SymbTable_is_symbol_frozen_var(st, e)) return e;
+      return node_env_find_atom(env, (printed(env, e) + " (step " + std::to_string(t) + ")").c_str());
+    }
+    case ATTIME: {
+      const int k = cdr(e) != nullptr && node_get_type(cdr(e)) == NUMBER ? NODE_TO_INT(car(cdr(e))) : -1;
+      return user_names(env, car(e), k >= 0 ? k : t);
+    }
+    case NEXT:
+      if (t >= 0) return user_names(env, car(e), t + 1);
+      break;
+    default: break;
+  }
+  node_ptr l = user_names(env, car(e), t), r = user_names(env, cdr(e), t);
+  if (l == car(e) && r == cdr(e)) return e;
+  return NodeMgr_find_node(node_env_get_node_mgr(env), node_get_type(e), l, r);
+}
+
+/* A formula of the core with a flag that guards it taken as true: the
+   constraint itself, at the steps the search used it. */
+node_ptr without_flag(VamorEnv* env, node_ptr e, node_ptr flag) {
+  if (e == nullptr) return e;
+  ExprMgr* em = exprs(env);
+  if (e == flag) return ExprMgr_true(em);
+  switch (node_get_type(e)) {
+    case ATTIME:
+      if (cdr(e) == nullptr || node_get_type(cdr(e)) != NUMBER) return e;
+      return ExprMgr_attime(em, without_flag(env, car(e), flag), NODE_TO_INT(car(cdr(e))), symbols(env));
+    case NOT: return ExprMgr_not(em, without_flag(env, car(e), flag));
+    case AND: return ExprMgr_and(em, without_flag(env, car(e), flag), without_flag(env, cdr(e), flag));
+    case OR: return ExprMgr_or(em, without_flag(env, car(e), flag), without_flag(env, cdr(e), flag));
+    case IMPLIES: return ExprMgr_implies(em, without_flag(env, car(e), flag), without_flag(env, cdr(e), flag));
+    case IFF: return ExprMgr_iff(em, without_flag(env, car(e), flag), without_flag(env, cdr(e), flag));
+    default: return e;
+  }
+}
+
+void print_node(VamorEnv* env, FILE* out, node_ptr n) {
+  MasterPrinter_print_node(printer(env), out, user_names(env, n, -1));
+}
 
 /* The conjuncts of an expression, AND nodes flattened, in order. */
 void conjuncts(node_ptr e, std::vector<node_ptr>* out) {
@@ -399,7 +458,7 @@ void KorlixScenarioExplanation_print(KorlixScenarioExplanation* self, FILE* out)
     if (verbose_level(env) >= 1) {
       FILE* err = StreamMgr_get_error_stream(streams(env));
       std::fputs("Timed version: ", err);
-      print_node(env, err, c.formula);
+      print_node(env, err, without_flag(env, c.formula, flag));
       std::fputs("\n", err);
     }
   }

@@ -8,6 +8,7 @@
 // (pushing them through every case split), and each comparison records
 // the elements of its value set that do not simplify to a constant.
 #include "core/compile/PredicateExtractor.h"
+#include "core/node/node_order.h"
 
 #include <unordered_map>
 #include <unordered_set>
@@ -380,17 +381,7 @@ Result PredicateExtractor::process(node_ptr e, node_ptr ctx) {
       // members are taken left to right into one set, instead of a copy of
       // the growing set at every link (quadratic in time and memory, and a
       // recursion as deep as the literal).
-      std::vector<node_ptr> leaves, pending{e};
-      while (!pending.empty()) {
-        node_ptr u = pending.back();
-        pending.pop_back();
-        if (u != nullptr && node_get_type(u) == UNION) {
-          pending.push_back(cdr(u));
-          pending.push_back(car(u));
-        } else {
-          leaves.push_back(u);
-        }
-      }
+      const std::vector<node_ptr> leaves = node_chain_leaves(e, UNION);
       Set_t members = nullptr;
       for (size_t i = 0; i < leaves.size(); ++i) {
         Set_t s = int_set(process(leaves[i], ctx));

@@ -284,13 +284,16 @@ Pair* ltl2invar(VamorEnv* env, int method, int kind, SymbLayer* layer, FlatHiera
 
 }  // namespace
 
-bool Compile_is_input_or_next_expression(SymbTable* st, node_ptr expr, node_ptr context) {
+bool Compile_expression_depends_on(SymbTable* st, node_ptr expr, node_ptr context, int filter) {
   node_ptr flat = Compile_FlattenExprExpandDefines(st, expr, context);
-  Set_t deps = Compile_get_expression_dependencies_by_kind(st, flat, nullptr, DEP_FILTER_NEXT | DEP_FILTER_INPUT,
-                                                           false);
+  Set_t deps = Compile_get_expression_dependencies_by_kind(st, flat, nullptr, filter, false);
   const bool result = !Set_is_empty(deps);
   Set_release(deps);
   return result;
+}
+
+bool Compile_is_input_or_next_expression(SymbTable* st, node_ptr expr, node_ptr context) {
+  return Compile_expression_depends_on(st, expr, context, DEP_FILTER_NEXT | DEP_FILTER_INPUT);
 }
 
 Pair* Wff_Rewrite_rewrite_formula_generic(VamorEnv* env, int method, int kind, SymbLayer* layer,

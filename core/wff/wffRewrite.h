@@ -26,6 +26,9 @@ Pair* Wff_Rewrite_rewrite_formula_generic(VamorEnv* env, int method, int kind, S
                                           bool init_value, bool negate);
 Pair* Wff_Rewrite_rewrite_formula(VamorEnv* env, int method, int kind, SymbLayer* layer,
                                   FlatHierarchy* fh, node_ptr spec, short spec_type);
+/* Whether the expression, DEFINEs expanded, depends on a variable of the
+   kinds of the dependency filter (DEP_FILTER_NEXT, DEP_FILTER_INPUT, ...). */
+bool Compile_expression_depends_on(SymbTable* st, node_ptr expr, node_ptr context, int filter);
 /* Whether the expression, DEFINEs expanded, depends on an input variable or
    a next-state variable. */
 bool Compile_is_input_or_next_expression(SymbTable* st, node_ptr expr, node_ptr context);

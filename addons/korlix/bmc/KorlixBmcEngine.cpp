@@ -7,7 +7,6 @@
 #include "addons/drevlin/bmc/drevBmcUtils.h"
 #include "addons/drevlin/enc/DrevEnc.h"
 #include "addons/drevlin/models/drevModels.h"
-#include "addons/korlix/utils/korlixExprUtils.h"
 #include "addons/korlix/utils/korlixResultUtils.h"
 #include "addons/korlix/utils/korlixSmtTraceUtils.h"
 #include "addons/korlix/utils/korlixSmtUtils.h"
@@ -25,6 +24,8 @@
 #include "core/utils/StreamMgr.h"
 #include "core/utils/VamorEnv.h"
 #include "core/wff/ExprMgr.h"
+#include "core/wff/wffRewrite.h"
+#include "core/compile/dependency/FormulaDependency.h"
 
 namespace {
 
@@ -81,7 +82,9 @@ KorlixBmcEngine::KorlixBmcEngine(BddEnc* bdd_enc, KorlixBmcEngineOpts* o, Prop* 
       fsm(Prop_get_sexp_fsm_for_check(env, p)),
       opts(o),
       prop(p),
-      shift(kor_lix_utils_expr_has_next(SexpFsm_get_symb_table(fsm), Prop_get_expr_core(p)) ? 1 : 0) {}
+      shift(Compile_expression_depends_on(SexpFsm_get_symb_table(fsm), Prop_get_expr_core(p), nullptr, DEP_FILTER_NEXT)
+                ? 1
+                : 0) {}
 
 KorlixBmcEngine::~KorlixBmcEngine() { DrevEnc_destroy(enc); }
 

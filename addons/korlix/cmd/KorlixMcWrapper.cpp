@@ -7,7 +7,6 @@
 #include "addons/korlix/translate/KorlixTranslateBase.h"
 #include "addons/korlix/translate/korlixTranslate.h"
 #include "addons/korlix/utils/korlixCmdUtils.h"
-#include "addons/korlix/utils/korlixExprUtils.h"
 #include "addons/korlix/utils/korlixResultUtils.h"
 #include "addons/korlix/utils/korlixTraceUtils.h"
 #include "core/cinit/opt.h"
@@ -17,6 +16,8 @@
 #include "core/utils/Olist.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/VamorEnv.h"
+#include "core/wff/wffRewrite.h"
+#include "core/compile/dependency/FormulaDependency.h"
 
 namespace {
 
@@ -136,7 +137,7 @@ int KorlixStutterMcWrapper::check_properties(Olist* props) {
   SymbTable* st = SymbTable_from_env(environment());
   for (OLIST_FOREACH(props, it)) {
     Prop* p = static_cast<Prop*>(OlistIter_element(it));
-    if (Prop_get_type(p) == Prop_Invar && kor_lix_utils_expr_has_next(st, Prop_get_expr_core(p))) {
+    if (Prop_get_type(p) == Prop_Invar && Compile_expression_depends_on(st, Prop_get_expr_core(p), nullptr, DEP_FILTER_NEXT)) {
       StreamMgr* s = korlix_cmd_streams(environment());
       StreamMgr_print_error(s, "The invariant ");
       Prop_print(p, StreamMgr_get_error_ostream(s), get_prop_print_method(korlix_cmd_options(environment())));

@@ -3,9 +3,8 @@
 
 #include <vector>
 
-#include "core/compile/compileCone.h"
-#include "core/compile/flattening/Flattener.h"
 #include "core/node/NodePkg.h"
+#include "core/node/node_order.h"
 #include "core/node/node_env.h"
 #include "core/node/normalizers/normalizers.h"
 #include "core/parser/compile_services.h"
@@ -100,17 +99,8 @@ node_ptr timed(VamorEnv* env, node_ptr e, node_ptr context, int depth, hash_ptr 
 
 /* The conjuncts of a tree of AND nodes, left to right. */
 void conjuncts(node_ptr e, std::vector<node_ptr>& out) {
-  std::vector<node_ptr> stack{e};
-  while (!stack.empty()) {
-    node_ptr n = stack.back();
-    stack.pop_back();
-    if (n != nullptr && node_get_type(n) == AND) {
-      stack.push_back(cdr(n));
-      stack.push_back(car(n));
-    } else {
-      out.push_back(n);
-    }
-  }
+  const std::vector<node_ptr> leaves = node_chain_leaves(e, AND);
+  out.insert(out.end(), leaves.begin(), leaves.end());
 }
 
 }  // namespace
@@ -193,12 +183,4 @@ void kor_lix_utils_free_pair_lists(Olist* lists) {
 void kor_lix_utils_mark_list_in_hash(VamorEnv* env, hash_ptr hash, node_ptr list) {
   for (node_ptr l = list; l != nullptr; l = cdr(l))
     insert_assoc(hash, normalized(env, car(l)), reinterpret_cast<void*>(static_cast<intptr_t>(1)));
-}
-
-bool kor_lix_utils_expr_has_next(SymbTable* st, node_ptr e) {
-  node_ptr flat = Compile_FlattenExprExpandDefines(st, e, nullptr);
-  Set_t next = Compile_get_expression_dependencies_by_kind(st, flat, nullptr, DEP_FILTER_NEXT, false);
-  const bool found = !Set_is_empty(next);
-  Set_release(next);
-  return found;
 }

@@ -8,13 +8,7 @@
 
 class VamorEnv;
 class ExprMgr;
-class SymbTable;
 struct Olist;
-
-/* Whether the expression, its DEFINEs expanded, speaks of next states: an
-   invariant that does holds over pairs of states (every reachable state and
-   each of its successors). */
-bool kor_lix_utils_expr_has_next(SymbTable* st, node_ptr e);
 
 node_ptr kor_lix_utils_get_delta_name(VamorEnv* env, node_ptr context);
 node_ptr kor_lix_utils_get_time_name(VamorEnv* env, node_ptr context);

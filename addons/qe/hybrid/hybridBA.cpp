@@ -1,6 +1,8 @@
 // The Boolean abstraction walkers of the hybrid engine.
 #include "addons/qe/hybrid/hybridBA.h"
 
+#include "core/node/node_order.h"
+
 #include <vector>
 
 #include "addons/qe/qe.h"
@@ -77,17 +79,8 @@ node_ptr predicate(Walk& w, node_ptr e, bool in_next) {
     case EQDEF: case EQUAL: case SETIN: {
       if (cdr(e) != nullptr && node_get_type(cdr(e)) == UNION) {
         node_ptr result = ExprMgr_false(w.dst_exprs);
-        std::vector<node_ptr> work{cdr(e)};
-        while (!work.empty()) {
-          node_ptr u = work.back();
-          work.pop_back();
-          if (u != nullptr && node_get_type(u) == UNION) {
-            work.push_back(cdr(u));
-            work.push_back(car(u));
-            continue;
-          }
+        for (node_ptr u : node_chain_leaves(cdr(e), UNION))
           result = ExprMgr_or(w.dst_exprs, result, member(w, car(e), u, in_next));
-        }
         return result;
       }
       return member(w, car(e), cdr(e), in_next);

@@ -1,6 +1,8 @@
 // Conjunctions of BDDs held apart, and stacks of them.
 #include "addons/qe/structural/bddArray.h"
 
+#include "core/node/node_order.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
@@ -125,17 +127,7 @@ void BddArray_add(BddArray_ptr a, bdd_handle bdd) {
 }
 
 void BddArray_add_conjuncts(BddArray_ptr a, BddEnc* bdd_enc, node_ptr expr) {
-  // an explicit stack, left operand first: long conjunctions do not deepen
-  // the recursion
-  std::vector<node_ptr> stack{expr};
-  while (!stack.empty()) {
-    node_ptr e = stack.back();
-    stack.pop_back();
-    if (e != nullptr && node_get_type(e) == AND) {
-      stack.push_back(cdr(e));
-      stack.push_back(car(e));
-      continue;
-    }
+  for (node_ptr e : node_chain_leaves(expr, AND)) {
     bdd_handle b = BddEnc_expr_to_bdd(bdd_enc, e, nullptr);
     if (!bdd_is_true(a->dd, b)) BddArray_add(a, b);
     bdd_free(a->dd, b);

@@ -27,7 +27,6 @@
 #include <iterator>
 #include <sstream>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include <poll.h>
@@ -37,6 +36,7 @@
 
 #include "ic3engines/drev_ic3.h"
 #include "ic3engines/ic3_handle.h"
+#include "ic3engines/model_manager.h"
 #include "smt/api/c_api_internal.h"
 #include "smt/parsers/term_printer.h"
 
@@ -191,22 +191,13 @@ bool boolean_model(const char *file)
         FILE *in = std::fopen(file, "r");
         if (in && drev_ic3_read_model_file(h, in) == 0) {
             drev::TermManager *tm = drev::capi::tmgr(env);
-            std::vector<const drev::Term *> stack;
-            auto push = [&](drev_term t) {
-                if (t.impl) stack.push_back(static_cast<const drev::Term *>(t.impl));
+            auto is_bool = [&](const drev::Term *s) { return s->get_type() == tm->get_bool_type(); };
+            auto all_boolean = [&](drev_term t) {
+                return !t.impl || drev::ic3::visit_term_dag(static_cast<const drev::Term *>(t.impl), is_bool);
             };
-            push(drev_ic3_get_init(h));
-            push(drev_ic3_get_trans(h));
-            for (int i = 0, n = drev_ic3_num_properties(h); i < n; ++i) push(drev_ic3_get_property(h, i));
-            boolean = true;
-            std::unordered_set<const drev::Term *> seen;
-            while (boolean && !stack.empty()) {
-                const drev::Term *t = stack.back();
-                stack.pop_back();
-                if (!seen.insert(t).second) continue;
-                boolean = t->get_type() == tm->get_bool_type();
-                for (uint64_t i = 0; i < t->get_arity(); ++i) stack.push_back(t->get_arg(i));
-            }
+            boolean = all_boolean(drev_ic3_get_init(h)) && all_boolean(drev_ic3_get_trans(h));
+            for (int i = 0, n = drev_ic3_num_properties(h); boolean && i < n; ++i)
+                boolean = all_boolean(drev_ic3_get_property(h, i));
         }
         if (in) std::fclose(in);
         drev_ic3_destroy(h);

@@ -3,6 +3,7 @@
 // model's machine, fair initial states, counterexample) with the layer
 // removed on every way out.
 #include <string>
+#include <vector>
 
 #include "core/compile/FlatHierarchy.h"
 #include "core/compile/compileFlatten.h"
@@ -58,6 +59,29 @@ class TableauLayer {
   SymbLayer_ptr layer_;
 };
 
+/* Whether a past operator occurs among the temporal and Boolean operators
+   of a formula (the tableau reads everything else as a proposition). */
+bool has_past_operator(node_ptr root) {
+  std::vector<node_ptr> stack{root};
+  while (!stack.empty()) {
+    node_ptr f = stack.back();
+    stack.pop_back();
+    if (f == nullptr) continue;
+    switch (node_get_type(f)) {
+      case Y: case Z: case H: case O: case S: case T:
+        return true;
+      case AND: case OR: case XOR: case XNOR: case IMPLIES: case IFF: case U: case V:
+        stack.push_back(cdr(f));
+        [[fallthrough]];
+      case NOT: case X: case G: case F:
+        stack.push_back(car(f));
+        break;
+      default: break;
+    }
+  }
+  return false;
+}
+
 /* The machine of the product, destroyed with the check. */
 struct FsmHolder {
   BddFsm_ptr fsm = nullptr;
@@ -93,16 +117,32 @@ bool Ltl_check_formula(VamorEnv* env, BddFsm_ptr model, node_ptr formula, node_p
     bdd_free(model->dd, BddFsm_get_reachable_states(model));
   TableauLayer layer(env, enc);
   FsmHolder product;
+  /* The formula's leading X operators are taken as steps of the model:
+     X^k g fails exactly when a state reached in k steps starts a fair path
+     on which g fails, so g alone goes to the tableau, with the product's
+     initial states those reached in k steps. In the tableau each X is a
+     variable holding its operand one step ahead, a shift register whose
+     product with the model takes k iterations of every fixpoint, each over
+     sets that span the register: a chain k deep cost time quadratic in k
+     and more, where k images of the model alone cost time linear in k. */
+  node_ptr context = nullptr;
+  node_ptr body = formula;
+  if (body != nullptr && node_get_type(body) == CONTEXT) {
+    context = car(body);
+    body = cdr(body);
+  }
+  /* A past operator in g would look back before the tableau's start. */
+  std::vector<BddRef> steps{McDup(model, model->init) & model->invar};  // states reached in 0, 1, ... steps
+  const bool future_only = !has_past_operator(body);
+  while (future_only && body != nullptr && node_get_type(body) == X) {
+    body = car(body);
+    steps.push_back(McRef(model, BddFsm_get_image(model, steps.back().get())));
+  }
+  const int delay = static_cast<int>(steps.size()) - 1;
   ErrorMgr* em = mc_errmgr(model);
   const bool built = ErrorMgr_protect(em, [&] {
     FlatHierarchy* fh = FlatHierarchy_create(st);
-    node_ptr f = formula;
-    node_ptr context = nullptr;
-    if (f != nullptr && node_get_type(f) == CONTEXT) {
-      context = car(f);
-      f = cdr(f);
-    }
-    f = ExprMgr_not(static_cast<ExprMgr_ptr>(VamorEnv_get_value(env, ENV_EXPR_MANAGER)), f);
+    node_ptr f = ExprMgr_not(static_cast<ExprMgr_ptr>(VamorEnv_get_value(env, ENV_EXPR_MANAGER)), body);
     LtlTranslator tr = opt_ltl2smv_single_justice(opts) ? ltl2smv_with_single_justice : ltl2smv_with_justices;
     Ltl_spec_to_hierarchy(env, f, context, tr, layer.layer(), fh);
     if (opt_verbose_level_gt(opts, 0)) {
@@ -111,7 +151,13 @@ bool Ltl_check_formula(VamorEnv* env, BddFsm_ptr model, node_ptr formula, node_p
     }
     layer.commit();
     product.fsm = BddFsm_create_from_hierarchy(enc, fh, BaseTrans_get_type(model->trans));
+    BddRef tableau_init = McDup(product.fsm, product.fsm->init);
     BddFsm_apply_synchronous_product(product.fsm, model);
+    if (delay > 0) {
+      BddRef init = tableau_init & steps.back();
+      bdd_free(product.fsm->dd, product.fsm->init);
+      product.fsm->init = init.release();
+    }
     FlatHierarchy_destroy(fh);
   });
   if (!built) {
@@ -143,6 +189,12 @@ bool Ltl_check_formula(VamorEnv* env, BddFsm_ptr model, node_ptr formula, node_p
     node_ptr newest = expl != nullptr ? expl : start;
     path = Mc_path_reverse(fsm->dd, newest);
     Mc_path_free(fsm->dd, newest);
+  }
+  /* The steps taken before the tableau's start, back to an initial state. */
+  if (delay > 0) {
+    const std::vector<BddRef> before = mc_path_back_through_layers(
+        model, McDup(model, reinterpret_cast<bdd_handle>(car(path))), delay, [&steps](int k) { return steps[k]; });
+    for (const BddRef& b : before) path = Mc_path_push(model->dd, path, BddRef(b).release());
   }
   /* No tableau variable reaches the trace. */
   BddRef cube(fsm->dd, BddEnc_get_layer_vars_cube(enc, layer.layer(), 15));

@@ -28,14 +28,9 @@ node_ptr ag_only_counterexample_path(BddFsm_ptr fsm, bdd_handle bad) {
   const int n = BddFsm_get_distance_of_states(fsm, bad);
   if (n < 0) return nullptr;
   BddRef s = mc_pick_one_state(fsm, McRef(fsm, BddFsm_get_reachable_layer(fsm, n)) & bad);
-  std::vector<BddRef> rev{s};  // newest first
-  for (int k = n - 1; k >= 0; --k) {
-    BddRef pre = McRef(fsm, BddFsm_get_preimage(fsm, s.get())) & McRef(fsm, BddFsm_get_reachable_layer(fsm, k));
-    BddRef p = mc_pick_one_state(fsm, pre);
-    rev.push_back(mc_pick_one_input(fsm, McRef(fsm, BddFsm_states_to_states_get_inputs(fsm, p.get(), s.get()))));
-    rev.push_back(p);
-    s = p;
-  }
+  std::vector<BddRef> rev = mc_path_back_through_layers(
+      fsm, s, n, [fsm](int k) { return McRef(fsm, BddFsm_get_reachable_layer(fsm, k)); });
+  rev.insert(rev.begin(), s);  // newest first
   /* Chronological: the initial state at the head. */
   node_ptr path = nullptr;
   for (const BddRef& b : rev) path = Mc_path_push(fsm->dd, path, BddRef(b).release());

@@ -75,6 +75,19 @@ BddRef mc_pick_one_input(BddFsm_ptr fsm, const BddRef& set) {
   return pick_over(fsm, set, fsm->enc->inputVars, cube.get());
 }
 
+std::vector<BddRef> mc_path_back_through_layers(BddFsm_ptr fsm, BddRef last, int n,
+                                                const std::function<BddRef(int)>& layer) {
+  std::vector<BddRef> rev;
+  BddRef s = std::move(last);
+  for (int k = n - 1; k >= 0; --k) {
+    BddRef p = mc_pick_one_state(fsm, McRef(fsm, BddFsm_get_preimage(fsm, s.get())) & layer(k));
+    rev.push_back(mc_pick_one_input(fsm, McRef(fsm, BddFsm_states_to_states_get_inputs(fsm, p.get(), s.get()))));
+    rev.push_back(p);
+    s = p;
+  }
+  return rev;
+}
+
 /* ---- explanations */
 
 static bool use_fair(BddFsm_ptr fsm) { return opt_use_fair_states(mc_opts(fsm)); }

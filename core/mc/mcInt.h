@@ -2,6 +2,7 @@
 #ifndef CORE_MC_MC_INT_H
 #define CORE_MC_MC_INT_H
 
+#include <functional>
 #include <map>
 #include <utility>
 
@@ -65,6 +66,14 @@ BddRef mc_restrict(BddFsm_ptr fsm, const BddRef& f);
    FALSE for an empty set. */
 BddRef mc_pick_one_state(BddFsm_ptr fsm, const BddRef& set);
 BddRef mc_pick_one_input(BddFsm_ptr fsm, const BddRef& set);
+
+/* A path of single states that ends in the state `last` and whose earlier
+   states lie, from the last step back, in layer(n - 1), ..., layer(0):
+   each a predecessor of the one after it, with an input between them that
+   takes it there. Newest first, `last` not included: the input before it,
+   then its predecessor, ..., down to the state of layer(0). */
+std::vector<BddRef> mc_path_back_through_layers(BddFsm_ptr fsm, BddRef last, int n,
+                                                const std::function<BddRef(int)>& layer);
 
 /* The values of the subformulas evaluated so far, by (formula, context):
    an explanation evaluates the subformula at every step it takes, and

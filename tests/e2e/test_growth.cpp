@@ -57,4 +57,29 @@ TEST(Growth, SetLiteralOfHundredThousandElements) {
   EXPECT_LT(t.seconds, 60.0);
 }
 
+// X nested 100,000 deep over p, which alternates from false: the BDD
+// check took 18 s at 2,000 (the tableau's shift register of one variable
+// per X made every fixpoint iterate as deep, each step over the whole
+// register) and did not end at 100,000. X^n p holds exactly for odd n; the
+// counterexample reaches p false at step n (state n + 1).
+TEST(Growth, NextNestedHundredThousandDeep) {
+  const std::string dir = e2e::make_temp_dir();
+  e2e::write_file(dir + "/m.smv", "MODULE main\nVAR p : boolean;\nASSIGN init(p) := FALSE; next(p) := !p;\n");
+  for (int n : {100000, 99999}) {
+    std::string formula;
+    for (int i = 0; i < n; ++i) formula += "X ";
+    formula += "p";
+    const auto start = std::chrono::steady_clock::now();
+    const e2e::RunResult r =
+        e2e::run_script("vamor", "read_model -i " + dir + "/m.smv\ngo\ncheck_ltlspec -p \"" + formula + "\"\nquit\n");
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(e2e::verdict(r.out), n % 2) << n;
+    if (n % 2 == 0) {
+      EXPECT_NE(r.out.find("-> State: 1." + std::to_string(n + 1) + " <-\n    p = FALSE\n"), std::string::npos);
+    }
+    EXPECT_LT(seconds, 60.0) << n;
+  }
+}
+
 }  // namespace

@@ -47,6 +47,50 @@ TEST(LtlDeepNext, BddVerdictsAgreeWithBmc) {
   }
 }
 
+// Leading X operators over every kind of body, on a model with a free
+// variable and a justice constraint: the BDD check takes the leading steps
+// on the model and hands the body to the tableau (not when the body looks
+// into the past, which must see the steps before it). Its verdicts against
+// BMC, whose bound covers the steps and every fair lasso of the model, and
+// its counterexamples re-executed on the model.
+TEST(LtlDeepNext, LeadingNextsOverTemporalBodiesAgreeWithBmc) {
+  const std::string dir = e2e::make_temp_dir();
+  e2e::write_file(dir + "/m.smv",
+                  "MODULE main\n"
+                  "VAR a : boolean; run : boolean; c : 0..3;\n"
+                  "ASSIGN init(c) := 0; next(c) := run ? (c + 1) mod 4 : c;\n"
+                  "JUSTICE run\n");
+  const char* bodies[] = {"c = 1",      "G (c = 0 -> F c = 1)", "F c = 3",     "a U c = 2",
+                          "G a",        "F G a",                "G F c = 2",   "!(c = 2) U a",
+                          "X G c != 3", "Y a",                  "O c = 3",     "H c != 2",
+                          "c = 2 S a",  "F (a & Y c = 1)",      "G (c = 3 -> X c != 3)", "Y TRUE",
+                          "O c = 0",    "G O c = 0"};
+  int both = 0;
+  for (int k : {0, 1, 2, 5, 7}) {
+    for (const char* body : bodies) {
+      const std::string formula = chain(k, body);
+      const std::string bound = std::to_string(k + 18);
+      const std::string script = "read_model -i " + dir + "/m.smv\ngo\nbuild_boolean_model\nbmc_setup\necho @@bdd\n"
+                                 "check_ltlspec -p \"" + formula + "\"\nexecute_traces -a -e bdd\necho @@bmc\n"
+                                 "check_ltlspec_bmc -k " + bound + " -p \"" + formula + "\"\nquit\n";
+      const e2e::RunResult r = e2e::run_script("vamor", script);
+      ASSERT_EQ(r.status, 0) << formula << "\n" << r.out << r.err;
+      const std::string bdd = e2e::section(r.out, "@@bdd"), bmc = e2e::section(r.out, "@@bmc");
+      const int v = e2e::verdict(bdd);
+      ASSERT_NE(v, -1) << formula << "\n" << bdd;
+      if (v == 1) {
+        EXPECT_NE(bmc.find("no counterexample found with bound " + bound), std::string::npos) << formula << "\n" << bmc;
+      } else {
+        EXPECT_EQ(e2e::verdict(bmc), 0) << formula << "\n" << bmc;
+        EXPECT_NE(bdd.find("Trace 1 execution completed successfully."), std::string::npos) << formula << "\n" << bdd;
+      }
+      EXPECT_EQ(bdd.find("LTL_"), std::string::npos) << formula << "\n" << bdd;
+      both |= 1 << v;
+    }
+  }
+  EXPECT_EQ(both, 3) << "both verdicts occur";
+}
+
 // p alternates from false: X^n p holds exactly for odd n. The false case
 // prints a counterexample over p alone.
 TEST(LtlDeepNext, DeepChainsKeepTheirVerdicts) {

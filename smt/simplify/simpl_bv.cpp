@@ -81,7 +81,6 @@ Number rotate_left_value(const Number &a, uint64_t n, uint64_t w)
         return expr;                                                                                                   \
     }
 
-BV_BINARY_FOLD(BVAddSimpl, is_bv_add, tm.make_bv_number(bv_truncate(a + b, w), w))
 BV_BINARY_FOLD(BVSubSimpl, is_bv_sub, tm.make_bv_number(bv_unsigned(a - b, w), w))
 BV_BINARY_FOLD(BVMulSimpl, is_bv_mul, tm.make_bv_number(bv_truncate(a * b, w), w))
 BV_BINARY_FOLD(BVUdivSimpl, is_bv_udiv, tm.make_bv_number(udiv_value(a, b, w), w))
@@ -97,6 +96,88 @@ BV_BINARY_FOLD(BVLslSimpl, is_bv_lshl,
                                  w))
 
 #undef BV_BINARY_FOLD
+
+namespace {
+
+// A term as a multiple of another: c * s for (bvmul c s) or (bvmul s c)
+// with c a numeral, 2^n * s for (bvlshl s n) with n a numeral below the
+// width (the form multiplications by powers of two are rewritten to), 1 * t
+// otherwise.
+struct Multiple {
+    const Term *term;
+    Number times;
+};
+
+Multiple multiple_of(const TermManager &tm, const Term *t, uint64_t w)
+{
+    Number c;
+    if (tm.is_bv_lshl(t->get_symbol()) && t->get_arity() == 2 && numeral_value(tm, t->get_arg(1), c) &&
+        c < Number(w) && !is_numeral(tm, t->get_arg(0))) {
+        std::int64_t n = 0;
+        c.get_int64(n);
+        return {t->get_arg(0), Number::pow2(static_cast<uint64_t>(n))};
+    }
+    if (tm.is_bv_mul(t->get_symbol()) && t->get_arity() == 2) {
+        if (numeral_value(tm, t->get_arg(0), c) && !is_numeral(tm, t->get_arg(1))) {
+            return {t->get_arg(1), c};
+        }
+        if (numeral_value(tm, t->get_arg(1), c) && !is_numeral(tm, t->get_arg(0))) {
+            return {t->get_arg(0), c};
+        }
+    }
+    return {t, Number(1)};
+}
+
+// a + b as one multiple of their common term, when they are multiples of
+// one term; null otherwise.
+const Term *add_multiples(TermManager &tm, const Term *a, const Term *b, uint64_t w)
+{
+    const Multiple x = multiple_of(tm, a, w), y = multiple_of(tm, b, w);
+    if (x.term != y.term || is_numeral(tm, x.term)) {
+        return nullptr;
+    }
+    const Number c = bv_truncate(x.times + y.times, w);
+    if (c.is_zero()) {
+        return tm.make_bv_number(Number(0), w);
+    }
+    return c == Number(1) ? x.term : tm.make_bv_mul(tm.make_bv_number(c, w), x.term);
+}
+
+} // namespace
+
+// Besides folding numerals, a sum gathers the multiples of one term that
+// meet in it, also one level down: (t + y) + y is t + 2 * y. A chain of n
+// additions of one term to a word, which the bit-blaster otherwise turns
+// into n adders (a gigabyte of clauses per 30,000 links of 32 bits), is
+// then one sum and one multiplication by a constant, made of shifts and
+// as many adders as the constant has set bits.
+const Term *BVAddSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)
+{
+    uint64_t w = 0;
+    tm.is_bv_add(f, &w);
+    Number a, b;
+    if (values2(tm, args, a, b)) {
+        return tm.make_bv_number(bv_truncate(a + b, w), w);
+    }
+    if (args.size() != 2) {
+        return tm.intern_term(f, args);
+    }
+    if (const Term *m = add_multiples(tm, args[0], args[1], w)) {
+        return m;
+    }
+    for (int side = 0; side < 2; ++side) {
+        const Term *sum = args[side], *other = args[1 - side];
+        if (!tm.is_bv_add(sum->get_symbol()) || sum->get_arity() != 2) {
+            continue;
+        }
+        for (int k = 0; k < 2; ++k) {
+            if (const Term *m = add_multiples(tm, sum->get_arg(k), other, w)) {
+                return tm.make_bv_add(sum->get_arg(1 - k), m);
+            }
+        }
+    }
+    return tm.intern_term(f, args);
+}
 
 // Besides folding numerals, an exclusive-or cancels a term it meets twice at
 // the top: x ^ x is 0, x ^ (x ^ y) and (y ^ x) ^ x are y. The swap of two

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "e2e_util.h"
+#include "run_limits.h"
 
 namespace {
 
@@ -79,6 +82,52 @@ TEST(Growth, NextNestedHundredThousandDeep) {
       EXPECT_NE(r.out.find("-> State: 1." + std::to_string(n + 1) + " <-\n    p = FALSE\n"), std::string::npos);
     }
     EXPECT_LT(seconds, 60.0) << n;
+  }
+}
+
+// A chain of 100,000 additions of y to x at 32 bits (it took 42 s and
+// 3.4 GB, one adder per link, and does not fit in 1 GiB): satisfiable with y != 0, the model checked
+// (x + 100000 y = 1 modulo 2^32), and unsatisfiable where a multiple of
+// 2^16 additions cannot change x's low half; z3 gives both answers too.
+TEST(Growth, AdditionChainOfHundredThousandLinks) {
+  const std::string dir = e2e::make_temp_dir();
+  struct Case {
+    int links;
+    const char* assertion;  // over the chain c
+    const char* answer;
+  } cases[] = {{100000, "(and (= c #x00000001) (not (= y #x00000000)))", "sat"},
+               {65536 * 2, "(not (= ((_ extract 15 0) c) ((_ extract 15 0) x)))", "unsat"}};
+  for (const Case& k : cases) {
+    std::string chain;
+    for (int i = 0; i < k.links; ++i) chain += "(bvadd ";
+    chain += "x";
+    for (int i = 0; i < k.links; ++i) chain += " y)";
+    const std::string script = "(set-logic QF_BV)\n(declare-fun x () (_ BitVec 32))\n(declare-fun y () (_ BitVec 32))\n"
+                               "(assert (let ((c " + chain + ")) " + k.assertion + "))\n(check-sat)\n";
+    e2e::write_file(dir + "/c.smt2", script + (std::string(k.answer) == "sat" ? "(get-value (x y))\n" : ""));
+    const auto start = std::chrono::steady_clock::now();
+    // within 1 GiB of address space, where a sanitizer's shadow is not
+    const std::vector<std::string> solve = {e2e::bin_dir() + "/smtlib-solve", "-o", "model_generation=true",
+                                            dir + "/c.smt2"};
+    std::vector<std::string> limited = {"--as=1073741824"};
+    limited.insert(limited.end(), solve.begin(), solve.end());
+    const e2e::RunResult r = test_peak_memory_is_ours() ? e2e::run("/usr/bin/prlimit", limited)
+                                                        : e2e::run(solve[0], {solve.begin() + 1, solve.end()});
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.out.substr(0, r.out.find('\n')), k.answer) << r.out;
+    EXPECT_LT(seconds, 60.0) << k.links;
+    if (std::string(k.answer) == "sat") {
+      unsigned long long x = 0, y = 0;
+      ASSERT_EQ(std::sscanf(r.out.c_str(), "sat\n((x (_ bv%llu 32))\n (y (_ bv%llu 32)))", &x, &y), 2) << r.out;
+      EXPECT_EQ((x + 100000ULL * y) % (1ULL << 32), 1ULL) << r.out;
+      EXPECT_NE(y, 0ULL);
+    }
+    e2e::write_file(dir + "/z.smt2", script);
+    const e2e::RunResult z = e2e::run("/usr/bin/z3", {dir + "/z.smt2"});
+    if (z.status == 0 || !z.out.empty()) {
+      EXPECT_EQ(z.out, std::string(k.answer) + "\n") << "z3";
+    }
   }
 }
 

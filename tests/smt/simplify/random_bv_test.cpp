@@ -209,4 +209,83 @@ TEST_F(RandomBv, WideFormulasAreEquivalentForZ3)
     check_width(*this, 70, 80);
 }
 
+// Sums and multiples by numerals of few variables, so that multiples of one
+// term meet in a sum at every depth, before and after simplification.
+struct RandomSums : ::testing::Test, SimplFixture {
+    std::vector<const Term *> vars;
+    std::mt19937 rng;
+    uint64_t W = 8;
+
+    int pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
+
+    const Term *numeral()
+    {
+        const long special[] = {0, 1, 2, 3, 127, 128, 254, 255};
+        return tm.make_bv_number(Number(pick(2) ? special[pick(8)] : pick(256)), W);
+    }
+
+    const Term *term(int depth)
+    {
+        if (depth == 0 || pick(5) == 0) {
+            return pick(4) ? vars[pick(static_cast<int>(vars.size()))] : numeral();
+        }
+        switch (pick(6)) {
+        case 0:
+        case 1:
+        case 2: {
+            const Term *a = term(depth - 1), *b = term(depth - 1);
+            return tm.make_bv_add(a, b);
+        }
+        case 3: {
+            const Term *c = numeral(), *a = term(depth - 1);
+            return pick(2) ? tm.make_bv_mul(c, a) : tm.make_bv_mul(a, c);
+        }
+        case 4: return tm.make_bv_neg(term(depth - 1));
+        default: {
+            const Term *a = term(depth - 1), *b = term(depth - 1);
+            return tm.make_bv_sub(a, b);
+        }
+        }
+    }
+
+    const Term *formula(int depth)
+    {
+        const Term *a = term(depth), *b = term(depth);
+        return pick(2) ? tm.make_equal(a, b) : tm.make_bv_ult(a, b);
+    }
+};
+
+TEST_F(RandomSums, GatheredMultiplesAreEquivalentForZ3)
+{
+    if (!drev::test::have_z3()) {
+        GTEST_SKIP() << "z3 not installed";
+    }
+    std::ostringstream decls;
+    decls << "(set-logic QF_BV)\n";
+    for (const char *n : {"p", "q"}) {
+        vars.push_back(var(n, tm.make_bv_type(W)));
+        decls << "(declare-fun " << n << " () (_ BitVec 8))\n";
+    }
+    drev::test::expect_equivalent_for_z3(*this, decls.str(), 300, 1, 5, [&](const Term *t) { return smt2(tm, t); });
+}
+
+// A term added n times to a word is one multiple of it, and its multiples
+// vanish at 2^w: the chain's sum never grows with its length.
+TEST_F(RandomSums, ChainOfAdditionsOfOneTermIsOneMultiple)
+{
+    const Term *x = var("x", tm.make_bv_type(8)), *y = var("y", tm.make_bv_type(8));
+    for (int n : {1, 2, 3, 255, 256, 1000}) {
+        const Term *left = x, *right = x;
+        for (int i = 0; i < n; ++i) {
+            left = tm.make_bv_add(left, y);
+            right = tm.make_bv_add(y, right);
+        }
+        const Term *expected = n % 256 == 0 ? x
+                               : n % 256 == 1 ? tm.make_bv_add(x, y)
+                                              : tm.make_bv_add(x, tm.make_bv_mul(bv(n % 256, 8), y));
+        EXPECT_EQ(left, expected) << n << ": " << tm.term_to_string(left);
+        EXPECT_EQ(right, expected) << n << ": " << tm.term_to_string(right);
+    }
+}
+
 } // namespace

@@ -561,12 +561,143 @@ void SmtLibTermPrinter::make_unique_name(std::string &name) const
     }
 }
 
+// Whether d is the disequality of two terms, (not (= a b)) (or, between
+// formulas, (not (iff a b)), which SMT-LIB v1 cannot write as distinct).
+bool SmtLibTermPrinter::disequality_operands(const Term *d, const Term *&a, const Term *&b) const
+{
+    if (manager_->symbol_tag(d->get_symbol()) != SymbolTag::NOT) {
+        return false;
+    }
+    const Term *e = d->get_arg(0);
+    const SymbolTag tag = manager_->symbol_tag(e->get_symbol());
+    if ((tag != SymbolTag::EQ && (tag != SymbolTag::IFF || smtlib1)) || e->get_arity() != 2) {
+        return false;
+    }
+    a = e->get_arg(0);
+    b = e->get_arg(1);
+    return true;
+}
+
+// The operands of the distinct whose expansion by the reader the m `pairs`
+// are: the disequalities of every pair i < j of three or more terms, in the
+// order i, then j (first to last), each the very term the reader makes of
+// the pair. Empty when they are not one.
+std::vector<const Term *> SmtLibTermPrinter::distinct_operands(const Term *const *pairs, size_t m) const
+{
+    size_t n = 3;
+    while (n * (n - 1) / 2 < m) {
+        ++n;
+    }
+    const Term *a = nullptr, *b = nullptr, *c = nullptr, *d = nullptr;
+    if (m < 3 || n * (n - 1) / 2 != m || !disequality_operands(pairs[0], a, b) ||
+        !disequality_operands(pairs[1], c, d)) {
+        return {};
+    }
+    // The first n - 1 pairs share the first operand.
+    const Term *first = a == c || a == d ? a : b;
+    std::vector<const Term *> ops{first};
+    for (size_t k = 0; k + 1 < n; ++k) {
+        if (!disequality_operands(pairs[k], a, b) || (a != first && b != first)) {
+            return {};
+        }
+        ops.push_back(a == first ? b : a);
+    }
+    const bool formulas = manager_->symbol_tag(pairs[0]->get_arg(0)->get_symbol()) == SymbolTag::IFF;
+    size_t k = 0;
+    for (size_t i = 0; i < n; ++i) {
+        for (size_t j = i + 1; j < n; ++j, ++k) {
+            if (!disequality_operands(pairs[k], a, b) || !((a == ops[i] && b == ops[j]) || (a == ops[j] && b == ops[i]))) {
+                return {};
+            }
+            const Term *same = formulas ? manager_->make_iff(ops[i], ops[j]) : manager_->make_equal(ops[i], ops[j]);
+            if (manager_->make_not(same) != pairs[k]) {
+                return {};
+            }
+        }
+    }
+    return ops;
+}
+
+// The distinct expansions in the chain of conjunctions of disequalities
+// that t tops (its first conjunct innermost): the whole chain, or else the
+// longest link below the top that is one (the rest of the conjuncts follow
+// it). Each chain is looked at once, from its top, its links marked in
+// `examined`.
+void SmtLibTermPrinter::find_distinct(const Term *t, TermBits &examined)
+{
+    std::vector<const Term *> links; // top first
+    std::vector<const Term *> pairs; // last first
+    const Term *a = nullptr, *b = nullptr;
+    const Term *link = t;
+    for (; manager_->symbol_tag(link->get_symbol()) == SymbolTag::AND && link->get_arity() == 2 &&
+           !test_bit(examined, link->id) && disequality_operands(link->get_arg(1), a, b);
+         link = link->get_arg(0)) {
+        set_bit(examined, link->id);
+        links.push_back(link);
+        pairs.push_back(link->get_arg(1));
+    }
+    if (!disequality_operands(link, a, b)) {
+        return; // a chain over something else, or one already looked at
+    }
+    pairs.push_back(link);
+    std::reverse(pairs.begin(), pairs.end());
+    // Longest first: link k (from the top) holds the first m - k pairs.
+    for (size_t k = 0; k < links.size(); ++k) {
+        const size_t m = pairs.size() - k;
+        size_t n = 3;
+        while (n * (n - 1) / 2 < m) {
+            ++n;
+        }
+        if (n * (n - 1) / 2 != m) {
+            continue;
+        }
+        std::vector<const Term *> ops = distinct_operands(pairs.data(), m);
+        if (!ops.empty()) {
+            distincts_[links[k]] = std::move(ops);
+            return;
+        }
+    }
+}
+
 std::string SmtLibTermPrinter::print_definitions(std::ostream &out, const Term *root, Definitions &defs)
 {
     std::vector<std::string> texts;
     std::string name;
+    TermBits examined;
+    // A distinct the reader expanded is printed as distinct: its expansion
+    // is quadratic in its operands, and it reads back as the same term.
+    auto print_distinct = [&](const Term *t) {
+        find_distinct(t, examined);
+        auto found = distincts_.find(t);
+        if (found == distincts_.end()) {
+            return false;
+        }
+        const std::vector<const Term *> ops = found->second;
+        std::string text = "(distinct";
+        for (const Term *a : ops) {
+            text += " " + print_definitions(out, a, defs);
+        }
+        text += ")";
+        std::string own;
+        definition_name(t, own);
+        if (own.empty()) {
+            defs[t] = text;
+            return true;
+        }
+        defs[t] = own;
+        open_definition(out, own, t);
+        out << text;
+        close_definition(out, t);
+        return true;
+    };
     walk_dag(
-        root, [&](const Term *t) { return defs.contains(t) ? Visit::SKIP : Visit::DESCEND; },
+        root,
+        [&](const Term *t) {
+            if (defs.contains(t) || (manager_->symbol_tag(t->get_symbol()) == SymbolTag::AND && print_distinct(t))) {
+                return Visit::SKIP;
+            }
+            return Visit::DESCEND;
+        },
         [&](const Term *t) {
             if (defs.contains(t)) {
                 return;

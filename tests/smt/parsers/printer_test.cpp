@@ -439,3 +439,59 @@ TEST_F(PrinterTest, BoundsWithNegativeSummandsBalanceOnRequest)
     // no negative summand: as it is
     EXPECT_EQ(text(tm.make_leq(tm.make_plus(x, y), num(1))), "(<= (+ x y) 1)");
 }
+
+namespace {
+
+// A distinct that the reader expanded into the disequalities of its pairs
+// (quadratic in its operands) is printed as distinct, in the let form and
+// as definitions, and reads back as the same term; conjunctions of
+// disequalities that are not such an expansion keep their form. SMT-LIB v1
+// has no distinct over formulas.
+TEST_F(PrinterTest, ExpandedDistinctIsPrintedAsDistinct)
+{
+    const std::string decls = "(declare-fun x () Int)(declare-fun y () Int)(declare-fun z () Int)"
+                              "(declare-fun w () Int)(declare-fun f (Int) Int)"
+                              "(declare-fun p () Bool)(declare-fun q () Bool)(declare-fun r () Bool)";
+    auto count = [](const std::string &text, const std::string &what) {
+        size_t n = 0;
+        for (size_t i = text.find(what); i != std::string::npos; i = text.find(what, i + 1)) ++n;
+        return n;
+    };
+    struct Case {
+        const char *assertion;
+        int distincts; // -1: as the reader's terms fall, the round trip only
+    } cases[] = {
+        {"(distinct x y z)", 1},
+        {"(distinct x (f y) (+ z 1) w)", 1},
+        {"(distinct p q r)", 1},
+        {"(and (distinct x y z) (distinct y z w) (distinct (f x) (f y) (f z) (f w) x))", 3},
+        {"(or (distinct x y z) (not (distinct z y x)))", 2},
+        {"(distinct x y)", 0},
+        {"(and (not (= x y)) (not (= x z)))", 0},
+        {"(and (not (= x y)) (not (= y z)) (not (= x z)))", 0},
+        {"(and (not (= x y)) (not (= x z)) (not (= x w)))", 0},
+        {"(and (not (= x y)) (not (= x z)) (= y z))", 0},
+        {"(and (not (= x y)) (not (= x z)) (not (= y z)) (not (= x w)))", 1},
+        {"(and (not (= x w)) (not (= x y)) (not (= x z)) (not (= y z)))", 0},
+        {"(and (not (= x y)) (not (= x z)) (not (= y z)) (not (= x w)) (not (= y w)) (not (= z w)))", 1},
+        {"(and (not (= x y)) (not (= x z)) (not (= y z)) (not (= x w)) (not (= y w)) (not (= z x)))", 1},
+        {"(and (not (= x y)) (not (= x z)) (not (= y z)) (not (= x w)) (not (= w y)) (not (= z w)))", -1},
+    };
+    for (const Case &c : cases) {
+        const Term *t = read2(decls + "(assert " + c.assertion + ")");
+        for (bool defines : {false, true}) {
+            const std::string text = formula2(t, defines);
+            if (c.distincts >= 0) {
+                EXPECT_EQ(count(text, "(distinct "), size_t(c.distincts)) << c.assertion << "\n" << text;
+            }
+            EXPECT_EQ(read2(text), t) << c.assertion << "\n" << text;
+        }
+    }
+    const Term *formulas = read2(decls + "(assert (distinct p q r))");
+    const std::string v1 = body1(formulas);
+    EXPECT_EQ(count(v1, "distinct"), 0u) << v1;
+    const Term *terms = read2(decls + "(assert (distinct x y z))");
+    EXPECT_EQ(count(body1(terms), "(distinct "), 1u) << body1(terms);
+}
+
+} // namespace

@@ -28,7 +28,7 @@ FAMILIES = {
     "pushpop": ("smtlib-solve", [40000, 200000, 1000000]),
     "bvadd": ("smtlib-solve", [5000, 20000, 100000]),
     "distinct": ("smtlib-print", [250, 500, 1000, 2000]),
-    "xnext": ("vamor", [250, 500, 1000, 2000]),
+    "xnext": ("vamor", [250, 500, 1000, 2000, 20000, 100000]),
 }
 
 

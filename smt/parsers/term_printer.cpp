@@ -621,9 +621,9 @@ std::vector<const Term *> SmtLibTermPrinter::distinct_operands(const Term *const
 // The distinct expansions in the chain of conjunctions of disequalities
 // that t tops (its first conjunct innermost): the whole chain, or else the
 // longest link below the top that is one (the rest of the conjuncts follow
-// it). Each chain is looked at once, from its top, its links marked in
-// `examined`.
-void SmtLibTermPrinter::find_distinct(const Term *t, TermBits &examined)
+// it), recorded in `found` by the link that tops it. Each chain is looked
+// at once, from its top, its links marked in `examined`.
+void SmtLibTermPrinter::find_distinct(const Term *t, TermBits &examined, DistinctOperands &found) const
 {
     std::vector<const Term *> links; // top first
     std::vector<const Term *> pairs; // last first
@@ -653,7 +653,7 @@ void SmtLibTermPrinter::find_distinct(const Term *t, TermBits &examined)
         }
         std::vector<const Term *> ops = distinct_operands(pairs.data(), m);
         if (!ops.empty()) {
-            distincts_[links[k]] = std::move(ops);
+            found[links[k]] = std::move(ops);
             return;
         }
     }
@@ -664,12 +664,13 @@ std::string SmtLibTermPrinter::print_definitions(std::ostream &out, const Term *
     std::vector<std::string> texts;
     std::string name;
     TermBits examined;
+    DistinctOperands distincts;
     // A distinct the reader expanded is printed as distinct: its expansion
     // is quadratic in its operands, and it reads back as the same term.
     auto print_distinct = [&](const Term *t) {
-        find_distinct(t, examined);
-        auto found = distincts_.find(t);
-        if (found == distincts_.end()) {
+        find_distinct(t, examined, distincts);
+        auto found = distincts.find(t);
+        if (found == distincts.end()) {
             return false;
         }
         const std::vector<const Term *> ops = found->second;

@@ -100,9 +100,8 @@ protected:
     std::string print_definitions(std::ostream &out, const Term *t, Definitions &defs);
     bool disequality_operands(const Term *d, const Term *&a, const Term *&b) const;
     std::vector<const Term *> distinct_operands(const Term *const *pairs, size_t m) const;
-    void find_distinct(const Term *t, TermBits &examined);
-    // the distinct expansions found, by the top of their chain
-    HashMap<const Term *, std::vector<const Term *>> distincts_;
+    using DistinctOperands = HashMap<const Term *, std::vector<const Term *>>;
+    void find_distinct(const Term *t, TermBits &examined, DistinctOperands &found) const;
     void assert_each_formula(std::ostream &out, const std::vector<const Term *> &formulas);
     // Appends "_" to `name` until no symbol of that name is declared.
     void make_unique_name(std::string &name) const;

@@ -189,7 +189,10 @@ SmtCube CTIGAR::model_cube(const SmtCube *successor)
     TermCube lits;
     push(state, &lits);
     TermCube lifted = state;
-    if (options_.get_bool("ctigar", "use_lifting") && lq->solve(a) == 0) {
+    // Lifting is off with either of its limits 0.
+    const bool lifting = options_.get_bool("ctigar", "use_lifting") && settings_.genmodel_maxiter > 0 &&
+                         settings_.genmodel_maxfail > 0;
+    if (lifting && lq->solve(a) == 0) {
         std::vector<SmtLit> failed = lq->failed();
         std::sort(failed.begin(), failed.end());
         lifted.clear();
@@ -220,6 +223,15 @@ SmtCube CTIGAR::model_cube(const SmtCube *successor)
     }
     if (act) lq->retire(act);
     return abs;
+}
+
+SmtCube CTIGAR::ctg_cube(const SmtCube &successor)
+{
+    const int idx = static_cast<int>(obligations_.size());
+    SmtCube c = model_cube(&successor);
+    lifted_.erase(idx);
+    concrete_.erase(idx);
+    return c;
 }
 
 bool CTIGAR::concrete_inductive(const TermCube &c, int level, bool refine, unsigned &added)

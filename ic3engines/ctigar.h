@@ -38,6 +38,8 @@ protected:
     void setup(int prop_index) override;
     const Term *transition() override { return sys_.trans(); }
     SmtCube model_cube(const SmtCube *successor) override;
+    // model_cube without the record it keeps for the next obligation.
+    SmtCube ctg_cube(const SmtCube &successor) override;
     bool check_counterexample(const std::vector<int> &chain) override;
     bool retry_obligation(int idx, int level) override;
 

@@ -32,6 +32,51 @@ void add_stat(Stats &s, const char *name, double seconds)
     s.emplace_back(name, buf);
 }
 
+IC3CoreSettings read_core_settings(const OptionsManager &o)
+{
+    IC3CoreSettings s;
+    s.use_relind = o.get_bool("ic3core", "use_relind");
+    s.try_norelind = o.get_bool("ic3core", "try_norelind");
+    s.short_cex = o.get_bool("ic3core", "short_cex");
+    s.use_ctg = o.get_bool("ic3core", "use_ctg");
+    s.solve_approx_limit = o.get_uint("ic3core", "solve_approx_limit");
+    s.max_frames = o.get_uint("ic3core", "max_frames");
+    s.indgen_down_maxfail = o.get_uint("ic3core", "indgen_down_maxfail");
+    s.indgen_maxiter = o.get_uint("ic3core", "indgen_maxiter");
+    s.genmodel_maxfail = o.get_uint("ic3core", "genmodel_maxfail");
+    s.genmodel_maxiter = o.get_uint("ic3core", "genmodel_maxiter");
+    s.min_k = o.get_uint("klive", "min_k");
+    s.max_k = o.get_uint("klive", "max_k");
+    return s;
+}
+
+Stats core_stats(const IC3CoreCounters &s, bool ctg, bool liveness)
+{
+    Stats r;
+    if (liveness) add_stat(r, "live_reached_k", s.live_reached_k);
+    add_stat(r, "num_solve_calls", s.num_solve_calls);
+    add_stat(r, "num_solve_sat_calls", s.num_solve_sat_calls);
+    add_stat(r, "num_solve_unsat_calls", s.num_solve_unsat_calls);
+    add_stat(r, "num_added_cubes", s.num_added_cubes);
+    add_stat(r, "num_subsumed_cubes", s.num_subsumed_cubes);
+    if (ctg) add_stat(r, "num_added_ctgs", s.num_added_ctgs);
+    add_stat(r, "num_gc_frame", s.num_gc_frame);
+    add_stat(r, "num_reset_main", s.num_reset_main);
+    add_stat(r, "num_try_blocking", s.num_try_blocking);
+    add_stat(r, "rec_block_cube_time", s.rec_block_cube_time);
+    add_stat(r, "propagate_forward_time", s.propagate_forward_time);
+    add_stat(r, "generalize_model_time", s.generalize_model_time);
+    add_stat(r, "generalize_and_push_time", s.generalize_and_push_time);
+    if (ctg) add_stat(r, "ctg_time", s.ctg_time);
+    add_stat(r, "try_blocking_time", s.try_blocking_time);
+    add_stat(r, "gc_frame_time", s.gc_frame_time);
+    add_stat(r, "solve_time", s.solve_time);
+    add_stat(r, "solve_sat_time", s.solve_sat_time);
+    add_stat(r, "solve_unsat_time", s.solve_unsat_time);
+    add_stat(r, "prove_time", s.prove_time);
+    return r;
+}
+
 bool IC3CoreState::is_liveness() const
 {
     return model->properties()[prop_index].kind == 1;
@@ -273,18 +318,7 @@ void IC3Core::log_line(const char *op, int number)
 void IC3Core::init(int prop_index)
 {
     state_.prop_index = prop_index;
-    IC3CoreSettings &s = state_.settings;
-    const OptionsManager &o = *options_;
-    s.use_relind = o.get_bool("ic3core", "use_relind");
-    s.try_norelind = o.get_bool("ic3core", "try_norelind");
-    s.short_cex = o.get_bool("ic3core", "short_cex");
-    s.use_ctg = o.get_bool("ic3core", "use_ctg");
-    s.solve_approx_limit = o.get_uint("ic3core", "solve_approx_limit");
-    s.max_frames = o.get_uint("ic3core", "max_frames");
-    s.indgen_down_maxfail = o.get_uint("ic3core", "indgen_down_maxfail");
-    s.indgen_maxiter = o.get_uint("ic3core", "indgen_maxiter");
-    s.min_k = o.get_uint("klive", "min_k");
-    s.max_k = o.get_uint("klive", "max_k");
+    state_.settings = read_core_settings(*options_);
     IC3Module *mods[] = {initializer_, extractor_, model_generalizer_, cube_generalizer_, cex_handler_,
                          cube_blocker_, klive_handler_, po_manager_, debugger_};
     for (IC3Module *m : mods) {
@@ -457,30 +491,7 @@ bool IC3Core::extend_k_liveness()
 Stats IC3Core::get_stats() const
 {
     const IC3CoreState &s = state_;
-    bool ctg = s.settings.use_ctg;
-    Stats r;
-    if (s.prop_index >= 0 && s.is_liveness()) add_stat(r, "live_reached_k", s.live_reached_k);
-    add_stat(r, "num_solve_calls", s.num_solve_calls);
-    add_stat(r, "num_solve_sat_calls", s.num_solve_sat_calls);
-    add_stat(r, "num_solve_unsat_calls", s.num_solve_unsat_calls);
-    add_stat(r, "num_added_cubes", s.num_added_cubes);
-    add_stat(r, "num_subsumed_cubes", s.num_subsumed_cubes);
-    if (ctg) add_stat(r, "num_added_ctgs", s.num_added_ctgs);
-    add_stat(r, "num_gc_frame", s.num_gc_frame);
-    add_stat(r, "num_reset_main", s.num_reset_main);
-    add_stat(r, "num_try_blocking", s.num_try_blocking);
-    add_stat(r, "rec_block_cube_time", s.rec_block_cube_time);
-    add_stat(r, "propagate_forward_time", s.propagate_forward_time);
-    add_stat(r, "generalize_model_time", s.generalize_model_time);
-    add_stat(r, "generalize_and_push_time", s.generalize_and_push_time);
-    if (ctg) add_stat(r, "ctg_time", s.ctg_time);
-    add_stat(r, "try_blocking_time", s.try_blocking_time);
-    add_stat(r, "gc_frame_time", s.gc_frame_time);
-    add_stat(r, "solve_time", s.solve_time);
-    add_stat(r, "solve_sat_time", s.solve_sat_time);
-    add_stat(r, "solve_unsat_time", s.solve_unsat_time);
-    add_stat(r, "prove_time", s.prove_time);
-    return r;
+    return core_stats(s, s.settings.use_ctg, s.prop_index >= 0 && s.is_liveness());
 }
 
 // The frames from the first one without records on form an inductive

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ic3engines/ic3_core_scope.h"
+#include "ic3engines/ic3_core_stats.h"
 #include "ic3engines/ic3_modules.h"
 #include "ic3engines/ic3_solver.h"
 #include "ic3engines/prover.h"
@@ -54,21 +55,7 @@ struct FrameCube {
 };
 using Frame = std::vector<FrameCube>;
 
-// The options of section "ic3core" the core reads, taken at each prove.
-struct IC3CoreSettings {
-    bool use_relind = true;
-    bool try_norelind = false;
-    bool short_cex = false;
-    bool use_ctg = false;
-    std::uint32_t solve_approx_limit = 0;
-    std::uint32_t max_frames = 0;
-    std::uint32_t indgen_down_maxfail = 3;
-    std::uint32_t indgen_maxiter = 0;
-    std::uint32_t min_k = 0;
-    std::uint32_t max_k = 0;
-};
-
-struct IC3CoreState {
+struct IC3CoreState : IC3CoreCounters {
     std::int64_t magic = 42;
     Logger *logger = nullptr;
     ModelManager *model = nullptr;
@@ -90,12 +77,6 @@ struct IC3CoreState {
     std::int64_t block_iterations = 0;
     std::int64_t reset_frequency = 0;
     CubeVector cex_cubes;
-    std::uint32_t num_solve_calls = 0, num_solve_sat_calls = 0, num_solve_unsat_calls = 0, num_added_cubes = 0,
-                  num_subsumed_cubes = 0, num_added_ctgs = 0, num_reset_main = 0, num_gc_frame = 0,
-                  num_try_blocking = 0, live_reached_k = 0;
-    double solve_time = 0, solve_sat_time = 0, solve_unsat_time = 0, rec_block_cube_time = 0,
-           generalize_model_time = 0, generalize_and_push_time = 0, ctg_time = 0, propagate_forward_time = 0,
-           try_blocking_time = 0, gc_frame_time = 0, prove_time = 0;
     HashMap<AigLiteral, bool> required; // literals not to drop in this generalization
     IC3CoreSettings settings;
     // Set by the Boolean engine's initializer for functional relations;

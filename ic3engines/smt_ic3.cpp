@@ -246,7 +246,10 @@ SmtCube IC3Smt::model_cube(const SmtCube *successor)
     eval_memo_.clear();
     if (successor) {
         SmtCube state, others, pre, imp;
-        bool lifted = implicant(transition(), true, imp);
+        // The implicant is the engine's lifting of the step: with either
+        // of its limits 0 there is none, and every atom of the step counts.
+        bool lifted = settings_.genmodel_maxiter > 0 && settings_.genmodel_maxfail > 0 &&
+                      implicant(transition(), true, imp);
         for (size_t i = 0; lifted && i < trans_constraints_.size(); ++i)
             lifted = implicant(trans_constraints_[i], true, imp);
         if (lifted) {

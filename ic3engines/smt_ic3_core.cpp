@@ -60,19 +60,21 @@ SmtIC3Base::SmtIC3Base(Logger &logger, SmtModelManager &model, OptionsManager &o
 
 SmtIC3Base::~SmtIC3Base() = default;
 
-int SmtIC3Base::solve(SmtQuery &q, const std::vector<SmtLit> &a)
+int SmtIC3Base::solve(SmtQuery &q, const std::vector<SmtLit> &a, bool approximate)
 {
+    const uint64_t budget = approximate ? settings_.solve_approx_limit : 0;
     double start = get_cpu_time();
-    int r = q.solve(a);
+    int r = q.solve(a, budget);
     double t = get_cpu_time() - start;
-    ++num_solve_calls_;
-    solve_time_ += t;
-    if (r == 1) {
-        ++num_solve_sat_calls_;
-        solve_sat_time_ += t;
-    } else if (r == 0) {
-        ++num_solve_unsat_calls_;
-        solve_unsat_time_ += t;
+    IC3CoreCounters &n = counters_;
+    ++n.num_solve_calls;
+    n.solve_time += t;
+    if (r == 0) {
+        ++n.num_solve_unsat_calls;
+        n.solve_unsat_time += t;
+    } else if (r == 1 || budget) {
+        ++n.num_solve_sat_calls;
+        n.solve_sat_time += t;
     } else {
         throw Exception("SMT solver returned unknown in IC3 query");
     }
@@ -138,8 +140,10 @@ bool SmtIC3Base::intersects_init(const SmtCube &c)
     return solve(*init_, c) == 1;
 }
 
-bool SmtIC3Base::blocked_at(SmtCube &c, int level, bool relative)
+bool SmtIC3Base::blocked_at(SmtCube &c, int level, bool relative, bool approximate)
 {
+    CpuSpan span(counters_.try_blocking_time);
+    ++counters_.num_try_blocking;
     std::vector<SmtLit> a{smt_lit(trans_act_)};
     assume_frame(a, level - 1);
     const Term *tmp = nullptr;
@@ -154,7 +158,9 @@ bool SmtIC3Base::blocked_at(SmtCube &c, int level, bool relative)
         a.push_back(n);
     }
     last_step_ = -1;
-    int r = solve(*main_, a);
+    int r = solve(*main_, a, approximate);
+    gave_up_ = r < 0;
+    if (gave_up_) return false; // no step to keep
     if (r == 1) {
         keep_step();
         return false;
@@ -189,32 +195,46 @@ bool SmtIC3Base::semantically_blocked(const SmtCube &c, int level)
     return false;
 }
 
+// A literal that the rest implies (x = 1 beside x != 0, x <= 1 beside
+// x <= 2) goes without a query: the cube keeps its states. Only where cubes
+// are predicate valuations: the cubes of concrete states hold many such
+// literals, and the query's core, which narrows the cube further, is worth
+// its cost there.
+bool SmtIC3Base::implied_drop(const SmtCube &rest, SmtLit l, int level)
+{
+    if (!valuations_ || CubeBounds(sys_.tm(), rest).decides(lit_atom(l)) != (lit_negated(l) ? 0 : 1)) return false;
+    ShortcutAudit &audit = shortcut_audit();
+    if (audit.enabled) {
+        SmtCube e = rest;
+        ++audit.implied_checked;
+        if (intersects_init(e) || !blocked_at(e, level, true)) ++audit.implied_wrong;
+    }
+    return true;
+}
+
 // Drops one literal after the other while the cube stays blocked at the
 // level and misses the initial states; each success narrows the cube to the
-// literals its refutation used.
+// literals its refutation used. "indgen_maxiter" bounds the successful
+// drops; with "use_ctg" the counterexamples to generalization are blocked
+// on the way (generalize_ctg).
 void SmtIC3Base::generalize(SmtCube &c, int level)
 {
-    CpuSpan span(generalize_and_push_time_);
+    CpuSpan span(counters_.generalize_and_push_time);
+    if (settings_.use_ctg) {
+        generalize_ctg(c, level, 1);
+        return;
+    }
     std::vector<SmtLit> order(c.begin(), c.end());
     std::stable_partition(order.begin(), order.end(), [&](SmtLit l) { return drop_first(l); });
+    const uint32_t maxiter = settings_.indgen_maxiter;
+    uint32_t dropped = 0;
     for (SmtLit l : order) {
-        if (c.size() <= 1) break;
+        if (c.size() <= 1 || (maxiter > 0 && dropped >= maxiter)) break;
         auto pos = std::find(c.begin(), c.end(), l);
         if (pos == c.end()) continue;
         SmtCube d(c.begin(), pos);
         d.insert(d.end(), pos + 1, c.end());
-        // A literal that the rest implies (x = 1 beside x != 0, x <= 1 beside
-        // x <= 2) goes without a query: the cube keeps its states. Only where
-        // cubes are predicate valuations: the cubes of concrete states hold
-        // many such literals, and the query's core, which narrows the cube
-        // further, is worth its cost there.
-        if (valuations_ && CubeBounds(sys_.tm(), d).decides(lit_atom(l)) == (lit_negated(l) ? 0 : 1)) {
-            ShortcutAudit &audit = shortcut_audit();
-            if (audit.enabled) {
-                SmtCube e = d;
-                ++audit.implied_checked;
-                if (intersects_init(e) || !blocked_at(e, level, true)) ++audit.implied_wrong;
-            }
+        if (implied_drop(d, l, level)) {
             c = std::move(d);
             continue;
         }
@@ -231,8 +251,9 @@ void SmtIC3Base::generalize(SmtCube &c, int level)
             pred.clear();
             bool unblocked = known_unblocked(d, level, true, &pred);
             if (!unblocked) {
-                if (blocked_at(d, level, true)) {
+                if (blocked_at(d, level, true, true)) {
                     c = std::move(d);
+                    ++dropped;
                     break;
                 }
                 // the failed query's step, kept by blocked_at
@@ -249,25 +270,157 @@ void SmtIC3Base::generalize(SmtCube &c, int level)
     }
 }
 
+// The literals are tried in the order of generalize; a literal whose drop
+// fails is kept (and marked required, so that no join drops it) and the
+// attempt stops after "indgen_down_maxfail" failures in a row.
+void SmtIC3Base::generalize_ctg(SmtCube &c, int level, int depth)
+{
+    std::vector<SmtLit> order(c.begin(), c.end());
+    std::stable_partition(order.begin(), order.end(), [&](SmtLit l) { return drop_first(l); });
+    const uint32_t maxfail = settings_.indgen_down_maxfail;
+    uint32_t fails = 0;
+    std::vector<SmtLit> marked;
+    for (SmtLit l : order) {
+        if (c.size() <= 1) break;
+        auto pos = std::find(c.begin(), c.end(), l);
+        if (pos == c.end()) continue;
+        SmtCube d(c.begin(), pos);
+        d.insert(d.end(), pos + 1, c.end());
+        if (implied_drop(d, l, level) || ctg_down(d, level, depth)) {
+            c = std::move(d);
+            fails = 0;
+            continue;
+        }
+        if (required_.insert(l).second) marked.push_back(l);
+        if (maxfail > 0 && ++fails == maxfail) break;
+    }
+    for (SmtLit l : marked) required_.erase(l);
+}
+
+// Makes the candidate d blocked at the level, as a subset of what it was:
+// a predecessor s of d in F(level - 1) (a counterexample to
+// generalization) that is itself blocked a level lower becomes a lemma
+// there (at most three between two joins, none while blocking one), which
+// may leave d without predecessor; one that is not blocked is joined into
+// d (the literals of d that s violates go). False when d meets the initial
+// states, a join would drop a required literal, or depth 2 finds s.
+bool SmtIC3Base::ctg_down(SmtCube &d, int level, int depth)
+{
+    int ctgs = 0, idle = 0;
+    for (;;) {
+        if (d.empty() || intersects_init(d)) return false;
+        std::vector<uint64_t> pred;
+        const bool known = known_unblocked(d, level, true, &pred);
+        if (!known && blocked_at(d, level, true)) return true;
+        if (depth > 1) return false;
+        // The values of d's literals in s, read before other queries
+        // replace the model.
+        std::vector<int> vals;
+        if (known) {
+            std::vector<uint32_t> lits = cube_slots(d);
+            for (uint32_t l : lits) vals.push_back(slot_value(pred, l));
+        } else {
+            vals = model_values(d);
+        }
+        if (ctgs < 3 && level >= 2) {
+            SmtCube s = known ? valuation_cube(pred) : ctg_cube(d);
+            CpuSpan span(counters_.ctg_time);
+            int m = level - 1;
+            if (!s.empty() && !intersects_init(s) && blocked_at(s, m, true, true)) {
+                ++counters_.num_added_ctgs;
+                ++ctgs;
+                push_forward(s, m);
+                generalize_ctg(s, m, depth + 1);
+                add_lemma(s, m);
+                continue; // d may have lost its predecessors
+            }
+        }
+        SmtCube kept;
+        for (size_t i = 0; i < d.size(); ++i) {
+            if (vals[i] == 1)
+                kept.push_back(d[i]);
+            else if (required_.find(d[i]) != required_.end())
+                return false;
+        }
+        ctgs = 0;
+        if (kept.size() < d.size()) {
+            d = std::move(kept);
+            continue;
+        }
+        if (++idle > 2) return false;
+    }
+}
+
+std::vector<int> SmtIC3Base::model_values(const SmtCube &c)
+{
+    TermManager *tm = sys_.tm();
+    std::vector<int> out;
+    out.reserve(c.size());
+    for (SmtLit l : c) {
+        const Term *v = main_->atom_value(lit_atom(l));
+        int x = v == tm->get_true_term() ? 1 : v == tm->get_false_term() ? 0 : -1;
+        out.push_back(x < 0 ? -1 : lit_negated(l) ? 1 - x : x);
+    }
+    return out;
+}
+
+SmtCube SmtIC3Base::valuation_cube(const std::vector<uint64_t> &val) const
+{
+    SmtCube c;
+    for (uint32_t slot = 0; slot < slot_atoms_.size(); ++slot) {
+        int v = slot_value(val, 2 * slot);
+        if (v >= 0) c.push_back(smt_lit(slot_atoms_[slot], v == 0));
+    }
+    sort_cube(c);
+    return c;
+}
+
+void SmtIC3Base::push_forward(SmtCube &c, int &level)
+{
+    const int n = num_frames();
+    while (level < n) {
+        SmtCube d = c;
+        if (known_unblocked(d, level + 1, true) || !blocked_at(d, level + 1, true, true)) break;
+        c = std::move(d);
+        ++level;
+    }
+}
+
+bool SmtIC3Base::obligation_blocked(SmtCube &c, int level)
+{
+    if (!settings_.use_relind) return blocked_at(c, level, false);
+    if (!settings_.try_norelind) return blocked_at(c, level, true);
+    SmtCube d = c;
+    if (blocked_at(d, level, false)) {
+        c = std::move(d);
+        return true;
+    }
+    // A predecessor outside the cube serves as well as one found with
+    // relative induction; one inside it (or of unknown place) does not.
+    std::vector<int> vals = model_values(c);
+    if (std::find(vals.begin(), vals.end(), 0) != vals.end()) return false;
+    return blocked_at(c, level, true);
+}
+
 void SmtIC3Base::add_lemma(const SmtCube &c, int level)
 {
     for (int k = 1; k <= level; ++k) {
         for (Record &r : frames_[k]) {
             if (!r.dead && subsumes(c, r.cube)) {
                 r.dead = true;
-                ++num_subsumed_cubes_;
+                ++counters_.num_subsumed_cubes;
             }
         }
     }
     frames_[level].push_back(Record{c, false});
     main_->add_guarded(acts_[level], sys_.clause_term(c));
-    ++num_added_cubes_;
+    ++counters_.num_added_cubes;
     frame_changed(level);
 }
 
 SmtIC3Base::Block SmtIC3Base::block(int bad)
 {
-    CpuSpan span(rec_block_cube_time_);
+    CpuSpan span(counters_.rec_block_cube_time);
     queue_.clear();
     queue_.emplace(obligations_[bad].level, obligations_[bad].depth, bad);
     int n = static_cast<int>(frames_.size()) - 1;
@@ -283,7 +436,7 @@ SmtIC3Base::Block SmtIC3Base::block(int bad)
     // s_split_29, a counterexample of 102 steps) the deep tries give the
     // frames their lemmas early, and without them the search took twice the
     // queries and ten times the lemmas.
-    bool again = !options_.get_bool("ic3core", "short_cex");
+    bool again = !settings_.short_cex;
     int64_t deep_tries = 10 * int64_t(n);
     auto again_at = [&](int at, unsigned depth) {
         if (!again || at >= n) return false;
@@ -316,14 +469,14 @@ SmtIC3Base::Block SmtIC3Base::block(int bad)
             if (again_at(level, depth)) queue_.emplace(level + 1, depth, idx);
             continue;
         }
-        if (!blocked_at(c, level, options_.get_bool("ic3core", "use_relind"))) {
+        if (!obligation_blocked(c, level)) {
             if (retry_obligation(idx, level)) {
                 obligations_[idx].fresh = 0;
                 continue;
             }
             Obligation pred;
             {
-                CpuSpan g(generalize_model_time_);
+                CpuSpan g(counters_.generalize_model_time);
                 pred.cube = model_cube(&obligations_[idx].cube);
             }
             pred.level = level - 1;
@@ -343,12 +496,7 @@ SmtIC3Base::Block SmtIC3Base::block(int bad)
         generalize_cube(c, level);
         generalize(c, level);
         int k = level;
-        while (k < n) {
-            SmtCube d = c;
-            if (known_unblocked(d, k + 1, true) || !blocked_at(d, k + 1, true)) break;
-            c = std::move(d);
-            ++k;
-        }
+        push_forward(c, k);
         add_lemma(c, k);
         if (again_at(k, depth)) queue_.emplace(k + 1, depth, idx);
     }
@@ -419,7 +567,7 @@ void SmtIC3Base::frame_changed(int level)
 // lemmas then form an inductive invariant.
 bool SmtIC3Base::propagate()
 {
-    CpuSpan span(propagate_forward_time_);
+    CpuSpan span(counters_.propagate_forward_time);
     int n = static_cast<int>(frames_.size()) - 1;
     bool many = n >= static_cast<int>(kLongSearch);
     for (int k = 1; k < n; ++k) {
@@ -441,7 +589,10 @@ bool SmtIC3Base::propagate()
                 frames_[k][i].stuck = ++frames_version_;
                 continue;
             }
-            if (!blocked_at(c, k + 1, false)) {
+            if (!blocked_at(c, k + 1, false, true)) {
+                // A query that gave up tells nothing: the lemma is tried
+                // again at the next propagation.
+                if (gave_up_) continue;
                 frames_[k][i].stuck = ++frames_version_;
                 // Reading the step off the model costs about as much as
                 // the query: only lemmas stuck before get one, and only
@@ -472,7 +623,10 @@ bool SmtIC3Base::propagate()
 uint32_t SmtIC3Base::slot_of(const Term *atom)
 {
     auto it = slots_.find(atom);
-    if (it == slots_.end()) it = slots_.emplace(atom, static_cast<uint32_t>(slots_.size())).first;
+    if (it == slots_.end()) {
+        it = slots_.emplace(atom, static_cast<uint32_t>(slots_.size())).first;
+        slot_atoms_.push_back(atom);
+    }
     return it->second;
 }
 
@@ -642,7 +796,8 @@ void SmtIC3Base::print_progress()
 
 lbool SmtIC3Base::prove(int prop_index)
 {
-    CpuSpan span(prove_time_);
+    CpuSpan span(counters_.prove_time);
+    settings_ = read_core_settings(options_);
     prop_index_ = prop_index;
     prepare_model(prop_index);
     sys_.reload(model_);
@@ -683,7 +838,7 @@ lbool SmtIC3Base::prove(int prop_index)
     fixpoint_ = -1;
     setup(prop_index);
     build_solvers();
-    uint32_t max_frames = options_.get_uint("ic3core", "max_frames");
+    const uint32_t max_frames = settings_.max_frames;
 
     frames_.emplace_back(); // F_0 is init
     frame_changed_.push_back(frames_version_);
@@ -720,7 +875,7 @@ lbool SmtIC3Base::prove(int prop_index)
         if (solve(*main_, a) == 1) {
             Obligation bad;
             {
-                CpuSpan g(generalize_model_time_);
+                CpuSpan g(counters_.generalize_model_time);
                 bad.cube = model_cube(nullptr);
             }
             bad.level = n;
@@ -931,21 +1086,8 @@ bool SmtIC3Base::get_counterexample(CubeVector &out)
 
 Stats SmtIC3Base::get_stats()
 {
-    Stats s;
-    add_stat(s, "num_solve_calls", num_solve_calls_);
-    add_stat(s, "num_solve_sat_calls", num_solve_sat_calls_);
-    add_stat(s, "num_solve_unsat_calls", num_solve_unsat_calls_);
-    add_stat(s, "num_added_cubes", num_added_cubes_);
-    add_stat(s, "num_subsumed_cubes", num_subsumed_cubes_);
-    add_stat(s, "rec_block_cube_time", rec_block_cube_time_);
-    add_stat(s, "propagate_forward_time", propagate_forward_time_);
-    add_stat(s, "generalize_model_time", generalize_model_time_);
-    add_stat(s, "generalize_and_push_time", generalize_and_push_time_);
-    add_stat(s, "solve_time", solve_time_);
-    add_stat(s, "solve_sat_time", solve_sat_time_);
-    add_stat(s, "solve_unsat_time", solve_unsat_time_);
-    add_stat(s, "prove_time", prove_time_);
-    return s;
+    counters_.live_reached_k = klive_k_ < 0 ? 0 : static_cast<uint32_t>(klive_k_);
+    return core_stats(counters_, settings_.use_ctg, klive_k_ >= 0);
 }
 
 } // namespace drev::ic3

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ic3engines/bmc_smt.h"
+#include "ic3engines/ic3_core_stats.h"
 #include "ic3engines/options_manager.h"
 #include "ic3engines/prover.h"
 #include "ic3engines/smt_support.h"
@@ -84,6 +85,9 @@ protected:
     // The cube of the current-state part of the main solver's last model,
     // for a predecessor of `successor` (null for a bad state).
     virtual SmtCube model_cube(const SmtCube *successor) = 0;
+    // The same for a counterexample to generalization: a predecessor of a
+    // candidate lemma's cube that becomes no obligation.
+    virtual SmtCube ctg_cube(const SmtCube &successor) { return model_cube(&successor); }
     // The obligations from an initial state (chain[0]) to a bad state: true
     // when they make a real counterexample, stored in cex_; false when the
     // engine refined itself instead (the search then goes on).
@@ -229,6 +233,7 @@ private:
     bool valuations_ = false;
     size_t steps_next_ = 0; // the entry the next step replaces once full
     HashMap<const Term *, uint32_t> slots_; // atom -> its position in the valuations
+    std::vector<const Term *> slot_atoms_;  // position -> atom
     uint32_t slot_of(const Term *atom);
     // A cube's literals as twice their atoms' slots plus the negation bit.
     std::vector<uint32_t> cube_slots(const SmtCube &c);
@@ -264,7 +269,28 @@ private:
     bool intersects_init(const SmtCube &c);
     // Is c unreachable in one step from F(level - 1) (and NOT c when
     // relative)? On true, c is narrowed to the literals of the refutation.
-    bool blocked_at(SmtCube &c, int level, bool relative);
+    // An approximate query that gives up answers false.
+    bool blocked_at(SmtCube &c, int level, bool relative, bool approximate = false);
+    // The obligation query: with "try_norelind", first without relative
+    // induction, which is tried only when the predecessor lies in c.
+    bool obligation_blocked(SmtCube &c, int level);
+    // The literals of c at their values in the main solver's last model:
+    // 1 true, 0 false, -1 without a value.
+    std::vector<int> model_values(const SmtCube &c);
+    // A literal the rest of the cube implies goes without a query.
+    bool implied_drop(const SmtCube &rest, SmtLit l, int level);
+    // Raises the level of a blocked cube while it stays blocked.
+    void push_forward(SmtCube &c, int &level);
+    // Dropping literals with counterexamples to generalization (depth 1
+    // for a blocked cube, 2 for a counterexample being blocked).
+    void generalize_ctg(SmtCube &c, int level, int depth);
+    bool ctg_down(SmtCube &d, int level, int depth);
+    // The cube of a kept step's valuation: one literal per known slot.
+    SmtCube valuation_cube(const std::vector<uint64_t> &val) const;
+    // Whether the last query of blocked_at gave up (no model to read).
+    bool gave_up_ = false;
+    // Literals that the running generalization must keep.
+    HashSet<SmtLit> required_;
     bool semantically_blocked(const SmtCube &c, int level);
     void generalize(SmtCube &c, int level);
     void add_lemma(const SmtCube &c, int level);
@@ -313,14 +339,14 @@ private:
     const Term *kzeno_bound_lit_ = nullptr;
 
 protected:
-    unsigned num_solve_calls_ = 0, num_solve_sat_calls_ = 0, num_solve_unsat_calls_ = 0, num_added_cubes_ = 0,
-             num_subsumed_cubes_ = 0;
-    double rec_block_cube_time_ = 0, propagate_forward_time_ = 0, generalize_model_time_ = 0,
-           generalize_and_push_time_ = 0, solve_time_ = 0, solve_sat_time_ = 0, solve_unsat_time_ = 0,
-           prove_time_ = 0;
+    IC3CoreCounters counters_;
+    // Read at the start of every proof.
+    IC3CoreSettings settings_;
 
 private:
-    int solve(SmtQuery &q, const std::vector<SmtLit> &a);
+    // An approximate query may give up after "solve_approx_limit"
+    // decisions (-1); its callers take that for satisfiable.
+    int solve(SmtQuery &q, const std::vector<SmtLit> &a, bool approximate = false);
 };
 
 } // namespace drev::ic3

@@ -265,10 +265,10 @@ const Term *SmtQuery::add_scratch(const Term *f, unsigned limit)
     return a;
 }
 
-int SmtQuery::solve(const std::vector<SmtLit> &assumptions)
+int SmtQuery::solve(const std::vector<SmtLit> &assumptions, uint64_t decision_budget)
 {
     ++calls_;
-    return env_->solve_with_assumptions(assumptions);
+    return env_->solve_with_assumptions(assumptions, decision_budget);
 }
 
 const Term *SmtQuery::value(const Term *t)

@@ -132,8 +132,9 @@ public:
     // below it). Retired activation variables would stay in the solver for
     // good, and every model it builds walks all its formulas.
     const Term *add_scratch(const Term *f, unsigned limit = 200);
-    // 1 satisfiable, 0 unsatisfiable, -1 undecided.
-    int solve(const std::vector<SmtLit> &assumptions);
+    // 1 satisfiable, 0 unsatisfiable, -1 undecided (a search that spent
+    // its decision budget, 0 for none, ends so).
+    int solve(const std::vector<SmtLit> &assumptions, uint64_t decision_budget = 0);
     // The value in the last model (a numeral or true/false), null when the
     // model has none.
     const Term *value(const Term *t);

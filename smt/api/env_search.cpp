@@ -214,7 +214,7 @@ int Environment::prepare_assumptions(const Term *t)
     return v;
 }
 
-int Environment::solve_with_assumptions(const std::vector<uintptr_t> &assumptions)
+int Environment::solve_with_assumptions(const std::vector<uintptr_t> &assumptions, uint64_t decision_budget)
 {
     TypeCheckingOff guard(term_manager_);
     try {
@@ -268,10 +268,12 @@ int Environment::solve_with_assumptions(const std::vector<uintptr_t> &assumption
         // formulas asserted after a push would not constrain this check.
         size_t own = lits.size();
         standing_assumptions(lits, true);
-        if (dpll_->solve(lits)) {
+        const int r = decision_budget ? dpll_->solve_with_budget(lits, 0, 0, decision_budget) : dpll_->solve(lits) ? 0 : 1;
+        if (r == 0) {
             after_sat();
             return 1;
         }
+        if (r != 1) return -1; // the budget ran out: no model, no failed assumptions
         // the engine lists the complements of the failed assumptions; those
         // among the caller's are handed back as the caller gave them
         for (dpll::Lit p : dpll_->conflict()) {

@@ -164,7 +164,9 @@ public:
     // --- search ---
     int solve();
     // tagged terms: the lowest bit set means the negation of the term
-    int solve_with_assumptions(const std::vector<uintptr_t> &assumptions);
+    // With a decision budget (0: none) a search that spends it ends
+    // undecided (-1).
+    int solve_with_assumptions(const std::vector<uintptr_t> &assumptions, uint64_t decision_budget = 0);
     int all_sat(AllSatModelFoundHook *hook, const std::vector<const Term *> &important);
     int diversify(ModelFoundHook *hook, const std::vector<const Term *> &diversifiers);
     void add_preferred_for_branching(const Term *t);

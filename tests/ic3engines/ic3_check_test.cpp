@@ -286,6 +286,40 @@ TEST(Ic3Check, TransitionSystemsGetThePortfolio)
     }
 }
 
+// The options of section "ic3core" given to ic3-check reach the SMT
+// engines: with CTGs and the query without relative induction first, each
+// engine's verdict is the default's, judged by z3, and its statistics
+// (printed with -s) count the CTGs.
+TEST(Ic3Check, CoreOptionsReachTheSmtEngines)
+{
+    const Parts counters{{{"x", "Int"}, {"y", "Int"}}, {{"inc", "Bool"}}, "(and (= x 0) (= y 0))",
+                         "(and (= x.next (ite inc (+ x 1) x)) (= y.next (ite inc (+ y 1) y)))", {"(= x y)"}};
+    const Parts doubling{{{"x", "Real"}, {"y", "Real"}, {"z", "Real"}}, {{"i", "Bool"}},
+                         "(and (= x 3) (= y 0) (= z 1))",
+                         "(and (= x.next (* 2 x)) (= y.next (+ y (* 3 z) 2)) (= z.next (ite i (+ (* 3 y) 1) z)))",
+                         {"(< x 24)"}};
+    for (const char *mode : {"0", "1", "2", "5"}) {
+        for (const auto &[name, model, status] :
+             {std::tuple{"counters", &counters, 0}, std::tuple{"doubling", &doubling, 1}}) {
+            SCOPED_TRACE(std::string(name) + " mode " + mode);
+            std::string path = write(std::string(name) + ".vmt", model->vmt()), out;
+            std::vector<std::string> argv{"timeout", "60", test_util::bin_dir() + "/ic3-check", "-m", mode, "-s", "-w",
+                                          "-o", "ic3core.use_ctg=true", "-o", "ic3core.try_norelind=true", path};
+            EXPECT_EQ(dpll_test::run_program(argv, &out), status) << out;
+            EXPECT_EQ(ic3_test::lines(out).front(), status == 0 ? "0 safe" : "0 unsafe") << out;
+            EXPECT_NE(out.find("  num_added_ctgs "), std::string::npos) << out;
+            EXPECT_NE(out.find("  ctg_time "), std::string::npos) << out;
+            // Parameter synthesis answers a safe system with its region of
+            // parameter values (here, without parameters, true).
+            if (std::string(mode) == "2" && status == 0) {
+                EXPECT_NE(out.find("clause 0: true\n"), std::string::npos) << out;
+                continue;
+            }
+            judge_output(*model, 0, out);
+        }
+    }
+}
+
 } // namespace
 
 namespace {
@@ -332,18 +366,7 @@ TEST(Ic3Check, ImplicitAbstractionProvesFunctionAndBitVectorModels)
                 ic3_test::check_invariant(s, 0);
                 continue;
             }
-            drev_term *w = drev_ic3_witness(s.h);
-            ASSERT_NE(w, nullptr) << s.error();
-            auto steps = ic3_test::witness_steps(w);
-            std::free(w);
-            ASSERT_EQ(steps.size(), 1u);
-            ASSERT_EQ(steps[0].size(), 1u);
-            drev::TermManager *tm = s.tm();
-            const drev::Term *init = ic3_test::T(drev_ic3_get_init(s.h)), *region = steps[0][0];
-            ic3_test::Script sc{tm, {init, region}, ""};
-            EXPECT_EQ(sc.answers({"(and " + sc.name(init) + " (not " + sc.name(region) + "))"}),
-                      std::vector<std::string>{"unsat"})
-                << tm->term_to_string(region);
+            ic3_test::check_region_holds_initially(s);
         }
 }
 

@@ -215,6 +215,25 @@ inline void check_invariant(Session &s, int prop, Session *judge = nullptr)
         << clauses.size() << " clauses";
 }
 
+// After a proof by parameter synthesis: the witness is one formula, the
+// region of safe parameter values, that holds in every initial state of
+// a model that is safe for all of them.
+inline void check_region_holds_initially(Session &s)
+{
+    drev_term *w = drev_ic3_witness(s.h);
+    ASSERT_NE(w, nullptr) << s.error();
+    auto steps = witness_steps(w);
+    std::free(w);
+    ASSERT_EQ(steps.size(), 1u);
+    ASSERT_EQ(steps[0].size(), 1u);
+    drev::TermManager *tm = s.tm();
+    const Term *init = T(drev_ic3_get_init(s.h)), *region = steps[0][0];
+    Script sc{tm, {init, region}, ""};
+    EXPECT_EQ(sc.answers({"(and " + sc.name(init) + " (not " + sc.name(region) + "))"}),
+              std::vector<std::string>{"unsat"})
+        << tm->term_to_string(region);
+}
+
 // After a violation of property `prop`: the first state is initial, each
 // state with its inputs leads to the next under T, the last violates P.
 inline void check_counterexample(Session &s, int prop)

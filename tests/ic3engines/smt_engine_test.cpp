@@ -448,3 +448,179 @@ TEST(SmtEngines, IntegerPartsAreModelledAndSkipProjection)
 }
 
 } // namespace
+
+namespace {
+
+// The options of section "ic3core" that shape the search, each set apart
+// from its default.
+struct CoreSetting {
+    const char *name;
+    std::vector<std::pair<const char *, const char *>> options;
+};
+
+const std::vector<CoreSetting> &core_settings()
+{
+    static const std::vector<CoreSetting> settings{
+        {"ctg", {{"ic3core.use_ctg", "true"}}},
+        {"ctg_one_failure", {{"ic3core.use_ctg", "true"}, {"ic3core.indgen_down_maxfail", "1"}}},
+        {"norelind_first", {{"ic3core.try_norelind", "true"}}},
+        {"approximate", {{"ic3core.solve_approx_limit", "1"}}},
+        {"one_drop", {{"ic3core.indgen_maxiter", "1"}}},
+        {"no_lifting", {{"ic3core.genmodel_maxiter", "0"}}},
+    };
+    return settings;
+}
+
+// The engines over SMT models: concrete IC3, implicit abstraction,
+// parameter synthesis (with no parameter: plain safety) and CTIGAR.
+const int kSmtModes[] = {0, 1, 2, 5};
+
+std::map<std::string, std::string> run_with(const Case &c, int mode, const CoreSetting *setting, int &verdict)
+{
+    Session s(c.vmt);
+    EXPECT_EQ(drev_ic3_set_option(s.h, "ic3core.max_frames", "60"), 0);
+    if (setting) {
+        for (auto [key, value] : setting->options) {
+            EXPECT_EQ(drev_ic3_set_option(s.h, key, value), 0) << key;
+        }
+    }
+    EXPECT_EQ(drev_ic3_init(s.h, mode), 0) << s.error();
+    verdict = drev_ic3_prove(s.h, 0);
+    if (verdict == c.verdict) {
+        if (mode == 2 && verdict == 0)
+            ic3_test::check_region_holds_initially(s);
+        else
+            judge(s, c.verdict);
+    }
+    return smt_models::stats(s);
+}
+
+// The systems each setting runs on: safe and unsafe ones over integers and
+// reals, Fischer's protocol among them.
+std::vector<Case> option_systems()
+{
+    std::vector<Case> out;
+    for (const Case &c : systems()) {
+        const std::string n = c.name;
+        if (n == "thermostat_unsafe" || n == "heater" || n == "heater_unsafe" || n == "counters" ||
+            n == "counters_unsafe" || n == "accumulator" || n == "switched_counter" || n == "fischer" ||
+            n == "fischer_unsafe")
+            out.push_back(c);
+    }
+    return out;
+}
+
+class CoreOptions : public ::testing::TestWithParam<std::tuple<int, size_t>> {};
+
+// Every setting leaves every verdict as it is (each judged by z3) and
+// changes the search on one system at least: its statistics differ from
+// those of the default settings there.
+TEST_P(CoreOptions, VerdictsStandAndTheSearchChanges)
+{
+    auto [mode, index] = GetParam();
+    const CoreSetting &setting = core_settings()[index];
+    // Implicit abstraction lifts no predecessor: its cubes are whole
+    // valuations of the predicates.
+    if (mode == 1 && std::string(setting.name) == "no_lifting") GTEST_SKIP();
+    bool changed = false;
+    for (const Case &c : option_systems()) {
+        SCOPED_TRACE(c.name);
+        // The default run of each engine and system is made once.
+        static std::map<std::pair<int, std::string>, std::map<std::string, std::string>> defaults;
+        auto at = defaults.find({mode, c.name});
+        if (at == defaults.end()) {
+            int plain = -9;
+            auto base = run_with(c, mode, nullptr, plain);
+            ASSERT_EQ(plain, c.verdict);
+            at = defaults.emplace(std::pair{mode, std::string(c.name)}, std::move(base)).first;
+        }
+        const auto &base = at->second;
+        int set = -9;
+        auto with = run_with(c, mode, &setting, set);
+        ASSERT_EQ(set, c.verdict);
+        for (const char *k : {"num_solve_calls", "num_added_cubes", "num_try_blocking", "num_subsumed_cubes"}) {
+            changed |= base.at(k) != with[k];
+        }
+        if (std::string(setting.name).rfind("ctg", 0) == 0 && with["num_added_ctgs"] != "0") changed = true;
+    }
+    EXPECT_TRUE(changed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, CoreOptions,
+                         ::testing::Combine(::testing::ValuesIn(kSmtModes),
+                                            ::testing::Range<size_t>(0, core_settings().size())),
+                         [](const auto &info) {
+                             return "Mode" + std::to_string(std::get<0>(info.param)) + "_" +
+                                    core_settings()[std::get<1>(info.param)].name;
+                         });
+
+std::vector<std::string> stat_names(Session &s)
+{
+    std::vector<std::string> names;
+    char **st = drev_ic3_get_stats(s.h);
+    if (!st) return names;
+    for (size_t i = 0; st[i]; i += 2) {
+        names.push_back(st[i]);
+        std::free(st[i]);
+        std::free(st[i + 1]);
+    }
+    std::free(st);
+    return names;
+}
+
+// The statistics of every SMT engine begin with the core's entries in the
+// core's order: eighteen, two more for CTGs when they are on, and the k
+// reached first for a liveness property.
+TEST(SmtCoreStatistics, EveryEngineListsTheCoreEntries)
+{
+    const std::vector<std::string> core{
+        "num_solve_calls",     "num_solve_sat_calls",    "num_solve_unsat_calls",  "num_added_cubes",
+        "num_subsumed_cubes",  "num_gc_frame",           "num_reset_main",         "num_try_blocking",
+        "rec_block_cube_time", "propagate_forward_time", "generalize_model_time",  "generalize_and_push_time",
+        "try_blocking_time",   "gc_frame_time",          "solve_time",             "solve_sat_time",
+        "solve_unsat_time",    "prove_time"};
+    std::vector<std::string> with_ctg = core;
+    with_ctg.insert(with_ctg.begin() + 5, "num_added_ctgs");
+    with_ctg.insert(with_ctg.begin() + 13, "ctg_time");
+    // x counts to 3 and stays there: F G (x = 3) holds.
+    const std::string live =
+        smt_models::system({{"x", "Int"}}, {}, "(= x 0)", "(= x.next (ite (< x 3) (+ x 1) x))", {}, {"(= x 3)"});
+    for (int mode : kSmtModes) {
+        for (bool ctg : {false, true}) {
+            // CTIGAR and parameter synthesis prove no liveness property.
+            for (bool liveness : {false, true}) {
+                if (liveness && (mode == 2 || mode == 5)) continue;
+                SCOPED_TRACE("mode " + std::to_string(mode) + (ctg ? " ctg" : "") + (liveness ? " live" : ""));
+                Session s(liveness ? live : smt_models::counters(false));
+                ASSERT_EQ(drev_ic3_set_option(s.h, "ic3core.use_ctg", ctg ? "true" : "false"), 0);
+                ASSERT_EQ(drev_ic3_set_option(s.h, "klive.max_k", "10"), 0);
+                ASSERT_EQ(drev_ic3_init(s.h, mode), 0) << s.error();
+                ASSERT_EQ(drev_ic3_prove(s.h, 0), 0) << s.error();
+                std::vector<std::string> want = ctg ? with_ctg : core;
+                if (liveness) want.insert(want.begin(), "live_reached_k");
+                std::vector<std::string> names = stat_names(s);
+                ASSERT_GE(names.size(), want.size());
+                EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + want.size()), want);
+            }
+        }
+    }
+}
+
+// Counterexamples to generalization are blocked on Fischer's protocol:
+// the lemmas they give are counted, and the proof stands.
+TEST(SmtCoreStatistics, CtgsAreCountedWhereTheyAreBlocked)
+{
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        Session s(smt_models::fischer(4, "1", "2"));
+        ASSERT_EQ(drev_ic3_set_option(s.h, "ic3core.use_ctg", "true"), 0);
+        ASSERT_EQ(drev_ic3_init(s.h, mode), 0) << s.error();
+        ASSERT_EQ(drev_ic3_prove(s.h, 0), 0) << s.error();
+        ic3_test::check_invariant(s, 0);
+        auto m = smt_models::stats(s);
+        EXPECT_NE(m["num_added_ctgs"], "0");
+        EXPECT_NE(m["num_added_ctgs"], "");
+    }
+}
+
+} // namespace

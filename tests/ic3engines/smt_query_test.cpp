@@ -49,6 +49,41 @@ TEST(SmtQuery, ScratchFormulasGoLastingOnesStay)
     EXPECT_EQ(q.value(x), tm.make_number(drev::Number(3)));
 }
 
+// A query with a decision budget that the search spends gives up (-1)
+// and leaves the solver as it was: the pigeonhole formula of five pigeons
+// in four holes, under an activation variable, takes more than one
+// decision to refute; asked again without a budget it is refuted, and
+// without its activation variable the formulas are satisfiable.
+TEST(SmtQuery, AQueryThatSpendsItsBudgetGivesUp)
+{
+    ic3_test::Session s;
+    drev::TermManager &tm = *s.tm();
+    drev::Configuration cfg;
+    cfg.model_generation = true;
+    drev::ic3::SmtQuery q(&tm, cfg);
+    const int pigeons = 5, holes = 4;
+    std::vector<std::vector<const drev::Term *>> in(pigeons);
+    for (int p = 0; p < pigeons; ++p)
+        for (int h = 0; h < holes; ++h)
+            in[p].push_back(tm.make_constant(
+                tm.make_symbol("in" + std::to_string(p) + "_" + std::to_string(h), tm.get_bool_type())));
+    const drev::Term *php = tm.get_true_term();
+    for (int p = 0; p < pigeons; ++p) {
+        const drev::Term *some = tm.get_false_term();
+        for (int h = 0; h < holes; ++h) some = tm.make_or(some, in[p][h]);
+        php = tm.make_and(php, some);
+    }
+    for (int h = 0; h < holes; ++h)
+        for (int p = 0; p < pigeons; ++p)
+            for (int r = p + 1; r < pigeons; ++r)
+                php = tm.make_and(php, tm.make_or(tm.make_not(in[p][h]), tm.make_not(in[r][h])));
+    const drev::Term *act = q.add_guarded(php);
+    EXPECT_EQ(q.solve({drev::ic3::smt_lit(act)}, 1), -1);
+    EXPECT_EQ(q.solve({drev::ic3::smt_lit(act)}), 0);
+    EXPECT_EQ(q.solve({}, 1000000), 1);
+    EXPECT_EQ(q.solve({drev::ic3::smt_lit(act)}, 1000000), 0);
+}
+
 // Atoms that occur in both polarities, in one only, in a dropped scratch
 // formula only, or nowhere: after each satisfiable check, the value that
 // atom_value reads (asked first, before the model exists) is the atom's

@@ -14,8 +14,14 @@
 namespace {
 
 // The engine options that the option handler of the encoder's environment
-// holds are passed on; the others keep the engine's defaults.
-int set_abstraction_options(drev_ic3_handle** handle, DrevEnc_ptr enc, int, void*) {
+// holds are passed on; the others keep the engine's defaults, but for one
+// of implicit abstraction (a non-null datum): an obligation is first
+// queried without relative induction, and again with it only when the
+// predecessor found lies inside the cube. Its abstract steps make the plain
+// query the cheaper one by far (Fischer with 5 and 6 processes in 0.6 of
+// the time); concrete IC3 is slower so and keeps the default.
+int set_abstraction_options(drev_ic3_handle** handle, DrevEnc_ptr enc, int, void* datum) {
+  if (datum != nullptr) drev_ic3_set_option(*handle, "ic3core.try_norelind", "true");
   VamorEnv* env = DrevEnc_as_base_enc(enc)->environment();
   auto* opts = static_cast<OptsHandler*>(VamorEnv_get_value(env, ENV_OPTS_HANDLER));
   for (const char* key : {"tarmel.max_init_preds", "tarmel.refine_minimize_preds", "tarmel.add_initial_reset",
@@ -44,7 +50,8 @@ int KorlixIc3Wrapper::call_mc(Prop* translated, int* bound) {
   o.build_trace = !suppress_trace;
   o.verbosity = verbosity;
   o.engine_mode = implicit_abstraction ? 1 : 0;
-  const int result = Ic3_smt_check_invar(mc_env, translated, &o, set_abstraction_options, nullptr);
+  const int result =
+      Ic3_smt_check_invar(mc_env, translated, &o, set_abstraction_options, implicit_abstraction ? this : nullptr);
   *bound = 0;
   return result;
 }

@@ -341,43 +341,49 @@ void Manager::garbageCollect() {
   gcInternal();
 }
 
-// Frees every node with no reference.  Levels are swept from the top so that
-// a node whose last parent is freed is met (and freed) later in the sweep.
+// Frees every node with no reference and rebuilds the unique tables.  Both
+// passes go through the node arena in address order instead of along the
+// collision chains, which jump all over node memory: the first frees the
+// dead nodes (a node whose last parent is freed is freed on the spot when
+// the pass has already gone by it, else the pass meets it later), the
+// second relinks the live nodes into emptied slot arrays and puts the free
+// places on the free list in address order, so that new nodes are packed
+// together again instead of scattered over the freed places.
 void Manager::gcInternal() {
   auto start = std::chrono::steady_clock::now();
-  auto sweep = [&](Subtable& s, bool leaves) {
-    if (s.keys == 0) return;
-    // The chains are walked in slot order, which jumps all over node memory:
-    // the heads of the chains a few slots ahead are fetched in advance.
-    constexpr std::size_t kAhead = 16;
-    const std::size_t nslots = s.slots.size();
-    for (std::size_t i = 0; i < nslots; ++i) {
-      if (i + kAhead < nslots && s.slots[i + kAhead]) __builtin_prefetch(nodeAt(s.slots[i + kAhead]), 1);
-      std::uint32_t* p = &s.slots[i];
-      while (*p) {
-        Node* n = nodeAt(*p);
-        if (n->ref == 0) {
-          *p = n->next;
-          --s.keys;
-          --dead_;
-          if (!leaves) {
-            decRef(thenChild(n));
-            decRef(regular(elseChild(n)));
-            --keys_;
-          } else {
-            --constKeys_;
-          }
-          freeNode(n);
-        } else {
-          p = &n->next;
-        }
+  std::vector<Node*>& behind = scratchX_;
+  behind.clear();
+  std::uint32_t at = 0;
+  auto release = [&](Node* n) {
+    --dead_;
+    if (n->index == kConstIndex) {
+      --constKeys_;
+    } else {
+      --keys_;
+      for (Node* c : {thenChild(n), regular(elseChild(n))}) {
+        decRef(c);
+        if (c->ref == 0 && numOf(c) < at) behind.push_back(c);
       }
     }
+    n->index = kFreeIndex;
+    ++stats_.nodesFreed;
   };
-  for (Subtable& s : subtables_) sweep(s, false);
-  sweep(consts_, true);
-  // Rebuild the free list in address order, so that new nodes are packed
-  // together again instead of scattered over the freed places.
+  for (at = 1; at < top_; ++at) {
+    Node* n = nodeAt(at);
+    if (n->index == kFreeIndex || n->ref != 0) continue;
+    release(n);
+    while (!behind.empty()) {
+      Node* d = behind.back();
+      behind.pop_back();
+      release(d);
+    }
+  }
+  auto empty = [](Subtable& s) {
+    std::fill(s.slots.begin(), s.slots.end(), 0u);
+    s.keys = 0;
+  };
+  empty(consts_);
+  for (Subtable& s : subtables_) empty(s);
   freeList_ = 0;
   std::uint32_t* tail = &freeList_;
   std::size_t count = 0;
@@ -387,7 +393,13 @@ void Manager::gcInternal() {
       *tail = k;
       tail = &n->next;
       ++count;
+      continue;
     }
+    Subtable& s = tableOf(n);
+    const std::size_t pos = slotOf(s, n);
+    n->next = s.slots[pos];
+    s.slots[pos] = k;
+    ++s.keys;
   }
   *tail = 0;
   freeCount_ = count + (committed_ > top_ ? committed_ - top_ : 0);

@@ -47,13 +47,16 @@ class DpllProofSolver : public SatSolver {
     buf_.clear();
     if (temp_open_) buf_.push_back(to_dpll(act_));
     for (int32_t l : assumptions) buf_.push_back(to_dpll(l));
-    nodes_.clear();
+    // the last refutation goes back to the system before the next search
+    nodes_ = {};
+    lits_ = {};
+    steps_ = {};
     root_ = 0;
     conflict_.clear();
     drev::DpllSolver::Stats before = engine_->get_statistics();
     bool sat;
     try {
-      sat = engine_->solve(buf_);
+      sat = search();
     } catch (const drev::TerminationTest::terminated &) {
       throw Interrupted{};
     }
@@ -103,26 +106,59 @@ class DpllProofSolver : public SatSolver {
 
   uint64_t proof_root() override { return root_; }
   bool proof_is_derived(uint64_t id) override { return node(id).derived; }
-  unsigned proof_size(uint64_t id) override {
-    const Node &n = node(id);
-    return unsigned(n.derived ? n.steps.size() : n.lits.size());
-  }
+  unsigned proof_size(uint64_t id) override { return node(id).size; }
   int32_t proof_literal(uint64_t id, unsigned i) override {
     const Node &n = node(id);
-    return !n.derived && i < n.lits.size() ? n.lits[i] : 0;
+    return !n.derived && i < n.size ? lits_[n.begin + i] : 0;
   }
   void proof_step(uint64_t id, unsigned i, int32_t *pivot, uint64_t *child) override {
     const Node &n = node(id);
-    if (!n.derived || i >= n.steps.size()) return;
-    if (pivot) *pivot = n.steps[i].first;
-    if (child) *child = n.steps[i].second;
+    if (!n.derived || i >= n.size) return;
+    if (pivot) *pivot = steps_[n.begin + i].pivot;
+    if (child) *child = steps_[n.begin + i].child;
   }
 
  private:
+  // The engine keeps the resolution chain of every learnt clause it still
+  // holds, and a chain holds those of its antecedents, deleted or not: the
+  // proof of one solver reused over many queries grows with every conflict
+  // it ever met (gigabytes within minutes on hard unrollings). The learnt
+  // clauses, and the chains only they hold, are dropped once the conflicts
+  // met since the last drop reach a budget: before a query, and within a
+  // query that has not been decided by then, which starts again with twice
+  // the budget (so that every query is decided in the end). The chains of
+  // the units at the base level stay: a refutation may need them.
+  static constexpr uint64_t kHeldConflicts = 20000;
+
+  bool search() {
+    if (held_ >= kHeldConflicts) drop_learnts();
+    for (uint64_t budget = kHeldConflicts;; budget *= 2) {
+      const uint64_t c0 = engine_->get_statistics().conflicts;
+      const int r = engine_->solve_with_budget(buf_, budget > held_ ? budget - held_ : 1, 0, 0);
+      held_ += engine_->get_statistics().conflicts - c0;
+      if (r != 2) return r == 0;
+      drop_learnts();
+    }
+  }
+
+  void drop_learnts() {
+    engine_->remove_learnt_clauses();
+    held_ = 0;
+  }
+
+  // The refutation in flat arrays: a node is an input clause (its literals
+  // in lits_) or a chain (its steps in steps_), 16 bytes each with no heap
+  // block of its own. The refutation of a long solve has millions of chains,
+  // and a copy with two vectors per node took more memory than the
+  // engine's own proof.
   struct Node {
+    uint64_t begin = 0;  // first literal or step
+    uint32_t size = 0;
     bool derived = false;
-    std::vector<int32_t> lits;                            // input clause; for a chain, its resolvent
-    std::vector<std::pair<int32_t, uint64_t>> steps;      // chain: (pivot, antecedent); step 0's pivot is 0
+  };
+  struct Step {
+    int32_t pivot;   // 0 for the first antecedent
+    uint32_t child;  // node number of the antecedent
   };
 
   const Node &node(uint64_t id) const {
@@ -130,28 +166,59 @@ class DpllProofSolver : public SatSolver {
     return nodes_[id - 1];
   }
 
-  uint64_t add_input(std::vector<int32_t> lits) {
-    nodes_.emplace_back();
-    nodes_.back().lits = std::move(lits);
+  // node numbers are 32-bit in the steps
+  void check_room() const {
+    if (nodes_.size() >= UINT32_MAX - 1) throw std::length_error("refutation too large");
+  }
+
+  uint64_t add_input(const std::vector<int32_t> &lits) {
+    check_room();
+    nodes_.push_back({lits_.size(), uint32_t(lits.size()), false});
+    lits_.insert(lits_.end(), lits.begin(), lits.end());
     return nodes_.size();
   }
 
-  // Resolves the chain of node id (its antecedents already resolved) and
-  // stores the resolvent in its `lits`.
-  void resolve(uint64_t id) {
+  uint64_t add_chain(const std::vector<Step> &steps) {
+    check_room();
+    nodes_.push_back({steps_.size(), uint32_t(steps.size()), true});
+    steps_.insert(steps_.end(), steps.begin(), steps.end());
+    return nodes_.size();
+  }
+
+  // Resolves the chain of node id, whose antecedents' resolvents are in
+  // `resolvent` (an input clause's are its literals), into out; with
+  // checking on, a pivot missing from one side or a literal of both signs
+  // throws.
+  using Resolvents = std::unordered_map<uint32_t, std::vector<int32_t>>;
+  void resolve(uint64_t id, const Resolvents &resolvent, std::vector<int32_t> &out) {
     std::unordered_map<int32_t, int32_t> cur;  // variable -> literal
-    Node &n = nodes_[id - 1];
-    for (size_t i = 0; i < n.steps.size(); i++) {
-      const Node &a = nodes_[n.steps[i].second - 1];
+    const Node &n = nodes_[id - 1];
+    auto clause_of = [&](uint32_t a, const int32_t *&b, size_t &len) {
+      const Node &an = nodes_[a - 1];
+      if (an.derived) {
+        const std::vector<int32_t> &r = resolvent.at(a);
+        b = r.data();
+        len = r.size();
+      } else {
+        b = lits_.data() + an.begin;
+        len = an.size;
+      }
+    };
+    for (uint32_t i = 0; i < n.size; i++) {
+      const Step &st = steps_[n.begin + i];
+      const int32_t *a = nullptr;
+      size_t len = 0;
+      clause_of(st.child, a, len);
       if (i > 0) {
-        int32_t v = n.steps[i].first < 0 ? -n.steps[i].first : n.steps[i].first;
+        int32_t v = st.pivot < 0 ? -st.pivot : st.pivot;
         auto it = cur.find(v);
         bool in_child = false;
-        for (int32_t l : a.lits) in_child |= l == v || l == -v;
+        for (size_t k = 0; k < len; k++) in_child |= a[k] == v || a[k] == -v;
         if (check_ && (it == cur.end() || !in_child))
           throw std::logic_error("resolution step on a pivot missing from one side");
         if (it != cur.end()) cur.erase(it);
-        for (int32_t l : a.lits) {
+        for (size_t k = 0; k < len; k++) {
+          int32_t l = a[k];
           int32_t w = l < 0 ? -l : l;
           if (w == v) continue;
           auto jt = cur.find(w);
@@ -160,11 +227,37 @@ class DpllProofSolver : public SatSolver {
           cur[w] = l;
         }
       } else {
-        for (int32_t l : a.lits) cur[l < 0 ? -l : l] = l;
+        for (size_t k = 0; k < len; k++) cur[a[k] < 0 ? -a[k] : a[k]] = a[k];
       }
     }
-    n.lits.clear();
-    for (auto &kv : cur) n.lits.push_back(kv.second);
+    out.clear();
+    for (auto &kv : cur) out.push_back(kv.second);
+  }
+
+  // The resolvent of the root. Chains are resolved in node order (the
+  // antecedents of a chain come before it); the resolvent of a chain is
+  // dropped once the last chain that uses it is resolved, so that only the
+  // clauses still needed are held at any time.
+  std::vector<int32_t> root_resolvent() {
+    const size_t n = nodes_.size();
+    std::vector<uint32_t> uses(n, 0);
+    for (const Step &st : steps_) uses[st.child - 1]++;
+    Resolvents resolvent;
+    std::vector<int32_t> out;
+    uint64_t visits = 0;
+    for (uint64_t id = 1; id <= n; id++) {
+      const Node &nd = nodes_[id - 1];
+      if (!nd.derived) continue;
+      if ((++visits & 4095) == 0 && interrupted()) throw Interrupted{};
+      resolve(id, resolvent, out);
+      for (uint32_t i = 0; i < nd.size; i++) {
+        uint32_t a = steps_[nd.begin + i].child;
+        if (--uses[a - 1] == 0) resolvent.erase(a);
+      }
+      if (id == root_) return out;
+      resolvent[uint32_t(id)] = out;
+    }
+    throw std::logic_error("proof root is not a chain");
   }
 
   // Copies the engine's refutation into the node table (antecedents before
@@ -174,6 +267,8 @@ class DpllProofSolver : public SatSolver {
     if (!top) throw std::logic_error("unsatisfiable solve without a proof");
     std::unordered_map<const drev::proof::Proof *, uint64_t> memo;
     std::vector<const drev::proof::Proof *> stack{top};
+    std::vector<int32_t> lits;
+    std::vector<Step> steps;
     uint64_t visits = 0;
     while (!stack.empty()) {
       // A refutation of millions of steps takes a while to copy: a stop
@@ -185,10 +280,10 @@ class DpllProofSolver : public SatSolver {
         continue;
       }
       if (auto *h = dynamic_cast<const drev::dpll::proof::ClauseHyp *>(p)) {
-        std::vector<int32_t> lits;
+        lits.clear();
         const drev::Clause *c = h->clause();
         for (uint32_t i = 0; i < c->size(); i++) lits.push_back(from_dpll((*c)[i]));
-        memo[p] = add_input(std::move(lits));
+        memo[p] = add_input(lits);
         stack.pop_back();
         continue;
       }
@@ -208,28 +303,38 @@ class DpllProofSolver : public SatSolver {
       }
       if (!ready) continue;
       stack.pop_back();
-      nodes_.emplace_back();
-      size_t at = nodes_.size();
-      nodes_[at - 1].derived = true;
-      nodes_[at - 1].steps.emplace_back(0, memo[ch->first()]);
-      for (const auto &st : ch->steps()) nodes_[at - 1].steps.emplace_back(from_dpll(st.pivot()), memo[st.proof()]);
-      resolve(at);
-      memo[p] = at;
+      steps.clear();
+      steps.push_back({0, uint32_t(memo[ch->first()])});
+      for (const auto &st : ch->steps()) steps.push_back({from_dpll(st.pivot()), uint32_t(memo[st.proof()])});
+      memo[p] = add_chain(steps);
     }
     root_ = memo[top];
+    memo = {};
     // What is left of the root's clause are complements of assumptions:
     // resolve them away with the assumptions as unit input clauses.
-    std::vector<int32_t> rest = nodes_[root_ - 1].lits;
-    if (!rest.empty()) {
-      std::vector<std::pair<int32_t, uint64_t>> steps{{0, root_}};
-      for (int32_t l : rest) steps.emplace_back(l, add_input({-l}));
-      nodes_.emplace_back();
-      nodes_.back().derived = true;
-      nodes_.back().steps = std::move(steps);
-      root_ = nodes_.size();
-      resolve(root_);
+    std::vector<int32_t> rest;
+    if (nodes_[root_ - 1].derived) {
+      rest = root_resolvent();
+    } else {
+      const Node &r = nodes_[root_ - 1];
+      rest.assign(lits_.begin() + std::ptrdiff_t(r.begin), lits_.begin() + std::ptrdiff_t(r.begin + r.size));
     }
-    if (!nodes_[root_ - 1].lits.empty()) throw std::logic_error("refutation does not end in the empty clause");
+    if (!rest.empty()) {
+      steps.assign(1, {0, uint32_t(root_)});
+      for (int32_t l : rest) steps.push_back({l, uint32_t(add_input({-l}))});
+      root_ = add_chain(steps);
+      if (check_) {
+        // the closing chain resolves the root's clause against the units
+        Resolvents resolvent;
+        resolvent[steps[0].child] = rest;
+        std::vector<int32_t> out;
+        resolve(root_, resolvent, out);
+        rest = out;
+      } else {
+        rest.clear();
+      }
+    }
+    if (!rest.empty()) throw std::logic_error("refutation does not end in the empty clause");
   }
 
   bool check_;
@@ -240,9 +345,12 @@ class DpllProofSolver : public SatSolver {
   bool temp_open_ = false;
   int32_t act_ = 0;
   std::vector<Node> nodes_;
+  std::vector<int32_t> lits_;
+  std::vector<Step> steps_;
   uint64_t root_ = 0;
   std::vector<int32_t> conflict_;
   uint64_t propagations_ = 0, conflicts_ = 0, decisions_ = 0;
+  uint64_t held_ = 0;   // conflicts met since the learnt clauses were last dropped
 };
 
 }  // namespace

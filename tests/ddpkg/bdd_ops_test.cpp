@@ -461,3 +461,38 @@ TEST(DdBddOps, NoLiveNodeAfterEverythingIsFreed) {
   std::string why;
   EXPECT_TRUE(m.debugCheck(&why)) << why;
 }
+
+// Collections after nodes were made in the places earlier collections freed:
+// parents then lie below as well as above their children in node memory,
+// and a collection must free every dead node either way and keep every live
+// one findable (the kept functions are made again and must come back as the
+// same nodes).
+TEST(DdBddOps, CollectionsFreeExactlyTheDeadNodesWhereverTheyLie) {
+  Env e(12, 5);
+  Manager& m = e.m;
+  std::vector<TT> tables;
+  std::vector<H> kept;
+  for (int round = 0; round < 6; ++round) {
+    {
+      std::vector<H> garbage;
+      for (int i = 0; i < 40; ++i) garbage.push_back(e.rand());
+      for (int i = 0; i + 1 < 40; ++i)
+        garbage.push_back(H(m, m.bddXor(garbage[std::size_t(i)], garbage[std::size_t(i) + 1])));
+      kept.push_back(e.rand());
+      if (kept.size() > 1)
+        kept.back() = H(m, m.bddIte(kept[kept.size() - 2], kept.back(), complement(kept[kept.size() - 2])));
+      tables.push_back(toTT(m, kept.back(), e.nv));
+    }
+    m.garbageCollect();
+    std::vector<Node*> roots(kept.begin(), kept.end());
+    for (unsigned i = 0; i < e.nv; ++i) roots.push_back(m.bddIthVar(i));
+    EXPECT_EQ(m.keys() + 1, std::size_t(m.sharingSize(roots.data(), int(roots.size())))) << "round " << round;
+    EXPECT_EQ(m.deadNodes(), 0u);
+    std::string why;
+    ASSERT_TRUE(m.debugCheck(&why)) << why;
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+      EXPECT_EQ(toTT(m, kept[k], e.nv), tables[k]) << "round " << round << ", function " << k;
+      EXPECT_EQ(fromTT(m, tables[k], e.nv).get(), kept[k].get()) << "round " << round << ", function " << k;
+    }
+  }
+}

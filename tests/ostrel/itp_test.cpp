@@ -122,6 +122,47 @@ TEST(OstrelProofSat, RefutationsUnderAssumptionsCheckAndAgreeWithMinisat) {
   EXPECT_GT(unsat, 5);
 }
 
+// Queries that need more conflicts than the back end lets its learnt
+// clauses (and their proofs) pile up: the back end drops them on the way,
+// and the refutations must still replay. Pigeonhole formulas (n+1 pigeons,
+// n holes) behind activation literals, so that one solver answers several
+// queries in turn, as the interpolation provers ask it.
+TEST(OstrelProofSat, RefutationsReplayAcrossDroppedLearntClauses) {
+  proof_backend();
+  std::unique_ptr<SatSolver> s(get_sat_solver_factory("dpll-proof")->make_solver(true));
+  ASSERT_TRUE(s);
+  auto pigeonhole = [&](int n) {
+    const int32_t act = s->new_var();
+    std::vector<std::vector<int32_t>> x(size_t(n) + 1, std::vector<int32_t>(size_t(n)));
+    for (auto &row : x)
+      for (int32_t &v : row) v = s->new_var();
+    for (auto &row : x) {
+      std::vector<int32_t> some{-act};
+      some.insert(some.end(), row.begin(), row.end());
+      s->add_clause(some);
+    }
+    for (int h = 0; h < n; h++)
+      for (int p = 0; p <= n; p++)
+        for (int q = p + 1; q <= n; q++) s->add_clause({-act, -x[size_t(p)][size_t(h)], -x[size_t(q)][size_t(h)]});
+    return act;
+  };
+  const int32_t a = pigeonhole(9), b = pigeonhole(8);
+  uint64_t most = 0;
+  for (const std::vector<int32_t> &as : {std::vector<int32_t>{a}, {b}, {a}, {b, a}}) {
+    ASSERT_FALSE(s->solve(as));
+    most = std::max(most, s->num_conflicts());
+    EXPECT_EQ(check_refutation(*s, s->proof_root()), "");
+    IntSet conflict;
+    s->get_conflict(conflict);
+    EXPECT_FALSE(conflict.empty());
+    conflict.for_each([&](int32_t l) { EXPECT_NE(std::find(as.begin(), as.end(), -l), as.end()) << l; });
+  }
+  EXPECT_TRUE(s->solve({}));
+  EXPECT_TRUE(s->solve({-a, -b}));
+  // the first query alone goes beyond the budget of 20,000 conflicts
+  EXPECT_GT(most, 20000u);
+}
+
 TEST(OstrelProofSat, MinisatBackEndsGiveNoProofSolver) {
   EXPECT_EQ(get_sat_solver_factory("minisat")->make_solver(true), nullptr);
   EXPECT_EQ(get_sat_solver_factory("minisat-core")->make_solver(true), nullptr);

@@ -66,7 +66,9 @@ const Term *Environment::get_interpolant(const std::vector<int> &a_groups)
 // negation is unsatisfiable true: a refutation that needed only one side's
 // formulas still combines partial interpolants of the other's (z3 and cvc5
 // answer false where the A formulas alone are inconsistent). A search of
-// its own decides it, over at most a few dozen terms.
+// its own decides it, over at most a few dozen terms of equality and
+// uninterpreted functions only: over the integers a search of a few terms
+// need not end (the integer layer on an interpolant of floor terms).
 const Term *Environment::constant_if_decided(const Term *itp)
 {
     const Term *t = term_manager_->get_true_term(), *f = term_manager_->get_false_term();
@@ -77,6 +79,8 @@ const Term *Environment::constant_if_decided(const Term *itp)
     while (!stack.empty()) {
         const Term *x = stack.back();
         stack.pop_back();
+        const Type *type = x->get_type();
+        if (type != term_manager_->get_bool_type() && term_manager_->is_builtin_sort(type)) return itp;
         for (uint64_t i = 0; i < x->get_arity(); ++i)
             if (seen.insert(x->get_arg(i)).second) stack.push_back(x->get_arg(i));
         if (seen.size() > limit) return itp;

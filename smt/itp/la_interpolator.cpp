@@ -451,30 +451,6 @@ const Term *Interpolator::root_interpolant(const Partial &root)
 
 namespace {
 
-// Whether every step of an arithmetic proof is a hypothesis, a linear
-// combination or an implied bound: a Farkas sum, without the integer rules.
-bool plain_farkas(proof::Proof *root)
-{
-    std::vector<proof::Proof *> stack{root};
-    std::unordered_set<proof::Proof *> seen{root};
-    while (!stack.empty()) {
-        proof::Proof *p = stack.back();
-        stack.pop_back();
-        proof::Proof *below[2] = {nullptr, nullptr};
-        if (auto *c = dynamic_cast<LaComb *>(p)) {
-            below[0] = c->premise1;
-            below[1] = c->premise2;
-        } else if (auto *i = dynamic_cast<LaCombImp *>(p)) {
-            below[0] = i->derivation;
-        } else if (!dynamic_cast<LaHyp *>(p)) {
-            return false;
-        }
-        for (proof::Proof *q : below)
-            if (q && seen.insert(q).second) stack.push_back(q);
-    }
-    return true;
-}
-
 // Whether k + m delta is below 0 (strictly when strict).
 bool below_zero(const LinearCombination &c, int32_t delta, bool strict)
 {
@@ -492,7 +468,8 @@ bool below_zero(const LinearCombination &c, int32_t delta, bool strict)
 // says x0 + 11 <= x5 where x0 <= x5 is enough; c = 0 is taken where it lies
 // in that range, as it leaves the constant out of the printed bound. B's
 // share is the whole sum less A's: the entries and the whole sum carry the
-// same multipliers.
+// same multipliers. Only for a walk of hypotheses, combinations and implied
+// bounds (no disequality split, no integer rule).
 const Term *Interpolator::relaxed_bound(proof::Proof *root, const Term *itp)
 {
     Partial *p = find_partial(root);
@@ -500,7 +477,7 @@ const Term *Interpolator::relaxed_bound(proof::Proof *root, const Term *itp)
     const LinearCombination *sum = summed_bound(root_bounds(*p));
     if (!sum || !below_zero(*sum, delta, false)) return itp;
     if ((!sum->constant() || sum->constant()->is_zero()) && sum->coeff_of(delta).is_zero()) return itp;
-    if (!plain_farkas(root)) return itp;
+    if (!farkas_only) return itp;
     const Number one(1), minus_one(-1);
     const LinearCombination *whole = combine(refuted_direction(*p) < 0 ? &one : &minus_one, p->full, nullptr, nullptr);
     const LinearCombination *b = combine(nullptr, whole, &minus_one, sum);
@@ -564,6 +541,7 @@ bool Interpolator::walk(proof::Proof *root, std::unordered_set<const Term *> &b_
 {
     work_stack.clear();
     work_stack.push_back(root);
+    farkas_only = true;
     while (!work_stack.empty()) {
         proof::Proof *s = work_stack.back();
         if (find_partial(s)) {
@@ -579,6 +557,7 @@ bool Interpolator::walk(proof::Proof *root, std::unordered_set<const Term *> &b_
             if (comb_imp_rule(i, b_terms)) work_stack.pop_back();
         } else if (auto *n = dynamic_cast<LaNeq *>(s)) {
             if (s != root) throw error("a LaNeq below the root of a proof");
+            farkas_only = false;
             bool ready = true;
             for (proof::Proof *q : {n->first, n->second}) {
                 if (!find_partial(q)) {
@@ -589,9 +568,11 @@ bool Interpolator::walk(proof::Proof *root, std::unordered_set<const Term *> &b_
             if (ready) work_stack.pop_back();
         } else if (auto *f = dynamic_cast<LaFakeHyp *>(s)) {
             work_stack.pop_back();
+            farkas_only = false;
             fake_hyp_rule(f, b_terms);
         } else if (auto *t = dynamic_cast<laz::LaZTighteningProof *>(s)) {
             work_stack.pop_back();
+            farkas_only = false;
             tightening_rule(t, b_terms);
         } else {
             throw error("Unrecognized proof rule: " + type_name_of(s));

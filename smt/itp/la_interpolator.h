@@ -158,6 +158,8 @@ private:
     std::vector<LinearCombination *> root_bounds(const Partial &root);
     LinearCombination *summed_bound(const std::vector<LinearCombination *> &cs);
     const Term *relaxed_bound(proof::Proof *root, const Term *itp);
+    // set by walk: whether it met only the rules of a Farkas sum
+    bool farkas_only = true;
     // The root's fact must be false; its direction (0 resolved) is returned.
     int32_t refuted_direction(const Partial &root);
     bool walk(proof::Proof *root, std::unordered_set<const Term *> &b_terms);

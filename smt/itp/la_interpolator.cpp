@@ -476,7 +476,8 @@ const Term *Interpolator::relaxed_bound(proof::Proof *root, const Term *itp)
     if (!p || p->refutation || internal_bb || !fresh_vars.empty() || !b_parts.empty()) return itp;
     const LinearCombination *sum = summed_bound(root_bounds(*p));
     if (!sum || !below_zero(*sum, delta, false)) return itp;
-    if ((!sum->constant() || sum->constant()->is_zero()) && sum->coeff_of(delta).is_zero()) return itp;
+    // a bound whose constant is the infinitesimal alone keeps its strictness
+    if (!sum->constant() || sum->constant()->is_zero()) return itp;
     if (!farkas_only) return itp;
     const Number one(1), minus_one(-1);
     const LinearCombination *whole = combine(refuted_direction(*p) < 0 ? &one : &minus_one, p->full, nullptr, nullptr);

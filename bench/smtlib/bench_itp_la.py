@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""What arithmetic interpolation costs and how large its interpolants are.
+"""What interpolation costs and how large its interpolants are.
 
-Generated QF_LRA and QF_LIA instances (gen_lra.py, gen_lia.py) have their
+Generated QF_LRA, QF_LIA, QF_UF, QF_UFLRA, QF_UFLIA and QF_BV instances
+(gen_lra.py, gen_lia.py, gen_euf.py, gen_comb.py, gen_bv.py; unsatisfiable
+ones chosen for the families that are mostly satisfiable) have their
 assertions split in two interpolation groups, the first half A and the rest
 B. smtlib-solve runs each twice: answering check-sat alone (with
 interpolation on, so the same proofs are made), and answering check-sat and
@@ -9,9 +11,10 @@ then get-interpolant (A). The report gives per family the ratio of the
 summed processor times; for every unsat instance z3 judges the interpolant
 (A and not I unsat, I and B unsat). Where cvc5 (--produce-interpolants)
 answers for the same pair within the time limit, the ratio of the sizes of
-the two interpolants (operators of the printed term) is reported too.
+the two interpolants (applications in the printed term, each let-bound term
+counted once) is reported too.
 
-usage: bench_itp_la.py [--solver PATH] [--quick] [--cvc5-timeout S]
+usage: bench_itp_la.py [--solver PATH] [--quick] [--cvc5-timeout S] [--logic L]...
 """
 import argparse
 import os
@@ -30,6 +33,15 @@ PLAN = [
     ("QF_LIA", "gen_lia.py", [["jobshop", "5", "1"], ["pigeon", "5", "1"], ["jobshop", "6", "1"],
                               ["pigeon", "6", "1"], ["jobshop", "7", "1"], ["strips", "16", "1"],
                               ["strips", "24", "2"], ["strips", "32", "1"]]),
+    ("QF_UF", "gen_euf.py", [["diamond", "8"], ["fdiamond", "6"], ["chains", "3", "5", "2"], ["diamond", "12"],
+                             ["chains", "4", "6", "4"], ["table", "1", "3", "4"], ["table", "3", "4", "6"],
+                             ["table", "4", "4", "6"]]),
+    ("QF_UFLRA", "gen_comb.py", [["addr", "8", "4"], ["addr", "8", "5"], ["addr", "8", "8"], ["addr", "12", "2"],
+                                 ["addr", "12", "3"], ["addr", "12", "8"]]),
+    ("QF_UFLIA", "gen_comb.py", [["uflia", "8", "2"], ["tags", "8", "4"], ["guards", "8", "1"], ["uflia", "12", "1"],
+                                 ["tags", "12", "2"], ["guards", "12", "4"], ["guards", "8", "5"]]),
+    ("QF_BV", "gen_bv.py", [["steps", "6", "2"], ["wide", "8", "2"], ["steps", "8", "4"], ["wide", "10", "4"],
+                            ["steps", "12", "6"], ["wide", "12", "6"]]),
 ]
 
 
@@ -70,8 +82,49 @@ def z3_unsat(script, logic):
     return p.stdout.strip().splitlines()[:1] == ["unsat"]
 
 
-def size(term):
-    return len(re.findall(r"\((and|or|not|<=|<|>=|>|=|\+|\*|-|to_int|floor|let|_ divisible) ", term))
+def _tokens(text):
+    return re.findall(r"\|[^|]*\||\(|\)|[^\s()]+", text)
+
+
+def _parse(toks):
+    stack = [[]]
+    for t in toks:
+        if t == "(":
+            stack.append([])
+        elif t == ")":
+            done = stack.pop()
+            stack[-1].append(done)
+        else:
+            stack[-1].append(t)
+    return stack[0]
+
+
+def _numeral(t):
+    return isinstance(t, str) and re.fullmatch(r"[0-9]+(\.[0-9]+)?", t) is not None
+
+
+def size(text):
+    """Applications in a printed term (a define-fun's body, or a term), each
+    let-bound term counted once and the let itself as one: constants such as
+    (- 5), (/ 1 3) and (_ bv5 8) are no applications."""
+    n, stack = 0, list(_parse(_tokens(text)))
+    while stack:
+        t = stack.pop()
+        if isinstance(t, str) or not t:
+            continue
+        head = t[0]
+        if head == "define-fun":
+            stack.append(t[-1])
+        elif head == "let":
+            n += 1
+            stack.extend(b[1] for b in t[1] if len(b) == 2)
+            stack.append(t[2])
+        elif head == "_" or (head in ("-", "/") and all(_numeral(x) for x in t[1:])):
+            continue
+        else:
+            n += 1
+            stack.extend(t[1:])
+    return n
 
 
 def cvc5_interpolant(decls, a, b, logic, timeout):
@@ -94,10 +147,13 @@ def main():
     ap.add_argument("--solver", default=os.path.join(HERE, "..", "..", "build", "bin", "smtlib-solve"))
     ap.add_argument("--quick", action="store_true")
     ap.add_argument("--cvc5-timeout", type=float, default=20)
+    ap.add_argument("--logic", action="append")
     args = ap.parse_args()
     worst = 0.0
     with tempfile.TemporaryDirectory() as tmp:
         for logic, gen, instances in PLAN:
+            if args.logic and logic not in args.logic:
+                continue
             solve_t = itp_t = 0.0
             ratios, checked, unsat = [], 0, 0
             for inst in instances[:2] if args.quick else instances:

@@ -15,6 +15,11 @@ Families:
            (unsatisfiable; the low bit settles it, the rest must agree)
   shifts   a chain of SIZE rotations and shifts by variable amounts that must
            give back its input on a masked slice (mixed answers)
+  steps    SIZE 8-bit words, each the last one added to, multiplied by (odd)
+           or xored with a constant, the first below 4, and the last unequal
+           to every value the chain gives it (unsatisfiable; odd seeds leave
+           one value out, satisfiable): one assertion per step, so that
+           halves of them share a word
 """
 import random
 import sys
@@ -92,6 +97,22 @@ def main():
             term = "(%s ((_ rotate_left %d) %s) s%d)" % (op, rng.randrange(1, w), term, i)
         out.append("(assert (= ((_ extract 7 0) %s) ((_ extract 7 0) (bvadd x0 (_ bv%d %d)))))"
                    % (term, rng.randrange(1, 1 << 8), w))
+    elif family == "steps":
+        w, mask = 8, 255
+        ops = [(rng.choice(["bvadd", "bvmul", "bvxor"]), rng.randrange(1, 256) | 1) for _ in range(size)]
+        for i in range(size + 1):
+            out.append("(declare-fun x%d () (_ BitVec %d))" % (i, w))
+        out.append("(assert (bvult x0 (_ bv4 %d)))" % w)
+        for i, (op, c) in enumerate(ops):
+            out.append("(assert (= x%d (%s x%d (_ bv%d %d))))" % (i + 1, op, i, c, w))
+        images = []
+        for v in range(4):
+            for op, c in ops:
+                v = (v + c if op == "bvadd" else v * c if op == "bvmul" else v ^ c) & mask
+            images.append(v)
+        if seed % 2 == 1:
+            images = images[1:]
+        out.append("(assert (and %s))" % " ".join("(not (= x%d (_ bv%d %d)))" % (size, v, w) for v in images))
     elif family == "guarded":
         # size products of sign-extended 32-bit words, each asserted below d,
         # and a disjunction of their complements: unsat on the Boolean

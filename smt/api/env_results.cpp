@@ -1,12 +1,14 @@
 // Environment: interpolation groups, unsat cores, models and statistics of
 // the last check.
 #include <algorithm>
+#include <unordered_set>
 
 #include "smt/api/api_tracer.h"
 #include "smt/api/environment.h"
 #include "smt/api/model_store.h"
 #include "smt/preprocess/polarity_checker.h"
 #include "smt/preprocess/rewrite_step.h"
+#include "smt/aig/aig_two_level.h"
 #include "smt/aig/term_aig_converter.h"
 #include "smt/itp/ie_local_proof.h"
 #include "smt/itp/interpolator.h"
@@ -53,9 +55,48 @@ const Term *Environment::get_interpolant(const std::vector<int> &a_groups)
     itp::Interpolator interpolator(dpll_.get(), theory_manager_.get(), atom_classifier_.get());
     const Term *itp = interpolator.compute(ie_local_proof_, int32_t(config_.dpll.interpolation_mode));
     // the partial interpolants repeat shared parts: the and-inverter graph
-    // folds them
+    // folds them, and a cone over few atoms takes its two-level form where
+    // that is smaller (the resolutions of a proof nest case splits over the
+    // same atoms again and again)
     TermAigConverter aig(*term_manager_);
-    return aig.simplify(itp);
+    return constant_if_decided(aig.to_term(aig_two_level_form(aig.aig(), aig.to_aig(itp))));
+}
+
+// A small interpolant that is unsatisfiable by itself is false, one whose
+// negation is unsatisfiable true: a refutation that needed only one side's
+// formulas still combines partial interpolants of the other's (z3 and cvc5
+// answer false where the A formulas alone are inconsistent). A search of
+// its own decides it, over at most a few dozen terms of equality and
+// uninterpreted functions only: over the integers a search of a few terms
+// need not end (the integer layer on an interpolant of floor terms).
+const Term *Environment::constant_if_decided(const Term *itp)
+{
+    const Term *t = term_manager_->get_true_term(), *f = term_manager_->get_false_term();
+    if (itp == t || itp == f) return itp;
+    constexpr size_t limit = 64;
+    std::unordered_set<const Term *> seen{itp};
+    std::vector<const Term *> stack{itp};
+    while (!stack.empty()) {
+        const Term *x = stack.back();
+        stack.pop_back();
+        const Type *type = x->get_type();
+        if (type != term_manager_->get_bool_type() && term_manager_->is_builtin_sort(type)) return itp;
+        for (uint64_t i = 0; i < x->get_arity(); ++i)
+            if (seen.insert(x->get_arg(i)).second) stack.push_back(x->get_arg(i));
+        if (seen.size() > limit) return itp;
+    }
+    Configuration config = config_;
+    config.interpolation = config.proof_generation = false;
+    config.unsat_core_generation = 0;
+    config.model_generation = false;
+    config.debug.api_call_trace = 0;
+    config.verbosity = 0;
+    for (bool negated : {false, true}) {
+        Environment check(config, term_manager_);
+        check.assert_formula(negated ? term_manager_->make_not(itp) : itp);
+        if (check.solve() == 0) return negated ? t : f;
+    }
+    return itp;
 }
 
 // The formulas of the core of the last unsatisfiable answer, in assertion

@@ -251,6 +251,7 @@ private:
     // Proofs, interpolants or cores follow each formula as it was asserted:
     // the preprocessing that adds consequences of the formulas stays off.
     bool formulas_followed() const;
+    const Term *constant_if_decided(const Term *itp);
     bool refutes_what_preprocessing_refutes() const;
     // Before anything that the symmetry-breaking clauses of the last check
     // could make wrong (a new assertion or level, assumptions, an

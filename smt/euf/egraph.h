@@ -238,7 +238,7 @@ public:
     }
     bool empty_set_flag() const { return empty_set_flag_; }
     // Two consecutive asserted equalities a = b, b = c met by the last
-    // explanation (without proofs): the reasons and the outer terms.
+    // explanation: the reasons and the outer terms.
     struct Chain {
         const Term *r1, *r2, *a, *c;
     };
@@ -455,6 +455,7 @@ private:
     EqProof *explain_edge(ENode *w, ENode *p, bool left);
     EqProof *explain_path(ENode *x, ENode *r, ENode *y);
     void explain_path_shortcut(ENode *x, ENode *r, ENode *y);
+    void record_chains(ENode *x, ENode *r, ENode *y);
     static uint64_t memo_key(const ENode *x, const ENode *y) { return pair_key(x, y); }
     bool memo_hit(uint64_t key, EqProof *&p);
     bool path_older_than(ENode *x, ENode *y, uint64_t cutoff);

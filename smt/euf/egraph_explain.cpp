@@ -81,7 +81,32 @@ EqProof *Solver::explain_path(ENode *x, ENode *r, ENode *y)
         if (t) t->append(s);
     }
     if (t) t->reverse_steps_from(right);
+    if (record_pairs_) record_chains(x, r, y);
     return t;
+}
+
+// The consecutive asserted equalities a = b, b = c along the forest path
+// x .. r .. y, as the explanation without proofs records them over its
+// jumps: their lemmas (a = b and b = c imply a = c, whose proof names both)
+// give later conflicts the atom a = c in place of the two, which chains of
+// diamonds need with proofs as without.
+void Solver::record_chains(ENode *x, ENode *r, ENode *y)
+{
+    std::vector<ENode *> path;
+    for (ENode *w = x; w != r; w = w->parent) path.push_back(w);
+    const size_t mid = path.size();
+    path.push_back(r);
+    for (ENode *w = y; w != r; w = w->parent) path.push_back(w);
+    std::reverse(path.begin() + long(mid) + 1, path.end());
+    if (path.empty() || path.front()->term->get_type() == tm_->get_bool_type()) return;
+    const Term *prev_reason = nullptr;
+    for (size_t i = 0; i + 1 < path.size(); ++i) {
+        auto it = asserted_.find(ordered(path[i]->term, path[i + 1]->term));
+        const Term *reason = it != asserted_.end() ? it->second : nullptr;
+        if (reason && !tm_->is_equality(reason->get_symbol())) reason = nullptr;
+        if (reason && prev_reason) chains_.push_back({prev_reason, reason, path[i - 1]->term, path[i + 1]->term});
+        prev_reason = reason;
+    }
 }
 
 // A pair explained before in this explanation: its reasons are in the set

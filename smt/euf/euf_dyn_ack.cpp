@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "smt/euf/euf_solver_interface.h"
+#include "smt/itp/atom_classifier.h"
 
 namespace drev {
 
@@ -51,6 +52,9 @@ void EufSolverInterface::collect_dyn_ack_candidates()
     if (options_.dyn_ack != 1) {
         for (const euf::Solver::Chain &c : egraph_->transitivity_chains()) {
             if (c.a == c.c) continue;
+            // under interpolation only an equality of one group's symbols:
+            // one over two groups' would be an atom of no side
+            if (atom_classifier_ && atom_classifier_->groups_covering(tm_->make_equal(c.a, c.c)).empty()) continue;
             DynAckRecord &rec = trans_counts_[trans_key(c)];
             if (rec.generated) continue;
             if (++rec.count == options_.dyn_ack_threshold) trans_queue_.push_back(c);

@@ -408,11 +408,10 @@ int32_t Interpolator::refuted_direction(const Partial &root)
     return d;
 }
 
-const Term *Interpolator::root_interpolant(const Partial &root)
+// The root's A entries, each as C >= 0.
+std::vector<LinearCombination *> Interpolator::root_bounds(const Partial &root)
 {
-    if (root.refutation) return root.refutation;
     const int32_t d = refuted_direction(root);
-    // each entry as C >= 0
     std::vector<LinearCombination *> cs;
     for (const ItpEntry &e : root.entries) {
         if (e.comb == &zero) continue;
@@ -421,17 +420,88 @@ const Term *Interpolator::root_interpolant(const Partial &root)
         const Number m = ed < 0 ? e.coeff : -e.coeff;
         cs.push_back(combine(&m, e.comb, nullptr, nullptr));
     }
+    return cs;
+}
+
+// Their sum, or null where the interpolant is no single bound (symmetric
+// systems keep the bounds apart).
+LinearCombination *Interpolator::summed_bound(const std::vector<LinearCombination *> &cs)
+{
+    if (cs.empty() || (mode == itp::ITP_SYMMETRIC && fresh_vars.empty() && cs.size() > 1)) return nullptr;
+    LinearCombination *sum = cs.back();
+    for (size_t i = cs.size() - 1; i-- > 0;) sum = combine(nullptr, sum, nullptr, cs[i]);
+    return sum;
+}
+
+const Term *Interpolator::root_interpolant(const Partial &root)
+{
+    if (root.refutation) return root.refutation;
+    std::vector<LinearCombination *> cs = root_bounds(root);
     // nothing from A: B alone is inconsistent
     if (cs.empty()) return mgr->get_true_term();
-    if (mode == itp::ITP_SYMMETRIC && fresh_vars.empty()) {
+    LinearCombination *sum = summed_bound(cs);
+    if (!sum) {
         const Term *r = mgr->get_true_term();
         for (LinearCombination *c : cs) r = mgr->make_and(r, comb_to_term(c, true));
         return r;
     }
-    LinearCombination *sum = cs.back();
-    for (size_t i = cs.size() - 1; i-- > 0;) sum = combine(nullptr, sum, nullptr, cs[i]);
     if (!fresh_vars.empty()) return eliminate_fresh_vars(*sum);
     return comb_to_term(sum, true);
+}
+
+namespace {
+
+// Whether k + m delta is below 0 (strictly when strict).
+bool below_zero(const LinearCombination &c, int32_t delta, bool strict)
+{
+    const Number k = c.constant() ? *c.constant() : Number(0);
+    const Number m = c.coeff_of(delta);
+    return k.sign() < 0 || (k.is_zero() && (strict ? m.sign() < 0 : m.sign() <= 0));
+}
+
+} // namespace
+
+// The bound s + a >= 0 that A's share of a Farkas sum gives holds with any
+// constant c from a up to (not including) the one at which B's share,
+// -l s + b >= 0 for some l > 0, meets it: A implies s + c >= 0 for c >= a,
+// and B refutes it for c < -b / l. A sum over a path of difference bounds
+// says x0 + 11 <= x5 where x0 <= x5 is enough; c = 0 is taken where it lies
+// in that range, as it leaves the constant out of the printed bound. B's
+// share is the whole sum less A's: the entries and the whole sum carry the
+// same multipliers. Only for a walk of hypotheses, combinations and implied
+// bounds (no disequality split, no integer rule).
+const Term *Interpolator::relaxed_bound(proof::Proof *root, const Term *itp)
+{
+    Partial *p = find_partial(root);
+    if (!p || p->refutation || internal_bb || !fresh_vars.empty() || !b_parts.empty()) return itp;
+    const LinearCombination *sum = summed_bound(root_bounds(*p));
+    if (!sum || !below_zero(*sum, delta, false)) return itp;
+    // a bound whose constant is the infinitesimal alone keeps its strictness
+    if (!sum->constant() || sum->constant()->is_zero()) return itp;
+    if (!farkas_only) return itp;
+    const Number one(1), minus_one(-1);
+    const LinearCombination *whole = combine(refuted_direction(*p) < 0 ? &one : &minus_one, p->full, nullptr, nullptr);
+    const LinearCombination *b = combine(nullptr, whole, &minus_one, sum);
+    if (!below_zero(*b, delta, true)) return itp;
+    LinearCombination a;
+    for (const auto &t : sum->terms)
+        if (t.var != delta) a.add_term(t.var, t.coeff);
+    size_t n = 0;
+    Number l;
+    for (const auto &t : b->terms) {
+        if (t.var == delta) continue;
+        const Number ka = a.coeff_of(t.var);
+        if (ka.is_zero()) return itp;
+        const Number r = -t.coeff / ka;
+        if (n++ == 0) {
+            if (r.sign() <= 0) return itp;
+            l = r;
+        } else if (r != l) {
+            return itp;
+        }
+    }
+    if (n == 0 || n != a.terms.size()) return itp;
+    return comb_to_term(&a, true);
 }
 
 const Term *Interpolator::eq_split_lemma_rule(const LaEqSplitLemma *l)
@@ -472,6 +542,7 @@ bool Interpolator::walk(proof::Proof *root, std::unordered_set<const Term *> &b_
 {
     work_stack.clear();
     work_stack.push_back(root);
+    farkas_only = true;
     while (!work_stack.empty()) {
         proof::Proof *s = work_stack.back();
         if (find_partial(s)) {
@@ -487,6 +558,7 @@ bool Interpolator::walk(proof::Proof *root, std::unordered_set<const Term *> &b_
             if (comb_imp_rule(i, b_terms)) work_stack.pop_back();
         } else if (auto *n = dynamic_cast<LaNeq *>(s)) {
             if (s != root) throw error("a LaNeq below the root of a proof");
+            farkas_only = false;
             bool ready = true;
             for (proof::Proof *q : {n->first, n->second}) {
                 if (!find_partial(q)) {
@@ -497,9 +569,11 @@ bool Interpolator::walk(proof::Proof *root, std::unordered_set<const Term *> &b_
             if (ready) work_stack.pop_back();
         } else if (auto *f = dynamic_cast<LaFakeHyp *>(s)) {
             work_stack.pop_back();
+            farkas_only = false;
             fake_hyp_rule(f, b_terms);
         } else if (auto *t = dynamic_cast<laz::LaZTighteningProof *>(s)) {
             work_stack.pop_back();
+            farkas_only = false;
             tightening_rule(t, b_terms);
         } else {
             throw error("Unrecognized proof rule: " + type_name_of(s));
@@ -539,7 +613,7 @@ const Term *Interpolator::interpolate_tree(proof::Proof *root)
         else
             throw error("AB-mixed neq in a LaNeq rule");
     } else {
-        itp = root_interpolant(*find_partial(root));
+        itp = relaxed_bound(root, root_interpolant(*find_partial(root)));
     }
     if (!b_parts.empty()) {
         const Term *h = mgr->get_true_term();

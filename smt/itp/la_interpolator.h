@@ -155,6 +155,11 @@ private:
     void merge_partials(const std::vector<ItpEntry> &l1, const std::vector<ItpEntry> &l2, Partial &out,
                         const std::unordered_set<const Term *> &b_terms);
     const Term *root_interpolant(const Partial &root);
+    std::vector<LinearCombination *> root_bounds(const Partial &root);
+    LinearCombination *summed_bound(const std::vector<LinearCombination *> &cs);
+    const Term *relaxed_bound(proof::Proof *root, const Term *itp);
+    // set by walk: whether it met only the rules of a Farkas sum
+    bool farkas_only = true;
     // The root's fact must be false; its direction (0 resolved) is returned.
     int32_t refuted_direction(const Partial &root);
     bool walk(proof::Proof *root, std::unordered_set<const Term *> &b_terms);

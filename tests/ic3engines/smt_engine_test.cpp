@@ -281,9 +281,10 @@ TEST(ImplicitAbstraction, ResiduePredicatesOfTheModelsDivisors)
 // candidates, which gets there in a few refinements. Two runs in one
 // process (their terms at other addresses) take the same search path to
 // it, refinement by refinement. Where the refinement ends depends on the
-// interpolants, hence on the solvers' search: under solver seed 2 it fails
+// interpolants, hence on the solvers' search: under solver seed 6 it fails
 // (under the default seed the arithmetic solver's explanations now give
-// interpolants that find the parity invariant, a right verdict).
+// interpolants that find the parity invariant, a right verdict, and under
+// seed 2 the interpolants find it too).
 TEST(ImplicitAbstraction, ExhaustedRefinementGivesMinus5Reproducibly)
 {
     std::map<std::string, std::string> first;
@@ -293,7 +294,7 @@ TEST(ImplicitAbstraction, ExhaustedRefinementGivesMinus5Reproducibly)
         ASSERT_EQ(drev_ic3_set_option(s.h, "tarmel.refinement_mode", "2"), 0);
         ASSERT_EQ(drev_ic3_set_option(s.h, "tarmel.residue_preds", "false"), 0);
         ASSERT_EQ(drev_ic3_set_option(s.h, "tarmel.refine_minimize_preds", "false"), 0);
-        ASSERT_EQ(drev_ic3_set_option(s.h, "drevlin.random_seed", "2"), 0);
+        ASSERT_EQ(drev_ic3_set_option(s.h, "drevlin.random_seed", "6"), 0);
         ASSERT_EQ(drev_ic3_init(s.h, 1), 0) << s.error();
         EXPECT_EQ(drev_ic3_prove(s.h, 0), -5);
         EXPECT_EQ(s.error(), "refinement failure");

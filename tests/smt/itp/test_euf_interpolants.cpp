@@ -459,3 +459,23 @@ TEST(EufInterpolants, DynamicAckermannPredicateAndTransitivityLemmas)
             }
         }
 }
+
+// Diamonds say x_i = x_(i+1) only through a choice per diamond; without the
+// atom of that equality the search refutes the paths through them one by
+// one, 2^n of them. With proofs (interpolation) as without, the transitivity
+// lemmas of two asserted equalities chained in a conflict give the search
+// those atoms: a chain of 16 diamonds took more than 60,000 conflicts when
+// the explanations with proofs recorded no chains. The interpolant, x0 = x_k
+// in substance, is judged by z3 in every system.
+TEST(EufInterpolants, LongDiamondChainsLearnTransitivityWithProofs)
+{
+    if (!drev::test::have_z3()) GTEST_SKIP() << "z3 not installed";
+    for (const char *mode : {"0", "1", "2"}) {
+        Uf e({{"interpolation", "true"}, {"dpll.interpolation_mode", mode}, {"theory.euf.dyn_ack", "2"},
+              {"theory.euf.dyn_ack_limit", "200"}});
+        Split s = diamonds(e, 16, 9);
+        s.name += std::string(", mode ") + mode;
+        EXPECT_NE(interpolate(e, s, false), nullptr) << s.name;
+        EXPECT_LT(e.env->get_search_statistics().dpll.conflicts, 5000u) << s.name;
+    }
+}

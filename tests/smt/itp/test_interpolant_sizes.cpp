@@ -1,0 +1,127 @@
+// How small the interpolants of small families come out, beside their
+// judgement by z3 (A implies I, I and B unsatisfiable, I over shared
+// symbols): every interpolation system must give back at most the size the
+// family needs, which cvc5 reaches on the same splits. Sizes count the
+// distinct subterms of the interpolant.
+#include <functional>
+
+#include "itp_test_util.h"
+
+using namespace itp_test;
+
+namespace {
+
+size_t distinct_subterms(const Term *t)
+{
+    std::set<const Term *> seen;
+    for_each_subterm(t, [&](const Term *x) { seen.insert(x); });
+    return seen.size();
+}
+
+struct SizeCase {
+    std::string name;
+    bool dyn_ack; // the dynamic Ackermann expansion, as for logics with functions
+    std::function<Split(Env &)> make;
+    size_t largest; // distinct subterms at most
+};
+
+// Diamonds x_i <= y_i <= x_(i+1) or x_i <= z_i <= x_(i+1), each step
+// adding a little, closed by x_n < x_0: the first k in A. The paths sum up
+// to x_0 + c <= x_k; B refutes x_0 <= x_k already, which is the interpolant
+// without its constant.
+Split size_lra_diamonds(Env &e, int n, int k)
+{
+    Arith r(e.tm, false);
+    Split s{"real diamonds n=" + std::to_string(n) + " k=" + std::to_string(k), {}, {}};
+    auto x = [&](int i) { return r.var("x" + std::to_string(i)); };
+    for (int i = 0; i < n; ++i) {
+        const Term *y = r.var("y" + std::to_string(i)), *z = r.var("z" + std::to_string(i));
+        const long step = 1 + i % 3;
+        const Term *d = e.tm.make_or(e.tm.make_and(r.leq(r.lin({{1, x(i)}}, step), y), r.leq(y, x(i + 1))),
+                                     e.tm.make_and(r.leq(r.lin({{1, x(i)}}, step), z), r.leq(z, x(i + 1))));
+        (i < k ? s.a : s.b).push_back(d);
+    }
+    s.b.push_back(r.lt(x(n), x(0)));
+    return s;
+}
+
+// Chains of equality diamonds from one start a, the last two ends told
+// apart in B: the A half settles where its chain ends get to, a = x0_k and
+// a = x1_k in substance, which a proof with many case splits over those two
+// equalities states again and again.
+Split size_euf_chains(Env &e, int chains, int n, int k)
+{
+    const drev::Type *u = e.tm.get_simple_type("U");
+    auto c = [&](const std::string &name) { return e.tm.make_constant(e.tm.make_symbol(name, u)); };
+    Split s{"equality chains " + std::to_string(chains) + "x" + std::to_string(n), {}, {}};
+    for (int j = 0; j < chains; ++j)
+        for (int i = 0; i < n; ++i) {
+            const std::string at = std::to_string(j) + "_" + std::to_string(i);
+            const Term *from = i == 0 ? c("a") : c("x" + at);
+            const Term *to = c("x" + std::to_string(j) + "_" + std::to_string(i + 1));
+            const Term *y = c("y" + at), *z = c("z" + at);
+            const Term *d = e.tm.make_or(e.tm.make_and(e.tm.make_equal(from, y), e.tm.make_equal(y, to)),
+                                         e.tm.make_and(e.tm.make_equal(from, z), e.tm.make_equal(z, to)));
+            (i < k ? s.a : s.b).push_back(d);
+        }
+    const Term *apart = e.tm.get_false_term();
+    for (int j = 0; j < chains; ++j) {
+        const Term *p = c("x" + std::to_string(j) + "_" + std::to_string(n));
+        const Term *q = c("x" + std::to_string((j + 1) % chains) + "_" + std::to_string(n));
+        apart = e.tm.make_or(apart, e.tm.make_not(e.tm.make_equal(p, q)));
+    }
+    s.b.push_back(apart);
+    return s;
+}
+
+// A inconsistent by itself (f(a) = b, f(a) != b through an equality), B
+// consistent: the interpolant is false, whatever the proof also resolves on.
+Split size_a_alone(Env &e)
+{
+    const drev::Type *u = e.tm.get_simple_type("U");
+    auto c = [&](const std::string &name) { return e.tm.make_constant(e.tm.make_symbol(name, u)); };
+    const drev::Symbol *f = e.tm.make_symbol("f", e.tm.make_function_type({u}, u));
+    auto app = [&](const Term *x) {
+        TermManager::TermVector args{x};
+        return e.tm.make_uninterpreted_function(f, args);
+    };
+    Split s{"A alone inconsistent", {}, {}};
+    s.a = {e.tm.make_equal(c("c1"), c("c2")), e.tm.make_equal(app(c("c1")), c("c3")),
+           e.tm.make_not(e.tm.make_equal(app(c("c2")), c("c3")))};
+    s.b = {e.tm.make_equal(c("c3"), app(c("c3"))), e.tm.make_equal(c("c2"), c("c4"))};
+    return s;
+}
+
+} // namespace
+
+TEST(InterpolantSizes, SmallFamiliesStayAsSmallAsTheyNeed)
+{
+    if (!drev::test::have_z3()) GTEST_SKIP() << "z3 not installed";
+    const std::vector<SizeCase> cases = {
+        // (<= x0 x_k): the bound, the sum and two variables at most
+        {"real diamonds", false, [](Env &e) { return size_lra_diamonds(e, 10, 5); }, 4},
+        {"real diamonds, uneven", false, [](Env &e) { return size_lra_diamonds(e, 9, 3); }, 4},
+        // the chain ends at the cut equal, over three constants (a third
+        // equality, which the other two imply, may join them)
+        {"equality chains", true, [](Env &e) { return size_euf_chains(e, 3, 5, 3); }, 8},
+        {"A alone inconsistent", false, [](Env &e) { return size_a_alone(e); }, 1},
+    };
+    for (const SizeCase &c : cases)
+        for (const char *mode : {"0", "1", "2"}) {
+            std::unique_ptr<Env> e(c.dyn_ack ? new Env({{"interpolation", "true"},
+                                                        {"dpll.interpolation_mode", mode},
+                                                        {"theory.euf.dyn_ack", "2"},
+                                                        {"theory.euf.dyn_ack_limit", "200"}})
+                                             : new Env({{"interpolation", "true"}, {"dpll.interpolation_mode", mode}}));
+            Env &fresh = *e;
+            Split s = c.make(fresh);
+            s.name = c.name + ", mode " + mode;
+            auto [r, ga, gb] = solve_split(*fresh.env, *fresh.env->get_term_manager(), s);
+            ASSERT_EQ(r, 0) << s.name;
+            const Term *itp = interpolant_of(*fresh.env, ga, s.name);
+            ASSERT_NE(itp, nullptr) << s.name;
+            check_interpolant(*fresh.env->get_term_manager(), s, itp);
+            EXPECT_LE(distinct_subterms(itp), c.largest)
+                << s.name << ": " << script(fresh.env->get_term_manager(), {itp});
+        }
+}

@@ -30,17 +30,23 @@ void IeLocalProofBuilder::reset()
     created_.clear();
 }
 
-bool IeLocalProofBuilder::has(const Lits &s, uint32_t l)
+void IeLocalProofBuilder::clause_erase_var(Proof *n, uint32_t l)
 {
-    return std::binary_search(s.begin(), s.end(), l);
+    Lits &s = clauses_[n];
+    s.erase(l & ~1u);
+    s.erase(l | 1u);
 }
 
-IeLocalProofBuilder::Lits IeLocalProofBuilder::resolvent(const Lits &a, const Lits &b, uint32_t l)
+void IeLocalProofBuilder::clause_merge(Proof *from, Proof *to)
 {
-    Lits u;
-    std::set_union(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(u));
-    u.erase(std::remove_if(u.begin(), u.end(), [&](uint32_t x) { return (x >> 1) == (l >> 1); }), u.end());
-    return u;
+    const Lits &src = clause(from);
+    clauses_[to].merge(src);
+}
+
+void IeLocalProofBuilder::clause_assign(Proof *n, const Clause *c)
+{
+    Lits &s = clauses_[n];
+    for (uint32_t i = 0; i < c->size(); ++i) s.insert((*c)[i]);
 }
 
 bool IeLocalProofBuilder::is_mixed(uint32_t lit) const
@@ -73,10 +79,7 @@ void IeLocalProofBuilder::compute_clauses(Proof *root)
             leaf = t->clause();
         if (leaf) {
             stack.pop_back();
-            Lits s(leaf->lits(), leaf->lits() + leaf->size());
-            std::sort(s.begin(), s.end());
-            s.erase(std::unique(s.begin(), s.end()), s.end());
-            clauses_[n] = std::move(s);
+            clause_assign(n, leaf);
             continue;
         }
         auto *ch = dynamic_cast<Chain *>(n);
@@ -93,9 +96,11 @@ void IeLocalProofBuilder::compute_clauses(Proof *root)
             }
         if (!ready) continue;
         stack.pop_back();
-        Lits cur = clauses_[ch->first()];
-        for (const auto &s : ch->steps()) cur = resolvent(cur, clauses_[s.proof()], s.pivot());
-        clauses_[n] = std::move(cur);
+        clauses_[n] = clauses_[ch->first()];
+        for (const auto &s : ch->steps()) {
+            clause_merge(s.proof(), n);
+            clause_erase_var(n, s.pivot());
+        }
     }
 }
 
@@ -160,6 +165,12 @@ Proof *IeLocalProofBuilder::binarize(Proof *root)
         if (!ch) {
             stack.pop_back();
             single_step_[n] = n;
+            const Clause *leaf = nullptr;
+            if (auto *h = dynamic_cast<ClauseHyp *>(n))
+                leaf = h->clause();
+            else if (auto *t = dynamic_cast<TheoryLemma *>(n))
+                leaf = t->clause();
+            if (leaf && !clauses_.count(n)) clause_assign(n, leaf);
             continue;
         }
         bool ready = true;
@@ -177,17 +188,20 @@ Proof *IeLocalProofBuilder::binarize(Proof *root)
         Proof *first = single_step_[ch->first()];
         first->retain();
         auto *k = new Chain(first);
-        Lits cur = clause(first);
+        clauses_[k] = clause(first);
         const auto &steps = ch->steps();
         for (size_t i = 0; i < steps.size(); ++i) {
             Proof *q = single_step_[steps[i].proof()];
             q->retain();
             k->add_step(steps[i].pivot(), q);
-            cur = resolvent(cur, clause(q), steps[i].pivot());
-            clauses_[k] = cur;
-            if (i + 1 < steps.size()) k = new Chain(k); // takes over k's reference
+            clause_merge(q, k);
+            clause_erase_var(k, steps[i].pivot());
+            if (i + 1 < steps.size()) {
+                auto *next = new Chain(k); // takes over k's reference
+                clauses_[next] = clauses_[k];
+                k = next;
+            }
         }
-        if (steps.empty()) clauses_[k] = cur;
         created_.push_back(k);
         single_step_[n] = k;
     }
@@ -212,7 +226,7 @@ Proof *IeLocalProofBuilder::get_raised(Proof *n)
 
 // a holds the complement of l, b holds l; a premise that lacks its literal
 // proves a subclause of the resolvent alone
-Proof *IeLocalProofBuilder::resolve(Proof *a, uint32_t l, Proof *b)
+Proof *IeLocalProofBuilder::resolve(Proof *a, uint32_t l, Proof *b, Proof *hint)
 {
     if (!clause_has(a, l ^ 1)) return a;
     if (!clause_has(b, l)) return b;
@@ -220,8 +234,38 @@ Proof *IeLocalProofBuilder::resolve(Proof *a, uint32_t l, Proof *b)
     b->retain();
     Chain *c = new_chain(a);
     c->add_step(l, b);
-    clauses_[c] = resolvent(clause(a), clause(b), l);
+    if (hint) {
+        const Lits &h = clause(hint);
+        clauses_[c] = h;
+        if (check_resolvent(c, a, l, b)) return c;
+        clauses_[c] = Lits();
+    }
+    clauses_[c] = clause(a);
+    clause_merge(b, c);
+    clause_erase_var(c, l);
     return c;
+}
+
+// Whether c's clause is the resolvent of a's and b's on l, in one walk over
+// the three sorted sets. Both premises must be used up, so that a clause that
+// lacks some literal of the premises is never taken for the resolvent.
+bool IeLocalProofBuilder::check_resolvent(Proof *c, Proof *a, uint32_t l, Proof *b)
+{
+    const Lits &sa = clause(a), &sb = clause(b), &sc = clauses_[c];
+    const uint32_t *ia = sa.begin(), *ea = sa.end(), *ib = sb.begin(), *eb = sb.end();
+    auto skip = [&] {
+        if (ia != ea && *ia == (l ^ 1)) ++ia;
+        if (ib != eb && *ib == l) ++ib;
+    };
+    for (uint32_t x : sc) {
+        skip();
+        const bool in_a = ia != ea && *ia == x, in_b = ib != eb && *ib == x;
+        if (!in_a && !in_b) return false;
+        if (in_a) ++ia;
+        if (in_b) ++ib;
+    }
+    skip();
+    return ia == ea && ib == eb;
 }
 
 // Moves the resolution of a single-step chain below the resolution of one
@@ -251,7 +295,7 @@ Proof *IeLocalProofBuilder::raise(Proof *n)
             else if (clause_has(y, lx))
                 r = raise(resolve(xa, p, y));
             else
-                r = resolve(raise(resolve(xf, p, y)), lx, raise(resolve(xa, p, y)));
+                r = resolve(raise(resolve(xf, p, y)), lx, raise(resolve(xa, p, y)), n);
         } else {
             Proof *xp = clause_has(xf, p ^ 1) ? xf : xa, *xo = xp == xf ? xa : xf;
             const uint32_t q = xo == xa ? lx : lx ^ 1;
@@ -260,7 +304,7 @@ Proof *IeLocalProofBuilder::raise(Proof *n)
             else if (clause_has(y, q))
                 r = raise(xo);
             else
-                r = resolve(raise(resolve(xp, p, y)), q, xo);
+                r = resolve(raise(resolve(xp, p, y)), q, xo, n);
         }
     } else if (cy) {
         Proof *yf = cy->first(), *ya = cy->steps()[0].proof();
@@ -271,7 +315,7 @@ Proof *IeLocalProofBuilder::raise(Proof *n)
             else if (clause_has(x, ly))
                 r = raise(resolve(x, p, ya));
             else
-                r = resolve(raise(resolve(x, p, yf)), ly, raise(resolve(x, p, ya)));
+                r = resolve(raise(resolve(x, p, yf)), ly, raise(resolve(x, p, ya)), n);
         } else {
             Proof *yp = clause_has(yf, p) ? yf : ya, *yo = yp == yf ? ya : yf;
             const uint32_t q = yo == ya ? ly : ly ^ 1;
@@ -280,7 +324,7 @@ Proof *IeLocalProofBuilder::raise(Proof *n)
             else if (clause_has(x, q))
                 r = raise(yo);
             else
-                r = resolve(raise(resolve(x, p, yp)), q, yo);
+                r = resolve(raise(resolve(x, p, yp)), q, yo, n);
         }
     } else if (!cx) {
         // both premises are leaves: the step's pivot is made positive
@@ -333,9 +377,9 @@ void IeLocalProofBuilder::localize(Chain *c)
         const uint32_t l = ch->steps()[0].pivot();
         Proof *result;
         if (!is_mixed(l)) {
-            result = (rx == x && ry == y) ? n : resolve(rx, l, ry);
+            result = (rx == x && ry == y) ? n : resolve(rx, l, ry, n);
         } else {
-            Proof *r = resolve(rx, l, ry);
+            Proof *r = resolve(rx, l, ry, n);
             result = (r != rx && r != ry) ? raise(r) : r;
         }
         set_raised(n, result);
@@ -355,21 +399,21 @@ Proof *IeLocalProofBuilder::rebuild_chain(Chain *c)
     Proof *r0 = replacement_[c->first()];
     r0->retain();
     Chain *k = new_chain(r0);
-    Lits cur = clause(r0);
+    clauses_[k] = clause(r0);
     for (const auto &s : c->steps()) {
         Proof *rk = replacement_[s.proof()];
-        if (!has(cur, s.pivot() ^ 1)) continue;
+        if (!clause_has(k, s.pivot() ^ 1)) continue;
         if (!clause_has(rk, s.pivot())) {
             rk->retain();
             k = new_chain(rk);
-            cur = clause(rk);
+            clauses_[k] = clause(rk);
             continue;
         }
         rk->retain();
         k->add_step(s.pivot(), rk);
-        cur = resolvent(cur, clause(rk), s.pivot());
+        clause_merge(rk, k);
+        clause_erase_var(k, s.pivot());
     }
-    clauses_[k] = cur;
     return k->steps().empty() ? k->first() : k;
 }
 

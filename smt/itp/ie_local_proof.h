@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "smt/dpll/proof.h"
+#include "smt/proof/literal_set.h"
 #include "smt/utils/exception.h"
 
 namespace drev {
@@ -40,24 +41,28 @@ public:
 
 private:
     using Chain = dpll::proof::BooleanResolutionChain;
-    using Lits = std::vector<uint32_t>;
+    using Lits = proof::LiteralSet;
 
     void reset();
     std::vector<Chain *> collect_mixed_chains(proof::Proof *root);
     void localize(Chain *c);
     proof::Proof *binarize(proof::Proof *c);
     proof::Proof *raise(proof::Proof *n);
-    proof::Proof *resolve(proof::Proof *a, uint32_t l, proof::Proof *b);
+    // hint: a node known to prove the resolvent (as a rule, before its
+    // premises were raised); its clause is shared when it is the resolvent
+    proof::Proof *resolve(proof::Proof *a, uint32_t l, proof::Proof *b, proof::Proof *hint = nullptr);
+    bool check_resolvent(proof::Proof *c, proof::Proof *a, uint32_t l, proof::Proof *b);
     void compute_clauses(proof::Proof *n);
     const Lits &clause(proof::Proof *n);
-    bool clause_has(proof::Proof *n, uint32_t l) { return has(clause(n), l); }
+    bool clause_has(proof::Proof *n, uint32_t l) { return clause(n).contains(l); }
+    void clause_erase_var(proof::Proof *n, uint32_t l);
+    void clause_merge(proof::Proof *from, proof::Proof *to);
+    void clause_assign(proof::Proof *n, const Clause *c);
     void set_raised(proof::Proof *n, proof::Proof *r);
     proof::Proof *get_raised(proof::Proof *n);
     bool is_mixed(uint32_t lit) const;
     Chain *new_chain(proof::Proof *first);
     proof::Proof *rebuild_chain(Chain *c);
-    static bool has(const Lits &s, uint32_t l);
-    static Lits resolvent(const Lits &a, const Lits &b, uint32_t l);
 
     AtomClassifier *classifier_;
     std::unordered_map<const proof::Proof *, Lits> clauses_;

@@ -17,68 +17,6 @@ using dpll::proof::BooleanResolutionChain;
 using dpll::proof::ClauseHyp;
 using dpll::proof::TheoryLemma;
 
-// ---------------------------------------------------------------- term classifier
-
-void GroupTermClassifier::add_clause(const Clause *c, bool)
-{
-    for (uint32_t i = 0; i < c->size(); ++i) add_atom(dpll::var((*c)[i]));
-}
-
-void GroupTermClassifier::add_a_formula(const Term *t)
-{
-    sides_[t] |= 1;
-    int v = classifier_->dpll() ? classifier_->dpll()->var_of_term(t) : -1;
-    if (v >= 0) classifier_->add_a_atom(v);
-}
-
-void GroupTermClassifier::add_b_formula(const Term *t)
-{
-    sides_[t] |= 2;
-    int v = classifier_->dpll() ? classifier_->dpll()->var_of_term(t) : -1;
-    if (v >= 0) classifier_->add_b_atom(v);
-}
-
-void GroupTermClassifier::add_atom(int var)
-{
-    const Term *t = classifier_->dpll() ? classifier_->dpll()->term_of_var(var) : nullptr;
-    if (!t) return;
-    bool a = classifier_->is_a_atom(var), b = classifier_->is_b_atom(var);
-    if (a) sides_[t] |= 1;
-    if (b) sides_[t] |= 2;
-    if (a || b) return;
-    // an atom of no group (made during the search) goes by its symbols,
-    // to B when B's symbols cover it
-    if (classifier_->in_b_symbols(t))
-        sides_[t] |= 2;
-    else if (classifier_->in_a_symbols(t))
-        sides_[t] |= 1;
-}
-
-Partition GroupTermClassifier::classify_recorded(const Term *t)
-{
-    auto it = sides_.find(t);
-    switch (it == sides_.end() ? 0 : it->second) {
-    case 1: return A_LOCAL;
-    case 2: return B_LOCAL;
-    case 3: return AB_COMMON;
-    default: return UNKNOWN;
-    }
-}
-
-Partition GroupTermClassifier::classify(const Term *t, bool)
-{
-    auto it = sides_.find(t);
-    int side = it == sides_.end() ? 0 : it->second;
-    if (classifier_->in_a_symbols(t)) side |= 1;
-    if (classifier_->in_b_symbols(t)) side |= 2;
-    switch (side) {
-    case 1: return A_LOCAL;
-    case 2: return B_LOCAL;
-    case 3: return AB_COMMON;
-    default: return AB_MIXED;
-    }
-}
-
 // ---------------------------------------------------------------- interpolator
 
 Interpolator::~Interpolator()

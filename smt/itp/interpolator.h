@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "smt/dpll/clause.h"
+#include "smt/itp/term_classifier.h"
 #include "smt/theory/itp_services.h"
 #include "smt/utils/exception.h"
 
@@ -32,23 +33,6 @@ class AtomClassifier;
 
 enum InterpolationMode : int32_t { ITP_MCMILLAN = 0, ITP_SYMMETRIC = 1, ITP_INVERSE_MCMILLAN = 2 };
 enum PivotClass : int32_t { PC_NONE = 0, PC_A = 1, PC_B = 2, PC_AB = 3 };
-
-// The partition of one theory lemma for its theory's interpolator: the
-// lemma's atoms on the sides their groups give, terms by their symbols.
-class GroupTermClassifier : public TermClassifier {
-public:
-    explicit GroupTermClassifier(AtomClassifier *c) : classifier_(c) {}
-    void add_clause(const Clause *c, bool split);
-    void add_a_formula(const Term *t) override;
-    void add_b_formula(const Term *t) override;
-    void add_atom(int var) override;
-    Partition classify(const Term *t, bool strict) override;
-    Partition classify_recorded(const Term *t) override;
-
-private:
-    AtomClassifier *classifier_;
-    std::unordered_map<const Term *, int> sides_;
-};
 
 class Interpolator {
 public:

@@ -284,6 +284,11 @@ bool IntSolver::cut_is_local(itp::AtomClassifier *itp_groups)
     return q && !itp_groups->groups_covering(q).empty();
 }
 
+bool IntSolver::cut_is_nameable(itp::AtomClassifier *itp_groups)
+{
+    return term_of_combination(cut) && cut_is_local(itp_groups);
+}
+
 void IntSolver::register_cut_atom(const Term *atom)
 {
     if (!mapper->is_mapped_atom(atom)) record_lemma_atom(atom, true);

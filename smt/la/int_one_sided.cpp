@@ -93,8 +93,9 @@ void IntSolver::register_inner(std::vector<InnerConstraint> &pending, const std:
                 }
             }
             if (Logger *l = log(4)) {
-                *l << "found " << rec.constraints.size() << " redundant constraints " << "because of var: " << v * side
-                   << LogEndl{};
+                *l << "found " << rec.constraints.size() << " redundant constraints " << "because of var: " << v * side;
+                for (const InnerConstraint &c : rec.constraints) *l << "\n   " << c.id;
+                *l << LogEndl{};
             }
             total += rec.constraints.size();
             eliminated.insert(v);

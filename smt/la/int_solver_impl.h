@@ -120,7 +120,8 @@ public:
     proof::Proof *conflict_proof() override;
     bool quick_check() override;
     bool first_check() override;
-    Tribool substitution_check(const std::unordered_set<const Term *> &lemma_atoms, bool complete) override;
+    Tribool substitution_check(const std::unordered_set<const Term *> &lemma_atoms, bool complete,
+                               itp::AtomClassifier *itp_groups) override;
     bool branch_and_bound(std::unordered_set<const Term *> &lemma_atoms, itp::AtomClassifier *c) override;
     bool take_lemma(std::vector<const Term *> &out, bool &flag) override;
     void build_model(const std::vector<la::LinearCombination> &diseqs,
@@ -171,6 +172,8 @@ public:
     bool make_extended_bb_lemma();
     // Under interpolation: the cut's symbols all belong to one group.
     bool cut_is_local(itp::AtomClassifier *itp_groups);
+    // The cut is a term over the problem's own variables, local as above.
+    bool cut_is_nameable(itp::AtomClassifier *itp_groups);
     // The term of a variable; a slack stands for its defining sum.
     const Term *term_of_var(int32_t v);
     // A lemma literal in the log: an atom, or "!" and the atom of a negation.
@@ -182,7 +185,7 @@ public:
     // is none.
     int32_t select_branch_var();
     // Runs the internal search on inner: 1 model, -1 conflict, 0 gave up.
-    int internal_branch_and_bound(uint64_t limit);
+    int internal_branch_and_bound(uint64_t limit, itp::AtomClassifier *itp_groups = nullptr);
 
     using Definition = std::function<bool(int32_t, la::LinearCombination &, Number &)>;
     // The asserted bounds of simplex tight at its model, in integral form

@@ -379,7 +379,8 @@ bool IntSolver::build_inner(const std::unordered_set<const Term *> &lemma_atoms,
     return true;
 }
 
-Tribool IntSolver::substitution_check(const std::unordered_set<const Term *> &lemma_atoms, bool complete)
+Tribool IntSolver::substitution_check(const std::unordered_set<const Term *> &lemma_atoms, bool complete,
+                                      itp::AtomClassifier *itp_groups)
 {
     if (integrality_state != 0) return Tribool::True;
     bool changed = false, has_diseq = false, search = false;
@@ -425,7 +426,7 @@ Tribool IntSolver::substitution_check(const std::unordered_set<const Term *> &le
     // hold over the integers whichever side the model is on. Refusing such
     // models left an unbounded problem to the lemmas and to searches inside
     // the lemmas' cut rows, whose models were refused again (unbd-sage1).
-    int r = internal_branch_and_bound(limit);
+    int r = internal_branch_and_bound(limit, itp_groups);
     if (r == 0) {
         search_backoff = std::min<uint32_t>(2 * search_backoff + 1, 63);
         search_wait = search_backoff;
@@ -483,7 +484,7 @@ bool IntSolver::inner_integral()
     return branch_candidates.empty();
 }
 
-int IntSolver::internal_branch_and_bound(uint64_t limit)
+int IntSolver::internal_branch_and_bound(uint64_t limit, itp::AtomClassifier *itp_groups)
 {
     ++stat_ibb_calls;
     auto say = [this](auto &&...parts) { this->say(4, parts...); };
@@ -508,9 +509,7 @@ int IntSolver::internal_branch_and_bound(uint64_t limit)
         }
     } release_proofs{frames};
     la::Solver &s = inner->simplex;
-    // Cut frames need the defining constraints' refutation as a constraint
-    // of the private problem, which a proof could not name.
-    const bool use_cuts = config.laz_cuts_from_proofs_mode == 1 && !proofs();
+    const bool use_cuts = config.laz_cuts_from_proofs_mode == 1;
     seen_cuts.clear();
     uint64_t branches = 0;
     int result = 0;
@@ -552,8 +551,14 @@ int IntSolver::internal_branch_and_bound(uint64_t limit)
             // time it comes up in this search (the first time it is noted:
             // a cut that recurs is one the variable branches do not settle).
             say("internal BB: building BBFrame");
+            // Under proofs a cut is a branch atom of the refutation: it must
+            // be a term of the problem's own variables (no Diophantine
+            // parameter), and under interpolation one that a group knows
+            // whole, as for the cut lemmas (a cut over two groups' symbols
+            // would be a split no interpolation system can take).
             la::LinearCombination recurring;
-            if (use_cuts && inner_cut(recurring) && !seen_cuts.insert(recurring).second) {
+            if (use_cuts && inner_cut(recurring) && (!proofs() || cut_is_nameable(itp_groups)) &&
+                !seen_cuts.insert(recurring).second) {
                 const Number k = floor_of(recurring.constant() ? -*recurring.constant() : Number(0));
                 InnerConstraint below, above;
                 below.lc = recurring;
@@ -575,6 +580,14 @@ int IntSolver::internal_branch_and_bound(uint64_t limit)
                 frames.push_back({0, ge_first ? ge : le, ge_first ? le : ge, {}});
             } else {
                 const int32_t v = select_branch_var();
+                if (v == 0) {
+                    say("internal BB: couldn't find ", "a suitable variable for branching");
+                    branch_candidates.clear();
+                    frames.clear();
+                    conflict.clear();
+                    ++stat_ibb_timeouts;
+                    break;
+                }
                 la::DeltaValue val;
                 s.get_value(v, val);
                 const Number k = floor_of(val);

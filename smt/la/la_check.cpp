@@ -127,7 +127,7 @@ bool LaSolverInterface::check(bool partial)
                         result = false;
                         decided = true;
                     } else {
-                        laz::Tribool t = int_solver->substitution_check(lemma_atoms, !partial);
+                        laz::Tribool t = int_solver->substitution_check(lemma_atoms, !partial, atom_classifier_);
                         if (t == laz::Tribool::True) {
                             result = true;
                             decided = true;

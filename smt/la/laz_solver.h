@@ -52,7 +52,9 @@ public:
     virtual proof::Proof *conflict_proof() = 0;
     virtual bool quick_check() = 0;
     virtual bool first_check() = 0;
-    virtual Tribool substitution_check(const std::unordered_set<const Term *> &lemma_atoms, bool complete) = 0;
+    // itp_groups: the interpolation groups, null unless interpolation is on
+    virtual Tribool substitution_check(const std::unordered_set<const Term *> &lemma_atoms, bool complete,
+                                       itp::AtomClassifier *itp_groups) = 0;
     virtual bool branch_and_bound(std::unordered_set<const Term *> &lemma_atoms, itp::AtomClassifier *c) = 0;
     // Moves the next lemma (terms; (not a) for a negative literal) into lemma.
     virtual bool take_lemma(std::vector<const Term *> &lemma, bool &flag) = 0;

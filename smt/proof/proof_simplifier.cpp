@@ -33,18 +33,6 @@ void ProofSimplifier::reset()
 
 namespace {
 
-bool has(const std::vector<uint32_t> &s, uint32_t l)
-{
-    return std::binary_search(s.begin(), s.end(), l);
-}
-
-std::vector<uint32_t> with(std::vector<uint32_t> s, uint32_t l)
-{
-    auto it = std::lower_bound(s.begin(), s.end(), l);
-    if (it == s.end() || *it != l) s.insert(it, l);
-    return s;
-}
-
 const Clause *leaf_clause(const Proof *p)
 {
     if (auto *h = dynamic_cast<const ClauseHyp *>(p)) return h->clause();
@@ -138,15 +126,13 @@ bool ProofSimplifier::recycle_pivots(BinRes *root)
     };
     auto hand = [&](Proof *child, const Lits &s, uint32_t lit) {
         if (!child) return;
-        Lits mine = with(s, lit);
         Lits &theirs = sets_[child];
         if (!reached[child]) {
-            theirs = std::move(mine);
+            theirs = s;
+            theirs.insert(lit);
             reached[child] = true;
         } else {
-            Lits both;
-            std::set_intersection(theirs.begin(), theirs.end(), mine.begin(), mine.end(), std::back_inserter(both));
-            theirs = std::move(both);
+            theirs.intersect(s, lit);
         }
         ++received[child];
         if (auto *b = dynamic_cast<BinRes *>(child)) try_ready(b);
@@ -156,9 +142,9 @@ bool ProofSimplifier::recycle_pivots(BinRes *root)
         ready.pop_back();
         const Lits s = sets_[n];
         touched.clear();
-        if (has(s, n->pivot))
+        if (s.contains(n->pivot))
             drop_edge(n->left, touched);
-        else if (has(s, n->pivot + 1))
+        else if (s.contains(n->pivot + 1))
             drop_edge(n->right, touched);
         hand(n->left, s, n->pivot + 1);
         hand(n->right, s, n->pivot);
@@ -187,10 +173,8 @@ Proof *ProofSimplifier::rebuild(BinRes *root)
         if (!b) {
             stack.pop_back();
             const Clause *c = leaf_clause(n);
-            Lits s(c->lits(), c->lits() + c->size());
-            std::sort(s.begin(), s.end());
-            s.erase(std::unique(s.begin(), s.end()), s.end());
-            sets_[n] = std::move(s);
+            Lits &s = sets_[n];
+            for (uint32_t i = 0; i < c->size(); ++i) s.insert((*c)[i]);
             size[n] = 1;
             image[n] = n;
             continue;
@@ -214,7 +198,7 @@ Proof *ProofSimplifier::rebuild(BinRes *root)
         } else if (!b->right) {
             keep = b->left;
         } else {
-            bool a = has(sets_[b->left], b->pivot + 1), c = has(sets_[b->right], b->pivot);
+            bool a = sets_[b->left].contains(b->pivot + 1), c = sets_[b->right].contains(b->pivot);
             if (a && c) {
                 Proof *l = image[b->left], *r = image[b->right];
                 l->retain();
@@ -223,12 +207,7 @@ Proof *ProofSimplifier::rebuild(BinRes *root)
                 chain->add_step(b->pivot, r);
                 created.push_back(chain);
                 image[n] = chain;
-                Lits u;
-                std::set_union(sets_[b->left].begin(), sets_[b->left].end(), sets_[b->right].begin(),
-                               sets_[b->right].end(), std::back_inserter(u));
-                u.erase(std::remove_if(u.begin(), u.end(), [&](uint32_t x) { return (x >> 1) == (b->pivot >> 1); }),
-                        u.end());
-                sets_[n] = std::move(u);
+                compute_clause(b, nullptr);
                 continue;
             }
             if (a)
@@ -239,12 +218,37 @@ Proof *ProofSimplifier::rebuild(BinRes *root)
                 keep = sr <= sl ? b->right : b->left;
         }
         image[n] = image[keep];
-        sets_[n] = sets_[keep];
+        compute_clause(b, keep);
     }
     Proof *result = image[root];
     result->retain();
     for (auto it = created.rbegin(); it != created.rend(); ++it) Proof::release(*it);
     return result;
+}
+
+void ProofSimplifier::compute_clause(BinRes *n, Proof *kept)
+{
+    auto single_parent = [](Proof *p) {
+        auto *b = dynamic_cast<BinRes *>(p);
+        return b && b->parents == 1;
+    };
+    Lits &s = sets_[n];
+    if (kept) {
+        if (single_parent(kept))
+            s.swap(sets_[kept]);
+        else
+            s = sets_[kept];
+        return;
+    }
+    Proof *first = n->left, *other = n->right;
+    if (!single_parent(first) && single_parent(other)) std::swap(first, other);
+    if (single_parent(first))
+        s.swap(sets_[first]);
+    else
+        s = sets_[first];
+    s.merge(sets_[other]);
+    s.erase(n->pivot);
+    s.erase(n->pivot + 1);
 }
 
 Proof *ProofSimplifier::simplify(Proof *root)

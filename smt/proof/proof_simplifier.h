@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "smt/dpll/proof.h"
+#include "smt/proof/literal_set.h"
 
 namespace drev {
 namespace proof {
@@ -38,12 +39,16 @@ public:
     Proof *simplify(Proof *root);
 
 private:
-    using Lits = std::vector<uint32_t>; // sorted, no duplicates
+    using Lits = LiteralSet;
     BinRes *make_binres_proof(Proof *root);
     bool recycle_pivots(BinRes *root);
     Proof *rebuild(BinRes *root);
     void reset();
     void drop_edge(Proof *&child, std::vector<BinRes *> &touched);
+    // n's clause from its premises: the kept side's set, or (both) their
+    // union without the pivot's variable; a premise's set is taken over
+    // when n is its only parent
+    void compute_clause(BinRes *n, Proof *kept);
 
     std::vector<BinRes *> made_;
     std::unordered_map<const Proof *, Lits> sets_;

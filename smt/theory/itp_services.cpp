@@ -1,5 +1,7 @@
 #include "smt/theory/itp_services.h"
 
+#include <iostream>
+
 #include "smt/theory/interface_eq.h"
 
 namespace drev::itp {
@@ -47,6 +49,21 @@ std::vector<const Term *> EqItpMap::keys() const
     std::vector<const Term *> out;
     for (auto &kv : entries) out.push_back(kv.first);
     return out;
+}
+
+void EqItpMap::dump(std::ostream &os) const
+{
+    os << "BEGING EQ ITP MAP\n";
+    for (const auto &[key, e] : entries) {
+        os << mgr->term_to_string(key) << " ->" << "\n    A: " << mgr->term_to_string(e.a_side) << "\n    B: "
+           << mgr->term_to_string(e.b_side) << "\n    C: " << mgr->term_to_string(e.shared) << "\n";
+    }
+    os << "END EQ ITP MAP" << std::endl;
+}
+
+void EqItpMap::dump() const
+{
+    dump(std::cout);
 }
 
 } // namespace drev::itp

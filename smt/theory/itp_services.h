@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,9 @@ public:
     size_t size() const { return entries.size(); }
     // the keys in table order
     std::vector<const Term *> keys() const;
+    // The entries, for debugging (standard output without a stream).
+    void dump(std::ostream &os) const;
+    void dump() const;
 
 private:
     void tell(const Entry &e);

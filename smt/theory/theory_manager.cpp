@@ -10,6 +10,7 @@
 #include "smt/euf/euf_solver_interface.h"
 #include "smt/preprocess/polarity_checker.h"
 #include "smt/theory/cardinality_checker.h"
+#include "smt/theory/interface_eq.h"
 #include "smt/theory/model_computer.h"
 
 #include <algorithm>
@@ -20,7 +21,7 @@ namespace drev {
 using dpll::Lit;
 
 TheoryManager::TheoryManager(TheoryConfig &config, TermManager *tm, DpllSolver *dpll)
-    : config_(config), tm_(tm), dpll_(dpll), logger_(new Logger())
+    : config_(config), tm_(tm), dpll_(dpll), logger_(new Logger()), eq_itp_map_(tm)
 {
     auto *euf = new EufSolverInterface(config.euf, tm);
     solvers_.push_back(euf);
@@ -130,6 +131,18 @@ void TheoryManager::set_atom_classifier(itp::AtomClassifier *c)
 {
     atom_classifier_ = c;
     for (TheorySolver *s : solvers_) s->set_atom_classifier(c);
+}
+
+void TheoryManager::set_term_classifier(itp::TermClassifier *c)
+{
+    if (c == term_classifier_) return;
+    term_classifier_ = c;
+    if (!c) return;
+    for (const Term *k : eq_itp_map_.keys()) {
+        const itp::EqItpMap::Entry &e = *eq_itp_map_.find(k);
+        c->add_a_formula(make_interface_equality(tm_, e.a_side, e.shared));
+        c->add_b_formula(make_interface_equality(tm_, e.b_side, e.shared));
+    }
 }
 
 TLit TheoryManager::to_tlit(Lit p) const

@@ -28,6 +28,7 @@
 #include "smt/dpll/theory_solver.h"
 #include "smt/euf/chunked_stack.h"
 #include "smt/theory/candidate_pairs.h"
+#include "smt/theory/itp_services.h"
 #include "smt/utils/configuration.h"
 
 namespace drev {
@@ -75,6 +76,12 @@ public:
     void set_termination_test(TerminationTest *t);
     void set_polarity_checker(PolarityChecker *p);
     void set_atom_classifier(itp::AtomClassifier *c);
+    // Installs the term classifier of the interpolation query in progress
+    // (null: none). A new one learns both halves of every AB-mixed
+    // equality in the manager's equality-interpolation map.
+    void set_term_classifier(itp::TermClassifier *c);
+    itp::TermClassifier *term_classifier() const { return term_classifier_; }
+    itp::EqItpMap &eq_itp_map() { return eq_itp_map_; }
 
     // --- the engine's operations ---
     void add_atom(const Term *atom, int var) override;
@@ -452,6 +459,8 @@ private:
     std::vector<SolverStats> stats_;
     uint64_t necessary_eqs_ = 0, extra_eqs_ = 0;
     itp::AtomClassifier *atom_classifier_ = nullptr;
+    itp::TermClassifier *term_classifier_ = nullptr;
+    itp::EqItpMap eq_itp_map_;
     void classify_interface_equality(int var, const Term *e);
     std::unique_ptr<TManagerModelComputer> model_computer_;
     std::unique_ptr<CardinalityChecker> cardinality_;

@@ -113,7 +113,7 @@ inline Fact fact_of(const la::Solver::ConstraintRecord &r, const la::LinearCombi
 
 // What the checked proofs contained.
 struct ProofCounts {
-    int bare = 0, splits = 0, tightenings = 0, refutations = 0, judged = 0;
+    int bare = 0, splits = 0, tightenings = 0, refutations = 0, judged = 0, cut_splits = 0;
     ProofCounts &operator+=(const ProofCounts &o)
     {
         bare += o.bare;
@@ -121,6 +121,7 @@ struct ProofCounts {
         tightenings += o.tightenings;
         refutations += o.refutations;
         judged += o.judged;
+        cut_splits += o.cut_splits;
         return *this;
     }
 };
@@ -294,16 +295,29 @@ private:
         const la::Solver::ConstraintRecord *r = layer.inner->simplex.record(b.right_id);
         EXPECT_TRUE(l && r) << context << ": branch constraints unknown";
         if (!l || !r) return Fact{{}, 0, {}, false};
-        // The branches x <= k and x >= k + 1 (either order) of an integer variable.
+        // The branches t <= k and t >= k + 1 (either order) of an integer
+        // variable t, or of a cut t: a row of integer coefficients over
+        // integer variables, each with a term of its own (the proof names it).
         EXPECT_EQ(l->var, r->var) << context;
-        EXPECT_TRUE(std::binary_search(layer.inner->int_vars.begin(), layer.inner->int_vars.end(), l->var)) << context;
+        const la::LinearCombination t = layer.inner->definition_of(l->var);
+        const bool cut = t.terms.size() > 1;
+        if (cut) ++counts.cut_splits;
+        for (const auto &term : t.terms) {
+            EXPECT_TRUE(std::binary_search(layer.inner->int_vars.begin(), layer.inner->int_vars.end(), term.var))
+                << context << ": variable " << term.var;
+            EXPECT_TRUE(term.coeff.is_integer()) << context;
+            if (cut) {
+                EXPECT_NE(const_cast<LaSolverInterface &>(la).get_mapper().term_of_var(term.var), nullptr) << context;
+            }
+        }
         const la::Solver::ConstraintRecord *le = l->kind() == la::Solver::UPPER ? l : r;
         const la::Solver::ConstraintRecord *ge = l->kind() == la::Solver::UPPER ? r : l;
         EXPECT_EQ(ge->kind(), la::Solver::LOWER) << context;
         EXPECT_EQ(ge->bound, le->bound + la::DeltaValue::make(Number(1), 0)) << context;
         EXPECT_TRUE(le->bound.real().is_integer()) << context;
         // The copies say the same.
-        EXPECT_EQ(b.left_constraint.lc.coeff_of(l->var), Number(1)) << context;
+        EXPECT_TRUE(la::LinearCombinationEqual()(b.left_constraint.lc, t)) << context;
+        EXPECT_TRUE(la::LinearCombinationEqual()(b.right_constraint.lc, t)) << context;
         EXPECT_EQ(b.left_constraint.bound, l->bound.real()) << context;
         EXPECT_EQ(b.right_constraint.bound, r->bound.real()) << context;
         EXPECT_EQ(b.left_constraint.kind, l->kind() == la::Solver::UPPER ? 1 : 4) << context;

@@ -704,7 +704,7 @@ struct FakeIntLayer : laz::Solver {
     proof::Proof *conflict_proof() override { return nullptr; }
     bool quick_check() override { return false; }
     bool first_check() override { return true; }
-    laz::Tribool substitution_check(const std::unordered_set<const Term *> &, bool) override
+    laz::Tribool substitution_check(const std::unordered_set<const Term *> &, bool, itp::AtomClassifier *) override
     {
         return laz::Tribool::Undefined;
     }

@@ -531,3 +531,47 @@ TEST_F(IntProofs, RewritesKeepTheirIdsAndDerivationsAcrossChecks)
     cfg.proof_generation = true;
     cfg.theory.la.laz_internal_branch_and_bound_limit = 1;
 }
+
+// With cuts from proofs always on, the internal search branches on a cut of
+// the private model's defining constraints under proofs too: the split of
+// such a frame is over the cut's row, and the checker reads the whole
+// refutation (both branches of every split refuted, the cut a row of integer
+// coefficients over the problem's own variables). Four thin strips in five
+// variables boxed at several widths, with w + v0 <= 10 unbounded beside them
+// so that the search runs; in mode 1 (without equality elimination, whose
+// parameters no proof could name in a cut) and, as the baseline, in mode 2,
+// which makes no cut frames.
+TEST_F(IntProofs, CutFramesOfTheInternalSearchAreProved)
+{
+    const std::vector<std::vector<long>> rows = {{3, 3, 2, -3, 0}, {0, -3, -7, 2, 6}, {3, -3, -2, -2, 6}, {2, 6, 6, 7, 6}};
+    const std::vector<std::pair<long, long>> ranges = {{-1, -1}, {-6, -5}, {-1, 0}, {-2, -1}};
+    int cut_splits[3] = {0, 0, 0};
+    for (int mode : {1, 2}) {
+        for (int width = 6; width < 10; ++width) {
+            for (bool elimination : {true, false}) {
+                const std::string what = "mode " + std::to_string(mode) + ", box " + std::to_string(width) +
+                                         (elimination ? "" : ", no elimination");
+                cfg.theory.la.laz_cuts_from_proofs_mode = mode;
+                cfg.theory.la.laz_equality_elimination = elimination;
+                cfg.theory.la.laz_internal_branch_and_bound_limit = 0;
+                std::vector<const Term *> atoms;
+                for (size_t i = 0; i < rows.size(); ++i)
+                    atoms = all({atoms, between(ranges[i].first, lin(rows[i]), ranges[i].second)});
+                atoms.push_back(tm.make_leq(num(-2), vars[0]));
+                for (int i = 0; i < 5; ++i) atoms = all({atoms, between(-width, vars[i], width)});
+                atoms.push_back(tm.make_leq(lin({1, 0, 0, 0, 0, 1}), num(10)));
+                LaSolverInterface la(cfg.theory.la, &tm);
+                ASSERT_FALSE(check(la, positive(atoms))) << what;
+                const laz_test::ProofChecker checker = refuted(la, what);
+                EXPECT_EQ(checker.counts.bare, 0) << what;
+                EXPECT_GE(checker.counts.splits, 1) << what;
+                cut_splits[mode] += checker.counts.cut_splits;
+            }
+        }
+    }
+    EXPECT_GT(cut_splits[1], 0) << "no cut frame in mode 1";
+    EXPECT_EQ(cut_splits[2], 0);
+    cfg.theory.la.laz_cuts_from_proofs_mode = 2;
+    cfg.theory.la.laz_equality_elimination = true;
+    cfg.theory.la.laz_internal_branch_and_bound_limit = 1;
+}

@@ -4,6 +4,7 @@
 // classifies from a table, and a proof manager that builds plain nodes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -416,4 +417,38 @@ TEST(TheoryInterpolation, ProofNodesOfChains)
     EXPECT_EQ(f.mgr.get_proof_node(&g, q), nullptr);
     proof::Proof::release(q);
     proof::Proof::release(p);
+}
+
+// A term classifier installed in the manager learns both halves of every
+// AB-mixed equality in the manager's map, A's then B's per entry in the map's
+// order; installing the one already installed, or any one over an empty map,
+// tells nothing, and null only uninstalls.
+TEST(TheoryInterpolation, InstalledTermClassifierLearnsTheMappedSplits)
+{
+    Fixture f;
+    Partition first, second;
+    f.mgr.set_term_classifier(&first);
+    EXPECT_EQ(f.mgr.term_classifier(), &first);
+    EXPECT_TRUE(first.log.empty()) << "an empty map";
+    const Term *x = f.var("x"), *y = f.var("y"), *z = f.var("z"), *m = f.var("m"), *n = f.var("n");
+    f.mgr.eq_itp_map().insert(f.eq(x, y), {x, y, m});
+    f.mgr.eq_itp_map().insert(f.eq(y, z), {z, y, n});
+    f.mgr.set_term_classifier(&first);
+    EXPECT_TRUE(first.log.empty()) << "installed already";
+    f.mgr.set_term_classifier(&second);
+    std::vector<std::string> expected;
+    for (const Term *k : f.mgr.eq_itp_map().keys()) {
+        const itp::EqItpMap::Entry &e = *f.mgr.eq_itp_map().find(k);
+        expected.push_back("A " + term_to_string(f.eq(e.a_side, e.shared)));
+        expected.push_back("B " + term_to_string(f.eq(e.b_side, e.shared)));
+    }
+    ASSERT_EQ(expected.size(), 4u);
+    EXPECT_EQ(second.log, expected);
+    EXPECT_NE(std::find(expected.begin(), expected.end(), "A " + term_to_string(f.eq(z, n))), expected.end());
+    f.mgr.set_term_classifier(nullptr);
+    EXPECT_EQ(f.mgr.term_classifier(), nullptr);
+    EXPECT_EQ(second.log.size(), 4u);
+    f.mgr.set_term_classifier(&second);
+    EXPECT_EQ(second.log.size(), 8u) << "installed anew after null";
+    EXPECT_TRUE(first.log.empty());
 }

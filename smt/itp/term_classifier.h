@@ -1,0 +1,82 @@
+// The term classifier of one theory lemma: the lemma's atoms are recorded on
+// the side their interpolation groups give (each subterm as a term, each
+// symbol as a symbol; a term-level if-then-else as one opaque part), and a
+// term is classified by its parts: A-local when every part is recorded on A
+// and some part not on B, AB-common when every part is recorded on both
+// sides, AB-mixed when each part is on some side but neither side holds all,
+// unknown when some part is recorded on neither. The splitters add the shared
+// equalities they introduce as formulas of their sides.
+#pragma once
+
+#include <iosfwd>
+#include <vector>
+
+#include "smt/dpll/clause.h"
+#include "smt/terms/term.h"
+#include "smt/theory/itp_services.h"
+#include "smt/utils/hash_table.h"
+
+namespace drev {
+
+class Symbol;
+class TermManager;
+
+namespace itp {
+
+class AtomClassifier;
+
+class GroupTermClassifier : public TermClassifier {
+public:
+    // true is recorded on both sides from the start
+    explicit GroupTermClassifier(AtomClassifier *c);
+    GroupTermClassifier(const GroupTermClassifier &) = delete;
+    GroupTermClassifier &operator=(const GroupTermClassifier &) = delete;
+
+    // The atoms of a theory lemma's clause (backtrack labels left out); an
+    // atom that mixes A-only and B-only symbols leaves its subterms that both
+    // sides' symbols cover to be recorded on both sides. With split, every
+    // positive equality of no group that neither side's symbols cover has
+    // its two arguments recorded on different sides.
+    void add_clause(const Clause *c, bool split);
+    // A formula of a side; an atom with a DPLL variable also joins that
+    // side's atoms in the atom classifier.
+    void add_a_formula(const Term *t) override;
+    void add_b_formula(const Term *t) override;
+    void add_atom(int var) override { add_atom(var, nullptr); }
+    // The atom of var on the sides its groups give, else on the side whose
+    // symbols cover it (B first); an atom that neither side's
+    // symbols cover is recorded nowhere, and its subterms are appended to
+    // mixed when it is given.
+    void add_atom(int var, std::vector<const Term *> *mixed);
+    // An AB-mixed equality atom of no group: its first argument on A when
+    // the A symbols cover it, else on B, the other argument on the other side.
+    bool split_equality_atom(int var);
+    Partition classify(const Term *t, bool strict) override;
+    Partition classify_recorded(const Term *t) override;
+    Partition classify_by_symbol_sets(const Symbol *s) const;
+
+    // The recorded sets, for debugging (standard output without a stream).
+    void dump(std::ostream &os) const;
+    void dump() const;
+
+private:
+    using SymbolSet = HashSet<const Symbol *>;
+    using TermSet = HashSet<const Term *>;
+    enum Step { DESCEND, SKIP, STOP };
+    template <class Visit>
+    void walk(const Term *t, Visit visit);
+    void record_formula(const Term *t, SymbolSet &symbols, TermSet &terms);
+    const TermManager *tm() const;
+
+    AtomClassifier *atom_classifier_;
+    SymbolSet a_symbols_;
+    TermSet a_terms_;
+    SymbolSet b_symbols_;
+    TermSet b_terms_;
+    // the work stack and the visited set of every walk
+    std::vector<const Term *> stack_;
+    TermSet visited_;
+};
+
+} // namespace itp
+} // namespace drev

@@ -151,6 +151,29 @@ TEST(KorlixReach, TrainGateAndFischerAgreeWithBmcAtEveryBound) {
   }
 }
 
+// The modes that confirm a hit with the exact synchronisation read the
+// models of their completion queries, and the guessed depth (-j) reads the
+// model that placed the last process: every model is one (the solver's
+// model took the stale values of atoms that earlier queries had made and
+// popped, and said "Invalid model" about once per bound; the guess read
+// the model after a completion query had popped it, and failed the check
+// without synchronisation or with the global one), and the verdicts are
+// BMC's: a guess orders the depths of a process and skips none (Fischer's
+// hit needs fewer steps than the guess).
+TEST(KorlixReach, EveryModelTheSearchReadsIsOne) {
+  for (const char* model : {"train_gate_h.smv", "fischer2_h.smv", "fischer2_unsafe_h.smv"}) {
+    SCOPED_TRACE(model);
+    const std::vector<std::string> judged =
+        e2e::invariant_verdicts(korlix(local_time_pipeline(model) + "korlix_check_invar_bmc -k 16\n").out);
+    for (const char* flags : {"-s nosync", "-s delayed", "-s global", "-s delayed -c ground", "-j -s nosync", "-j -s global", "-j"}) {
+      SCOPED_TRACE(flags);
+      e2e::RunResult r = korlix(local_time_pipeline(model) + "korlix_check_reachability_incr -k 8 " + flags + "\n");
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(e2e::invariant_verdicts(r.out), judged) << r.out;
+    }
+  }
+}
+
 // An event a process takes twice in a row is left out of the unrollings
 // only where one step of it always does the same as two: a timed elapse,
 // and grow, under which m may only rise; never inc, which adds one. The

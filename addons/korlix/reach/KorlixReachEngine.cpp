@@ -966,6 +966,9 @@ int place_and_search(const Ctx& c, KorlixNetworkProcess* p, int k,
 int search(const Ctx& c, std::vector<std::pair<KorlixNetworkProcess*, int>>& placed, std::vector<int> hints) {
   KorlixReachEngine* self = c.self;
   if (self->pending.empty()) return 0;
+  // The guess reads the model that placed the last finished process: the
+  // completion query below solves again and pops, and leaves no model.
+  const int g = self->guess_depth ? guess_depth(c, self->pending.front()) : 0;
   if (hints.empty()) {
     if (self->done.empty()) {
       // Before anything is placed: completions padded to growing depths,
@@ -994,12 +997,12 @@ int search(const Ctx& c, std::vector<std::pair<KorlixNetworkProcess*, int>>& pla
   KorlixNetworkProcess* p = self->pending.front();
   if (c.verbose() >= 2)
     StreamMgr_nprint_output(c.streams, c.wff, "\nConsidering the process %N.\n", KorlixNetworkProcess_get_name(p));
-  const int g = self->guess_depth ? guess_depth(c, p) : 0;
   // The completion found places p at `hint` steps: that depth first (in
   // the local mode it completes to a hit at once), then every depth in
   // order. Its unrolling is undone before, since the steps beyond a depth
   // are asserted to be moves.
-  if (hint >= g) {
+  const bool hint_first = hint >= g;
+  if (hint_first) {
     DrevEnc_push_backtrack_point(self->enc);
     for (int k = 0; k < hint; ++k) unroll_process_step(c, p, k);
     unroll_process_step(c, p, hint);
@@ -1007,18 +1010,27 @@ int search(const Ctx& c, std::vector<std::pair<KorlixNetworkProcess*, int>>& pla
     if (r == 0) return 0;
     DrevEnc_pop_backtrack_point(self->enc);
   }
-  DrevEnc_push_backtrack_point(self->enc);
-  if (c.verbose() >= 2 && g != 0) StreamMgr_print_output(c.streams, "\nUnrolling without check until %d.", g);
-  for (int k = 0; k < g && k <= self->bound; ++k) unroll_process_step(c, p, k);
-  for (int k = g; k <= self->bound; ++k) {
-    Cmd_check_interrupt(nullptr);
-    unroll_process_step(c, p, k);
-    if (k == hint) continue;
-    const int r = place_and_search(c, p, k, placed, {});
-    if (r == 0) return 0;
-    if (r == 1) print_no_result(c, k);
-  }
-  DrevEnc_pop_backtrack_point(self->enc);
+  // The depths from the guess up first, then those below it: a guess
+  // orders the search and loses no hit within the bound (a process may
+  // well take fewer steps than twice its partners' occurrences).
+  auto depths = [&](int from, int to) {
+    DrevEnc_push_backtrack_point(self->enc);
+    if (c.verbose() >= 2 && from != 0) StreamMgr_print_output(c.streams, "\nUnrolling without check until %d.", from);
+    for (int k = 0; k < from; ++k) unroll_process_step(c, p, k);
+    for (int k = from; k <= to; ++k) {
+      Cmd_check_interrupt(nullptr);
+      unroll_process_step(c, p, k);
+      if (hint_first && k == hint) continue;
+      const int r = place_and_search(c, p, k, placed, {});
+      if (r == 0) return true;
+      if (r == 1) print_no_result(c, k);
+    }
+    DrevEnc_pop_backtrack_point(self->enc);
+    return false;
+  };
+  const int from = std::min(g, self->bound + 1);
+  if (depths(from, self->bound)) return 0;
+  if (from > 0 && depths(0, from - 1)) return 0;
   return -3;
 }
 

@@ -84,6 +84,7 @@ int Environment::make_backtrack_label()
     const Term *l = term_manager_->make_constant(s);
     bt_labels_.push_back(l);
     bt_first_vars_.push_back(dpll_->num_vars());
+    bt_flag_marks_.push_back(dpll_->var_flag_trail_size());
     int v = -1;
     dpll_->var_for_term(l, v);
     dpll_->set_frozen(v, true);
@@ -104,9 +105,15 @@ int Environment::retire_backtrack_label()
     // search left, which the definitions the level brought (of a floor, a
     // term ITE) no longer back. The model must not take them, as it does
     // not take the atoms a popped engine level removes; an atom that a
-    // later assertion declares again is flagged for the model again.
+    // later assertion declares again is flagged for the model again. So
+    // are the atoms of an earlier level that one had popped and this level
+    // declared again: their flags go with the level too (left on, the model
+    // took their stale values, which contradicted a variable's value that
+    // the model rebuilds from its top-level substitution).
     for (int v = bt_first_vars_.back(); v < dpll_->num_vars(); ++v) dpll_->set_var_flag(v, false);
+    dpll_->clear_var_flags_since(bt_flag_marks_.back());
     bt_first_vars_.pop_back();
+    bt_flag_marks_.pop_back();
     if (conflict_level_ != -1 && conflict_level_ > int(bt_labels_.size())) {
         conflict_level_ = -1;
         conflict_group_ = -1;

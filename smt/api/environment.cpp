@@ -233,6 +233,7 @@ void Environment::destroy_components()
     itp_groups_.clear();
     bt_labels_.clear();
     bt_first_vars_.clear();
+    bt_flag_marks_.clear();
     failed_assumptions_.clear();
 }
 

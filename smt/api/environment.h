@@ -336,6 +336,7 @@ private:
     // label's level was opened: the variables made after it belong to the
     // level and leave the model at its pop.
     std::vector<int> bt_first_vars_;
+    std::vector<size_t> bt_flag_marks_;  // the engine's flag trail at each point
     uint64_t next_label_ = 1;
     std::unique_ptr<itp::AtomClassifier> atom_classifier_;
     // The ie-local form of the last refutation, made on the first

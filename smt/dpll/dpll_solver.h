@@ -99,8 +99,22 @@ public:
         return var >= 0 && var < int(model_.size()) ? model_[var] : dpll::l_Undef;
     }
     const std::vector<lbool> &model() const { return model_; }
-    void set_var_flag(int v, bool f) { atom_mark_[v] = char((atom_mark_[v] & ~1) | (f ? 1 : 0)); }
+    void set_var_flag(int v, bool f)
+    {
+        if (f && !(atom_mark_[v] & 1)) flag_trail_.push_back(v);
+        atom_mark_[v] = char((atom_mark_[v] & ~1) | (f ? 1 : 0));
+    }
     bool get_var_flag(int v) const { return atom_mark_[v] & 1; }
+    // The variables whose flag was set, in order: a backtrack point's pop
+    // clears the flags set since the point, those of atoms made before it
+    // and declared again after it too.
+    size_t var_flag_trail_size() const { return flag_trail_.size(); }
+    void clear_var_flags_since(size_t mark)
+    {
+        for (size_t i = mark; i < flag_trail_.size(); ++i)
+            if (flag_trail_[i] < num_vars()) atom_mark_[size_t(flag_trail_[i])] &= char(~1);
+        if (mark < flag_trail_.size()) flag_trail_.resize(mark);
+    }
     void set_decision_var(int v, bool d);
     // The variable is branched on only while no unmarked decision variable
     // is unassigned (activity still orders the marked ones among themselves).
@@ -346,6 +360,7 @@ protected:
     // bit 0: the variable flag; bit 1: the atom stands in a problem clause
     // or an assumption (see note_input_lits)
     LargeVector<char> atom_mark_;
+    std::vector<int> flag_trail_;
     LargeVector<const Term *> var_term_; // null for a variable of no term
     LargeVector<WatchList> watches_;
     dpll::VarOrderHeap heap_;

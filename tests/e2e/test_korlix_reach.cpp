@@ -115,6 +115,85 @@ TEST(KorlixReach, EveryModeAgreesWithBmc) {
   }
 }
 
+// At every bound from 0 up, on the train-gate and on Fischer's protocol,
+// safe and unsafe: a property is reached exactly at the bounds from the
+// steps per process of the lockstep hit on (no hit with fewer steps per
+// process exists), with a run as long as BMC's shortest counterexample; a
+// property BMC does not refute is never reached.
+TEST(KorlixReach, TrainGateAndFischerAgreeWithBmcAtEveryBound) {
+  for (const char* model : {"train_gate_h.smv", "train_gate_unsafe_h.smv", "fischer2_h.smv", "fischer2_unsafe_h.smv"}) {
+    SCOPED_TRACE(model);
+    const std::vector<std::string> judged =
+        e2e::invariant_verdicts(korlix(local_time_pipeline(model) + "korlix_check_invar_bmc -k 16\n").out);
+    e2e::RunResult deepest = korlix(local_time_pipeline(model) + "korlix_check_reachability_incr -b -k 9\n");
+    ASSERT_EQ(e2e::invariant_verdicts(deepest.out), judged) << deepest.out << deepest.err;
+    // The steps per process of each hit, in the order of the properties.
+    std::vector<int> depth;
+    const std::vector<std::pair<int, int>> lengths = hit_lengths(deepest.out);
+    for (size_t i = 0, hit = 0; i < judged.size(); ++i) {
+      if (judged[i][0] != 'F') {
+        depth.push_back(-1);
+        continue;
+      }
+      ASSERT_LT(hit, lengths.size()) << deepest.out;
+      depth.push_back(lengths[hit++].first);
+    }
+    for (int k = 0; k <= 9; ++k) {
+      SCOPED_TRACE(k);
+      e2e::RunResult r =
+          korlix(local_time_pipeline(model) + "korlix_check_reachability_incr -k " + std::to_string(k) + "\n");
+      EXPECT_EQ(r.err, "");
+      const std::vector<std::string> got = e2e::invariant_verdicts(r.out);
+      ASSERT_EQ(got.size(), judged.size()) << r.out << r.err;
+      for (size_t i = 0; i < judged.size(); ++i)
+        EXPECT_EQ(got[i], depth[i] >= 0 && k >= depth[i] ? judged[i] : "unknown") << i << r.out;
+    }
+  }
+}
+
+// The modes that confirm a hit with the exact synchronisation read the
+// models of their completion queries, and the guessed depth (-j) reads the
+// model that placed the last process: every model is one (the solver's
+// model took the stale values of atoms that earlier queries had made and
+// popped, and said "Invalid model" about once per bound; the guess read
+// the model after a completion query had popped it, and failed the check
+// without synchronisation or with the global one), and the verdicts are
+// BMC's: a guess orders the depths of a process and skips none (Fischer's
+// hit needs fewer steps than the guess).
+TEST(KorlixReach, EveryModelTheSearchReadsIsOne) {
+  for (const char* model : {"train_gate_h.smv", "fischer2_h.smv", "fischer2_unsafe_h.smv"}) {
+    SCOPED_TRACE(model);
+    const std::vector<std::string> judged =
+        e2e::invariant_verdicts(korlix(local_time_pipeline(model) + "korlix_check_invar_bmc -k 16\n").out);
+    for (const char* flags : {"-s nosync", "-s delayed", "-s global", "-s delayed -c ground", "-j -s nosync", "-j -s global", "-j"}) {
+      SCOPED_TRACE(flags);
+      e2e::RunResult r = korlix(local_time_pipeline(model) + "korlix_check_reachability_incr -k 8 " + flags + "\n");
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(e2e::invariant_verdicts(r.out), judged) << r.out;
+    }
+  }
+}
+
+// An event a process takes twice in a row is left out of the unrollings
+// only where one step of it always does the same as two: a timed elapse,
+// and grow, under which m may only rise; never inc, which adds one. The
+// hits need two steps of inc in a row and are as long as BMC's.
+TEST(KorlixReach, AnEventTwiceInARowIsLeftOutOnlyWhereOneStepDoesAsMuch) {
+  const std::string verbose = "set verbose_level 1\n" + local_time_pipeline("repeated_steps_d.smv");
+  const std::vector<std::string> judged =
+      e2e::invariant_verdicts(korlix(local_time_pipeline("repeated_steps_d.smv") + "korlix_check_invar_bmc -k 8\n").out);
+  ASSERT_EQ(judged, (std::vector<std::string>{"F3", "F1", "F3", "unknown"}));
+  for (const char* flags : {"", "-b", "-b -c ground", "-s global", "-b -s delayed"}) {
+    SCOPED_TRACE(flags);
+    e2e::RunResult r = korlix(verbose + "korlix_check_reachability_incr -k 6 " + flags + "\n");
+    EXPECT_EQ(e2e::invariant_verdicts(r.out), judged) << r.out << r.err;
+    EXPECT_NE(r.err.find("Two consecutive steps of grow of g make one"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Two consecutive steps of timed of c make one"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("steps of inc of c"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("steps of go of"), std::string::npos) << r.err;
+  }
+}
+
 // Synchronisations taken in opposite orders by two processes at one
 // instant: matching occurrences by their times alone would reach both
 // targets in 2 steps; no run does (IC3 proves both properties).

@@ -749,6 +749,9 @@ void unroll_step(const Ctx& c, KorlixNetworkProcess* p, int k) {
   DrevEnc_assert_expr(self->enc, drev_bmc_get_unrolling_step(self->enc, fsm, ExprMgr_true(em), k));
   if (self->stutter_forever && k > 0)
     c.assert_term(c.t_implies(c.event_is(p, stutter, k - 1), c.event_is(p, stutter, k)));
+  if (k > 1)
+    if (auto m = self->merging.find(p); m != self->merging.end())
+      for (node_ptr e : m->second) c.assert_term(c.t_not(c.t_and(c.event_is(p, e, k - 2), c.event_is(p, e, k - 1))));
   if (self->sync == KORLIX_REACH_LOCAL || self->sync == KORLIX_REACH_DELAYED) {
     if (c.verbose() > 0) Logger_log(c.logger, "\nAdding counters constraints.\n");
     drev_term t = counters(c, p, k);
@@ -963,6 +966,9 @@ int place_and_search(const Ctx& c, KorlixNetworkProcess* p, int k,
 int search(const Ctx& c, std::vector<std::pair<KorlixNetworkProcess*, int>>& placed, std::vector<int> hints) {
   KorlixReachEngine* self = c.self;
   if (self->pending.empty()) return 0;
+  // The guess reads the model that placed the last finished process: the
+  // completion query below solves again and pops, and leaves no model.
+  const int g = self->guess_depth ? guess_depth(c, self->pending.front()) : 0;
   if (hints.empty()) {
     if (self->done.empty()) {
       // Before anything is placed: completions padded to growing depths,
@@ -991,12 +997,12 @@ int search(const Ctx& c, std::vector<std::pair<KorlixNetworkProcess*, int>>& pla
   KorlixNetworkProcess* p = self->pending.front();
   if (c.verbose() >= 2)
     StreamMgr_nprint_output(c.streams, c.wff, "\nConsidering the process %N.\n", KorlixNetworkProcess_get_name(p));
-  const int g = self->guess_depth ? guess_depth(c, p) : 0;
   // The completion found places p at `hint` steps: that depth first (in
   // the local mode it completes to a hit at once), then every depth in
   // order. Its unrolling is undone before, since the steps beyond a depth
   // are asserted to be moves.
-  if (hint >= g) {
+  const bool hint_first = hint >= g;
+  if (hint_first) {
     DrevEnc_push_backtrack_point(self->enc);
     for (int k = 0; k < hint; ++k) unroll_process_step(c, p, k);
     unroll_process_step(c, p, hint);
@@ -1004,18 +1010,27 @@ int search(const Ctx& c, std::vector<std::pair<KorlixNetworkProcess*, int>>& pla
     if (r == 0) return 0;
     DrevEnc_pop_backtrack_point(self->enc);
   }
-  DrevEnc_push_backtrack_point(self->enc);
-  if (c.verbose() >= 2 && g != 0) StreamMgr_print_output(c.streams, "\nUnrolling without check until %d.", g);
-  for (int k = 0; k < g && k <= self->bound; ++k) unroll_process_step(c, p, k);
-  for (int k = g; k <= self->bound; ++k) {
-    Cmd_check_interrupt(nullptr);
-    unroll_process_step(c, p, k);
-    if (k == hint) continue;
-    const int r = place_and_search(c, p, k, placed, {});
-    if (r == 0) return 0;
-    if (r == 1) print_no_result(c, k);
-  }
-  DrevEnc_pop_backtrack_point(self->enc);
+  // The depths from the guess up first, then those below it: a guess
+  // orders the search and loses no hit within the bound (a process may
+  // well take fewer steps than twice its partners' occurrences).
+  auto depths = [&](int from, int to) {
+    DrevEnc_push_backtrack_point(self->enc);
+    if (c.verbose() >= 2 && from != 0) StreamMgr_print_output(c.streams, "\nUnrolling without check until %d.", from);
+    for (int k = 0; k < from; ++k) unroll_process_step(c, p, k);
+    for (int k = from; k <= to; ++k) {
+      Cmd_check_interrupt(nullptr);
+      unroll_process_step(c, p, k);
+      if (hint_first && k == hint) continue;
+      const int r = place_and_search(c, p, k, placed, {});
+      if (r == 0) return true;
+      if (r == 1) print_no_result(c, k);
+    }
+    DrevEnc_pop_backtrack_point(self->enc);
+    return false;
+  };
+  const int from = std::min(g, self->bound + 1);
+  if (depths(from, self->bound)) return 0;
+  if (from > 0 && depths(0, from - 1)) return 0;
   return -3;
 }
 
@@ -1230,6 +1245,70 @@ void declare_functions(const Ctx& c) {
   for (KorlixNetworkProcess* p : c.processes()) declare(c.last_stamp_name(p), integer);
 }
 
+/* Whether two consecutive steps of the unshared event e of p may be taken
+   and always make one step of e from the first state to the last: in a
+   solver of its own, no states s0 (within the invariants), s1 and s2 with
+   two e steps between them such that e does not lead from s0 to s2 in one
+   step with the first step's inputs. Then a path that takes e twice in a row has the same states,
+   times and occurrences of shared events, but for the one between, as the
+   path one step shorter that takes it once, and a search bounded by the
+   steps of each process loses nothing when it never takes e twice in a row:
+   the two local paths of the local-time semantics reach the same states at
+   the same times. An unknown answer (a non-linear step) counts as no. */
+bool two_steps_make_one(KorlixReachEngine* self, BddEnc* bdd_enc, KorlixNetworkProcess* p, node_ptr e) {
+  SexpFsm* fsm = KorlixDiscreteProcess_get_sexp_fsm(static_cast<KorlixDiscreteProcess*>(p));
+  if (fsm == nullptr) return false;
+  DrevEnc* enc = DrevEnc_copy_with_config(bdd_enc, false, kReachConfig);
+  drev_env solver = DrevEnc_get_solver_env(enc);
+  drev_reset_env(solver);
+  auto* em = static_cast<ExprMgr*>(VamorEnv_get_value(self->environment(), ENV_EXPR_MANAGER));
+  SymbTable* st = BaseEnc_get_symb_table(DrevEnc_as_base_enc(enc));
+  node_ptr takes_e = ExprMgr_equal(
+      em, KorlixNetworkAsync_get_process_event_var(reinterpret_cast<KorlixNetworkAsync*>(self->network),
+                                                   KorlixNetworkProcess_get_name(p)),
+      e, st);
+  NodeList_ptr vars = SexpFsm_get_vars_list(fsm);
+  NodeList_ptr inputs = NodeList_create();
+  NodeList_ptr others = NodeList_create();
+  for (ListIter_ptr it = NodeList_first_iter(vars); !NodeListIter_is_end(it); it = NodeListIter_next(it)) {
+    node_ptr v = NodeList_elem_at(vars, it);
+    NodeList_append(SymbTable_is_symbol_input_var(st, v) ? inputs : others, v);
+  }
+  // Frames 0 -> 1 -> 2 are the two steps; 3 -> 4 the single one.
+  node_ptr two = drev_bmc_get_invar_at_time(enc, fsm, 0);
+  two = ExprMgr_and(em, two, drev_bmc_get_step_constraint(enc, fsm, 1));
+  two = ExprMgr_and(em, two, drev_bmc_get_step_constraint(enc, fsm, 2));
+  two = ExprMgr_and(em, two, ExprMgr_attime(em, takes_e, 0, st));
+  two = ExprMgr_and(em, two, ExprMgr_attime(em, takes_e, 1, st));
+  const Ctx c(self);
+  auto equal = [&](NodeList_ptr list, int a, int b) {
+    node_ptr all = ExprMgr_true(em);
+    for (ListIter_ptr it = NodeList_first_iter(list); !NodeListIter_is_end(it); it = NodeListIter_next(it)) {
+      node_ptr v = NodeList_elem_at(list, it);
+      all = ExprMgr_and(em, all, encodable_timed(c, ExprMgr_equal(em, ExprMgr_attime(em, v, a, st),
+                                                                   ExprMgr_attime(em, v, b, st), st)));
+    }
+    return all;
+  };
+  // The domains of the finite variables hold at the frames of the single
+  // step as well (those of other processes included, which it never reads).
+  node_ptr masks = drev_bmc_get_var_masks(enc, KIND_MASK_VARS, false);
+  node_ptr same = ExprMgr_and(em, ExprMgr_attime(em, masks, 3, st), ExprMgr_attime(em, masks, 4, st));
+  same = ExprMgr_and(em, same, ExprMgr_and(em, equal(others, 3, 0), equal(others, 4, 2)));
+  same = ExprMgr_and(em, same, ExprMgr_and(em, equal(inputs, 3, 0), equal(inputs, 4, 2)));
+  // An event never taken twice in a row needs nothing.
+  DrevEnc_assert_expr(enc, ExprMgr_and(em, two, same));
+  bool one = drev_solve(solver) == DREV_SAT;
+  if (one) {
+    DrevEnc_assert_expr(enc, ExprMgr_not(em, drev_bmc_get_step_constraint(enc, fsm, 4)));
+    one = drev_solve(solver) == DREV_UNSAT;
+  }
+  NodeList_destroy(inputs);
+  NodeList_destroy(others);
+  DrevEnc_destroy(enc);
+  return one;
+}
+
 }  // namespace
 
 KorlixReachEngine* KorlixReachEngine_create(BddEnc* bdd_enc, KorlixNetwork* network, Prop* prop, int bound, int sync,
@@ -1272,6 +1351,16 @@ KorlixReachEngine* KorlixReachEngine_create(BddEnc* bdd_enc, KorlixNetwork* netw
     }
   }
   declare_functions(c);
+
+  node_ptr stutter = node_env_find_atom(env, "stutter");
+  for (KorlixNetworkProcess* p : procs)
+    for (node_ptr e : c.events_of(p)) {
+      if (e == stutter || c.shared(p, e) || !two_steps_make_one(self, bdd_enc, p, e)) continue;
+      self->merging[p].push_back(e);
+      if (c.verbose() > 0)
+        Logger_nlog(c.logger, c.wff, "\nTwo consecutive steps of %N of %N make one: it is never taken twice in a row.\n",
+                    e, KorlixNetworkProcess_get_name(p));
+    }
 
   node_ptr phi = Prop_get_expr_core(prop);
   node_ptr context = nullptr;

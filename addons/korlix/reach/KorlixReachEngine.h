@@ -66,6 +66,10 @@ class KorlixReachEngine : public EnvObject {
   // Solver declarations by name: the counter and guess functions, and the
   // constants of the ground form.
   std::unordered_map<std::string, drev_decl> decls;
+  // Per process, its unshared events two consecutive steps of which always
+  // make one step of the same event (a timed elapse of d1 then d2 is one of
+  // d1 + d2): no unrolling takes such an event twice in a row.
+  std::unordered_map<KorlixNetworkProcess*, std::vector<node_ptr>> merging;
   node_ptr target = nullptr;  // the negated property, flattened
 };
 

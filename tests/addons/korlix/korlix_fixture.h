@@ -9,6 +9,9 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
 #include <string>
 
 #include "addons/korlix/korlix.h"
@@ -16,6 +19,7 @@
 #include "addons/korlix/parser/korlix_parser.h"
 #include "addons/korlix/utils/korlixCmdUtils.h"
 #include "core/cinit/cinit.h"
+#include "core/cmd/cmd.h"
 #include "core/node/NodePkg.h"
 #include "core/node/WordNumber.h"
 #include "core/node/node_env.h"
@@ -53,6 +57,24 @@ class KorlixTest : public ::testing::Test {
     VamorEnv_destroy(env);
   }
 
+  /* A file of the source tree. */
+  static std::string read_source(const std::string& relative) {
+    const std::string path = test_util::source_dir() + "/" + relative;
+    std::ifstream in(path);
+    if (!in) stop("cannot read " + path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  /* Runs the commands of a pipeline; one that fails stops the test. */
+  void run_or_stop(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines)
+      if (Cmd_execute_command_line(env, line.c_str()) != 0) stop(line + " failed: " + err.take());
+  }
+  /* What a test needs that is not there ends it: the test body goes on
+     past a failed assertion of a helper, and would use what is missing.
+     The exception is the test's failure, reported with the reason. */
+  [[noreturn]] static void stop(const std::string& why) { throw std::runtime_error(why); }
   std::string write_file(const std::string& name, const std::string& text) {
     const std::string path = dir + "/" + name;
     std::ofstream(path) << text;

@@ -19,10 +19,7 @@ class KorlixMonoTest : public KorlixTest {
   /* A discrete network (compiled with -d) unless `hybrid`, which is untimed
      with global time; -r to async2sync with `avoid_global_stutter`. */
   void load(const std::string& model, bool avoid_global_stutter = false, bool hybrid = false) {
-    std::ifstream in(test_util::source_dir() + "/tests/e2e/korlix/bmc/" + model);
-    std::stringstream text;
-    text << in.rdbuf();
-    load_text(model, text.str(), avoid_global_stutter, hybrid);
+    load_text(model, read_source("tests/e2e/korlix/bmc/" + model), avoid_global_stutter, hybrid);
   }
   /* The same for a model given as text (written to the scratch folder as
      `name`). */
@@ -37,8 +34,7 @@ class KorlixMonoTest : public KorlixTest {
     }
     lines.push_back(avoid_global_stutter ? "korlix_async2sync_network -r" : "korlix_async2sync_network");
     lines.push_back("korlix_net2mono");
-    for (const std::string& line : lines)
-      ASSERT_EQ(Cmd_execute_command_line(env, line.c_str()), 0) << line << err.take();
+    run_or_stop(lines);
     mono = KorlixTranslate_get_net2mono_env(env);
   }
   /* Property `index` of the user's model, carried into the monolithic

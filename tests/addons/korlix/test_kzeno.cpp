@@ -26,18 +26,11 @@ class KzenoTest : public KorlixMonoTest {
  protected:
   // The heater of the examples (two LTL properties, 3 and 4) untimed with global
   // time, a time variable and one shared delta.
-  void untime(const std::string& options) {
-    std::ifstream in(test_util::source_dir() + "/examples/heater.smv");
-    std::stringstream text;
-    text << in.rdbuf();
-    untime_text(text.str(), options);
-  }
+  void untime(const std::string& options) { untime_text(read_source("examples/heater.smv"), options); }
   void untime_text(const std::string& model, const std::string& options) {
     const std::string path = write_file("heater_h.smv", model);
-    for (const std::string& line : {"korlix_read_model -i " + path, std::string("korlix_compile_model"),
-                                    "korlix_untime_network " + options, std::string("korlix_async2sync_network"),
-                                    std::string("korlix_net2mono")})
-      ASSERT_EQ(Cmd_execute_command_line(env, line.c_str()), 0) << line << err.take();
+    run_or_stop({"korlix_read_model -i " + path, "korlix_compile_model", "korlix_untime_network " + options,
+                 "korlix_async2sync_network", "korlix_net2mono"});
     mono = KorlixTranslate_get_net2mono_env(env);
   }
   std::string print(VamorEnv* e, node_ptr n) {

@@ -112,14 +112,10 @@ const LtlCase kCases[] = {
 class KzenoLassoTest : public KorlixMonoTest, public ::testing::WithParamInterface<LtlCase> {
  protected:
   void load_with(const LtlCase& c) {
-    std::ifstream in(test_util::source_dir() + "/tests/e2e/korlix/bmc/" + c.file);
-    std::stringstream text;
-    text << in.rdbuf() << "\nLTLSPEC " << c.formula << "\n";
-    const std::string path = write_file(c.file, text.str());
-    for (const std::string& line : {"korlix_read_model -i " + path, std::string("korlix_compile_model"),
-                                    std::string("korlix_untime_network -m timed -d"),
-                                    std::string("korlix_async2sync_network"), std::string("korlix_net2mono")})
-      ASSERT_EQ(Cmd_execute_command_line(env, line.c_str()), 0) << line << err.take();
+    const std::string text = read_source("tests/e2e/korlix/bmc/" + std::string(c.file));
+    const std::string path = write_file(c.file, text + "\nLTLSPEC " + c.formula + "\n");
+    run_or_stop({"korlix_read_model -i " + path, "korlix_compile_model", "korlix_untime_network -m timed -d",
+                 "korlix_async2sync_network", "korlix_net2mono"});
     mono = KorlixTranslate_get_net2mono_env(env);
   }
   std::vector<State> states(Trace_ptr t) {

@@ -112,12 +112,10 @@ TEST_F(ReachInterleave, LocalStepsAndOccurrencesMergeIntoOneRun) {
 class ReachReplay : public KorlixTest {
  protected:
   void load(const std::string& model) {
+    read_source("tests/e2e/korlix/bmc/" + model);  // stops the test when it is not there
     const std::string path = test_util::source_dir() + "/tests/e2e/korlix/bmc/" + model;
-    for (const std::string& line :
-         {"korlix_read_model -i " + path, std::string("korlix_compile_model"),
-          std::string("korlix_untime_network -m timestamps"), std::string("korlix_async2sync_network"),
-          std::string("korlix_net2mono")})
-      ASSERT_EQ(Cmd_execute_command_line(env, line.c_str()), 0) << line << err.take();
+    run_or_stop({"korlix_read_model -i " + path, "korlix_compile_model", "korlix_untime_network -m timestamps",
+                 "korlix_async2sync_network", "korlix_net2mono"});
     disc = KorlixTranslate_get_disc_env(env);
     mono = KorlixTranslate_get_net2mono_env(env);
     ASSERT_NE(DrevEnc_get_global_encoding(mono), nullptr) << err.take();

@@ -57,11 +57,8 @@ class ScenarioSearchTest : public KorlixTest {
 
   void untime(const std::string& model) {
     OptsHandler_set_bool_option_value(opts, "daggifier_enabled", false);
-    for (const std::string& line : {"korlix_read_model -i " + model,
-                                    std::string("korlix_compile_model"),
-                                    std::string("korlix_untime_network -m timestamps")})
-      ASSERT_EQ(Cmd_execute_command_line(env, line.c_str()), 0) << line << err.take();
-    ASSERT_EQ(KorlixTranslate_build_stuttering_network(env), 0) << err.take();
+    run_or_stop({"korlix_read_model -i " + model, "korlix_compile_model", "korlix_untime_network -m timestamps"});
+    if (KorlixTranslate_build_stuttering_network(env) != 0) stop("no stuttering network: " + err.take());
     mc = reinterpret_cast<KorlixNetwork*>(KorlixTranslate_get_stuttering_network(env))->environment();
     korlix_cmd_utils_setup_encodings(mc);
   }

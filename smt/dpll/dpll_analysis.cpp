@@ -382,6 +382,7 @@ int DpllSolver::theory_literals_above(int level, int enough) const
 
 bool DpllSolver::analyze_conflict(Clause *confl)
 {
+    if (switching_modes() || cfg_.rephase_interval > 0) note_conflict_free_trail();
     Clause &cc = *confl;
     int clevel = 0;
     if (cc.size() >= 1) clevel = level_[var(cc[0])];

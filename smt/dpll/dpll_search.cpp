@@ -50,6 +50,7 @@ void DpllSolver::start_restarts()
     mode_switch_at_ = mode_length_;
     rephase_count_ = 0;
     walk_mark_ = stats_.watched_visits + stats_.propagations;
+    walk_model_.clear();
     rephase_at_ = uint64_t(std::max(cfg_.rephase_interval, 0));
     switch (cfg_.restart_strategy) {
     case 1:
@@ -113,18 +114,10 @@ void DpllSolver::switch_mode()
 void DpllSolver::note_conflict_free_trail()
 {
     const size_t n = decision_level() > 0 ? size_t(trail_lim_.back()) : trail_.size();
-    const bool target = stable_ && n > target_size_;
-    // the best trail serves only the rephasing with theories (see rephase)
-    const bool best = theory_ && cfg_.rephase_interval > 0 && n > best_size_;
-    if (!target && !best) return;
+    if (n <= target_size_) return;
     const Lit *t = trail_.data();
-    for (size_t k = 0; k < n; ++k) {
-        const int v = var(t[k]);
-        if (target) target_phase_[v] = lbool(t[k] & 1);
-        if (best) best_phase_[v] = lbool(t[k] & 1);
-    }
-    if (target) target_size_ = n;
-    if (best) best_size_ = n;
+    for (size_t k = 0; k < n; ++k) target_phase_[var(t[k])] = lbool(t[k] & 1);
+    target_size_ = n;
 }
 
 // With variables marked to be branched on last (the bits of an eager
@@ -141,18 +134,12 @@ void DpllSolver::note_conflict_free_trail()
 // long, swapped byte sequences that cannot overlap up to 1.5 times.
 void DpllSolver::next_run()
 {
-    // At the base level: the backtrack to it has cached the trail's values
-    // already, and the new phases stay until the decisions use them. A run
-    // cut short for it goes on with the conflicts it had left (more restarts
-    // would move the schedule on: longer runs sooner).
-    if (cfg_.rephase_interval > 0 && call_conflicts_ >= rephase_at_ && decision_level() == base_level()) {
-        rephase();
-        const bool switch_due = switching_modes() && call_conflicts_ >= mode_switch_at_;
-        double &limit = stable_ ? stable_limit_ : restart_limit_;
-        if (!switch_due && (stable_ || cfg_.restart_strategy != 3) && double(period_conflicts_) < limit) {
-            limit -= double(period_conflicts_);
-            return;
-        }
+    if (!walk_model_.empty()) {
+        // the backtrack to the base level has cached the trail's values
+        for (size_t v = 0; v < walk_model_.size() && v < phase_.size(); ++v) phase_[v] = walk_model_[v];
+        std::fill(target_phase_.begin(), target_phase_.end(), l_Undef);
+        target_size_ = 0;
+        walk_model_.clear();
     }
     if (switching_modes()) {
         if (call_conflicts_ >= mode_switch_at_) {
@@ -185,7 +172,7 @@ void DpllSolver::next_run()
 
 bool DpllSolver::restart_due(uint64_t c) const
 {
-    if (cfg_.rephase_interval > 0 && call_conflicts_ >= rephase_at_) return true;
+    if (!walk_model_.empty()) return true;
     if (switching_modes()) {
         if (call_conflicts_ >= mode_switch_at_) return true;
         if (stable_) return double(c) >= stable_limit_;
@@ -222,16 +209,12 @@ inline uint32_t draw(uint64_t &s)
 } // namespace
 
 // A local search over the problem clauses (probabilistic, by break counts):
-// from the phase cache it flips, in a clause the assignment leaves false, a
+// from the given values it flips, in a clause the assignment leaves false, a
 // variable drawn with weight base^-break, break being the number of clauses
 // the flip would leave false, and stops when every clause holds or when it
-// has visited `budget` occurrences. The fewest false clauses it met become
-// the phase cache; variables fixed at level 0 keep their values and their
-// clauses are left out. Near the threshold of random 3-SAT, where the
-// search's own phases wander, this finds a model or one close to it in a
-// fraction of the time the search takes. Returns that fewest number of
-// false clauses.
-size_t DpllSolver::walk(uint64_t budget)
+// has visited `budget` occurrences. Variables fixed at level 0 keep their
+// values and their clauses are left out.
+size_t DpllSolver::walk(uint64_t budget, std::vector<lbool> &assignment)
 {
     const size_t n = size_t(num_vars());
     const auto fixed = [&](int v) { return level_[v] == 0 && !is_undef(assigns_[v]); };
@@ -266,7 +249,8 @@ size_t DpllSolver::walk(uint64_t budget)
             for (uint32_t k = start[c]; k < start[c + 1]; ++k) occ[fill[size_t(lits[k])]++] = uint32_t(c);
     }
     std::vector<uint8_t> val(n), best(n);
-    for (size_t v = 0; v < n; ++v) val[v] = fixed(int(v)) ? uint8_t(assigns_[v] == l_True) : uint8_t(phase_[v] == 0 || phase_[v] == 4);
+    assignment.resize(n, l_False);
+    for (size_t v = 0; v < n; ++v) val[v] = fixed(int(v)) ? uint8_t(assigns_[v] == l_True) : uint8_t(assignment[v] == l_True);
     const auto is_true = [&](Lit q) { return (val[size_t(var(q))] ^ uint8_t(q & 1)) != 0; };
     std::vector<uint32_t> true_count(m, 0), false_list;
     std::vector<int32_t> false_pos(m, -1);
@@ -344,44 +328,43 @@ size_t DpllSolver::walk(uint64_t budget)
             since_whole = false;
         }
     }
-    for (size_t v = 0; v < n; ++v)
-        if (!fixed(int(v))) phase_[v] = best[v] ? l_True : l_False;
+    for (size_t v = 0; v < n; ++v) assignment[v] = best[v] ? l_True : l_False;
     log(2) << "walked (" << fewest << " of " << m << " clauses false at best)\n";
     return fewest;
 }
 
-// Resets the phase cache (see DpllConfig::rephase_interval) at the base
-// level. Without theories a local search (walk) from the phases the search
-// holds looks for a model close by: near the threshold of random 3-SAT, where
-// the search's own phases wander, it mostly finds one long before the search
-// does (the 13 satisfiable problems of 250 variables in a set of 24 took
-// 1,400 conflicts each where they took 19,800, geometric means). Other
-// resets tried among the walks (the initial phase, its inverse, the best
-// trail's values) cost the refutations conflicts and the satisfiable problems
-// took three times as many as with walks alone. With theories the clauses do
-// not say all that holds, and the phases go back to the values of the
-// longest trail since the last rephasing.
+// Rephasing (see DpllConfig::rephase_interval), after a conflict: a walk
+// from the values the search holds (the trail's, the phase cache's for the
+// variables off it). Near the threshold of random 3-SAT, where the search's
+// own phases wander, it mostly finds a model long before the search does (the
+// 13 satisfiable problems of 250 variables in a set of 24 took some 1,500
+// conflicts each where they took 19,800, geometric means); the search then
+// restarts and decides by it. A walk that finds none changes nothing: the
+// best assignments of failed walks made the phase cache, and a restart at
+// each walk, cost the refutations (a problem of 275 variables took 2 to 6
+// times its conflicts), and other resets among the walks (the initial phase,
+// its inverse, the best trail's values) cost them too while the satisfiable
+// problems took three times as many conflicts as with walks alone. The
+// clauses of a search with theories do not say all that holds: no walk there.
 void DpllSolver::rephase()
 {
-    ++stats_.rephases;
-    if (!theory_) {
-        // half the work of the search since the last walk, and at least a
-        // few hundred flips a variable (up to some tens of milliseconds): a
-        // tenth of that early in the search found no model
-        const uint64_t visits = stats_.watched_visits + stats_.propagations;
-        const uint64_t floor = std::min<uint64_t>(300 * problem_lits_, 10000000);
-        walk(std::max<uint64_t>((visits - walk_mark_) / 2, floor));
-        walk_mark_ = visits;
-    } else {
-        for (size_t v = 0; v < phase_.size(); ++v)
-            if (!is_undef(best_phase_[v])) phase_[v] = best_phase_[v];
-        best_size_ = 0;
-    }
-    std::fill(target_phase_.begin(), target_phase_.end(), l_Undef);
-    target_size_ = 0;
     ++rephase_count_;
     rephase_at_ = call_conflicts_ + uint64_t(cfg_.rephase_interval) * (rephase_count_ + 1);
-    log(2) << "rephased (after " << call_conflicts_ << " conflicts)\n";
+    if (theory_) return;
+    ++stats_.rephases;
+    // a twentieth of the work of the search since the last walk (a tenth
+    // cost refutations of pigeonhole and parity problems 15-25 % of their
+    // time, a twentieth a few per cent), and at least a few hundred flips a
+    // variable (up to some tens of milliseconds)
+    const uint64_t visits = stats_.watched_visits + stats_.propagations;
+    const uint64_t floor = std::min<uint64_t>(300 * problem_lits_, 10000000);
+    std::vector<lbool> values(phase_.size());
+    for (size_t v = 0; v < values.size(); ++v)
+        values[v] = !is_undef(assigns_[v]) ? assigns_[v] : phase_[v] == 0 || phase_[v] == 4 ? l_True : l_False;
+    const size_t left = walk(std::max<uint64_t>((visits - walk_mark_) / 20, floor), values);
+    walk_mark_ = visits;
+    if (left == 0) walk_model_ = std::move(values);
+    log(2) << "rephased (after " << call_conflicts_ << " conflicts, " << left << " clauses false)\n";
 }
 
 Lit DpllSolver::pick_branch_literal()
@@ -628,7 +611,6 @@ int DpllSolver::search_until_restart()
         }
         if (restart_due(c)) {
             backtrack_to_level(base_level());
-            period_conflicts_ = c;
             return 2;
         }
         if (!pending_.empty() && !process_pending()) return 1;

@@ -120,7 +120,6 @@ int DpllSolver::new_var()
     assigns_.push_back(l_Undef);
     phase_.push_back(cfg_.branching_initial_phase == 1 ? l_True : l_False);
     target_phase_.push_back(l_Undef);
-    best_phase_.push_back(l_Undef);
     level_.push_back(-1);
     activity_.push_back(0.0);
     branch_last_.push_back(0);
@@ -147,7 +146,6 @@ int DpllSolver::remove_last_var()
     assigns_.pop_back();
     phase_.pop_back();
     target_phase_.pop_back();
-    best_phase_.pop_back();
     level_.pop_back();
     activity_.pop_back();
     branch_last_.pop_back();
@@ -171,7 +169,6 @@ void DpllSolver::reserve_vars(int n)
     assigns_.reserve(m);
     phase_.reserve(m);
     target_phase_.reserve(m);
-    best_phase_.reserve(m);
     level_.reserve(m);
     activity_.reserve(m);
     branch_last_.reserve(m);

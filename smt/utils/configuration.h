@@ -113,10 +113,10 @@ struct DpllConfig {
     // before; 0 keeps the focused mode throughout.
     int32_t mode_switch_initial = 0;
     int32_t stable_restart_unit = 1024;
-    // Every rephase_interval x k conflicts (k counts the rephasings) the phase
-    // cache is reset at a restart: to the assignment a local search over the
-    // problem clauses finds from it, or, with theories, to the values of the
-    // longest conflict-free trail since the last reset; 0 never resets it.
+    // Every rephase_interval x k conflicts (k counts the rephasings) a search
+    // without theories runs a local search over the problem clauses from the
+    // values it holds; a model it finds becomes the phase cache at a restart.
+    // 0: never.
     int32_t rephase_interval = 0;
     DpllPreprocessorConfig preprocessor;
     OwnerRef<Configuration> root;

@@ -17,18 +17,6 @@ using drev::dpll::Lit;
 
 namespace {
 
-// the assignment the phase cache gives, variables fixed at level 0 taking
-// their values
-std::vector<lbool> phase_assignment(const DpllSolver &s)
-{
-    std::vector<lbool> m(size_t(s.num_vars()));
-    for (int v = 0; v < s.num_vars(); ++v) {
-        const bool fixed = s.level_of(v) == 0 && s.value_var(v) != drev::dpll::l_Undef;
-        m[size_t(v)] = fixed ? s.value_var(v) : s.phase(v) == l_True ? l_True : l_False;
-    }
-    return m;
-}
-
 size_t false_clauses(const Cnf &cnf, const std::vector<lbool> &m)
 {
     size_t n = 0;
@@ -119,12 +107,12 @@ TEST(DpllSearchModes, AnswersWithModesAndRephasingJudgedByCadical)
                 EXPECT_EQ(st.mode_switches, 0u) << p.name;
                 EXPECT_EQ(st.rephases, 0u) << p.name;
             } else {
-                // the first switch at 40 conflicts, rephasings at 30, 90, ...
+                // the first switch at 40 conflicts, walks at 30, 90, ...
                 if (st.conflicts > 45) {
                     EXPECT_GE(st.mode_switches, 1u) << p.name;
                 }
-                if (st.conflicts > 30) {
-                    EXPECT_GE(st.rephases, st.conflicts > 95 ? 2u : 1u) << p.name;
+                if (st.conflicts >= 30) {
+                    EXPECT_GE(st.rephases, st.conflicts >= 90 ? 2u : 1u) << p.name;
                 }
                 (answer ? sat : unsat) += st.rephases > 0;
             }
@@ -186,19 +174,20 @@ TEST(DpllSearchModes, WalkFindsModelsAndCountsFalseClauses)
         DpllSolver s(conf.dpll);
         load(s, p);
         ASSERT_EQ(s.value_var(4), l_False);
-        s.set_phase(4, l_True);
-        EXPECT_EQ(s.walk(20000000), 0u) << p.name;
-        EXPECT_TRUE(satisfies(p.clauses, phase_assignment(s))) << p.name;
-        EXPECT_EQ(s.phase(4), l_True) << "a fixed variable's phase is left alone";
+        std::vector<lbool> values(size_t(s.num_vars()), l_True);
+        EXPECT_EQ(s.walk(20000000, values), 0u) << p.name;
+        EXPECT_TRUE(satisfies(p.clauses, values)) << p.name;
     }
-    // unsatisfiable: the count is that of the clauses the phases leave false
+    // unsatisfiable: the count is that of the clauses the assignment leaves
+    // false
     for (const Problem &p : {pigeonhole(6), random_3sat(60, 6.0, 2)}) {
         ASSERT_EQ(cadical_answer(p), 20) << p.name;
         drev::Configuration conf;
         DpllSolver s(conf.dpll);
         load(s, p);
-        const size_t left = s.walk(200000);
+        std::vector<lbool> values(size_t(s.num_vars()), l_False);
+        const size_t left = s.walk(200000, values);
         EXPECT_GT(left, 0u) << p.name;
-        EXPECT_EQ(left, false_clauses(p.clauses, phase_assignment(s))) << p.name;
+        EXPECT_EQ(left, false_clauses(p.clauses, values)) << p.name;
     }
 }

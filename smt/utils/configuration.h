@@ -107,8 +107,8 @@ struct DpllConfig {
     // The search alternates a focused mode (the restart strategy above,
     // decisions by the phase cache) with a stable one (Luby restarts of
     // stable_restart_unit conflicts, decisions by the target phases: the
-    // values of the longest conflict-free trail since the last restart of the
-    // phases). The first focused stretch lasts mode_switch_initial conflicts,
+    // values of the longest conflict-free trail since a walk's model last
+    // replaced the phases). The first focused stretch lasts mode_switch_initial conflicts,
     // the stable one after it as many, and each pair twice as many as the one
     // before; 0 keeps the focused mode throughout.
     int32_t mode_switch_initial = 0;

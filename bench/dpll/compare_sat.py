@@ -4,10 +4,14 @@ corpus (random 3-SAT at the threshold, pigeonhole, parity chains, counter BMC
 unrollings): wall time and peak memory per instance and solver, and the
 median and worst time ratios over the instances that one reference solver
 decides in 1-30 s. Every answer is compared across the solvers and every model
-dimacs-solve prints is checked against the clauses.
+dimacs-solve prints is checked against the clauses. With --baseline, a second
+build of dimacs-solve (an older commit) runs beside the others, so that a
+change is measured against the same references in the same run. The peak
+memory of each dimacs-solve is also given as median and largest ratio to each
+reference's over all instances.
 
 Usage: bench/dpll/compare_sat.py [--build DIR] [--limit SECONDS] [--quick]
-       [--ours-opts "OPTIONS"]
+       [--ours-opts "OPTIONS"] [--baseline DIR] [--baseline-opts "OPTIONS"]
 """
 import argparse
 import os
@@ -72,18 +76,29 @@ def main():
     ap.add_argument("--build", default=os.path.join(HERE, "..", "..", "build"))
     ap.add_argument("--limit", type=float, default=60.0)
     ap.add_argument("--quick", action="store_true")
-    ap.add_argument("--ours-opts", default="--random-freq 0")
+    ap.add_argument("--ours-opts", default="--random-freq 0 --rephase 1000")
+    ap.add_argument("--baseline")
+    ap.add_argument("--baseline-opts", default="--random-freq 0")
     args = ap.parse_args()
     ours = os.path.join(args.build, "bin", "dimacs-solve")
     solvers = [
         ("ours", [ours] + args.ours_opts.split()),
+    ]
+    mine = ["ours"]
+    if args.baseline:
+        solvers.append(("base", [os.path.join(args.baseline, "bin", "dimacs-solve")] + args.baseline_opts.split()))
+        mine.append("base")
+    solvers += [
         ("minisat", [shutil.which("minisat") or "/usr/bin/minisat"]),
         ("cadical", [shutil.which("cadical") or "/usr/bin/cadical", "-q"]),
     ]
     work = tempfile.mkdtemp()
-    ratios = {"minisat": [], "cadical": []}
-    print("%-18s %-6s %9s %9s %9s %8s %8s %8s" % ("instance", "answer", "ours s", "minisat s",
-                                                 "cadical s", "ours MiB", "mini MiB", "cad MiB"))
+    refs = ("minisat", "cadical")
+    ratios = {(m, r): [] for m in mine for r in refs}
+    mem = {(m, r): [] for m in mine for r in refs}
+    heads = ["%s s" % m for m in mine] + ["minisat s", "cadical s"] + ["%s MiB" % m for m in mine] + [
+        "mini MiB", "cad MiB"]
+    print("%-18s %-6s" % ("instance", "answer") + "".join(" %9s" % h for h in heads))
     wrong = False
     try:
         for spec in (QUICK if args.quick else SPECS):
@@ -98,28 +113,35 @@ def main():
             if len(set(answers.values())) > 1:
                 print("DISAGREEMENT on %s: %s" % (name, answers), file=sys.stderr)
                 wrong = True
-            if res["ours"][2] == 10 and not model_ok(path, res["ours"][3]):
-                print("WRONG MODEL on %s" % name, file=sys.stderr)
-                wrong = True
+            for m in mine:
+                if res[m][2] == 10 and not model_ok(path, res[m][3]):
+                    print("WRONG MODEL on %s (%s)" % (name, m), file=sys.stderr)
+                    wrong = True
             ans = {10: "SAT", 20: "UNSAT"}.get(next(iter(answers.values()), None), "?")
 
             def t(l):
                 return "%9.2f" % res[l][0] if res[l][2] is not None else "  timeout"
 
-            print("%-18s %-6s %s %s %s %8.1f %8.1f %8.1f" % (
-                name, ans, t("ours"), t("minisat"), t("cadical"),
-                res["ours"][1] / 1024, res["minisat"][1] / 1024, res["cadical"][1] / 1024))
-            for ref in ratios:
-                r = res[ref]
-                if r[2] is not None and 1.0 <= r[0] <= 30.0:
-                    mine = res["ours"][0] if res["ours"][2] is not None else args.limit
-                    ratios[ref].append(mine / r[0])
+            order = mine + list(refs)
+            print("%-18s %-6s" % (name, ans) + "".join(" " + t(l) for l in order) +
+                  "".join(" %9.1f" % (res[l][1] / 1024) for l in order))
+            for m in mine:
+                for ref in refs:
+                    r = res[ref]
+                    mem[(m, ref)].append(res[m][1] / r[1])
+                    if r[2] is not None and 1.0 <= r[0] <= 30.0:
+                        secs = res[m][0] if res[m][2] is not None else args.limit
+                        ratios[(m, ref)].append(secs / r[0])
     finally:
         shutil.rmtree(work)
-    for ref, rs in ratios.items():
+    for (m, ref), rs in ratios.items():
         if rs:
-            print("vs %s: counted %d (reference 1-30 s), median ratio %.2f, worst %.2f" %
-                  (ref, len(rs), statistics.median(rs), max(rs)))
+            print("%s vs %s: counted %d (reference 1-30 s), median ratio %.2f, worst %.2f" %
+                  (m, ref, len(rs), statistics.median(rs), max(rs)))
+    for (m, ref), ms in mem.items():
+        if ms:
+            print("%s vs %s: peak memory over %d instances, median ratio %.2f, largest %.2f" %
+                  (m, ref, len(ms), statistics.median(ms), max(ms)))
     return 1 if wrong else 0
 
 

@@ -1,6 +1,7 @@
 // dimacs-solve [--preprocess N] [--restart N] [--restart-initial N] [--random-freq F]
-// [--random-polarity 0|1] [--stats] FILE: decides a DIMACS CNF file
-// and prints the answer in the usual SAT-competition form (exit 10 / 20).
+// [--random-polarity 0|1] [--mode-switch N] [--stable-unit N] [--rephase N] [--stats] FILE:
+// decides a DIMACS CNF file and prints the answer in the usual SAT-competition
+// form (exit 10 / 20).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,17 +28,23 @@ int main(int argc, char **argv)
             cfg.branching_random_frequency = std::atof(argv[++i]);
         } else if (a == "--random-polarity" && i + 1 < argc) {
             cfg.branching_random_ignore_polarity = std::atoi(argv[++i]) != 0;
+        } else if (a == "--mode-switch" && i + 1 < argc) {
+            cfg.mode_switch_initial = std::atoi(argv[++i]);
+        } else if (a == "--stable-unit" && i + 1 < argc) {
+            cfg.stable_restart_unit = std::atoi(argv[++i]);
+        } else if (a == "--rephase" && i + 1 < argc) {
+            cfg.rephase_interval = std::atoi(argv[++i]);
         } else if (a == "--stats") {
             stats = true;
         } else if (!a.empty() && a[0] == '-') {
-            std::cerr << "usage: dimacs-solve [--preprocess N] [--restart N] [--restart-initial N] [--random-freq F] [--random-polarity 0|1] [--stats] FILE\n";
+            std::cerr << "usage: dimacs-solve [--preprocess N] [--restart N] [--restart-initial N] [--random-freq F] [--random-polarity 0|1] [--mode-switch N] [--stable-unit N] [--rephase N] [--stats] FILE\n";
             return 1;
         } else {
             file = a;
         }
     }
     if (file.empty()) {
-        std::cerr << "usage: dimacs-solve [--preprocess N] [--restart N] [--restart-initial N] [--random-freq F] [--random-polarity 0|1] [--stats] FILE\n";
+        std::cerr << "usage: dimacs-solve [--preprocess N] [--restart N] [--restart-initial N] [--random-freq F] [--random-polarity 0|1] [--mode-switch N] [--stable-unit N] [--rephase N] [--stats] FILE\n";
         return 1;
     }
     korlix_bench::Cnf cnf;
@@ -52,6 +59,9 @@ int main(int argc, char **argv)
     try {
         drev::DpllSolver s(cfg);
         korlix_bench::load_cnf(s, cnf);
+        // only the variable count is needed from here on: the clauses' own
+        // vectors were a third of the peak memory of a small problem
+        std::vector<std::vector<int>>().swap(cnf.clauses);
         bool sat = s.solve_no_assumptions();
         if (stats) {
             auto st = s.get_statistics();
@@ -59,7 +69,8 @@ int main(int argc, char **argv)
                       << " (" << st.random_decisions << " random)\nc propagations: "
                       << st.propagations << "\nc conflicts: " << st.conflicts
                       << "\nc watched visits: " << st.watched_visits << " (" << st.binary_visits
-                      << " binary)\nc learnt clauses: " << s.learnts().size() << "\n";
+                      << " binary)\nc learnt clauses: " << s.learnts().size() << "\nc mode switches: "
+                      << st.mode_switches << "\nc rephasings: " << st.rephases << "\n";
         }
         if (!sat) {
             std::cout << "s UNSATISFIABLE\n";

@@ -145,7 +145,7 @@ uint32_t *map_block(State &s, size_t words, bool own)
         ++s.next_slot;
     uint32_t *p = reinterpret_cast<uint32_t *>(start);
     // See note_filled; a block of one long record stays in small pages.
-    if (!own) madvise(p, s.collapse ? kSpanWords * sizeof(uint32_t) : end - start, MADV_HUGEPAGE);
+    if (!own && !s.collapse) madvise(p, end - start, MADV_HUGEPAGE);
     // the address may have been an unmapped block with poisoned words
     ARENA_UNPOISON(p, words);
     p[0] = slot;
@@ -164,12 +164,13 @@ uint32_t *map_block(State &s, size_t words, bool own)
 // block for huge pages when it is mapped avoids that, but makes the huge
 // page the bump pointer is in resident whole, up to 2 MiB of it not yet
 // used: a problem of a few MiB of clauses held up to a third more than it
-// wrote. So only the first span of the block is marked when it is mapped;
-// the next three start in small pages, and each that the bump pointer has
-// left behind is collapsed into a huge page on the spot (a copy of 2 MiB, a
-// few milliseconds, three times at most): the records are read from huge
-// pages as before, and of the span being filled only the pages written are
-// resident. Past 8 MiB the rounding is a fifth or less and falls, while
+// wrote, and a small problem (random 3-SAT of a few hundred variables, a
+// fraction of a MiB of records) held 2 MiB for its first few KiB. So the
+// first four spans of the block start in small pages, and each that the bump
+// pointer has left behind is collapsed into a huge page on the spot (a copy
+// of 2 MiB, a few milliseconds, four times at most): the records are read
+// from huge pages once there are enough of them for the TLB to matter, and
+// of the span being filled only the pages written are resident. Past 8 MiB the rounding is a fifth or less and falls, while
 // filling a span in small pages costs 512 faults instead of one: the rest of
 // the block, and every block after it, is marked whole when mapped, as is
 // the rest on a system that cannot collapse.
@@ -247,9 +248,7 @@ uint32_t *ClauseArena::allocate(size_t words)
             free_words(s, s.cur, s.cur_left);
             s.cur = b + kHeaderWords;
             s.cur_left = kBlockWords - kHeaderWords;
-            // the first span is in a huge page from the start
-            s.span_end = b + 2 * kSpanWords;
-            s.collapsed_words += kSpanWords;
+            s.span_end = b + kSpanWords;
         }
         p = s.cur;
         s.cur += words;

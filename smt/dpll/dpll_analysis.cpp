@@ -382,6 +382,7 @@ int DpllSolver::theory_literals_above(int level, int enough) const
 
 bool DpllSolver::analyze_conflict(Clause *confl)
 {
+    if (stable_) note_conflict_free_trail();
     Clause &cc = *confl;
     int clevel = 0;
     if (cc.size() >= 1) clevel = level_[var(cc[0])];
@@ -482,6 +483,7 @@ bool DpllSolver::analyze_conflict(Clause *confl)
         learnt_chain_ = nullptr;
     }
     if (cfg_.restart_strategy == 2) update_agility(lits[0]);
+    if (cfg_.rephase_interval > 0 && call_conflicts_ >= rephase_at_) rephase();
     var_inc_ *= cfg_.var_activity_factor;
     cla_inc_ *= cfg_.clause_activity_factor;
     Clause::release(confl);

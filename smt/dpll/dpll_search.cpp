@@ -44,6 +44,14 @@ int saturating_double(int a)
 
 void DpllSolver::start_restarts()
 {
+    stable_ = false;
+    stable_luby_index_ = 1;
+    mode_length_ = uint64_t(std::max(cfg_.mode_switch_initial, 0));
+    mode_switch_at_ = mode_length_;
+    rephase_count_ = 0;
+    walk_mark_ = stats_.watched_visits + stats_.propagations;
+    walk_model_.clear();
+    rephase_at_ = uint64_t(std::max(cfg_.rephase_interval, 0));
     switch (cfg_.restart_strategy) {
     case 1:
     case 2:
@@ -85,6 +93,33 @@ void DpllSolver::next_restart()
     }
 }
 
+// A focused stretch of the search restarts often and decides by the phase
+// cache, which suits refutations; a stable one restarts seldom (Luby runs of
+// stable_restart_unit conflicts) and decides by the target phases, the values
+// of the longest conflict-free trail it has seen, so that it extends a
+// near-model instead of leaving it at every restart. The search switches at
+// the restart that ends a stretch; a pair of stretches is twice as long as
+// the one before. (On random 3-SAT at the threshold the walks of rephasing
+// gain far more: with them, the stable stretches changed the conflicts of
+// the satisfiable problems by a few per cent either way.)
+void DpllSolver::switch_mode()
+{
+    ++stats_.mode_switches;
+    stable_ = !stable_;
+    if (!stable_) mode_length_ *= 2;
+    mode_switch_at_ = call_conflicts_ + mode_length_;
+    log(2) << (stable_ ? "stable mode" : "focused mode") << " (after " << call_conflicts_ << " conflicts)\n";
+}
+
+void DpllSolver::note_conflict_free_trail()
+{
+    const size_t n = decision_level() > 0 ? size_t(trail_lim_.back()) : trail_.size();
+    if (n <= target_size_) return;
+    const Lit *t = trail_.data();
+    for (size_t k = 0; k < n; ++k) target_phase_[var(t[k])] = lbool(t[k] & 1);
+    target_size_ = n;
+}
+
 // With variables marked to be branched on last (the bits of an eager
 // bit-vector solver whose terms other theories share), every run in that
 // order is followed by a short one of restart_initial conflicts in which the
@@ -99,6 +134,26 @@ void DpllSolver::next_restart()
 // long, swapped byte sequences that cannot overlap up to 1.5 times.
 void DpllSolver::next_run()
 {
+    if (!walk_model_.empty()) {
+        // the backtrack to the base level has cached the trail's values
+        for (size_t v = 0; v < walk_model_.size() && v < phase_.size(); ++v) phase_[v] = walk_model_[v];
+        std::fill(target_phase_.begin(), target_phase_.end(), l_Undef);
+        target_size_ = 0;
+        walk_model_.clear();
+    }
+    if (switching_modes()) {
+        if (call_conflicts_ >= mode_switch_at_) {
+            switch_mode();
+            // the focused schedule starts afresh (an emptied LBD queue)
+            if (!stable_) next_restart();
+        }
+        if (stable_) {
+            heap_.set_mixed(false);
+            stable_limit_ = saturating_product(std::max(cfg_.stable_restart_unit, 1),
+                                               luby(uint32_t(stable_luby_index_++)));
+            return;
+        }
+    }
     if (!branch_last_used_ || cfg_.restart_strategy == 3) {
         heap_.set_mixed(false);
         next_restart();
@@ -117,6 +172,11 @@ void DpllSolver::next_run()
 
 bool DpllSolver::restart_due(uint64_t c) const
 {
+    if (!walk_model_.empty()) return true;
+    if (switching_modes()) {
+        if (call_conflicts_ >= mode_switch_at_) return true;
+        if (stable_) return double(c) >= stable_limit_;
+    }
     if (cfg_.restart_strategy == 3) {
         if (lbd_count_ < 100 || call_conflicts_ == 0) return false;
         return 0.7 * double(lbd_sum_ / 100) > restart_limit_ / double(call_conflicts_);
@@ -148,6 +208,165 @@ inline uint32_t draw(uint64_t &s)
 }
 } // namespace
 
+// A local search over the problem clauses (probabilistic, by break counts):
+// from the given values it flips, in a clause the assignment leaves false, a
+// variable drawn with weight base^-break, break being the number of clauses
+// the flip would leave false, and stops when every clause holds or when it
+// has visited `budget` occurrences. Variables fixed at level 0 keep their
+// values and their clauses are left out.
+size_t DpllSolver::walk(uint64_t budget, std::vector<lbool> &assignment)
+{
+    const size_t n = size_t(num_vars());
+    const auto fixed = [&](int v) { return level_[v] == 0 && !is_undef(assigns_[v]); };
+    std::vector<Lit> lits;
+    std::vector<uint32_t> start;
+    for (const Clause *c : clauses_) {
+        if (c->extended() && c->pp_state() != 0) continue;
+        const size_t begin = lits.size();
+        bool holds = false;
+        for (uint32_t k = 0; k < c->size() && !holds; ++k) {
+            const Lit q = (*c)[k];
+            if (!fixed(var(q)))
+                lits.push_back(q);
+            else
+                holds = value(q) == l_True;
+        }
+        if (holds || lits.size() == begin) {
+            lits.resize(begin);
+            continue;
+        }
+        start.push_back(uint32_t(begin));
+    }
+    const size_t m = start.size();
+    start.push_back(uint32_t(lits.size()));
+    // occurrences of each literal, in one array
+    std::vector<uint32_t> occ_start(2 * n + 1, 0), occ(lits.size());
+    for (Lit q : lits) ++occ_start[size_t(q) + 1];
+    for (size_t k = 1; k <= 2 * n; ++k) occ_start[k] += occ_start[k - 1];
+    {
+        std::vector<uint32_t> fill(occ_start.begin(), occ_start.end() - 1);
+        for (size_t c = 0; c < m; ++c)
+            for (uint32_t k = start[c]; k < start[c + 1]; ++k) occ[fill[size_t(lits[k])]++] = uint32_t(c);
+    }
+    std::vector<uint8_t> val(n), best(n);
+    assignment.resize(n, l_False);
+    for (size_t v = 0; v < n; ++v) val[v] = fixed(int(v)) ? uint8_t(assigns_[v] == l_True) : uint8_t(assignment[v] == l_True);
+    const auto is_true = [&](Lit q) { return (val[size_t(var(q))] ^ uint8_t(q & 1)) != 0; };
+    std::vector<uint32_t> true_count(m, 0), false_list;
+    std::vector<int32_t> false_pos(m, -1);
+    for (size_t c = 0; c < m; ++c) {
+        for (uint32_t k = start[c]; k < start[c + 1]; ++k) true_count[c] += is_true(lits[k]);
+        if (true_count[c] == 0) {
+            false_pos[c] = int32_t(false_list.size());
+            false_list.push_back(uint32_t(c));
+        }
+    }
+    // weights by the average clause length (the constants of the
+    // probabilistic local search literature for 3- to 7-literal clauses)
+    const double avg = m ? double(lits.size()) / double(m) : 3.0;
+    const double base = avg <= 3 ? 2.5 : avg <= 4 ? 2.85 : avg <= 5 ? 3.7 : avg <= 6 ? 5.1 : 7.4;
+    double weight[32];
+    for (int b = 0; b < 32; ++b) weight[b] = std::pow(base, -double(b));
+    best = val;
+    size_t fewest = false_list.size();
+    // flips since the assignment in `best`; past n of them `best` is taken
+    // whole at the next improvement instead
+    std::vector<uint32_t> since;
+    bool since_whole = false;
+    std::vector<double> score;
+    uint64_t effort = 0;
+    while (!false_list.empty() && effort < budget) {
+        const uint32_t c = false_list[draw(rand_state_) % uint32_t(false_list.size())];
+        score.clear();
+        double sum = 0;
+        for (uint32_t k = start[c]; k < start[c + 1]; ++k) {
+            const Lit t = neg(lits[k]); // true now
+            unsigned breaks = 0;
+            for (uint32_t o = occ_start[size_t(t)]; o < occ_start[size_t(t) + 1]; ++o) breaks += true_count[occ[o]] == 1;
+            effort += occ_start[size_t(t) + 1] - occ_start[size_t(t)] + 1;
+            score.push_back(weight[std::min(breaks, 31u)]);
+            sum += score.back();
+        }
+        double r = sum * (double(draw(rand_state_)) / 4294967296.0);
+        uint32_t pick = start[c];
+        for (size_t k = 0; k + 1 < score.size() && r >= score[k]; ++k) {
+            r -= score[k];
+            ++pick;
+        }
+        const Lit made = lits[pick];
+        for (uint32_t o = occ_start[size_t(made)]; o < occ_start[size_t(made) + 1]; ++o) {
+            const uint32_t d = occ[o];
+            if (true_count[d]++ == 0) {
+                const uint32_t last = false_list.back();
+                false_list[size_t(false_pos[d])] = last;
+                false_pos[last] = false_pos[d];
+                false_list.pop_back();
+                false_pos[d] = -1;
+            }
+        }
+        const Lit lost = neg(made);
+        for (uint32_t o = occ_start[size_t(lost)]; o < occ_start[size_t(lost) + 1]; ++o) {
+            const uint32_t d = occ[o];
+            if (--true_count[d] == 0) {
+                false_pos[d] = int32_t(false_list.size());
+                false_list.push_back(d);
+            }
+        }
+        effort += occ_start[size_t(made) + 1] - occ_start[size_t(made)] + occ_start[size_t(lost) + 1] - occ_start[size_t(lost)];
+        val[size_t(var(made))] ^= 1;
+        if (!since_whole) {
+            since.push_back(uint32_t(var(made)));
+            if (since.size() > n) since_whole = true;
+        }
+        if (false_list.size() < fewest) {
+            fewest = false_list.size();
+            if (since_whole)
+                best = val;
+            else
+                for (uint32_t v : since) best[v] ^= 1;
+            since.clear();
+            since_whole = false;
+        }
+    }
+    for (size_t v = 0; v < n; ++v) assignment[v] = best[v] ? l_True : l_False;
+    log(2) << "walked (" << fewest << " of " << m << " clauses false at best)\n";
+    return fewest;
+}
+
+// Rephasing (see DpllConfig::rephase_interval), after a conflict: a walk
+// from the values the search holds (the trail's, the phase cache's for the
+// variables off it). Near the threshold of random 3-SAT, where the search's
+// own phases wander, it mostly finds a model long before the search does (the
+// 13 satisfiable problems of 250 variables in a set of 24 took some 1,500
+// conflicts each where they took 19,800, geometric means); the search then
+// restarts and decides by it. A walk that finds none changes nothing: the
+// best assignments of failed walks made the phase cache, and a restart at
+// each walk, cost the refutations (a problem of 275 variables took 2 to 6
+// times its conflicts), and other resets among the walks (the initial phase,
+// its inverse, the best trail's values) cost them too while the satisfiable
+// problems took three times as many conflicts as with walks alone. The
+// clauses of a search with theories do not say all that holds: no walk there.
+void DpllSolver::rephase()
+{
+    ++rephase_count_;
+    rephase_at_ = call_conflicts_ + uint64_t(cfg_.rephase_interval) * (rephase_count_ + 1);
+    if (theory_) return;
+    ++stats_.rephases;
+    // a twentieth of the work of the search since the last walk (a tenth
+    // cost refutations of pigeonhole and parity problems 15-25 % of their
+    // time, a twentieth a few per cent), and at least a few hundred flips a
+    // variable (up to some tens of milliseconds)
+    const uint64_t visits = stats_.watched_visits + stats_.propagations;
+    const uint64_t floor = std::min<uint64_t>(300 * problem_lits_, 10000000);
+    std::vector<lbool> values(phase_.size());
+    for (size_t v = 0; v < values.size(); ++v)
+        values[v] = !is_undef(assigns_[v]) ? assigns_[v] : phase_[v] == 0 || phase_[v] == 4 ? l_True : l_False;
+    const size_t left = walk(std::max<uint64_t>((visits - walk_mark_) / 20, floor), values);
+    walk_mark_ = visits;
+    if (left == 0) walk_model_ = std::move(values);
+    log(2) << "rephased (after " << call_conflicts_ << " conflicts, " << left << " clauses false)\n";
+}
+
 Lit DpllSolver::pick_branch_literal()
 {
     auto polarity = [&](int v, bool random_pol) -> Lit {
@@ -157,6 +376,7 @@ Lit DpllSolver::pick_branch_literal()
         if (theory_ && theory_->is_theory_var(v)) {
             if (int s = theory_->suggest_phase(v)) return mk_lit(v, s < 0);
         }
+        if (stable_ && !is_undef(target_phase_[v])) return mk_lit(v, target_phase_[v] == l_False);
         lbool pc = phase_[v];
         return mk_lit(v, !(pc == 0 || pc == 4));
     };

@@ -119,6 +119,7 @@ int DpllSolver::new_var()
     reason_.push_back(nullptr);
     assigns_.push_back(l_Undef);
     phase_.push_back(cfg_.branching_initial_phase == 1 ? l_True : l_False);
+    target_phase_.push_back(l_Undef);
     level_.push_back(-1);
     activity_.push_back(0.0);
     branch_last_.push_back(0);
@@ -144,6 +145,7 @@ int DpllSolver::remove_last_var()
     reason_.pop_back();
     assigns_.pop_back();
     phase_.pop_back();
+    target_phase_.pop_back();
     level_.pop_back();
     activity_.pop_back();
     branch_last_.pop_back();
@@ -166,6 +168,7 @@ void DpllSolver::reserve_vars(int n)
     reason_.reserve(m);
     assigns_.reserve(m);
     phase_.reserve(m);
+    target_phase_.reserve(m);
     level_.reserve(m);
     activity_.reserve(m);
     branch_last_.reserve(m);

@@ -53,6 +53,10 @@ public:
         uint64_t binary_visits = 0;
         uint64_t conflicts = 0;
         uint64_t theory_conflicts = 0;
+        // switches between the focused and the stable mode, resets of the
+        // phase cache (see DpllConfig::mode_switch_initial)
+        uint64_t mode_switches = 0;
+        uint64_t rephases = 0;
     };
 
     DpllSolver(const DpllConfig &cfg, TermManager *tm = nullptr);
@@ -252,6 +256,16 @@ public:
     bool restart_due(uint64_t period_conflicts) const;
     void push_lbd(unsigned b);
     void set_restart_call_conflicts_for_test(uint64_t c) { call_conflicts_ = c; }
+    bool stable_mode() const { return stable_; }
+    // the value of the longest conflict-free trail of the stable mode
+    // (l_Undef when none has held the variable)
+    lbool target_phase(int v) const { return target_phase_[v]; }
+    // A local search over the problem clauses from the values in
+    // `assignment` (one per variable) that visits about `budget` literal
+    // occurrences and leaves there the assignment with the fewest false
+    // clauses it met, variables fixed at level 0 with their values; answers
+    // that number.
+    size_t walk(uint64_t budget, std::vector<lbool> &assignment);
 
 protected:
     // takes back link_decision_var(nv, existing) when a backtrack point goes
@@ -271,6 +285,16 @@ protected:
     static void add_watcher(WatchList &ws, Watcher w) { ws.push_back(w); }
 
     void update_agility(Lit p);
+    bool switching_modes() const { return cfg_.mode_switch_initial > 0; }
+    void switch_mode();
+    // records the trail below the conflict's level as the target phases
+    // when it is the longest since they were last reset
+    void note_conflict_free_trail();
+    void rephase();
+    uint64_t walk_mark_ = 0; // watched visits and propagations at the last walk
+    // a model a walk found, for the phase cache once the restart it asked
+    // for has cached the trail's values (empty: none)
+    std::vector<lbool> walk_model_;
     void backtrack_theory(int target);
     void requeue_postponed();
     void note_late_unit(Clause *c);
@@ -354,6 +378,9 @@ protected:
     // 1 for a variable branched on only after every other one
     LargeVector<uint8_t> branch_last_;
     LargeVector<lbool> phase_;
+    // the values of the longest conflict-free trail of the stable mode since
+    // the last model a walk found (l_Undef: not held)
+    LargeVector<lbool> target_phase_;
     LargeVector<lbool> fixed_phase_;
     LargeVector<char> decision_;
     LargeVector<char> seen_;
@@ -409,6 +436,13 @@ protected:
     bool branch_last_used_ = false;
     int luby_index_ = 1, luby_unit_ = 200;
     double agility_ = 0.0;
+    // focused and stable modes
+    bool stable_ = false;
+    uint64_t mode_switch_at_ = 0, mode_length_ = 0;
+    int stable_luby_index_ = 1;
+    double stable_limit_ = 0;
+    size_t target_size_ = 0;
+    uint64_t rephase_at_ = 0, rephase_count_ = 0;
     int lbd_queue_[100] = {};
     unsigned lbd_count_ = 0, lbd_head_ = 0, lbd_tail_ = 0;
     uint64_t lbd_sum_ = 0;

@@ -103,6 +103,21 @@ struct DpllConfig {
     bool glucose_learnt_minimization = false;
     int32_t interpolation_mode = 0;
     bool proof_simplification = false;
+    // Values without a key: drivers set the record directly.
+    // The search alternates a focused mode (the restart strategy above,
+    // decisions by the phase cache) with a stable one (Luby restarts of
+    // stable_restart_unit conflicts, decisions by the target phases: the
+    // values of the longest conflict-free trail since a walk's model last
+    // replaced the phases). The first focused stretch lasts mode_switch_initial conflicts,
+    // the stable one after it as many, and each pair twice as many as the one
+    // before; 0 keeps the focused mode throughout.
+    int32_t mode_switch_initial = 0;
+    int32_t stable_restart_unit = 1024;
+    // Every rephase_interval x k conflicts (k counts the rephasings) a search
+    // without theories runs a local search over the problem clauses from the
+    // values it holds; a model it finds becomes the phase cache at a restart.
+    // 0: never.
+    int32_t rephase_interval = 0;
     DpllPreprocessorConfig preprocessor;
     OwnerRef<Configuration> root;
 };

@@ -1,5 +1,5 @@
 // Shared helpers of the DPLL tests: CNF generators, model checks and the
-// picosat oracle.
+// picosat and cadical oracles.
 #pragma once
 
 #include <sys/resource.h>
@@ -213,6 +213,12 @@ inline int run_program(const std::vector<std::string> &argv, std::string *out = 
 inline int picosat_answer(const Problem &p)
 {
     return run_program({"/usr/bin/picosat", write_cnf(p, p.name)});
+}
+
+// cadical's answer: 10 satisfiable, 20 unsatisfiable
+inline int cadical_answer(const Problem &p)
+{
+    return run_program({"/usr/bin/cadical", "-q", write_cnf(p, p.name)});
 }
 
 inline void load(drev::DpllSolver &s, const Problem &p)

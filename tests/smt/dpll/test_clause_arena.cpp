@@ -177,10 +177,11 @@ long resident_pages(uintptr_t from, uintptr_t to)
 
 TEST(ClauseArena, OnlyWrittenPagesOfTheSpanBeingFilledAreResident)
 {
-    // Past the first 2 MiB span (a huge page from the start), of the span
-    // the bump pointer is in only the pages written may be in memory (a
-    // block marked for huge pages when mapped held the whole span from its
-    // first record on), and the spans left behind keep their records' words.
+    // Of the 2 MiB span the bump pointer is in, the first one included, only
+    // the pages written may be in memory (a block marked for huge pages when
+    // mapped held the whole span from its first record on, and a first span
+    // in a huge page from the start gave a problem of a few KiB of clauses
+    // 2 MiB), and the spans left behind keep their records' words.
     // Each case runs in a process of its own, whose arena is fresh.
     // Where the system backs every anonymous mapping with huge pages, a
     // fault in small-page memory brings a whole huge page in, whatever the
@@ -189,7 +190,7 @@ TEST(ClauseArena, OnlyWrittenPagesOfTheSpanBeingFilledAreResident)
     std::string mode((std::istreambuf_iterator<char>(thp)), std::istreambuf_iterator<char>());
     if (mode.find("[always]") != std::string::npos) GTEST_SKIP() << "huge pages on every mapping";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    for (size_t spans : {1, 2, 3}) {
+    for (size_t spans : {0, 1, 2, 3}) {
         EXPECT_EXIT(fill_fresh_arena(spans), testing::ExitedWithCode(0), "") << spans << " spans filled";
     }
 }

@@ -497,15 +497,18 @@ std::map<std::string, std::string> run_with(const Case &c, int mode, const CoreS
 }
 
 // The systems each setting runs on: safe and unsafe ones over integers and
-// reals, Fischer's protocol among them.
-std::vector<Case> option_systems()
+// reals, Fischer's protocol among them. Asking without relative induction
+// first changes nothing in concrete IC3 and its interpolating form on the
+// small systems (each of their cubes is blocked without it, and to the same
+// lemma): it runs on four processes of Fischer's protocol too.
+std::vector<Case> option_systems(const std::string &setting)
 {
     std::vector<Case> out;
     for (const Case &c : systems()) {
         const std::string n = c.name;
         if (n == "thermostat_unsafe" || n == "heater" || n == "heater_unsafe" || n == "counters" ||
             n == "counters_unsafe" || n == "accumulator" || n == "switched_counter" || n == "fischer" ||
-            n == "fischer_unsafe")
+            n == "fischer_unsafe" || (n == "fischer4" && setting == "norelind_first"))
             out.push_back(c);
     }
     return out;
@@ -524,7 +527,7 @@ TEST_P(CoreOptions, VerdictsStandAndTheSearchChanges)
     // valuations of the predicates.
     if (mode == 1 && std::string(setting.name) == "no_lifting") GTEST_SKIP();
     bool changed = false;
-    for (const Case &c : option_systems()) {
+    for (const Case &c : option_systems(setting.name)) {
         SCOPED_TRACE(c.name);
         // The default run of each engine and system is made once.
         static std::map<std::pair<int, std::string>, std::map<std::string, std::string>> defaults;

@@ -268,6 +268,12 @@ DREV_ROUNDED(drev_make_fp_add, make_fp_add)
 DREV_ROUNDED(drev_make_fp_sub, make_fp_sub)
 DREV_ROUNDED(drev_make_fp_mul, make_fp_mul)
 DREV_ROUNDED(drev_make_fp_div, make_fp_div)
+DREV_BINARY(drev_make_fp_sqrt, make_fp_sqrt)
+DREV_BINARY(drev_make_fp_rem, make_fp_rem)
+drev_term drev_make_fp_fma(drev_env e, drev_term rm, drev_term a, drev_term b, drev_term c)
+{
+    return make(e, [&](TermManager *m) { return m->make_fp_fma(T(rm), T(a), T(b), T(c)); });
+}
 drev_term drev_make_fp_cast(drev_env e, size_t exp_w, size_t mant_w, drev_term rm, drev_term t)
 {
     return make(e, [&](TermManager *m) { return m->make_fp_cast(exp_w, mant_w, T(rm), T(t)); });

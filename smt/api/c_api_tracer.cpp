@@ -523,6 +523,9 @@ private:
         case SymbolTag::FP_SUB: return "drev_make_fp_sub(env";
         case SymbolTag::FP_MUL: return "drev_make_fp_mul(env";
         case SymbolTag::FP_DIV: return "drev_make_fp_div(env";
+        case SymbolTag::FP_SQRT: return "drev_make_fp_sqrt(env";
+        case SymbolTag::FP_REM: return "drev_make_fp_rem(env";
+        case SymbolTag::FP_FMA: return "drev_make_fp_fma(env";
         case SymbolTag::FP_ISNAN: return "drev_make_fp_isnan(env";
         case SymbolTag::FP_ISINF: return "drev_make_fp_isinf(env";
         case SymbolTag::FP_ISZERO: return "drev_make_fp_iszero(env";

@@ -70,10 +70,17 @@ const Term *FpBvEncoder::add_sub(uint64_t e, uint64_t m, const Term *rm, const T
     const Term *eb = ite(c, X.exp, Y.exp), *es = ite(c, Y.exp, X.exp);
     const Term *mb = ite(c, X.mant, Y.mant), *ms = ite(c, Y.mant, X.mant);
     const Term *sb = bor(band(c, X.sign), band(bnot(c), sy));
+    return add_aligned(e, m, rm, nan, inf, inf_sign, unlike, eb, es, mb, ms, sb);
+}
+
+const Term *FpBvEncoder::add_aligned(uint64_t e, uint64_t m, const Term *rm, const Term *nan, const Term *inf,
+                                     const Term *inf_sign, const Term *unlike, const Term *eb, const Term *es,
+                                     const Term *mb, const Term *ms, const Term *sb)
+{
     const Term *a = zext(tm_.make_bv_concat(mb, num(3, 0)), 2);
     const Term *b = tm_.make_bv_concat(ms, num(3, 0));
     b = zext(sticky_shift_right(b, tm_.make_bv_sub(eb, es)), 2);
-    const uint64_t w = m + 6;
+    const uint64_t w = width(a);
     const Term *r = ite(unlike, tm_.make_bv_sub(a, b), tm_.make_bv_add(a, b));
     const Term *negative = test(r, w - 1);
     const Term *mag = ite(negative, tm_.make_bv_neg(r), r);
@@ -84,8 +91,8 @@ const Term *FpBvEncoder::add_sub(uint64_t e, uint64_t m, const Term *rm, const T
     const Term *mag_zero = is_zero_bv(mag);
     sign = bor(band(mag_zero, zero_sign), band(bnot(mag_zero), sign));
     sign = bor(band(inf, inf_sign), band(bnot(inf), sign));
-    // the top bit of the (m+6)-bit magnitude weighs 2^(eb + 2)
-    const Term *exp = tm_.make_bv_add(sext(eb, 1), num(e + 3, 2));
+    // the top bit of the (width + 5)-bit magnitude weighs 2^(eb + 2)
+    const Term *exp = tm_.make_bv_add(sext(eb, 1), num(width(eb) + 1, 2));
     return round_and_pack(rm, e, m, nan, inf, sign, exp, mag);
 }
 

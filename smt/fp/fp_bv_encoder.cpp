@@ -52,6 +52,9 @@ FpTermKind classify_fp_term(const TermManager &tm, const Term *t)
     case SymbolTag::FP_SUB:
     case SymbolTag::FP_MUL:
     case SymbolTag::FP_DIV:
+    case SymbolTag::FP_SQRT:
+    case SymbolTag::FP_FMA:
+    case SymbolTag::FP_REM:
     case SymbolTag::FP_CAST:
     case SymbolTag::FP_FROM_SBV:
     case SymbolTag::FP_FROM_UBV:
@@ -220,6 +223,15 @@ const Term *FpBvEncoder::encode_operation(const Term *t, const std::vector<const
     case SymbolTag::FP_DIV:
         tm_.is_fp_div(s, &e, &m);
         return divide(e, m, a[0], a[1], a[2]);
+    case SymbolTag::FP_SQRT:
+        tm_.is_fp_sqrt(s, &e, &m);
+        return square_root(e, m, a[0], a[1]);
+    case SymbolTag::FP_FMA:
+        tm_.is_fp_fma(s, &e, &m);
+        return fused_multiply_add(e, m, a[0], a[1], a[2], a[3]);
+    case SymbolTag::FP_REM:
+        tm_.is_fp_rem(s, &e, &m);
+        return remainder(e, m, a[0], a[1]);
     case SymbolTag::FP_CAST:
         tm_.is_fp_cast(s, &e, &m, &e2, &m2);
         return cast(e, m, e2, m2, a[0], a[1]);

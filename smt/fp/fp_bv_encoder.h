@@ -136,8 +136,19 @@ private:
     const Term *classify(SymbolTag tag, uint64_t e, uint64_t m, const Term *x);
     const Term *negate(uint64_t e, uint64_t m, const Term *x);
     const Term *add_sub(uint64_t e, uint64_t m, const Term *rm, const Term *x, const Term *y, bool subtract);
+    // the rounded sum (difference when `unlike`) of significands mb and ms
+    // of one width whose top bits weigh 2^eb and 2^es, eb >= es, of the
+    // sign sb of the larger (which has its leading one wherever eb > es);
+    // `inf` is an infinite result of inf_sign
+    const Term *add_aligned(uint64_t e, uint64_t m, const Term *rm, const Term *nan, const Term *inf,
+                            const Term *inf_sign, const Term *unlike, const Term *eb, const Term *es, const Term *mb,
+                            const Term *ms, const Term *sb);
     const Term *multiply(uint64_t e, uint64_t m, const Term *rm, const Term *x, const Term *y);
     const Term *divide(uint64_t e, uint64_t m, const Term *rm, const Term *x, const Term *y);
+    const Term *square_root(uint64_t e, uint64_t m, const Term *rm, const Term *x);
+    const Term *fused_multiply_add(uint64_t e, uint64_t m, const Term *rm, const Term *x, const Term *y,
+                                   const Term *z);
+    const Term *remainder(uint64_t e, uint64_t m, const Term *x, const Term *y);
     const Term *cast(uint64_t e1, uint64_t m1, uint64_t e2, uint64_t m2, const Term *rm, const Term *x);
     const Term *from_bv(uint64_t w, uint64_t e, uint64_t m, const Term *rm, const Term *x, bool is_signed);
     const Term *from_ieee_bits(uint64_t e, uint64_t m, const Term *x);

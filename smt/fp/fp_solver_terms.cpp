@@ -71,6 +71,9 @@ bool is_fp_alien_term(const TermManager &tm, const Term *t)
         case SymbolTag::FP_SUB:
         case SymbolTag::FP_MUL:
         case SymbolTag::FP_DIV:
+        case SymbolTag::FP_SQRT:
+        case SymbolTag::FP_FMA:
+        case SymbolTag::FP_REM:
         case SymbolTag::FP_CAST:
         case SymbolTag::FP_FROM_SBV:
         case SymbolTag::FP_FROM_UBV:

@@ -218,6 +218,9 @@ DREV_PLAIN_HANDLER(EqualityHandler)
 DREV_PLAIN_HANDLER(FpAbsHandler)
 DREV_PLAIN_HANDLER(FpAddHandler)
 DREV_PLAIN_HANDLER(FpDivHandler)
+DREV_PLAIN_HANDLER(FpSqrtHandler)
+DREV_PLAIN_HANDLER(FpFmaHandler)
+DREV_PLAIN_HANDLER(FpRemHandler)
 DREV_PLAIN_HANDLER(FpEqHandler)
 DREV_PLAIN_HANDLER(FpGeHandler)
 DREV_PLAIN_HANDLER(FpGtHandler)
@@ -824,6 +827,11 @@ void SmtLibTermParser::register_handlers(bool smtlib1)
     rounded(as<FpSubHandler>, "fp.sub", &TermManager::make_fp_sub);
     rounded(as<FpMulHandler>, "fp.mul", &TermManager::make_fp_mul);
     rounded(as<FpDivHandler>, "fp.div", &TermManager::make_fp_div);
+    binary(as<FpSqrtHandler>, "fp.sqrt", &TermManager::make_fp_sqrt);
+    binary(as<FpRemHandler>, "fp.rem", &TermManager::make_fp_rem);
+    same(as<FpFmaHandler>, "fp.fma", 4, true, [](TermManager *m, const Type *, const TermList &a) {
+        return m->make_fp_fma(a[0], a[1], a[2], a[3]);
+    });
     unary(as<FpNegHandler>, "fp.neg", &TermManager::make_fp_neg);
     binary(as<FpEqHandler>, "fp.eq", &TermManager::make_fp_equal);
     binary(as<FpLtHandler>, "fp.lt", &TermManager::make_fp_lt);
@@ -873,7 +881,7 @@ void SmtLibTermParser::register_handlers(bool smtlib1)
     // represent: refused by name rather than read as something else.
     same(as<FpRoundToIntegralHandler>, "fp.roundToIntegral", 2, true,
          [](TermManager *m, const Type *, const TermList &a) { return fp_round_to_integral(m, a[0], a[1]); });
-    for (const char *name : {"fp.sqrt", "fp.fma", "fp.rem", "fp.to_real"}) {
+    for (const char *name : {"fp.to_real"}) {
         same(as<FpUnsupportedHandler>, name, 0, false, [name](TermManager *, const Type *, const TermList &) -> const Term * {
             fail(std::string("unsupported floating-point operator: ") + name);
         });

@@ -130,6 +130,9 @@ SmtLibTermPrinter::SmtLibTermPrinter(bool smtlib1, TermManager *manager, const P
         tag_names[SymbolTag::FP_SUB] = "fp.sub";
         tag_names[SymbolTag::FP_MUL] = "fp.mul";
         tag_names[SymbolTag::FP_DIV] = "fp.div";
+        tag_names[SymbolTag::FP_SQRT] = "fp.sqrt";
+        tag_names[SymbolTag::FP_REM] = "fp.rem";
+        tag_names[SymbolTag::FP_FMA] = "fp.fma";
         tag_names[SymbolTag::FP_AS_IEEEBV] = "FP_AS_IEEEBV";
         tag_names[SymbolTag::FP_ISNAN] = "fp.isNaN";
         tag_names[SymbolTag::FP_ISINF] = "fp.isInfinite";

@@ -134,6 +134,47 @@ FP_ARITH(FpDivSimpl, is_fp_div, FP_DIV, false)
 
 #undef FP_ARITH
 
+const Term *FpSqrtSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)
+{
+    uint64_t e = 0, m = 0;
+    tm.is_fp_sqrt(f, &e, &m);
+    int code = rounding_code(tm, args[0]);
+    IEEEFloat x;
+    if (code < 0 || !fp_value(tm, args[1], e, m, x)) {
+        return tm.intern_term(f, args);
+    }
+    x.set_rounding_mode(static_cast<unsigned>(code));
+    x.sqrt();
+    return fp_numeral(tm, x.get_bits(), e, m);
+}
+
+const Term *FpRemSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)
+{
+    uint64_t e = 0, m = 0;
+    tm.is_fp_rem(f, &e, &m);
+    IEEEFloat x, y;
+    if (!fp_value(tm, args[0], e, m, x) || !fp_value(tm, args[1], e, m, y)) {
+        return tm.intern_term(f, args);
+    }
+    x.rem(y);
+    return fp_numeral(tm, x.get_bits(), e, m);
+}
+
+const Term *FpFmaSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)
+{
+    uint64_t e = 0, m = 0;
+    tm.is_fp_fma(f, &e, &m);
+    int code = rounding_code(tm, args[0]);
+    IEEEFloat x, y, z;
+    if (code < 0 || !fp_value(tm, args[1], e, m, x) || !fp_value(tm, args[2], e, m, y) ||
+        !fp_value(tm, args[3], e, m, z)) {
+        return tm.intern_term(f, args);
+    }
+    x.set_rounding_mode(static_cast<unsigned>(code));
+    x.fma(y, z);
+    return fp_numeral(tm, x.get_bits(), e, m);
+}
+
 const Term *FpNegSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)
 {
     uint64_t e = 0, m = 0;

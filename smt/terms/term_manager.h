@@ -86,6 +86,9 @@ public:
         FP_ISINF_OP,
         FP_ISZERO_OP,
         FP_ISSUBNORMAL_OP,
+        FP_SQRT_OP,
+        FP_REM_OP,
+        FP_FMA_OP,
         NUM_FP_OPS
     };
     // Floating-point conversions keyed by (source format, target format),
@@ -263,6 +266,9 @@ public:
     const Symbol *make_fp_isinf_symbol(uint64_t e, uint64_t m);
     const Symbol *make_fp_iszero_symbol(uint64_t e, uint64_t m);
     const Symbol *make_fp_issubnormal_symbol(uint64_t e, uint64_t m);
+    const Symbol *make_fp_sqrt_symbol(uint64_t e, uint64_t m);
+    const Symbol *make_fp_rem_symbol(uint64_t e, uint64_t m);
+    const Symbol *make_fp_fma_symbol(uint64_t e, uint64_t m);
     const Symbol *make_fp_cast_symbol(uint64_t e1, uint64_t m1, uint64_t e2, uint64_t m2);
     const Symbol *make_fp_to_bv_symbol(uint64_t e, uint64_t m, uint64_t w);
     const Symbol *make_fp_to_ubv_symbol(uint64_t e, uint64_t m, uint64_t w);
@@ -285,6 +291,12 @@ public:
     const Term *make_fp_isinf(const Term *t);
     const Term *make_fp_iszero(const Term *t);
     const Term *make_fp_issubnormal(const Term *t);
+    // the square root, rounded under r
+    const Term *make_fp_sqrt(const Term *r, const Term *t);
+    // t1 - n t2 with n the integer nearest to t1 / t2 (ties to even): exact
+    const Term *make_fp_rem(const Term *t1, const Term *t2);
+    // t1 t2 + t3, rounded once under r
+    const Term *make_fp_fma(const Term *r, const Term *t1, const Term *t2, const Term *t3);
     const Term *make_fp_cast(uint64_t e2, uint64_t m2, const Term *r, const Term *t);
     const Term *make_fp_to_bv(uint64_t w, const Term *r, const Term *t);
     const Term *make_fp_to_ubv(uint64_t w, const Term *r, const Term *t);
@@ -363,6 +375,9 @@ public:
     bool is_fp_isinf(const Symbol *s, uint64_t *e = nullptr, uint64_t *m = nullptr) const;
     bool is_fp_iszero(const Symbol *s, uint64_t *e = nullptr, uint64_t *m = nullptr) const;
     bool is_fp_issubnormal(const Symbol *s, uint64_t *e = nullptr, uint64_t *m = nullptr) const;
+    bool is_fp_sqrt(const Symbol *s, uint64_t *e = nullptr, uint64_t *m = nullptr) const;
+    bool is_fp_rem(const Symbol *s, uint64_t *e = nullptr, uint64_t *m = nullptr) const;
+    bool is_fp_fma(const Symbol *s, uint64_t *e = nullptr, uint64_t *m = nullptr) const;
     bool is_fp_cast(const Symbol *s, uint64_t *e1 = nullptr, uint64_t *m1 = nullptr, uint64_t *e2 = nullptr,
                     uint64_t *m2 = nullptr) const;
     bool is_fp_to_bv(const Symbol *s, uint64_t *e = nullptr, uint64_t *m = nullptr, uint64_t *w = nullptr) const;

@@ -279,10 +279,6 @@ TEST(StandardForms, UnrepresentedFormsAreRefusedByName)
 {
     if (access(la_test::solver_path().c_str(), X_OK) != 0) GTEST_SKIP() << "smtlib-solve not built";
     const std::pair<const char *, const char *> cases[] = {
-        {"(declare-const x Float32)\n(assert (fp.eq (fp.sqrt RNE x) x))\n",
-         "unsupported floating-point operator: fp.sqrt (line: 2)"},
-        {"(declare-const x Float32)\n(assert (fp.eq (fp.fma RNE x x x) x))\n",
-         "unsupported floating-point operator: fp.fma (line: 2)"},
         {"(declare-const x Float32)\n(assert (= (fp.to_real x) 1.0))\n",
          "unsupported floating-point operator: fp.to_real (line: 2)"},
         {"(declare-const x Float32)\n(assert (fp.eq (fp.add RNA x x) x))\n", "unsupported rounding mode: RNA (line: 2)"},

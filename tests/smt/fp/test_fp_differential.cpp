@@ -1,7 +1,7 @@
 // Floating point through the whole solver (smtlib-solve: reader, lowering to
 // bit-vectors, bit-vector solver) against z3, on random scripts over two
 // small formats, (_ FloatingPoint 3 5) and Float16, that use every operator
-// the reader knows, every rounding mode (constants and variables) and the
+// the reader knows (square roots, fused multiply-adds and remainders too), every rounding mode (constants and variables) and the
 // conversions between the formats and from and to bit-vectors. Every verdict
 // must be z3's (or, where z3 errs, cvc5's); every model, pinned into the
 // script, must satisfy it for z3 (or cvc5).
@@ -103,8 +103,8 @@ struct Gen {
             if (pick(4) == 0) return literal(f);
             return fp_vars[f][pick(unsigned(fp_vars[f].size()))];
         }
-        unsigned kind = pick(14);
-        if (intervals && (kind == 5 || kind == 6 || kind == 7 || kind == 10 || kind == 11 || kind == 12)) kind = 4;
+        unsigned kind = pick(17);
+        if (intervals && (kind == 5 || kind == 6 || kind == 7 || (kind >= 10 && kind != 13))) kind = 4;
         if (pure && (kind == 10 || kind == 11 || kind == 12)) kind = 8;
         switch (kind) {
         case 0:
@@ -136,6 +136,12 @@ struct Gen {
             // two of them Float16 values
             if (f == 0) return "(" + F.to_fp() + " " + bv(depth - 1) + ")";
             return "(" + F.to_fp() + " (concat " + bv(depth - 1) + " " + bv(depth - 1) + "))";
+        case 14:
+            return "(fp.sqrt " + rm() + " " + fp(f, depth - 1) + ")";
+        case 15:
+            return "(fp.fma " + rm() + " " + fp(f, depth - 1) + " " + fp(f, depth - 1) + " " + fp(f, depth - 1) + ")";
+        case 16:
+            return "(fp.rem " + fp(f, depth - 1) + " " + fp(f, depth - 1) + ")";
         default:
             // the reader folds a rational at once: under a constant mode
             return "(" + F.to_fp() + " " + (pick(2) ? "RTP " : "RNE ") + std::string(pick(2) ? "0.5" : "3.0") + ")";

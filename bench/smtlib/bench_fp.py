@@ -9,7 +9,7 @@ Times are CPU times of the solver processes (see bench_bv.py); a timeout
 counts at the limit in the ratios.
 
 usage: bench_fp.py [--solver PATH] [--timeout S] [--repeat N] [--shared DIR] [--only FAMILY...]
-       bench_fp.py --campaign N [--format 16|32|64] [--size K] [--first SEED]
+       bench_fp.py --campaign N [--format 16|32|64] [--size K] [--first SEED] [--real]
 
 With --campaign, N random scripts of gen_fp.py's random family (K
 assertions each) are solved by smtlib-solve, its settings taken in turn,
@@ -67,11 +67,11 @@ def status_of(path):
 
 
 def pin_model(script, out):
-    """The script with the values of its floating-point variables that the
-    printed model gives asserted before its check."""
+    """The script with the values of its floating-point and rounding-mode
+    variables that the printed model gives asserted before its check."""
     pins = []
-    for m in re.finditer(r"\(define-fun (x\d+) \(\) \(_ FloatingPoint \d+ \d+\) (.*)\)\s*$", out, re.M):
-        pins.append("(assert (= %s %s))" % (m.group(1), m.group(2)))
+    for m in re.finditer(r"\(define-fun (x\d+|r) \(\) (RoundingMode|\(_ FloatingPoint \d+ \d+\)) (.*)\)\s*$", out, re.M):
+        pins.append("(assert (= %s %s))" % (m.group(1), m.group(3)))
     return script.replace("(check-sat)", "\n".join(pins) + "\n(check-sat)")
 
 
@@ -85,7 +85,8 @@ def campaign(args):
     with tempfile.TemporaryDirectory() as tmp:
         path = os.path.join(tmp, "s.smt2")
         for seed in range(args.first, args.first + args.campaign):
-            script = subprocess.run([sys.executable, os.path.join(HERE, "gen_fp.py"), "random", str(args.size),
+            family = "randomreal" if args.real else "random"
+            script = subprocess.run([sys.executable, os.path.join(HERE, "gen_fp.py"), family, str(args.size),
                                      args.format, str(seed)], capture_output=True, text=True, check=True).stdout
             with open(path, "w") as f:
                 f.write(script)
@@ -123,8 +124,8 @@ def campaign(args):
                     judged = second
                 if judged != "sat":
                     bad_models += 1
-    print("campaign of %d scripts (format %s, %d assertions): sat %d, unsat %d, other %d" %
-          (args.campaign, args.format, args.size, counts["sat"], counts["unsat"], counts["other"]))
+    print("campaign of %d %sscripts (format %s, %d assertions): sat %d, unsat %d, other %d" %
+          (args.campaign, "QF_FPLRA " if args.real else "", args.format, args.size, counts["sat"], counts["unsat"], counts["other"]))
     print("CPU seconds over the scripts both answered: ours %.2f, z3 %.2f; median ratio ours/z3 %.2f over %d" %
           (ours_total, z3_total, statistics.median(ratios) if ratios else 0.0, len(ratios)))
     print("disagreements with z3: %d; models z3 refuses: %d" % (wrong, bad_models))
@@ -142,6 +143,7 @@ def main():
     ap.add_argument("--format", default="16", choices=["16", "32", "64"])
     ap.add_argument("--size", type=int, default=3)
     ap.add_argument("--first", type=int, default=1)
+    ap.add_argument("--real", action="store_true", help="the campaign in QF_FPLRA, with fp.to_real")
     args = ap.parse_args()
     if args.campaign:
         return campaign(args)

@@ -26,9 +26,10 @@ usage: gen_fp.py FAMILY SIZE FORMAT [SEED]
   random     SIZE random assertions over every operator of the theory
              (square roots, fused multiply-adds and remainders with the
              four arithmetic operations, negation, absolute value, min and
-             max, comparisons and classes), rounding-mode constants and a
-             rounding-mode variable, special values; FORMAT may also be 16
+             max, comparisons and classes), the five rounding-mode
+             constants and a rounding-mode variable, special values; FORMAT may also be 16
              (Float16); the status is open (the campaign of bench_fp.py)
+  randomreal the same in QF_FPLRA, with comparisons of fp.to_real values
 """
 import random
 import sys
@@ -55,12 +56,12 @@ def dec(v):
     return t + "0" if t.endswith(".") else t
 
 
-def random_script(rng, size, fmt):
+def random_script(rng, size, fmt, real=False):
     e, s = FORMATS[fmt]
     sort = "(_ FloatingPoint %d %d)" % (e, s)
     names = ["x%d" % i for i in range(rng.randint(1, 3))]
     rm_var = rng.random() < 0.5
-    lines = ["(set-logic QF_FP)"] + ["(declare-fun %s () %s)" % (n, sort) for n in names]
+    lines = ["(set-logic %s)" % ("QF_FPLRA" if real else "QF_FP")] + ["(declare-fun %s () %s)" % (n, sort) for n in names]
     if rm_var:
         lines.append("(declare-fun r () RoundingMode)")
 
@@ -84,7 +85,7 @@ def random_script(rng, size, fmt):
     def rm():
         if rm_var and rng.random() < 0.3:
             return "r"
-        return rng.choice(["RNE", "RTZ", "RTP", "RTN"])
+        return rng.choice(["RNE", "RTZ", "RTP", "RTN", "RNA"])
 
     def term(depth):
         if depth == 0 or rng.random() < 0.2:
@@ -110,7 +111,11 @@ def random_script(rng, size, fmt):
         return "(fp.neg %s)" % term(d)
 
     def pred(depth):
-        k = rng.randrange(4)
+        k = rng.randrange(5 if real else 4)
+        if k == 4:
+            # the real value of a term against a decimal or another's
+            other = "(fp.to_real %s)" % term(depth) if rng.random() < 0.5 else rng.choice(["0.0", "1.5", "(- 0.25)", "100.0"])
+            return "(%s (fp.to_real %s) %s)" % (rng.choice(["<", "<=", "=", ">"]), term(depth), other)
         if k <= 1:
             op = rng.choice(["fp.lt", "fp.leq", "fp.gt", "fp.geq", "fp.eq", "="])
             return "(%s %s %s)" % (op, term(depth), term(depth))
@@ -192,8 +197,8 @@ def main():
         e, s = FORMATS[fmt]
         lines = ["(set-logic QF_BVFP)", "(declare-fun b () (_ BitVec %d))" % size]
         lines.append("(assert (not (= b ((_ fp.to_ubv %d) RNE ((_ to_fp_unsigned %d %d) RNE b)))))" % (size, e, s))
-    elif family == "random":
-        lines = random_script(rng, size, fmt)
+    elif family in ("random", "randomreal"):
+        lines = random_script(rng, size, fmt, family == "randomreal")
     else:
         sys.exit("unknown family " + family)
     lines.append("(check-sat)")

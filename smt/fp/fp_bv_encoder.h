@@ -8,9 +8,9 @@
 // exponent field in bits m..m+e-1, the sign in bit e+m. There is one NaN
 // pattern (sign 1, exponent all ones, significand 1), so bitwise equality of
 // two encodings is equality of the values they stand for. A rounding mode is
-// a code of kRoundingBits bits (the codes below); the sort has five values,
-// so a rounding-mode variable ranges over the five codes, the four that have
-// constants and the mode that rounds ties away from zero.
+// a code of kRoundingBits bits (the codes below, those of the term
+// manager's rounding-mode constants); the sort has five values, so a
+// rounding-mode variable ranges over the five codes.
 #pragma once
 
 #include <cstdint>
@@ -101,8 +101,7 @@ public:
     void share_interface_terms(const std::function<void(const Term *, const Term *)> &share);
     // The value a stand-in's bits give its variable, as a term over the
     // stand-in that folds to a numeral or a rounding-mode constant once the
-    // stand-in has a value. Null when a rounding-mode code has no constant
-    // (the ties-away mode): such a value cannot be written down.
+    // stand-in has a value.
     const Term *decode(const Term *var, const Term *standin);
 
     // ---- circuits (public for the tests of the circuits) ----
@@ -155,6 +154,14 @@ private:
     // a conversion to a signed or unsigned integer of w bits; open (a fresh
     // value, the same for equal arguments) where the result is unspecified
     const Term *to_bv(const Term *t, uint64_t e, uint64_t m, uint64_t w, const Term *rm, const Term *x, bool is_signed);
+    // the real value, a sum over the exponent fields of the integer
+    // significand times a constant; open (as to_bv) for NaN and the
+    // infinities
+    const Term *to_real(const Term *t, uint64_t e, uint64_t m, const Term *x);
+    // a fresh value of the sort for the conversion t of (rm, x) where the
+    // standard leaves it open, equal to that of every conversion with the
+    // same symbol and arguments (rm null for a conversion without a mode)
+    const Term *open_value(const Term *t, const Type *sort, const Term *rm, const Term *x, const Term *in_range);
 
     // unpacking and rounding (fp_bv_rounding.cpp)
     Unpacked unpack(uint64_t e, uint64_t m, const Term *x);

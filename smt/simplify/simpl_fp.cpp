@@ -11,12 +11,7 @@ namespace {
 // The rounding code of a rounding-mode constant, or -1.
 int rounding_code(const TermManager &tm, const Term *r)
 {
-    const Symbol *s = r->get_symbol();
-    if (tm.is_fprounding_even(s)) return 0;
-    if (tm.is_fprounding_zero(s)) return 1;
-    if (tm.is_fprounding_plus_inf(s)) return 2;
-    if (tm.is_fprounding_minus_inf(s)) return 3;
-    return -1;
+    return tm.fprounding_code(r->get_symbol());
 }
 
 // True when `bits` is a NaN pattern of format (e, m).
@@ -173,6 +168,19 @@ const Term *FpFmaSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)
     x.set_rounding_mode(static_cast<unsigned>(code));
     x.fma(y, z);
     return fp_numeral(tm, x.get_bits(), e, m);
+}
+
+// the value of a finite numeral; NaN and the infinities have none the
+// standard fixes
+const Term *FpToRealSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)
+{
+    uint64_t e = 0, m = 0;
+    tm.is_fp_to_real(f, &e, &m);
+    IEEEFloat x;
+    if (!fp_value(tm, args[0], e, m, x) || x.is_nan() || x.is_inf()) {
+        return tm.intern_term(f, args);
+    }
+    return tm.make_number(x.to_number());
 }
 
 const Term *FpNegSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)

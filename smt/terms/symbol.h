@@ -73,6 +73,7 @@ enum class SymbolTag : uint32_t {
     FP_SQRT,
     FP_FMA,
     FP_REM,
+    FP_TO_REAL,
     INT_FROM_UBV,
     INT_FROM_SBV,
     INT_TO_BV,

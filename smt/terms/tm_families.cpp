@@ -16,13 +16,13 @@ const SymbolTag bv_indexed_tags[4] = {SymbolTag::BV_ROL, SymbolTag::BV_ROR, Symb
 
 const char *const fp_prefixes[TermManager::NUM_FP_OPS] = {
     "fpeq", "fplt", "fple", "fpneg", "fpadd", "fpsub", "fpmul", "fpdiv", "fpisnan", "fpisinf", "fpiszero", "fpissubnormal",
-    "fpsqrt", "fprem", "fpfma",
+    "fpsqrt", "fprem", "fpfma", "fptoreal",
 };
 const SymbolTag fp_tags[TermManager::NUM_FP_OPS] = {
     SymbolTag::FP_EQ,  SymbolTag::FP_LT,    SymbolTag::FP_LE,    SymbolTag::FP_NEG,
     SymbolTag::FP_ADD, SymbolTag::FP_SUB,   SymbolTag::FP_MUL,   SymbolTag::FP_DIV,
     SymbolTag::FP_ISNAN, SymbolTag::FP_ISINF, SymbolTag::FP_ISZERO, SymbolTag::FP_ISSUBNORMAL,
-    SymbolTag::FP_SQRT, SymbolTag::FP_REM,    SymbolTag::FP_FMA,
+    SymbolTag::FP_SQRT, SymbolTag::FP_REM,    SymbolTag::FP_FMA,   SymbolTag::FP_TO_REAL,
 };
 
 const char *const fp_conv_prefixes[TermManager::NUM_FP_CONV_OPS] = {
@@ -493,6 +493,17 @@ const Term *TermManager::make_fprounding_minus_inf()
     return make_constant(fprounding_minus_inf_);
 }
 
+const Term *TermManager::make_fprounding_away()
+{
+    return make_constant(fprounding_away_);
+}
+
+const Term *TermManager::make_fprounding(unsigned code)
+{
+    if (code >= 5) throw error("no rounding mode of code " + std::to_string(code));
+    return make_constant(fprounding_constants_[code]);
+}
+
 const Symbol *TermManager::make_fp_family_symbol(FpOp op, uint64_t e, uint64_t m)
 {
     Key2Family &fam = fp_families_[op];
@@ -527,6 +538,9 @@ const Symbol *TermManager::make_fp_family_symbol(FpOp op, uint64_t e, uint64_t m
     case FP_FMA_OP:
         type_scratch_.insert(type_scratch_.end(), {fprounding_type_, f, f, f, f});
         break;
+    case FP_TO_REAL_OP:
+        type_scratch_.insert(type_scratch_.end(), {f, real_type_});
+        break;
     default: // the four tests
         type_scratch_.insert(type_scratch_.end(), {f, bool_type_});
         break;
@@ -554,6 +568,7 @@ DREV_FP_SYMBOL(make_fp_issubnormal_symbol, FP_ISSUBNORMAL_OP)
 DREV_FP_SYMBOL(make_fp_sqrt_symbol, FP_SQRT_OP)
 DREV_FP_SYMBOL(make_fp_rem_symbol, FP_REM_OP)
 DREV_FP_SYMBOL(make_fp_fma_symbol, FP_FMA_OP)
+DREV_FP_SYMBOL(make_fp_to_real_symbol, FP_TO_REAL_OP)
 #undef DREV_FP_SYMBOL
 
 const Symbol *TermManager::make_fp_conv_symbol(FpConvOp op, const FamilyKey4 &key)
@@ -705,6 +720,11 @@ const Term *TermManager::make_fp_fma(const Term *r, const Term *t1, const Term *
     uint64_t e, m;
     fp_format_or_throw(t1, e, m);
     return apply(make_fp_family_symbol(FP_FMA_OP, e, m), "make_fp_fma", {r, t1, t2, t3});
+}
+
+const Term *TermManager::make_fp_to_real(const Term *t)
+{
+    return make_fp_unary(FP_TO_REAL_OP, "make_fp_to_real", t);
 }
 
 const Term *TermManager::make_fp_isnan(const Term *t)

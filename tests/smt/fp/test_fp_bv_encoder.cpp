@@ -26,9 +26,10 @@ struct Format {
 // a wide exponent over a narrow significand too (the exponent distance of a
 // sum is wider than the significand)
 const Format kFormats[] = {{3, 4}, {6, 2}, {5, 10}, {8, 23}, {11, 52}};
-// the encoder's codes of the four modes that have constants are the value
-// class's codes
-const unsigned kModes[] = {RM_RNE, RM_RTZ, RM_RTP, RM_RTN};
+// the encoder's codes of the five modes are the value class's codes; the
+// host has the four others
+const unsigned kModes[] = {RM_RNE, RM_RTZ, RM_RTP, RM_RTN, RM_RNA};
+const unsigned kHostModes[] = {RM_RNE, RM_RTZ, RM_RTP, RM_RTN};
 
 Number pow2(uint64_t k)
 {
@@ -51,6 +52,7 @@ Number round_to_integer(const Number &q, unsigned rm)
     if (rm == RM_RNE) away = half > 0 || (half == 0 && mpz_odd_p(t.get_mpz_t()));
     if (rm == RM_RTP) away = !neg;
     if (rm == RM_RTN) away = neg;
+    if (rm == RM_RNA) away = half >= 0;
     if (away) t += neg ? -1 : 1;
     return Number(t, mpz_class(1));
 }
@@ -69,19 +71,7 @@ protected:
     }
     ~EncoderTest() override { tm.set_simplifier(nullptr); }
 
-    const Term *rm_term(unsigned code)
-    {
-        switch (code) {
-        case RM_RNE:
-            return tm.make_fprounding_even();
-        case RM_RTZ:
-            return tm.make_fprounding_zero();
-        case RM_RTP:
-            return tm.make_fprounding_plus_inf();
-        default:
-            return tm.make_fprounding_minus_inf();
-        }
-    }
+    const Term *rm_term(unsigned code) { return tm.make_fprounding(code); }
 
     // corner and random patterns of a format (NaN only as the one pattern)
     std::vector<Number> values(const Format &f, int random)
@@ -382,7 +372,7 @@ TEST_F(EncoderTest, ConversionToIntegerTable)
         std::memcpy(&bits, &v, 4);
         const Term *x = fp_num(f, Number(int64_t(bits)));
         const long expect[] = {row.rne, row.rtz, row.rtp, row.rtn};
-        for (unsigned rm : kModes) {
+        for (unsigned rm : kHostModes) {
             SCOPED_TRACE(std::to_string(row.value) + " rm " + std::to_string(rm));
             const Term *s = encoded([&] { return tm.make_fp_to_bv(8, rm_term(rm), x); });
             const Term *u = encoded([&] { return tm.make_fp_to_ubv(8, rm_term(rm), x); });
@@ -409,7 +399,7 @@ TEST_F(EncoderTest, SoftwareArithmeticAgreesWithTheHost)
     const int host_modes[] = {FE_TONEAREST, FE_TOWARDZERO, FE_UPWARD, FE_DOWNWARD};
     const Format f{8, 23};
     const std::vector<Number> vals = values(f, 60);
-    for (unsigned rm : kModes) {
+    for (unsigned rm : kHostModes) {
         for (const Number &a : vals) {
             for (const Number &b : vals) {
                 int64_t ia = 0, ib = 0;
@@ -485,7 +475,7 @@ TEST_F(EncoderTest, RootFusedAndRemainderAgreeWithTheHost)
     for (const Format &f : {Format{8, 23}, Format{11, 52}}) {
         const bool single = f.e == 8;
         const std::vector<Number> vals = values(f, 24);
-        for (unsigned rm : kModes) {
+        for (unsigned rm : kHostModes) {
             for (const Number &a : vals) {
                 for (const Number &b : vals) {
                     for (const Number &c : {vals[0], vals[5], vals[11], vals[20], vals.back()}) {

@@ -67,9 +67,10 @@ struct Gen {
     }
     std::string rm()
     {
-        static const char *modes[] = {"RNE", "RTZ", "RTP", "RTN", "roundNearestTiesToEven", "roundTowardZero"};
+        static const char *modes[] = {"RNE", "RTZ", "RTP", "RTN", "RNA", "roundNearestTiesToEven", "roundTowardZero",
+                                      "roundNearestTiesToAway"};
         if (!rm_vars.empty() && pick(3) == 0) return rm_vars[pick(unsigned(rm_vars.size()))];
-        return modes[pick(6)];
+        return modes[pick(8)];
     }
     std::string literal(int f)
     {
@@ -191,22 +192,20 @@ struct Gen {
     }
 };
 
-// Pins every floating-point and bit-vector variable of a sat script to its
-// value in our model (printed in `out`) and has z3 (or, where z3 errs, cvc5)
-// judge the pinned script, which must be satisfiable. A rounding-mode
-// variable is left to the judge: the mode that rounds ties away from zero
-// has no constant to print.
+// Pins every floating-point, bit-vector and rounding-mode variable of a sat
+// script to its value in our model (printed in `out`) and has z3 (or, where
+// z3 errs, cvc5) judge the pinned script, which must be satisfiable.
 void judge_model(const Gen &g, const std::string &script, const std::string &out, const std::string &check, bool cvc5,
                  int &z3_overruled, const std::string &what)
 {
     std::string fixed = script;
     int defs = 0;
     for (const auto &[name, value] : fp_test::model_values(out)) {
-        if (name[0] != 'x' && name[0] != 'b') continue;
+        if (name[0] != 'x' && name[0] != 'b' && name[0] != 'r') continue;
         fixed += "(assert (= " + name + " " + value + "))\n";
         ++defs;
     }
-    EXPECT_EQ(defs, int(g.fp_vars[0].size() + g.fp_vars[1].size() + g.bv_vars.size())) << out;
+    EXPECT_EQ(defs, int(g.fp_vars[0].size() + g.fp_vars[1].size() + g.bv_vars.size() + g.rm_vars.size())) << out;
     std::ofstream(check) << fixed << "(check-sat)\n";
     std::string judged = run({"/usr/bin/z3", "-T:20", check});
     if (judged != "sat\n" && cvc5) {

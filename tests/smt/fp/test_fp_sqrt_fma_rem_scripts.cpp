@@ -1,7 +1,8 @@
 // fp.sqrt, fp.fma and fp.rem through the whole solver (smtlib-solve) on
 // tables of operands: zeros of both signs, the infinities, NaN, the
 // smallest and largest subnormal and finite values, exact and inexact
-// results, halfway cases, under every rounding mode. Each table is one
+// results, halfway cases, under every rounding mode (ties away from zero
+// too, with a table of halfway cases of the other operations). Each table is one
 // script that defines r_i as an operation over operands fixed to values;
 // the solver's model of the r_i (the same folded by the reader and, but for
 // binary32, through the lazy or the eager bit-blasting solver with the
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <iostream>
 #include <string>
 #include <unistd.h>
@@ -67,7 +69,7 @@ struct Values {
     }
 };
 
-const char *const kModes[] = {"RNE", "RTZ", "RTP", "RTN"};
+const char *const kModes[] = {"RNE", "RTZ", "RTP", "RTN", "RNA"};
 
 // An operation: its head with the rounding mode, if any, and its operands.
 struct Op {
@@ -157,6 +159,36 @@ Table rem_table(const Values &f)
     return t;
 }
 
+// Halfway cases of the other operations, where the two modes to nearest
+// part: ties to even and ties away from zero.
+Table ties_table(const Values &f)
+{
+    Table t{"ties", f, {}};
+    // a unit in the last place of 1, and half of it
+    const std::string ulp = "(fp.sub RNE " + f.one_up() + " " + f.num("1.0") + ")";
+    const std::string half_ulp = "(fp.mul RNE " + ulp + " " + f.num("0.5") + ")";
+    const std::vector<std::pair<std::string, std::vector<std::string>>> xs = {
+        {"fp.add", {f.num("1.0"), half_ulp}},
+        {"fp.add", {f.num("-1.0"), "(fp.neg " + half_ulp + ")"}},
+        {"fp.mul", {f.min_sub(false), f.num("0.5")}},
+        {"fp.mul", {f.min_sub(true), f.num("1.5")}},
+        {"fp.mul", {f.one_up(), f.one_up()}},
+        {"fp.div", {f.min_sub(false), f.num("2.0")}},
+        {"fp.sub", {f.num("2.0"), half_ulp}},
+        {"fp.roundToIntegral", {f.num("2.5")}},
+        {"fp.roundToIntegral", {f.num("-2.5")}},
+        {"fp.roundToIntegral", {f.num("0.5")}},
+        {"fp.fma", {f.min_sub(false), f.num("0.5"), f.zero(true)}},
+        {"fp.fma", {f.num("3.0"), f.min_sub(false), f.num("0.0")}},
+    };
+    for (const char *rm : kModes)
+        for (const auto &[head, args] : xs)
+            // the reader's fp.roundToIntegral needs 2^(m+1) finite, which
+            // the tiny format lacks
+            if (head != "fp.roundToIntegral" || f.e > 3) t.operations.push_back({head + " " + rm, args});
+    return t;
+}
+
 // The script of a table: operands are declared constants fixed by
 // assertions, so that a setting without top-level propagation keeps them in
 // the search; r_i is the operation over them.
@@ -198,8 +230,9 @@ TEST(FpSqrtFmaRemScripts, EveryValueIsZ3sAndCvc5s)
         {"-o", "theory.fp.mode=1", "-o", "preprocessor.toplevel_propagation=false"},
     };
     const Values half{5, 11}, tiny{3, 5}, single{8, 24};
-    const Table tables[] = {sqrt_table(half), fma_table(half), rem_table(half), sqrt_table(tiny), fma_table(tiny),
-                            rem_table(tiny),  sqrt_table(single), fma_table(single), rem_table(single)};
+    const Table tables[] = {sqrt_table(half),   fma_table(half),    rem_table(half),   ties_table(half),
+                            sqrt_table(tiny),   fma_table(tiny),    rem_table(tiny),   ties_table(tiny),
+                            sqrt_table(single), fma_table(single),  rem_table(single), ties_table(single)};
     int disagreements = 0;
     size_t turn = 0;
     for (const Table &t : tables) {
@@ -251,17 +284,103 @@ TEST(FpSqrtFmaRemScripts, EveryValueIsZ3sAndCvc5s)
     std::cout << "judges disagreeing: " << disagreements << "\n";
 }
 
-// The interval search decides none of the three: it refuses them rather
-// than answer over terms it has no rules for.
+// fp.to_real in QF_FPLRA (the floating point lowered to bit-vectors beside
+// the arithmetic): the values of fixed operands, pinned into the script
+// for z3 and cvc5 as above, and properties whose answers z3 and cvc5 must
+// both give (an open value of NaN and the infinities is still a function
+// of its argument). z3 4.8 decides few of these: cvc5 judges them.
+TEST(FpSqrtFmaRemScripts, ToRealAgreesWithZ3AndCvc5)
+{
+    const bool z3 = access("/usr/bin/z3", X_OK) == 0, cvc5 = access("/usr/bin/cvc5", X_OK) == 0;
+    if (!z3 || !cvc5) GTEST_SKIP() << "z3 or cvc5 not installed";
+    const std::string solver = test_util::bin_dir() + "/smtlib-solve";
+    const test_util::TempDir tmp("fpreal_");
+    ASSERT_FALSE(tmp.path().empty());
+    const std::string path = tmp.path() + "/t.smt2";
+    const Values f{5, 11};
+    const std::string xs[] = {f.zero(false), f.zero(true), f.min_sub(false), f.max_sub(true), f.min_normal(false),
+                              f.max_finite(false), f.max_finite(true), f.one_up(), f.num("-2.5"), f.num("0.1")};
+    std::string decls = "(set-logic QF_FPLRA)\n", body;
+    for (size_t i = 0; i < std::size(xs); ++i) {
+        decls += "(declare-fun a" + std::to_string(i) + " () " + f.sort() + ")(declare-fun r" + std::to_string(i) +
+                 " () Real)\n";
+        body += "(assert (= a" + std::to_string(i) + " " + xs[i] + "))(assert (= r" + std::to_string(i) +
+                " (fp.to_real a" + std::to_string(i) + ")))\n";
+    }
+    for (const char *setting : {"theory.fp.mode=0", "theory.fp.mode=1"}) {
+        SCOPED_TRACE(setting);
+        std::ofstream(path) << decls << body << "(check-sat)\n(get-model)\n";
+        const std::string out = run_tool({solver, "-o", "model_generation=true", "-o", setting, "-o",
+                                          "preprocessor.toplevel_propagation=false", path});
+        ASSERT_EQ(out.substr(0, 4), "sat\n") << out;
+        std::string pins;
+        int pinned = 0;
+        for (const auto &[name, value] : fp_test::model_values(out)) {
+            if (name[0] != 'r') continue;
+            pins += "(assert (= " + name + " " + value + "))\n";
+            ++pinned;
+        }
+        EXPECT_EQ(pinned, int(std::size(xs))) << out;
+        std::ofstream(path) << decls << body << pins << "(check-sat)\n";
+        EXPECT_EQ(run_tool({"/usr/bin/z3", "-T:60", path}), "sat\n") << pins;
+        EXPECT_EQ(run_tool({"/usr/bin/cvc5", "--fp-exp", "--tlimit=60000", path}), "sat\n") << pins;
+    }
+    const std::string xy = "(declare-fun x () " + f.sort() + ")(declare-fun y () " + f.sort() + ")(declare-fun q () Real)\n";
+    const std::string finite = "(assert (not (or (fp.isNaN x) (fp.isInfinite x) (fp.isNaN y) (fp.isInfinite y))))";
+    const std::string properties[] = {
+        // the order of finite values is the order of their reals
+        finite + "(assert (fp.lt x y))(assert (fp.isZero y))(assert (>= (fp.to_real x) 0.0))",
+        finite + "(assert (< (fp.to_real x) (fp.to_real y)))(assert (fp.isZero x))(assert (fp.isNegative y))",
+        // 0.1 and 2^-25 are no values of the format; 65504 and 3 * 2^-24
+        // are, and nothing finite is larger than the first
+        finite + "(assert (= (fp.to_real x) 0.1))",
+        finite + "(assert (= (fp.to_real x) (/ 1.0 33554432.0)))",
+        finite + "(assert (= (fp.to_real x) 65504.0))",
+        finite + "(assert (= (fp.to_real x) (* 3.0 (/ 1.0 16777216.0))))",
+        finite + "(assert (= q (fp.to_real x)))(assert (> q 65504.0))",
+        // both zeros are 0
+        "(assert (fp.isZero x))(assert (not (= (fp.to_real x) 0.0)))",
+        // NaN and the infinities: open (0.1 too), but one value per argument
+        "(assert (= (fp.to_real x) 0.1))",
+        "(assert (fp.isInfinite x))(assert (= (fp.to_real x) 5.0))",
+        "(assert (fp.isNaN x))(assert (fp.isNaN y))(assert (not (= (fp.to_real x) (fp.to_real y))))",
+    };
+    for (const std::string &p : properties) {
+        SCOPED_TRACE(p);
+        std::ofstream(path) << "(set-logic QF_FPLRA)\n" << xy << p << "\n(check-sat)\n";
+        // z3 4.8 gives up on most of these: cvc5 decides them
+        const std::string by_z3 = run_tool({"/usr/bin/z3", "-T:20", path});
+        const std::string by_cvc5 = run_tool({"/usr/bin/cvc5", "--fp-exp", "--tlimit=20000", path});
+        const bool z3_decided = by_z3 == "sat\n" || by_z3 == "unsat\n";
+        const bool cvc5_decided = by_cvc5 == "sat\n" || by_cvc5 == "unsat\n";
+        if (z3_decided && cvc5_decided && by_z3 != by_cvc5)
+            std::cout << "z3 and cvc5 disagree on " << p << ": " << by_z3 << " against " << by_cvc5;
+        ASSERT_TRUE(z3_decided || cvc5_decided) << "no judge decides";
+        for (const char *setting : {"theory.fp.mode=0", "theory.fp.mode=1"}) {
+            const std::string ours = run_tool({solver, "-o", setting, path});
+            EXPECT_TRUE(ours == "sat\n" || ours == "unsat\n") << setting << ": " << ours;
+            if (z3_decided) {
+                EXPECT_EQ(ours, by_z3) << setting << " (z3)";
+            }
+            if (cvc5_decided) {
+                EXPECT_EQ(ours, by_cvc5) << setting << " (cvc5)";
+            }
+        }
+    }
+}
+
+// The interval search decides none of the three, nor fp.to_real: it
+// refuses them rather than answer over terms it has no rules for.
 TEST(FpSqrtFmaRemScripts, IntervalSearchRefuses)
 {
     const std::string solver = test_util::bin_dir() + "/smtlib-solve";
     const test_util::TempDir tmp("fpopsi_");
     ASSERT_FALSE(tmp.path().empty());
     const std::string path = tmp.path() + "/i.smt2";
-    for (const char *op : {"(fp.sqrt RNE x)", "(fp.fma RTZ x x x)", "(fp.rem x x)"}) {
-        std::ofstream(path) << "(set-logic QF_FP)(declare-fun x () (_ FloatingPoint 5 11))(assert (fp.lt x " << op
-                            << "))(check-sat)\n";
+    for (const char *op : {"(fp.lt x (fp.sqrt RNE x))", "(fp.lt x (fp.fma RTZ x x x))", "(fp.lt x (fp.rem x x))",
+                           "(< (fp.to_real x) 1.5)"}) {
+        std::ofstream(path) << "(set-logic QF_FPLRA)(declare-fun x () (_ FloatingPoint 5 11))(assert " << op
+                            << ")(check-sat)\n";
         EXPECT_EQ(run_tool({solver, "-o", "theory.fp.mode=2", path}), "unknown\n") << op;
         EXPECT_EQ(run_tool({solver, path}), "sat\n") << op;
     }

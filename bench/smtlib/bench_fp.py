@@ -9,6 +9,15 @@ Times are CPU times of the solver processes (see bench_bv.py); a timeout
 counts at the limit in the ratios.
 
 usage: bench_fp.py [--solver PATH] [--timeout S] [--repeat N] [--shared DIR] [--only FAMILY...]
+       bench_fp.py --campaign N [--format 16|32|64] [--size K] [--first SEED] [--real]
+
+With --campaign, N random scripts of gen_fp.py's random family (K
+assertions each) are solved by smtlib-solve, its settings taken in turn,
+and by z3; where the answers differ cvc5 is asked too, and every
+difference from z3 counts as a disagreement (the line says which side cvc5
+takes). Every sat model is pinned into its script, which z3 must find
+satisfiable (or cvc5, where z3 fails on it: the line says so). Prints the counts, the total CPU times and the median ratio
+to z3 over the scripts both answered.
 """
 import argparse
 import os
@@ -57,6 +66,72 @@ def status_of(path):
     return m.group(1) if m else None
 
 
+def pin_model(script, out):
+    """The script with the values of its floating-point and rounding-mode
+    variables that the printed model gives asserted before its check."""
+    pins = []
+    for m in re.finditer(r"\(define-fun (x\d+|r) \(\) (RoundingMode|\(_ FloatingPoint \d+ \d+\)) (.*)\)\s*$", out, re.M):
+        pins.append("(assert (= %s %s))" % (m.group(1), m.group(3)))
+    return script.replace("(check-sat)", "\n".join(pins) + "\n(check-sat)")
+
+
+def campaign(args):
+    settings = [(n, o) for n, o in SETTINGS if n != "acdcl"]
+    cvc5 = shutil.which("cvc5")
+    counts = {"sat": 0, "unsat": 0, "other": 0}
+    wrong = bad_models = 0
+    ours_total = z3_total = 0.0
+    ratios = []
+    with tempfile.TemporaryDirectory() as tmp:
+        path = os.path.join(tmp, "s.smt2")
+        for seed in range(args.first, args.first + args.campaign):
+            family = "randomreal" if args.real else "random"
+            script = subprocess.run([sys.executable, os.path.join(HERE, "gen_fp.py"), family, str(args.size),
+                                     args.format, str(seed)], capture_output=True, text=True, check=True).stdout
+            with open(path, "w") as f:
+                f.write(script)
+            z3, tz = run(["z3", "-T:%d" % int(args.timeout), path], args.timeout, args.repeat)
+            name, options = settings[seed % len(settings)]
+            mine, tm = run([args.solver] + options + [path], args.timeout, args.repeat)
+            if mine not in ("sat", "unsat"):
+                counts["other"] += 1
+            else:
+                counts[mine] += 1
+            if z3 in ("sat", "unsat") and mine in ("sat", "unsat"):
+                ours_total += tm
+                z3_total += tz
+                ratios.append(tm / max(tz, 0.01))
+            if z3 in ("sat", "unsat") and mine in ("sat", "unsat") and mine != z3:
+                wrong += 1
+                side = run([cvc5, "--fp-exp", "--tlimit=%d" % int(args.timeout * 1000), path], args.timeout, 1)[0] \
+                    if cvc5 else "?"
+                print("seed %d %s: ours %s, z3 %s, cvc5 %s" % (seed, name, mine, z3, side), flush=True)
+            if mine == "sat":
+                with open(path, "w") as f:
+                    f.write(script.replace("(check-sat)", "(check-sat)\n(get-model)"))
+                out = subprocess.run([args.solver, "-o", "model_generation=true"] + options + [path],
+                                     capture_output=True, text=True, timeout=args.timeout).stdout
+                with open(path, "w") as f:
+                    f.write(pin_model(script, out))
+                judged = run(["z3", "-T:%d" % int(args.timeout), path], args.timeout, 1)[0]
+                if judged != "sat" and cvc5:
+                    # z3 4.8 fails on some pinned scripts (an assertion
+                    # violation in its conversion of small formats): cvc5
+                    # judges those
+                    second = run([cvc5, "--fp-exp", "--tlimit=%d" % int(args.timeout * 1000), path],
+                                 args.timeout, 1)[0]
+                    print("seed %d %s: model judged %s by z3, %s by cvc5" % (seed, name, judged, second), flush=True)
+                    judged = second
+                if judged != "sat":
+                    bad_models += 1
+    print("campaign of %d %sscripts (format %s, %d assertions): sat %d, unsat %d, other %d" %
+          (args.campaign, "QF_FPLRA " if args.real else "", args.format, args.size, counts["sat"], counts["unsat"], counts["other"]))
+    print("CPU seconds over the scripts both answered: ours %.2f, z3 %.2f; median ratio ours/z3 %.2f over %d" %
+          (ours_total, z3_total, statistics.median(ratios) if ratios else 0.0, len(ratios)))
+    print("disagreements with z3: %d; models z3 refuses: %d" % (wrong, bad_models))
+    return 1 if wrong or bad_models else 0
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--solver", default=os.path.join(HERE, "..", "..", "build", "bin", "smtlib-solve"))
@@ -64,7 +139,14 @@ def main():
     ap.add_argument("--repeat", type=int, default=1)
     ap.add_argument("--shared", help="a folder with QF_FP and QF_BVFP subfolders of benchmarks with a known status")
     ap.add_argument("--only", nargs="*")
+    ap.add_argument("--campaign", type=int, default=0)
+    ap.add_argument("--format", default="16", choices=["16", "32", "64"])
+    ap.add_argument("--size", type=int, default=3)
+    ap.add_argument("--first", type=int, default=1)
+    ap.add_argument("--real", action="store_true", help="the campaign in QF_FPLRA, with fp.to_real")
     args = ap.parse_args()
+    if args.campaign:
+        return campaign(args)
     others = [(n, [n] + (["--tlimit=%d" % int(args.timeout * 1000)] if n == "cvc5" else []))
               for n in ("z3", "cvc5") if shutil.which(n)]
     names = [n for n, _ in SETTINGS] + [n for n, _ in others]

@@ -23,11 +23,18 @@ usage: gen_fp.py FAMILY SIZE FORMAT [SEED]
   ubvtrip    a SIZE-bit unsigned integer converted to the format (RNE) and
              back with fp.to_ubv differs from itself (unsat while SIZE fits
              the significand, sat beyond)
+  random     SIZE random assertions over every operator of the theory
+             (square roots, fused multiply-adds and remainders with the
+             four arithmetic operations, negation, absolute value, min and
+             max, comparisons and classes), the five rounding-mode
+             constants and a rounding-mode variable, special values; FORMAT may also be 16
+             (Float16); the status is open (the campaign of bench_fp.py)
+  randomreal the same in QF_FPLRA, with comparisons of fp.to_real values
 """
 import random
 import sys
 
-FORMATS = {"32": (8, 24), "64": (11, 53)}
+FORMATS = {"16": (5, 11), "32": (8, 24), "64": (11, 53)}
 
 
 def header(logic, fmt, names):
@@ -47,6 +54,80 @@ def dec(v):
     """A decimal literal with at least one digit after the point."""
     t = ("%.6f" % v).rstrip("0")
     return t + "0" if t.endswith(".") else t
+
+
+def random_script(rng, size, fmt, real=False):
+    e, s = FORMATS[fmt]
+    sort = "(_ FloatingPoint %d %d)" % (e, s)
+    names = ["x%d" % i for i in range(rng.randint(1, 3))]
+    rm_var = rng.random() < 0.5
+    lines = ["(set-logic %s)" % ("QF_FPLRA" if real else "QF_FP")] + ["(declare-fun %s () %s)" % (n, sort) for n in names]
+    if rm_var:
+        lines.append("(declare-fun r () RoundingMode)")
+
+    def bits(n):
+        return "#b" + "".join(rng.choice("01") for _ in range(n))
+
+    def literal():
+        k = rng.randrange(8)
+        if k == 0:
+            return "(fp %s #b%s #b%s)" % (bits(1), "0" * e, "0" * (s - 1))
+        if k == 1:
+            return "(_ %s %d %d)" % (rng.choice(["+oo", "-oo"]), e, s)
+        if k == 2:
+            return "(_ NaN %d %d)" % (e, s)
+        if k == 3:
+            return "(fp %s #b%s %s)" % (bits(1), "0" * e, bits(s - 1))
+        if k == 4:
+            return "((_ to_fp %d %d) RNE %s)" % (e, s, rng.choice(["1.0", "2.0", "0.5", "3.0", "0.1", "10.0"]))
+        return "(fp %s %s %s)" % (bits(1), bits(e), bits(s - 1))
+
+    def rm():
+        if rm_var and rng.random() < 0.3:
+            return "r"
+        return rng.choice(["RNE", "RTZ", "RTP", "RTN", "RNA"])
+
+    def term(depth):
+        if depth == 0 or rng.random() < 0.2:
+            return literal() if rng.random() < 0.25 else rng.choice(names)
+        k = rng.randrange(12)
+        d = depth - 1
+        if k < 4:
+            return "(%s %s %s %s)" % (["fp.add", "fp.sub", "fp.mul", "fp.div"][k], rm(), term(d), term(d))
+        if k == 4:
+            return "(fp.sqrt %s %s)" % (rm(), term(d))
+        if k == 5:
+            return "(fp.fma %s %s %s %s)" % (rm(), term(d), term(d), term(d))
+        if k == 6:
+            return "(fp.rem %s %s)" % (term(d), term(d))
+        if k == 7:
+            return "(%s %s)" % (rng.choice(["fp.neg", "fp.abs"]), term(d))
+        if k == 8:
+            return "(%s %s %s)" % (rng.choice(["fp.min", "fp.max"]), term(d), term(d))
+        if k == 9:
+            return "(fp.roundToIntegral %s %s)" % (rm(), term(d))
+        if k == 10:
+            return "(ite %s %s %s)" % (pred(d), term(d), term(d))
+        return "(fp.neg %s)" % term(d)
+
+    def pred(depth):
+        k = rng.randrange(5 if real else 4)
+        if k == 4:
+            # the real value of a term against a decimal or another's
+            other = "(fp.to_real %s)" % term(depth) if rng.random() < 0.5 else rng.choice(["0.0", "1.5", "(- 0.25)", "100.0"])
+            return "(%s (fp.to_real %s) %s)" % (rng.choice(["<", "<=", "=", ">"]), term(depth), other)
+        if k <= 1:
+            op = rng.choice(["fp.lt", "fp.leq", "fp.gt", "fp.geq", "fp.eq", "="])
+            return "(%s %s %s)" % (op, term(depth), term(depth))
+        if k == 2:
+            op = rng.choice(["fp.isNaN", "fp.isInfinite", "fp.isZero", "fp.isSubnormal", "fp.isNormal",
+                             "fp.isNegative", "fp.isPositive"])
+            return "(%s %s)" % (op, term(depth))
+        return "(not %s)" % pred(depth - 1) if depth > 0 else "(fp.isNaN %s)" % term(0)
+
+    for _ in range(size):
+        lines.append("(assert %s)" % pred(rng.randint(1, 3)))
+    return lines
 
 
 def main():
@@ -116,6 +197,8 @@ def main():
         e, s = FORMATS[fmt]
         lines = ["(set-logic QF_BVFP)", "(declare-fun b () (_ BitVec %d))" % size]
         lines.append("(assert (not (= b ((_ fp.to_ubv %d) RNE ((_ to_fp_unsigned %d %d) RNE b)))))" % (size, e, s))
+    elif family in ("random", "randomreal"):
+        lines = random_script(rng, size, fmt, family == "randomreal")
     else:
         sys.exit("unknown family " + family)
     lines.append("(check-sat)")

@@ -268,6 +268,13 @@ DREV_ROUNDED(drev_make_fp_add, make_fp_add)
 DREV_ROUNDED(drev_make_fp_sub, make_fp_sub)
 DREV_ROUNDED(drev_make_fp_mul, make_fp_mul)
 DREV_ROUNDED(drev_make_fp_div, make_fp_div)
+DREV_BINARY(drev_make_fp_sqrt, make_fp_sqrt)
+DREV_BINARY(drev_make_fp_rem, make_fp_rem)
+DREV_UNARY(drev_make_fp_to_real, make_fp_to_real)
+drev_term drev_make_fp_fma(drev_env e, drev_term rm, drev_term a, drev_term b, drev_term c)
+{
+    return make(e, [&](TermManager *m) { return m->make_fp_fma(T(rm), T(a), T(b), T(c)); });
+}
 drev_term drev_make_fp_cast(drev_env e, size_t exp_w, size_t mant_w, drev_term rm, drev_term t)
 {
     return make(e, [&](TermManager *m) { return m->make_fp_cast(exp_w, mant_w, T(rm), T(t)); });
@@ -304,6 +311,7 @@ DREV_NULLARY(drev_make_fp_roundingmode_even, make_fprounding_even)
 DREV_NULLARY(drev_make_fp_roundingmode_zero, make_fprounding_zero)
 DREV_NULLARY(drev_make_fp_roundingmode_plus_inf, make_fprounding_plus_inf)
 DREV_NULLARY(drev_make_fp_roundingmode_minus_inf, make_fprounding_minus_inf)
+DREV_NULLARY(drev_make_fp_roundingmode_away, make_fprounding_away)
 
 drev_term drev_copy_term(drev_env dest, drev_term t, drev_env src)
 {
@@ -530,5 +538,6 @@ DREV_TEST(drev_term_is_fp_roundingmode_even, is_fprounding_even)
 DREV_TEST(drev_term_is_fp_roundingmode_zero, is_fprounding_zero)
 DREV_TEST(drev_term_is_fp_roundingmode_plus_inf, is_fprounding_plus_inf)
 DREV_TEST(drev_term_is_fp_roundingmode_minus_inf, is_fprounding_minus_inf)
+DREV_TEST(drev_term_is_fp_roundingmode_away, is_fprounding_away)
 
 } // extern "C"

@@ -453,6 +453,7 @@ private:
         if (tm_.is_fprounding_zero(s)) return "drev_make_fp_roundingmode_zero(env)";
         if (tm_.is_fprounding_plus_inf(s)) return "drev_make_fp_roundingmode_plus_inf(env)";
         if (tm_.is_fprounding_minus_inf(s)) return "drev_make_fp_roundingmode_minus_inf(env)";
+        if (tm_.is_fprounding_away(s)) return "drev_make_fp_roundingmode_away(env)";
         switch (tm_.symbol_tag(s)) {
         case SymbolTag::TRUE: return "drev_make_true(env)";
         case SymbolTag::FALSE: return "drev_make_false(env)";
@@ -523,6 +524,10 @@ private:
         case SymbolTag::FP_SUB: return "drev_make_fp_sub(env";
         case SymbolTag::FP_MUL: return "drev_make_fp_mul(env";
         case SymbolTag::FP_DIV: return "drev_make_fp_div(env";
+        case SymbolTag::FP_SQRT: return "drev_make_fp_sqrt(env";
+        case SymbolTag::FP_REM: return "drev_make_fp_rem(env";
+        case SymbolTag::FP_FMA: return "drev_make_fp_fma(env";
+        case SymbolTag::FP_TO_REAL: return "drev_make_fp_to_real(env";
         case SymbolTag::FP_ISNAN: return "drev_make_fp_isnan(env";
         case SymbolTag::FP_ISINF: return "drev_make_fp_isinf(env";
         case SymbolTag::FP_ISZERO: return "drev_make_fp_iszero(env";

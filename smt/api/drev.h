@@ -139,6 +139,10 @@ drev_term drev_make_fp_add(drev_env e, drev_term rm, drev_term t1, drev_term t2)
 drev_term drev_make_fp_sub(drev_env e, drev_term rm, drev_term t1, drev_term t2);
 drev_term drev_make_fp_mul(drev_env e, drev_term rm, drev_term t1, drev_term t2);
 drev_term drev_make_fp_div(drev_env e, drev_term rm, drev_term t1, drev_term t2);
+drev_term drev_make_fp_sqrt(drev_env e, drev_term rm, drev_term t);
+drev_term drev_make_fp_rem(drev_env e, drev_term t1, drev_term t2);
+drev_term drev_make_fp_to_real(drev_env e, drev_term t);
+drev_term drev_make_fp_fma(drev_env e, drev_term rm, drev_term t1, drev_term t2, drev_term t3);
 drev_term drev_make_fp_cast(drev_env e, size_t exp_w, size_t mant_w, drev_term rm, drev_term t);
 drev_term drev_make_fp_to_bv(drev_env e, size_t width, drev_term rm, drev_term t);
 // the unsigned conversion (fp.to_ubv), which the SMT-LIB reader makes too

@@ -559,7 +559,7 @@ int64_t ModelStore::assign_concrete_value(const Term *t, int64_t k, bool fresh)
         // variables that the preprocessor eliminated unevaluated, and they
         // took an arbitrary value)
         const Term *modes[] = {tm_->make_fprounding_even(), tm_->make_fprounding_zero(), tm_->make_fprounding_plus_inf(),
-                               tm_->make_fprounding_minus_inf()};
+                               tm_->make_fprounding_minus_inf(), tm_->make_fprounding_away()};
         v = modes[0];
         for (const Term *c : modes)
             if (!fresh || !egraph_->has_node(c)) {

@@ -70,10 +70,17 @@ const Term *FpBvEncoder::add_sub(uint64_t e, uint64_t m, const Term *rm, const T
     const Term *eb = ite(c, X.exp, Y.exp), *es = ite(c, Y.exp, X.exp);
     const Term *mb = ite(c, X.mant, Y.mant), *ms = ite(c, Y.mant, X.mant);
     const Term *sb = bor(band(c, X.sign), band(bnot(c), sy));
+    return add_aligned(e, m, rm, nan, inf, inf_sign, unlike, eb, es, mb, ms, sb);
+}
+
+const Term *FpBvEncoder::add_aligned(uint64_t e, uint64_t m, const Term *rm, const Term *nan, const Term *inf,
+                                     const Term *inf_sign, const Term *unlike, const Term *eb, const Term *es,
+                                     const Term *mb, const Term *ms, const Term *sb)
+{
     const Term *a = zext(tm_.make_bv_concat(mb, num(3, 0)), 2);
     const Term *b = tm_.make_bv_concat(ms, num(3, 0));
     b = zext(sticky_shift_right(b, tm_.make_bv_sub(eb, es)), 2);
-    const uint64_t w = m + 6;
+    const uint64_t w = width(a);
     const Term *r = ite(unlike, tm_.make_bv_sub(a, b), tm_.make_bv_add(a, b));
     const Term *negative = test(r, w - 1);
     const Term *mag = ite(negative, tm_.make_bv_neg(r), r);
@@ -84,8 +91,8 @@ const Term *FpBvEncoder::add_sub(uint64_t e, uint64_t m, const Term *rm, const T
     const Term *mag_zero = is_zero_bv(mag);
     sign = bor(band(mag_zero, zero_sign), band(bnot(mag_zero), sign));
     sign = bor(band(inf, inf_sign), band(bnot(inf), sign));
-    // the top bit of the (m+6)-bit magnitude weighs 2^(eb + 2)
-    const Term *exp = tm_.make_bv_add(sext(eb, 1), num(e + 3, 2));
+    // the top bit of the (width + 5)-bit magnitude weighs 2^(eb + 2)
+    const Term *exp = tm_.make_bv_add(sext(eb, 1), num(width(eb) + 1, 2));
     return round_and_pack(rm, e, m, nan, inf, sign, exp, mag);
 }
 
@@ -199,14 +206,49 @@ const Term *FpBvEncoder::to_bv(const Term *t, uint64_t e, uint64_t m, uint64_t w
     const Term *low = ext(mag, w - 1, 0);
     const Term *value = is_signed ? ite(X.sign, tm_.make_bv_neg(low), low) : low;
 
-    const Term *open =
-        tm_.make_constant(tm_.make_fresh_symbol(".fp.bv" + std::to_string(fresh_++), tm_.make_bv_type(w)));
+    const Term *open = open_value(t, tm_.make_bv_type(w), rm, x, in_range);
+    return ite(in_range, value, open);
+}
+
+const Term *FpBvEncoder::open_value(const Term *t, const Type *sort, const Term *rm, const Term *x,
+                                    const Term *in_range)
+{
+    const char *prefix = tm_.is_bv_type(sort) ? ".fp.bv" : ".fp.real";
+    const Term *open = tm_.make_constant(tm_.make_fresh_symbol(prefix + std::to_string(fresh_++), sort));
     std::vector<OpenConversion> &same = open_conversions_[t->get_symbol()];
-    for (const OpenConversion &o : same)
-        side_.push_back(bor(bnot(band(eq(o.rm, rm), eq(o.x, x))), eq(o.open, open)));
+    for (const OpenConversion &o : same) {
+        const Term *args = rm ? band(eq(o.rm, rm), eq(o.x, x)) : eq(o.x, x);
+        side_.push_back(bor(bnot(args), eq(o.open, open)));
+    }
     same.push_back({rm, x, in_range, open});
     conversion_trail_.push_back(t->get_symbol());
-    return ite(in_range, value, open);
+    return open;
+}
+
+// Finite values only: (-1)^s M 2^(E - m) with the integer significand M
+// of the hidden bit and the fraction field, and E the exponent of the
+// field (that of the smallest normal for subnormals). The power is a
+// constant for each field value, so the sum over the fields is linear in M.
+const Term *FpBvEncoder::to_real(const Term *t, uint64_t e, uint64_t m, const Term *x)
+{
+    const Unpacked X = unpack(e, m, x);
+    const Term *mant = tm_.make_int_fromubv(X.mant);
+    const Term *field = ext(x, e + m - 1, m);
+    const int64_t bias = exponent_bias(e);
+    auto scaled = [&](int64_t exponent) {
+        const int64_t k = exponent - int64_t(m);
+        Number c = Number::pow2(static_cast<unsigned long>(k < 0 ? -k : k));
+        if (k < 0) c = c.reciprocal();
+        return tm_.make_times(tm_.make_number(c), mant);
+    };
+    // field 0 and 1 share the exponent 1 - bias
+    const Term *value = scaled(1 - bias);
+    const uint64_t top = (uint64_t(1) << e) - 1;
+    for (uint64_t k = 2; k < top; ++k)
+        value = ite(eq(field, num(e, int64_t(k))), scaled(int64_t(k) - bias), value);
+    value = ite(X.sign, tm_.make_times(tm_.make_number(Number(-1)), value), value);
+    const Term *finite = bnot(bor(X.nan, X.inf));
+    return ite(finite, value, open_value(t, tm_.get_real_type(), nullptr, x, finite));
 }
 
 } // namespace drev::fp

@@ -17,12 +17,6 @@ bool is_fp_or_rounding_type(const TermManager &tm, const Type *t)
     return false;
 }
 
-bool is_rounding_constant(const TermManager &tm, const Symbol *s)
-{
-    return tm.is_fprounding_even(s) || tm.is_fprounding_zero(s) || tm.is_fprounding_plus_inf(s) ||
-           tm.is_fprounding_minus_inf(s);
-}
-
 } // namespace
 
 bool has_fp_sort(const TermManager &tm, const Term *t)
@@ -52,6 +46,10 @@ FpTermKind classify_fp_term(const TermManager &tm, const Term *t)
     case SymbolTag::FP_SUB:
     case SymbolTag::FP_MUL:
     case SymbolTag::FP_DIV:
+    case SymbolTag::FP_SQRT:
+    case SymbolTag::FP_FMA:
+    case SymbolTag::FP_REM:
+    case SymbolTag::FP_TO_REAL:
     case SymbolTag::FP_CAST:
     case SymbolTag::FP_FROM_SBV:
     case SymbolTag::FP_FROM_UBV:
@@ -77,7 +75,7 @@ FpTermKind classify_fp_term(const TermManager &tm, const Term *t)
     if (!has_fp_sort(tm, t)) return FpTermKind::NONE;
     const Type *type = t->get_type();
     if (t->get_arity() == 0 && (tm.is_fp_type(type) || tm.is_fp_rounding_type(type))) {
-        if (is_rounding_constant(tm, s) || tm.get_number(s, nullptr)) return FpTermKind::NUMERAL;
+        if (tm.is_fprounding_constant(s) || tm.get_number(s, nullptr)) return FpTermKind::NUMERAL;
         if (tm.symbol_tag(s) == SymbolTag::UNKNOWN) return FpTermKind::VARIABLE;
     }
     // functions and arrays over floating point, and anything else
@@ -164,10 +162,8 @@ const Term *FpBvEncoder::encode_variable(const Term *t)
 const Term *FpBvEncoder::encode_numeral(const Term *t)
 {
     const Symbol *s = t->get_symbol();
-    if (tm_.is_fprounding_even(s)) return rounding_code(RM_RNE);
-    if (tm_.is_fprounding_zero(s)) return rounding_code(RM_RTZ);
-    if (tm_.is_fprounding_plus_inf(s)) return rounding_code(RM_RTP);
-    if (tm_.is_fprounding_minus_inf(s)) return rounding_code(RM_RTN);
+    // the encoder's codes are the term manager's
+    if (const int code = tm_.fprounding_code(s); code >= 0) return rounding_code(unsigned(code));
     uint64_t e = 0, m = 0;
     tm_.is_fp_type(t->get_type(), &e, &m);
     Number bits;
@@ -220,6 +216,18 @@ const Term *FpBvEncoder::encode_operation(const Term *t, const std::vector<const
     case SymbolTag::FP_DIV:
         tm_.is_fp_div(s, &e, &m);
         return divide(e, m, a[0], a[1], a[2]);
+    case SymbolTag::FP_SQRT:
+        tm_.is_fp_sqrt(s, &e, &m);
+        return square_root(e, m, a[0], a[1]);
+    case SymbolTag::FP_FMA:
+        tm_.is_fp_fma(s, &e, &m);
+        return fused_multiply_add(e, m, a[0], a[1], a[2], a[3]);
+    case SymbolTag::FP_REM:
+        tm_.is_fp_rem(s, &e, &m);
+        return remainder(e, m, a[0], a[1]);
+    case SymbolTag::FP_TO_REAL:
+        tm_.is_fp_to_real(s, &e, &m);
+        return to_real(t, e, m, a[0]);
     case SymbolTag::FP_CAST:
         tm_.is_fp_cast(s, &e, &m, &e2, &m2);
         return cast(e, m, e2, m2, a[0], a[1]);
@@ -305,10 +313,9 @@ const Term *FpBvEncoder::decode(const Term *var, const Term *standin)
 {
     uint64_t e = 0, m = 0;
     if (tm_.is_fp_type(var->get_type(), &e, &m)) return tm_.make_fp_from_ieeebv(e, m, standin);
-    const Term *r = tm_.make_fprounding_minus_inf();
-    r = ite(eq(standin, rounding_code(RM_RTP)), tm_.make_fprounding_plus_inf(), r);
-    r = ite(eq(standin, rounding_code(RM_RTZ)), tm_.make_fprounding_zero(), r);
-    r = ite(eq(standin, rounding_code(RM_RNE)), tm_.make_fprounding_even(), r);
+    // the side constraint keeps the code at most RM_RNA
+    const Term *r = tm_.make_fprounding(RM_RNA);
+    for (unsigned code = RM_RNA; code-- > RM_RNE;) r = ite(eq(standin, rounding_code(code)), tm_.make_fprounding(code), r);
     return r;
 }
 

@@ -8,9 +8,9 @@
 // exponent field in bits m..m+e-1, the sign in bit e+m. There is one NaN
 // pattern (sign 1, exponent all ones, significand 1), so bitwise equality of
 // two encodings is equality of the values they stand for. A rounding mode is
-// a code of kRoundingBits bits (the codes below); the sort has five values,
-// so a rounding-mode variable ranges over the five codes, the four that have
-// constants and the mode that rounds ties away from zero.
+// a code of kRoundingBits bits (the codes below, those of the term
+// manager's rounding-mode constants); the sort has five values, so a
+// rounding-mode variable ranges over the five codes.
 #pragma once
 
 #include <cstdint>
@@ -101,8 +101,7 @@ public:
     void share_interface_terms(const std::function<void(const Term *, const Term *)> &share);
     // The value a stand-in's bits give its variable, as a term over the
     // stand-in that folds to a numeral or a rounding-mode constant once the
-    // stand-in has a value. Null when a rounding-mode code has no constant
-    // (the ties-away mode): such a value cannot be written down.
+    // stand-in has a value.
     const Term *decode(const Term *var, const Term *standin);
 
     // ---- circuits (public for the tests of the circuits) ----
@@ -136,14 +135,33 @@ private:
     const Term *classify(SymbolTag tag, uint64_t e, uint64_t m, const Term *x);
     const Term *negate(uint64_t e, uint64_t m, const Term *x);
     const Term *add_sub(uint64_t e, uint64_t m, const Term *rm, const Term *x, const Term *y, bool subtract);
+    // the rounded sum (difference when `unlike`) of significands mb and ms
+    // of one width whose top bits weigh 2^eb and 2^es, eb >= es, of the
+    // sign sb of the larger (which has its leading one wherever eb > es);
+    // `inf` is an infinite result of inf_sign
+    const Term *add_aligned(uint64_t e, uint64_t m, const Term *rm, const Term *nan, const Term *inf,
+                            const Term *inf_sign, const Term *unlike, const Term *eb, const Term *es, const Term *mb,
+                            const Term *ms, const Term *sb);
     const Term *multiply(uint64_t e, uint64_t m, const Term *rm, const Term *x, const Term *y);
     const Term *divide(uint64_t e, uint64_t m, const Term *rm, const Term *x, const Term *y);
+    const Term *square_root(uint64_t e, uint64_t m, const Term *rm, const Term *x);
+    const Term *fused_multiply_add(uint64_t e, uint64_t m, const Term *rm, const Term *x, const Term *y,
+                                   const Term *z);
+    const Term *remainder(uint64_t e, uint64_t m, const Term *x, const Term *y);
     const Term *cast(uint64_t e1, uint64_t m1, uint64_t e2, uint64_t m2, const Term *rm, const Term *x);
     const Term *from_bv(uint64_t w, uint64_t e, uint64_t m, const Term *rm, const Term *x, bool is_signed);
     const Term *from_ieee_bits(uint64_t e, uint64_t m, const Term *x);
     // a conversion to a signed or unsigned integer of w bits; open (a fresh
     // value, the same for equal arguments) where the result is unspecified
     const Term *to_bv(const Term *t, uint64_t e, uint64_t m, uint64_t w, const Term *rm, const Term *x, bool is_signed);
+    // the real value, a sum over the exponent fields of the integer
+    // significand times a constant; open (as to_bv) for NaN and the
+    // infinities
+    const Term *to_real(const Term *t, uint64_t e, uint64_t m, const Term *x);
+    // a fresh value of the sort for the conversion t of (rm, x) where the
+    // standard leaves it open, equal to that of every conversion with the
+    // same symbol and arguments (rm null for a conversion without a mode)
+    const Term *open_value(const Term *t, const Type *sort, const Term *rm, const Term *x, const Term *in_range);
 
     // unpacking and rounding (fp_bv_rounding.cpp)
     Unpacked unpack(uint64_t e, uint64_t m, const Term *x);

@@ -33,9 +33,7 @@ bool is_connective(SymbolTag tag)
 
 bool is_rounding_mode_constant(const TermManager &tm, const Term *t)
 {
-    const Symbol *s = t->get_symbol();
-    return tm.is_fprounding_even(s) || tm.is_fprounding_zero(s) || tm.is_fprounding_plus_inf(s) ||
-           tm.is_fprounding_minus_inf(s);
+    return tm.is_fprounding_constant(t->get_symbol());
 }
 
 bool is_fp_atom(const TermManager &tm, const Term *t)
@@ -71,6 +69,9 @@ bool is_fp_alien_term(const TermManager &tm, const Term *t)
         case SymbolTag::FP_SUB:
         case SymbolTag::FP_MUL:
         case SymbolTag::FP_DIV:
+        case SymbolTag::FP_SQRT:
+        case SymbolTag::FP_FMA:
+        case SymbolTag::FP_REM:
         case SymbolTag::FP_CAST:
         case SymbolTag::FP_FROM_SBV:
         case SymbolTag::FP_FROM_UBV:
@@ -238,11 +239,8 @@ const Term *fp_value_from_encoding(TermManager &tm, FpBvEncoder &encoder, const 
     Number bits;
     if (!v || !tm.get_number(v->get_symbol(), &bits)) return nullptr;
     if (is_fp) return tm.make_fp_number(bits, e, m);
-    const Term *modes[] = {tm.make_fprounding_even(), tm.make_fprounding_zero(), tm.make_fprounding_plus_inf(),
-                           tm.make_fprounding_minus_inf()};
-    const unsigned codes[] = {RM_RNE, RM_RTZ, RM_RTP, RM_RTN};
-    for (int k = 0; k < 4; ++k)
-        if (encoder.rounding_code(codes[k]) == v) return modes[k];
+    for (unsigned code = RM_RNE; code <= RM_RNA; ++code)
+        if (encoder.rounding_code(code) == v) return tm.make_fprounding(code);
     return nullptr;
 }
 

@@ -14,7 +14,7 @@ namespace drev::fp {
 
 class FpBvEncoder;
 
-// One of the four rounding-mode constants.
+// One of the five rounding-mode constants.
 bool is_rounding_mode_constant(const TermManager &tm, const Term *t);
 // A comparison or classification of floating-point values, or an equality
 // between floating-point or rounding-mode terms.
@@ -55,7 +55,7 @@ bool fp_formula_is_bv_combinable(const TermManager &tm, const Term *f);
 // encoding, or null): the floating-point numeral of those bits, or the
 // rounding-mode constant of that code; +0 or the mode to nearest for a
 // variable without an encoding. Null for another term without an encoding
-// or without a value, and for the rounding mode that has no constant.
+// or without a value.
 const Term *fp_value_from_encoding(TermManager &tm, FpBvEncoder &encoder, const Term *t,
                                    const std::function<const Term *(const Term *)> &bv_value);
 

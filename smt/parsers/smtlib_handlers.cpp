@@ -218,6 +218,9 @@ DREV_PLAIN_HANDLER(EqualityHandler)
 DREV_PLAIN_HANDLER(FpAbsHandler)
 DREV_PLAIN_HANDLER(FpAddHandler)
 DREV_PLAIN_HANDLER(FpDivHandler)
+DREV_PLAIN_HANDLER(FpSqrtHandler)
+DREV_PLAIN_HANDLER(FpFmaHandler)
+DREV_PLAIN_HANDLER(FpRemHandler)
 DREV_PLAIN_HANDLER(FpEqHandler)
 DREV_PLAIN_HANDLER(FpGeHandler)
 DREV_PLAIN_HANDLER(FpGtHandler)
@@ -262,7 +265,7 @@ DREV_PLAIN_HANDLER(IntDivHandler)
 DREV_PLAIN_HANDLER(IntModHandler)
 DREV_PLAIN_HANDLER(FpIsPositiveHandler)
 DREV_PLAIN_HANDLER(FpIsNegativeHandler)
-DREV_PLAIN_HANDLER(FpUnsupportedHandler)
+DREV_PLAIN_HANDLER(FpToRealHandler)
 DREV_PLAIN_HANDLER(FpRoundToIntegralHandler)
 DREV_INDEXED_HANDLER(BVExtractHandler)
 DREV_INDEXED_HANDLER(BVRepeatHandler)
@@ -317,33 +320,16 @@ const Term *fp_literal(TermManager *m, const TermList &a)
     return m->make_fp_number(value, widths[1], widths[2]);
 }
 
-// The float nearest to q with ties away from zero, a mode the term manager
-// has no constant for (a rounding-mode variable may take it): q is a tie
-// exactly when it lies on the grid of one more significand bit (same
-// exponent range, so the same subnormal step halved) but not on its own; a
-// tie goes to the neighbour away from zero, anything else rounds as to
-// nearest even does.
-const Term *rational_to_fp_ties_away(TermManager *m, const Number &q, uint64_t e, uint64_t mw)
-{
-    auto bits = [&](uint64_t width, unsigned mode) { return IEEEFloat::from_rational(q, e, width, mode).get_bits(); };
-    const bool on_finer_grid = bits(mw + 1, 1) == bits(mw + 1, 2) && bits(mw + 1, 1) == bits(mw + 1, 3);
-    const bool on_grid = bits(mw, 2) == bits(mw, 3);
-    const unsigned mode = on_finer_grid && !on_grid ? (q.sign() > 0 ? 2u : 3u) : 0u;
-    return m->make_fp_number(bits(mw, mode), e, mw);
-}
-
 // A rational rounded under a rounding mode that may be any term of its
 // sort: one value per mode, chosen by the mode's value.
 const Term *rational_to_fp(TermManager *m, const Number &q, uint64_t e, uint64_t mw, const Term *rm)
 {
-    const Symbol *s = rm->get_symbol();
-    if (m->is_fprounding_even(s) || m->is_fprounding_zero(s) || m->is_fprounding_plus_inf(s) ||
-        m->is_fprounding_minus_inf(s)) {
+    if (m->is_fprounding_constant(rm->get_symbol())) {
         return m->make_fp_from_rational(q, e, mw, rm);
     }
-    const Term *r = rational_to_fp_ties_away(m, q, e, mw);
-    for (const Term *mode : {m->make_fprounding_minus_inf(), m->make_fprounding_plus_inf(), m->make_fprounding_zero(),
-                             m->make_fprounding_even()}) {
+    const Term *r = m->make_fp_from_rational(q, e, mw, m->make_fprounding(4));
+    for (unsigned code = 4; code-- > 0;) {
+        const Term *mode = m->make_fprounding(code);
         r = m->make_term_ite(m->make_equal(rm, mode), m->make_fp_from_rational(q, e, mw, mode), r);
     }
     return r;
@@ -824,6 +810,11 @@ void SmtLibTermParser::register_handlers(bool smtlib1)
     rounded(as<FpSubHandler>, "fp.sub", &TermManager::make_fp_sub);
     rounded(as<FpMulHandler>, "fp.mul", &TermManager::make_fp_mul);
     rounded(as<FpDivHandler>, "fp.div", &TermManager::make_fp_div);
+    binary(as<FpSqrtHandler>, "fp.sqrt", &TermManager::make_fp_sqrt);
+    binary(as<FpRemHandler>, "fp.rem", &TermManager::make_fp_rem);
+    same(as<FpFmaHandler>, "fp.fma", 4, true, [](TermManager *m, const Type *, const TermList &a) {
+        return m->make_fp_fma(a[0], a[1], a[2], a[3]);
+    });
     unary(as<FpNegHandler>, "fp.neg", &TermManager::make_fp_neg);
     binary(as<FpEqHandler>, "fp.eq", &TermManager::make_fp_equal);
     binary(as<FpLtHandler>, "fp.lt", &TermManager::make_fp_lt);
@@ -869,15 +860,9 @@ void SmtLibTermParser::register_handlers(bool smtlib1)
     same(as<FpIsPositiveHandler>, "fp.isPositive", 1, true, [](TermManager *m, const Type *, const TermList &a) {
         return m->make_and(m->make_not(m->make_fp_isnan(a[0])), m->make_not(make_fp_sign_minus(m, a[0])));
     });
-    // Operators of the standard the floating-point theory does not
-    // represent: refused by name rather than read as something else.
     same(as<FpRoundToIntegralHandler>, "fp.roundToIntegral", 2, true,
          [](TermManager *m, const Type *, const TermList &a) { return fp_round_to_integral(m, a[0], a[1]); });
-    for (const char *name : {"fp.sqrt", "fp.fma", "fp.rem", "fp.to_real"}) {
-        same(as<FpUnsupportedHandler>, name, 0, false, [name](TermManager *, const Type *, const TermList &) -> const Term * {
-            fail(std::string("unsupported floating-point operator: ") + name);
-        });
-    }
+    unary(as<FpToRealHandler>, "fp.to_real", &TermManager::make_fp_to_real);
     special(as<FpNaNHandler>, "NaN", &TermManager::make_fp_nan);
     special(as<FpPInfHandler>, "+oo", &TermManager::make_fp_plus_inf);
     special(as<FpMInfHandler>, "-oo", &TermManager::make_fp_minus_inf);

@@ -35,6 +35,8 @@ SmtLibTermParser::SmtLibTermParser(TermManager *manager, bool smtlib1) : manager
     define_function("RTP", none, plus);
     define_function("roundTowardNegative", none, minus);
     define_function("RTN", none, minus);
+    define_function("roundNearestTiesToAway", none, manager->make_fprounding_away());
+    define_function("RNA", none, manager->make_fprounding_away());
 }
 
 SmtLibTermParser::~SmtLibTermParser()
@@ -256,9 +258,6 @@ const Term *SmtLibTermParser::make_term(const std::string &name, const Type *req
         }
         if (name == "false") {
             return manager_->get_false_term();
-        }
-        if (name == "RNA" || name == "roundNearestTiesToAway") {
-            fail("unsupported rounding mode: " + name);
         }
         fail("unknown symbol: " + name);
     }

@@ -109,6 +109,7 @@ SmtLibTermPrinter::SmtLibTermPrinter(bool smtlib1, TermManager *manager, const P
         symbol_names[m->get_fprounding_zero_symbol()] = "RTZ";
         symbol_names[m->get_fprounding_plus_inf_symbol()] = "RTP";
         symbol_names[m->get_fprounding_minus_inf_symbol()] = "RTN";
+        symbol_names[m->get_fprounding_away_symbol()] = "RNA";
     }
     tag_names[SymbolTag::EQ] = "=";
     tag_names[SymbolTag::ITE] = "ite";
@@ -130,6 +131,10 @@ SmtLibTermPrinter::SmtLibTermPrinter(bool smtlib1, TermManager *manager, const P
         tag_names[SymbolTag::FP_SUB] = "fp.sub";
         tag_names[SymbolTag::FP_MUL] = "fp.mul";
         tag_names[SymbolTag::FP_DIV] = "fp.div";
+        tag_names[SymbolTag::FP_SQRT] = "fp.sqrt";
+        tag_names[SymbolTag::FP_REM] = "fp.rem";
+        tag_names[SymbolTag::FP_FMA] = "fp.fma";
+        tag_names[SymbolTag::FP_TO_REAL] = "fp.to_real";
         tag_names[SymbolTag::FP_AS_IEEEBV] = "FP_AS_IEEEBV";
         tag_names[SymbolTag::FP_ISNAN] = "fp.isNaN";
         tag_names[SymbolTag::FP_ISINF] = "fp.isInfinite";

@@ -165,8 +165,7 @@ bool is_value_term(const TermManager &tm, const Term *t, bool at_names)
             return tm.get_number(s, nullptr);
         }
         if (tm.is_fp_rounding_type(ty)) {
-            return tm.is_fprounding_even(s) || tm.is_fprounding_zero(s) || tm.is_fprounding_plus_inf(s) ||
-                   tm.is_fprounding_minus_inf(s);
+            return tm.is_fprounding_constant(s);
         }
         if (tm.is_array_type(ty)) {
             if (tm.is_array_const(s)) {

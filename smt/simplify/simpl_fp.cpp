@@ -11,12 +11,7 @@ namespace {
 // The rounding code of a rounding-mode constant, or -1.
 int rounding_code(const TermManager &tm, const Term *r)
 {
-    const Symbol *s = r->get_symbol();
-    if (tm.is_fprounding_even(s)) return 0;
-    if (tm.is_fprounding_zero(s)) return 1;
-    if (tm.is_fprounding_plus_inf(s)) return 2;
-    if (tm.is_fprounding_minus_inf(s)) return 3;
-    return -1;
+    return tm.fprounding_code(r->get_symbol());
 }
 
 // True when `bits` is a NaN pattern of format (e, m).
@@ -133,6 +128,60 @@ FP_ARITH(FpMulSimpl, is_fp_mul, FP_MUL, true)
 FP_ARITH(FpDivSimpl, is_fp_div, FP_DIV, false)
 
 #undef FP_ARITH
+
+const Term *FpSqrtSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)
+{
+    uint64_t e = 0, m = 0;
+    tm.is_fp_sqrt(f, &e, &m);
+    int code = rounding_code(tm, args[0]);
+    IEEEFloat x;
+    if (code < 0 || !fp_value(tm, args[1], e, m, x)) {
+        return tm.intern_term(f, args);
+    }
+    x.set_rounding_mode(static_cast<unsigned>(code));
+    x.sqrt();
+    return fp_numeral(tm, x.get_bits(), e, m);
+}
+
+const Term *FpRemSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)
+{
+    uint64_t e = 0, m = 0;
+    tm.is_fp_rem(f, &e, &m);
+    IEEEFloat x, y;
+    if (!fp_value(tm, args[0], e, m, x) || !fp_value(tm, args[1], e, m, y)) {
+        return tm.intern_term(f, args);
+    }
+    x.rem(y);
+    return fp_numeral(tm, x.get_bits(), e, m);
+}
+
+const Term *FpFmaSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)
+{
+    uint64_t e = 0, m = 0;
+    tm.is_fp_fma(f, &e, &m);
+    int code = rounding_code(tm, args[0]);
+    IEEEFloat x, y, z;
+    if (code < 0 || !fp_value(tm, args[1], e, m, x) || !fp_value(tm, args[2], e, m, y) ||
+        !fp_value(tm, args[3], e, m, z)) {
+        return tm.intern_term(f, args);
+    }
+    x.set_rounding_mode(static_cast<unsigned>(code));
+    x.fma(y, z);
+    return fp_numeral(tm, x.get_bits(), e, m);
+}
+
+// the value of a finite numeral; NaN and the infinities have none the
+// standard fixes
+const Term *FpToRealSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)
+{
+    uint64_t e = 0, m = 0;
+    tm.is_fp_to_real(f, &e, &m);
+    IEEEFloat x;
+    if (!fp_value(tm, args[0], e, m, x) || x.is_nan() || x.is_inf()) {
+        return tm.intern_term(f, args);
+    }
+    return tm.make_number(x.to_number());
+}
 
 const Term *FpNegSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)
 {

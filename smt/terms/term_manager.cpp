@@ -57,6 +57,10 @@ TermManager::TermManager()
     fprounding_zero_ = make_builtin_symbol("fprounding_zero", fprounding_type_, SymbolTag::UNKNOWN);
     fprounding_plus_inf_ = make_builtin_symbol("fprounding_plus_inf", fprounding_type_, SymbolTag::UNKNOWN);
     fprounding_minus_inf_ = make_builtin_symbol("fprounding_minus_inf", fprounding_type_, SymbolTag::UNKNOWN);
+    fprounding_away_ = make_builtin_symbol("fprounding_away", fprounding_type_, SymbolTag::UNKNOWN);
+    const Symbol *by_code[] = {fprounding_even_, fprounding_zero_, fprounding_plus_inf_, fprounding_minus_inf_,
+                               fprounding_away_};
+    std::copy(std::begin(by_code), std::end(by_code), fprounding_constants_);
 }
 
 TermManager::~TermManager()

@@ -86,6 +86,10 @@ public:
         FP_ISINF_OP,
         FP_ISZERO_OP,
         FP_ISSUBNORMAL_OP,
+        FP_SQRT_OP,
+        FP_REM_OP,
+        FP_FMA_OP,
+        FP_TO_REAL_OP,
         NUM_FP_OPS
     };
     // Floating-point conversions keyed by (source format, target format),
@@ -250,6 +254,11 @@ public:
     const Term *make_fprounding_zero();
     const Term *make_fprounding_plus_inf();
     const Term *make_fprounding_minus_inf();
+    const Term *make_fprounding_away();
+    // The rounding-mode constant of a code: 0 to nearest (ties to even),
+    // 1 toward zero, 2 toward plus infinity, 3 toward minus infinity, 4 to
+    // nearest (ties away from zero); the codes of IEEEFloat.
+    const Term *make_fprounding(unsigned code);
 
     const Symbol *make_fp_equal_symbol(uint64_t e, uint64_t m);
     const Symbol *make_fp_lt_symbol(uint64_t e, uint64_t m);
@@ -263,6 +272,10 @@ public:
     const Symbol *make_fp_isinf_symbol(uint64_t e, uint64_t m);
     const Symbol *make_fp_iszero_symbol(uint64_t e, uint64_t m);
     const Symbol *make_fp_issubnormal_symbol(uint64_t e, uint64_t m);
+    const Symbol *make_fp_sqrt_symbol(uint64_t e, uint64_t m);
+    const Symbol *make_fp_rem_symbol(uint64_t e, uint64_t m);
+    const Symbol *make_fp_fma_symbol(uint64_t e, uint64_t m);
+    const Symbol *make_fp_to_real_symbol(uint64_t e, uint64_t m);
     const Symbol *make_fp_cast_symbol(uint64_t e1, uint64_t m1, uint64_t e2, uint64_t m2);
     const Symbol *make_fp_to_bv_symbol(uint64_t e, uint64_t m, uint64_t w);
     const Symbol *make_fp_to_ubv_symbol(uint64_t e, uint64_t m, uint64_t w);
@@ -285,6 +298,14 @@ public:
     const Term *make_fp_isinf(const Term *t);
     const Term *make_fp_iszero(const Term *t);
     const Term *make_fp_issubnormal(const Term *t);
+    // the square root, rounded under r
+    const Term *make_fp_sqrt(const Term *r, const Term *t);
+    // t1 - n t2 with n the integer nearest to t1 / t2 (ties to even): exact
+    const Term *make_fp_rem(const Term *t1, const Term *t2);
+    // t1 t2 + t3, rounded once under r
+    const Term *make_fp_fma(const Term *r, const Term *t1, const Term *t2, const Term *t3);
+    // the real value of t (of Real sort); open for the infinities and NaN
+    const Term *make_fp_to_real(const Term *t);
     const Term *make_fp_cast(uint64_t e2, uint64_t m2, const Term *r, const Term *t);
     const Term *make_fp_to_bv(uint64_t w, const Term *r, const Term *t);
     const Term *make_fp_to_ubv(uint64_t w, const Term *r, const Term *t);
@@ -363,6 +384,10 @@ public:
     bool is_fp_isinf(const Symbol *s, uint64_t *e = nullptr, uint64_t *m = nullptr) const;
     bool is_fp_iszero(const Symbol *s, uint64_t *e = nullptr, uint64_t *m = nullptr) const;
     bool is_fp_issubnormal(const Symbol *s, uint64_t *e = nullptr, uint64_t *m = nullptr) const;
+    bool is_fp_sqrt(const Symbol *s, uint64_t *e = nullptr, uint64_t *m = nullptr) const;
+    bool is_fp_rem(const Symbol *s, uint64_t *e = nullptr, uint64_t *m = nullptr) const;
+    bool is_fp_fma(const Symbol *s, uint64_t *e = nullptr, uint64_t *m = nullptr) const;
+    bool is_fp_to_real(const Symbol *s, uint64_t *e = nullptr, uint64_t *m = nullptr) const;
     bool is_fp_cast(const Symbol *s, uint64_t *e1 = nullptr, uint64_t *m1 = nullptr, uint64_t *e2 = nullptr,
                     uint64_t *m2 = nullptr) const;
     bool is_fp_to_bv(const Symbol *s, uint64_t *e = nullptr, uint64_t *m = nullptr, uint64_t *w = nullptr) const;
@@ -386,6 +411,16 @@ public:
     bool is_fprounding_zero(const Symbol *s) const { return s == fprounding_zero_; }
     bool is_fprounding_plus_inf(const Symbol *s) const { return s == fprounding_plus_inf_; }
     bool is_fprounding_minus_inf(const Symbol *s) const { return s == fprounding_minus_inf_; }
+    bool is_fprounding_away(const Symbol *s) const { return s == fprounding_away_; }
+    // The code of a rounding-mode constant (see make_fprounding), -1 for
+    // any other symbol.
+    int fprounding_code(const Symbol *s) const
+    {
+        for (int c = 0; c < 5; ++c)
+            if (s == fprounding_constants_[c]) return c;
+        return -1;
+    }
+    bool is_fprounding_constant(const Symbol *s) const { return fprounding_code(s) >= 0; }
 
     SymbolTag symbol_tag(const Symbol *s) const
     {
@@ -481,6 +516,7 @@ public:
     const Symbol *get_fprounding_zero_symbol() const { return fprounding_zero_; }
     const Symbol *get_fprounding_plus_inf_symbol() const { return fprounding_plus_inf_; }
     const Symbol *get_fprounding_minus_inf_symbol() const { return fprounding_minus_inf_; }
+    const Symbol *get_fprounding_away_symbol() const { return fprounding_away_; }
     const Term *get_true_term() const { return true_term_; }
     const Term *get_false_term() const { return false_term_; }
 
@@ -591,6 +627,9 @@ private:
     const Symbol *fprounding_zero_ = nullptr;
     const Symbol *fprounding_plus_inf_ = nullptr;
     const Symbol *fprounding_minus_inf_ = nullptr;
+    const Symbol *fprounding_away_ = nullptr;
+    // the five by code
+    const Symbol *fprounding_constants_[5] = {};
 
     std::array<Key2Family, NUM_FP_OPS> fp_families_;
     std::array<Key4Family, NUM_FP_CONV_OPS> fp_conv_families_;

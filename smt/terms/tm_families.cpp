@@ -16,11 +16,13 @@ const SymbolTag bv_indexed_tags[4] = {SymbolTag::BV_ROL, SymbolTag::BV_ROR, Symb
 
 const char *const fp_prefixes[TermManager::NUM_FP_OPS] = {
     "fpeq", "fplt", "fple", "fpneg", "fpadd", "fpsub", "fpmul", "fpdiv", "fpisnan", "fpisinf", "fpiszero", "fpissubnormal",
+    "fpsqrt", "fprem", "fpfma", "fptoreal",
 };
 const SymbolTag fp_tags[TermManager::NUM_FP_OPS] = {
     SymbolTag::FP_EQ,  SymbolTag::FP_LT,    SymbolTag::FP_LE,    SymbolTag::FP_NEG,
     SymbolTag::FP_ADD, SymbolTag::FP_SUB,   SymbolTag::FP_MUL,   SymbolTag::FP_DIV,
     SymbolTag::FP_ISNAN, SymbolTag::FP_ISINF, SymbolTag::FP_ISZERO, SymbolTag::FP_ISSUBNORMAL,
+    SymbolTag::FP_SQRT, SymbolTag::FP_REM,    SymbolTag::FP_FMA,   SymbolTag::FP_TO_REAL,
 };
 
 const char *const fp_conv_prefixes[TermManager::NUM_FP_CONV_OPS] = {
@@ -491,6 +493,17 @@ const Term *TermManager::make_fprounding_minus_inf()
     return make_constant(fprounding_minus_inf_);
 }
 
+const Term *TermManager::make_fprounding_away()
+{
+    return make_constant(fprounding_away_);
+}
+
+const Term *TermManager::make_fprounding(unsigned code)
+{
+    if (code >= 5) throw error("no rounding mode of code " + std::to_string(code));
+    return make_constant(fprounding_constants_[code]);
+}
+
 const Symbol *TermManager::make_fp_family_symbol(FpOp op, uint64_t e, uint64_t m)
 {
     Key2Family &fam = fp_families_[op];
@@ -516,6 +529,18 @@ const Symbol *TermManager::make_fp_family_symbol(FpOp op, uint64_t e, uint64_t m
     case FP_NEG_OP:
         type_scratch_.insert(type_scratch_.end(), {f, f});
         break;
+    case FP_SQRT_OP:
+        type_scratch_.insert(type_scratch_.end(), {fprounding_type_, f, f});
+        break;
+    case FP_REM_OP:
+        type_scratch_.insert(type_scratch_.end(), {f, f, f});
+        break;
+    case FP_FMA_OP:
+        type_scratch_.insert(type_scratch_.end(), {fprounding_type_, f, f, f, f});
+        break;
+    case FP_TO_REAL_OP:
+        type_scratch_.insert(type_scratch_.end(), {f, real_type_});
+        break;
     default: // the four tests
         type_scratch_.insert(type_scratch_.end(), {f, bool_type_});
         break;
@@ -540,6 +565,10 @@ DREV_FP_SYMBOL(make_fp_isnan_symbol, FP_ISNAN_OP)
 DREV_FP_SYMBOL(make_fp_isinf_symbol, FP_ISINF_OP)
 DREV_FP_SYMBOL(make_fp_iszero_symbol, FP_ISZERO_OP)
 DREV_FP_SYMBOL(make_fp_issubnormal_symbol, FP_ISSUBNORMAL_OP)
+DREV_FP_SYMBOL(make_fp_sqrt_symbol, FP_SQRT_OP)
+DREV_FP_SYMBOL(make_fp_rem_symbol, FP_REM_OP)
+DREV_FP_SYMBOL(make_fp_fma_symbol, FP_FMA_OP)
+DREV_FP_SYMBOL(make_fp_to_real_symbol, FP_TO_REAL_OP)
 #undef DREV_FP_SYMBOL
 
 const Symbol *TermManager::make_fp_conv_symbol(FpConvOp op, const FamilyKey4 &key)
@@ -672,6 +701,30 @@ const Term *TermManager::make_fp_mul(const Term *r, const Term *t1, const Term *
 const Term *TermManager::make_fp_div(const Term *r, const Term *t1, const Term *t2)
 {
     return make_fp_rounded(FP_DIV_OP, "make_fp_div", r, t1, t2);
+}
+
+const Term *TermManager::make_fp_sqrt(const Term *r, const Term *t)
+{
+    uint64_t e, m;
+    fp_format_or_throw(t, e, m);
+    return apply(make_fp_family_symbol(FP_SQRT_OP, e, m), "make_fp_sqrt", {r, t});
+}
+
+const Term *TermManager::make_fp_rem(const Term *t1, const Term *t2)
+{
+    return make_fp_binary(FP_REM_OP, "make_fp_rem", t1, t2);
+}
+
+const Term *TermManager::make_fp_fma(const Term *r, const Term *t1, const Term *t2, const Term *t3)
+{
+    uint64_t e, m;
+    fp_format_or_throw(t1, e, m);
+    return apply(make_fp_family_symbol(FP_FMA_OP, e, m), "make_fp_fma", {r, t1, t2, t3});
+}
+
+const Term *TermManager::make_fp_to_real(const Term *t)
+{
+    return make_fp_unary(FP_TO_REAL_OP, "make_fp_to_real", t);
 }
 
 const Term *TermManager::make_fp_isnan(const Term *t)

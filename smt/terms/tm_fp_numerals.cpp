@@ -47,20 +47,11 @@ const Term *TermManager::make_fp_plus_inf(uint64_t e, uint64_t m)
 
 const Term *TermManager::make_fp_from_rational(const Number &q, uint64_t e, uint64_t m, const Term *rounding)
 {
-    const Symbol *s = rounding->symbol;
-    unsigned mode;
-    if (s == fprounding_even_) {
-        mode = 0;
-    } else if (s == fprounding_zero_) {
-        mode = 1;
-    } else if (s == fprounding_plus_inf_) {
-        mode = 2;
-    } else if (s == fprounding_minus_inf_) {
-        mode = 3;
-    } else {
+    const int mode = fprounding_code(rounding->symbol);
+    if (mode < 0) {
         throw error("unsupported rounding mode: " + term_head_to_string(rounding));
     }
-    return make_fp_number(IEEEFloat::from_rational(q, e, m, mode).get_bits(), e, m);
+    return make_fp_number(IEEEFloat::from_rational(q, e, m, unsigned(mode)).get_bits(), e, m);
 }
 
 } // namespace drev

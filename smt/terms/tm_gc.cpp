@@ -133,7 +133,7 @@ void TermManager::collect_garbage(const TermVector &roots, const std::vector<con
          {true_symbol_, false_symbol_, and_symbol_, or_symbol_, not_symbol_, iff_symbol_, rat_eq_symbol_,
           rat_leq_symbol_, rat_plus_symbol_, rat_times_symbol_, int_eq_symbol_, int_leq_symbol_, int_plus_symbol_,
           int_times_symbol_, floor_symbol_, fprounding_even_, fprounding_zero_, fprounding_plus_inf_,
-          fprounding_minus_inf_}) {
+          fprounding_minus_inf_, fprounding_away_}) {
         mark_symbol(s, live_symbols, live_types);
     }
     for (const Term *t : {true_term_, false_term_}) {

@@ -260,6 +260,10 @@ DREV_KEY2_RECOGNISER(is_fp_isnan, fp_families_[FP_ISNAN_OP])
 DREV_KEY2_RECOGNISER(is_fp_isinf, fp_families_[FP_ISINF_OP])
 DREV_KEY2_RECOGNISER(is_fp_iszero, fp_families_[FP_ISZERO_OP])
 DREV_KEY2_RECOGNISER(is_fp_issubnormal, fp_families_[FP_ISSUBNORMAL_OP])
+DREV_KEY2_RECOGNISER(is_fp_sqrt, fp_families_[FP_SQRT_OP])
+DREV_KEY2_RECOGNISER(is_fp_rem, fp_families_[FP_REM_OP])
+DREV_KEY2_RECOGNISER(is_fp_fma, fp_families_[FP_FMA_OP])
+DREV_KEY2_RECOGNISER(is_fp_to_real, fp_families_[FP_TO_REAL_OP])
 #undef DREV_KEY2_RECOGNISER
 
 bool TermManager::is_bv_concat(const Symbol *s, uint64_t *w1, uint64_t *w2) const

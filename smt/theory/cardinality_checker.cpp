@@ -134,12 +134,9 @@ void CardinalityChecker::enumerate_values(const Type *sort, int32_t k, std::vect
     if (tm_->is_bv_type(sort, &w)) {
         for (int32_t i = 0; i < k; ++i) out.push_back(tm_->make_bv_number(Number(long(i)), w));
     } else if (tm_->is_fp_rounding_type(sort)) {
-        // the four rounding modes: without them the instantiation clause
+        // the five rounding modes: without them the instantiation clause
         // would be empty and the problem spuriously unsatisfiable
-        out.push_back(tm_->make_fprounding_even());
-        out.push_back(tm_->make_fprounding_zero());
-        out.push_back(tm_->make_fprounding_plus_inf());
-        out.push_back(tm_->make_fprounding_minus_inf());
+        for (unsigned code = 0; code < 5; ++code) out.push_back(tm_->make_fprounding(code));
     }
 }
 

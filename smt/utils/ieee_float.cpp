@@ -685,6 +685,7 @@ void IEEEFloat::round_and_pack(std::uint64_t e, std::uint64_t m, unsigned rm, bo
             case 1: inc = false; break;
             case 2: inc = !s; break;
             case 3: inc = s; break;
+            case 4: inc = guard; break;
             default: throw error("bad rounding mode: " + std::to_string(rm));
             }
             if (inc) {
@@ -724,6 +725,10 @@ void IEEEFloat::round_and_pack(std::uint64_t e, std::uint64_t m, unsigned rm, bo
 // Arithmetic
 
 #define DREV_SOFT_BINOP(OP)                                                                                         \
+    if (kind_ != general && rounding_mode_ > 3) {                                                                   \
+        exact_binop(o, &IEEEFloat::OP##_exact);                                                                     \
+        return;                                                                                                     \
+    }                                                                                                               \
     if (kind_ == binary32) {                                                                                        \
         std::uint32_t r = ieee32_##OP(w32_, o.w32_, soft_mode(rounding_mode_));                                     \
         ieee_exception_flags = 0;                                                                                   \
@@ -736,6 +741,15 @@ void IEEEFloat::round_and_pack(std::uint64_t e, std::uint64_t m, unsigned rm, bo
         w64_ = ieee64_is_nan(r) ? ieee64_default_nan() : r;                                                         \
         return;                                                                                                     \
     }
+
+void IEEEFloat::exact_binop(const IEEEFloat &o, void (IEEEFloat::*op)(const IEEEFloat &))
+{
+    IEEEFloat a(e_, m_, general, rounding_mode_), b(e_, m_, general, o.rounding_mode_);
+    *a.num_ = get_bits();
+    *b.num_ = o.get_bits();
+    (a.*op)(b);
+    set_pattern(*a.num_);
+}
 
 void IEEEFloat::add(const IEEEFloat &o)
 {
@@ -810,6 +824,11 @@ void IEEEFloat::add_sub(const IEEEFloat &o, bool subtract)
 void IEEEFloat::mul(const IEEEFloat &o)
 {
     DREV_SOFT_BINOP(mul)
+    mul_exact(o);
+}
+
+void IEEEFloat::mul_exact(const IEEEFloat &o)
+{
     Unpacked a = unpack(e_, m_, *num_), b = unpack(e_, m_, *o.num_);
     if (takes_nan(a, b, *num_, *o.num_)) {
         return;
@@ -833,6 +852,11 @@ void IEEEFloat::mul(const IEEEFloat &o)
 void IEEEFloat::div(const IEEEFloat &o)
 {
     DREV_SOFT_BINOP(div)
+    div_exact(o);
+}
+
+void IEEEFloat::div_exact(const IEEEFloat &o)
+{
     Unpacked a = unpack(e_, m_, *num_), b = unpack(e_, m_, *o.num_);
     if (takes_nan(a, b, *num_, *o.num_)) {
         return;
@@ -877,6 +901,110 @@ void IEEEFloat::div(const IEEEFloat &o)
 
 #undef DREV_SOFT_BINOP
 
+// The operations below are computed exactly in every kind and rounded once.
+
+void IEEEFloat::sqrt()
+{
+    Unpacked u = unpack(e_, m_, get_bits());
+    if (u.nan || u.zero || (u.inf && !u.s)) {
+        return;
+    }
+    if (u.s) {
+        set_nan();
+        return;
+    }
+    // value S * 2^k with k even, S scaled up so that its root has m + 4
+    // bits at least; the remainder of the integer root is the sticky bit
+    unbias(e_, m_, u.E, u.S);
+    long k = to_long_or_throw(u.E - Number(static_cast<long>(m_)));
+    Number S = u.S;
+    if (k % 2 != 0) {
+        Number::shift_left(S, 1, S);
+        k -= 1;
+    }
+    const unsigned long scale = 2 * (m_ + 3);
+    Number::shift_left(S, scale, S);
+    k -= static_cast<long>(scale);
+    mpz_class z = S.get_num(), root, rest;
+    mpz_sqrtrem(root.get_mpz_t(), rest.get_mpz_t(), z.get_mpz_t());
+    Number R(root, mpz_class(1));
+    Number E(k / 2 + static_cast<long>(m_));
+    if (rest != 0) {
+        Number::shift_left(R, 1, R);
+        R += 1L;
+        E -= 1L;
+    }
+    Number out;
+    round_and_pack(e_, m_, rounding_mode_, false, R, E, out);
+    set_pattern(out);
+}
+
+void IEEEFloat::fma(const IEEEFloat &y, const IEEEFloat &z)
+{
+    Unpacked a = unpack(e_, m_, get_bits()), b = unpack(e_, m_, y.get_bits()), c = unpack(e_, m_, z.get_bits());
+    const bool ps = a.s != b.s;
+    if (a.nan || b.nan || c.nan || (a.inf && b.zero) || (a.zero && b.inf)) {
+        set_nan();
+        return;
+    }
+    if (a.inf || b.inf) {
+        if (c.inf && c.s != ps) {
+            set_nan();
+        } else {
+            set_inf(ps);
+        }
+        return;
+    }
+    if (c.inf) {
+        set_inf(c.s);
+        return;
+    }
+    Number q = to_number() * y.to_number() + z.to_number();
+    if (q.sign() == 0) {
+        // an exact zero: the sign both addends share, else +0 (-0 toward
+        // minus infinity)
+        const bool both_zero = (a.zero || b.zero) && c.zero;
+        set_zero(both_zero && ps == c.s ? ps : rounding_mode_ == 3);
+        return;
+    }
+    IEEEFloat r(q, e_, m_, rounding_mode_);
+    set_pattern(r.get_bits());
+}
+
+void IEEEFloat::rem(const IEEEFloat &o)
+{
+    Unpacked a = unpack(e_, m_, get_bits()), b = unpack(e_, m_, o.get_bits());
+    if (a.nan || b.nan || a.inf || b.zero) {
+        set_nan();
+        return;
+    }
+    if (b.inf || a.zero) {
+        return;
+    }
+    // rem(x, y) = sign(x) rem(|x|, |y|): the nearest integer to a quotient
+    // is symmetric in its sign
+    Number x = to_number().abs(), y = o.to_number().abs();
+    Number q = x / y;
+    Number n, r;
+    q.numerator().divmod(q.denominator(), n, r);
+    Number twice_frac = (q - n) * Number(2L);
+    const int c = twice_frac.compare(Number(1L));
+    if (c > 0 || (c == 0 && n.test_bit(0))) {
+        n += 1L;
+    }
+    Number value = x - n * y;
+    if (value.sign() == 0) {
+        set_zero(a.s);
+        return;
+    }
+    if (a.s) {
+        value.negate();
+    }
+    // exact in the format: any mode gives it
+    IEEEFloat v(value, e_, m_, 0);
+    set_pattern(v.get_bits());
+}
+
 void IEEEFloat::convert(std::uint64_t e2, std::uint64_t m2)
 {
     if (e2 == e_ && m2 == m_) {
@@ -891,7 +1019,7 @@ void IEEEFloat::convert(std::uint64_t e2, std::uint64_t m2)
         w64_ = ieee64_is_nan(r) ? ieee64_default_nan() : r;
         return;
     }
-    if (kind_ == binary64 && select_representation(e2, m2) == binary32) {
+    if (kind_ == binary64 && select_representation(e2, m2) == binary32 && rounding_mode_ <= 3) {
         std::uint32_t r = ieee64_to_ieee32(w64_, soft_mode(rounding_mode_));
         ieee_exception_flags = 0;
         e_ = e2;
@@ -996,6 +1124,7 @@ Number IEEEFloat::to_integer(std::uint64_t k) const
         }
         case 2: inc = inexact && !u.s; break;
         case 3: inc = inexact && u.s; break;
+        case 4: inc = R.test_bit(sh - 1); break;
         default: break;
         }
         if (inc) {

@@ -9,7 +9,9 @@
 // per format: sign set, exponent field all ones, significand 1.
 //
 // Rounding-mode codes: 0 to nearest (ties to even), 1 toward zero, 2 toward
-// plus infinity, 3 toward minus infinity.
+// plus infinity, 3 toward minus infinity, 4 to nearest (ties away from
+// zero). The software arithmetic of binary32 and binary64 has no mode 4:
+// under it those formats are computed exactly too.
 #pragma once
 
 #include <cstdint>
@@ -97,6 +99,13 @@ public:
     void sub(const IEEEFloat &o);
     void mul(const IEEEFloat &o);
     void div(const IEEEFloat &o);
+    // The square root under the value's mode (NaN below zero, -0 stays -0).
+    void sqrt();
+    // this * y + z, rounded once under the value's mode.
+    void fma(const IEEEFloat &y, const IEEEFloat &z);
+    // this - n * o with n the integer nearest to this / o, ties to the even
+    // one: exact, no mode; a zero result has this value's sign.
+    void rem(const IEEEFloat &o);
     // Becomes the value of format (e2, m2) nearest to this one.
     void convert(std::uint64_t e2, std::uint64_t m2);
     // k = 0: the integer part; k > 0: the value rounded to an integer under
@@ -112,6 +121,15 @@ private:
     void release();
     void set_pattern(const Number &p);
     void add_sub(const IEEEFloat &o, bool subtract);
+    void mul_exact(const IEEEFloat &o);
+    void div_exact(const IEEEFloat &o);
+    // Runs an operation of the exact path on copies of both operands in
+    // the general kind, and takes back the result's pattern: the path for
+    // a binary32 or binary64 value under a mode the software arithmetic
+    // lacks.
+    void exact_binop(const IEEEFloat &o, void (IEEEFloat::*op)(const IEEEFloat &));
+    void add_exact(const IEEEFloat &o) { add_sub(o, false); }
+    void sub_exact(const IEEEFloat &o) { add_sub(o, true); }
     // This value's pattern as a Number, and back, for the exact path.
     void nan_pattern(Number &out) const;
     void inf_pattern(bool negative, Number &out) const;

@@ -35,28 +35,13 @@ bool is_fp_predicate(SymbolTag tag)
 
 bool is_rounding_constant(const TermManager &tm, const Term *t, unsigned *code = nullptr)
 {
-    const Symbol *s = t->get_symbol();
-    int c = tm.is_fprounding_even(s) ? 0 : tm.is_fprounding_zero(s) ? 1 : tm.is_fprounding_plus_inf(s) ? 2
-          : tm.is_fprounding_minus_inf(s)                                                        ? 3
-                                                                                                 : -1;
+    const int c = tm.fprounding_code(t->get_symbol());
     if (c < 0) return false;
     if (code) *code = unsigned(c);
     return true;
 }
 
-const Term *rounding_constant(TermManager &tm, unsigned code)
-{
-    switch (code) {
-    case 0:
-        return tm.make_fprounding_even();
-    case 1:
-        return tm.make_fprounding_zero();
-    case 2:
-        return tm.make_fprounding_plus_inf();
-    default:
-        return tm.make_fprounding_minus_inf();
-    }
-}
+const Term *rounding_constant(TermManager &tm, unsigned code) { return tm.make_fprounding(code); }
 
 bool is_rounding_literal(const TermManager &tm, TLit l)
 {
@@ -406,10 +391,9 @@ struct FpAcdclSolver::RoundingClasses {
     bool colored = true; // `chosen` respects the constants and `apart`
 
     // Modes for the free terms: each class takes `preferred`, else the
-    // first of the four constants, that its constants allow and that no
+    // first of the five constants, that its constants allow and that no
     // class it is kept apart from has taken. False when a class is left
-    // without one: the four constants do not suffice (the fifth mode, ties
-    // away from zero, has no constant), and no model is built from them.
+    // without one: the five modes do not suffice.
     bool color(unsigned preferred)
     {
         chosen.clear();
@@ -424,20 +408,20 @@ struct FpAcdclSolver::RoundingClasses {
             const Term *c = find(t);
             auto it = class_mode.find(c);
             if (it == class_mode.end()) {
-                unsigned taken = ~allowed[t] & 0xFu;
+                unsigned taken = ~allowed[t] & 0x1Fu;
                 for (const auto &[a, b] : apart) {
                     const Term *other = a == c ? b : b == c ? a : nullptr;
                     auto o = other ? class_mode.find(other) : class_mode.end();
                     if (o != class_mode.end()) taken |= 1u << o->second;
                 }
-                const unsigned order[] = {preferred, 0, 1, 2, 3};
-                unsigned m = 4;
+                const unsigned order[] = {preferred, 0, 1, 2, 3, 4};
+                unsigned m = 5;
                 for (unsigned k : order)
-                    if (k < 4 && !(taken & (1u << k))) {
+                    if (k < 5 && !(taken & (1u << k))) {
                         m = k;
                         break;
                     }
-                if (m == 4) return false;
+                if (m == 5) return false;
                 it = class_mode.emplace(c, m).first;
             }
             chosen[t] = it->second;
@@ -611,7 +595,7 @@ bool FpAcdclSolver::decide_rounding(RoundingClasses &rc)
             rc.known[t] = it->second;
             continue;
         }
-        rc.allowed[t] = ~excluded[c] & 0xFu;
+        rc.allowed[t] = ~excluded[c] & 0x1Fu;
     }
     rc.colored = rc.color(0);
     return true;
@@ -732,11 +716,10 @@ bool FpAcdclSolver::check(bool partial)
     if (r == 1 && !rc.colored) r = -1;
     if (r == -1 && !rc.allowed.empty()) {
         // the free rounding modes left the answer open: fix them, each
-        // class to each of the four constants in turn where the
-        // disequalities allow it, and search again; a model found then is
-        // a model, an inconsistency proves nothing (the mode that rounds
-        // ties away from zero is not among them)
-        for (unsigned mode = 0; mode < 4 && r != 1; ++mode) {
+        // class to each of the five modes in turn where the disequalities
+        // allow it, and search again; a model found then is a model, an
+        // inconsistency proves nothing (the modes were choices)
+        for (unsigned mode = 0; mode < 5 && r != 1; ++mode) {
             if (!rc.color(mode)) continue;
             std::unordered_map<const Term *, unsigned, TermIdHash> modes = rc.known;
             for (const auto &[t, m] : rc.chosen) modes[t] = m;

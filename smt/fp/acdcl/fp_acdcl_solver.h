@@ -8,9 +8,10 @@
 // rounding-mode terms form classes; a class that holds a rounding constant
 // gives its terms that mode, any other class leaves them free, and the
 // interval rules then bracket every mode (lower bounds rounded toward
-// -infinity, upper ones toward +infinity). The sort has five values (the
-// mode rounding ties away from zero has no constant here), so a free term
-// is never assumed to be one of the four constants.
+// -infinity, upper ones toward +infinity); so does the mode rounding ties
+// away from zero, constant or not, which the rules are not written for. A
+// free term is never assumed to be one of the constants: a model gives it
+// one of the five modes only to be checked.
 //
 // A consistent answer is only given when every assumed literal evaluates
 // to true under the model with the software IEEE arithmetic; otherwise the

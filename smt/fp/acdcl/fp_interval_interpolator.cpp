@@ -15,8 +15,7 @@ const Term *literal_term(TermManager &tm, uintptr_t word)
 bool is_rounding_constant_term(const TermManager &tm, const Term *t)
 {
     const Symbol *s = t->get_symbol();
-    return tm.is_fprounding_even(s) || tm.is_fprounding_zero(s) || tm.is_fprounding_plus_inf(s) ||
-           tm.is_fprounding_minus_inf(s);
+    return tm.is_fprounding_constant(s);
 }
 
 } // namespace

@@ -25,8 +25,7 @@ const Term *evaluate_in_model(TermManager &tm, const std::unordered_map<const Te
     } simplifying(tm);
     auto is_mode_constant = [&](const Term *u) {
         const Symbol *s = u->get_symbol();
-        return tm.is_fprounding_even(s) || tm.is_fprounding_zero(s) || tm.is_fprounding_plus_inf(s) ||
-               tm.is_fprounding_minus_inf(s);
+        return tm.is_fprounding_constant(s);
     };
     std::unordered_map<const Term *, const Term *, TermIdHash> cache;
     // (term, arguments done): a shared term is evaluated once

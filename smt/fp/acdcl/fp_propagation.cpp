@@ -142,13 +142,13 @@ Tri FpPropagationEngine::infinity_status(const Term *x)
 unsigned FpPropagationEngine::rounding_mode_of(const Term *r, bool lower_side) const
 {
     if (r) {
-        const Symbol *s = r->get_symbol();
-        if (tm_.is_fprounding_even(s)) return 0;
-        if (tm_.is_fprounding_zero(s)) return 1;
-        if (tm_.is_fprounding_plus_inf(s)) return 2;
-        if (tm_.is_fprounding_minus_inf(s)) return 3;
+        // Ties away from zero is bracketed as an unknown mode is: every
+        // rounding lies between the two directed ones, and the interval
+        // rules are written for the four others.
+        const int code = tm_.fprounding_code(r->get_symbol());
+        if (code >= 0 && code < 4) return unsigned(code);
         auto it = rounding_values_.find(r);
-        if (it != rounding_values_.end()) return it->second;
+        if (code < 0 && it != rounding_values_.end() && it->second < 4) return it->second;
     }
     return lower_side ? 3 : 2;
 }

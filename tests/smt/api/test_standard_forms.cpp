@@ -161,7 +161,7 @@ TEST(StandardForms, RoundToIntegralAgreesWithZ3)
         "(fp #b1 #b10000 #b0100000000)", "(fp #b1 #b01101 #b0011001101)", "(fp #b0 #b11000 #b1111111111)",
         "(fp #b1 #b11000 #b1111111111)", "(fp #b1 #b00000 #b0000000001)", "(fp #b0 #b11110 #b1111111111)",
         "(_ -zero 5 11)", "(_ -oo 5 11)", "(_ NaN 5 11)", "(fp #b1 #b01110 #b1111111111)"};
-    for (const char *mode : {"RNE", "RTZ", "RTP", "RTN"}) {
+    for (const char *mode : {"RNE", "RTZ", "RTP", "RTN", "RNA"}) {
         for (const char *v : values) {
             const std::string assertion =
                 std::string("(assert (= y (fp.roundToIntegral ") + mode + " " + v + ")))\n";
@@ -279,13 +279,6 @@ TEST(StandardForms, UnrepresentedFormsAreRefusedByName)
 {
     if (access(la_test::solver_path().c_str(), X_OK) != 0) GTEST_SKIP() << "smtlib-solve not built";
     const std::pair<const char *, const char *> cases[] = {
-        {"(declare-const x Float32)\n(assert (fp.eq (fp.sqrt RNE x) x))\n",
-         "unsupported floating-point operator: fp.sqrt (line: 2)"},
-        {"(declare-const x Float32)\n(assert (fp.eq (fp.fma RNE x x x) x))\n",
-         "unsupported floating-point operator: fp.fma (line: 2)"},
-        {"(declare-const x Float32)\n(assert (= (fp.to_real x) 1.0))\n",
-         "unsupported floating-point operator: fp.to_real (line: 2)"},
-        {"(declare-const x Float32)\n(assert (fp.eq (fp.add RNA x x) x))\n", "unsupported rounding mode: RNA (line: 2)"},
         {"(set-logic QF_LIA)\n(declare-const x Int)\n(assert (= (div 6 x) 2))\n",
          "div by a term that is no numeral is unsupported (line: 3)"},
         {"(declare-const x Int)\n(assert x)\n", "the asserted term is not Boolean (line: 2)"},

@@ -26,9 +26,10 @@ struct Format {
 // a wide exponent over a narrow significand too (the exponent distance of a
 // sum is wider than the significand)
 const Format kFormats[] = {{3, 4}, {6, 2}, {5, 10}, {8, 23}, {11, 52}};
-// the encoder's codes of the four modes that have constants are the value
-// class's codes
-const unsigned kModes[] = {RM_RNE, RM_RTZ, RM_RTP, RM_RTN};
+// the encoder's codes of the five modes are the value class's codes; the
+// host has the four others
+const unsigned kModes[] = {RM_RNE, RM_RTZ, RM_RTP, RM_RTN, RM_RNA};
+const unsigned kHostModes[] = {RM_RNE, RM_RTZ, RM_RTP, RM_RTN};
 
 Number pow2(uint64_t k)
 {
@@ -51,6 +52,7 @@ Number round_to_integer(const Number &q, unsigned rm)
     if (rm == RM_RNE) away = half > 0 || (half == 0 && mpz_odd_p(t.get_mpz_t()));
     if (rm == RM_RTP) away = !neg;
     if (rm == RM_RTN) away = neg;
+    if (rm == RM_RNA) away = half >= 0;
     if (away) t += neg ? -1 : 1;
     return Number(t, mpz_class(1));
 }
@@ -69,19 +71,7 @@ protected:
     }
     ~EncoderTest() override { tm.set_simplifier(nullptr); }
 
-    const Term *rm_term(unsigned code)
-    {
-        switch (code) {
-        case RM_RNE:
-            return tm.make_fprounding_even();
-        case RM_RTZ:
-            return tm.make_fprounding_zero();
-        case RM_RTP:
-            return tm.make_fprounding_plus_inf();
-        default:
-            return tm.make_fprounding_minus_inf();
-        }
-    }
+    const Term *rm_term(unsigned code) { return tm.make_fprounding(code); }
 
     // corner and random patterns of a format (NaN only as the one pattern)
     std::vector<Number> values(const Format &f, int random)
@@ -201,6 +191,49 @@ TEST_F(EncoderTest, ArithmeticFoldsToTheSoftwareResult)
                             << "op " << op << " rm " << rm << " format " << f.e << "," << f.m << ": " << show(f, a)
                             << ", " << show(f, b);
                     }
+                }
+            }
+        }
+    }
+}
+
+// The square root, the fused multiply-add and the remainder, circuit
+// against the software arithmetic (itself judged by the host below). The
+// fused operation takes each pair of operands with one addend of a shorter
+// list (corners and a few random patterns) in turn; the remainder, which
+// has no mode, is checked once per pair, over fewer pairs in the widest
+// formats (its division runs over the whole exponent range).
+TEST_F(EncoderTest, RootFusedAndRemainderFoldToTheSoftwareResult)
+{
+    for (const Format &f : kFormats) {
+        const std::vector<Number> vals = values(f, f.e == 3 ? 40 : 10);
+        const std::vector<Number> addends = values(f, 5);
+        for (unsigned rm : kModes) {
+            size_t turn = rm;
+            for (const Number &a : vals) {
+                const Term *x = fp_num(f, a);
+                IEEEFloat root = IEEEFloat::from_bits(a, f.e, f.m);
+                root.set_rounding_mode(rm);
+                root.sqrt();
+                ASSERT_EQ(bv_value(encoded([&] { return tm.make_fp_sqrt(rm_term(rm), x); })), root.get_bits())
+                    << "sqrt rm " << rm << " format " << f.e << "," << f.m << ": " << show(f, a);
+                for (const Number &b : vals) {
+                    const Term *y = fp_num(f, b);
+                    if (rm == RM_RNE && (f.e <= 5 || b == vals[7] || ((b == vals[1] || b == vals[19]) && f.e < 11))) {
+                        IEEEFloat r = IEEEFloat::from_bits(a, f.e, f.m);
+                        r.rem(IEEEFloat::from_bits(b, f.e, f.m));
+                        ASSERT_EQ(bv_value(encoded([&] { return tm.make_fp_rem(x, y); })), r.get_bits())
+                            << "rem format " << f.e << "," << f.m << ": " << show(f, a) << ", " << show(f, b);
+                    }
+                    if (f.e == 11 && b != vals[5] && b != vals[1]) continue;
+                    const Number &c = addends[turn++ % addends.size()];
+                    const Term *z = fp_num(f, c);
+                    IEEEFloat u = IEEEFloat::from_bits(a, f.e, f.m);
+                    u.set_rounding_mode(rm);
+                    u.fma(IEEEFloat::from_bits(b, f.e, f.m), IEEEFloat::from_bits(c, f.e, f.m));
+                    ASSERT_EQ(bv_value(encoded([&] { return tm.make_fp_fma(rm_term(rm), x, y, z); })), u.get_bits())
+                        << "fma rm " << rm << " format " << f.e << "," << f.m << ": " << show(f, a) << ", "
+                        << show(f, b) << ", " << show(f, c);
                 }
             }
         }
@@ -339,7 +372,7 @@ TEST_F(EncoderTest, ConversionToIntegerTable)
         std::memcpy(&bits, &v, 4);
         const Term *x = fp_num(f, Number(int64_t(bits)));
         const long expect[] = {row.rne, row.rtz, row.rtp, row.rtn};
-        for (unsigned rm : kModes) {
+        for (unsigned rm : kHostModes) {
             SCOPED_TRACE(std::to_string(row.value) + " rm " + std::to_string(rm));
             const Term *s = encoded([&] { return tm.make_fp_to_bv(8, rm_term(rm), x); });
             const Term *u = encoded([&] { return tm.make_fp_to_ubv(8, rm_term(rm), x); });
@@ -366,7 +399,7 @@ TEST_F(EncoderTest, SoftwareArithmeticAgreesWithTheHost)
     const int host_modes[] = {FE_TONEAREST, FE_TOWARDZERO, FE_UPWARD, FE_DOWNWARD};
     const Format f{8, 23};
     const std::vector<Number> vals = values(f, 60);
-    for (unsigned rm : kModes) {
+    for (unsigned rm : kHostModes) {
         for (const Number &a : vals) {
             for (const Number &b : vals) {
                 int64_t ia = 0, ib = 0;
@@ -395,6 +428,77 @@ TEST_F(EncoderTest, SoftwareArithmeticAgreesWithTheHost)
                     uint32_t hb;
                     std::memcpy(&hb, &host, 4);
                     EXPECT_EQ(soft->get_bits(), Number(int64_t(hb)));
+                }
+            }
+        }
+    }
+}
+
+// The host's fma and sqrt of the patterns a, b, c under the mode, and its
+// remainder of a and b to nearest: each pattern and whether it is a NaN.
+template <class F, class W>
+void host_fma_rem_sqrt(int mode, uint64_t a, uint64_t b, uint64_t c, uint64_t &fma, bool &fma_nan, uint64_t &rem, bool &rem_nan,
+          uint64_t &root, bool &root_nan)
+{
+    F x, y, z;
+    const W wa = W(a), wb = W(b), wc = W(c);
+    std::memcpy(&x, &wa, sizeof(W));
+    std::memcpy(&y, &wb, sizeof(W));
+    std::memcpy(&z, &wc, sizeof(W));
+    std::fesetround(mode);
+    volatile F fused = std::fma(x, y, z), sq = std::sqrt(x);
+    std::fesetround(FE_TONEAREST);
+    volatile F rest = std::remainder(x, y);
+    auto word = [](F v, uint64_t &out, bool &nan) {
+        W w;
+        std::memcpy(&w, &v, sizeof(W));
+        out = w;
+        nan = std::isnan(v);
+    };
+    word(fused, fma, fma_nan);
+    word(rest, rem, rem_nan);
+    word(sq, root, root_nan);
+}
+
+// The square root, the fused multiply-add and the remainder of the value
+// class against the host's sqrt, fma and remainder (binary32 and binary64,
+// the four modes of the host; the remainder is exact and has no mode: the
+// host's is taken to nearest, since the C library's gives +0 for an exact
+// zero of a negative dividend toward minus infinity).
+TEST_F(EncoderTest, RootFusedAndRemainderAgreeWithTheHost)
+{
+    const int host_modes[] = {FE_TONEAREST, FE_TOWARDZERO, FE_UPWARD, FE_DOWNWARD};
+    auto word = [](const Number &n) { return uint64_t(n.get_num().get_ui()); };
+    auto same = [&](const IEEEFloat &soft, uint64_t host, bool host_nan) {
+        return host_nan ? soft.is_nan() : word(soft.get_bits()) == host;
+    };
+    for (const Format &f : {Format{8, 23}, Format{11, 52}}) {
+        const bool single = f.e == 8;
+        const std::vector<Number> vals = values(f, 24);
+        for (unsigned rm : kHostModes) {
+            for (const Number &a : vals) {
+                for (const Number &b : vals) {
+                    for (const Number &c : {vals[0], vals[5], vals[11], vals[20], vals.back()}) {
+                        const uint64_t wa = word(a), wb = word(b), wc = word(c);
+                        uint64_t hf = 0, hr = 0, hs = 0;
+                        bool nf, nr, ns;
+                        if (single) {
+                            host_fma_rem_sqrt<float, uint32_t>(host_modes[rm], wa, wb, wc, hf, nf, hr, nr, hs, ns);
+                        } else {
+                            host_fma_rem_sqrt<double, uint64_t>(host_modes[rm], wa, wb, wc, hf, nf, hr, nr, hs, ns);
+                        }
+                        IEEEFloat u = IEEEFloat::from_bits(a, f.e, f.m), r = u, s = u;
+                        const IEEEFloat v = IEEEFloat::from_bits(b, f.e, f.m), w = IEEEFloat::from_bits(c, f.e, f.m);
+                        u.set_rounding_mode(rm);
+                        s.set_rounding_mode(rm);
+                        u.fma(v, w);
+                        r.rem(v);
+                        s.sqrt();
+                        const std::string what = show(f, a) + ", " + show(f, b) + ", " + show(f, c) + " rm " + std::to_string(rm);
+                        EXPECT_TRUE(same(u, hf, nf)) << "fma " << what << ": " << u.to_string();
+                        EXPECT_TRUE(same(r, hr, nr)) << "rem " << what << ": " << r.to_string();
+                        EXPECT_TRUE(same(s, hs, ns)) << "sqrt " << what << ": " << s.to_string();
+                    }
                 }
             }
         }

@@ -1,7 +1,7 @@
 // Floating point through the whole solver (smtlib-solve: reader, lowering to
 // bit-vectors, bit-vector solver) against z3, on random scripts over two
 // small formats, (_ FloatingPoint 3 5) and Float16, that use every operator
-// the reader knows, every rounding mode (constants and variables) and the
+// the reader knows (square roots, fused multiply-adds and remainders too), every rounding mode (constants and variables) and the
 // conversions between the formats and from and to bit-vectors. Every verdict
 // must be z3's (or, where z3 errs, cvc5's); every model, pinned into the
 // script, must satisfy it for z3 (or cvc5).
@@ -67,9 +67,10 @@ struct Gen {
     }
     std::string rm()
     {
-        static const char *modes[] = {"RNE", "RTZ", "RTP", "RTN", "roundNearestTiesToEven", "roundTowardZero"};
+        static const char *modes[] = {"RNE", "RTZ", "RTP", "RTN", "RNA", "roundNearestTiesToEven", "roundTowardZero",
+                                      "roundNearestTiesToAway"};
         if (!rm_vars.empty() && pick(3) == 0) return rm_vars[pick(unsigned(rm_vars.size()))];
-        return modes[pick(6)];
+        return modes[pick(8)];
     }
     std::string literal(int f)
     {
@@ -103,8 +104,8 @@ struct Gen {
             if (pick(4) == 0) return literal(f);
             return fp_vars[f][pick(unsigned(fp_vars[f].size()))];
         }
-        unsigned kind = pick(14);
-        if (intervals && (kind == 5 || kind == 6 || kind == 7 || kind == 10 || kind == 11 || kind == 12)) kind = 4;
+        unsigned kind = pick(17);
+        if (intervals && (kind == 5 || kind == 6 || kind == 7 || (kind >= 10 && kind != 13))) kind = 4;
         if (pure && (kind == 10 || kind == 11 || kind == 12)) kind = 8;
         switch (kind) {
         case 0:
@@ -136,6 +137,12 @@ struct Gen {
             // two of them Float16 values
             if (f == 0) return "(" + F.to_fp() + " " + bv(depth - 1) + ")";
             return "(" + F.to_fp() + " (concat " + bv(depth - 1) + " " + bv(depth - 1) + "))";
+        case 14:
+            return "(fp.sqrt " + rm() + " " + fp(f, depth - 1) + ")";
+        case 15:
+            return "(fp.fma " + rm() + " " + fp(f, depth - 1) + " " + fp(f, depth - 1) + " " + fp(f, depth - 1) + ")";
+        case 16:
+            return "(fp.rem " + fp(f, depth - 1) + " " + fp(f, depth - 1) + ")";
         default:
             // the reader folds a rational at once: under a constant mode
             return "(" + F.to_fp() + " " + (pick(2) ? "RTP " : "RNE ") + std::string(pick(2) ? "0.5" : "3.0") + ")";
@@ -185,22 +192,20 @@ struct Gen {
     }
 };
 
-// Pins every floating-point and bit-vector variable of a sat script to its
-// value in our model (printed in `out`) and has z3 (or, where z3 errs, cvc5)
-// judge the pinned script, which must be satisfiable. A rounding-mode
-// variable is left to the judge: the mode that rounds ties away from zero
-// has no constant to print.
+// Pins every floating-point, bit-vector and rounding-mode variable of a sat
+// script to its value in our model (printed in `out`) and has z3 (or, where
+// z3 errs, cvc5) judge the pinned script, which must be satisfiable.
 void judge_model(const Gen &g, const std::string &script, const std::string &out, const std::string &check, bool cvc5,
                  int &z3_overruled, const std::string &what)
 {
     std::string fixed = script;
     int defs = 0;
     for (const auto &[name, value] : fp_test::model_values(out)) {
-        if (name[0] != 'x' && name[0] != 'b') continue;
+        if (name[0] != 'x' && name[0] != 'b' && name[0] != 'r') continue;
         fixed += "(assert (= " + name + " " + value + "))\n";
         ++defs;
     }
-    EXPECT_EQ(defs, int(g.fp_vars[0].size() + g.fp_vars[1].size() + g.bv_vars.size())) << out;
+    EXPECT_EQ(defs, int(g.fp_vars[0].size() + g.fp_vars[1].size() + g.bv_vars.size() + g.rm_vars.size())) << out;
     std::ofstream(check) << fixed << "(check-sat)\n";
     std::string judged = run({"/usr/bin/z3", "-T:20", check});
     if (judged != "sat\n" && cvc5) {

@@ -114,9 +114,9 @@ TEST(SmtlibPrint, PrintsScriptsBackAndReportsErrors)
     RunResult r = run({driver(), script.path});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "(set-logic QF_LIA)\n(set-info :status sat)\n(declare-fun x () Int)\n"
-                     "(assert (let ((.def_11 (+ x 1)))\n(let ((.def_13 (<= .def_11 0)))\n(let ((.def_14 (not .def_13)))\n"
-                     ".def_14))))\n(push 1)\n(assert (let ((.def_15 (<= 0 x)))\n(let ((.def_16 (not .def_15)))\n"
-                     ".def_16)))\n(check-sat)\n(pop 1)\n(check-sat)\n(exit)\n");
+                     "(assert (let ((.def_12 (+ x 1)))\n(let ((.def_14 (<= .def_12 0)))\n(let ((.def_15 (not .def_14)))\n"
+                     ".def_15))))\n(push 1)\n(assert (let ((.def_16 (<= 0 x)))\n(let ((.def_17 (not .def_16)))\n"
+                     ".def_17)))\n(check-sat)\n(pop 1)\n(check-sat)\n(exit)\n");
 
     TempFile bad(".smt2", "(declare-fun x () Int)\n\n(assert (> x y))\n");
     r = run({driver(), bad.path});

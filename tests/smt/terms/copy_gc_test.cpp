@@ -137,9 +137,9 @@ struct GcTest : ::testing::Test, drev::test::TmFixture {
     void expect_only_builtins()
     {
         EXPECT_EQ(tm.get_term_table()->size(), 2u);
-        EXPECT_EQ(tm.get_signature()->size(), 19u);
+        EXPECT_EQ(tm.get_signature()->size(), 20u);
         EXPECT_EQ(tm.get_term_table()->next_id(), 3u);
-        EXPECT_EQ(tm.get_signature()->next_id(), 20u);
+        EXPECT_EQ(tm.get_signature()->next_id(), 21u);
         EXPECT_EQ(tm.get_universe()->next_id(), 9u);
     }
 };
@@ -169,7 +169,7 @@ TEST_F(GcTest, NoRootsLeavesOnlyTheBuiltins)
     // Everything can be made again, under the ids given out first.
     const Term *x2 = var("x", Int);
     EXPECT_EQ(x2->id, 3u);
-    EXPECT_EQ(x2->symbol->id, 20u);
+    EXPECT_EQ(x2->symbol->id, 21u);
     EXPECT_STREQ(tm.make_bv_add(var("b", tm.make_bv_type(8)), var("c", tm.make_bv_type(8)))->symbol->name,
                  "`bvadd_8`");
 }

@@ -21,20 +21,22 @@ TEST_F(TermManagerTest, FreshManagerBuiltins)
     const char *names[] = {"true",  "false", "not",   "and",    "or",    "iff",           "+_rat",
                            "*_rat", "<=_rat", "=_rat", "+_int", "*_int", "<=_int",        "=_int",
                            "floor", "fprounding_even", "fprounding_zero", "fprounding_plus_inf",
-                           "fprounding_minus_inf"};
+                           "fprounding_minus_inf", "fprounding_away"};
     const Symbol *fields[] = {tm.get_true_symbol(),     tm.get_false_symbol(),    tm.get_not_symbol(),
                               tm.get_and_symbol(),      tm.get_or_symbol(),       tm.get_iff_symbol(),
                               tm.get_rat_plus_symbol(), tm.get_rat_times_symbol(), tm.get_rat_leq_symbol(),
                               tm.get_rat_eq_symbol(),   tm.get_int_plus_symbol(), tm.get_int_times_symbol(),
                               tm.get_int_leq_symbol(),  tm.get_int_eq_symbol(),   tm.get_floor_symbol(),
                               tm.get_fprounding_even_symbol(), tm.get_fprounding_zero_symbol(),
-                              tm.get_fprounding_plus_inf_symbol(), tm.get_fprounding_minus_inf_symbol()};
+                              tm.get_fprounding_plus_inf_symbol(), tm.get_fprounding_minus_inf_symbol(),
+                              tm.get_fprounding_away_symbol()};
     SymbolTag tags[] = {SymbolTag::TRUE,  SymbolTag::FALSE, SymbolTag::NOT,   SymbolTag::AND,   SymbolTag::OR,
                         SymbolTag::IFF,   SymbolTag::PLUS,  SymbolTag::TIMES, SymbolTag::LEQ,   SymbolTag::EQ,
                         SymbolTag::PLUS,  SymbolTag::TIMES, SymbolTag::LEQ,   SymbolTag::EQ,    SymbolTag::FLOOR,
-                        SymbolTag::UNKNOWN, SymbolTag::UNKNOWN, SymbolTag::UNKNOWN, SymbolTag::UNKNOWN};
-    ASSERT_EQ(tm.get_signature()->size(), 19u);
-    for (int i = 0; i < 19; ++i) {
+                        SymbolTag::UNKNOWN, SymbolTag::UNKNOWN, SymbolTag::UNKNOWN, SymbolTag::UNKNOWN,
+                        SymbolTag::UNKNOWN};
+    ASSERT_EQ(tm.get_signature()->size(), 20u);
+    for (int i = 0; i < 20; ++i) {
         std::string stored = std::string("`") + names[i] + "`";
         const Symbol *s = tm.get_signature()->find(stored.c_str());
         ASSERT_NE(s, nullptr) << stored;
@@ -62,7 +64,7 @@ TEST_F(TermManagerTest, FreshManagerBuiltins)
     EXPECT_EQ(tm.get_floor_symbol()->type->to_string(), "<->, Real, Int, >");
     EXPECT_FALSE(tm.get_number(tm.get_true_symbol(), nullptr));
     EXPECT_EQ(to_string(SymbolTag::INT_TO_BV), "SymbolTag::INT_TO_BV");
-    EXPECT_EQ(to_string(static_cast<SymbolTag>(64)), "");
+    EXPECT_EQ(to_string(static_cast<SymbolTag>(68)), "");
     EXPECT_EQ(to_string(SymbolTag::UNKNOWN), "SymbolTag::UNKNOWN");
 }
 

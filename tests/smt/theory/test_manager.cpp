@@ -162,24 +162,24 @@ TEST(TheoryManager, DynamicAckermannLemmaAndItsRetraction)
     euf.backtrack(0);
 }
 
-TEST(CardinalityChecker, RoundingModeClassesGetTheFourModes)
+TEST(CardinalityChecker, RoundingModeClassesGetTheFiveModes)
 {
     Fixture f;
     const Type *rm = f.tm.get_fp_rounding_type();
     euf::Solver g(&f.tm);
     CardinalityChecker checker(&g);
     std::vector<const Term *> values;
-    checker.enumerate_values(rm, 4, values);
-    ASSERT_EQ(values.size(), 4u);
-    EXPECT_EQ(std::set<const Term *>(values.begin(), values.end()).size(), 4u);
-    // five pairwise different rounding-mode classes, all given one model
+    checker.enumerate_values(rm, 5, values);
+    ASSERT_EQ(values.size(), 5u);
+    EXPECT_EQ(std::set<const Term *>(values.begin(), values.end()).size(), 5u);
+    // six pairwise different rounding-mode classes, all given one model
     // value by another theory: merging them fails, so clauses are made
     std::vector<const Term *> r;
-    for (int i = 0; i < 5; ++i) r.push_back(f.c("r" + std::to_string(i), rm));
+    for (int i = 0; i < 6; ++i) r.push_back(f.c("r" + std::to_string(i), rm));
     ConstantModel model(&f.tm, values[0]);
     checker.add_solver(&model);
-    for (int i = 0; i < 5; ++i)
-        for (int j = i + 1; j < 5; ++j) {
+    for (int i = 0; i < 6; ++i)
+        for (int j = i + 1; j < 6; ++j) {
             const Term *e = make_interface_equality(&f.tm, r[size_t(i)], r[size_t(j)]);
             g.add_term(e);
             g.assert_atom(e, false);
@@ -193,10 +193,10 @@ TEST(CardinalityChecker, RoundingModeClassesGetTheFourModes)
         std::vector<TLit> clause;
         TheoryLemmaInfo info = checker.get_next_lemma(clause);
         EXPECT_EQ(info.flags, 3);
-        EXPECT_EQ(clause.size(), 4u); // never an empty, spuriously false clause
+        EXPECT_EQ(clause.size(), 5u); // never an empty, spuriously false clause
         ++lemmas;
     }
-    EXPECT_EQ(lemmas, 5);
+    EXPECT_EQ(lemmas, 6);
     // a second check adds nothing for terms already forced
     EXPECT_FALSE(checker.check());
     EXPECT_THROW(checker.get_interpolant(), CardinalityChecker::error);

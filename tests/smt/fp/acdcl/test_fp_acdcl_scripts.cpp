@@ -162,9 +162,8 @@ TEST(FpAcdclScripts, BitBlastingModesInterpolateToo)
 
 // Disequalities between rounding-mode variables under the interval solver:
 // a model gives the two different modes, an inconsistency stands without
-// them; where only the fifth mode (ties away from zero, which has no
-// constant here) would tell two variables apart the answer may stay open,
-// but is never unsat. z3 judges every definite answer.
+// them, also where only the fifth mode (ties away from zero) tells two
+// variables apart. z3 judges every answer.
 TEST(FpAcdclScripts, RoundingModeDisequalities)
 {
     if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
@@ -194,7 +193,13 @@ TEST(FpAcdclScripts, RoundingModeDisequalities)
         {"only the fifth mode", "(assert (not (= r q)))(assert (not (= r RNE)))(assert (not (= r RTZ)))"
                                 "(assert (not (= r RTP)))(assert (not (= q RNE)))(assert (not (= q RTZ)))"
                                 "(assert (not (= q RTP)))(assert (fp.leq x (fp.add r x x)))(assert (fp.leq x (fp.add q x x)))\n",
-         "sat", true},
+         "sat", false},
+        {"five apart", "(assert (distinct r RNE RTZ RTP RTN))(assert (fp.leq x (fp.add r x x)))\n", "sat", false},
+        // only the fifth mode is left for r and q, which differ: the
+        // interval solver may give up, never answer sat
+        {"six apart", "(assert (distinct r q RNE RTZ RTP RTN))\n", "unsat", true},
+        {"the fifth constant", "(assert (= r RNA))(assert (= x (fp.div r ((_ to_fp 3 5) RNE 1.0) ((_ to_fp 3 5) RNE 3.0))))"
+                               "(assert (= x " + third + "))\n", "sat", false},
     };
     const std::string path = dir + "/rm.smt2";
     for (const auto &c : cases) {

@@ -1,0 +1,389 @@
+// fp.sqrt, fp.fma and fp.rem through the whole solver (smtlib-solve) on
+// tables of operands: zeros of both signs, the infinities, NaN, the
+// smallest and largest subnormal and finite values, exact and inexact
+// results, halfway cases, under every rounding mode (ties away from zero
+// too, with a table of halfway cases of the other operations). Each table is one
+// script that defines r_i as an operation over operands fixed to values;
+// the solver's model of the r_i (the same folded by the reader and, but for
+// binary32, through the lazy or the eager bit-blasting solver with the
+// operands left in the search) is pinned into the script, which z3 and
+// cvc5 must each find satisfiable: the r_i are functions of the operands,
+// so that holds exactly when every value is theirs. A case where one judge
+// refuses our value is looked at alone; it must then be the other judge's
+// value, and the disagreement between the two is printed.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <iostream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "smt/fp/fp_test_util.h"
+#include "smt/theory/theory_test_util.h"
+#include "temp_dir.h"
+
+namespace fp_ops_scripts {
+
+std::string run_tool(const std::vector<std::string> &argv)
+{
+    std::string out;
+    theory_test::run_program(argv, &out);
+    return out;
+}
+
+// Values of (_ FloatingPoint e s) by name.
+struct Values {
+    int e, s;
+    std::string sort() const { return "(_ FloatingPoint " + std::to_string(e) + " " + std::to_string(s) + ")"; }
+    std::string bits(bool neg, const std::string &field, const std::string &frac) const
+    {
+        return std::string("(fp #b") + (neg ? "1" : "0") + " #b" + field + " #b" + frac + ")";
+    }
+    std::string zero(bool neg) const { return bits(neg, std::string(size_t(e), '0'), std::string(size_t(s - 1), '0')); }
+    std::string inf(bool neg) const { return std::string(neg ? "(_ -oo " : "(_ +oo ") + std::to_string(e) + " " + std::to_string(s) + ")"; }
+    std::string nan() const { return "(_ NaN " + std::to_string(e) + " " + std::to_string(s) + ")"; }
+    std::string min_sub(bool neg) const { return bits(neg, std::string(size_t(e), '0'), std::string(size_t(s - 2), '0') + "1"); }
+    std::string max_sub(bool neg) const { return bits(neg, std::string(size_t(e), '0'), std::string(size_t(s - 1), '1')); }
+    std::string min_normal(bool neg) const
+    {
+        return bits(neg, std::string(size_t(e - 1), '0') + "1", std::string(size_t(s - 1), '0'));
+    }
+    std::string max_finite(bool neg) const
+    {
+        return bits(neg, std::string(size_t(e - 1), '1') + "0", std::string(size_t(s - 1), '1'));
+    }
+    // 1 + 2^-(s-1), the successor of 1
+    std::string one_up() const
+    {
+        return bits(false, "0" + std::string(size_t(e - 1), '1'), std::string(size_t(s - 2), '0') + "1");
+    }
+    // a decimal rounded to nearest
+    std::string num(const std::string &decimal) const
+    {
+        const bool neg = decimal[0] == '-';
+        const std::string t = "((_ to_fp " + std::to_string(e) + " " + std::to_string(s) + ") RNE " +
+                              (neg ? decimal.substr(1) : decimal) + ")";
+        return neg ? "(fp.neg " + t + ")" : t;
+    }
+};
+
+const char *const kModes[] = {"RNE", "RTZ", "RTP", "RTN", "RNA"};
+
+// An operation: its head with the rounding mode, if any, and its operands.
+struct Op {
+    std::string head;
+    std::vector<std::string> args;
+    std::string text() const
+    {
+        std::string t = "(" + head;
+        for (const std::string &a : args) t += " " + a;
+        return t + ")";
+    }
+};
+
+struct Table {
+    std::string name;
+    Values f;
+    std::vector<Op> operations;
+};
+
+Table sqrt_table(const Values &f)
+{
+    Table t{"sqrt", f, {}};
+    const std::string xs[] = {f.zero(false),     f.zero(true),      f.inf(false),       f.inf(true),
+                              f.nan(),           f.min_sub(false),  f.max_sub(false),   f.min_normal(false),
+                              f.max_finite(false), f.min_sub(true), f.num("-1.0"),      f.num("1.0"),
+                              f.num("4.0"),      f.num("2.0"),      f.num("0.25"),      f.num("3.0"),
+                              f.one_up(),        f.num("0.5"),      f.num("10.0"),      f.num("100.0")};
+    for (const char *rm : kModes)
+        for (const std::string &x : xs) t.operations.push_back({"fp.sqrt " + std::string(rm), {x}});
+    return t;
+}
+
+Table fma_table(const Values &f)
+{
+    Table t{"fma", f, {}};
+    const std::string one = f.num("1.0"), m1 = f.num("-1.0"), two = f.num("2.0"), half = f.num("0.5");
+    const std::vector<std::vector<std::string>> xs = {
+        {f.one_up(), f.one_up(), m1},                      // exact tiny result the plain ops lose
+        {f.max_finite(false), two, f.max_finite(true)},    // no overflow in the product
+        {f.max_finite(false), f.max_finite(false), one},   // overflow
+        {f.max_finite(false), f.max_finite(false), f.inf(true)},
+        {f.inf(false), f.zero(false), one},                // invalid product
+        {f.inf(false), one, f.inf(true)},                  // inf - inf
+        {f.inf(true), m1, f.num("3.0")},
+        {one, two, f.inf(true)},
+        {f.nan(), one, one},
+        {one, one, f.nan()},
+        {f.zero(false), m1, f.zero(false)},                // -0 + +0
+        {f.zero(true), one, f.zero(true)},                 // -0 + -0
+        {f.zero(false), f.zero(false), f.zero(true)},      // +0 + -0
+        {one, one, m1},                                    // exact cancellation
+        {f.min_sub(false), half, f.zero(false)},           // half the smallest subnormal
+        {f.min_sub(false), f.min_sub(false), f.zero(false)},
+        {f.min_sub(false), f.min_sub(true), f.zero(false)},
+        {f.min_sub(false), f.num("1.5"), f.zero(true)},    // a halfway subnormal
+        {f.max_sub(false), two, f.min_sub(true)},
+        {f.num("1.5"), f.num("1.5"), f.num("0.25")},       // exact 2.5
+        {f.num("3.0"), f.one_up(), f.num("-3.0")},
+        {f.min_normal(false), f.min_normal(true), f.min_sub(false)},
+        {f.num("10.0"), f.num("0.1"), m1},
+        {f.one_up(), f.num("-1.5"), f.num("1.5")},
+    };
+    for (const char *rm : kModes)
+        for (const auto &x : xs)
+            t.operations.push_back({"fp.fma " + std::string(rm), x});
+    return t;
+}
+
+Table rem_table(const Values &f)
+{
+    Table t{"rem", f, {}};
+    const std::vector<std::pair<std::string, std::string>> xs = {
+        {f.num("5.0"), f.num("2.0")},   {f.num("7.0"), f.num("2.0")},   {f.num("6.0"), f.num("4.0")},
+        {f.num("10.0"), f.num("4.0")},  {f.num("-5.0"), f.num("2.0")},  {f.num("5.0"), f.num("-2.0")},
+        {f.num("4.0"), f.num("2.0")},   {f.num("-4.0"), f.num("2.0")},  {f.num("2.5"), f.num("1.0")},
+        {f.num("3.5"), f.num("1.0")},   {f.num("1.0"), f.num("1.5")},   {f.num("0.75"), f.num("1.5")},
+        {f.num("2.25"), f.num("1.5")},  {f.num("1.5"), f.num("10.0")},  {f.num("0.25"), f.num("1.0")},
+        {f.inf(false), f.num("1.0")},   {f.num("1.0"), f.zero(true)},   {f.num("1.0"), f.inf(true)},
+        {f.zero(true), f.num("3.0")},   {f.nan(), f.num("1.0")},        {f.num("1.0"), f.nan()},
+        {f.zero(false), f.zero(false)}, {f.inf(true), f.inf(false)},
+        {f.max_finite(false), f.min_sub(false)}, {f.max_finite(false), f.num("3.0")},
+        {f.max_finite(true), f.one_up()}, {f.min_sub(false), f.max_finite(false)},
+        {f.max_sub(false), f.min_normal(false)}, {f.min_normal(false), f.max_sub(true)},
+        {f.num("3.0"), f.min_sub(false)}, {f.max_finite(false), f.max_sub(false)},
+    };
+    for (const auto &[x, y] : xs) t.operations.push_back({"fp.rem", {x, y}});
+    return t;
+}
+
+// Halfway cases of the other operations, where the two modes to nearest
+// part: ties to even and ties away from zero.
+Table ties_table(const Values &f)
+{
+    Table t{"ties", f, {}};
+    // a unit in the last place of 1, and half of it
+    const std::string ulp = "(fp.sub RNE " + f.one_up() + " " + f.num("1.0") + ")";
+    const std::string half_ulp = "(fp.mul RNE " + ulp + " " + f.num("0.5") + ")";
+    const std::vector<std::pair<std::string, std::vector<std::string>>> xs = {
+        {"fp.add", {f.num("1.0"), half_ulp}},
+        {"fp.add", {f.num("-1.0"), "(fp.neg " + half_ulp + ")"}},
+        {"fp.mul", {f.min_sub(false), f.num("0.5")}},
+        {"fp.mul", {f.min_sub(true), f.num("1.5")}},
+        {"fp.mul", {f.one_up(), f.one_up()}},
+        {"fp.div", {f.min_sub(false), f.num("2.0")}},
+        {"fp.sub", {f.num("2.0"), half_ulp}},
+        {"fp.roundToIntegral", {f.num("2.5")}},
+        {"fp.roundToIntegral", {f.num("-2.5")}},
+        {"fp.roundToIntegral", {f.num("0.5")}},
+        {"fp.fma", {f.min_sub(false), f.num("0.5"), f.zero(true)}},
+        {"fp.fma", {f.num("3.0"), f.min_sub(false), f.num("0.0")}},
+    };
+    for (const char *rm : kModes)
+        for (const auto &[head, args] : xs)
+            // the reader's fp.roundToIntegral needs 2^(m+1) finite, which
+            // the tiny format lacks
+            if (head != "fp.roundToIntegral" || f.e > 3) t.operations.push_back({head + " " + rm, args});
+    return t;
+}
+
+// The script of a table: operands are declared constants fixed by
+// assertions, so that a setting without top-level propagation keeps them in
+// the search; r_i is the operation over them.
+std::string script_of(const Table &t, const std::vector<std::string> *pins = nullptr)
+{
+    std::string decls = "(set-logic QF_FP)\n", body;
+    size_t operands = 0;
+    for (size_t i = 0; i < t.operations.size(); ++i) {
+        Op op = t.operations[i];
+        for (std::string &a : op.args) {
+            const std::string name = "a" + std::to_string(operands++);
+            decls += "(declare-fun " + name + " () " + t.f.sort() + ")\n";
+            body += "(assert (= " + name + " " + a + "))\n";
+            a = name;
+        }
+        decls += "(declare-fun r" + std::to_string(i) + " () " + t.f.sort() + ")\n";
+        body += "(assert (= r" + std::to_string(i) + " " + op.text() + "))\n";
+    }
+    std::string s = decls + body;
+    if (pins)
+        for (const std::string &p : *pins) s += p;
+    return s + "(check-sat)\n";
+}
+
+TEST(FpSqrtFmaRemScripts, EveryValueIsZ3sAndCvc5s)
+{
+    const bool z3 = access("/usr/bin/z3", X_OK) == 0, cvc5 = access("/usr/bin/cvc5", X_OK) == 0;
+    if (!z3 || !cvc5) GTEST_SKIP() << "z3 or cvc5 not installed";
+    const std::string solver = test_util::bin_dir() + "/smtlib-solve";
+    const test_util::TempDir tmp("fpops_");
+    ASSERT_FALSE(tmp.path().empty());
+    const std::string path = tmp.path() + "/t.smt2", ours = tmp.path() + "/o.smt2";
+    // folded by the reader, and through the lazy or the eager bit-blasting
+    // solver (in turn) with the operands left in the search: binary32 is
+    // folded only (its circuits are checked against the same arithmetic in
+    // the encoder's tests)
+    const std::vector<std::vector<std::string>> circuits = {
+        {"-o", "theory.fp.mode=0", "-o", "preprocessor.toplevel_propagation=false"},
+        {"-o", "theory.fp.mode=1", "-o", "preprocessor.toplevel_propagation=false"},
+    };
+    const Values half{5, 11}, tiny{3, 5}, single{8, 24};
+    const Table tables[] = {sqrt_table(half),   fma_table(half),    rem_table(half),   ties_table(half),
+                            sqrt_table(tiny),   fma_table(tiny),    rem_table(tiny),   ties_table(tiny),
+                            sqrt_table(single), fma_table(single),  rem_table(single), ties_table(single)};
+    int disagreements = 0;
+    size_t turn = 0;
+    for (const Table &t : tables) {
+        std::vector<std::vector<std::string>> settings = {{}};
+        if (t.f.e != 8) settings.push_back(circuits[turn++ % 2]);
+        SCOPED_TRACE(t.name + " " + t.f.sort());
+        const std::string script = script_of(t);
+        std::ofstream(ours) << script << "(get-model)\n";
+        // our values, the same in every setting
+        std::vector<std::string> values;
+        for (const auto &setting : settings) {
+            std::vector<std::string> argv = {solver, "-o", "model_generation=true"};
+            argv.insert(argv.end(), setting.begin(), setting.end());
+            argv.push_back(ours);
+            const std::string out = run_tool(argv);
+            ASSERT_EQ(out.substr(0, 4), "sat\n") << out;
+            std::vector<std::string> v(t.operations.size());
+            for (const auto &[name, value] : fp_test::model_values(out))
+                if (name[0] == 'r') v[std::stoul(name.substr(1))] = value;
+            for (size_t i = 0; i < v.size(); ++i) ASSERT_FALSE(v[i].empty()) << "r" << i << " has no value\n" << out;
+            if (values.empty()) {
+                values = v;
+                continue;
+            }
+            for (size_t i = 0; i < v.size(); ++i)
+                EXPECT_EQ(v[i], values[i]) << t.operations[i].text() << " in setting " << argv[4];
+        }
+        std::vector<std::string> pins;
+        for (size_t i = 0; i < values.size(); ++i)
+            pins.push_back("(assert (= r" + std::to_string(i) + " " + values[i] + "))\n");
+        std::ofstream(path) << script_of(t, &pins);
+        const std::string by_z3 = run_tool({"/usr/bin/z3", "-T:60", path});
+        const std::string by_cvc5 = run_tool({"/usr/bin/cvc5", "--tlimit=60000", path});
+        if (by_z3 == "sat\n" && by_cvc5 == "sat\n") continue;
+        // one case at a time
+        for (size_t i = 0; i < values.size(); ++i) {
+            Table one{t.name, t.f, {t.operations[i]}};
+            std::vector<std::string> pin = {"(assert (= r0 " + values[i] + "))\n"};
+            std::ofstream(path) << script_of(one, &pin);
+            const bool z3_agrees = run_tool({"/usr/bin/z3", "-T:60", path}) == "sat\n";
+            const bool cvc5_agrees = run_tool({"/usr/bin/cvc5", "--tlimit=60000", path}) == "sat\n";
+            if (z3_agrees && cvc5_agrees) continue;
+            EXPECT_TRUE(z3_agrees || cvc5_agrees) << t.operations[i].text() << " = " << values[i] << " for neither judge";
+            ++disagreements;
+            std::cout << "z3 and cvc5 disagree on " << t.operations[i].text() << ": ours " << values[i] << " is "
+                      << (z3_agrees ? "z3's" : "cvc5's") << "\n";
+        }
+    }
+    std::cout << "judges disagreeing: " << disagreements << "\n";
+}
+
+// fp.to_real in QF_FPLRA (the floating point lowered to bit-vectors beside
+// the arithmetic): the values of fixed operands, pinned into the script
+// for z3 and cvc5 as above, and properties whose answers z3 and cvc5 must
+// both give (an open value of NaN and the infinities is still a function
+// of its argument). z3 4.8 decides few of these: cvc5 judges them.
+TEST(FpSqrtFmaRemScripts, ToRealAgreesWithZ3AndCvc5)
+{
+    const bool z3 = access("/usr/bin/z3", X_OK) == 0, cvc5 = access("/usr/bin/cvc5", X_OK) == 0;
+    if (!z3 || !cvc5) GTEST_SKIP() << "z3 or cvc5 not installed";
+    const std::string solver = test_util::bin_dir() + "/smtlib-solve";
+    const test_util::TempDir tmp("fpreal_");
+    ASSERT_FALSE(tmp.path().empty());
+    const std::string path = tmp.path() + "/t.smt2";
+    const Values f{5, 11};
+    const std::string xs[] = {f.zero(false), f.zero(true), f.min_sub(false), f.max_sub(true), f.min_normal(false),
+                              f.max_finite(false), f.max_finite(true), f.one_up(), f.num("-2.5"), f.num("0.1")};
+    std::string decls = "(set-logic QF_FPLRA)\n", body;
+    for (size_t i = 0; i < std::size(xs); ++i) {
+        decls += "(declare-fun a" + std::to_string(i) + " () " + f.sort() + ")(declare-fun r" + std::to_string(i) +
+                 " () Real)\n";
+        body += "(assert (= a" + std::to_string(i) + " " + xs[i] + "))(assert (= r" + std::to_string(i) +
+                " (fp.to_real a" + std::to_string(i) + ")))\n";
+    }
+    for (const char *setting : {"theory.fp.mode=0", "theory.fp.mode=1"}) {
+        SCOPED_TRACE(setting);
+        std::ofstream(path) << decls << body << "(check-sat)\n(get-model)\n";
+        const std::string out = run_tool({solver, "-o", "model_generation=true", "-o", setting, "-o",
+                                          "preprocessor.toplevel_propagation=false", path});
+        ASSERT_EQ(out.substr(0, 4), "sat\n") << out;
+        std::string pins;
+        int pinned = 0;
+        for (const auto &[name, value] : fp_test::model_values(out)) {
+            if (name[0] != 'r') continue;
+            pins += "(assert (= " + name + " " + value + "))\n";
+            ++pinned;
+        }
+        EXPECT_EQ(pinned, int(std::size(xs))) << out;
+        std::ofstream(path) << decls << body << pins << "(check-sat)\n";
+        EXPECT_EQ(run_tool({"/usr/bin/z3", "-T:60", path}), "sat\n") << pins;
+        EXPECT_EQ(run_tool({"/usr/bin/cvc5", "--fp-exp", "--tlimit=60000", path}), "sat\n") << pins;
+    }
+    const std::string xy = "(declare-fun x () " + f.sort() + ")(declare-fun y () " + f.sort() + ")(declare-fun q () Real)\n";
+    const std::string finite = "(assert (not (or (fp.isNaN x) (fp.isInfinite x) (fp.isNaN y) (fp.isInfinite y))))";
+    const std::string properties[] = {
+        // the order of finite values is the order of their reals
+        finite + "(assert (fp.lt x y))(assert (fp.isZero y))(assert (>= (fp.to_real x) 0.0))",
+        finite + "(assert (< (fp.to_real x) (fp.to_real y)))(assert (fp.isZero x))(assert (fp.isNegative y))",
+        // 0.1 and 2^-25 are no values of the format; 65504 and 3 * 2^-24
+        // are, and nothing finite is larger than the first
+        finite + "(assert (= (fp.to_real x) 0.1))",
+        finite + "(assert (= (fp.to_real x) (/ 1.0 33554432.0)))",
+        finite + "(assert (= (fp.to_real x) 65504.0))",
+        finite + "(assert (= (fp.to_real x) (* 3.0 (/ 1.0 16777216.0))))",
+        finite + "(assert (= q (fp.to_real x)))(assert (> q 65504.0))",
+        // both zeros are 0
+        "(assert (fp.isZero x))(assert (not (= (fp.to_real x) 0.0)))",
+        // NaN and the infinities: open (0.1 too), but one value per argument
+        "(assert (= (fp.to_real x) 0.1))",
+        "(assert (fp.isInfinite x))(assert (= (fp.to_real x) 5.0))",
+        "(assert (fp.isNaN x))(assert (fp.isNaN y))(assert (not (= (fp.to_real x) (fp.to_real y))))",
+    };
+    for (const std::string &p : properties) {
+        SCOPED_TRACE(p);
+        std::ofstream(path) << "(set-logic QF_FPLRA)\n" << xy << p << "\n(check-sat)\n";
+        // z3 4.8 gives up on most of these: cvc5 decides them
+        const std::string by_z3 = run_tool({"/usr/bin/z3", "-T:20", path});
+        const std::string by_cvc5 = run_tool({"/usr/bin/cvc5", "--fp-exp", "--tlimit=20000", path});
+        const bool z3_decided = by_z3 == "sat\n" || by_z3 == "unsat\n";
+        const bool cvc5_decided = by_cvc5 == "sat\n" || by_cvc5 == "unsat\n";
+        if (z3_decided && cvc5_decided && by_z3 != by_cvc5)
+            std::cout << "z3 and cvc5 disagree on " << p << ": " << by_z3 << " against " << by_cvc5;
+        ASSERT_TRUE(z3_decided || cvc5_decided) << "no judge decides";
+        for (const char *setting : {"theory.fp.mode=0", "theory.fp.mode=1"}) {
+            const std::string ours = run_tool({solver, "-o", setting, path});
+            EXPECT_TRUE(ours == "sat\n" || ours == "unsat\n") << setting << ": " << ours;
+            if (z3_decided) {
+                EXPECT_EQ(ours, by_z3) << setting << " (z3)";
+            }
+            if (cvc5_decided) {
+                EXPECT_EQ(ours, by_cvc5) << setting << " (cvc5)";
+            }
+        }
+    }
+}
+
+// The interval search decides none of the three, nor fp.to_real: it
+// refuses them rather than answer over terms it has no rules for.
+TEST(FpSqrtFmaRemScripts, IntervalSearchRefuses)
+{
+    const std::string solver = test_util::bin_dir() + "/smtlib-solve";
+    const test_util::TempDir tmp("fpopsi_");
+    ASSERT_FALSE(tmp.path().empty());
+    const std::string path = tmp.path() + "/i.smt2";
+    for (const char *op : {"(fp.lt x (fp.sqrt RNE x))", "(fp.lt x (fp.fma RTZ x x x))", "(fp.lt x (fp.rem x x))",
+                           "(< (fp.to_real x) 1.5)"}) {
+        std::ofstream(path) << "(set-logic QF_FPLRA)(declare-fun x () (_ FloatingPoint 5 11))(assert " << op
+                            << ")(check-sat)\n";
+        EXPECT_EQ(run_tool({solver, "-o", "theory.fp.mode=2", path}), "unknown\n") << op;
+        EXPECT_EQ(run_tool({solver, path}), "sat\n") << op;
+    }
+}
+
+} // namespace fp_ops_scripts

@@ -121,7 +121,10 @@ void IntSolver::record_derivation(int32_t inner_id, int32_t asserted_id, const N
         coeffs.push_back(scale);
     }
     tables.expansions_of(inner_id) = std::move(ids);
-    tables.tightening_records[inner_id] = TighteningRecord{g.is_zero() ? Number(1) : g, std::move(coeffs)};
+    // A rewritten bound is the combination divided by g and rounded; a
+    // solution equation x = g·(R + k) is the combination itself.
+    const Number divisor = asserted_id == 0 || g.is_zero() ? Number(1) : g;
+    tables.tightening_records[inner_id] = TighteningRecord{divisor, std::move(coeffs)};
 }
 
 proof::Proof *IntSolver::derivation_leaf(int32_t inner_id)

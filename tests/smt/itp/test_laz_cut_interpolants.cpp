@@ -122,3 +122,67 @@ TEST(LazCutInterpolants, EveryCutSettingAndSystemJudgedByZ3)
     EXPECT_GT(extended[1], 0u);
     EXPECT_GT(extended[2], 0u);
 }
+
+namespace {
+
+// Six thin strips and two equations over x0 ... x7 (gen_lia.py strips 8 106),
+// the first four assertions A, the rest B. The equations' solution gives x7
+// = 4t + 2 over a parameter t (from 4x0 - 7x7 - 4x5 = 6): the private
+// problem of the internal branch and bound holds that solution equation, and
+// its refutations name it as the combination of the equations it is (no
+// division by 4, which would leave 4x0 - 7x7 - 4x5 = 6 with fractions).
+Split strips_with_equations(Arith &ar)
+{
+    std::vector<const Term *> x;
+    for (int i = 0; i < 8; ++i) x.push_back(ar.var("x" + std::to_string(i)));
+    auto row = [&](std::vector<long> c) {
+        std::vector<std::pair<long, const Term *>> t;
+        for (size_t i = 0; i < c.size(); ++i)
+            if (c[i] != 0) t.push_back({c[i], x[i]});
+        return ar.lin(t, 0);
+    };
+    const long strips[6][9] = {{-3, -2, 8, -1, -3, -7, -5, 7, 0}, {1, -3, 9, 0, 2, -7, 6, 0, 4},
+                               {9, 3, -2, 1, -4, 6, 0, -4, -9}, {1, -6, 3, 0, 4, -4, 8, 9, 0},
+                               {-4, 9, -6, 3, -3, -1, 0, -5, 3}, {1, 5, 3, 5, 9, 2, 5, -6, 19}};
+    std::vector<const Term *> all;
+    for (const auto &s : strips) {
+        const Term *t = row({s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7]});
+        all.push_back(ar.tm.make_and(ar.leq(ar.num(s[8]), t), ar.leq(t, ar.num(s[8] + 1))));
+    }
+    all.push_back(ar.eq(row({4, 0, 0, 0, 0, -4, 0, -7}), ar.num(6)));
+    all.push_back(ar.eq(row({-1, -3, 0, 0, 4, 0, 0, 0}), ar.num(-7)));
+    return {"strips 8 106", {all.begin(), all.begin() + 4}, {all.begin() + 4, all.end()}};
+}
+
+} // namespace
+
+// The integer layer refutes it in its internal branch and bound; every
+// interpolation system, with and without floor
+// terms, must interpolate both groups, and z3 judges every interpolant.
+TEST(LazCutInterpolants, RewritesOverEquationParametersInterpolate)
+{
+    if (!drev::test::have_z3()) GTEST_SKIP() << "z3 not installed";
+    InterpolantQueries q;
+    std::string verdict;
+    for (const char *floor : {"true", "false"}) {
+        for (int mode = 0; mode < 3; ++mode) {
+            drev::Configuration config = make_config({{"interpolation", "true"},
+                                                      {"dpll.interpolation_mode", std::to_string(mode)},
+                                                      {"theory.la.interpolation_laz_use_floor", floor}});
+            drev::Environment env(config);
+            TermManager &tm = *env.get_term_manager();
+            Arith ar(tm, true);
+            const Split s = strips_with_equations(ar);
+            const std::string context = s.name + ", interpolation " + std::to_string(mode) + ", floor " + floor;
+            const Solved r = solve_split(env, tm, s, &verdict);
+            EXPECT_EQ(r.answer, 0) << context;
+            if (r.answer != 0) continue;
+            for (int side = 0; side < 2; ++side) {
+                const Term *itp = interpolant_of(env, side ? r.gb : r.ga, context);
+                if (!itp) continue;
+                q.add(tm, side ? s.b : s.a, side ? s.a : s.b, itp, context + (side ? ", B's" : ", A's"));
+            }
+        }
+    }
+    q.judge();
+}

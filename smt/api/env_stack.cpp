@@ -83,7 +83,6 @@ int Environment::make_backtrack_label()
     const Symbol *s = term_manager_->make_symbol(name, term_manager_->get_bool_type());
     const Term *l = term_manager_->make_constant(s);
     bt_labels_.push_back(l);
-    bt_first_vars_.push_back(dpll_->num_vars());
     bt_flag_marks_.push_back(dpll_->var_flag_trail_size());
     int v = -1;
     dpll_->var_for_term(l, v);
@@ -109,10 +108,9 @@ int Environment::retire_backtrack_label()
     // are the atoms of an earlier level that one had popped and this level
     // declared again: their flags go with the level too (left on, the model
     // took their stale values, which contradicted a variable's value that
-    // the model rebuilds from its top-level substitution).
-    for (int v = bt_first_vars_.back(); v < dpll_->num_vars(); ++v) dpll_->set_var_flag(v, false);
+    // the model rebuilds from its top-level substitution). Both are the
+    // flags set since the point: a variable made after it starts unflagged.
     dpll_->clear_var_flags_since(bt_flag_marks_.back());
-    bt_first_vars_.pop_back();
     bt_flag_marks_.pop_back();
     if (conflict_level_ != -1 && conflict_level_ > int(bt_labels_.size())) {
         conflict_level_ = -1;

@@ -232,7 +232,6 @@ void Environment::destroy_components()
     undecided_scanned_ = 0;
     itp_groups_.clear();
     bt_labels_.clear();
-    bt_first_vars_.clear();
     bt_flag_marks_.clear();
     failed_assumptions_.clear();
 }

@@ -332,11 +332,11 @@ private:
     size_t num_handed_on_ = 0;
     std::vector<int> itp_groups_;
     std::vector<const Term *> bt_labels_;
-    // Under shallow incrementality, the number of engine variables when each
-    // label's level was opened: the variables made after it belong to the
-    // level and leave the model at its pop.
-    std::vector<int> bt_first_vars_;
-    std::vector<size_t> bt_flag_marks_;  // the engine's flag trail at each point
+    // Under shallow incrementality, the length of the engine's flag trail
+    // when each label's level was opened: the atoms flagged for the model
+    // after it (made in the level, or made before and declared again in it)
+    // leave the model at its pop.
+    std::vector<size_t> bt_flag_marks_;
     uint64_t next_label_ = 1;
     std::unique_ptr<itp::AtomClassifier> atom_classifier_;
     // The ie-local form of the last refutation, made on the first

@@ -20,8 +20,8 @@ enum st_retval { ST_CONTINUE = 0, ST_STOP = 1, ST_DELETE = 2 };
 typedef enum st_retval (*st_foreach_func)(void* key, void* record, void* arg);
 
 enum {
-  ST_DEFAULT_INIT_TABLE_SIZE = 127,
-  ST_DEFAULT_MAX_DENSITY = 5
+  ST_DEFAULT_INIT_TABLE_SIZE = 7,
+  ST_DEFAULT_MAX_DENSITY = 1
 };
 #define ST_DEFAULT_GROW_FACTOR 2.0
 

@@ -247,6 +247,32 @@ TEST(Assoc, WalkOrderIsInsertionOrder) {
   free_assoc(t);
 }
 
+// A table's bins follow its entries: a new one is small (tables of a few
+// entries are made by the hundred thousand, one per module instance and per
+// dependency set, and 127 bins each were half of a large network's memory),
+// and a grown one keeps at most one entry per bin on average, so that a
+// lookup walks a short chain; walks keep the insertion order throughout.
+TEST(Assoc, BinsFollowTheEntries) {
+  hash_ptr t = new_assoc();
+  EXPECT_LE(st_num_bins(t), 8);
+  std::vector<std::pair<uintptr_t, uintptr_t>> expected;
+  for (uintptr_t i = 1; i <= 100000; ++i) {
+    const uintptr_t k = i * 48;  // aligned like the records keyed
+    insert_assoc(t, key_of(k), key_of(i));
+    expected.emplace_back(k, i);
+    if ((i & (i - 1)) == 0 || i % 9973 == 0) {
+      EXPECT_LE(st_count(t), st_num_bins(t)) << i;
+      EXPECT_LE(st_num_bins(t), 2 * st_count(t) + 8) << i;
+    }
+  }
+  for (uintptr_t i = 1; i <= 100000; i += 997) EXPECT_EQ(find_assoc(t, key_of(i * 48)), key_of(i));
+  EXPECT_EQ(find_assoc(t, key_of(100001 * 48)), nullptr);
+  std::vector<std::pair<uintptr_t, uintptr_t>> seen;
+  assoc_foreach(t, collect, &seen);
+  EXPECT_EQ(seen, expected);
+  free_assoc(t);
+}
+
 TEST(Assoc, StringKeysAndHashes) {
   EXPECT_EQ(assoc_str_hash("", 127), 0);
   EXPECT_EQ(assoc_str_hash("abc", 127), 50);

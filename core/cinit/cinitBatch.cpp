@@ -4,6 +4,7 @@
 #include <csignal>
 #include <string>
 #include <utility>
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/resource.h>
 
@@ -113,6 +114,10 @@ bool CInit_signal_received() { return Cmd_take_interrupt_abandon() || Cmd_interr
 
 int CInit_run_with_large_stack(int (*body)(int, char**), int argc, char** argv) {
   ThreadCall call{body, argc, argv, 0};
+  /* The interpreter thread allocates from the one arena of the process:
+     an arena of its own grows by one mprotect per page it needs, a tenth
+     of the time of compiling a network of many small processes. */
+  mallopt(M_ARENA_MAX, 1);
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   pthread_attr_setstacksize(&attr, interpreter_stack_size());

@@ -2,7 +2,10 @@
 // steps (tableau construction in a temporary layer, product with the
 // model's machine, fair initial states, counterexample) with the layer
 // removed on every way out.
+#include <algorithm>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/compile/FlatHierarchy.h"
@@ -82,6 +85,59 @@ bool has_past_operator(node_ptr root) {
   return false;
 }
 
+/* A future formula f as X^k g with k as large as the operators allow: X
+   commutes with every future operator on infinite paths (G X a = X G a,
+   X a U X b = X (a U b), !X a = X !a), so X's under operators whose
+   operands all begin with them move to the top. A formula without such X's
+   is returned as it is (k = 0). The walk keeps its own stack: chains of X
+   run thousands deep. */
+std::pair<int, node_ptr> pull_nexts_up(NodeMgr_ptr nm, node_ptr root) {
+  std::unordered_map<node_ptr, std::pair<int, node_ptr>> done;
+  auto kids = [](node_ptr f) -> int {
+    switch (node_get_type(f)) {
+      case X: case NOT: case G: case F: return 1;
+      case AND: case OR: case XOR: case XNOR: case IMPLIES: case IFF: case U: case V: return 2;
+      default: return 0;
+    }
+  };
+  auto with_nexts = [nm](int k, node_ptr g) {
+    for (; k > 0; --k) g = NodeMgr_find_node(nm, X, g, nullptr);
+    return g;
+  };
+  std::vector<node_ptr> stack{root};
+  while (!stack.empty()) {
+    node_ptr f = stack.back();
+    if (done.count(f) != 0) {
+      stack.pop_back();
+      continue;
+    }
+    const int n = kids(f);
+    bool pending = false;
+    for (int i = 0; i < n; ++i) {
+      node_ptr c = i == 0 ? car(f) : cdr(f);
+      if (done.count(c) == 0) {
+        stack.push_back(c);
+        pending = true;
+      }
+    }
+    if (pending) continue;
+    stack.pop_back();
+    std::pair<int, node_ptr> r{0, f};
+    if (n == 1) {
+      const auto [k, g] = done.at(car(f));
+      if (node_get_type(f) == X) r = {k + 1, g};
+      else if (k > 0) r = {k, NodeMgr_find_node(nm, node_get_type(f), g, nullptr)};
+    } else if (n == 2) {
+      const auto [ka, ga] = done.at(car(f));
+      const auto [kb, gb] = done.at(cdr(f));
+      const int k = std::min(ka, kb);
+      if (k > 0) r = {k, NodeMgr_find_node(nm, node_get_type(f), with_nexts(ka - k, ga), with_nexts(kb - k, gb))};
+    }
+    done.emplace(f, r);
+  }
+  return done.at(root);
+}
+
 /* The machine of the product, destroyed with the check. */
 struct FsmHolder {
   BddFsm_ptr fsm = nullptr;
@@ -131,12 +187,13 @@ bool Ltl_check_formula(VamorEnv* env, BddFsm_ptr model, node_ptr formula, node_p
     context = car(body);
     body = cdr(body);
   }
-  /* A past operator in g would look back before the tableau's start. */
+  /* A past operator in g would look back before the tableau's start. The
+     X's that commute up to the top (G X^k p is X^k G p) are taken so too. */
   std::vector<BddRef> steps{McDup(model, model->init) & model->invar};  // states reached in 0, 1, ... steps
-  const bool future_only = !has_past_operator(body);
-  while (future_only && body != nullptr && node_get_type(body) == X) {
-    body = car(body);
-    steps.push_back(McRef(model, BddFsm_get_image(model, steps.back().get())));
+  if (body != nullptr && !has_past_operator(body)) {
+    const auto [k, g] = pull_nexts_up(mc_nodes(model), body);
+    body = g;
+    for (int i = 0; i < k; ++i) steps.push_back(McRef(model, BddFsm_get_image(model, steps.back().get())));
   }
   const int delay = static_cast<int>(steps.size()) - 1;
   ErrorMgr* em = mc_errmgr(model);

@@ -85,6 +85,27 @@ TEST(Growth, NextNestedHundredThousandDeep) {
   }
 }
 
+// X nested 100,000 deep under G and F: G X^n p is X^n G p, whose steps the
+// check takes on the model, where the tableau's shift register made it
+// quadratic and more (2,000 deep took 69 s). p alternates, so G X^n p fails
+// with p false at the first state past n steps and F X^n !p holds.
+TEST(Growth, NextNestedHundredThousandDeepUnderOperators) {
+  const std::string dir = e2e::make_temp_dir();
+  e2e::write_file(dir + "/m.smv", "MODULE main\nVAR p : boolean;\nASSIGN init(p) := FALSE; next(p) := !p;\n");
+  const int n = 100000;
+  std::string nexts;
+  for (int i = 0; i < n; ++i) nexts += "X ";
+  const e2e::RunResult r = e2e::run_script(
+      "vamor", "read_model -i " + dir + "/m.smv\ngo\necho @@g\ncheck_ltlspec -p \"G " + nexts + "p\"\necho @@f\n"
+               "check_ltlspec -p \"F " + nexts + "!p\"\nquit\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string g = e2e::section(r.out, "@@g"), f = e2e::section(r.out, "@@f");
+  EXPECT_EQ(e2e::verdict(g), 0);
+  EXPECT_NE(g.find("-> State: 1." + std::to_string(n + 1) + " <-\n    p = FALSE\n"), std::string::npos);
+  EXPECT_EQ(g.find("LTL_"), std::string::npos);
+  EXPECT_EQ(e2e::verdict(f), 1);
+}
+
 // A chain of 100,000 additions of y to x at 32 bits (it took 42 s and
 // 3.4 GB, one adder per link, and does not fit in 1 GiB): satisfiable with y != 0, the model checked
 // (x + 100000 y = 1 modulo 2^32), and unsatisfiable where a multiple of

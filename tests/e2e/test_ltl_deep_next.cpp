@@ -16,10 +16,40 @@ const char* kModel =
     "VAR a : boolean; c : 0..3;\n"
     "ASSIGN init(c) := 0; next(c) := (c + 1) mod 4;\n";
 
+/* A free variable and a counter that moves only on fair steps. */
+const char* kFairModel =
+    "MODULE main\n"
+    "VAR a : boolean; run : boolean; c : 0..3;\n"
+    "ASSIGN init(c) := 0; next(c) := run ? (c + 1) mod 4 : c;\n"
+    "JUSTICE run\n";
+
 std::string chain(int k, const std::string& atom) {
   std::string f;
   for (int i = 0; i < k; ++i) f += "X ";
   return f + "(" + atom + ")";
+}
+
+/* The BDD verdict of a formula on the fair model in dir, checked against
+   BMC's up to a bound that covers every fair lasso the formula can need,
+   its counterexample re-executed and free of tableau variables; 0 or 1. */
+int bdd_verdict_as_bmc(const std::string& dir, const std::string& formula, int depth) {
+  const std::string bound = std::to_string(depth);
+  const std::string script = "read_model -i " + dir + "/m.smv\ngo\nbuild_boolean_model\nbmc_setup\necho @@bdd\n"
+                             "check_ltlspec -p \"" + formula + "\"\nexecute_traces -a -e bdd\necho @@bmc\n"
+                             "check_ltlspec_bmc -k " + bound + " -p \"" + formula + "\"\nquit\n";
+  const e2e::RunResult r = e2e::run_script("vamor", script);
+  EXPECT_EQ(r.status, 0) << formula << "\n" << r.out << r.err;
+  const std::string bdd = e2e::section(r.out, "@@bdd"), bmc = e2e::section(r.out, "@@bmc");
+  const int v = e2e::verdict(bdd);
+  EXPECT_NE(v, -1) << formula << "\n" << bdd;
+  if (v == 1) {
+    EXPECT_NE(bmc.find("no counterexample found with bound " + bound), std::string::npos) << formula << "\n" << bmc;
+  } else {
+    EXPECT_EQ(e2e::verdict(bmc), 0) << formula << "\n" << bmc;
+    EXPECT_NE(bdd.find("Trace 1 execution completed successfully."), std::string::npos) << formula << "\n" << bdd;
+  }
+  EXPECT_EQ(bdd.find("LTL_"), std::string::npos) << formula << "\n" << bdd;
+  return v == 1 ? 1 : 0;
 }
 
 TEST(LtlDeepNext, BddVerdictsAgreeWithBmc) {
@@ -55,11 +85,7 @@ TEST(LtlDeepNext, BddVerdictsAgreeWithBmc) {
 // its counterexamples re-executed on the model.
 TEST(LtlDeepNext, LeadingNextsOverTemporalBodiesAgreeWithBmc) {
   const std::string dir = e2e::make_temp_dir();
-  e2e::write_file(dir + "/m.smv",
-                  "MODULE main\n"
-                  "VAR a : boolean; run : boolean; c : 0..3;\n"
-                  "ASSIGN init(c) := 0; next(c) := run ? (c + 1) mod 4 : c;\n"
-                  "JUSTICE run\n");
+  e2e::write_file(dir + "/m.smv", kFairModel);
   const char* bodies[] = {"c = 1",      "G (c = 0 -> F c = 1)", "F c = 3",     "a U c = 2",
                           "G a",        "F G a",                "G F c = 2",   "!(c = 2) U a",
                           "X G c != 3", "Y a",                  "O c = 3",     "H c != 2",
@@ -69,23 +95,40 @@ TEST(LtlDeepNext, LeadingNextsOverTemporalBodiesAgreeWithBmc) {
   for (int k : {0, 1, 2, 5, 7}) {
     for (const char* body : bodies) {
       const std::string formula = chain(k, body);
-      const std::string bound = std::to_string(k + 18);
-      const std::string script = "read_model -i " + dir + "/m.smv\ngo\nbuild_boolean_model\nbmc_setup\necho @@bdd\n"
-                                 "check_ltlspec -p \"" + formula + "\"\nexecute_traces -a -e bdd\necho @@bmc\n"
-                                 "check_ltlspec_bmc -k " + bound + " -p \"" + formula + "\"\nquit\n";
-      const e2e::RunResult r = e2e::run_script("vamor", script);
-      ASSERT_EQ(r.status, 0) << formula << "\n" << r.out << r.err;
-      const std::string bdd = e2e::section(r.out, "@@bdd"), bmc = e2e::section(r.out, "@@bmc");
-      const int v = e2e::verdict(bdd);
-      ASSERT_NE(v, -1) << formula << "\n" << bdd;
-      if (v == 1) {
-        EXPECT_NE(bmc.find("no counterexample found with bound " + bound), std::string::npos) << formula << "\n" << bmc;
-      } else {
-        EXPECT_EQ(e2e::verdict(bmc), 0) << formula << "\n" << bmc;
-        EXPECT_NE(bdd.find("Trace 1 execution completed successfully."), std::string::npos) << formula << "\n" << bdd;
-      }
-      EXPECT_EQ(bdd.find("LTL_"), std::string::npos) << formula << "\n" << bdd;
-      both |= 1 << v;
+      const int bound = k + 18;
+      both |= 1 << bdd_verdict_as_bmc(dir, formula, bound);
+    }
+  }
+  EXPECT_EQ(both, 3) << "both verdicts occur";
+}
+
+// X's under operators whose operands all begin with them move to the top
+// (G X^k g is X^k G g) and are taken as steps of the model; where an operand
+// has none (a -> X c = 1) the formula goes to the tableau as it is. Verdicts
+// against BMC on the model with a free variable and a justice constraint,
+// counterexamples re-executed.
+TEST(LtlDeepNext, NextsUnderOperatorsAgreeWithBmc) {
+  const std::string dir = e2e::make_temp_dir();
+  e2e::write_file(dir + "/m.smv", kFairModel);
+  int both = 0;
+  for (int k : {1, 2, 5}) {
+    const std::string shapes[] = {
+        "G " + chain(k, "c != 3"),
+        "F " + chain(k, "c = 2"),
+        "G F " + chain(k, "c = 2"),
+        "F G " + chain(k, "a"),
+        "!" + chain(k, "c = 0"),
+        "(" + chain(k, "a") + ") U (" + chain(k, "c = 1") + ")",
+        "(" + chain(k, "!(c = 2)") + ") U (" + chain(k + 2, "a") + ")",
+        "G ((" + chain(k, "a") + ") | (" + chain(k + 1, "c = 0") + "))",
+        "(" + chain(k, "G a") + ") -> (" + chain(k + 1, "F c = 3") + ")",
+        "G (" + chain(k, "c = 1") + " -> " + chain(k + 1, "c = 2") + ")",
+        "G (a -> " + chain(k, "c = 1") + ")",
+        "X (" + chain(k, "c = 1") + ") & G (" + chain(k, "c != 0") + ")",
+    };
+    for (const std::string& formula : shapes) {
+      const int bound = k + 20;
+      both |= 1 << bdd_verdict_as_bmc(dir, formula, bound);
     }
   }
   EXPECT_EQ(both, 3) << "both verdicts occur";

@@ -11,7 +11,7 @@ instances encoded), set (a set literal of N elements), defs (an SMT-LIB
 chain of N definitions, each the sum of the one before with itself),
 pushpop (N nested push levels), bvadd (a chain of N bit-vector additions
 solved), distinct (distinct over N terms printed by smtlib-print), xnext (X
-nested N deep checked on BDDs). Each run is stopped after SECONDS (default
+nested N deep checked on BDDs), gnext (the same under G). Each run is stopped after SECONDS (default
 60) and reported as a time-out."""
 import argparse
 import os
@@ -19,7 +19,7 @@ import subprocess
 import tempfile
 
 FAMILIES = {
-    "procs": ("korlix", [500, 1000, 2000, 4000]),
+    "procs": ("korlix", [4000, 32000, 128000, 256000, 1000000]),
     "untime": ("korlix", [100, 200, 400, 1000]),
     "bools": ("vamor", [5000, 10000, 20000, 40000, 100000]),
     "insts": ("vamor", [5000, 10000, 20000, 100000, 1000000]),
@@ -29,6 +29,7 @@ FAMILIES = {
     "bvadd": ("smtlib-solve", [5000, 20000, 100000]),
     "distinct": ("smtlib-print", [250, 500, 1000, 2000]),
     "xnext": ("vamor", [250, 500, 1000, 2000, 20000, 100000]),
+    "gnext": ("vamor", [250, 500, 1000, 2000, 20000, 100000]),
 }
 
 
@@ -57,8 +58,9 @@ def model(family, n):
         names = [f"x{i}" for i in range(n)]
         return ("(set-logic QF_LIA)\n" + "".join(f"(declare-fun {x} () Int)\n" for x in names) +
                 f"(assert (distinct {' '.join(names)}))\n(check-sat)\n")
-    if family == "xnext":
-        return "MODULE main\nVAR p : boolean;\nASSIGN init(p) := FALSE; next(p) := !p;\nLTLSPEC " + "X " * n + "p\n"
+    if family in ("xnext", "gnext"):
+        return ("MODULE main\nVAR p : boolean;\nASSIGN init(p) := FALSE; next(p) := !p;\nLTLSPEC " +
+                ("G " if family == "gnext" else "") + "X " * n + "p\n")
     if family == "pushpop":
         return ("(set-logic QF_LIA)\n(declare-fun x () Int)\n" + "(push 1)\n" * n +
                 "(assert (> x 0))\n(check-sat)\n" + "(pop 1)\n" * n + "(check-sat)\n")
@@ -71,7 +73,7 @@ def script(family):
     if family == "untime":
         return ("korlix_read_model -i m.smv\nkorlix_compile_model\nkorlix_untime_network\n"
                 "korlix_async2sync_network\nquit\n")
-    if family == "xnext":
+    if family in ("xnext", "gnext"):
         return "read_model -i m.smv\ngo\ncheck_ltlspec\nquit\n"
     return "read_model -i m.smv\nflatten_hierarchy\nencode_variables\nbuild_model\nquit\n"
 

@@ -7,6 +7,7 @@
 #include "smt/api/environment.h"
 #include "smt/api/model_store.h"
 #include "smt/preprocess/constraint_encoder.h"
+#include "smt/preprocess/bv_slices.h"
 #include "smt/preprocess/disjunct_equalities.h"
 #include "smt/preprocess/free_coder.h"
 #include "smt/preprocess/polarity_checker.h"
@@ -290,7 +291,13 @@ void Environment::preprocess(const Term *f, bool break_symmetries)
         // for definitions met again and drop). A proof would have to derive
         // them: with proofs, interpolants or cores asked for, the formula
         // goes on as it is.
-        if (!formulas_followed()) f = add_disjunct_equalities(*term_manager_, f, termination_test_);
+        // Equalities of bit-vector slices are cut at the slices the formula
+        // uses first, so that the implied equalities and the congruence
+        // closure meet the same slices.
+        if (!formulas_followed()) {
+            f = slice_bv_equalities(*term_manager_, f, termination_test_);
+            f = add_disjunct_equalities(*term_manager_, f, termination_test_);
+        }
         f = toplevel_propagator_->propagate(f, config_.preprocessor.toplevel_propagation_limit);
         if (!solved_under_assumptions_) f = propagate_toplevel_literals(*term_manager_, f, 8, termination_test_);
         done();

@@ -86,10 +86,11 @@ void KorlixAltBmcEngine::backward_step(int k) {
   // a property over pairs is left to the base cases and the forward step.
   if (!alternating() || k % 2 != 0 || shift != 0) return;
   ExprMgr* em = exprs(env);
-  DrevEnc_push_backtrack_point(enc);
-  DrevEnc_assert_expr(enc, ExprMgr_or(em, ExprMgr_not(em, get_prop_at(k - 1)), ExprMgr_not(em, get_prop_at(k))));
-  for (int j = 0; j < k - 1; ++j) DrevEnc_assert_expr(enc, get_prop_at(j));
-  if (DrevEnc_solve(enc) == 0) {
+  const int r = solve_on_simple_path(k, k, [&] {
+    DrevEnc_assert_expr(enc, ExprMgr_or(em, ExprMgr_not(em, get_prop_at(k - 1)), ExprMgr_not(em, get_prop_at(k))));
+    for (int j = 0; j < k - 1; ++j) DrevEnc_assert_expr(enc, get_prop_at(j));
+  });
+  if (r == 0) {
     Prop_set_status(prop, Prop_True);
   } else if (KorlixBmcEngine_verbosity(env) >= 2) {
     kor_lix_utils_print_drev_counterexample(enc, k);

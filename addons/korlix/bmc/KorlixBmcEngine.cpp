@@ -2,7 +2,10 @@
 // by the longest simple path.
 #include "addons/korlix/bmc/KorlixBmcEngine.h"
 
+#include <map>
+#include <set>
 #include <unordered_map>
+#include <vector>
 
 #include "addons/drevlin/bmc/drevBmcUtils.h"
 #include "addons/drevlin/enc/DrevEnc.h"
@@ -148,17 +151,22 @@ int KorlixBmcEngine::bmc(int bound) {
 
 /* The unrolling is asserted without the initial states, so the same solver
    serves the base case (INIT pushed on top) and the induction steps. The
-   states of the unrolling are kept pairwise different for good, each new
-   state against the earlier ones as it comes: the steps need a simple path,
-   and the base case may ask for one too, since a shortest counterexample
-   repeats no state (a repeated state cuts out a loop) and the base cases of
-   the shorter depths found none. What the solver learns of the
-   disequalities then stays, where a simple path asserted under the step's
-   backtrack point had every pair asserted and solved again at each depth.
-   Over pairs the base case at depth k looks at the pair (k-1, k), and the
-   simple states end at k-1: the shortest path to a violated pair is simple
-   but for its last state, which the violating step may take back to an
-   earlier one (a stutter repeats the state before it). */
+   steps need a simple path, and their states are kept apart lazily: a step
+   is solved without the pairs it has not needed yet, and when its model
+   repeats a state, the pairs of equal states are kept apart and the step is
+   solved again. An answer unsatisfiable under some of the pairs is so under
+   all of them, and a model that repeats no state is a simple path. Kept
+   apart for good, the pairs also bind the base cases, which may ask for a
+   simple path: a shortest counterexample repeats no state (a repeated state
+   cuts out a loop) and the base cases of the shorter depths found none.
+   Every pair asserted up front made the simplex of a hybrid model carry
+   the disequalities of all pairs of clock values, which grew with the
+   square of the depth while the steps' models mostly repeated a state or
+   two. Over pairs the base case at depth k looks at the pair (k-1, k), and
+   the simple states end at k-1: the shortest path to a violated pair is
+   simple but for its last state, which the violating step may take back to
+   an earlier one (a stutter repeats the state before it); the forward step
+   also keeps the last state apart, for its own query only. */
 int KorlixBmcEngine::kind(int bound, int step_kind) {
   Prop_set_status(prop, Prop_Unchecked);
   ExprMgr* em = exprs(env);
@@ -166,7 +174,6 @@ int KorlixBmcEngine::kind(int bound, int step_kind) {
   for (int k = 0; unchecked() && k <= bound; ++k) {
     Cmd_check_interrupt(nullptr);
     DrevEnc_assert_expr(enc, k == 0 ? get_invar_at(0) : get_unroll_step(k));
-    if (k - shift > 0) DrevEnc_assert_expr(enc, get_simple_path_step(k - shift));
     if (k >= shift) {
       DrevEnc_push_backtrack_point(enc);
       DrevEnc_assert_expr(enc, get_init());
@@ -196,11 +203,8 @@ int KorlixBmcEngine::kind(int bound, int step_kind) {
 /* No simple path of length k from an initial state: every reachable state
    is reached by a shorter path, and the base cases checked those. */
 void KorlixBmcEngine::forward_step(int k) {
-  DrevEnc_push_backtrack_point(enc);
-  // over pairs the last state is not among the simple ones yet
-  if (shift != 0) DrevEnc_assert_expr(enc, get_simple_path_step(k));
-  DrevEnc_assert_expr(enc, get_init());
-  if (DrevEnc_solve(enc) == 0) {
+  const int r = solve_on_simple_path(k, k - shift, [&] { DrevEnc_assert_expr(enc, get_init()); });
+  if (r == 0) {
     Prop_set_status(prop, Prop_True);
   } else if (verbosity(env) >= 2) {
     kor_lix_utils_print_drev_counterexample(enc, k);
@@ -211,15 +215,56 @@ void KorlixBmcEngine::forward_step(int k) {
 /* No simple path whose first k states satisfy P ends in a violation. */
 void KorlixBmcEngine::backward_step(int k) {
   ExprMgr* em = exprs(env);
-  DrevEnc_push_backtrack_point(enc);
-  DrevEnc_assert_expr(enc, ExprMgr_not(em, get_prop_at(k - shift)));
-  for (int j = 0; j < k - shift; ++j) DrevEnc_assert_expr(enc, get_prop_at(j));
-  if (DrevEnc_solve(enc) == 0) {
+  const int r = solve_on_simple_path(k - shift, k - shift, [&] {
+    DrevEnc_assert_expr(enc, ExprMgr_not(em, get_prop_at(k - shift)));
+    for (int j = 0; j < k - shift; ++j) DrevEnc_assert_expr(enc, get_prop_at(j));
+  });
+  if (r == 0) {
     Prop_set_status(prop, Prop_True);
   } else if (verbosity(env) >= 2) {
     kor_lix_utils_print_drev_counterexample(enc, k);
   }
   DrevEnc_pop_backtrack_point(enc);
+}
+
+int KorlixBmcEngine::solve_on_simple_path(int last, int settled, const std::function<void()>& query) {
+  std::vector<node_ptr> local;
+  std::set<std::pair<int, int>> local_pairs;
+  for (;;) {
+    DrevEnc_push_backtrack_point(enc);
+    query();
+    for (node_ptr d : local) DrevEnc_assert_expr(enc, d);
+    const int r = DrevEnc_solve(enc);
+    if (r != 1) return r;
+    const std::vector<std::pair<int, int>> fresh = repeated_states(last, local_pairs);
+    if (fresh.empty()) return r;
+    DrevEnc_pop_backtrack_point(enc);
+    for (const auto& [i, j] : fresh) {
+      node_ptr d = get_states_differ(i, j);
+      if (j <= settled) {
+        apart.insert({i, j});
+        DrevEnc_assert_expr(enc, d);
+      } else {
+        local_pairs.insert({i, j});
+        local.push_back(d);
+      }
+    }
+  }
+}
+
+std::vector<std::pair<int, int>> KorlixBmcEngine::repeated_states(int last, const std::set<std::pair<int, int>>& known) {
+  // The template of the difference is valued at each pair: a variable the
+  // encoder keeps as bits (an enumerative one) has no term of its own.
+  if (state_diff == nullptr) state_diff = build_state_diff();
+  drev_env solver = DrevEnc_get_solver_env(enc);
+  std::vector<std::pair<int, int>> pairs;
+  for (int j = 1; j <= last; ++j)
+    for (int i = 0; i < j; ++i) {
+      if ((j == i + 1 && skips_pair(i)) || apart.contains({i, j}) || known.contains({i, j})) continue;
+      const drev_term value = drev_get_model_value(solver, DrevEnc_expr_to_term(enc, retime(state_diff, i, j)));
+      if (!drev_term_is_true(solver, value)) pairs.emplace_back(i, j);
+    }
+  return pairs;
 }
 
 bool KorlixBmcEngine::skips_pair(int) { return false; }
@@ -229,14 +274,6 @@ node_ptr KorlixBmcEngine::get_simple_path(int a, int b) {
   node_ptr result = ExprMgr_true(em);
   for (int i = a; i < b; ++i)
     for (int j = i + 1; j <= b; ++j) result = ExprMgr_and(em, result, get_states_differ(i, j));
-  return result;
-}
-
-node_ptr KorlixBmcEngine::get_simple_path_step(int k) {
-  ExprMgr* em = exprs(env);
-  node_ptr result = ExprMgr_true(em);
-  for (int i = 0; i < k; ++i)
-    if (!(k == i + 1 && skips_pair(i))) result = ExprMgr_and(em, result, get_states_differ(i, k));
   return result;
 }
 

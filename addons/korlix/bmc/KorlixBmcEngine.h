@@ -10,7 +10,11 @@
 // a pop. An interrupt is noticed between depths.
 #pragma once
 
+#include <functional>
 #include <map>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "core/node/node.h"
 #include "core/utils/object.h"
@@ -52,11 +56,20 @@ class KorlixBmcEngine : public Object {
   virtual void backward_step(int k);
   /* The states at every pair of times a <= i < j <= b differ. */
   virtual node_ptr get_simple_path(int a, int b);
-  /* The states at every time i < k differ from the state at k (the pairs
-     that get_simple_path(0, k) adds to get_simple_path(0, k - 1)). */
-  node_ptr get_simple_path_step(int k);
   virtual node_ptr get_states_differ(int i, int j);
   virtual node_ptr build_state_diff();
+  /* Pushes a backtrack point, asserts `query` and solves it on paths whose
+     states 0..last are pairwise different (but the pairs skips_pair leaves
+     out), adding the pairs lazily: each model that repeats a state has its
+     equal pairs kept apart and the query solved again. Pairs within
+     0..settled are asserted for good (and remembered in `apart`), the
+     others only for this query. Returns the last solve's answer with the
+     backtrack point open; the caller pops it. */
+  int solve_on_simple_path(int last, int settled, const std::function<void()>& query);
+  /* The pairs i < j <= last of times whose states the current model gives
+     the same values, but those kept apart already (`apart`, `known`) and
+     those skips_pair leaves out. */
+  std::vector<std::pair<int, int>> repeated_states(int last, const std::set<std::pair<int, int>>& known);
   virtual void build_trace(int k);
   /* The step of the forward check by the longest simple path (without the
      property: the check asks about reachable states, not about P). */
@@ -71,6 +84,8 @@ class KorlixBmcEngine : public Object {
   KorlixBmcEngineOpts* opts; /* not owned */
   Prop* prop;             /* not owned: the engine sets its status and trace */
   node_ptr state_diff = nullptr;
+  /* The pairs of times whose states k-induction keeps apart for good. */
+  std::set<std::pair<int, int>> apart;
   /* 1 when the property speaks of next states: an invariant over pairs of
      states, (s, s') for every reachable s and each successor s'. Its
      position j is the pair (j, j+1), checked once the unrolling reaches

@@ -28,6 +28,7 @@
 #include "core/trace/Trace.h"
 #include "core/trace/TraceMgr.h"
 #include "core/wff/ExprMgr.h"
+#include "korlix_ic3_judge.h"
 #include "korlix_mono_fixture.h"
 #include "korlix_replay.h"
 
@@ -214,26 +215,84 @@ class CountingEngine : public KorlixBmcEngine {
   std::map<std::pair<int, int>, int> pairs;
 };
 
-/* K-induction up to depth k keeps each pair of the k + 1 states apart once,
-   for the base cases and both steps: asserted again at every depth, the
-   simple path made the encoding and the solving of its disequalities grow
-   with the cube of the depth (train_gate at depth 18 took 5.7 s, 1.1 s
-   now). The property is no invariant k-induction proves, so every depth
-   runs. */
-TEST_F(NetworkBmc, InductionKeepsEachPairOfStatesApartOnce) {
+/* K-induction keeps pairs of states apart only when a step's model repeats
+   a state, and each pair once. Asserted up front for every pair of the
+   k + 1 states, the disequalities of the clock values made the simplex grow
+   with the square of the depth (train_gate took 9.6 s at depth 22); the
+   steps' models repeat few states, so far fewer pairs are needed than the
+   k (k + 1) / 2 of the whole simple path. The property is no invariant
+   k-induction proves, so every depth runs. */
+TEST_F(NetworkBmc, InductionKeepsApartOnlyThePairsItsStepsRepeat) {
   load("train_gate_h.smv", false, true);
   Prop* p = prop(0);
   for (int kind : {KORLIX_KIND_BACKWARD, KORLIX_KIND_BOTH}) {
     Prop_set_status(p, Prop_Unchecked);
     KorlixBmcEngineOpts* opts = KorlixBmcEngineOpts_create();
     CountingEngine* e = new CountingEngine(bdd, opts, p);
-    const int k = 10;
+    const int k = 16;
     EXPECT_EQ(KorlixBmcEngine_kind(e, k, kind), 0);
     EXPECT_EQ(Prop_get_status(p), Prop_Unchecked) << kind;
-    EXPECT_EQ(e->pairs.size(), size_t(k * (k + 1) / 2)) << kind;
-    for (const auto& [pair, n] : e->pairs) EXPECT_EQ(n, 1) << pair.first << " " << pair.second << " " << kind;
+    EXPECT_LE(e->pairs.size(), size_t(2 * k)) << kind;
+    for (const auto& [pair, n] : e->pairs) {
+      EXPECT_EQ(n, 1) << pair.first << " " << pair.second << " " << kind;
+      EXPECT_TRUE(e->apart.contains(pair)) << pair.first << " " << pair.second << " " << kind;
+    }
     KorlixBmcEngine_destroy(e);
     KorlixBmcEngineOpts_destroy(opts);
+  }
+}
+
+/* K-induction with each kind of step, on hybrid and discrete models, against
+   IC3 on the property's written model (its invariant judged inductive by z3,
+   its counterexample step by step): a proof only of what IC3 proves, a
+   counterexample only of what IC3 refutes, replayed on the machine and as
+   long as BMC's shortest. The steps' lazily kept-apart states must leave no
+   failed step unnoticed and no proof unsound. */
+TEST_F(NetworkBmc, InductionVerdictsAgreeWithIc3) {
+  struct KindCase {
+    const char* model;
+    bool hybrid;
+    int properties;
+    int proved;  // the properties k-induction proves within the bound, at least
+  };
+  const KindCase cases[] = {{"heater_h.smv", true, 3, 1},       {"tank_h.smv", true, 2, 1},
+                            {"ball_h.smv", true, 2, 1},         {"train_gate_h.smv", true, 2, 0},
+                            {"train_gate_unsafe_h.smv", true, 1, 0}, {"fischer2_h.smv", true, 1, 0},
+                            {"fischer2_unsafe_h.smv", true, 1, 0},   {"heater_d.smv", false, 3, 0},
+                            {"train_gate_d.smv", false, 2, 0},       {"fischer2_d.smv", false, 1, 0}};
+  const int bound = 12;
+  bool first = true;
+  for (const KindCase& c : cases) {
+    if (!first) {
+      TearDown();
+      SetUp();
+    }
+    first = false;
+    SCOPED_TRACE(c.model);
+    load(c.model, false, c.hybrid);
+    int proved = 0;
+    for (int i = 0; i < c.properties; ++i) {
+      const int truth = korlix_ic3_judge_written_model(mono, prop(i), 0);
+      ASSERT_TRUE(truth == 0 || truth == 1) << c.model << " " << i;
+      const Result shortest = run(i, [&](KorlixBmcEngine* e) { return KorlixBmcEngine_bmc(e, bound); });
+      for (int kind : {KORLIX_KIND_BACKWARD, KORLIX_KIND_FORWARD, KORLIX_KIND_BOTH}) {
+        const Result r = run(i, [&](KorlixBmcEngine* e) { return KorlixBmcEngine_kind(e, bound, kind); });
+        if (r.status == Prop_True) {
+          EXPECT_EQ(truth, 0) << c.model << " " << i << " " << kind;
+          if (kind == KORLIX_KIND_BACKWARD) ++proved;
+        } else if (r.status == Prop_False) {
+          EXPECT_EQ(truth, 1) << c.model << " " << i << " " << kind;
+          EXPECT_EQ(shortest.status, Prop_False) << c.model << " " << i << " " << kind;
+          EXPECT_EQ(r.length, shortest.length) << c.model << " " << i << " " << kind;
+          replay(r.length);
+        } else {
+          EXPECT_EQ(r.status, Prop_Unchecked) << c.model << " " << i << " " << kind;
+          // within the bound BMC's counterexample is k-induction's too
+          EXPECT_NE(shortest.status, Prop_False) << c.model << " " << i << " " << kind;
+        }
+      }
+    }
+    EXPECT_GE(proved, c.proved) << c.model;
   }
 }
 

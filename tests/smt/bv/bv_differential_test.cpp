@@ -430,13 +430,36 @@ TEST(BvDifferential, BitVectorLogicsSearchWithoutRandomDecisions)
     }
 }
 
+// Bruttomesso's ext_con family at n words; with `one_open` a Boolean opens
+// one more way, and a second check closes it.
+static std::string ext_con_script(int n, bool one_open)
+{
+    std::ostringstream script, distinct, ways;
+    script << "(set-logic QF_BV)\n(declare-fun a () (_ BitVec 64))\n(declare-fun dummy () (_ BitVec 16))\n";
+    for (int i = 1; i <= n; ++i) {
+        const std::string v = "v" + std::to_string(i);
+        script << "(declare-fun " << v << " () (_ BitVec 64))\n";
+        distinct << " (not (= ((_ extract 47 32) " << v << ") ((_ extract 31 16) " << v << ")))";
+        ways << " (and (= ?v_0 (concat ((_ extract 63 32) " << v << ") dummy)) (= ?v_1 (concat dummy ((_ extract 31 0) "
+             << v << "))))";
+    }
+    if (one_open) script << "(declare-fun open () Bool)\n";
+    script << "(assert (let ((?v_0 ((_ extract 63 16) a)) (?v_1 ((_ extract 47 0) a))) (and" << distinct.str()
+           << " (or" << (one_open ? " open" : "") << ways.str() << "))))\n(check-sat)\n";
+    if (one_open) script << "(assert (not open))\n(check-sat)\n";
+    return script.str();
+}
+
 // Bruttomesso's ext_con family (SMT-LIB QF_BV crafted): n 64-bit words v_i
 // whose middle halves differ, and a disjunction of n ways to make them equal
 // through a, with extracts and concatenations. Eager bit-blasting searches
 // over bits with few word atoms: a long backjump costs the theories nothing
 // there, and taking it chronologically (back one level, the learnt literal
 // at its own level) trebled the conflicts at n = 16 (the benchmark itself:
-// 137,490 to 335,309, 2.9 to 9.5 s) and n = 6 (4,010 to 18,022).
+// 137,490 to 335,309, 2.9 to 9.5 s) and n = 6 (4,010 to 18,022). The
+// equalities are left uncut (no top-level propagation, where they are cut
+// into the slices the family uses and closed by congruence), so that the
+// search is still over bits.
 TEST(BvDifferential, BitLevelSearchesBackjumpInFull)
 {
     const char *bin = std::getenv("KORLIX_BIN_DIR");
@@ -446,23 +469,50 @@ TEST(BvDifferential, BitLevelSearchesBackjumpInFull)
     const std::string path = tmp.path() + "/s.smt2";
     const std::regex conflicts(R"(conflicts: (\d+) )");
     for (auto [n, limit] : {std::pair{6, 8000}, std::pair{16, 200000}}) {
-        std::ostringstream script, distinct, ways;
-        script << "(set-logic QF_BV)\n(declare-fun a () (_ BitVec 64))\n(declare-fun dummy () (_ BitVec 16))\n";
-        for (int i = 1; i <= n; ++i) {
-            const std::string v = "v" + std::to_string(i);
-            script << "(declare-fun " << v << " () (_ BitVec 64))\n";
-            distinct << " (not (= ((_ extract 47 32) " << v << ") ((_ extract 31 16) " << v << ")))";
-            ways << " (and (= ?v_0 (concat ((_ extract 63 32) " << v << ") dummy)) (= ?v_1 (concat dummy ((_ extract 31 0) "
-                 << v << "))))";
-        }
-        script << "(assert (let ((?v_0 ((_ extract 63 16) a)) (?v_1 ((_ extract 47 0) a))) (and" << distinct.str()
-               << " (or" << ways.str() << "))))\n(check-sat)\n";
-        std::ofstream(path) << script.str();
-        const std::string out = run(std::string(bin) + "/smtlib-solve -s " + path + " 2>&1");
+        std::ofstream(path) << ext_con_script(n, false);
+        const std::string out =
+            run(std::string(bin) + "/smtlib-solve -s -o preprocessor.toplevel_propagation=false " + path + " 2>&1");
         std::smatch m;
         ASSERT_TRUE(std::regex_search(out, m, conflicts)) << out;
         EXPECT_EQ(out.substr(0, 6), "unsat\n") << n;
         EXPECT_LE(std::stol(m[1]), limit) << n << "\n" << out;
+    }
+}
+
+// The same family cut into the slices it uses: a[63:16] = v_i[63:32] . dummy
+// and a[47:0] = dummy . v_i[31:0] become equalities of a[63:48], a[47:32],
+// a[31:16], a[15:0] with the slices of v_i and with dummy, so each way makes
+// v_i[47:32] = a[47:32] = dummy = a[31:16] = v_i[31:16] by congruence and
+// the disjunction closes without a search over bits (the benchmark at
+// n = 16 took 137,490 conflicts and 3.8 s, 0.02 s now): with one way left
+// open by a Boolean, then closed, some n + 2 conflicts at every n.
+TEST(BvDifferential, OverlappingSlicesOfOneWordMeetInTheirCuts)
+{
+    const char *bin = std::getenv("KORLIX_BIN_DIR");
+    ASSERT_NE(bin, nullptr);
+    const test_util::TempDir tmp("bvslices_");
+    ASSERT_FALSE(tmp.path().empty());
+    const std::string path = tmp.path() + "/s.smt2";
+    const std::regex conflicts(R"(conflicts: (\d+) )");
+    for (int n : {4, 16, 48}) {
+        std::ofstream(path) << ext_con_script(n, true);
+        const std::string out = run(std::string(bin) + "/smtlib-solve -s " + path + " 2>&1");
+        // the answers, each followed by its statistics
+        const std::regex answer(R"((^|\n)(sat|unsat)\n)");
+        std::vector<std::string> answers;
+        for (std::sregex_iterator it(out.begin(), out.end(), answer), end; it != end; ++it)
+            answers.push_back((*it)[2]);
+        EXPECT_EQ(answers, (std::vector<std::string>{"sat", "unsat"})) << n << "\n" << out;
+        // one conflict of the congruence closure per way, and a few more
+        std::smatch m;
+        std::string rest = out;
+        long last = -1;
+        while (std::regex_search(rest, m, conflicts)) {
+            last = std::stol(m[1]);
+            rest = m.suffix();
+        }
+        EXPECT_GE(last, 0) << out;
+        EXPECT_LE(last, 2 * n) << n << "\n" << out;
     }
 }
 

@@ -306,10 +306,20 @@ class Manager {
   int dumpBlifBody(FILE* f, int n, Node* const* roots, const char* const* inames, const char* const* onames);
 
   // ---- internals used by the algorithm files
-  // Chain heads (node numbers, 0: empty) of one unique table.  Large arrays
-  // are mapped from the system: fresh pages read as empty without being
-  // written, and a replaced array goes back to the system at once instead of
-  // staying in the heap.
+  // The slots of one unique table: the head of a collision chain (a node
+  // number, 0: empty) and a filter of the keys in the chain, one bit of
+  // each key's hash (filterBit).  A key whose bit is clear is not in the
+  // chain, so that looking up a node that is not there yet, which most
+  // lookups do, reads the slot alone instead of every node of its chain.
+  // Bits of removed nodes may stay set (the filter then only lets a few
+  // more lookups walk the chain); rebuilding a table clears them.  Large
+  // arrays are mapped from the system: fresh pages read as empty without
+  // being written, and a replaced array goes back to the system at once
+  // instead of staying in the heap.
+  struct Slot {
+    std::uint32_t head;
+    std::uint32_t filter;
+  };
   class SlotArray {
    public:
     SlotArray() = default;
@@ -321,12 +331,15 @@ class Manager {
     ~SlotArray();
     void swap(SlotArray& o) noexcept { std::swap(p_, o.p_); std::swap(n_, o.n_); }
     std::size_t size() const { return n_; }
-    std::uint32_t& operator[](std::size_t i) { return p_[i]; }
-    std::uint32_t operator[](std::size_t i) const { return p_[i]; }
-    std::uint32_t* begin() { return p_; }
-    std::uint32_t* end() { return p_ + n_; }
+    Slot& operator[](std::size_t i) { return p_[i]; }
+    const Slot& operator[](std::size_t i) const { return p_[i]; }
+    Slot* begin() { return p_; }
+    Slot* end() { return p_ + n_; }
+    const Slot* begin() const { return p_; }
+    const Slot* end() const { return p_ + n_; }
+    void clear() { std::memset(static_cast<void*>(p_), 0, n_ * sizeof(Slot)); }
    private:
-    std::uint32_t* p_ = nullptr;
+    Slot* p_ = nullptr;
     std::size_t n_ = 0;
   };
   struct Subtable {
@@ -391,13 +404,17 @@ class Manager {
     return static_cast<std::size_t>(h ^ (h >> 29));
   }
   static std::size_t hashLeaf(LeafValue v) { return hashEdges(std::uint32_t(std::uint64_t(v)), std::uint32_t(std::uint64_t(v) >> 32)); }
-  std::size_t slotOf(const Subtable& s, const Node* n) const {
-    return (n->index == kConstIndex ? hashLeaf(leafValue(n)) : hashEdges(n->hi, n->lo)) >> s.shift;
+  std::size_t hashOf(const Node* n) const {
+    return n->index == kConstIndex ? hashLeaf(leafValue(n)) : hashEdges(n->hi, n->lo);
   }
+  std::size_t slotOf(const Subtable& s, const Node* n) const { return hashOf(n) >> s.shift; }
+  // The filter bit of a hash: bits below those that pick the slot.
+  static std::uint32_t filterBit(std::size_t h) { return std::uint32_t(1) << ((h >> 7) & 31u); }
   void subtableInit(Subtable& s, std::size_t slots);
   void subtableGrow(Subtable& s);
   void subtableInsert(Subtable& s, Node* n);
-  void subtableLink(Subtable& s, std::size_t pos, Node* n);
+  void subtableLink(Subtable& s, std::size_t h, Node* n);   // h: the hash of n's key
+  void subtableRelink(Subtable& s, Node* n);                 // link without growing
   void subtableUnlink(Subtable& s, Node* n);
   Node* uniqueInter(std::uint32_t index, Node* T, Node* E);   // T != E, T regular
   Node* uniqueConst(LeafValue v);

@@ -23,8 +23,12 @@ constexpr std::size_t kPageBytes = std::size_t(1) << 12;
 constexpr std::size_t kMinReserveBytes = std::size_t(1) << 24;
 constexpr std::size_t kMinGcLimit = 1u << 19;
 // A unique table doubles its slots once it holds more than this many nodes
-// per slot: chains of about one to two nodes, at four bytes per node.
-constexpr std::size_t kMaxLoad = 2;
+// per slot: chains of two to four nodes at two to four bytes of slot per
+// node.  The slot filters keep the lookups of absent nodes off the chains,
+// so that only lookups that find their node walk one (half of it on
+// average); at two nodes per slot the slots took more memory than the
+// chains saved time.
+constexpr std::size_t kMaxLoad = 4;
 // slot arrays from this size on are mapped from the system
 constexpr std::size_t kMappedSlotBytes = std::size_t(1) << 17;
 
@@ -47,6 +51,27 @@ unsigned log2ceil(std::size_t n) {
   unsigned b = 0;
   while ((std::size_t(1) << b) < n) ++b;
   return b;
+}
+
+// Zeroed read-write pages from the system.  Tables that are read at
+// random (the computed table, large slot arrays) are advised onto huge pages
+// and, from one huge page on, placed on a huge-page boundary: with small
+// pages nearly every lookup of a table of some megabytes missed the TLB.
+void* mapZeroed(std::size_t bytes) {
+  if (bytes < kCommitBytes) {
+    void* mem = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return mem == MAP_FAILED ? nullptr : mem;
+  }
+  void* raw = mmap(nullptr, bytes + kCommitBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(raw);
+  const std::uintptr_t aligned = (start + kCommitBytes - 1) & ~std::uintptr_t(kCommitBytes - 1);
+  if (aligned > start) munmap(raw, aligned - start);
+  const std::uintptr_t end = start + bytes + kCommitBytes;
+  if (end > aligned + bytes) munmap(reinterpret_cast<void*>(aligned + bytes), end - (aligned + bytes));
+  void* mem = reinterpret_cast<void*>(aligned);
+  madvise(mem, bytes, MADV_HUGEPAGE);
+  return mem;
 }
 
 double seconds(std::chrono::steady_clock::time_point a) {
@@ -172,23 +197,23 @@ void Manager::freeNode(Node* n) {
 // ---------------------------------------------------------------- unique tables
 
 Manager::SlotArray::SlotArray(std::size_t n) {
-  const std::size_t bytes = n * sizeof(std::uint32_t);
+  const std::size_t bytes = n * sizeof(Slot);
   void* mem;
   if (bytes >= kMappedSlotBytes) {
-    mem = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mem == MAP_FAILED) throw std::bad_alloc();
+    mem = mapZeroed(bytes);
+    if (!mem) throw std::bad_alloc();
   } else {
-    mem = std::calloc(n, sizeof(std::uint32_t));
+    mem = std::calloc(n, sizeof(Slot));
     if (!mem) throw std::bad_alloc();
   }
-  p_ = static_cast<std::uint32_t*>(mem);
+  p_ = static_cast<Slot*>(mem);
   n_ = n;
 }
 
 Manager::SlotArray::~SlotArray() {
   if (!p_) return;
-  if (n_ * sizeof(std::uint32_t) >= kMappedSlotBytes)
-    munmap(p_, n_ * sizeof(std::uint32_t));
+  if (n_ * sizeof(Slot) >= kMappedSlotBytes)
+    munmap(p_, n_ * sizeof(Slot));
   else
     std::free(p_);
 }
@@ -196,7 +221,7 @@ Manager::SlotArray::~SlotArray() {
 void Manager::subtableInit(Subtable& s, std::size_t slots) {
   unsigned b = log2ceil(slots);
   SlotArray fresh(std::size_t(1) << b);
-  account(std::ptrdiff_t((std::size_t(1) << b) * sizeof(std::uint32_t)) - std::ptrdiff_t(s.slots.size() * sizeof(std::uint32_t)));
+  account(std::ptrdiff_t((std::size_t(1) << b) * sizeof(Slot)) - std::ptrdiff_t(s.slots.size() * sizeof(Slot)));
   s.slots.swap(fresh);
   s.shift = 64 - b;
   s.keys = 0;
@@ -205,40 +230,52 @@ void Manager::subtableInit(Subtable& s, std::size_t slots) {
 void Manager::subtableGrow(Subtable& s) {
   SlotArray old;
   try {
-    if (memUsed_ + s.slots.size() * sizeof(std::uint32_t) > maxMemory_) return;
+    if (memUsed_ + s.slots.size() * sizeof(Slot) > maxMemory_) return;
     SlotArray bigger(s.slots.size() * 2);
     old.swap(s.slots);
     s.slots.swap(bigger);
   } catch (const std::bad_alloc&) {
     return;  // keep the current size: longer chains, still correct
   }
-  account(std::ptrdiff_t(old.size() * sizeof(std::uint32_t)));
+  account(std::ptrdiff_t(old.size() * sizeof(Slot)));
   s.shift -= 1;
-  for (std::uint32_t head : old) {
-    while (head) {
-      Node* n = nodeAt(head);
+  s.keys = 0;  // counted again as the nodes are relinked
+  for (const Slot& slot : old) {
+    for (std::uint32_t k = slot.head; k;) {
+      Node* n = nodeAt(k);
       const std::uint32_t nx = n->next;
-      std::size_t pos = slotOf(s, n);
-      n->next = s.slots[pos];
-      s.slots[pos] = head;
-      head = nx;
+      subtableRelink(s, n);
+      k = nx;
     }
   }
 }
 
-void Manager::subtableInsert(Subtable& s, Node* n) { subtableLink(s, slotOf(s, n), n); }
+void Manager::subtableInsert(Subtable& s, Node* n) { subtableLink(s, hashOf(n), n); }
 
-// Puts n at the head of chain pos and grows the table when it gets too full.
-void Manager::subtableLink(Subtable& s, std::size_t pos, Node* n) {
-  n->next = s.slots[pos];
-  s.slots[pos] = numOf(n);
+// Puts n at the head of its chain, counted in the table's keys.
+void Manager::subtableRelink(Subtable& s, Node* n) {
+  const std::size_t h = hashOf(n);
+  Slot& slot = s.slots[h >> s.shift];
+  n->next = slot.head;
+  slot.head = numOf(n);
+  slot.filter |= filterBit(h);
+  ++s.keys;
+}
+
+// Puts n (whose key hashes to h) at the head of its chain and grows the
+// table when it gets too full.
+void Manager::subtableLink(Subtable& s, std::size_t h, Node* n) {
+  Slot& slot = s.slots[h >> s.shift];
+  n->next = slot.head;
+  slot.head = numOf(n);
+  slot.filter |= filterBit(h);
   if (++s.keys > kMaxLoad * s.slots.size()) subtableGrow(s);
 }
 
 void Manager::subtableUnlink(Subtable& s, Node* n) {
   std::size_t pos = slotOf(s, n);
   const std::uint32_t num = numOf(n);
-  std::uint32_t* p = &s.slots[pos];
+  std::uint32_t* p = &s.slots[pos].head;
   while (*p != num) p = &nodeAt(*p)->next;
   *p = n->next;
   --s.keys;
@@ -247,20 +284,23 @@ void Manager::subtableUnlink(Subtable& s, Node* n) {
 Node* Manager::uniqueInter(std::uint32_t index, Node* T, Node* E) {
   Subtable& s = subtables_[perm_[index]];
   const std::uint32_t t = edgeNum(T), e = edgeNum(E);
-  std::size_t pos = hashEdges(t, e) >> s.shift;
-  std::uint64_t links = 0;
-  for (std::uint32_t k = s.slots[pos]; k;) {
-    Node* n = nodeAt(k);
-    ++links;
-    if (n->hi == t && n->lo == e) {
-      stats_.uniqueLookups += 1;
-      stats_.uniqueLinks += links;
-      return n;
+  const std::size_t h = hashEdges(t, e);
+  const Slot& slot = s.slots[h >> s.shift];
+  if (slot.filter & filterBit(h)) {
+    std::uint64_t links = 0;
+    for (std::uint32_t k = slot.head; k;) {
+      Node* n = nodeAt(k);
+      ++links;
+      if (n->hi == t && n->lo == e) {
+        stats_.uniqueLookups += 1;
+        stats_.uniqueLinks += links;
+        return n;
+      }
+      k = n->next;
     }
-    k = n->next;
+    stats_.uniqueLinks += links;
   }
   stats_.uniqueLookups += 1;
-  stats_.uniqueLinks += links;
   Node* n = allocNode();
   n->index = index;
   n->ref = 0;
@@ -271,14 +311,14 @@ Node* Manager::uniqueInter(std::uint32_t index, Node* T, Node* E) {
   incRef(regular(E));
   ++keys_;
   if (keys_ + constKeys_ > stats_.peakNodes) stats_.peakNodes = keys_ + constKeys_;
-  subtableLink(s, pos, n);
+  subtableLink(s, h, n);
   return n;
 }
 
 Node* Manager::uniqueConst(LeafValue v) {
   Subtable& s = consts_;
-  std::size_t pos = hashLeaf(v) >> s.shift;
-  for (std::uint32_t k = s.slots[pos]; k; k = nodeAt(k)->next)
+  const std::size_t h = hashLeaf(v);
+  for (std::uint32_t k = s.slots[h >> s.shift].head; k; k = nodeAt(k)->next)
     if (leafValue(nodeAt(k)) == v) return nodeAt(k);
   Node* n = allocNode();
   n->index = kConstIndex;
@@ -287,7 +327,7 @@ Node* Manager::uniqueConst(LeafValue v) {
   std::memcpy(&n->hi, &w, sizeof w);
   ++dead_;
   ++constKeys_;
-  subtableLink(s, pos, n);
+  subtableLink(s, h, n);
   return n;
 }
 
@@ -316,8 +356,8 @@ Manager::CacheStore::~CacheStore() {
 }
 
 void Manager::CacheStore::reset(std::size_t n) {
-  void* mem = mmap(nullptr, n * sizeof(CacheEntry), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mem == MAP_FAILED) throw std::bad_alloc();
+  void* mem = mapZeroed(n * sizeof(CacheEntry));
+  if (!mem) throw std::bad_alloc();
   if (p_) munmap(p_, n_ * sizeof(CacheEntry));
   p_ = static_cast<CacheEntry*>(mem);
   n_ = n;
@@ -379,7 +419,7 @@ void Manager::gcInternal() {
     }
   }
   auto empty = [](Subtable& s) {
-    std::fill(s.slots.begin(), s.slots.end(), 0u);
+    s.slots.clear();
     s.keys = 0;
   };
   empty(consts_);
@@ -395,11 +435,7 @@ void Manager::gcInternal() {
       ++count;
       continue;
     }
-    Subtable& s = tableOf(n);
-    const std::size_t pos = slotOf(s, n);
-    n->next = s.slots[pos];
-    s.slots[pos] = k;
-    ++s.keys;
+    subtableRelink(tableOf(n), n);
   }
   *tail = 0;
   freeCount_ = count + (committed_ > top_ ? committed_ - top_ : 0);
@@ -472,7 +508,7 @@ void Manager::safePoint(Node* a, Node* b, Node* c) {
 
 void Manager::newVariable(std::uint32_t index, int level) {
   // Memory first, so that a failure leaves everything as it was.
-  std::size_t need = cfg_.uniqueSlots * sizeof(std::uint32_t) + 64;
+  std::size_t need = cfg_.uniqueSlots * sizeof(Slot) + 64;
   if (memUsed_ + need > maxMemory_) throw MemoryOut();
   reserveNodes(1);
   Subtable s;
@@ -523,7 +559,7 @@ Node* Manager::bddIthVar(std::uint32_t index) {
   }
   try {
     if (index >= numVars() &&
-        (std::size_t(index) - numVars() + 1) * (cfg_.uniqueSlots * sizeof(std::uint32_t) + 64) > maxMemory_ - memUsed_)
+        (std::size_t(index) - numVars() + 1) * (cfg_.uniqueSlots * sizeof(Slot) + 64) > maxMemory_ - memUsed_)
       throw MemoryOut();
     while (numVars() <= index) newVariable(numVars(), int(numVars()));
   } catch (const std::bad_alloc&) {
@@ -589,8 +625,8 @@ void Manager::checkFatal(const char* msg) {
 std::size_t Manager::checkZeroRef() {
   std::unordered_map<Node*, std::size_t> parents;
   auto visit = [&](Subtable& s) {
-    for (std::uint32_t head : s.slots)
-      for (std::uint32_t k = head; k; k = nodeAt(k)->next) {
+    for (const Slot& slot : s.slots)
+      for (std::uint32_t k = slot.head; k; k = nodeAt(k)->next) {
         Node* n = nodeAt(k);
         parents[n];
         if (n->index != kConstIndex) {
@@ -622,12 +658,13 @@ bool Manager::debugCheck(std::string* why) {
     Subtable& s = subtables_[lev];
     std::size_t k = 0;
     for (std::size_t pos = 0; pos < s.slots.size(); ++pos)
-      for (std::uint32_t num = s.slots[pos]; num; num = nodeAt(num)->next) {
+      for (std::uint32_t num = s.slots[pos].head; num; num = nodeAt(num)->next) {
         Node* n = nodeAt(num);
         ++k;
         if (num >= top_ || n->index == kFreeIndex) return fail("freed node in a unique table");
         if (perm_[n->index] != lev) return fail("node at wrong level");
         if (slotOf(s, n) != pos) return fail("node in wrong slot");
+        if (!(s.slots[pos].filter & filterBit(hashOf(n)))) return fail("node missing from its slot's filter");
         Node* T = thenChild(n);
         Node* E = elseChild(n);
         if (isComplement(T)) return fail("complemented then edge");
@@ -642,8 +679,8 @@ bool Manager::debugCheck(std::string* why) {
     if (k != s.keys) return fail("subtable key count");
     keys += k;
   }
-  for (std::uint32_t head : consts_.slots)
-    for (std::uint32_t num = head; num; num = nodeAt(num)->next) {
+  for (const Slot& slot : consts_.slots)
+    for (std::uint32_t num = slot.head; num; num = nodeAt(num)->next) {
       ++consts;
       if (nodeAt(num)->ref == 0) ++dead;
     }

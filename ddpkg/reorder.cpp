@@ -24,11 +24,11 @@ void Manager::swapLevels(unsigned x) {
   xs.clear();
   ys.clear();
   rw.clear();
-  for (std::uint32_t h : X.slots) for (std::uint32_t k = h; k; k = nodeAt(k)->next) xs.push_back(nodeAt(k));
-  for (std::uint32_t h : Y.slots) for (std::uint32_t k = h; k; k = nodeAt(k)->next) ys.push_back(nodeAt(k));
+  for (const Slot& s : X.slots) for (std::uint32_t k = s.head; k; k = nodeAt(k)->next) xs.push_back(nodeAt(k));
+  for (const Slot& s : Y.slots) for (std::uint32_t k = s.head; k; k = nodeAt(k)->next) ys.push_back(nodeAt(k));
   reserveNodes(2 * xs.size());  // the only allocation that may fail: before any change
-  std::fill(X.slots.begin(), X.slots.end(), 0u);
-  std::fill(Y.slots.begin(), Y.slots.end(), 0u);
+  X.slots.clear();
+  Y.slots.clear();
   X.keys = 0;
   Y.keys = 0;
   std::swap(X.slots, Y.slots);

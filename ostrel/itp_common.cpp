@@ -64,8 +64,12 @@ bool ItpProverBase::solve_in(ItpContext &ctx, const std::vector<int32_t> &a, con
 
 AigEdge ItpProverBase::interpolant_in(ItpContext &ctx, const std::vector<int32_t> &b_partitions, int frame) {
   ScopedTimer t(itp_time);
-  AigEdge i = ctx.interpolant(ctx.shared_solver->proof_root(), b_partitions, unroller.get());
-  return frame < 0 ? i : unroller->at_time(i, frame);
+  const uint64_t root = ctx.shared_solver->proof_root();
+  if (frame < 0) return ctx.interpolant(root, b_partitions, unroller.get());
+  // Straight into the unroller's AIG at the frame: by way of the model's AIG
+  // every interpolant also stayed there, with the unroller's memo of it.
+  StateUnroller &u = *unroller;
+  return ctx.interpolant(root, b_partitions, u.own_aig, [&u, frame](AigEdge v) { return u.copy_at(v, frame); });
 }
 
 bool ItpProverBase::check_depth0(bool frame0_copies, int32_t *sat_checks) {

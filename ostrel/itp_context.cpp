@@ -71,6 +71,8 @@ AigEdge StateUnroller::unroll_states(AigEdge e, int32_t k) {
       stack.pop_back();
       AigEdge v = tgt.make_var(top.f == 0 ? int32_t(int64_t(n->left)) : int32_t(next_id++));
       origin_of(v) = ne;
+      if (aig_id(v) >= frame.size()) frame.resize(aig_id(v) + 1, 0);
+      frame[aig_id(v)] = top.f;
       memo_[top] = v;
     } else if (model->is_primed(ne)) {
       AigEdge l = model->get_unprimed(ne);
@@ -132,6 +134,30 @@ AigEdge StateUnroller::rollback(AigEdge x) {
     }
   }
   return origin_of(x) ^ (x & 1);
+}
+
+AigEdge StateUnroller::copy_at(AigEdge copy, int32_t k) {
+  const uint64_t id = aig_id(copy);
+  const AigEdge o = id < origin.size() ? origin[id] : 0;
+  if (!o) throw std::logic_error("a variable that is no time-frame copy");
+  return unroll_states(o, k) ^ (copy & 1);
+}
+
+AigEdge StateUnroller::retime(AigEdge x, int32_t k) {
+  std::unordered_map<AigNode *, AigEdge> memo;
+  return own_aig.rebuild_cone(x, memo, stack_, [&](AigNode *n) {
+    return AigEdge(n) == own_aig.aig_true() ? own_aig.aig_true() : copy_at(AigEdge(n), k);
+  });
+}
+
+AigEdge StateUnroller::adopt(StateUnroller &from, AigEdge x, std::unordered_map<AigNode *, AigEdge> &memo) {
+  return own_aig.rebuild_cone(x, memo, stack_, [&](AigNode *n) {
+    if (AigEdge(n) == from.own_aig.aig_true()) return own_aig.aig_true();
+    const uint64_t id = n->id;
+    const AigEdge o = id < from.origin.size() ? from.origin[id] : 0;
+    if (!o) throw std::logic_error("a variable that is no time-frame copy");
+    return unroll_states(o, id < from.frame.size() ? from.frame[id] : 0);
+  });
 }
 
 // ---------------------------------------------------------------------------
@@ -270,7 +296,29 @@ AigEdge ItpContext::edge_of(int32_t lit, StateUnroller *u) {
 }
 
 AigEdge ItpContext::interpolant(uint64_t root, const std::vector<int32_t> &b_partitions, StateUnroller *u) {
-  AigManager &m = u ? u->model->aig() : *manager;
+  if (!u) return interpolant(root, b_partitions, *manager, [](AigEdge v) { return v; });
+  return interpolant(root, b_partitions, u->model->aig(), [u](AigEdge v) { return u->rollback(v); });
+}
+
+AigEdge ItpContext::interpolant(uint64_t root, const std::vector<int32_t> &b_partitions, AigManager &target,
+                                const std::function<AigEdge(AigEdge)> &leaf) {
+  // The walk makes a gate per resolution step, and many of them end up
+  // outside the cone of the interpolant (absorbed by the constants of
+  // B-clauses and by simplification): it works in an AIG of its own, whose
+  // variables stand for the variables of this context's manager, and only
+  // the final cone is copied into the target. Built there directly, every
+  // gate of every walk stayed in the target manager, which frees no node.
+  AigManager m;
+  std::vector<AigEdge> leaf_of(1, 0);                 // own variable -> variable of the context's manager
+  std::unordered_map<AigEdge, AigEdge> own_leaf;      // variable of the context's manager -> own variable
+  auto own = [&](AigEdge e) {
+    auto [it, fresh] = own_leaf.try_emplace(aig_regular(e), 0);
+    if (fresh) {
+      leaf_of.push_back(aig_regular(e));
+      it->second = m.make_var(int32_t(leaf_of.size() - 1));
+    }
+    return it->second ^ (e & 1);
+  };
   mark_a(b_partitions);
   // McMillan's system: a clause of A gives the disjunction of its literals
   // over variables that B also uses, a clause of B gives true; a resolvent
@@ -334,13 +382,18 @@ AigEdge ItpContext::interpolant(uint64_t root, const std::vector<int32_t> &b_par
     if (a_clause) {
       for (int32_t l : lits) {
         if (!in_a(l)) continue;
-        AigEdge e = edge_of(l, u);
-        if (e) r = aig_not(m.make_and(aig_not(r), aig_not(e)));
+        AigEdge e = edge_of(l, nullptr);
+        if (e) r = aig_not(m.make_and(aig_not(r), aig_not(own(e))));
       }
     }
     memo[c] = a_clause ? r : m.aig_true();
   }
-  return memo.count(root) ? memo[root] : m.aig_true();
+  if (!memo.count(root)) return target.aig_true();
+  std::unordered_map<AigNode *, AigEdge> copied;
+  std::vector<AigNode *> copy_stack;
+  return target.rebuild_cone(memo[root], copied, copy_stack, [&](AigNode *n) {
+    return AigEdge(n) == m.aig_true() ? target.aig_true() : leaf(leaf_of[size_t(n->left)]);
+  });
 }
 
 void ItpContext::reset_scratch_all() {

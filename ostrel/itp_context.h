@@ -3,6 +3,7 @@
 // resolution refutations as AIG formulas.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -30,11 +31,24 @@ class StateUnroller : public Unroller {
   // model variable it copies).
   AigEdge rollback(AigEdge x);
   AigEdge untime(AigEdge x) { return rollback(x); }
+  // The copy at frame k of the model variable a frame copy copies.
+  AigEdge copy_at(AigEdge copy, int32_t k);
+  // The copy at frame k of an edge built over the copies of a single frame
+  // (retime(F(j), k) is F(k)), built in the own manager alone: going through
+  // rollback and unroll_states put a copy of every such formula into the
+  // model's AIG.
+  AigEdge retime(AigEdge x, int32_t k);
+  // An edge of another unroller's AIG rebuilt in this one: every frame copy
+  // there becomes this unroller's copy of the same variable at the same
+  // frame. The memo (by node of the other AIG) may be shared between calls.
+  AigEdge adopt(StateUnroller &from, AigEdge x, std::unordered_map<AigNode *, AigEdge> &memo);
 
   std::vector<AigEdge> origin;  // by node id of the own manager
+  std::vector<int32_t> frame;   // by node id of the own manager: the frame of a copy
 
  private:
   AigEdge &origin_of(AigEdge x);
+  std::vector<AigNode *> stack_;
   std::unordered_map<Key, AigEdge, KeyHash> memo_;
 };
 using ItpUnroller = StateUnroller;
@@ -70,6 +84,10 @@ class ItpContext {
   // Interpolant of the refutation below root for the split B = the listed
   // partitions, A = every other clause.
   AigEdge interpolant(uint64_t root, const std::vector<int32_t> &b_partitions, StateUnroller *u);
+  // The interpolant built in `target`, every variable edge v of this
+  // context's manager that it uses replaced by leaf(v).
+  AigEdge interpolant(uint64_t root, const std::vector<int32_t> &b_partitions, AigManager &target,
+                      const std::function<AigEdge(AigEdge)> &leaf);
   void reset_scratch_all();
 
   AigManager *manager;

@@ -1,5 +1,7 @@
 #include "ostrel/itp_dar.h"
 
+#include <algorithm>
+
 #include "ostrel/utils.h"
 
 namespace ostrel {
@@ -104,6 +106,33 @@ void ItpDar::reset_local() {
   part_backward = itp->new_partition();
 }
 
+// The unroller's AIG frees no node, and every round leaves gates there that
+// nothing uses any more: the copies of the backward sequence along the last
+// global unrolling, strengthened elements that were replaced. Once it has
+// grown to twice what the last rebuild kept, the sequences and T(0) are
+// copied into a fresh unroller, and what was built over the old AIG goes
+// with it: the pair queries' solver, the global one, and the plain solver
+// with every sequence element the fixpoint checks ever encoded.
+void ItpDar::compact() {
+  const uint64_t kMinNodes = 1u << 14;
+  if (unroller->own_aig.next_id() < std::max(compact_at, uint64_t(kMinNodes))) return;
+  auto fresh = std::make_unique<StateUnroller>(*model);
+  std::unordered_map<AigNode *, AigEdge> memo;
+  for (AigEdge &f : forward) f = fresh->adopt(*unroller, f, memo);
+  for (AigEdge &b : backward) b = fresh->adopt(*unroller, b, memo);
+  trans0 = fresh->adopt(*unroller, trans0, memo);
+  itp.reset();
+  proof_solver.reset();
+  global_itp.reset();
+  global_solver.reset();
+  encoder.reset();
+  plain_solver.reset(factory->make_solver(false));
+  unroller = std::move(fresh);
+  encoder = std::make_unique<CnfEncoder>(&unroller->own_aig, plain_solver.get(), options.cnf_algo == 1, false);
+  reset_local();
+  compact_at = 2 * unroller->own_aig.next_id();
+}
+
 void ItpDar::reset_global() {
   renew_proof_context(global_itp, global_solver);
   global_partitions.clear();
@@ -113,6 +142,7 @@ void ItpDar::reset_global() {
 // unrolling; a refutation strengthens both sequences with interpolation
 // sequences, a satisfiable unrolling down to B_0 is a counterexample.
 bool ItpDar::global_strengthen() {
+  compact();
   reset_global();
   num_glb_strengthen++;
   ItpContext &g = *global_itp;
@@ -140,7 +170,7 @@ bool ItpDar::global_strengthen() {
     if (stop_requested()) return true;
     int32_t p = g.new_partition();
     global_partitions.push_back(p);
-    AigEdge target = unroller->at_time(unroller->untime(backward[size_t(n - i)]), i);
+    AigEdge target = unroller->retime(backward[size_t(n - i)], i);
     int32_t lit = encode_in(g, target, p);
     num_sat_checks++;
     if (!solve_in(g, {lit}, {p})) break;

@@ -21,6 +21,7 @@ class ItpDar : public ItpProverBase {
   bool global_strengthen();
   void reset_local();
   void reset_global();
+  void compact();
 
   AigEdge trans0 = 0;
   std::unique_ptr<SatSolver> global_solver;
@@ -28,6 +29,8 @@ class ItpDar : public ItpProverBase {
   std::vector<AigEdge> forward, backward;
   int32_t part_trans = 0, part_forward = 0, part_backward = 0;
   std::vector<int32_t> global_partitions;
+  // Node count of the unroller's AIG from which compact rebuilds it.
+  uint64_t compact_at = 0;
   int32_t reached_depth = 0, num_sat_checks = 0, num_loc_strengthen = 0, num_glb_strengthen = 0,
           num_interpolants = 0;
 };

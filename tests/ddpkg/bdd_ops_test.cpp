@@ -496,3 +496,49 @@ TEST(DdBddOps, CollectionsFreeExactlyTheDeadNodesWhereverTheyLie) {
     }
   }
 }
+
+// Unique tables that start with the fewest slots and grow many times, with
+// nodes freed from their chains in between (a reordering), collected, and
+// made again: every stored node stays the one node of its key (its function
+// made again from its truth table comes back as the same node), and the
+// structural check finds every node in its slot's filter.  A node missing
+// from a filter would be made a second time, and the check would report
+// the duplicate.
+TEST(DdBddOps, GrowingTablesKeepEveryNodeFindable) {
+  ddpkg::Config cfg;
+  cfg.uniqueSlots = 8;
+  Manager m(cfg);
+  const unsigned nv = 14;
+  for (unsigned i = 0; i < nv; ++i) m.bddIthVar(i);
+  std::mt19937 rng(41);
+  std::vector<H> kept;
+  std::vector<TT> tables;
+  std::string why;
+  auto remakeAll = [&](const char* when) {
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+      EXPECT_EQ(toTT(m, kept[k], nv), tables[k]) << when << ", function " << k;
+      EXPECT_EQ(fromTT(m, tables[k], nv).get(), kept[k].get()) << when << ", function " << k;
+    }
+    EXPECT_TRUE(m.debugCheck(&why)) << when << ": " << why;
+  };
+  for (int i = 0; i < 60; ++i) {
+    tables.push_back(randomTT(rng, nv));
+    kept.push_back(fromTT(m, tables.back(), nv));
+  }
+  // thousands of nodes per level, from eight slots
+  EXPECT_GT(m.keys(), 60000u);
+  remakeAll("after growth");
+  for (std::size_t k = 0; k < kept.size(); k += 2) {
+    kept[k] = H(m, m.one());
+    tables[k] = TT(tables[k].size(), 1);
+  }
+  m.garbageCollect();
+  remakeAll("after a collection");
+  ASSERT_TRUE(m.reduceHeap(ddpkg::Reorder::Sift, 0));
+  remakeAll("after sifting");
+  for (int i = 0; i < 20; ++i) {
+    tables.push_back(randomTT(rng, nv));
+    kept.push_back(fromTT(m, tables.back(), nv));
+  }
+  remakeAll("after new nodes in the sifted tables");
+}

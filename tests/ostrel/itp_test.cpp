@@ -302,6 +302,32 @@ TEST(OstrelItpContext, StateUnrollerCopiesAndRollsBack) {
   EXPECT_EQ(u.rollback(both), model.aig().make_and(l, aig_not(model.latches()[0])));
 }
 
+// Formulas moved between frames inside the unroller's AIG (retime) and into
+// another unroller (adopt) are the copies unroll_states makes there, and
+// roll back to the same model formula.
+TEST(OstrelItpContext, StateUnrollerRetimesAndAdopts) {
+  aiger_record *r = shift(3, false);
+  Model model;
+  ASSERT_EQ(model.load_aiger(r), 1);
+  aiger_record_destroy(r);
+  AigManager &a = model.aig();
+  // over latches and the input of one frame
+  AigEdge f = a.make_and(model.latches()[0], aig_not(a.make_and(model.latches()[2], model.inputs()[0])));
+  StateUnroller u(model), v(model);
+  for (int32_t from : {0, 1, 3})
+    for (int32_t to : {0, 2, 3}) {
+      EXPECT_EQ(u.retime(u.unroll_states(f, from), to), u.unroll_states(f, to)) << from << " -> " << to;
+    }
+  std::unordered_map<AigNode *, AigEdge> memo;
+  const AigEdge trans = model.trans_formula();
+  for (int32_t k : {2, 0, 1}) {
+    AigEdge t = u.unroll_states(trans, k);
+    AigEdge moved = v.adopt(u, t, memo);
+    EXPECT_EQ(moved, v.unroll_states(trans, k)) << k;
+    EXPECT_EQ(v.rollback(moved), u.rollback(t)) << k;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Interpolation provers
 
@@ -416,6 +442,36 @@ TEST(OstrelItpProvers, DepthBoundAndStatistics) {
       EXPECT_FALSE(p->get_invariant(cex)) << alg;
     }
   }
+}
+
+// dar builds its interpolants and the frame copies of its sequences in the
+// unroller's AIG alone: the model's AIG keeps its size from the first round
+// on, however many rounds the proof takes (it grew by every gate of every
+// interpolant's walk). The verdict is berkeley-abc's.
+TEST(OstrelItpProvers, DarLeavesTheModelAigAsItIs) {
+  aiger_record *r = counter(6, 62, 63);
+  const int abc = abc_verdict(write_temp(r));
+  Model model;
+  ASSERT_EQ(model.load_aiger(r), 1);
+  aiger_record_destroy(r);
+  Options o;
+  o.set("-s", proof_backend());
+  std::unique_ptr<Prover> p(create_prover("dar", o, model, 0));
+  ASSERT_TRUE(p);
+  struct Sizes : Prover::SearchBoundCallback {
+    Model *m;
+    std::vector<uint64_t> nodes;
+    void operator()(int) override { nodes.push_back(m->aig().next_id()); }
+  } sizes;
+  sizes.m = &model;
+  p->set_search_bound_callback(&sizes);
+  EXPECT_EQ(p->prove(), 1);
+  if (abc >= 0) {
+    EXPECT_EQ(abc, 0) << "berkeley-abc";
+  }
+  ASSERT_GE(sizes.nodes.size(), 4u);
+  for (uint64_t n : sizes.nodes) EXPECT_EQ(n, sizes.nodes.front());
+  EXPECT_EQ(model.aig().next_id(), sizes.nodes.front());
 }
 
 TEST(OstrelItpProvers, QuickBenchmarkModelsAgree) {

@@ -1,5 +1,5 @@
 // dimacs-solve [--preprocess N] [--restart N] [--restart-initial N] [--random-freq F]
-// [--random-polarity 0|1] [--mode-switch N] [--stable-unit N] [--rephase N] [--stats] FILE:
+// [--random-polarity 0|1] [--mode-switch N] [--stable-unit N] [--rephase N] [--reduce-lbd N] [--reduce-lbd-inc N] [--stats] FILE:
 // decides a DIMACS CNF file and prints the answer in the usual SAT-competition
 // form (exit 10 / 20).
 #include <cstdio>
@@ -12,9 +12,13 @@
 
 int main(int argc, char **argv)
 {
+    const char *const usage = "usage: dimacs-solve [--preprocess N] [--restart N] [--restart-initial N] [--random-freq F] "
+                              "[--random-polarity 0|1] [--mode-switch N] [--stable-unit N] [--rephase N] "
+                              "[--reduce-lbd N] [--reduce-lbd-inc N] [--stats] FILE\n";
     drev::Configuration conf;
     drev::DpllConfig &cfg = conf.dpll;
     bool stats = false;
+    int lbd_interval = 0, lbd_increment = 300;
     std::string file;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -34,17 +38,21 @@ int main(int argc, char **argv)
             cfg.stable_restart_unit = std::atoi(argv[++i]);
         } else if (a == "--rephase" && i + 1 < argc) {
             cfg.rephase_interval = std::atoi(argv[++i]);
+        } else if (a == "--reduce-lbd" && i + 1 < argc) {
+            lbd_interval = std::atoi(argv[++i]);
+        } else if (a == "--reduce-lbd-inc" && i + 1 < argc) {
+            lbd_increment = std::atoi(argv[++i]);
         } else if (a == "--stats") {
             stats = true;
         } else if (!a.empty() && a[0] == '-') {
-            std::cerr << "usage: dimacs-solve [--preprocess N] [--restart N] [--restart-initial N] [--random-freq F] [--random-polarity 0|1] [--mode-switch N] [--stable-unit N] [--rephase N] [--stats] FILE\n";
+            std::cerr << usage;
             return 1;
         } else {
             file = a;
         }
     }
     if (file.empty()) {
-        std::cerr << "usage: dimacs-solve [--preprocess N] [--restart N] [--restart-initial N] [--random-freq F] [--random-polarity 0|1] [--mode-switch N] [--stable-unit N] [--rephase N] [--stats] FILE\n";
+        std::cerr << usage;
         return 1;
     }
     korlix_bench::Cnf cnf;
@@ -58,6 +66,7 @@ int main(int argc, char **argv)
     }
     try {
         drev::DpllSolver s(cfg);
+        s.set_lbd_reduction(lbd_interval, lbd_increment);
         korlix_bench::load_cnf(s, cnf);
         // only the variable count is needed from here on: the clauses' own
         // vectors were a third of the peak memory of a small problem
@@ -70,7 +79,11 @@ int main(int argc, char **argv)
                       << st.propagations << "\nc conflicts: " << st.conflicts
                       << "\nc watched visits: " << st.watched_visits << " (" << st.binary_visits
                       << " binary)\nc learnt clauses: " << s.learnts().size() << "\nc mode switches: "
-                      << st.mode_switches << "\nc rephasings: " << st.rephases << "\n";
+                      << st.mode_switches << "\nc rephasings: " << st.rephases << "\nc reductions: "
+                      << st.reductions << "\n";
+            if (st.conflicts)
+                std::cout << "c learnt size (mean): " << double(st.learnt_literals) / double(st.conflicts)
+                          << "\nc learnt LBD (mean): " << double(st.learnt_lbds) / double(st.conflicts) << "\n";
         }
         if (!sat) {
             std::cout << "s UNSATISFIABLE\n";

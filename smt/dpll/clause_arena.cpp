@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <new>
@@ -72,9 +74,15 @@ struct State {
     // blocks are then marked for huge pages whole when mapped
     size_t collapsed_words = 0;
     bool collapse = true;
-    // exact-size lists, linked through the first two words of each record
+    // exact-size lists, linked through the first two words of each record,
+    // and a bit for each list that holds a record
     uint32_t *small[kSmallWords + 1] = {};
+    uint64_t small_held[kSmallWords / 64 + 1] = {};
     std::multimap<size_t, uint32_t *> large;
+    // words on the free lists, and words the bump pointer handed out since
+    // the free records were last merged (see merge_free)
+    size_t free_total = 0;
+    size_t bumped_since_merge = 0;
     ClauseArena::Usage usage;
 };
 
@@ -207,10 +215,111 @@ void free_words(State &s, uint32_t *p, size_t words)
         ARENA_UNPOISON(p, 2);
         set_next(p, s.small[words]);
         s.small[words] = p;
+        s.small_held[words / 64] |= uint64_t(1) << (words % 64);
+        s.free_total += words;
     } else if (words > kSmallWords) {
         s.large.emplace(words, p);
+        s.free_total += words;
     }
     ARENA_POISON(p, words);
+}
+
+// Takes the first record off the exact-size list of `words` words (which
+// holds one).
+uint32_t *take_small(State &s, size_t words)
+{
+    uint32_t *p = s.small[words];
+    ARENA_UNPOISON(p, words);
+    s.small[words] = next_of(p);
+    if (!s.small[words]) s.small_held[words / 64] &= ~(uint64_t(1) << (words % 64));
+    s.free_total -= words;
+    return p;
+}
+
+// The shortest free record on the exact-size lists from `from` words on
+// (0 when they hold none).
+size_t shortest_small_from(const State &s, size_t from)
+{
+    if (from > kSmallWords) return 0;
+    size_t k = from / 64;
+    uint64_t bits = s.small_held[k] & (~uint64_t(0) << (from % 64));
+    for (;;) {
+        if (bits) return k * 64 + size_t(__builtin_ctzll(bits));
+        if (++k > kSmallWords / 64) return 0;
+        bits = s.small_held[k];
+    }
+}
+
+// A free record of `words` words, from the lists (null when none fits): one
+// of that length, else a piece of a longer one, the rest of which goes back
+// to its list. Learnt clauses come and go in every length: with exact
+// lengths alone the words a reduction freed mostly waited for a record of
+// their own length while the bump pointer went on.
+uint32_t *take_free(State &s, size_t words)
+{
+    if (words <= kSmallWords && s.small[words]) return take_small(s, words);
+    if (size_t have = words <= kSmallWords ? shortest_small_from(s, words + kMinWords) : 0) {
+        uint32_t *p = take_small(s, have);
+        free_words(s, p + words, have - words);
+        return p;
+    }
+    auto it = s.large.lower_bound(words);
+    if (it == s.large.end()) return nullptr;
+    uint32_t *p = it->second;
+    const size_t have = it->first;
+    s.large.erase(it);
+    s.free_total -= have;
+    ARENA_UNPOISON(p, words);
+    free_words(s, p + words, have - words);
+    return p;
+}
+
+// Pieces split off free records get shorter and shorter, and two freed
+// neighbours stay two records: words enough for a record may lie free in
+// pieces too short for it. Every free record is then taken off the lists,
+// neighbours in memory joined, and the joined records listed again; one
+// that ends where the bump pointer stands goes back to the bump region.
+void merge_free(State &s)
+{
+    std::vector<std::pair<uint32_t *, size_t>> pieces;
+    pieces.reserve(s.free_total / 16);
+    for (size_t w = kMinWords; w <= kSmallWords; ++w) {
+        for (uint32_t *p = s.small[w]; p;) {
+            ARENA_UNPOISON(p, 2);
+            pieces.push_back({p, w});
+            p = next_of(p);
+        }
+        s.small[w] = nullptr;
+    }
+    std::fill(std::begin(s.small_held), std::end(s.small_held), 0);
+    for (const auto &e : s.large) pieces.push_back({e.second, e.first});
+    s.large.clear();
+    s.free_total = 0;
+    s.bumped_since_merge = 0;
+    std::sort(pieces.begin(), pieces.end());
+    size_t n = 0;
+    for (const auto &q : pieces) {
+        if (n && pieces[n - 1].first + pieces[n - 1].second == q.first)
+            pieces[n - 1].second += q.second;
+        else
+            pieces[n++] = q;
+    }
+    pieces.resize(n);
+    if (n && pieces.back().first + pieces.back().second == s.cur) {
+        s.cur = pieces.back().first;
+        s.cur_left += pieces.back().second;
+        ARENA_UNPOISON(s.cur, pieces.back().second);
+        pieces.pop_back();
+    }
+    for (const auto &q : pieces) free_words(s, q.first, q.second);
+}
+
+// Worth a merge before the bump pointer goes on: a fair amount of words
+// lies free, and the bump pointer has handed out a quarter as many since the
+// last merge (each merge sorts the free records once).
+bool merge_due(const State &s)
+{
+    return s.free_total >= (size_t(1) << 14) && s.bumped_since_merge >= s.free_total / 4;
 }
 
 } // namespace
@@ -226,20 +335,10 @@ uint32_t *ClauseArena::allocate(size_t words)
         s.usage.words_in_use += words;
         return p + kHeaderWords;
     }
-    uint32_t *p = nullptr;
-    if (words <= kSmallWords && s.small[words]) {
-        p = s.small[words];
-        ARENA_UNPOISON(p, words);
-        s.small[words] = next_of(p);
-    } else if (words > kSmallWords && !s.large.empty()) {
-        auto it = s.large.lower_bound(words);
-        if (it != s.large.end()) {
-            p = it->second;
-            size_t have = it->first;
-            s.large.erase(it);
-            ARENA_UNPOISON(p, words);
-            free_words(s, p + words, have - words);
-        }
+    uint32_t *p = take_free(s, words);
+    if (!p && merge_due(s)) {
+        merge_free(s);
+        p = take_free(s, words);
     }
     if (!p) {
         if (s.cur_left < words) {
@@ -253,6 +352,7 @@ uint32_t *ClauseArena::allocate(size_t words)
         p = s.cur;
         s.cur += words;
         s.cur_left -= words;
+        s.bumped_since_merge += words;
         if (s.collapse && s.cur >= s.span_end) note_filled(s);
     }
     s.usage.words_in_use += words;

@@ -1,8 +1,8 @@
 // The store of clause records: one process-wide arena of 32-bit words.
 //
 // Records are carved out of large blocks (16 MiB each, mapped on demand) with
-// a bump pointer; a freed record goes to a free list and its words are reused
-// by a later record of the same size (or, for long records, by the best fit).
+// a bump pointer; a freed record goes to a free list, its words are reused by
+// later records that fit, and free neighbours are joined now and then.
 // Records never move, so a pointer to a record stays valid for as long as its
 // reference count keeps it, whoever holds it (engines, preprocessors, proofs).
 // A record is also named by a 32-bit reference (block number and word

@@ -205,7 +205,16 @@ void DpllSolver::analyze(Clause *confl, std::vector<Lit> &out, int &bt_level)
     do {
         Clause &cl = *c;
         if (p != lit_Undef && cl.size() == 2 && cl[0] != p) std::swap(cl[0], cl[1]);
-        if (cl.learnt()) bump_clause(c);
+        if (cl.learnt()) {
+            bump_clause(c);
+            if (reducing_by_lbd()) {
+                mark_used(c);
+                if (cl.lbd() > 2) {
+                    const unsigned b = compute_lbd(cl.lits(), cl.size());
+                    if (b < cl.lbd()) cl.set_lbd(b);
+                }
+            }
+        }
         for (uint32_t j = (p == lit_Undef) ? 0 : 1; j < cl.size(); ++j) {
             Lit q = cl[j];
             int v = var(q);
@@ -455,6 +464,8 @@ bool DpllSolver::analyze_conflict(Clause *confl)
         write_lits(log(3) << "learnt clause: ", lits) << "\n";
     }
     if (cfg_.restart_strategy == 3) push_lbd(lbd);
+    stats_.learnt_literals += lits.size();
+    stats_.learnt_lbds += lbd;
     bool ext = prep_ != nullptr;
     Clause *learnt = nullptr;
     if (lits.size() == 1 && !proof_logging_ &&
@@ -463,6 +474,8 @@ bool DpllSolver::analyze_conflict(Clause *confl)
     } else {
         learnt = Clause::create(ext, next_clause_id_++, lits, true, false);
         learnt->set_lbd(lbd);
+        // a new clause survives the next reduction
+        if (reducing_by_lbd()) mark_used(learnt);
         if (lits.size() == 1 && proof_logging_) {
             units_.push_back(learnt);
         } else {

@@ -565,9 +565,47 @@ int DpllSolver::reduce_db()
         ++removed;
     }
     doomed.clear();
+    ++stats_.reductions;
     log(2) << "reduced clause db (removed " << removed << " / " << L << " learnt clauses)\n";
     logger_->spin();
     return removed;
+}
+
+int DpllSolver::reduce_db_by_lbd()
+{
+    ++stats_.reductions;
+    const size_t L = learnts_.size();
+    // the candidates: neither of LBD 1 or 2, nor locked, nor used since the
+    // last reduction
+    std::vector<Clause *> &doomed = doomed_buf_;
+    doomed.clear();
+    size_t j = 0;
+    for (size_t i = 0; i < L; ++i) {
+        Clause *c = learnts_[i];
+        const unsigned b = c->lbd();
+        if (b == 1 || b == 2 || locked(c) || clause_used(c))
+            learnts_[j++] = c;
+        else
+            doomed.push_back(c);
+    }
+    // the highest LBD first, the least active first among equal ones; the
+    // better half of the candidates stays
+    std::sort(doomed.begin(), doomed.end(), [](const Clause *x, const Clause *y) {
+        if (x->lbd() != y->lbd()) return x->lbd() > y->lbd();
+        return x->activity() < y->activity();
+    });
+    // every mark goes (the ids of clauses removed since are not used again)
+    std::fill(used_bits_.begin(), used_bits_.end(), 0);
+    const size_t go = doomed.size() - size_t(double(doomed.size()) * reduce_keep_);
+    for (size_t i = go; i < doomed.size(); ++i) learnts_[j++] = doomed[i];
+    learnts_.resize(j);
+    doomed.resize(go);
+    detach_clauses(doomed);
+    for (Clause *c : doomed) remove_clause(c, true, true);
+    doomed.clear();
+    log(2) << "reduced clause db by LBD (removed " << go << " / " << L << " learnt clauses)\n";
+    logger_->spin();
+    return int(go);
 }
 
 template <class List>

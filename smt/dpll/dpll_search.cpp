@@ -549,6 +549,8 @@ int DpllSolver::search()
     reduce_interval_ = std::max<uint64_t>(n, 3000);
     max_learnts_ = uint64_t(max_learnts_formula());
     reduce_increment_ = std::max<uint64_t>(n / 10, 500);
+    lbd_reductions_ = 0;
+    lbd_reduce_at_ = uint64_t(std::max(lbd_reduce_interval_, 0));
     start_restarts();
     heap_.set_mixed(false);
     call_conflicts_ = call_decisions_ = call_props_ = 0;
@@ -634,7 +636,14 @@ int DpllSolver::search_until_restart()
         if (lr == 1) return 1;
         if (assign_implied_literals() || lr == 0) continue;
         if (decision_level() <= base_level() && !simplify_db()) return 1;
-        {
+        if (reducing_by_lbd()) {
+            if (call_conflicts_ >= lbd_reduce_at_) {
+                reduce_db_by_lbd();
+                ++lbd_reductions_;
+                lbd_reduce_at_ = call_conflicts_ + uint64_t(lbd_reduce_interval_) +
+                                 lbd_reductions_ * uint64_t(std::max(lbd_reduce_increment_, 0));
+            }
+        } else {
             uint64_t C = call_conflicts_, L = learnts_.size();
             if (reduce_interval_ * reduce_multiplier_ <= C) {
                 if (max_learnts_ && L > max_learnts_) {

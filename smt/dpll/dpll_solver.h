@@ -1,6 +1,7 @@
 // The CDCL engine of DPLL(T).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -57,6 +58,11 @@ public:
         // phase cache (see DpllConfig::mode_switch_initial)
         uint64_t mode_switches = 0;
         uint64_t rephases = 0;
+        uint64_t reductions = 0;
+        // the literals and the LBDs of the clauses learnt from conflicts,
+        // summed (before they are stored)
+        uint64_t learnt_literals = 0;
+        uint64_t learnt_lbds = 0;
     };
 
     DpllSolver(const DpllConfig &cfg, TermManager *tm = nullptr);
@@ -208,6 +214,30 @@ public:
     bool settle_eliminated_vars();
     bool simplify_db();
     int reduce_db();
+    // Learnt clauses kept by their literal block distance (LBD) instead of
+    // their activity: with interval > 0 the database is reduced after
+    // `interval` conflicts of a call and then every interval + k x
+    // increment (k counting the reductions of the call). A clause of LBD 1
+    // or 2 stays for good, one learnt or used by an analysis since the last
+    // reduction stays that once, and of the others the half with the highest
+    // LBD goes (the least active first among equal ones). Analysis lowers
+    // the LBD of a learnt clause it resolves with when its literals now lie
+    // on fewer levels. 0 (the default): the reduction by activity with its
+    // own schedule. A driver's setting, as the chronological backtracking's.
+    void set_lbd_reduction(int interval, int increment)
+    {
+        lbd_reduce_interval_ = interval;
+        lbd_reduce_increment_ = increment;
+    }
+    bool reducing_by_lbd() const { return lbd_reduce_interval_ > 0; }
+    int reduce_db_by_lbd();
+    // whether the learnt clause was learnt or used since the last reduction
+    // by LBD
+    bool clause_used(const Clause *c) const
+    {
+        const uint64_t id = uint64_t(c->id());
+        return id / 64 < used_bits_.size() && (used_bits_[id / 64] >> (id % 64) & 1);
+    }
     // detached: the caller has taken the clause's watches off already
     bool remove_clause(Clause *c, bool tell, bool detached = false);
     void attach_clause(Clause *c);
@@ -429,6 +459,24 @@ protected:
     double reduce_keep_ = 0.5;
     uint64_t max_learnts_ = 0;
     double max_learnts_growth_ = 1.1;
+    // the reduction by LBD (see set_lbd_reduction): its schedule, the
+    // conflicts of the call at which the next one is due, the reductions of
+    // the call so far, and a bit by clause id for the learnt clauses learnt
+    // or used since the last one
+    int lbd_reduce_interval_ = 0, lbd_reduce_increment_ = 300;
+    uint64_t lbd_reduce_at_ = 0, lbd_reductions_ = 0;
+    std::vector<uint64_t> used_bits_;
+    void mark_used(const Clause *c)
+    {
+        const uint64_t id = uint64_t(c->id());
+        if (id / 64 >= used_bits_.size()) used_bits_.resize(std::max<size_t>(id / 64 + 1, used_bits_.size() * 2), 0);
+        used_bits_[id / 64] |= uint64_t(1) << (id % 64);
+    }
+    void clear_used(const Clause *c)
+    {
+        const uint64_t id = uint64_t(c->id());
+        if (id / 64 < used_bits_.size()) used_bits_[id / 64] &= ~(uint64_t(1) << (id % 64));
+    }
     double restart_limit_ = 0;
     // the limit of the next run in the marked order while a mixed one runs
     double marked_order_limit_ = 0;

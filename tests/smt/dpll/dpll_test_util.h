@@ -221,6 +221,31 @@ inline int cadical_answer(const Problem &p)
     return run_program({"/usr/bin/cadical", "-q", write_cnf(p, p.name)});
 }
 
+// A small table of every kind (random 3-SAT at and below the threshold,
+// pigeonhole, parity chains, counter unrollings), each with cadical's answer
+// (10 or 20; the caller checks).
+struct JudgedProblem {
+    Problem problem;
+    int expected;
+};
+inline std::vector<JudgedProblem> judged_mixed_problems()
+{
+    std::vector<Problem> problems;
+    for (unsigned seed = 1; seed <= 6; ++seed) problems.push_back(random_3sat(130, 4.26, seed));
+    problems.push_back(random_3sat(150, 3.9, 7));
+    problems.push_back(pigeonhole(7));
+    problems.push_back(parity_chain(16, true, 3));
+    problems.push_back(parity_chain(24, false, 4));
+    problems.push_back(bmc_counter(6, 24, 40));
+    problems.push_back(bmc_counter(5, 10, 20));
+    std::vector<JudgedProblem> judged;
+    for (Problem &p : problems) {
+        const int expected = cadical_answer(p);
+        judged.push_back({std::move(p), expected});
+    }
+    return judged;
+}
+
 inline void load(drev::DpllSolver &s, const Problem &p)
 {
     while (s.num_vars() < p.nvars) s.new_var();

@@ -175,6 +175,45 @@ long resident_pages(uintptr_t from, uintptr_t to)
 
 } // namespace
 
+namespace {
+
+// In a process whose arena is fresh: a run of shortest records is written
+// and freed, then records twice as long are asked for; the exit status is 0
+// when most of them are carved from the freed run (its records joined) and
+// every record kept its words, 1 or 2 otherwise.
+[[noreturn]] void refill_with_longer_records()
+{
+    std::vector<Clause *> shortest;
+    for (int i = 0; i < 40000; ++i) shortest.push_back(Clause::create(false, 1, nullptr, 0, true, false));
+    const auto at = [](const Clause *c) { return reinterpret_cast<uintptr_t>(c); };
+    const uintptr_t lo = at(shortest.front()), hi = at(shortest.back()) + shortest.back()->words() * sizeof(uint32_t);
+    for (Clause *c : shortest) Clause::release(c);
+    std::vector<Held> held;
+    size_t inside = 0;
+    for (Lit tag = 0; tag < 20000; ++tag) {
+        std::vector<Lit> lits(5, tag);
+        held.push_back({Clause::create(false, uint64_t(tag), lits, true, false), tag});
+        inside += at(held.back().c) >= lo && at(held.back().c) < hi;
+    }
+    for (const Held &h : held)
+        for (uint32_t k = 0; k < h.c->size(); ++k)
+            if ((*h.c)[k] != h.tag) std::_Exit(2);
+    std::_Exit(inside >= held.size() * 3 / 4 ? 0 : 1);
+}
+
+} // namespace
+
+TEST(ClauseArena, FreedNeighboursJoinForLongerRecords)
+{
+    // Freed records of one length served only records of that length, or
+    // pieces of themselves: after a reduction the words of short clauses
+    // waited while the bump pointer went on for longer ones. Neighbours in
+    // memory are joined once enough words lie free. (A fresh process: the
+    // freed run must be the arena's only free words.)
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(refill_with_longer_records(), testing::ExitedWithCode(0), "");
+}
+
 TEST(ClauseArena, OnlyWrittenPagesOfTheSpanBeingFilledAreResident)
 {
     // Of the 2 MiB span the bump pointer is in, the first one included, only

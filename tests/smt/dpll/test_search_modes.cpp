@@ -73,17 +73,8 @@ TEST(DpllSearchModes, ScheduleOfModesAndRestarts)
 
 TEST(DpllSearchModes, AnswersWithModesAndRephasingJudgedByCadical)
 {
-    std::vector<Problem> problems;
-    for (unsigned seed = 1; seed <= 6; ++seed) problems.push_back(random_3sat(130, 4.26, seed));
-    problems.push_back(random_3sat(150, 3.9, 7));
-    problems.push_back(pigeonhole(7));
-    problems.push_back(parity_chain(16, true, 3));
-    problems.push_back(parity_chain(24, false, 4));
-    problems.push_back(bmc_counter(6, 24, 40));
-    problems.push_back(bmc_counter(5, 10, 20));
     int sat = 0, unsat = 0;
-    for (const Problem &p : problems) {
-        const int expected = cadical_answer(p);
+    for (const auto &[p, expected] : judged_mixed_problems()) {
         ASSERT_TRUE(expected == 10 || expected == 20) << p.name;
         for (bool modes : {false, true}) {
             drev::Configuration conf;

@@ -320,6 +320,12 @@ std::string SmtLibTermPrinter::indexed_symbol_text(const Symbol *s)
             return fp_target("to_fp");
         }
         break;
+    case SymbolTag::FP_FROM_REAL:
+        if (!v1) {
+            m->is_fp_from_real(s, &e, &mw);
+            return fp_target("to_fp");
+        }
+        break;
     case SymbolTag::FP_FROM_IEEEBV:
         if (!v1) {
             m->is_fp_from_ieeebv(s, &e, &mw);

@@ -19,11 +19,11 @@ const char *const tag_names[] = {
     "FP_LE",          "FP_NEG",       "FP_ADD",         "FP_SUB",       "FP_MUL",
     "FP_DIV",         "FP_CAST",      "FP_FROM_SBV",    "FP_FROM_UBV",  "FP_TO_BV",
     "FP_AS_IEEEBV",   "FP_ISNAN",     "FP_ISINF",       "FP_ISZERO",    "FP_ISSUBNORMAL",
-    "FP_FROM_IEEEBV", "FP_SQRT",      "FP_FMA",         "FP_REM",       "FP_TO_REAL",   "INT_FROM_UBV",
+    "FP_FROM_IEEEBV", "FP_SQRT",      "FP_FMA",         "FP_REM",       "FP_TO_REAL",   "FP_FROM_REAL", "INT_FROM_UBV",
     "INT_FROM_SBV",   "INT_TO_BV",
 };
 
-static_assert(sizeof(tag_names) / sizeof(tag_names[0]) == 68);
+static_assert(sizeof(tag_names) / sizeof(tag_names[0]) == 69);
 
 } // namespace
 

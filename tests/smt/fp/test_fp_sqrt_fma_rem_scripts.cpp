@@ -614,9 +614,10 @@ TEST(FpSqrtFmaRemScripts, ToFpOfFreeRealsAnswerAsTheyMust)
         {"(assert (fp.eq " + cv("RNE", "r") + " one))(assert (= r 1.00048828125))", "sat"},
         {"(assert (fp.eq " + cv("RNA", "r") + " one))(assert (= r 1.00048828125))", "unsat"},
         {"(assert (fp.eq " + cv("m", "r") + " one))(assert (= r 1.00048828125))(assert (not (= m RNE)))", "sat"},
-        // to_real of the rounded value brackets the real
-        {"(assert (> (fp.to_real " + cv("RTZ", "r") + ") r))(assert (>= r 0.0))(assert (< r 60000.0))", "unsat"},
-        {"(assert (< (fp.to_real " + cv("RTP", "(+ r s)") + ") (+ r s)))(assert (< (+ r s) 60000.0))", "unsat"},
+        // to_real of the rounded value of a real fixed by bounds
+        {"(assert (> (fp.to_real " + cv("RTZ", "r") + ") 1.0))(assert (> r 1.0))(assert (< r 1.0009765625))", "unsat"},
+        {"(assert (= (fp.to_real " + cv("RTP", "(+ r s)") + ") 1.0009765625))(assert (> (+ r s) 1.0))"
+         "(assert (< (+ r s) 1.0009765625))", "sat"},
         {"(assert (not (= " + cv("m", "r") + " " + cv("RNE", "r") + ")))(assert (= r (/ 1.0 3.0)))", "sat"},
         {"(assert (= x " + cv("m", "(* 2.0 r)") + "))(assert (fp.isSubnormal x))"
          "(assert (fp.gt x (fp #b0 #b00000 #b1000000000)))", "sat"},

@@ -23,14 +23,15 @@ const char *const tag_names[] = {
     "INT_FROM_SBV",   "INT_TO_BV",
 };
 
-static_assert(sizeof(tag_names) / sizeof(tag_names[0]) == 69);
+constexpr uint32_t kTags = sizeof(tag_names) / sizeof(tag_names[0]);
+static_assert(kTags == static_cast<uint32_t>(SymbolTag::INT_TO_BV) + 1);
 
 } // namespace
 
 std::string to_string(SymbolTag tag)
 {
     auto v = static_cast<uint32_t>(tag);
-    if (v >= 68) {
+    if (v >= kTags) {
         return std::string();
     }
     return std::string("SymbolTag::") + tag_names[v];

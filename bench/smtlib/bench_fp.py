@@ -55,7 +55,8 @@ SETTINGS = [
     # the eager bit-vector solver only)
     ("fplazy", ["-o", "theory.fp.mode=0"]),
     ("lazy", ["-o", "theory.bv.eager=false"]),
-    # the interval search; it answers unknown on what it cannot decide
+    # the interval search; a problem with a term it has no rules for is
+    # lowered to bit-vectors
     ("acdcl", ["-o", "theory.fp.mode=2"]),
 ]
 
@@ -67,16 +68,17 @@ def status_of(path):
 
 
 def pin_model(script, out):
-    """The script with the values of its floating-point and rounding-mode
-    variables that the printed model gives asserted before its check."""
+    """The script with the values of its floating-point, rounding-mode and
+    real variables that the printed model gives asserted before its check."""
     pins = []
-    for m in re.finditer(r"\(define-fun (x\d+|r) \(\) (RoundingMode|\(_ FloatingPoint \d+ \d+\)) (.*)\)\s*$", out, re.M):
+    for m in re.finditer(r"\(define-fun (x\d+|r|q\d+) \(\) (RoundingMode|Real|\(_ FloatingPoint \d+ \d+\)) (.*)\)\s*$",
+                         out, re.M):
         pins.append("(assert (= %s %s))" % (m.group(1), m.group(3)))
     return script.replace("(check-sat)", "\n".join(pins) + "\n(check-sat)")
 
 
 def campaign(args):
-    settings = [(n, o) for n, o in SETTINGS if n != "acdcl"]
+    settings = SETTINGS
     cvc5 = shutil.which("cvc5")
     counts = {"sat": 0, "unsat": 0, "other": 0}
     wrong = bad_models = 0

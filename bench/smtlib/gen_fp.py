@@ -29,7 +29,9 @@ usage: gen_fp.py FAMILY SIZE FORMAT [SEED]
              max, comparisons and classes), the five rounding-mode
              constants and a rounding-mode variable, special values; FORMAT may also be 16
              (Float16); the status is open (the campaign of bench_fp.py)
-  randomreal the same in QF_FPLRA, with comparisons of fp.to_real values
+  randomreal the same in QF_FPLRA, with comparisons of fp.to_real values,
+             real variables q0, q1 and to_fp of real terms (the variables,
+             sums, multiples and fp.to_real values) under any rounding mode
 """
 import random
 import sys
@@ -64,6 +66,8 @@ def random_script(rng, size, fmt, real=False):
     lines = ["(set-logic %s)" % ("QF_FPLRA" if real else "QF_FP")] + ["(declare-fun %s () %s)" % (n, sort) for n in names]
     if rm_var:
         lines.append("(declare-fun r () RoundingMode)")
+    reals = ["q0", "q1"] if real else []
+    lines += ["(declare-fun %s () Real)" % q for q in reals]
 
     def bits(n):
         return "#b" + "".join(rng.choice("01") for _ in range(n))
@@ -87,7 +91,19 @@ def random_script(rng, size, fmt, real=False):
             return "r"
         return rng.choice(["RNE", "RTZ", "RTP", "RTN", "RNA"])
 
+    def real_term(depth):
+        k = rng.randrange(6)
+        if k == 0 and depth > 0:
+            return "(fp.to_real %s)" % term(depth - 1)
+        if k == 1:
+            return "(+ %s %s)" % (rng.choice(reals), rng.choice(["0.5", "(- 1.0)", "65504.0", "(/ 1.0 3.0)"]))
+        if k == 2:
+            return "(* %s %s)" % (rng.choice(["2.0", "(- 0.5)", "1000000.0", "(/ 1.0 1024.0)"]), rng.choice(reals))
+        return rng.choice(reals)
+
     def term(depth):
+        if reals and rng.random() < 0.15:
+            return "((_ to_fp %d %d) %s %s)" % (e, s, rm(), real_term(depth))
         if depth == 0 or rng.random() < 0.2:
             return literal() if rng.random() < 0.25 else rng.choice(names)
         k = rng.randrange(12)
@@ -111,7 +127,12 @@ def random_script(rng, size, fmt, real=False):
         return "(fp.neg %s)" % term(d)
 
     def pred(depth):
-        k = rng.randrange(5 if real else 4)
+        k = rng.randrange(6 if real else 4)
+        if k == 5:
+            # a real variable against a bound or another real term
+            return "(%s %s %s)" % (rng.choice(["<", "<=", "=", ">"]), rng.choice(reals),
+                                   real_term(depth) if rng.random() < 0.5 else
+                                   rng.choice(["0.0", "1.0", "(- 3.5)", "0.1", "70000.0", "(/ 1.0 100000000.0)"]))
         if k == 4:
             # the real value of a term against a decimal or another's
             other = "(fp.to_real %s)" % term(depth) if rng.random() < 0.5 else rng.choice(["0.0", "1.5", "(- 0.25)", "100.0"])

@@ -134,8 +134,15 @@ public:
     {
         SmtLib2Parser::assert_term(t);
         in_force_.push_back(t);
+        in_force_text_.emplace_back();
         if (interpolants_) check(drev_set_itp_group(env(), itp_group(group_name(t))));
         check(drev_assert_formula(env(), handle(t)));
+    }
+    // get-assertions answers the assertion as written
+    void assert_term_as_written(const Term *t, const std::string &written) override
+    {
+        assert_term(t);
+        in_force_text_.back() = written;
     }
     void push(int n) override
     {
@@ -159,6 +166,7 @@ public:
             defined_.resize(scopes_.back().second);
             scopes_.pop_back();
             in_force_.resize(asserted_scopes_.back());
+            in_force_text_.resize(asserted_scopes_.back());
             asserted_scopes_.pop_back();
         }
     }
@@ -292,8 +300,11 @@ public:
     {
         answer() << "(";
         for (size_t i = 0; i < in_force_.size(); ++i) {
-            std::string text = value_text(in_force_[i]);
-            std::replace(text.begin(), text.end(), '\n', ' ');
+            std::string text = in_force_text_[i];
+            if (text.empty()) {
+                text = value_text(in_force_[i]);
+                std::replace(text.begin(), text.end(), '\n', ' ');
+            }
             answer() << (i ? "\n " : "") << text;
         }
         answer() << ")" << std::endl;
@@ -309,6 +320,7 @@ public:
         declared_.clear();
         defined_.clear();
         in_force_.clear();
+        in_force_text_.clear();
         if (env_.impl) drev_destroy_env(env_);
         env_ = drev_env{nullptr};
         itp_groups_.clear();
@@ -487,6 +499,8 @@ private:
     bool statistics_ = false;
     // the assertions in force, and their number before each open level
     TermList in_force_;
+    // the assertions as the script wrote them, empty where not known
+    std::vector<std::string> in_force_text_;
     std::vector<size_t> asserted_scopes_;
     // the constants that stand for the assumptions of the last check that
     // are no literals, and those assumptions

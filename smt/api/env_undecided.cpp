@@ -9,9 +9,10 @@
 // a model's value of a floating-point variable is read back from its
 // bit-vector stand-in. With
 // "theory.fp.mode" 2 they are not lowered: the interval solver
-// (smt/fp/acdcl) decides them in the search, and what it has no rules for
-// (conversions from and to bit-vectors or integers, min, max, square roots,
-// floating-point functions or if-then-else) is refused the same way.
+// (smt/fp/acdcl) decides them in the search, unless they hold a term it has
+// no rules for (conversions from and to bit-vectors or reals, square roots,
+// fused multiply-add, remainders, floating-point if-then-else): then all
+// floating point is lowered as above, which decides those exactly.
 //
 // A term the lowering has no circuit for (a function or an array over
 // floating point, for instance) would reach the search as an uninterpreted
@@ -91,8 +92,8 @@ void Environment::refuse_undecided_terms(const std::vector<uintptr_t> *assumptio
             undecided_free_[id] = true;
             if (fp::has_fp_sort(*term_manager_, t)) {
                 fp_seen_ = true;
-                const bool supported = intervals ? fp::fp_acdcl_supported_head(*term_manager_, t)
-                                                 : fp::classify_fp_term(*term_manager_, t) != fp::FpTermKind::UNSUPPORTED;
+                // what the interval solver lacks rules for is lowered
+                const bool supported = fp::classify_fp_term(*term_manager_, t) != fp::FpTermKind::UNSUPPORTED;
                 if (strict || !supported) {
                     undecided_free_[id] = false;
                     throw error(refusal(strict ? off : unsupported, t));
@@ -146,6 +147,28 @@ void Environment::refuse_undecided_terms(const std::vector<uintptr_t> *assumptio
             throw error("floating point shared with another theory after a search that left floating point to "
                         "the floating-point solver");
         }
+    }
+    // The interval solver decides floating point unless a formula holds a
+    // term it has no rules for; then the first search lowers all floating
+    // point, and formulas added later are lowered too. Lowered floating
+    // point would give proofs and interpolants over the stand-ins, and a
+    // formula the interval solver cannot take after a search that left
+    // floating point to it would meet variables it decided apart: both are
+    // refused.
+    if (intervals && fp_seen_ && fp_path_ != FpPath::LOWERED) {
+        const Term *alien = nullptr;
+        for (size_t i = first; i < assertions_.size() && !alien; ++i)
+            if (const Term *f = assertions_[i]) alien = fp::fp_acdcl_unsupported_subterm(*term_manager_, f);
+        if (alien && (config_.interpolation || config_.proof_generation || fp_path_ == FpPath::SOLVER)) {
+            undecided_scanned_ = first; // refused again until popped
+            throw error(refusal(fp_path_ == FpPath::SOLVER
+                                    ? "floating-point term the interval solver has no rules for after a search "
+                                      "that left floating point to it"
+                                    : "floating-point term the interval solver has no rules for, with "
+                                      "interpolation or proofs",
+                                alien));
+        }
+        fp_path_ = alien ? FpPath::LOWERED : FpPath::SOLVER;
     }
     if (!assumptions) return;
     for (uintptr_t a : *assumptions) visit(reinterpret_cast<const Term *>(a & ~uintptr_t(1)));

@@ -225,6 +225,25 @@ const Term *FpBvEncoder::open_value(const Term *t, const Type *sort, const Term 
     return open;
 }
 
+// A term that is f(2^(E - bias - m)) for the exponent field E of x, a
+// chain of if-then-else over the field values (0 and 1 share the exponent
+// 1 - bias; the top field, that of NaN and the infinities, takes it too).
+const Term *FpBvEncoder::per_field(uint64_t e, uint64_t m, const Term *x,
+                                   const std::function<const Term *(const Number &)> &f)
+{
+    const Term *field = ext(x, e + m - 1, m);
+    const int64_t bias = exponent_bias(e);
+    auto scale = [&](int64_t exponent) {
+        const int64_t k = exponent - int64_t(m);
+        Number c = Number::pow2(static_cast<unsigned long>(k < 0 ? -k : k));
+        return k < 0 ? c.reciprocal() : c;
+    };
+    const Term *value = f(scale(1 - bias));
+    const uint64_t top = (uint64_t(1) << e) - 1;
+    for (uint64_t k = 2; k < top; ++k) value = ite(eq(field, num(e, int64_t(k))), f(scale(int64_t(k) - bias)), value);
+    return value;
+}
+
 // Finite values only: (-1)^s M 2^(E - m) with the integer significand M
 // of the hidden bit and the fraction field, and E the exponent of the
 // field (that of the smallest normal for subnormals). The power is a
@@ -233,22 +252,76 @@ const Term *FpBvEncoder::to_real(const Term *t, uint64_t e, uint64_t m, const Te
 {
     const Unpacked X = unpack(e, m, x);
     const Term *mant = tm_.make_int_fromubv(X.mant);
-    const Term *field = ext(x, e + m - 1, m);
-    const int64_t bias = exponent_bias(e);
-    auto scaled = [&](int64_t exponent) {
-        const int64_t k = exponent - int64_t(m);
-        Number c = Number::pow2(static_cast<unsigned long>(k < 0 ? -k : k));
-        if (k < 0) c = c.reciprocal();
-        return tm_.make_times(tm_.make_number(c), mant);
-    };
-    // field 0 and 1 share the exponent 1 - bias
-    const Term *value = scaled(1 - bias);
-    const uint64_t top = (uint64_t(1) << e) - 1;
-    for (uint64_t k = 2; k < top; ++k)
-        value = ite(eq(field, num(e, int64_t(k))), scaled(int64_t(k) - bias), value);
+    const Term *value = per_field(e, m, x, [&](const Number &c) { return tm_.make_times(tm_.make_number(c), mant); });
     value = ite(X.sign, tm_.make_times(tm_.make_number(Number(-1)), value), value);
     const Term *finite = bnot(bor(X.nan, X.inf));
     return ite(finite, value, open_value(t, tm_.get_real_type(), nullptr, x, finite));
+}
+
+// The rounded value, built from |r| by comparisons, so that once r has a
+// value every bit follows from one comparison: the exponent field E of the
+// value truncated toward zero is the largest k with |r| >= 2^(k - bias)
+// (bounds on |r| alone); A = |r| / 2^(E - bias - m) is |r| in units of that
+// field's step (that of the smallest normal for the subnormals), and the
+// truncated integer significand M = floor(A) is found from its top bit
+// down, bit j set when A >= (the bits above) + 2^j. Past the largest finite
+// value the truncation is that value. The rounded magnitude is the
+// truncated one or the next one up, which the increment of its bits gives
+// (into the next binade, or to infinity past the largest finite value):
+//   toward zero     never
+//   away from zero  when inexact (A > M), and always past the range
+//   ties to even    when A - M > 1/2, or = 1/2 with M odd; past the range
+//   ties away       when A - M >= 1/2; past the range
+// The modes toward the infinities are toward zero for one sign and away
+// from it for the other. The sign is that of r (0 gives +0).
+const Term *FpBvEncoder::from_real(uint64_t e, uint64_t m, const Term *rm, const Term *r)
+{
+    const uint64_t n = e + m;
+    auto real = [&](const Number &c) { return tm_.make_number(c); };
+    auto times = [&](const Number &c, const Term *v) { return tm_.make_times(real(c), v); };
+    auto le = [&](const Term *a, const Term *b) { return tm_.make_leq(a, b); };
+    auto lt = [&](const Term *a, const Term *b) { return bnot(tm_.make_leq(b, a)); };
+    auto p2 = [](int64_t k) {
+        const Number c = Number::pow2(static_cast<unsigned long>(k < 0 ? -k : k));
+        return k < 0 ? c.reciprocal() : c;
+    };
+
+    const Term *negative = lt(r, real(Number(0)));
+    const Term *a = ite(negative, times(Number(-1), r), r);
+    const int64_t bias = exponent_bias(e);
+    const uint64_t top = (uint64_t(1) << e) - 1;
+    // the field and the scaled magnitude, by the binade |r| lies in
+    const Term *field = num(e, 0);
+    const Term *scaled = times(p2(int64_t(m) - (1 - bias)), a);
+    for (uint64_t k = 1; k < top; ++k) {
+        const Term *in = le(real(p2(int64_t(k) - bias)), a);
+        field = ite(in, num(e, int64_t(k)), field);
+        scaled = ite(in, times(p2(int64_t(m) - (int64_t(k) - bias)), a), scaled);
+    }
+    // the truncated significand, top bit first
+    const Term *prefix = real(Number(0));
+    std::vector<const Term *> bits(m + 1);
+    for (uint64_t j = m + 1; j-- > 0;) {
+        bits[j] = le(tm_.make_plus(prefix, real(p2(int64_t(j)))), scaled);
+        prefix = tm_.make_plus(prefix, ite(bits[j], real(p2(int64_t(j))), real(Number(0))));
+    }
+    const Term *fraction = bit(bits[m - 1]);
+    for (uint64_t j = m - 1; j-- > 0;) fraction = tm_.make_bv_concat(fraction, bit(bits[j]));
+    const Term *beyond = le(real(p2(bias + 1)), a);
+    const Term *truncated =
+        ite(beyond, num(n, Number::pow2(static_cast<unsigned long>(n)) - Number::pow2(static_cast<unsigned long>(m)) - Number(1)),
+            tm_.make_bv_concat(field, fraction));
+    const Term *rest = tm_.make_plus(scaled, times(Number(-1), prefix)); // A - M, in [0, 1) within the range
+    const Number half = Number(1) / Number(2);
+    const Term *inexact = bor(beyond, lt(real(Number(0)), rest));
+    const Term *ties_even =
+        bor(beyond, bor(lt(real(half), rest), band(tm_.make_equal(rest, real(half)), bits[0])));
+    const Term *ties_away = bor(beyond, le(real(half), rest));
+    const Term *up = bor(band(is_rounding(rm, RM_RTP), bnot(negative)), band(is_rounding(rm, RM_RTN), negative));
+    const Term *inc = bor(band(is_rounding(rm, RM_RNE), ties_even),
+                          bor(band(is_rounding(rm, RM_RNA), ties_away), band(up, inexact)));
+    const Term *magnitude = tm_.make_bv_add(truncated, zext(bit(inc), n - 1));
+    return tm_.make_bv_concat(bit(negative), magnitude);
 }
 
 } // namespace drev::fp

@@ -50,6 +50,7 @@ FpTermKind classify_fp_term(const TermManager &tm, const Term *t)
     case SymbolTag::FP_FMA:
     case SymbolTag::FP_REM:
     case SymbolTag::FP_TO_REAL:
+    case SymbolTag::FP_FROM_REAL:
     case SymbolTag::FP_CAST:
     case SymbolTag::FP_FROM_SBV:
     case SymbolTag::FP_FROM_UBV:
@@ -228,6 +229,9 @@ const Term *FpBvEncoder::encode_operation(const Term *t, const std::vector<const
     case SymbolTag::FP_TO_REAL:
         tm_.is_fp_to_real(s, &e, &m);
         return to_real(t, e, m, a[0]);
+    case SymbolTag::FP_FROM_REAL:
+        tm_.is_fp_from_real(s, &e, &m);
+        return from_real(e, m, a[0], a[1]);
     case SymbolTag::FP_CAST:
         tm_.is_fp_cast(s, &e, &m, &e2, &m2);
         return cast(e, m, e2, m2, a[0], a[1]);

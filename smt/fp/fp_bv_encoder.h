@@ -158,6 +158,11 @@ private:
     // significand times a constant; open (as to_bv) for NaN and the
     // infinities
     const Term *to_real(const Term *t, uint64_t e, uint64_t m, const Term *x);
+    // the real r rounded under rm, from comparisons of |r| with the
+    // format's values
+    const Term *from_real(uint64_t e, uint64_t m, const Term *rm, const Term *r);
+    // f(2^(E - bias - m)) for x's exponent field E, as a term
+    const Term *per_field(uint64_t e, uint64_t m, const Term *x, const std::function<const Term *(const Number &)> &f);
     // a fresh value of the sort for the conversion t of (rm, x) where the
     // standard leaves it open, equal to that of every conversion with the
     // same symbol and arguments (rm null for a conversion without a mode)

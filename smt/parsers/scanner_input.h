@@ -29,6 +29,10 @@ struct ScannerInput {
     // The failure that stopped the grammar; it is raised once the grammar
     // has released what it held.
     std::exception_ptr pending;
+    // The tokens of the command being read, one space apart (none inside
+    // parentheses' ends), strings and quoted symbols written out again; a
+    // token's location holds its span in it (first_column, last_column).
+    std::string transcript;
 };
 
 // Raises the pending failure of `input`, if any, and clears it.

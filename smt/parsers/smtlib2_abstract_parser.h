@@ -30,6 +30,12 @@ public:
     virtual void push(int n) = 0;
     virtual void pop(int n) = 0;
     virtual void assert_term(const Term *t) = 0;
+    // An assertion with its text as written (defined names not expanded).
+    virtual void assert_term_as_written(const Term *t, const std::string &written)
+    {
+        (void)written;
+        assert_term(t);
+    }
     virtual void check_sat() = 0;
     virtual void get_assertions() = 0;
     virtual void get_unsat_core() = 0;

@@ -71,6 +71,13 @@ using Host = drev::SmtLib2AbstractParser;
         YYABORT;                                                                                                       \
     }
 
+// The text of a term as the script wrote it, from the command's transcript.
+std::string written_text(void *scanner, const DREV_SMTLIB2_PARSER_LTYPE &at)
+{
+    const std::string &t = drev_smtlib2_parser_get_extra(scanner)->transcript;
+    return t.substr(size_t(at.first_column), size_t(at.last_column - at.first_column));
+}
+
 void drev_smtlib2_parser_error(DREV_SMTLIB2_PARSER_LTYPE *, void *scanner, Host *host, const char *message)
 {
     drev::ScannerInput *input = drev_smtlib2_parser_get_extra(scanner);
@@ -353,7 +360,8 @@ define_fun_arg_list: '(' SYMBOL a_sort ')'
 
 cmd_push: '(' TK_PUSH NUMERAL ')' { GUARDED( std::string t($3); std::free($3); host->push(checked_int(host, t.c_str())); ) } ;
 cmd_pop: '(' TK_POP NUMERAL ')' { GUARDED( std::string t($3); std::free($3); host->pop(checked_int(host, t.c_str())); ) } ;
-cmd_assert: '(' TK_ASSERT a_term ')' { GUARDED( host->assert_term($3); ) } ;
+cmd_assert: '(' TK_ASSERT a_term ')'
+    { GUARDED( host->assert_term_as_written($3, written_text(scanner, @3)); ) } ;
 cmd_check_sat: '(' TK_CHECK_SAT ')' { GUARDED( host->check_sat(); ) } ;
 cmd_get_assertions: '(' TK_GET_ASSERTIONS ')' { GUARDED( host->get_assertions(); ) } ;
 cmd_get_unsat_core: '(' TK_GET_UNSAT_CORE ')' { GUARDED( host->get_unsat_core(); ) } ;
@@ -764,6 +772,7 @@ int drev_smtlib2_parser_parse_command(void *scanner, drev::SmtLib2AbstractParser
         return 1;
     }
     input->pushed_back_open = true;
+    input->transcript.clear();
     int result = drev_smtlib2_parser_parse(scanner, host);
     drev::raise_pending(input);
     return result;

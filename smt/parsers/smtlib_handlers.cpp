@@ -384,10 +384,7 @@ const Term *to_fp(TermManager *m, const char *name, const Indices &idx, const Te
         }
         if (m->is_subtype(s, m->get_real_type())) {
             Number q;
-            if (!is_numeral(m, a[1], &q)) {
-                fail("ERROR: fprat argument 2 must be a positive rational literal (" + term_head_to_string(a[1]) +
-                     " given)");
-            }
+            if (!is_numeral(m, a[1], &q)) return m->make_fp_from_real(e, mw, a[0], a[1]);
             return rational_to_fp(m, q, e, mw, a[0]);
         }
         if (m->is_bv_type(s)) {

@@ -320,6 +320,12 @@ std::string SmtLibTermPrinter::indexed_symbol_text(const Symbol *s)
             return fp_target("to_fp");
         }
         break;
+    case SymbolTag::FP_FROM_REAL:
+        if (!v1) {
+            m->is_fp_from_real(s, &e, &mw);
+            return fp_target("to_fp");
+        }
+        break;
     case SymbolTag::FP_FROM_IEEEBV:
         if (!v1) {
             m->is_fp_from_ieeebv(s, &e, &mw);
@@ -821,15 +827,38 @@ void SmtLibTermPrinter::print_term(std::ostream &out, const Term *t) { run_print
 
 void SmtLibTermPrinter::run_print_term(std::ostream &out, const Term *root)
 {
+    // How many parents each term has, a distinct the reader expanded
+    // counting as one term over its operands (it is printed as distinct:
+    // its expansion is quadratic in them). Tops are met before the links
+    // below them, as find_distinct needs.
     HashMap<const Term *, uint64_t> counts;
-    walk_dag(
-        root, [](const Term *) { return Visit::DESCEND; },
-        [&](const Term *t) {
-            counts[t];
-            for (uint64_t i = 0; i < t->get_arity(); ++i) {
-                ++counts[t->get_arg(i)];
-            }
-        });
+    DistinctOperands distincts;
+    TermBits examined, seen;
+    std::vector<const Term *> todo{root};
+    set_bit(seen, root->id);
+    auto parent_of = [&](const Term *a) {
+        ++counts[a];
+        if (!test_bit(seen, a->id)) {
+            set_bit(seen, a->id);
+            todo.push_back(a);
+        }
+    };
+    while (!todo.empty()) {
+        const Term *t = todo.back();
+        todo.pop_back();
+        counts[t];
+        if (manager_->symbol_tag(t->get_symbol()) == SymbolTag::AND) find_distinct(t, examined, distincts);
+        if (auto d = distincts.find(t); d != distincts.end()) {
+            for (const Term *a : d->second) parent_of(a);
+            continue;
+        }
+        for (uint64_t i = 0; i < t->get_arity(); ++i) parent_of(t->get_arg(i));
+    }
+    struct Restore {
+        const DistinctOperands *&held;
+        ~Restore() { held = nullptr; }
+    } restore{plain_distincts_};
+    plain_distincts_ = &distincts;
     std::vector<const Term *> shared;
     for (const auto &kv : counts) {
         if (kv.second > 1 && kv.first->get_arity() > 0) {
@@ -927,6 +956,13 @@ std::string SmtLibTermPrinter::plain_text(const Term *t, const HashMap<const Ter
         auto it = shared.find(a);
         return it != shared.end() ? it->second : plain_text(a, shared);
     };
+    if (plain_distincts_) {
+        if (auto d = plain_distincts_->find(t); d != plain_distincts_->end()) {
+            std::string text = "(distinct";
+            for (const Term *a : d->second) text += " " + arg_text(a);
+            return text + ")";
+        }
+    }
     if (const Term *dividend = nullptr; !smtlib1 && is_integer_quotient(t, &dividend)) {
         // the floor of an integer over a positive integer, as arithmetic
         // interpolants give it: the integer division, which needs no reals

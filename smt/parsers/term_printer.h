@@ -130,6 +130,8 @@ public:
 
 private:
     std::string plain_text(const Term *t, const HashMap<const Term *, std::string> &shared);
+    // the distincts of the term run_print_term prints, by the expansion's top
+    const DistinctOperands *plain_distincts_ = nullptr;
     bool balanced_bound(const Term *t, const HashMap<const Term *, std::string> &shared, std::string &out);
     // Whether t is the floor of (1/d) * s for an integer term s and an
     // integer d > 0; sets *dividend to s.

@@ -183,6 +183,18 @@ const Term *FpToRealSimpl::simplify(TermManager &tm, const Symbol *f, Args &args
     return tm.make_number(x.to_number());
 }
 
+// a rational under a rounding-mode constant
+const Term *FpFromRealSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)
+{
+    uint64_t e = 0, m = 0;
+    tm.is_fp_from_real(f, &e, &m);
+    Number q;
+    if (rounding_code(tm, args[0]) < 0 || !tm.get_number(args[1]->get_symbol(), &q)) {
+        return tm.intern_term(f, args);
+    }
+    return tm.make_fp_from_rational(q, e, m, args[0]);
+}
+
 const Term *FpNegSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)
 {
     uint64_t e = 0, m = 0;

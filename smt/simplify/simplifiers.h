@@ -160,6 +160,7 @@ DREV_SIMPL(FpSqrtSimpl);
 DREV_SIMPL(FpRemSimpl);
 DREV_SIMPL(FpFmaSimpl);
 DREV_SIMPL(FpToRealSimpl);
+DREV_SIMPL(FpFromRealSimpl);
 DREV_SIMPL(FpNegSimpl);
 DREV_SIMPL(FpCastSimpl);
 DREV_SIMPL(FpEqSimpl);

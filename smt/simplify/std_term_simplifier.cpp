@@ -111,6 +111,7 @@ void StdTermSimplifier::register_all(TermManager &tm, StdTermSimplifier &s)
     s.register_simplifier(SymbolTag::FP_REM, new FpRemSimpl);
     s.register_simplifier(SymbolTag::FP_FMA, new FpFmaSimpl);
     s.register_simplifier(SymbolTag::FP_TO_REAL, new FpToRealSimpl);
+    s.register_simplifier(SymbolTag::FP_FROM_REAL, new FpFromRealSimpl);
     s.register_simplifier(SymbolTag::FP_NEG, new FpNegSimpl);
     s.register_simplifier(SymbolTag::FP_CAST, new FpCastSimpl);
     s.register_simplifier(SymbolTag::FP_EQ, new FpEqSimpl);

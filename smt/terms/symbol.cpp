@@ -19,18 +19,19 @@ const char *const tag_names[] = {
     "FP_LE",          "FP_NEG",       "FP_ADD",         "FP_SUB",       "FP_MUL",
     "FP_DIV",         "FP_CAST",      "FP_FROM_SBV",    "FP_FROM_UBV",  "FP_TO_BV",
     "FP_AS_IEEEBV",   "FP_ISNAN",     "FP_ISINF",       "FP_ISZERO",    "FP_ISSUBNORMAL",
-    "FP_FROM_IEEEBV", "FP_SQRT",      "FP_FMA",         "FP_REM",       "FP_TO_REAL",   "INT_FROM_UBV",
+    "FP_FROM_IEEEBV", "FP_SQRT",      "FP_FMA",         "FP_REM",       "FP_TO_REAL",   "FP_FROM_REAL", "INT_FROM_UBV",
     "INT_FROM_SBV",   "INT_TO_BV",
 };
 
-static_assert(sizeof(tag_names) / sizeof(tag_names[0]) == 68);
+constexpr uint32_t kTags = sizeof(tag_names) / sizeof(tag_names[0]);
+static_assert(kTags == static_cast<uint32_t>(SymbolTag::INT_TO_BV) + 1);
 
 } // namespace
 
 std::string to_string(SymbolTag tag)
 {
     auto v = static_cast<uint32_t>(tag);
-    if (v >= 68) {
+    if (v >= kTags) {
         return std::string();
     }
     return std::string("SymbolTag::") + tag_names[v];

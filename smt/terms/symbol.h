@@ -74,6 +74,7 @@ enum class SymbolTag : uint32_t {
     FP_FMA,
     FP_REM,
     FP_TO_REAL,
+    FP_FROM_REAL,
     INT_FROM_UBV,
     INT_FROM_SBV,
     INT_TO_BV,

@@ -90,6 +90,7 @@ public:
         FP_REM_OP,
         FP_FMA_OP,
         FP_TO_REAL_OP,
+        FP_FROM_REAL_OP,
         NUM_FP_OPS
     };
     // Floating-point conversions keyed by (source format, target format),
@@ -276,6 +277,7 @@ public:
     const Symbol *make_fp_rem_symbol(uint64_t e, uint64_t m);
     const Symbol *make_fp_fma_symbol(uint64_t e, uint64_t m);
     const Symbol *make_fp_to_real_symbol(uint64_t e, uint64_t m);
+    const Symbol *make_fp_from_real_symbol(uint64_t e, uint64_t m);
     const Symbol *make_fp_cast_symbol(uint64_t e1, uint64_t m1, uint64_t e2, uint64_t m2);
     const Symbol *make_fp_to_bv_symbol(uint64_t e, uint64_t m, uint64_t w);
     const Symbol *make_fp_to_ubv_symbol(uint64_t e, uint64_t m, uint64_t w);
@@ -306,6 +308,8 @@ public:
     const Term *make_fp_fma(const Term *r, const Term *t1, const Term *t2, const Term *t3);
     // the real value of t (of Real sort); open for the infinities and NaN
     const Term *make_fp_to_real(const Term *t);
+    // the real t rounded under r to the nearest value of format (e, m)
+    const Term *make_fp_from_real(uint64_t e, uint64_t m, const Term *r, const Term *t);
     const Term *make_fp_cast(uint64_t e2, uint64_t m2, const Term *r, const Term *t);
     const Term *make_fp_to_bv(uint64_t w, const Term *r, const Term *t);
     const Term *make_fp_to_ubv(uint64_t w, const Term *r, const Term *t);
@@ -388,6 +392,7 @@ public:
     bool is_fp_rem(const Symbol *s, uint64_t *e = nullptr, uint64_t *m = nullptr) const;
     bool is_fp_fma(const Symbol *s, uint64_t *e = nullptr, uint64_t *m = nullptr) const;
     bool is_fp_to_real(const Symbol *s, uint64_t *e = nullptr, uint64_t *m = nullptr) const;
+    bool is_fp_from_real(const Symbol *s, uint64_t *e = nullptr, uint64_t *m = nullptr) const;
     bool is_fp_cast(const Symbol *s, uint64_t *e1 = nullptr, uint64_t *m1 = nullptr, uint64_t *e2 = nullptr,
                     uint64_t *m2 = nullptr) const;
     bool is_fp_to_bv(const Symbol *s, uint64_t *e = nullptr, uint64_t *m = nullptr, uint64_t *w = nullptr) const;

@@ -16,13 +16,13 @@ const SymbolTag bv_indexed_tags[4] = {SymbolTag::BV_ROL, SymbolTag::BV_ROR, Symb
 
 const char *const fp_prefixes[TermManager::NUM_FP_OPS] = {
     "fpeq", "fplt", "fple", "fpneg", "fpadd", "fpsub", "fpmul", "fpdiv", "fpisnan", "fpisinf", "fpiszero", "fpissubnormal",
-    "fpsqrt", "fprem", "fpfma", "fptoreal",
+    "fpsqrt", "fprem", "fpfma", "fptoreal", "fpfromreal",
 };
 const SymbolTag fp_tags[TermManager::NUM_FP_OPS] = {
     SymbolTag::FP_EQ,  SymbolTag::FP_LT,    SymbolTag::FP_LE,    SymbolTag::FP_NEG,
     SymbolTag::FP_ADD, SymbolTag::FP_SUB,   SymbolTag::FP_MUL,   SymbolTag::FP_DIV,
     SymbolTag::FP_ISNAN, SymbolTag::FP_ISINF, SymbolTag::FP_ISZERO, SymbolTag::FP_ISSUBNORMAL,
-    SymbolTag::FP_SQRT, SymbolTag::FP_REM,    SymbolTag::FP_FMA,   SymbolTag::FP_TO_REAL,
+    SymbolTag::FP_SQRT, SymbolTag::FP_REM,    SymbolTag::FP_FMA,   SymbolTag::FP_TO_REAL, SymbolTag::FP_FROM_REAL,
 };
 
 const char *const fp_conv_prefixes[TermManager::NUM_FP_CONV_OPS] = {
@@ -541,6 +541,9 @@ const Symbol *TermManager::make_fp_family_symbol(FpOp op, uint64_t e, uint64_t m
     case FP_TO_REAL_OP:
         type_scratch_.insert(type_scratch_.end(), {f, real_type_});
         break;
+    case FP_FROM_REAL_OP:
+        type_scratch_.insert(type_scratch_.end(), {fprounding_type_, real_type_, f});
+        break;
     default: // the four tests
         type_scratch_.insert(type_scratch_.end(), {f, bool_type_});
         break;
@@ -569,6 +572,7 @@ DREV_FP_SYMBOL(make_fp_sqrt_symbol, FP_SQRT_OP)
 DREV_FP_SYMBOL(make_fp_rem_symbol, FP_REM_OP)
 DREV_FP_SYMBOL(make_fp_fma_symbol, FP_FMA_OP)
 DREV_FP_SYMBOL(make_fp_to_real_symbol, FP_TO_REAL_OP)
+DREV_FP_SYMBOL(make_fp_from_real_symbol, FP_FROM_REAL_OP)
 #undef DREV_FP_SYMBOL
 
 const Symbol *TermManager::make_fp_conv_symbol(FpConvOp op, const FamilyKey4 &key)
@@ -725,6 +729,11 @@ const Term *TermManager::make_fp_fma(const Term *r, const Term *t1, const Term *
 const Term *TermManager::make_fp_to_real(const Term *t)
 {
     return make_fp_unary(FP_TO_REAL_OP, "make_fp_to_real", t);
+}
+
+const Term *TermManager::make_fp_from_real(uint64_t e, uint64_t m, const Term *r, const Term *t)
+{
+    return apply(make_fp_family_symbol(FP_FROM_REAL_OP, e, m), "make_fp_from_real", {r, t});
 }
 
 const Term *TermManager::make_fp_isnan(const Term *t)

@@ -264,6 +264,7 @@ DREV_KEY2_RECOGNISER(is_fp_sqrt, fp_families_[FP_SQRT_OP])
 DREV_KEY2_RECOGNISER(is_fp_rem, fp_families_[FP_REM_OP])
 DREV_KEY2_RECOGNISER(is_fp_fma, fp_families_[FP_FMA_OP])
 DREV_KEY2_RECOGNISER(is_fp_to_real, fp_families_[FP_TO_REAL_OP])
+DREV_KEY2_RECOGNISER(is_fp_from_real, fp_families_[FP_FROM_REAL_OP])
 #undef DREV_KEY2_RECOGNISER
 
 bool TermManager::is_bv_concat(const Symbol *s, uint64_t *w1, uint64_t *w2) const

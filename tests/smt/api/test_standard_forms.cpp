@@ -233,9 +233,14 @@ TEST(StandardForms, CommandsAnswerAsTheStandardWrites)
         // escaped the quote after it in the older form)
         {"(echo \"a\\\"b\")\n", "\"a\"\"b\"\n"},
         {"(set-logic QF_UF)\n(echo \"C:\\dir\\\")\n", "\"C:\\dir\\\"\n"},
+        // the assertions as written: not simplified, defined names kept
         {"(declare-const p Bool)\n(push 1)\n(assert p)\n(assert (not (and p p)))\n(get-assertions)\n(pop 1)\n"
          "(get-assertions)\n",
-         "(p\n (not p))\n()\n"},
+         "(p\n (not (and p p)))\n()\n"},
+        {"(declare-const x Int)\n(define-fun big ((y Int)) Bool (> y 1000))\n(define-fun two () Int 2)\n"
+         "(assert (big (* two x)))\n(assert (let ((z (+ x |two|))) (! (distinct z 7 two) :named n)))\n"
+         "(assert (>= ( +   x\n  ; a comment\n two)  0))\n(get-assertions)\n",
+         "((big (* two x))\n (let ((z (+ x |two|))) (! (distinct z 7 two) :named n))\n (>= (+ x two) 0))\n"},
         // reset-assertions drops the levels, the assertions and the
         // declarations: p may be declared again, with another sort
         {"(declare-const p Bool)\n(assert p)\n(push 1)\n(assert (not p))\n(check-sat)\n(reset-assertions)\n"
@@ -275,6 +280,48 @@ TEST(StandardForms, CommandsAnswerAsTheStandardWrites)
 
 // Forms the theories cannot represent are refused by name, never read as
 // something else.
+// get-assertions read back: the script's declarations and definitions with
+// the answered assertions in place of its own are answered as the script
+// is, by z3 and by smtlib-solve.
+TEST(StandardForms, AssertionsReadBackAsTheScript)
+{
+    if (!la_test::have_tool("z3")) GTEST_SKIP() << "z3 not installed";
+    const std::string head = "(set-logic QF_UFLIA)\n(declare-fun f (Int) Int)\n(declare-const x Int)\n(declare-const y Int)\n"
+                             "(define-fun inc ((a Int)) Int (+ a 1))\n(define-fun ok ((a Int) (b Int)) Bool (< (inc a) b))\n"
+                             "(define-fun lim () Int 40)\n";
+    const std::string bodies[] = {
+        "(assert (ok x y))\n(assert (ok y (f x)))\n(assert (distinct x y (f y) lim))\n(assert (> (f x) lim))\n",
+        "(assert (ok x y))\n(assert (ok y x))\n",
+        "(assert (let ((s (inc (inc x)))) (and (= (f s) lim) (ok s y) (not (= (f y) (inc lim))))))\n"
+        "(assert (! (< y (* 2 lim)) :named small))\n",
+        "(assert (=> (ok x lim) (= (f x) (f (inc x)))))\n(assert (not (= (f lim) (f (+ lim 1)))))\n(assert (= x lim))\n",
+    };
+    for (const std::string &body : bodies) {
+        SCOPED_TRACE(body);
+        const std::string script = head + body + "(check-sat)\n";
+        const std::string expected = la_test::run_oracle("z3", script);
+        ASSERT_TRUE(expected == "sat" || expected == "unsat") << expected;
+        const std::string out = la_test::run_ours(head + body + "(get-assertions)\n", false);
+        ASSERT_TRUE(out.size() > 2 && out.front() == '(') << out;
+        // one assertion per line, the first after the opening parenthesis
+        std::string asserts;
+        size_t pos = 1;
+        const std::string listed = out.substr(0, out.rfind(')'));
+        while (pos < listed.size()) {
+            size_t end = listed.find('\n', pos);
+            if (end == std::string::npos) end = listed.size();
+            std::string line = listed.substr(pos, end - pos);
+            if (line[0] == ' ') line = line.substr(1);
+            asserts += "(assert " + line + ")\n";
+            pos = end + 1;
+        }
+        EXPECT_EQ(asserts, body);
+        const std::string again = head + asserts + "(check-sat)\n";
+        EXPECT_EQ(la_test::run_oracle("z3", again), expected) << again;
+        EXPECT_EQ(la_test::run_ours(again, false), expected + "\n") << again;
+    }
+}
+
 TEST(StandardForms, UnrepresentedFormsAreRefusedByName)
 {
     if (access(la_test::solver_path().c_str(), X_OK) != 0) GTEST_SKIP() << "smtlib-solve not built";

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "smt/fp/fp_test_util.h"
+#include "smt/utils/number.h"
 #include "smt/theory/theory_test_util.h"
 #include "temp_dir.h"
 
@@ -369,20 +370,263 @@ TEST(FpSqrtFmaRemScripts, ToRealAgreesWithZ3AndCvc5)
     }
 }
 
-// The interval search decides none of the three, nor fp.to_real: it
-// refuses them rather than answer over terms it has no rules for.
-TEST(FpSqrtFmaRemScripts, IntervalSearchRefuses)
+// The answer of a script whose answer is known, asked of z3 and cvc5 too:
+// where a judge decides otherwise the line says so (z3 4.8 and cvc5 1.0
+// both refute some satisfiable scripts with to_fp of an unbounded real;
+// each accepts the model pinned, where the conversion is of a literal).
+// A sat answer's model, its constants pinned into the script, must be
+// accepted by z3 or cvc5.
+void judge(const std::string &solver, const std::vector<std::vector<std::string>> &settings, const std::string &path,
+           const std::string &expected)
 {
+    // the judges' answers are only reported: a short limit
+    const std::string by_z3 = run_tool({"/usr/bin/z3", "-T:3", path});
+    const std::string by_cvc5 = run_tool({"/usr/bin/cvc5", "--fp-exp", "--tlimit=3000", path});
+    for (const auto &[name, answer] : {std::pair{"z3", by_z3}, std::pair{"cvc5", by_cvc5}})
+        if ((answer == "sat\n" || answer == "unsat\n") && answer != expected)
+            std::cout << name << " answers " << answer.substr(0, answer.size() - 1) << " where "
+                      << expected.substr(0, expected.size() - 1) << " is the answer\n";
+    std::ifstream in(path);
+    const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string asked = path + ".model.smt2";
+    for (const std::vector<std::string> &options : settings) {
+        SCOPED_TRACE(options.empty() ? "default" : options.back());
+        std::vector<std::string> argv = {solver, "-o", "model_generation=true"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        std::ofstream(asked) << script << "(get-model)\n";
+        argv.push_back(asked);
+        const std::string out = run_tool(argv);
+        EXPECT_EQ(out.substr(0, expected.size()), expected) << out;
+        if (expected != "sat\n" || out.substr(0, expected.size()) != expected) continue;
+        std::string pins;
+        for (const auto &[name, value] : fp_test::model_values(out)) pins += "(assert (= " + name + " " + value + "))\n";
+        std::string pinned = script;
+        pinned.insert(pinned.rfind("(check-sat)"), pins);
+        std::ofstream(asked) << pinned;
+        const bool accepted = run_tool({"/usr/bin/z3", "-T:20", asked}) == "sat\n" ||
+                              run_tool({"/usr/bin/cvc5", "--fp-exp", "--tlimit=20000", asked}) == "sat\n";
+        EXPECT_TRUE(accepted) << "the model is refused:\n" << pinned;
+    }
+}
+
+// The interval search has no rules for the three, for fp.to_real nor for
+// to_fp of a real term: a problem with any of them is lowered to
+// bit-vectors, answered as the bit-level modes answer it. Under
+// interpolation the lowered problem would give interpolants over the
+// stand-ins: refused.
+TEST(FpSqrtFmaRemScripts, IntervalSearchLowersWhatItHasNoRulesFor)
+{
+    const bool z3 = access("/usr/bin/z3", X_OK) == 0, cvc5 = access("/usr/bin/cvc5", X_OK) == 0;
+    if (!z3 || !cvc5) GTEST_SKIP() << "z3 or cvc5 not installed";
     const std::string solver = test_util::bin_dir() + "/smtlib-solve";
     const test_util::TempDir tmp("fpopsi_");
     ASSERT_FALSE(tmp.path().empty());
     const std::string path = tmp.path() + "/i.smt2";
-    for (const char *op : {"(fp.lt x (fp.sqrt RNE x))", "(fp.lt x (fp.fma RTZ x x x))", "(fp.lt x (fp.rem x x))",
-                           "(< (fp.to_real x) 1.5)"}) {
-        std::ofstream(path) << "(set-logic QF_FPLRA)(declare-fun x () (_ FloatingPoint 5 11))(assert " << op
-                            << ")(check-sat)\n";
-        EXPECT_EQ(run_tool({solver, "-o", "theory.fp.mode=2", path}), "unknown\n") << op;
-        EXPECT_EQ(run_tool({solver, path}), "sat\n") << op;
+    const std::string decls = "(set-logic QF_FPLRA)(declare-fun x () (_ FloatingPoint 5 11))(declare-fun r () Real)";
+    const std::pair<const char *, const char *> cases[] = {
+        {"(fp.lt x (fp.sqrt RNE x))", "sat"},
+        {"(fp.lt x (fp.fma RTZ x x x))", "sat"},
+        {"(fp.lt x (fp.rem x x))", "sat"},
+        {"(< (fp.to_real x) 1.5)", "sat"},
+        {"(and (fp.isNormal x) (fp.gt (fp.sqrt RNE x) x) (fp.gt x (fp.mul RNE x x)))", "sat"},
+        {"(and (fp.isNormal x) (fp.gt (fp.sqrt RNE x) x) (fp.lt x (fp.mul RNE x x)))", "unsat"},
+        {"(and (fp.isPositive x) (fp.isNormal x) (fp.lt (fp.rem x (fp #b0 #b10000 #b0000000000)) (fp.neg x)))",
+         "unsat"},
+        // an infinite x: its real value is open
+        {"(and (> (fp.to_real x) 2.0) (fp.lt x (fp #b0 #b10000 #b0000000000)))", "sat"},
+        {"(and (> (fp.to_real x) 2.0) (fp.lt x (fp #b0 #b10000 #b0000000000)) (not (fp.isInfinite x)))", "unsat"},
+        {"(fp.eq ((_ to_fp 5 11) RNE r) (fp #b0 #b01111 #b0000000001))", "sat"},
+        {"(and (fp.eq ((_ to_fp 5 11) RTZ r) x) (> r 3.0) (fp.lt x (fp #b0 #b10000 #b1000000000)))", "unsat"},
+    };
+    for (const auto &[op, answer] : cases) {
+        SCOPED_TRACE(op);
+        std::ofstream(path) << decls << "(assert " << op << ")(check-sat)\n";
+        judge(solver, {{"-o", "theory.fp.mode=2"}, {}}, path, std::string(answer) + "\n");
+        const std::string refused = run_tool({solver, "-o", "theory.fp.mode=2", "-o", "interpolation=true", path});
+        EXPECT_EQ(refused, "unknown\n");
+    }
+}
+
+// to_fp of a real term: the real rounded to the format under the rounding
+// mode, which may be a constant or a declared one. A table of reals per
+// format: exact values, inexact ones, ties (of even and odd neighbours,
+// at the bottom of a binade, halfway to zero and halfway past the largest
+// finite value), reals that overflow to the infinities or underflow to
+// zero or to subnormals, each negated too, under the five modes. Each real
+// is a declared constant fixed by an assertion (the last one a sum over
+// one), so the conversion is of a term, not of a literal; the solver's
+// values of the conversions are pinned into the script of the same
+// conversions of the literals, which z3 and cvc5 must each find
+// satisfiable (the conversion is a function, so that holds exactly when
+// every value is theirs).
+struct RealCase {
+    drev::Number q;
+    std::string text() const
+    {
+        auto literal = [](const drev::Number &n) { return n.abs().to_str() + ".0"; };
+        const std::string a = q.is_integer() ? literal(q.numerator())
+                                             : "(/ " + literal(q.numerator()) + " " + literal(q.denominator()) + ")";
+        return q.sign() < 0 ? "(- " + a + ")" : a;
+    }
+};
+
+std::vector<drev::Number> real_table(const Values &f)
+{
+    using drev::Number;
+    const int m = f.s - 1, bias = (1 << (f.e - 1)) - 1;
+    auto p2 = [](int k) { return k >= 0 ? Number::pow2(unsigned(k)) : Number::pow2(unsigned(-k)).reciprocal(); };
+    const Number ulp1 = p2(-m), min_sub = p2(1 - bias - m), ulp_max = p2(bias - m);
+    const Number max = (p2(m + 1) - Number(1)) * ulp_max;
+    const Number half(Number(1) / Number(2));
+    std::vector<Number> qs = {
+        Number(0), Number(1), Number(3) / Number(2),
+        Number(1) + half * ulp1,                  // tie, the even neighbour below
+        Number(1) + Number(3) * half * ulp1,      // tie, the even neighbour above
+        Number(1) + ulp1 / Number(4),             // nearer below
+        Number(1) / Number(3), Number(1) / Number(10),
+        Number(2) - ulp1 / Number(4),             // tie at a binade's bottom, whose step below is half
+        Number(2) - Number(3) * ulp1 / Number(8), // nearer the value below the binade
+        min_sub, half * min_sub,                  // halfway to zero
+        Number(3) * half * min_sub, min_sub / Number(3),
+        p2(1 - bias) - half * min_sub,            // tie, largest subnormal and smallest normal
+        max, max + half * ulp_max,                // halfway past the largest finite value
+        max + ulp_max / Number(4), p2(bias + 1),
+        p2(bias + 40) + Number(1) / Number(7),    // far above
+        p2(-bias - m - 40) / Number(3),           // far below the smallest subnormal
+    };
+    const size_t n = qs.size();
+    for (size_t i = 1; i < n; ++i) qs.push_back(-qs[i]);
+    return qs;
+}
+
+TEST(FpSqrtFmaRemScripts, ToFpOfRealTermsAreZ3sAndCvc5s)
+{
+    const bool z3 = access("/usr/bin/z3", X_OK) == 0, cvc5 = access("/usr/bin/cvc5", X_OK) == 0;
+    if (!z3 || !cvc5) GTEST_SKIP() << "z3 or cvc5 not installed";
+    const std::string solver = test_util::bin_dir() + "/smtlib-solve";
+    const test_util::TempDir tmp("fpfromreal_");
+    ASSERT_FALSE(tmp.path().empty());
+    const std::string path = tmp.path() + "/t.smt2";
+    int disagreements = 0;
+    size_t turn = 0;
+    for (const Values &f : {Values{5, 11}, Values{3, 5}, Values{8, 24}}) {
+        SCOPED_TRACE(f.sort());
+        const std::vector<drev::Number> qs = real_table(f);
+        const std::string head = "((_ to_fp " + std::to_string(f.e) + " " + std::to_string(f.s) + ") ";
+        // (declarations, assertions) per conversion, and its text
+        // the conversion of a real term, and that of its literal for the
+        // judges (z3 4.8 and cvc5 1.0 both fail on some conversions of
+        // real terms, see judge)
+        struct Conversion {
+            std::string text, judged;
+        };
+        std::vector<Conversion> cs;
+        std::string common = "(declare-fun mode () RoundingMode)";
+        for (size_t i = 0; i < qs.size(); ++i) {
+            const std::string r = "q" + std::to_string(i);
+            common += "(declare-fun " + r + " () Real)(assert (= " + r + " " + RealCase{qs[i]}.text() + "))\n";
+            // the last real as a sum over a constant
+            const std::string arg = i + 1 == qs.size() ? "(+ " + r + " (- q0 q0))" : r;
+            for (const char *rm : {"RNE", "RNA", "RTP", "RTN", "RTZ", "mode"})
+                cs.push_back({head + rm + " " + arg + ")", head + rm + " " + RealCase{qs[i]}.text() + ")"});
+        }
+        // the declared mode takes each of the five in turn
+        for (const char *mode : {"RNE", "RNA", "RTP", "RTN", "RTZ"}) {
+            SCOPED_TRACE(mode);
+            auto script = [&](const std::vector<size_t> &which, const std::vector<std::string> *pins) {
+                std::string s = "(set-logic QF_FPLRA)\n" + common + "(assert (= mode " + mode + "))\n";
+                for (size_t k : which) {
+                    s += "(declare-fun x" + std::to_string(k) + " () " + f.sort() + ")(assert (= x" +
+                         std::to_string(k) + " " + (pins ? cs[k].judged : cs[k].text) + "))\n";
+                }
+                if (pins)
+                    for (size_t j = 0; j < which.size(); ++j)
+                        s += "(assert (= x" + std::to_string(which[j]) + " " + (*pins)[j] + "))\n";
+                return s + "(check-sat)\n";
+            };
+            std::vector<size_t> all;
+            for (size_t k = 0; k < cs.size(); ++k)
+                if (std::string(mode) == "RNE" || cs[k].text.find("mode") != std::string::npos) all.push_back(k);
+            std::ofstream(path) << script(all, nullptr) << "(get-model)\n";
+            const char *setting = turn++ % 2 ? "theory.fp.mode=1" : "theory.fp.mode=0";
+            const std::string out = run_tool({solver, "-o", "model_generation=true", "-o", setting, "-o",
+                                              "preprocessor.toplevel_propagation=false", path});
+            ASSERT_EQ(out.substr(0, 4), "sat\n") << out;
+            std::vector<std::string> values(all.size());
+            for (const auto &[name, value] : fp_test::model_values(out)) {
+                if (name[0] != 'x') continue;
+                const size_t k = std::stoul(name.substr(1));
+                for (size_t j = 0; j < all.size(); ++j)
+                    if (all[j] == k) values[j] = value;
+            }
+            for (size_t j = 0; j < all.size(); ++j) ASSERT_FALSE(values[j].empty()) << cs[all[j]].text << "\n" << out;
+            std::ofstream(path) << script(all, &values);
+            if (run_tool({"/usr/bin/z3", "-T:120", path}) == "sat\n" &&
+                run_tool({"/usr/bin/cvc5", "--tlimit=120000", path}) == "sat\n")
+                continue;
+            for (size_t j = 0; j < all.size(); ++j) {
+                const std::vector<std::string> pin = {values[j]};
+                std::ofstream(path) << script({all[j]}, &pin);
+                const bool z3_agrees = run_tool({"/usr/bin/z3", "-T:60", path}) == "sat\n";
+                const bool cvc5_agrees = run_tool({"/usr/bin/cvc5", "--tlimit=60000", path}) == "sat\n";
+                if (z3_agrees && cvc5_agrees) continue;
+                EXPECT_TRUE(z3_agrees || cvc5_agrees) << cs[all[j]].text << " = " << values[j] << " for neither judge";
+                ++disagreements;
+                std::cout << "z3 and cvc5 disagree on " << cs[all[j]].text << ": ours " << values[j] << " is "
+                          << (z3_agrees ? "z3's" : "cvc5's") << "\n";
+            }
+        }
+    }
+    std::cout << "judges disagreeing: " << disagreements << "\n";
+}
+
+// Properties of to_fp of a free real in the three modes, each with its
+// answer (see judge).
+TEST(FpSqrtFmaRemScripts, ToFpOfFreeRealsAnswerAsTheyMust)
+{
+    const bool z3 = access("/usr/bin/z3", X_OK) == 0, cvc5 = access("/usr/bin/cvc5", X_OK) == 0;
+    if (!z3 || !cvc5) GTEST_SKIP() << "z3 or cvc5 not installed";
+    const std::string solver = test_util::bin_dir() + "/smtlib-solve";
+    const test_util::TempDir tmp("fpfreereal_");
+    ASSERT_FALSE(tmp.path().empty());
+    const std::string path = tmp.path() + "/t.smt2";
+    const std::string decls = "(set-logic QF_FPLRA)(declare-fun r () Real)(declare-fun s () Real)"
+                              "(declare-fun m () RoundingMode)(declare-fun x () (_ FloatingPoint 5 11))"
+                              "(define-fun one () (_ FloatingPoint 5 11) (fp #b0 #b01111 #b0000000000))\n";
+    auto cv = [](const std::string &rm, const std::string &r) { return "((_ to_fp 5 11) " + rm + " " + r + ")"; };
+    const std::pair<std::string, const char *> properties[] = {
+        // halfway past 65504, the largest finite value, rounds to infinity
+        {"(assert (fp.isInfinite " + cv("RNE", "r") + "))(assert (< r 65520.0))(assert (> r 0.0))", "unsat"},
+        {"(assert (fp.isInfinite " + cv("RNE", "r") + "))(assert (<= r 65520.0))(assert (> r 0.0))", "sat"},
+        {"(assert (fp.isInfinite " + cv("RNA", "r") + "))(assert (< r 65520.0))(assert (> r 0.0))", "unsat"},
+        {"(assert (fp.isInfinite " + cv("RTZ", "r") + "))", "unsat"},
+        {"(assert (fp.isInfinite " + cv("RTN", "r") + "))(assert (> r 0.0))", "unsat"},
+        {"(assert (fp.isInfinite " + cv("RTP", "r") + "))(assert (> r 65504.0))(assert (< r 65504.001))", "sat"},
+        {"(assert (fp.isNaN " + cv("m", "r") + "))", "unsat"},
+        // the sign is the real's, and 0 gives +0
+        {"(assert (fp.isNegative " + cv("m", "r") + "))(assert (>= r 0.0))", "unsat"},
+        {"(assert (fp.isNegative " + cv("m", "r") + "))(assert (< r 0.0))(assert (fp.isZero " + cv("m", "r") + "))",
+         "sat"},
+        {"(assert (fp.isZero " + cv("RTZ", "r") + "))(assert (< r (- (/ 1.0 100000000.0))))", "sat"},
+        {"(assert (fp.isZero " + cv("RTN", "r") + "))(assert (< r 0.0))", "unsat"},
+        // 1 + 2^-11 is halfway between 1 and its successor
+        {"(assert (fp.eq " + cv("RNE", "r") + " one))(assert (> r 1.00048828125))", "unsat"},
+        {"(assert (fp.eq " + cv("RNE", "r") + " one))(assert (= r 1.00048828125))", "sat"},
+        {"(assert (fp.eq " + cv("RNA", "r") + " one))(assert (= r 1.00048828125))", "unsat"},
+        {"(assert (fp.eq " + cv("m", "r") + " one))(assert (= r 1.00048828125))(assert (not (= m RNE)))", "sat"},
+        // to_real of the rounded value of a real fixed by bounds
+        {"(assert (> (fp.to_real " + cv("RTZ", "r") + ") 1.0))(assert (> r 1.0))(assert (< r 1.0009765625))", "unsat"},
+        {"(assert (= (fp.to_real " + cv("RTP", "(+ r s)") + ") 1.0009765625))(assert (> (+ r s) 1.0))"
+         "(assert (< (+ r s) 1.0009765625))", "sat"},
+        {"(assert (not (= " + cv("m", "r") + " " + cv("RNE", "r") + ")))(assert (= r (/ 1.0 3.0)))", "sat"},
+        {"(assert (= x " + cv("m", "(* 2.0 r)") + "))(assert (fp.isSubnormal x))"
+         "(assert (fp.gt x (fp #b0 #b00000 #b1000000000)))", "sat"},
+    };
+    for (const auto &[p, answer] : properties) {
+        SCOPED_TRACE(p);
+        std::ofstream(path) << decls << p << "\n(check-sat)\n";
+        judge(solver, {{"-o", "theory.fp.mode=0"}, {"-o", "theory.fp.mode=1"}, {"-o", "theory.fp.mode=2"}}, path,
+              std::string(answer) + "\n");
     }
 }
 

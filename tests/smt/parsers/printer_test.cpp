@@ -444,7 +444,7 @@ namespace {
 
 // A distinct that the reader expanded into the disequalities of its pairs
 // (quadratic in its operands) is printed as distinct, in the let form and
-// as definitions, and reads back as the same term; conjunctions of
+// as definitions, and by the plain term printer, and reads back as the same term; conjunctions of
 // disequalities that are not such an expansion keep their form. SMT-LIB v1
 // has no distinct over formulas.
 TEST_F(PrinterTest, ExpandedDistinctIsPrintedAsDistinct)
@@ -486,7 +486,20 @@ TEST_F(PrinterTest, ExpandedDistinctIsPrintedAsDistinct)
             }
             EXPECT_EQ(read2(text), t) << c.assertion << "\n" << text;
         }
+        // the plain term printer too
+        const std::string text = term2(t);
+        if (c.distincts >= 0) {
+            EXPECT_EQ(count(text, "(distinct "), size_t(c.distincts)) << c.assertion << "\n" << text;
+        }
+        EXPECT_EQ(read2(decls + "(assert " + text + ")"), t) << c.assertion << "\n" << text;
     }
+    // linear in the operands: 60 of them, not their 1770 pairs
+    std::string many = "(distinct";
+    for (int i = 0; i < 60; ++i) many += " (f " + std::to_string(i) + ")";
+    const Term *wide = read2(decls + "(assert " + many + "))");
+    const std::string wide_text = term2(wide);
+    EXPECT_LT(wide_text.size(), 1000u) << wide_text.substr(0, 200);
+    EXPECT_EQ(read2(decls + "(assert " + wide_text + ")"), wide);
     const Term *formulas = read2(decls + "(assert (distinct p q r))");
     const std::string v1 = body1(formulas);
     EXPECT_EQ(count(v1, "distinct"), 0u) << v1;

@@ -68,6 +68,8 @@ TEST_F(TermParserTest, OperatorsBuildTheirTerms)
         {"(= (- x y z) x)",
          tm.make_equal(tm.make_plus(tm.make_plus(x, tm.make_times(neg1, y)), tm.make_times(neg1, z)), x)},
         {"(= (/ 1 3) r)", tm.make_equal(tm.make_number(Number(1, 3)), r)},
+        // to_fp of a real term that is no literal: an operator of its own
+        {"(= f ((_ to_fp 8 24) RNE r))", tm.make_equal(f, tm.make_fp_from_real(8, 23, tm.make_fprounding_even(), r))},
         {"(= (/ r 4) r)", tm.make_equal(tm.make_times(tm.make_number(Number(1, 4)), r), r)},
         {"(= (* x 2 y) (to_int r))", tm.make_equal(tm.make_times(tm.make_times(x, num(2)), y), tm.make_floor(r))},
         {"(is_int r)", tm.make_equal(r, tm.make_floor(r))},
@@ -110,7 +112,6 @@ TEST_F(TermParserTest, ArityIndexAndShapeErrors)
         {"(= x (/ 4 x))", "division between two non-constant arguments unsupported"},
         {"(= f (fp #b00 #b01111111 #b00000000000000000000000))", "ERROR: fp argument 1 must have width 1"},
         {"(= f (fp #b0 u #b00000000000000000000000))", "ERROR: fp argument 2 must be a bit-vector number (u given)"},
-        {"(= f ((_ to_fp 8 24) RNE r))", "ERROR: fprat argument 2 must be a positive rational literal (r given)"},
         {"(= f ((_ to_fp 8 24) x))", "wrong arguments for to_fp"},
         {"(= f ((_ NaN 8 24) x))", "ERROR: NaN takes exactly 0 arguments (1 given)"},
         {"(= x ((as const (Array Int Int)) 0))", "type error"},

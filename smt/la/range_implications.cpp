@@ -88,9 +88,8 @@ bool Solver::try_range_implications(int32_t x)
             return true;
         }
         if (!implied) return true;
-        Proof *proof = nullptr;
         if (clash) {
-            explain_row_bound(*row, mode, conflict, &proof);
+            explain_row_bound(*row, mode, conflict);
             int32_t own;
             if (rec.kind() == LOWER) {
                 own = upper_constraint(x);
@@ -105,14 +104,13 @@ bool Solver::try_range_implications(int32_t x)
                        << print_linear_combination(*row, true) << ", but is inconsistent with this state\n";
             }
             inconsistent = true;
-            if (proof) Proof::release(proof);
             consistent = false;
             return false;
         }
         ImplicationRecord &r = next_implication_slot();
         r.constraint_id = c;
         r.trail_length = trail.size();
-        explain_row_bound(*row, mode, r.reasons, &proof);
+        explain_row_bound(*row, mode, r.reasons);
         if (weakening() && mode != 2) {
             // x >= b (or x > b) needs cur_l at least (above) b; x <= b the same of cur_u
             weaken_row_reasons(*row, mode == 1, mode == 1 ? cur_l - b : b - cur_u, rec.kind() == DISEQUAL, r.reasons);
@@ -124,24 +122,30 @@ bool Solver::try_range_implications(int32_t x)
             *trace << "\nEquation used: " << print_linear_combination(*row, true) << "\ncur_l: " << cur_l
                    << ", cur_u: " << cur_u << ", x_lower: " << xl << ", x_upper: " << xu << "\n";
         }
-        if (proofs_enabled) implication_proofs.push_back({c, new LaCombImp(c, 0, proof)});
+        if (proofs_enabled) implication_proofs.push_back({c, new LaCombImp(c, 0, row_bound_proof(r.reasons))});
         return true;
     });
     return consistent;
 }
 
-void Solver::explain_row_bound(const LinearCombination &row, int mode, std::vector<int32_t> &reasons, Proof **proof)
+void Solver::explain_row_bound(const LinearCombination &row, int mode, std::vector<int32_t> &reasons)
 {
     explanation_scratch.clear();
     reasons.clear();
-    std::vector<std::pair<Number *, Proof *>> pairs;
+    row_bound_parts.clear();
     const int32_t x = row.solved_var();
     auto use = [&](int32_t y, const Number &a, bool lower) {
         const BoundEntry &b = stack(y).back();
         if (lower ? b.lower.is_infinite() : b.upper.is_infinite()) return;
         int32_t id = lower ? lower_constraint(y) : upper_constraint(y);
-        if (explanation_scratch.insert(id)) reasons.push_back(id);
-        if (proofs_enabled) pairs.push_back({new Number(a.abs()), get_hypothesis(id, lower)});
+        const bool fresh = explanation_scratch.insert(id);
+        if (fresh) reasons.push_back(id);
+        if (proofs_enabled) {
+            // both sides of an equality name it once
+            const size_t at = fresh ? reasons.size() - 1
+                                    : size_t(std::find(reasons.begin(), reasons.end(), id) - reasons.begin());
+            row_bound_parts.push_back({a.abs(), at, lower});
+        }
     };
     for (const auto &t : row.terms) {
         if (t.var == x) continue;
@@ -155,22 +159,24 @@ void Solver::explain_row_bound(const LinearCombination &row, int mode, std::vect
             use(t.var, t.coeff, neg);
         }
     }
-    if (!proofs_enabled || !proof) return;
-    if (pairs.empty()) {
-        *proof = nullptr;
-    } else if (pairs.size() == 1) {
-        if (*pairs[0].first == 1) {
-            delete pairs[0].first;
-            *proof = pairs[0].second;
-        } else {
-            pairs[0].second->retain();
-            *proof = new LaComb(pairs[0].first, pairs[0].second, new Number(0), pairs[0].second);
-        }
-    } else {
-        Proof *p = new LaComb(pairs[0].first, pairs[0].second, pairs[1].first, pairs[1].second);
-        for (size_t i = 2; i < pairs.size(); ++i) p = new LaComb(nullptr, p, pairs[i].first, pairs[i].second);
-        *proof = p;
+}
+
+Proof *Solver::row_bound_proof(const std::vector<int32_t> &reasons)
+{
+    // the bounds named now, which weakening may have put in place of those
+    // in force: the same variables and sides, the same coefficients
+    const std::vector<RowBoundPart> &parts = row_bound_parts;
+    auto hyp = [&](const RowBoundPart &p) { return get_hypothesis(reasons[p.index], p.lower); };
+    if (parts.empty()) return nullptr;
+    if (parts.size() == 1) {
+        if (parts[0].weight == 1) return hyp(parts[0]);
+        Proof *h = hyp(parts[0]);
+        h->retain();
+        return new LaComb(new Number(parts[0].weight), h, new Number(0), h);
     }
+    Proof *p = new LaComb(new Number(parts[0].weight), hyp(parts[0]), new Number(parts[1].weight), hyp(parts[1]));
+    for (size_t i = 2; i < parts.size(); ++i) p = new LaComb(nullptr, p, new Number(parts[i].weight), hyp(parts[i]));
+    return p;
 }
 
 namespace {

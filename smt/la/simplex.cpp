@@ -768,32 +768,26 @@ void Solver::explain_row_conflict(int32_t x)
     conflict.clear();
     set_conflict_proof(nullptr);
     const bool upper_violated = value_at(values, x) >= lower_of(x);
-    Proof *proof = nullptr;
-    if (upper_violated) {
-        int32_t id = upper_constraint(x);
-        conflict.push_back(id);
-        if (proofs_enabled) proof = get_hypothesis(id, false);
-    } else {
-        int32_t id = lower_constraint(x);
-        conflict.push_back(id);
-        if (proofs_enabled) proof = get_hypothesis(id, true);
-    }
+    conflict.push_back(upper_violated ? upper_constraint(x) : lower_constraint(x));
     const LinearCombination &row = *tableau.row(x);
     for (const auto &t : row.terms) {
         if (t.var == x || t.coeff.is_zero()) continue;
-        const bool pos = t.coeff.sign() > 0;
-        const bool use_lower = upper_violated ? pos : !pos;
-        int32_t id = use_lower ? lower_constraint(t.var) : upper_constraint(t.var);
-        conflict.push_back(id);
-        if (proofs_enabled) {
-            proof = new LaComb(nullptr, proof, new Number(-t.coeff), get_hypothesis(id, use_lower));
-        }
+        const bool use_lower = upper_violated ? t.coeff.sign() > 0 : t.coeff.sign() < 0;
+        conflict.push_back(use_lower ? lower_constraint(t.var) : upper_constraint(t.var));
     }
-    if (proofs_enabled) {
-        set_conflict_proof(proof);
-    } else if (weakening()) {
-        weaken_row_conflict(x, upper_violated);
+    if (weakening()) weaken_row_conflict(x, upper_violated);
+    if (!proofs_enabled) return;
+    // The proof combines the bounds the conflict names, weakened or not:
+    // each sits on the same variable and side as the one in force, so the
+    // row's coefficients still sum them to a contradiction.
+    Proof *proof = get_hypothesis(conflict[0], !upper_violated);
+    size_t k = 1;
+    for (const auto &t : row.terms) {
+        if (t.var == x || t.coeff.is_zero()) continue;
+        const bool use_lower = upper_violated ? t.coeff.sign() > 0 : t.coeff.sign() < 0;
+        proof = new LaComb(nullptr, proof, new Number(-t.coeff), get_hypothesis(conflict[k++], use_lower));
     }
+    set_conflict_proof(proof);
 }
 
 LaHyp *Solver::get_hypothesis(int32_t id, bool lower_half)

@@ -306,7 +306,19 @@ public:
     // Whether values moved by assertions wait uncommitted since the last
     // successful check (see solve).
     bool skipped_since_commit = false;
-    void explain_row_bound(const LinearCombination &row, int mode, std::vector<int32_t> &reasons, Proof **proof);
+    void explain_row_bound(const LinearCombination &row, int mode, std::vector<int32_t> &reasons);
+    // Under proofs, the bounds explain_row_bound named: the absolute
+    // coefficient of the term, the position of the bound's constraint among
+    // the reasons, and its side.
+    struct RowBoundPart {
+        Number weight;
+        size_t index;
+        bool lower;
+    };
+    std::vector<RowBoundPart> row_bound_parts;
+    // The combination of the reasons' bounds that implies the row's bound
+    // (null when the row names none).
+    Proof *row_bound_proof(const std::vector<int32_t> &reasons);
 
     // ---- results and proofs ----
     Proof *get_conflict_proof();
@@ -481,7 +493,7 @@ public:
     // took twice as long with weakened ones. The reasons of implications
     // onto non-basic variables stay as they are: weakened, they took a
     // tenth longer on a MIPLIB relaxation over 21 seeds.
-    bool weakening() const { return weaken_conflicts && !integer_vars && !proofs_enabled; }
+    bool weakening() const { return weaken_conflicts && !integer_vars; }
     // Rows of fewer terms keep the bounds in force (see conflict_weakening.cpp).
     size_t weaken_min_row_terms = 10;
     MarkedIntSet violated;

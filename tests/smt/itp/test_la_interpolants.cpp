@@ -5,6 +5,7 @@
 // job-shop schedule that misses its deadline). z3 judges every interpolant I:
 // A and not I unsatisfiable, I and B unsatisfiable, I over shared symbols
 // only (floor terms read as to_int, congruences as a mod that is zero).
+#include <array>
 #include <regex>
 
 #include "../../temp_dir.h"
@@ -464,5 +465,107 @@ TEST(LaInterpolants, SmtLibScriptsAnswerGetInterpolant)
             EXPECT_EQ(z3(theirs + "(assert " + itp + ")\n"), "unsat") << itp;
             EXPECT_EQ(itp.find(side ? " b" : " a"), std::string::npos) << "a local symbol in " << itp;
         }
+    }
+}
+
+// Lot sizing in the style of a MIPLIB relaxation, cut under its optimum:
+// per period two setup bits choose a cost among four constants and the
+// production that setup allows, stock carries demand across the periods,
+// and the total cost is bounded. A holds the setups, B the balances and the
+// bound. Under proofs the row conflicts once named the bounds in force
+// (c = 70) where the search without proofs names weaker asserted ones
+// (c >= 40, true at a lower level): twelve periods took over half a minute
+// and now take a few seconds, under the time limit below. z3 judges the
+// interpolant of eight periods (that of twelve is too large for it to
+// judge quickly); neither names a setup bit.
+TEST(LaInterpolants, LotSizingRelaxationsUnderTheirOptimum)
+{
+    if (!drev::test::have_z3()) GTEST_SKIP() << "z3 not installed";
+    struct Case {
+        int periods, bound;
+        std::vector<std::array<int, 4>> costs;
+        std::vector<int> demand;
+        bool judged;
+    };
+    const Case cases[] = {
+        {8, 440,
+         {{0, 80, 100, 110}, {0, 40, 70, 110}, {0, 10, 20, 80}, {0, 10, 70, 110}, {0, 40, 50, 80},
+          {0, 20, 60, 100}, {0, 10, 100, 110}, {0, 10, 90, 110}},
+         {14, 28, 37, 35, 34, 12, 18, 13},
+         true},
+        {12, 686,
+         {{0, 40, 70, 110}, {0, 10, 20, 80}, {0, 10, 70, 110}, {0, 40, 50, 80}, {0, 20, 60, 100},
+          {0, 10, 100, 110}, {0, 10, 90, 110}, {0, 40, 70, 110}, {0, 10, 40, 90}, {0, 80, 90, 110},
+          {0, 40, 60, 110}, {0, 40, 80, 110}},
+         {14, 28, 37, 35, 34, 12, 18, 13, 25, 34, 24, 25},
+         false},
+    };
+    const int capacity[4] = {0, 30, 60, 90};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.periods);
+        std::ostringstream decls, a, b, total;
+        for (int i = 0; i < c.periods; ++i) {
+            const std::string n = std::to_string(i);
+            decls << "(declare-fun c" << n << " () Real)(declare-fun p" << n << " () Real)(declare-fun s" << n
+                  << " () Real)(declare-fun u" << n << " () Bool)(declare-fun v" << n << " () Bool)\n";
+            for (int k = 0; k < 4; ++k) {
+                a << "(=> (and " << (k & 1 ? "" : "(not ") << "u" << n << (k & 1 ? "" : ")") << " "
+                  << (k & 2 ? "" : "(not ") << "v" << n << (k & 2 ? "" : ")") << ") (and (= c" << n << " "
+                  << c.costs[size_t(i)][size_t(k)] << ") (<= p" << n << " " << capacity[k] << ")))\n";
+            }
+            a << "(and (>= p" << n << " 0) (>= s" << n << " 0) (<= s" << n << " 100))\n";
+            b << "(= (+ " << (i ? "s" + std::to_string(i - 1) : std::string("0")) << " p" << n << ") (+ s" << n
+              << " " << c.demand[size_t(i)] << "))\n";
+            total << " c" << n;
+        }
+        for (int i = 0; i < c.periods; ++i) total << " (* 2 s" << i << ")";
+        for (int i = 0; i < c.periods; ++i) total << " p" << i;
+        b << "(<= (+" << total.str() << ") " << c.bound << ")\n";
+        auto asserted = [](const std::string &formulas, const char *group) {
+            std::istringstream in(formulas);
+            std::string out, f;
+            while (std::getline(in, f))
+                out += group ? "(assert (! " + f + " :interpolation-group " + group + "))\n" : "(assert " + f + ")\n";
+            return out;
+        };
+        const std::string path = test_util::test_scratch_dir() + "/lot_sizing" + std::to_string(c.periods) + ".smt2";
+        std::ofstream(path) << "(set-option :produce-interpolants true)\n(set-logic QF_LRA)\n"
+                            << decls.str() << asserted(a.str(), "A") << asserted(b.str(), "B")
+                            << "(check-sat)\n(get-interpolant (A))\n";
+        // the interpolant is a single long line
+        std::string out;
+        if (FILE *p = popen(("timeout 15 " + test_util::bin_dir() + "/smtlib-solve " + path).c_str(), "r")) {
+            char buf[1 << 16];
+            for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+            pclose(p);
+        }
+        std::istringstream lines(out);
+        std::string verdict, itp;
+        std::getline(lines, verdict);
+        std::getline(lines, itp);
+        ASSERT_EQ(verdict, "unsat") << "no answer within the time limit";
+        ASSERT_FALSE(itp.empty());
+        ASSERT_EQ(itp.rfind("(error", 0), std::string::npos) << itp;
+        // scanned by hand: the regex engine recurses along the text, and the
+        // long interpolant runs to megabytes
+        auto names_setup_bit = [](const std::string &t) {
+            for (size_t i = 1; i + 1 < t.size(); ++i) {
+                if ((t[i] != 'u' && t[i] != 'v') || (t[i - 1] != ' ' && t[i - 1] != '(')) continue;
+                size_t j = i + 1;
+                while (j < t.size() && std::isdigit(static_cast<unsigned char>(t[j]))) ++j;
+                if (j > i + 1 && (j == t.size() || t[j] == ' ' || t[j] == ')')) return true;
+            }
+            return false;
+        };
+        EXPECT_FALSE(names_setup_bit(itp)) << "a setup bit in the interpolant";
+        if (!c.judged) continue;
+        auto z3 = [&](const std::string &body) {
+            for (const std::string &l :
+                 drev::test::run_z3("(set-logic QF_LRA)\n" + decls.str() + body + "(check-sat)\n"))
+                if (l == "sat" || l == "unsat") return l;
+            return std::string("no answer");
+        };
+        EXPECT_EQ(z3(asserted(a.str(), nullptr) + "(assert (not " + itp + "))\n"), "unsat");
+        EXPECT_EQ(z3(asserted(b.str(), nullptr) + "(assert " + itp + ")\n"), "unsat");
     }
 }

@@ -34,6 +34,21 @@ std::string run_tool(const std::vector<std::string> &argv)
     return out;
 }
 
+// Our value of `what` pinned into the script at path: z3 and cvc5 should
+// both accept it; one judge alone is counted as the judges disagreeing,
+// neither fails the test.
+void judge_pinned_value(const std::string &path, const std::string &what, const std::string &value,
+                        int &disagreements)
+{
+    const bool z3_agrees = run_tool({"/usr/bin/z3", "-T:60", path}) == "sat\n";
+    const bool cvc5_agrees = run_tool({"/usr/bin/cvc5", "--tlimit=60000", path}) == "sat\n";
+    if (z3_agrees && cvc5_agrees) return;
+    EXPECT_TRUE(z3_agrees || cvc5_agrees) << what << " = " << value << " for neither judge";
+    ++disagreements;
+    std::cout << "z3 and cvc5 disagree on " << what << ": ours " << value << " is " << (z3_agrees ? "z3's" : "cvc5's")
+              << "\n";
+}
+
 // Values of (_ FloatingPoint e s) by name.
 struct Values {
     int e, s;
@@ -273,13 +288,7 @@ TEST(FpSqrtFmaRemScripts, EveryValueIsZ3sAndCvc5s)
             Table one{t.name, t.f, {t.operations[i]}};
             std::vector<std::string> pin = {"(assert (= r0 " + values[i] + "))\n"};
             std::ofstream(path) << script_of(one, &pin);
-            const bool z3_agrees = run_tool({"/usr/bin/z3", "-T:60", path}) == "sat\n";
-            const bool cvc5_agrees = run_tool({"/usr/bin/cvc5", "--tlimit=60000", path}) == "sat\n";
-            if (z3_agrees && cvc5_agrees) continue;
-            EXPECT_TRUE(z3_agrees || cvc5_agrees) << t.operations[i].text() << " = " << values[i] << " for neither judge";
-            ++disagreements;
-            std::cout << "z3 and cvc5 disagree on " << t.operations[i].text() << ": ours " << values[i] << " is "
-                      << (z3_agrees ? "z3's" : "cvc5's") << "\n";
+            judge_pinned_value(path, t.operations[i].text(), values[i], disagreements);
         }
     }
     std::cout << "judges disagreeing: " << disagreements << "\n";
@@ -567,13 +576,7 @@ TEST(FpSqrtFmaRemScripts, ToFpOfRealTermsAreZ3sAndCvc5s)
             for (size_t j = 0; j < all.size(); ++j) {
                 const std::vector<std::string> pin = {values[j]};
                 std::ofstream(path) << script({all[j]}, &pin);
-                const bool z3_agrees = run_tool({"/usr/bin/z3", "-T:60", path}) == "sat\n";
-                const bool cvc5_agrees = run_tool({"/usr/bin/cvc5", "--tlimit=60000", path}) == "sat\n";
-                if (z3_agrees && cvc5_agrees) continue;
-                EXPECT_TRUE(z3_agrees || cvc5_agrees) << cs[all[j]].text << " = " << values[j] << " for neither judge";
-                ++disagreements;
-                std::cout << "z3 and cvc5 disagree on " << cs[all[j]].text << ": ours " << values[j] << " is "
-                          << (z3_agrees ? "z3's" : "cvc5's") << "\n";
+                judge_pinned_value(path, cs[all[j]].text, values[j], disagreements);
             }
         }
     }

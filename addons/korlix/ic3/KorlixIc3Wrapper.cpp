@@ -21,7 +21,10 @@ namespace {
 // query the cheaper one by far (Fischer with 5 and 6 processes in 0.6 of
 // the time); concrete IC3 is slower so and keeps the default.
 int set_abstraction_options(drev_ic3_handle** handle, DrevEnc_ptr enc, int, void* datum) {
-  if (datum != nullptr) drev_ic3_set_option(*handle, "ic3core.try_norelind", "true");
+  if (datum != nullptr) {
+    drev_ic3_set_option(*handle, "ic3core.try_norelind", "true");
+    drev_ic3_set_option(*handle, "tarmel.order_preds", "true");
+  }
   VamorEnv* env = DrevEnc_as_base_enc(enc)->environment();
   auto* opts = static_cast<OptsHandler*>(VamorEnv_get_value(env, ENV_OPTS_HANDLER));
   for (const char* key : {"tarmel.max_init_preds", "tarmel.refine_minimize_preds", "tarmel.add_initial_reset",

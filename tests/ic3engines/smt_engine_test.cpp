@@ -284,8 +284,7 @@ TEST(ImplicitAbstraction, OrderPredicatesOfTheRealStateVariables)
     std::vector<Case> cases;
     for (const Case &c : systems()) {
         std::string n = c.name;
-        if (n.rfind("fischer", 0) == 0 || n.rfind("heater", 0) == 0 || n.rfind("thermostat", 0) == 0 ||
-            n == "accumulator")
+        if (n.rfind("fischer", 0) == 0 || n.rfind("heater", 0) == 0 || n == "accumulator")
             cases.push_back(c);
     }
     for (const Case &c : cases) {

@@ -125,6 +125,30 @@ std::vector<const Term *> SmtAbsRefiner::residue_predicates() const
     return out;
 }
 
+// The clocks of a timed system bound its states by their order (which
+// one was reset last) and their signs; the interpolants of the refinements
+// name the orderings one pair at a time, and the lemmas learnt over the
+// coarser abstractions before stay in the frames (Fischer's protocol with
+// 5 processes: 25 refinements, and three times the queries of a run that
+// starts with them). Each real state variable x gets 0 <= x, each ordered
+// pair x <= y; their number grows with the square of the variables, and
+// every predicate costs in every query.
+std::vector<const Term *> SmtAbsRefiner::order_predicates() const
+{
+    TermManager *tm = sys_.tm();
+    std::vector<const Term *> reals, out;
+    for (const Term *v : sys_.state())
+        if (v->get_type() == tm->get_real_type()) reals.push_back(v);
+    if (reals.size() > kMaxOrderedVars) return out;
+    const Term *zero = tm->make_number(Number(0));
+    for (const Term *x : reals) {
+        out.push_back(tm->make_leq(zero, x));
+        for (const Term *y : reals)
+            if (y != x) out.push_back(tm->make_leq(x, y));
+    }
+    return out;
+}
+
 const std::vector<const Term *> &SmtAbsRefiner::initial_predicates()
 {
     if (initial_done_) return new_preds_;
@@ -134,6 +158,9 @@ const std::vector<const Term *> &SmtAbsRefiner::initial_predicates()
     collect_atoms(sys_.init());
     if (options_.get_bool("tarmel", "residue_preds"))
         for (const Term *p : residue_predicates())
+            if (collected_set_.insert(p).second) collected_.push_back(p);
+    if (options_.get_bool("tarmel", "order_preds"))
+        for (const Term *p : order_predicates())
             if (collected_set_.insert(p).second) collected_.push_back(p);
     new_preds_ = unknown_atoms();
     if (!model_.predicates.empty()) {

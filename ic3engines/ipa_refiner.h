@@ -24,8 +24,9 @@ public:
 
     void set_model(const Term *prop);
     void set_property(const Term *prop) { prop_ = prop; }
-    // The atoms of the property and of init and the residues of the
-    // integer state variables modulo the system's small divisors, then the
+    // The atoms of the property and of init, the residues of the integer
+    // state variables modulo the system's small divisors and (an option)
+    // the signs and order of the real state variables, then the
     // model's predicates, sorted by term id; computed once, the same list
     // at every call.
     const std::vector<const Term *> &initial_predicates();
@@ -43,6 +44,9 @@ protected:
     static constexpr size_t kMaxResiduePredicates = 64;
     std::vector<Number> small_moduli() const;
     std::vector<const Term *> residue_predicates() const;
+    // Systems with more real state variables give no order predicates.
+    static constexpr size_t kMaxOrderedVars = 12;
+    std::vector<const Term *> order_predicates() const;
     void register_new();
     void collect_atoms(const Term *f);
     // The collected atoms over the model's variables that are no predicate

@@ -274,6 +274,37 @@ TEST(ImplicitAbstraction, ResiduePredicatesOfTheModelsDivisors)
     }
 }
 
+// The signs and the order of the real state variables as initial
+// predicates: Fischer's protocol (its clocks) and systems with one real,
+// safe and unsafe, keep their verdicts (judged by z3); on the safe Fischer
+// with four processes the refinements that name the clocks' order one pair
+// at a time are spared.
+TEST(ImplicitAbstraction, OrderPredicatesOfTheRealStateVariables)
+{
+    std::vector<Case> cases;
+    for (const Case &c : systems()) {
+        std::string n = c.name;
+        if (n.rfind("fischer", 0) == 0 || n.rfind("heater", 0) == 0 || n == "accumulator")
+            cases.push_back(c);
+    }
+    for (const Case &c : cases) {
+        std::map<std::string, int> refinements;
+        for (const char *order : {"false", "true"}) {
+            SCOPED_TRACE(std::string(c.name) + " order_preds " + order);
+            Session s(c.vmt);
+            ASSERT_EQ(drev_ic3_set_option(s.h, "tarmel.order_preds", order), 0);
+            ASSERT_EQ(drev_ic3_set_option(s.h, "ic3core.max_frames", "60"), 0);
+            ASSERT_EQ(drev_ic3_init(s.h, 1), 0) << s.error();
+            ASSERT_EQ(drev_ic3_prove(s.h, 0), c.verdict) << s.error();
+            judge(s, c.verdict);
+            refinements[order] = std::stoi(smt_models::stats(s)["num_refinements"]);
+        }
+        if (std::string(c.name) == "fischer4") {
+            EXPECT_LT(refinements["true"], refinements["false"]);
+        }
+    }
+}
+
 // When no new predicate rules out a spurious abstract path, the proof ends
 // with the refinement failure code -5: so on the parity system when its
 // solvers do without the equality solver (their interpolants then miss the

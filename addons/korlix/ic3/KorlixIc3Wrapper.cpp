@@ -14,14 +14,22 @@
 namespace {
 
 // The engine options that the option handler of the encoder's environment
-// holds are passed on; the others keep the engine's defaults, but for one
-// of implicit abstraction (a non-null datum): an obligation is first
+// holds are passed on; the others keep the engine's defaults, but for two
+// of implicit abstraction (a non-null datum). An obligation is first
 // queried without relative induction, and again with it only when the
 // predecessor found lies inside the cube. Its abstract steps make the plain
 // query the cheaper one by far (Fischer with 5 and 6 processes in 0.6 of
-// the time); concrete IC3 is slower so and keeps the default.
+// the time); concrete IC3 is slower so and keeps the default. And the
+// network's clocks (the real state variables left once the clocks that
+// only count time are gone) start with their signs and pairwise order as
+// predicates, which the refinements would otherwise name one pair after
+// the other (Fischer with 5 and 6 processes in a quarter and a fifth of
+// the time).
 int set_abstraction_options(drev_ic3_handle** handle, DrevEnc_ptr enc, int, void* datum) {
-  if (datum != nullptr) drev_ic3_set_option(*handle, "ic3core.try_norelind", "true");
+  if (datum != nullptr) {
+    drev_ic3_set_option(*handle, "ic3core.try_norelind", "true");
+    drev_ic3_set_option(*handle, "tarmel.order_preds", "true");
+  }
   VamorEnv* env = DrevEnc_as_base_enc(enc)->environment();
   auto* opts = static_cast<OptsHandler*>(VamorEnv_get_value(env, ENV_OPTS_HANDLER));
   for (const char* key : {"tarmel.max_init_preds", "tarmel.refine_minimize_preds", "tarmel.add_initial_reset",

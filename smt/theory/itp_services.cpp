@@ -17,6 +17,11 @@ std::string partition_name(int32_t p)
     }
 }
 
+std::unique_ptr<TermClassifier> TermClassifier::swapped_copy()
+{
+    return std::make_unique<SwappedTermClassifier>(this);
+}
+
 void EqItpMap::tell(const Entry &e)
 {
     classifier_->add_a_formula(make_interface_equality(mgr, e.a_side, e.shared));

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,10 @@ public:
     virtual Partition classify_recorded(const Term *) { return UNKNOWN; }
     static bool in_a(int32_t p) { return p == A_LOCAL || p == AB_COMMON; }
     static bool in_b(int32_t p) { return p == B_LOCAL || p == AB_COMMON; }
+    // A classifier of the same terms with the two sides exchanged (A-local
+    // and B-local swap, the rest stays), owned by the caller; by default a
+    // view of this one (see SwappedTermClassifier).
+    virtual std::unique_ptr<TermClassifier> swapped_copy();
 };
 
 // A view of a classifier with the two sides exchanged: what one side

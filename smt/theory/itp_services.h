@@ -20,6 +20,8 @@
 
 namespace drev {
 
+class StdTermSimplifier;
+
 namespace proof {
 class Proof;
 } // namespace proof
@@ -80,7 +82,8 @@ public:
         const Term *shared = nullptr;
     };
 
-    explicit EqItpMap(TermManager *tm) : mgr(tm) {}
+    explicit EqItpMap(TermManager *tm);
+    ~EqItpMap();
     EqItpMap(const EqItpMap &) = delete;
     EqItpMap &operator=(const EqItpMap &) = delete;
 
@@ -102,6 +105,9 @@ private:
     void tell(const Entry &e);
 
     TermManager *mgr;
+    // a standard simplifier over mgr, made and destroyed with the map; the
+    // map's own operations do not call it
+    std::unique_ptr<StdTermSimplifier> simplifier;
     TermClassifier *classifier_ = nullptr;
     HashMap<const Term *, Entry> entries;
 };

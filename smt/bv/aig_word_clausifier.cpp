@@ -155,16 +155,14 @@ void AigWordClausifier::dispatch_term(const Term *s, SymbolTag tag)
         debug_log(1) << "no hook for " << term_head_to_string(s) << endl;
     }
     const Type *type = s->get_symbol()->get_result_type();
-    if (tm_.get_number(s->get_symbol(), nullptr)) {
+    if (fp_enabled_ && tm_.is_fp_rounding_type(type)) {
+        fp_rounding_variable(s);
+    } else if (tm_.get_number(s->get_symbol(), nullptr)) {
         word_constant(s);
     } else if (tm_.is_bv_type(type) || type == tm_.get_bool_type()) {
         generic_variable(s);
-        // With floating-point support a conversion of floating point into
-        // bit-vectors is a shared leaf: the floating-point side defines its
-        // bits through the combination.
-        if (fp_enabled_ && (tag == SymbolTag::FP_TO_BV || tag == SymbolTag::FP_AS_IEEEBV)) {
-            new_fp_variables_.push_back(s);
-        }
+    } else if (fp_enabled_ && tm_.is_fp_type(type)) {
+        fp_variable(s);
     } else {
         // Floating-point terms reach here only once floating-point support is
         // attached. Without bits the enclosing atom cannot be encoded, so
@@ -395,10 +393,12 @@ void AigWordClausifier::pop()
 
 void AigWordClausifier::set_fp_enabled(bool on)
 {
-    // Floating-point terms themselves stay refused: the bit-vector side
-    // meets floating point only below conversions into bit-vectors, which
-    // become shared leaves while the flag is on (see the dispatch).
+    if (on == fp_enabled_) {
+        return;
+    }
     fp_enabled_ = on;
+    register_hook(SymbolTag::FP_TO_BV, on ? &AigWordClausifier::hook_fp_to_bv : nullptr);
+    register_hook(SymbolTag::FP_AS_IEEEBV, on ? &AigWordClausifier::hook_fp_as_ieeebv : nullptr);
 }
 
 bool AigWordClausifier::take_new_fp_variables(std::vector<const Term *> &out)

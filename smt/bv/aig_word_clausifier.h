@@ -50,9 +50,16 @@ public:
         scope_marks_.push_back(store_.trail_size());
     }
     void pop() override;
+    // With floating-point support, floating-point and rounding-mode terms
+    // get bits, and the conversions into bit-vectors are built over them
+    // (see the floating-point hooks).
     void set_fp_enabled(bool on) override;
     bool take_new_fp_variables(std::vector<const Term *> &out) override;
     bool make_bit_copies(const Term *t, std::vector<int> &out, ClauseSink &sink) override;
+
+    // The constant code vector of a rounding-mode code (index 0 first);
+    // null literals for a code without a rounding mode.
+    BitVector rounding_mode_code(unsigned code) const;
 
     // For tests and the owning solver's model: the cached bits of a term
     // (null when absent) and the graph they live in.
@@ -63,6 +70,8 @@ public:
 
 private:
     using HookFn = void (AigWordClausifier::*)(const Term *);
+    // the gates of the floating-point conversion circuit
+    struct FpGates;
 
     void register_hook(SymbolTag tag, HookFn fn) { hooks_.set(tag, fn); }
     HookFn hook_of(SymbolTag tag) const { return hooks_.get(tag); }
@@ -97,6 +106,8 @@ private:
     void word_variable(const Term *s);
     void generic_variable(const Term *s);
     void word_constant(const Term *s);
+    void fp_variable(const Term *s);
+    void fp_rounding_variable(const Term *s);
 
     // Arithmetic circuits.
     void full_adder(AigLiteral a, AigLiteral b, AigLiteral c, AigLiteral &sum, AigLiteral &carry);
@@ -152,6 +163,8 @@ private:
     void hook_bv_ror(const Term *t);
     void hook_bv_zext(const Term *t);
     void hook_bv_sext(const Term *t);
+    void hook_fp_as_ieeebv(const Term *t);
+    void hook_fp_to_bv(const Term *t);
 
     AigManager aig_;
     bool structural_cnf_;

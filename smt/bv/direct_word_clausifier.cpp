@@ -162,18 +162,16 @@ void WordClausifier::dispatch(ClauseSink &sink, const Term *t, SymbolTag tag)
     }
     const Type *type = t->get_symbol()->get_result_type();
     const bool numeral = tm_.get_number(t->get_symbol(), nullptr);
-    if (numeral) {
+    if (fp_enabled_ && tm_.is_fp_rounding_type(type)) {
+        bitblast_fp_rounding_variable(sink, t);
+    } else if (numeral) {
         bitblast_constant(sink, t);
     } else if (tm_.is_bv_type(type) || type == tm_.get_bool_type()) {
         // A Boolean leaf below a connective is a one-bit variable, as in the
         // graph-based clausifier.
         bitblast_generic_variable(sink, t);
-        // With floating-point support a conversion of floating point into
-        // bit-vectors is a shared leaf: the floating-point side defines its
-        // bits through the combination (see the solver's fp variables).
-        if (fp_enabled_ && (tag == SymbolTag::FP_TO_BV || tag == SymbolTag::FP_AS_IEEEBV)) {
-            pending_fp_.push_back(t);
-        }
+    } else if (fp_enabled_ && tm_.is_fp_type(type)) {
+        bitblast_fp_variable(sink, t);
     } else {
         // Floating-point and rounding-mode terms need the floating-point
         // encoding, which is not attached; a term without bits cannot be
@@ -290,10 +288,12 @@ bool WordClausifier::is_bit_blasting_leaf(const Term *t)
 
 void WordClausifier::set_fp_enabled(bool on)
 {
-    // Floating-point terms themselves stay refused: the bit-vector side
-    // meets floating point only below conversions into bit-vectors, which
-    // become shared leaves while the flag is on (see the dispatch).
+    if (on == fp_enabled_) {
+        return;
+    }
     fp_enabled_ = on;
+    hooks_.set(SymbolTag::FP_TO_BV, on ? &WordClausifier::bitblast_fp_to_bv : nullptr);
+    hooks_.set(SymbolTag::FP_AS_IEEEBV, on ? &WordClausifier::bitblast_fp_as_ieeebv : nullptr);
 }
 
 bool WordClausifier::take_new_fp_variables(std::vector<const Term *> &out)

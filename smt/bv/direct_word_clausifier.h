@@ -44,9 +44,16 @@ public:
     bool encode_implied_equality(int literal, const Term *a, const Term *b, ClauseSink &sink) override;
     void bit_blast(const Term *t, ClauseSink &sink) override;
     bool is_bit_blasting_leaf(const Term *t) override;
+    // With floating-point support, floating-point and rounding-mode terms
+    // get bits, and the conversions into bit-vectors are built over them
+    // (see the floating-point handlers).
     void set_fp_enabled(bool on) override;
     bool take_new_fp_variables(std::vector<const Term *> &out) override;
     bool make_bit_copies(const Term *t, std::vector<int> &out, ClauseSink &sink) override;
+
+    // The code vector of a rounding-mode code (index 0 first); entries 0 for
+    // a code without a rounding mode.
+    static Bits rounding_mode_bits(unsigned code);
 
     const Bits *find_bits(const Term *t) const;
     std::size_t trail_size() const { return store_.trail_size(); }
@@ -64,6 +71,8 @@ public:
 
 private:
     using HookFn = void (WordClausifier::*)(ClauseSink &, const Term *);
+    // the gates of the floating-point conversion circuit
+    struct FpGates;
 
     HookFn hook_of(SymbolTag tag) const { return hooks_.get(tag); }
     SymbolTag tag_of(const Term *t) const;
@@ -108,6 +117,10 @@ private:
     void bitblast_constant(ClauseSink &sink, const Term *t);
     void bitblast_generic_variable(ClauseSink &sink, const Term *t);
     void bitblast_word_variable(ClauseSink &sink, const Term *t);
+    void bitblast_fp_variable(ClauseSink &sink, const Term *t);
+    void bitblast_fp_rounding_variable(ClauseSink &sink, const Term *t);
+    void bitblast_fp_as_ieeebv(ClauseSink &sink, const Term *t);
+    void bitblast_fp_to_bv(ClauseSink &sink, const Term *t);
     void bitblast_eq(ClauseSink &sink, const Term *t);
     void bitblast_bv_comp(ClauseSink &sink, const Term *t);
     void bitblast_equality(ClauseSink &sink, const Term *t, bool share);

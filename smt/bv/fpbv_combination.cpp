@@ -4,6 +4,7 @@
 
 #include <cctype>
 
+#include "smt/bv/fp_to_bv_circuit.h"
 #include "smt/dpll/dpll_solver.h"
 #include "smt/terms/term_manager.h"
 #include "smt/utils/logger.h"
@@ -41,6 +42,10 @@ void FpBvDpllCombination::tell_interface_term(const Term *t)
         side = tag == SymbolTag::FP_TO_BV || tag == SymbolTag::FP_AS_IEEEBV ? fp_listener_ : bv_listener_;
     } else if (tm_.is_fp_type(t->get_type(), &e, &m)) {
         n = e + m + 1;
+        side = fp_listener_;
+    } else if (tm_.is_fp_rounding_type(t->get_type())) {
+        // a rounding mode is its code on both sides
+        n = bv::kRoundingModeBits;
         side = fp_listener_;
     }
     auto [entry, fresh] = interface_vars_.try_emplace(t);

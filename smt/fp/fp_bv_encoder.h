@@ -20,13 +20,16 @@
 #include <utility>
 #include <vector>
 
+#include "smt/bv/fp_to_bv_circuit.h"
 #include "smt/terms/term_manager.h"
 #include "smt/utils/exception.h"
 
 namespace drev::fp {
 
 enum RoundingCode : unsigned { RM_RNE = 0, RM_RTZ = 1, RM_RTP = 2, RM_RTN = 3, RM_RNA = 4 };
-constexpr uint64_t kRoundingBits = 3;
+// the bit-vector side's width of a rounding-mode code, which the two sides
+// share through the floating-point/bit-vector combination
+constexpr uint64_t kRoundingBits = bv::kRoundingModeBits;
 
 // How the encoder handles a term, decided from the term's head alone.
 enum class FpTermKind {

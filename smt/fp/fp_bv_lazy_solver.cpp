@@ -234,7 +234,8 @@ void FpBvLazySolver::add_fpbv_term(const Term *t)
 {
     if (!combination_ || shared_encoding_.count(t)) return;
     const SymbolTag tag = tm_->symbol_tag(t->get_symbol());
-    if (!tm_->is_fp_type(t->get_type()) && tag != SymbolTag::FP_TO_BV && tag != SymbolTag::FP_AS_IEEEBV)
+    if (!tm_->is_fp_type(t->get_type()) && !tm_->is_fp_rounding_type(t->get_type()) && tag != SymbolTag::FP_TO_BV &&
+        tag != SymbolTag::FP_AS_IEEEBV)
         throw error("shared term the floating-point solver does not define (" +
                     std::string(t->get_symbol()->get_name()) + ")");
     const Term *e = encoder_.encode(t);

@@ -64,14 +64,16 @@ LinearCombination *Interpolator::new_comb()
     return comb_pool.back();
 }
 
-using SwappedClassifier = itp::SwappedTermClassifier;
-
+// The inverse system interpolates (B, A) with a copy of the classifier whose
+// sides are exchanged, and negates the result: an interpolant of (A, B) in
+// which the shared atoms count for A. The copy goes with the call, also when
+// a rule throws.
 const Term *Interpolator::get_interpolant(itp::TermClassifier *c, proof::Proof *proof)
 {
-    std::unique_ptr<SwappedClassifier> swapped;
+    std::unique_ptr<itp::TermClassifier> swapped;
     classifier = c;
     if (mode == itp::ITP_INVERSE_MCMILLAN) {
-        swapped = std::make_unique<SwappedClassifier>(c);
+        swapped = c->swapped_copy();
         classifier = swapped.get();
     }
     struct Restore {

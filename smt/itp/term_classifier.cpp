@@ -184,6 +184,16 @@ Partition GroupTermClassifier::classify_by_symbol_sets(const Symbol *s) const
     return a && b ? AB_COMMON : a ? A_LOCAL : b ? B_LOCAL : UNKNOWN;
 }
 
+std::unique_ptr<TermClassifier> GroupTermClassifier::swapped_copy()
+{
+    auto copy = std::make_unique<GroupTermClassifier>(atom_classifier_);
+    copy->a_symbols_ = b_symbols_;
+    copy->a_terms_ = b_terms_;
+    copy->b_symbols_ = a_symbols_;
+    copy->b_terms_ = a_terms_;
+    return copy;
+}
+
 void GroupTermClassifier::dump(std::ostream &os) const
 {
     auto side = [&](const char *name, const SymbolSet &symbols, const TermSet &terms) {

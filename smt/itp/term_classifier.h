@@ -9,6 +9,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <memory>
 #include <vector>
 
 #include "smt/dpll/clause.h"
@@ -54,6 +55,12 @@ public:
     Partition classify(const Term *t, bool strict) override;
     Partition classify_recorded(const Term *t) override;
     Partition classify_by_symbol_sets(const Symbol *s) const;
+    // A new classifier over the same atom classifier whose A sets are
+    // copies of this one's B sets and whose B sets are copies of its A sets
+    // (each copy keeps the bucket count and the order within each bucket):
+    // it answers as this one does with A-local and B-local exchanged, and
+    // what is recorded in it later stays its own.
+    std::unique_ptr<TermClassifier> swapped_copy() override;
 
     // The recorded sets, for debugging (standard output without a stream).
     void dump(std::ostream &os) const;

@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "smt/simplify/std_term_simplifier.h"
 #include "smt/theory/interface_eq.h"
 
 namespace drev::itp {
@@ -16,6 +17,15 @@ std::string partition_name(int32_t p)
     default: return "UNKNOWN";
     }
 }
+
+std::unique_ptr<TermClassifier> TermClassifier::swapped_copy()
+{
+    return std::make_unique<SwappedTermClassifier>(this);
+}
+
+EqItpMap::EqItpMap(TermManager *tm) : mgr(tm), simplifier(tm ? std::make_unique<StdTermSimplifier>(*tm) : nullptr) {}
+
+EqItpMap::~EqItpMap() = default;
 
 void EqItpMap::tell(const Entry &e)
 {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@
 #include "smt/utils/hash_table.h"
 
 namespace drev {
+
+class StdTermSimplifier;
 
 namespace proof {
 class Proof;
@@ -45,6 +48,10 @@ public:
     virtual Partition classify_recorded(const Term *) { return UNKNOWN; }
     static bool in_a(int32_t p) { return p == A_LOCAL || p == AB_COMMON; }
     static bool in_b(int32_t p) { return p == B_LOCAL || p == AB_COMMON; }
+    // A classifier of the same terms with the two sides exchanged (A-local
+    // and B-local swap, the rest stays), owned by the caller; by default a
+    // view of this one (see SwappedTermClassifier).
+    virtual std::unique_ptr<TermClassifier> swapped_copy();
 };
 
 // A view of a classifier with the two sides exchanged: what one side
@@ -75,7 +82,8 @@ public:
         const Term *shared = nullptr;
     };
 
-    explicit EqItpMap(TermManager *tm) : mgr(tm) {}
+    explicit EqItpMap(TermManager *tm);
+    ~EqItpMap();
     EqItpMap(const EqItpMap &) = delete;
     EqItpMap &operator=(const EqItpMap &) = delete;
 
@@ -97,6 +105,9 @@ private:
     void tell(const Entry &e);
 
     TermManager *mgr;
+    // a standard simplifier over mgr, made and destroyed with the map; the
+    // map's own operations do not call it
+    std::unique_ptr<StdTermSimplifier> simplifier;
     TermClassifier *classifier_ = nullptr;
     HashMap<const Term *, Entry> entries;
 };

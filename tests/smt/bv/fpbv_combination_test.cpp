@@ -208,11 +208,14 @@ TEST(FpBvDpllCombination, PopForgetsTheTermsOfTheScope)
     EXPECT_TRUE(bits.empty());
 }
 
-// With floating-point support on, both word clausifiers take a conversion
-// of floating point into bit-vectors for a leaf with fresh bits of its
-// width and hand it out as a new shared term (the floating-point side
-// defines those bits); the floating-point argument itself gets no bits.
-// Without it the conversion is an unconstrained leaf no one is told of.
+// With floating-point support on, both word clausifiers give the float
+// below a conversion into bit-vectors fresh bits of its width and hand it
+// out as a shared term (the floating-point side ties those bits to its
+// encoding), and hand out the conversion to an integer as well: the
+// floating-point side defines it too (where the standard leaves it open,
+// only it does). The bit view is the float's bits, and a rounding-mode
+// constant its code: neither is shared. Without support the conversions are
+// unconstrained leaves no one is told of, and the float gets no bits.
 TEST(FpBvDpllCombination, ClausifiersTakeConversionsForSharedLeaves)
 {
     Env env;
@@ -237,15 +240,20 @@ TEST(FpBvDpllCombination, ClausifiersTakeConversionsForSharedLeaves)
             if (fp) {
                 // in the order of each clausifier's walk
                 std::sort(shared.begin(), shared.end(), [](const Term *a, const Term *b) { return a->get_id() < b->get_id(); });
-                std::vector<const Term *> want{to_s, bits_of};
+                std::vector<const Term *> want{x, to_s};
                 std::sort(want.begin(), want.end(), [](const Term *a, const Term *b) { return a->get_id() < b->get_id(); });
                 EXPECT_EQ(shared, want);
                 EXPECT_FALSE(c->take_new_fp_variables(shared));
             }
             std::vector<int> lits;
-            ASSERT_TRUE(c->get_bit_literals(to_s, lits));
-            EXPECT_EQ(lits.size(), 8u);
-            EXPECT_FALSE(c->get_bit_literals(x, lits));
+            EXPECT_EQ(c->get_bit_literals(x, lits), fp);
+            if (fp) {
+                EXPECT_EQ(lits.size(), 8u);
+                EXPECT_TRUE(c->is_bit_blasted(to_s));
+            } else {
+                ASSERT_TRUE(c->get_bit_literals(to_s, lits));
+                EXPECT_EQ(lits.size(), 8u);
+            }
         }
     }
 }

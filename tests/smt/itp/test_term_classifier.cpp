@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <set>
 #include <sstream>
 
 #include "smt/dpll/dpll_solver.h"
@@ -258,6 +260,36 @@ TEST(TermClassifier, EdgeCases)
              k.add_a_formula(e);
              EXPECT_TRUE(w.groups.is_a_atom(v));
              EXPECT_FALSE(w.groups.is_b_atom(v));
+         }},
+        {"a swapped copy classifies as its source with A-local and B-local exchanged, and keeps its own records",
+         [](LemmaWorld &w) {
+             w.partition();
+             GroupTermClassifier k(&w.groups);
+             const Term *x = w.c("x"), *y = w.c("y"), *s = w.c("s"), *z = w.c("z");
+             const Term *p = w.tm.make_equal(x, s);
+             const Term *ite = w.tm.make_term_ite(p, x, y);
+             k.add_a_formula(w.tm.make_equal(w.app("f", {x, s}), ite));
+             k.add_b_formula(w.tm.make_equal(w.app("f", {y, s}), s));
+             const std::unique_ptr<TermClassifier> copy = k.swapped_copy();
+             auto swap = [](Partition c) { return c == itp::A_LOCAL ? itp::B_LOCAL : c == itp::B_LOCAL ? itp::A_LOCAL : c; };
+             const Term *terms[] = {w.tm.get_true_term(), w.tm.get_false_term(), x, y, s, z, ite,
+                                    w.app("f", {x, s}), w.app("f", {x, y}), w.app("f", {s, s}), w.app("f", {z, s}),
+                                    w.tm.make_equal(ite, s)};
+             std::set<Partition> seen;
+             for (const Term *t : terms) {
+                 SCOPED_TRACE(drev::term_to_string(t));
+                 for (bool strict : {false, true}) {
+                     EXPECT_EQ(copy->classify(t, strict), swap(k.classify(t, strict)));
+                     seen.insert(k.classify(t, strict));
+                 }
+                 EXPECT_EQ(copy->classify_recorded(t), swap(k.classify_recorded(t)));
+             }
+             EXPECT_EQ(seen.size(), 5u) << "every class among the cases";
+             EXPECT_EQ(copy->classify_recorded(w.tm.get_true_term()), itp::AB_COMMON);
+             // what the copy records later is its own
+             copy->add_a_formula(w.tm.make_equal(z, z));
+             EXPECT_EQ(copy->classify(z, true), itp::A_LOCAL);
+             EXPECT_EQ(k.classify(z, true), itp::UNKNOWN);
          }},
     };
     for (const ClassifierRow &r : rows) {

@@ -295,6 +295,10 @@ drev_term drev_make_fp_from_sbv(drev_env e, size_t exp_w, size_t mant_w, drev_te
 {
     return make(e, [&](TermManager *m) { return m->make_fp_from_sbv(exp_w, mant_w, T(rm), T(t)); });
 }
+drev_term drev_make_fp_from_real(drev_env e, size_t exp_w, size_t mant_w, drev_term rm, drev_term t)
+{
+    return make(e, [&](TermManager *m) { return m->make_fp_from_real(exp_w, mant_w, T(rm), T(t)); });
+}
 drev_term drev_make_fp_from_ieeebv(drev_env e, size_t exp_w, size_t mant_w, drev_term t)
 {
     return make(e, [&](TermManager *m) { return m->make_fp_from_ieeebv(exp_w, mant_w, T(t)); });

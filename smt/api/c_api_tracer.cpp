@@ -555,6 +555,10 @@ private:
             tm_.is_fp_to_bv(s, &e, &m, &w);
             os << "drev_make_fp_to_bv(env, " << w;
             return os.str();
+        case SymbolTag::FP_FROM_REAL:
+            tm_.is_fp_from_real(s, &e, &m);
+            os << "drev_make_fp_from_real(env, " << e << ", " << m;
+            return os.str();
         case SymbolTag::FP_FROM_IEEEBV:
             tm_.is_fp_from_ieeebv(s, &e, &m);
             os << "drev_make_fp_from_ieeebv(env, " << e << ", " << m;

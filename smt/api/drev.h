@@ -149,6 +149,8 @@ drev_term drev_make_fp_to_bv(drev_env e, size_t width, drev_term rm, drev_term t
 drev_term drev_make_fp_to_ubv(drev_env e, size_t width, drev_term rm, drev_term t);
 drev_term drev_make_fp_from_ubv(drev_env e, size_t exp_w, size_t mant_w, drev_term rm, drev_term t);
 drev_term drev_make_fp_from_sbv(drev_env e, size_t exp_w, size_t mant_w, drev_term rm, drev_term t);
+// a real term rounded to the format in the rounding mode rm (to_fp of a Real)
+drev_term drev_make_fp_from_real(drev_env e, size_t exp_w, size_t mant_w, drev_term rm, drev_term t);
 drev_term drev_make_fp_from_ieeebv(drev_env e, size_t exp_w, size_t mant_w, drev_term t);
 drev_term drev_make_fp_as_ieeebv(drev_env e, drev_term t);
 drev_term drev_make_fp_isnan(drev_env e, drev_term t);

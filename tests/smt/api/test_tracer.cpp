@@ -522,8 +522,11 @@ TEST(CTracer, FloatingPointAndConversionsUseTheirConstructors)
     EXPECT_EQ(drev_assert_formula(t.env, drev_make_leq(t.env, as_int, drev_make_number(t.env, "7"))), 0);
     drev_declare_function(t.env, "n", drev_get_integer_type(t.env));
     EXPECT_EQ(drev_assert_formula(t.env, drev_make_equal(t.env, drev_make_int_to_bv(t.env, 8, t.parse("n")), v)), 0);
+    drev_declare_function(t.env, "r", drev_get_rational_type(t.env));
+    EXPECT_EQ(drev_assert_formula(t.env, drev_make_fp_lt(t.env, drev_make_fp_from_real(t.env, 5, 10, rm, t.parse("r")), a)),
+              0);
     std::string program = t.finish();
-    for (const char *text : {"drev_get_fp_type(env, 5, 10)", "drev_make_fp_roundingmode_even(env)",
+    for (const char *text : {"drev_get_fp_type(env, 5, 10)", "drev_make_fp_from_real(env, 5, 10, t", "drev_make_fp_roundingmode_even(env)",
                              "drev_make_fp_add(env, t", "drev_make_fp_bits_number(env, \"", "drev_make_fp_lt(env, t",
                              "drev_make_fp_cast(env, 8, 23, t", "drev_make_int_from_ubv(env, t",
                              "drev_make_int_to_bv(env, 8, t"})

@@ -1,7 +1,10 @@
 // dimacs-solve [--preprocess N] [--restart N] [--restart-initial N] [--random-freq F]
-// [--random-polarity 0|1] [--mode-switch N] [--stable-unit N] [--rephase N] [--reduce-lbd N] [--reduce-lbd-inc N] [--stats] FILE:
+// [--random-polarity 0|1] [--mode-switch N] [--stable-unit N] [--rephase N] [--reduce-lbd N] [--reduce-lbd-inc N]
+// [--xor 0|1] [--stats] FILE:
 // decides a DIMACS CNF file and prints the answer in the usual SAT-competition
-// form (exit 10 / 20).
+// form (exit 10 / 20). Unless --xor 0, the parity constraints the clauses
+// encode are eliminated first: a contradiction among them is the answer, and
+// the units and equivalences they give join the clauses.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,15 +12,16 @@
 #include <string>
 
 #include "bench/dpll/dimacs_load.h"
+#include "smt/dpll/xor_reasoning.h"
 
 int main(int argc, char **argv)
 {
     const char *const usage = "usage: dimacs-solve [--preprocess N] [--restart N] [--restart-initial N] [--random-freq F] "
                               "[--random-polarity 0|1] [--mode-switch N] [--stable-unit N] [--rephase N] "
-                              "[--reduce-lbd N] [--reduce-lbd-inc N] [--stats] FILE\n";
+                              "[--reduce-lbd N] [--reduce-lbd-inc N] [--xor 0|1] [--stats] FILE\n";
     drev::Configuration conf;
     drev::DpllConfig &cfg = conf.dpll;
-    bool stats = false;
+    bool stats = false, xors = true;
     int lbd_interval = 0, lbd_increment = 300;
     std::string file;
     for (int i = 1; i < argc; ++i) {
@@ -42,6 +46,8 @@ int main(int argc, char **argv)
             lbd_interval = std::atoi(argv[++i]);
         } else if (a == "--reduce-lbd-inc" && i + 1 < argc) {
             lbd_increment = std::atoi(argv[++i]);
+        } else if (a == "--xor" && i + 1 < argc) {
+            xors = std::atoi(argv[++i]) != 0;
         } else if (a == "--stats") {
             stats = true;
         } else if (!a.empty() && a[0] == '-') {
@@ -63,6 +69,18 @@ int main(int argc, char **argv)
     } catch (const std::exception &e) {
         std::cerr << "dimacs-solve: " << e.what() << "\n";
         return 1;
+    }
+    if (xors) {
+        // some 0.1 s of elimination at most
+        const drev::dpll::XorFindings f = drev::dpll::reason_about_xors(cnf.clauses, cnf.num_vars, 100000000);
+        if (stats)
+            std::cout << "c parity constraints: " << f.constraints << (f.refuted ? " (contradictory)" : "")
+                      << "\nc implied by them: " << f.implied.size() << " clauses\n";
+        if (f.refuted) {
+            std::cout << "s UNSATISFIABLE\n";
+            return 20;
+        }
+        cnf.clauses.insert(cnf.clauses.end(), f.implied.begin(), f.implied.end());
     }
     try {
         drev::DpllSolver s(cfg);

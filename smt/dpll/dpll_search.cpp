@@ -549,6 +549,11 @@ int DpllSolver::search()
     reduce_interval_ = std::max<uint64_t>(n, 3000);
     max_learnts_ = uint64_t(max_learnts_formula());
     reduce_increment_ = std::max<uint64_t>(n / 10, 500);
+    if (reduce_first_) {
+        reduce_interval_ = max_learnts_ = reduce_first_;
+        reduce_increment_ = reduce_first_increment_;
+        reduce_multiplier_ = 1;
+    }
     lbd_reductions_ = 0;
     lbd_reduce_at_ = uint64_t(std::max(lbd_reduce_interval_, 0));
     start_restarts();

@@ -230,6 +230,19 @@ public:
         lbd_reduce_increment_ = increment;
     }
     bool reducing_by_lbd() const { return lbd_reduce_interval_ > 0; }
+    // The reduction by activity on a schedule of the driver's: the first
+    // after `first` conflicts of a call, the intervals growing by `increment`
+    // at each, and besides whenever the learnt clauses outnumber `first`
+    // (that bound grows by a tenth at each such reduction of the call). Without
+    // it (first = 0, the default) the first reduction comes after as many
+    // conflicts of a call as there are clauses, and the bound is a multiple of
+    // that count: an unrolling of 100,000 clauses keeps every clause it
+    // learns within a query of as many conflicts.
+    void set_reduction_schedule(uint64_t first, uint64_t increment)
+    {
+        reduce_first_ = first;
+        reduce_first_increment_ = increment;
+    }
     int reduce_db_by_lbd();
     // whether the learnt clause was learnt or used since the last reduction
     // by LBD
@@ -459,6 +472,8 @@ protected:
     double reduce_keep_ = 0.5;
     uint64_t max_learnts_ = 0;
     double max_learnts_growth_ = 1.1;
+    // the driver's schedule (see set_reduction_schedule); 0: none
+    uint64_t reduce_first_ = 0, reduce_first_increment_ = 0;
     // the reduction by LBD (see set_lbd_reduction): its schedule, the
     // conflicts of the call at which the next one is due, the reductions of
     // the call so far, and a bit by clause id for the learnt clauses learnt

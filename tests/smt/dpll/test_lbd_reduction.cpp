@@ -147,3 +147,44 @@ TEST(DpllLbdReduction, AnswersJudgedByCadical)
     EXPECT_GT(sat, 0);
     EXPECT_GT(unsat, 0);
 }
+
+// The driver's schedule of the reduction by activity: the engine's own first
+// reduction comes after as many conflicts of a call as there are clauses (at
+// least 3,000), so a call of fewer keeps every clause it learns; on the
+// schedule the learnt clauses stay near its first interval, in one call and
+// over many calls, and the answers stay right.
+TEST(DpllReductionSchedule, BoundsTheLearntClausesWithinAndAcrossCalls)
+{
+    const Problem p = pigeonhole(8);
+    ASSERT_EQ(cadical_answer(p), 20);
+    drev::Configuration conf;
+    conf.dpll.branching_random_frequency = 0;
+    DpllSolver plain(conf.dpll), scheduled(conf.dpll);
+    scheduled.set_reduction_schedule(200, 50);
+    load(plain, p);
+    load(scheduled, p);
+    ASSERT_EQ(plain.solve_with_budget({}, 2500, 0, 0), 2);
+    ASSERT_EQ(scheduled.solve_with_budget({}, 2500, 0, 0), 2);
+    EXPECT_EQ(plain.get_statistics().reductions, 0u);
+    EXPECT_GT(plain.learnts().size(), 2000u);
+    EXPECT_GT(scheduled.get_statistics().reductions, 3u);
+    EXPECT_LT(scheduled.learnts().size(), 1000u);
+    // calls of 150 conflicts each, below the first interval: the bound on
+    // the clauses held still applies at the start of each
+    for (int call = 0; call < 20; ++call) {
+        ASSERT_EQ(scheduled.solve_with_budget({}, 150, 0, 0), 2);
+        EXPECT_LT(scheduled.learnts().size(), 1000u) << "call " << call;
+    }
+    EXPECT_FALSE(scheduled.solve_no_assumptions());
+    // the same on the judged table, models checked
+    for (const auto &[q, expected] : judged_mixed_problems()) {
+        DpllSolver s(conf.dpll);
+        s.set_reduction_schedule(100, 20);
+        load(s, q);
+        const bool answer = s.solve_no_assumptions();
+        EXPECT_EQ(answer ? 10 : 20, expected) << q.name;
+        if (answer) {
+            EXPECT_TRUE(satisfies(q.clauses, s.model())) << q.name;
+        }
+    }
+}

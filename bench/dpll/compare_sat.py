@@ -3,7 +3,10 @@
 corpus (random 3-SAT at the threshold, pigeonhole, parity chains, counter BMC
 unrollings): wall time and peak memory per instance and solver, and the
 median and worst time ratios over the instances that one reference solver
-decides in 1-30 s. Every answer is compared across the solvers and every model
+decides in 1-30 s, and the same ratios of CPU time (user and system) over
+the instances it decides in 1-30 s of CPU time: on a loaded machine a run's
+wall time also counts the time it waited for a core, the CPU time does not.
+Every answer is compared across the solvers and every model
 dimacs-solve prints is checked against the clauses. With --baseline, a second
 build of dimacs-solve (an older commit) runs beside the others, so that a
 change is measured against the same references in the same run. The peak
@@ -36,15 +39,15 @@ QUICK = ["rand 250 4.26 1", "rand 270 4.26 2", "php 9", "parity 34 1", "bmc 20 1
 
 
 def measured(cmd, limit):
-    """(wall seconds, peak KiB, exit status or None on time-out, stdout) of
-    one run under GNU time (a small parent: a child forked from Python would
-    count Python's own memory in its peak)."""
+    """(wall seconds, peak KiB, exit status or None on time-out, stdout, CPU
+    seconds) of one run under GNU time (a small parent: a child forked from
+    Python would count Python's own memory in its peak)."""
     with tempfile.NamedTemporaryFile("r") as rep:
-        r = subprocess.run(["/usr/bin/time", "-f", "%e %M", "-o", rep.name, "timeout", str(limit)] + cmd,
+        r = subprocess.run(["/usr/bin/time", "-f", "%e %M %U %S", "-o", rep.name, "timeout", str(limit)] + cmd,
                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        secs, kib = rep.read().split()[-2:]
+        secs, kib, user, system = rep.read().split()[-4:]
     status = None if r.returncode == 124 else r.returncode
-    return float(secs), int(kib), status, r.stdout
+    return float(secs), int(kib), status, r.stdout, float(user) + float(system)
 
 
 def read_cnf(path):
@@ -95,9 +98,10 @@ def main():
     work = tempfile.mkdtemp()
     refs = ("minisat", "cadical")
     ratios = {(m, r): [] for m in mine for r in refs}
+    cpu_ratios = {(m, r): [] for m in mine for r in refs}
     mem = {(m, r): [] for m in mine for r in refs}
-    heads = ["%s s" % m for m in mine] + ["minisat s", "cadical s"] + ["%s MiB" % m for m in mine] + [
-        "mini MiB", "cad MiB"]
+    heads = ["%s s" % m for m in mine] + ["minisat s", "cadical s"] + ["%s cpu" % m for m in mine] + [
+        "mini cpu", "cad cpu"] + ["%s MiB" % m for m in mine] + ["mini MiB", "cad MiB"]
     print("%-18s %-6s" % ("instance", "answer") + "".join(" %9s" % h for h in heads))
     wrong = False
     try:
@@ -124,6 +128,7 @@ def main():
 
             order = mine + list(refs)
             print("%-18s %-6s" % (name, ans) + "".join(" " + t(l) for l in order) +
+                  "".join(" %9.2f" % res[l][4] for l in order) +
                   "".join(" %9.1f" % (res[l][1] / 1024) for l in order))
             for m in mine:
                 for ref in refs:
@@ -132,11 +137,18 @@ def main():
                     if r[2] is not None and 1.0 <= r[0] <= 30.0:
                         secs = res[m][0] if res[m][2] is not None else args.limit
                         ratios[(m, ref)].append(secs / r[0])
+                    if r[2] is not None and 1.0 <= r[4] <= 30.0:
+                        cpu = res[m][4] if res[m][2] is not None else args.limit
+                        cpu_ratios[(m, ref)].append(cpu / r[4])
     finally:
         shutil.rmtree(work)
     for (m, ref), rs in ratios.items():
         if rs:
             print("%s vs %s: counted %d (reference 1-30 s), median ratio %.2f, worst %.2f" %
+                  (m, ref, len(rs), statistics.median(rs), max(rs)))
+    for (m, ref), rs in cpu_ratios.items():
+        if rs:
+            print("%s vs %s: CPU time, counted %d (reference 1-30 s of CPU), median ratio %.2f, worst %.2f" %
                   (m, ref, len(rs), statistics.median(rs), max(rs)))
     for (m, ref), ms in mem.items():
         if ms:

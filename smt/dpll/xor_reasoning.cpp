@@ -49,39 +49,72 @@ int find_root(std::vector<int> &parent, int v)
     return v;
 }
 
+// The variables of clause c in increasing order and its sign pattern (bit i:
+// the literal of the i-th variable negated); false when c is too long or
+// empty, or repeats a variable (a tautology or a shorter clause: no pattern).
+bool clause_key(const std::vector<int> &c, XorKey &key, uint32_t &pattern)
+{
+    const int k = int(c.size());
+    if (k == 0 || k > kMaxXorLength) return false;
+    // at most five literals: sorted by insertion
+    std::array<int, kMaxXorLength> lits{};
+    for (int i = 0; i < k; ++i) {
+        const int l = c[size_t(i)];
+        int j = i;
+        for (; j > 0 && std::abs(lits[size_t(j) - 1]) > std::abs(l); --j) lits[size_t(j)] = lits[size_t(j) - 1];
+        lits[size_t(j)] = l;
+    }
+    key = XorKey{};
+    pattern = 0;
+    for (int i = 0; i < k; ++i) {
+        key[size_t(i)] = std::abs(lits[size_t(i)]);
+        if (i > 0 && key[size_t(i)] == key[size_t(i) - 1]) return false;
+        if (lits[size_t(i)] < 0) pattern |= uint32_t(1) << i;
+    }
+    return true;
+}
+
 std::vector<XorRow> read_xors(const std::vector<std::vector<int>> &clauses)
 {
-    // the sign patterns seen over each set of variables
-    std::unordered_map<XorKey, uint32_t, XorKeyHash> seen;
-    std::array<int, kMaxXorLength> lits{};
-    for (const auto &c : clauses) {
-        const int k = int(c.size());
-        if (k == 0 || k > kMaxXorLength) continue;
-        std::copy(c.begin(), c.end(), lits.begin());
-        std::sort(lits.begin(), lits.begin() + k, [](int a, int b) { return std::abs(a) < std::abs(b); });
-        XorKey key{};
-        uint32_t pattern = 0;
-        bool distinct = true;
-        for (int i = 0; i < k; ++i) {
-            key[size_t(i)] = std::abs(lits[size_t(i)]);
-            if (i > 0 && key[size_t(i)] == key[size_t(i) - 1]) distinct = false;
-            if (lits[size_t(i)] < 0) pattern |= uint32_t(1) << i;
-        }
-        // a repeated variable: a tautology or a shorter clause, no pattern
-        if (!distinct) continue;
-        seen[key] |= uint32_t(1) << pattern;
-    }
+    // The clauses by the hash of their variable sets, 16 bytes each (a node
+    // of a hash map from the sets takes some 48, more than the search's own
+    // record of a short clause), then the sign patterns of each set.
+    struct Entry {
+        uint64_t hash;
+        uint32_t clause;
+    };
+    std::vector<Entry> entries;
+    XorKey key;
+    uint32_t pattern;
+    for (size_t i = 0; i < clauses.size() && i < UINT32_MAX; ++i)
+        if (clause_key(clauses[i], key, pattern)) entries.push_back({XorKeyHash()(key), uint32_t(i)});
+    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+        return a.hash != b.hash ? a.hash < b.hash : a.clause < b.clause;
+    });
     std::vector<XorRow> rows;
-    for (const auto &[key, mask] : seen) {
-        const int k = int(std::find(key.begin(), key.end(), 0) - key.begin());
-        for (int p = 0; p < 2; ++p) {
-            const uint32_t full = patterns_of_parity(k, p);
-            // every assignment whose sum is p is excluded: the sum is 1 - p
-            if ((mask & full) == full) rows.push_back({key, k, p == 0});
+    std::vector<std::pair<XorKey, uint32_t>> seen; // the sets of one hash
+    for (size_t b = 0, e = 0; b < entries.size(); b = e) {
+        for (e = b + 1; e < entries.size() && entries[e].hash == entries[b].hash;) ++e;
+        // a single clause is a constraint only over one variable
+        if (e - b == 1 && clauses[entries[b].clause].size() > 1) continue;
+        seen.clear();
+        for (size_t i = b; i < e; ++i) {
+            clause_key(clauses[entries[i].clause], key, pattern);
+            auto it = std::find_if(seen.begin(), seen.end(), [&](const auto &s) { return s.first == key; });
+            if (it == seen.end()) it = seen.insert(seen.end(), {key, 0});
+            it->second |= uint32_t(1) << pattern;
+        }
+        for (const auto &[vars, mask] : seen) {
+            const int k = int(std::find(vars.begin(), vars.end(), 0) - vars.begin());
+            for (int p = 0; p < 2; ++p) {
+                const uint32_t full = patterns_of_parity(k, p);
+                // every assignment whose sum is p is excluded: the sum is 1 - p
+                if ((mask & full) == full) rows.push_back({vars, k, p == 0});
+            }
         }
     }
-    // the map's order is the hash's: sorted, the elimination does the same
-    // work on every run
+    // sorted by their variables, so that groups and pivots do not depend on
+    // the hash
     std::sort(rows.begin(), rows.end(), [](const XorRow &a, const XorRow &b) {
         return a.vars != b.vars ? a.vars < b.vars : a.rhs < b.rhs;
     });

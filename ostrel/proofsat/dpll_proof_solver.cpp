@@ -30,6 +30,7 @@ class DpllProofSolver : public SatSolver {
     conf_->dpll.preprocessor.mode = 0;
     engine_ = std::make_unique<drev::DpllSolver>(conf_->dpll);
     engine_->set_termination_test(&stop_);
+    engine_->set_reduction_schedule(kFirstReduction, kReductionIncrement);
   }
   ~DpllProofSolver() override = default;
 
@@ -129,6 +130,11 @@ class DpllProofSolver : public SatSolver {
   // the budget (so that every query is decided in the end). The chains of
   // the units at the base level stay: a refutation may need them.
   static constexpr uint64_t kHeldConflicts = 20000;
+  // Within a query the learnt clauses are reduced on a schedule of their
+  // own: the engine's first reduction would come after as many conflicts as
+  // the unrolling has clauses (none inside a query of a 100,000-clause
+  // unrolling), and every clause learnt until then stayed with its chain.
+  static constexpr uint64_t kFirstReduction = 6000, kReductionIncrement = 1000;
 
   bool search() {
     if (held_ >= kHeldConflicts) drop_learnts();

@@ -158,6 +158,29 @@ inline bool satisfies(const Cnf &cnf, const std::vector<drev::dpll::lbool> &mode
     return true;
 }
 
+// The model of a solver's "v" lines (the SAT-competition output form) over
+// variables 1..nvars; variables it leaves out stay undefined.
+inline std::vector<drev::dpll::lbool> printed_model(const std::string &out, int nvars)
+{
+    std::vector<drev::dpll::lbool> model(size_t(nvars), drev::dpll::l_Undef);
+    size_t pos = 0;
+    while ((pos = out.find("\nv", pos)) != std::string::npos) {
+        pos += 2;
+        size_t e = out.find('\n', pos);
+        std::string line = out.substr(pos, e - pos);
+        char *p = line.data();
+        while (*p) {
+            char *end;
+            long l = std::strtol(p, &end, 10);
+            if (end == p) break;
+            p = end;
+            if (l != 0 && std::labs(l) <= nvars)
+                model[size_t(std::labs(l) - 1)] = l > 0 ? drev::dpll::l_True : drev::dpll::l_False;
+        }
+    }
+    return model;
+}
+
 // Writes the problem in DIMACS to a new file in the test's scratch directory
 // (removed when the test ends, kept when it failed); answers its path.
 inline std::string write_cnf(const Problem &p, const std::string &tag)

@@ -206,22 +206,7 @@ TEST(DpllOracle, DimacsSolveDriver)
     EXPECT_EQ(run_program({exe, f1}, &out), 10);
     ASSERT_EQ(out.rfind("s SATISFIABLE\n", 0), 0u) << out;
     // read the model back and check it
-    std::vector<drev::dpll::lbool> model(size_t(sat.nvars), drev::dpll::l_Undef);
-    size_t pos = 0;
-    while ((pos = out.find("\nv", pos)) != std::string::npos) {
-        pos += 2;
-        size_t e = out.find('\n', pos);
-        std::string line = out.substr(pos, e - pos);
-        char *p = line.data();
-        while (*p) {
-            char *end;
-            long l = std::strtol(p, &end, 10);
-            if (end == p) break;
-            p = end;
-            if (l != 0) model[size_t(std::labs(l) - 1)] = l > 0 ? drev::dpll::l_True : drev::dpll::l_False;
-        }
-    }
-    EXPECT_TRUE(satisfies(sat.clauses, model));
+    EXPECT_TRUE(satisfies(sat.clauses, printed_model(out, sat.nvars)));
 
     // gzip input
     std::string f2 = write_cnf(unsat, "unsat");

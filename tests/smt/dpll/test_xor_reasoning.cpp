@@ -10,6 +10,7 @@
 
 #include "dpll_test_util.h"
 #include "smt/dpll/xor_reasoning.h"
+#include "test_paths.h"
 
 using namespace dpll_test;
 using drev::dpll::reason_about_xors;
@@ -146,4 +147,32 @@ TEST(XorReasoning, IncompleteClauseSetsAndTautologiesAreNoConstraints)
     EXPECT_EQ(g.constraints, 3u);
     ASSERT_EQ(g.implied.size(), 1u);
     EXPECT_EQ(g.implied[0], std::vector<int>{3});
+}
+
+// dimacs-solve eliminates the parity constraints before its search unless
+// told not to: contradictory chains are answered without a conflict, and on a
+// satisfiable chain the implied clauses it adds leave a model of the input.
+TEST(XorReasoning, DimacsSolveEliminatesBeforeItsSearch)
+{
+    const std::string exe = test_util::bin_dir() + "/dimacs-solve";
+    const Problem unsat = parity_chain(24, true, 2);
+    const std::string f1 = write_cnf(unsat, "unsat");
+    std::string out;
+    EXPECT_EQ(run_program({exe, "--stats", f1}, &out), 20);
+    EXPECT_NE(out.find("c parity constraints: 48 (contradictory)"), std::string::npos) << out;
+    EXPECT_EQ(out.find("c conflicts"), std::string::npos) << out;
+    EXPECT_EQ(run_program({exe, "--xor", "0", "--stats", f1}, &out), 20);
+    EXPECT_EQ(out.find("c parity constraints"), std::string::npos) << out;
+    EXPECT_EQ(out.find("c conflicts: 0\n"), std::string::npos) << out;
+
+    // a satisfiable chain whose elimination gives units: every input pinned
+    // but the last (the chain pins 1, 4, 7 and 10), so that input and every
+    // link of the chain are implied
+    Problem sat = parity_chain(12, false, 3);
+    for (int v = 1; v < 12; ++v)
+        if (v % 3 != 1) sat.clauses.push_back({v % 2 ? v : -v});
+    const std::string f2 = write_cnf(sat, "sat");
+    EXPECT_EQ(run_program({exe, "--stats", f2}, &out), 10);
+    EXPECT_EQ(out.find("c implied by them: 0 clauses"), std::string::npos) << out;
+    EXPECT_TRUE(satisfies(sat.clauses, printed_model(out, sat.nvars))) << out;
 }

@@ -4,7 +4,10 @@
 // decides a DIMACS CNF file and prints the answer in the usual SAT-competition
 // form (exit 10 / 20). Unless --xor 0, the parity constraints the clauses
 // encode are eliminated first: a contradiction among them is the answer, and
-// the units and equivalences they give join the clauses.
+// the units and equivalences they give join the clauses. Learnt clauses are
+// reduced by their LBD, first after 1,000 conflicts and then every 1,000 +
+// k x 200 (--reduce-lbd N, --reduce-lbd-inc N; --reduce-lbd 0: by activity,
+// the engine's own schedule).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,7 +25,10 @@ int main(int argc, char **argv)
     drev::Configuration conf;
     drev::DpllConfig &cfg = conf.dpll;
     bool stats = false, xors = true;
-    int lbd_interval = 0, lbd_increment = 300;
+    // with the engine's reduction by activity, the first after 3,000
+    // conflicts, random 3-SAT refutations of 250 variables held as much as
+    // cadical at their peak, a seventh more than by LBD
+    int lbd_interval = 1000, lbd_increment = 200;
     std::string file;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];

@@ -206,9 +206,9 @@ XorFindings reason_about_xors(const std::vector<std::vector<int>> &clauses, int 
         std::sort(cols.begin(), cols.end());
         cols.erase(std::unique(cols.begin(), cols.end()), cols.end());
         const uint64_t words = (cols.size() + 64) / 64, r = g->size();
-        const uint64_t cost = r * r * words;
-        if (r > (uint64_t(1) << 31) || cost > left) continue;
-        left -= cost;
+        // r x r x words, compared without overflow
+        if (words > left / r / r) continue;
+        left -= r * r * words;
         if (!eliminate(*g, cols, reduced)) {
             out.refuted = true;
             out.implied.clear();

@@ -11,7 +11,7 @@ dimacs-solve prints is checked against the clauses. With --baseline, a second
 build of dimacs-solve (an older commit) runs beside the others, so that a
 change is measured against the same references in the same run. The peak
 memory of each dimacs-solve is also given as median and largest ratio to each
-reference's over all instances.
+reference's over the instances both decided within the limit.
 
 Usage: bench/dpll/compare_sat.py [--build DIR] [--limit SECONDS] [--quick]
        [--ours-opts "OPTIONS"] [--baseline DIR] [--baseline-opts "OPTIONS"]
@@ -133,7 +133,9 @@ def main():
             for m in mine:
                 for ref in refs:
                     r = res[ref]
-                    mem[(m, ref)].append(res[m][1] / r[1])
+                    # a run stopped at the limit did not reach its own peak
+                    if r[2] is not None and res[m][2] is not None:
+                        mem[(m, ref)].append(res[m][1] / r[1])
                     if r[2] is not None and 1.0 <= r[0] <= 30.0:
                         secs = res[m][0] if res[m][2] is not None else args.limit
                         ratios[(m, ref)].append(secs / r[0])
@@ -152,7 +154,7 @@ def main():
                   (m, ref, len(rs), statistics.median(rs), max(rs)))
     for (m, ref), ms in mem.items():
         if ms:
-            print("%s vs %s: peak memory over %d instances, median ratio %.2f, largest %.2f" %
+            print("%s vs %s: peak memory over the %d instances both decided, median ratio %.2f, largest %.2f" %
                   (m, ref, len(ms), statistics.median(ms), max(ms)))
     return 1 if wrong else 0
 

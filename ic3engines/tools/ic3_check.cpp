@@ -8,8 +8,8 @@
 // "unsat" or "unknown" instead, as CHC solvers answer. Without -m a file is
 // checked by up to four engines at once, each in a child process, and the
 // first verdict on every property counts: bounded model checking (mode 4)
-// beside IC3 with implicit abstraction (mode 1; after a second, also from a
-// reset state) and concrete IC3 (mode 0, after a second), followed by
+// beside IC3 with implicit abstraction (mode 1) and concrete IC3 (mode 0),
+// after a second IC3 with implicit abstraction from a reset state, followed by
 // CTIGAR (mode 5) when one of the provers ends without a verdict; a purely
 // Boolean system by bounded model checking beside Boolean IC3. Exit
 // status: 0 every property holds, 1 one is violated, 2 one is undecided
@@ -294,25 +294,23 @@ bool spawn(const Settings &given, const Engine &engine, std::vector<Child> &kids
 // A refuting mode runs beside a list of proving modes, `width` of them at a
 // time, each in a child process; the first child that ends with a verdict
 // on every property (see Child::decided) wins and the others are stopped. The provers complement
-// each other (which one is fast differs from problem to problem). Only the
-// first prover starts with the refuter; the others of the first `width`
+// each other (which one is fast differs from problem to problem). The first
+// `leading` provers start with the refuter; the others of the first `width`
 // join when no verdict has come within `stagger` milliseconds, so that the
-// many problems one engine decides at once cost one engine's time and not
-// the whole portfolio's. A prover that ends without a verdict (undecided,
+// many problems decided at once cost the leaders' time and not the whole
+// portfolio's. A prover that ends without a verdict (undecided,
 // or an engine failure such as a refinement that finds no new predicate)
 // makes way for the next of the list at once; when the last prover has
 // ended so, its answer stands, since the refuter alone could never prove
 // the system safe.
-int portfolio(const Settings &settings, const Engine &refuter, const std::vector<Engine> &provers, size_t width,
-              int stagger)
+int portfolio(const Settings &settings, const Engine &refuter, const std::vector<Engine> &provers, size_t leading,
+              size_t width, int stagger)
 {
     std::vector<Child> kids;
     size_t next = 0, running = 0;
     if (!spawn(settings, refuter, kids)) return 3;
-    if (!provers.empty()) {
-        if (!spawn(settings, provers[next++], kids)) return 3;
-        ++running;
-    }
+    for (; next < std::min({leading, width, provers.size()}); ++next, ++running)
+        if (!spawn(settings, provers[next], kids)) return 3;
     // The provers still to join the first wave, and when.
     size_t waiting = std::min(width, provers.size()) - next;
     auto join_at = std::chrono::steady_clock::now() + std::chrono::milliseconds(stagger);
@@ -478,9 +476,18 @@ int main(int argc, char **argv)
     // needed), and concrete IC3 (on systems whose invariant is a few of
     // their own atoms, where the abstraction refines step after step).
     // CTIGAR comes next when one of them gives up. Bounded model checking
-    // and the first prover decide most problems within a second (every
-    // unsafe system of the shared CHC set falls to BMC by then); the other
-    // two join after it.
+    // and the first two provers decide most problems within a second (every
+    // unsafe system of the shared CHC set falls to BMC by then); the prover
+    // from the reset state joins after it. Concrete IC3 leads beside IC3
+    // with abstraction because it is the fast one on systems of a few
+    // seconds (om1 3_3 agreement in 1.6-2 s, where the abstraction takes
+    // 2.7-3.2 s and the reset state 5 s; simple_startup2.2, s_disj_ite_05):
+    // joining after the second it ran beside both others and the refuter,
+    // and om1 3_3 cost 6.4-7.6 s of CPU against z3's 4.1-5.6 s, now 5-6.4 s
+    // in the same runs, its answer a second earlier. The prover from the
+    // reset state stays a second behind: it is the only one that proves
+    // scenario2_revised_strict and fault_free_convergence in their time, but
+    // on the systems the two others decide it would only add its CPU.
     // The prover from the reset state has its solvers split rational
     // equalities: the negation of x = y becomes the lemma x < y OR x > y
     // instead of a disequality the simplex keeps (the solver's own default,
@@ -497,11 +504,11 @@ int main(int argc, char **argv)
     // system every prover is the same Boolean IC3, which runs alone beside
     // bounded model checking.
     if (!mode_given) {
-        if (!horn && boolean_model(file)) return portfolio(settings, {4, {}}, {{0, {}}}, 1, 0);
+        if (!horn && boolean_model(file)) return portfolio(settings, {4, {}}, {{0, {}}}, 1, 1, 0);
         const std::pair<std::string, std::string> split{"drevlin.theory.la.split_rat_eq", "true"};
         const std::vector<Engine> provers{
-            {1, {}}, {1, {split, {"tarmel.add_initial_reset", "true"}}}, {0, {}}, {5, {}}};
-        return portfolio(settings, {4, {}}, provers, 3, 1000);
+            {1, {}}, {0, {}}, {1, {split, {"tarmel.add_initial_reset", "true"}}}, {5, {}}};
+        return portfolio(settings, {4, {}}, provers, 2, 3, 1000);
     }
     return run(settings, mode);
 }

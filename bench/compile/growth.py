@@ -11,7 +11,8 @@ instances encoded), set (a set literal of N elements), defs (an SMT-LIB
 chain of N definitions, each the sum of the one before with itself),
 pushpop (N nested push levels), bvadd (a chain of N bit-vector additions
 solved), distinct (distinct over N terms printed by smtlib-print), xnext (X
-nested N deep checked on BDDs), gnext (the same under G). Each run is stopped after SECONDS (default
+nested N deep checked on BDDs), gnext (the same under G), gimp (G (p -> X^N q)
+over free p and q, false, checked on BDDs). Each run is stopped after SECONDS (default
 60) and reported as a time-out."""
 import argparse
 import os
@@ -27,9 +28,10 @@ FAMILIES = {
     "defs": ("smtlib-solve", [10, 20, 31, 200]),
     "pushpop": ("smtlib-solve", [40000, 200000, 1000000]),
     "bvadd": ("smtlib-solve", [5000, 20000, 100000]),
-    "distinct": ("smtlib-print", [250, 500, 1000, 2000]),
+    "distinct": ("smtlib-print", [250, 500, 1000, 2000, 20000, 100000]),
     "xnext": ("vamor", [250, 500, 1000, 2000, 20000, 100000]),
     "gnext": ("vamor", [250, 500, 1000, 2000, 20000, 100000]),
+    "gimp": ("vamor", [125, 250, 500, 1000, 2000, 5000, 20000, 100000]),
 }
 
 
@@ -61,6 +63,8 @@ def model(family, n):
     if family in ("xnext", "gnext"):
         return ("MODULE main\nVAR p : boolean;\nASSIGN init(p) := FALSE; next(p) := !p;\nLTLSPEC " +
                 ("G " if family == "gnext" else "") + "X " * n + "p\n")
+    if family == "gimp":
+        return "MODULE main\nVAR p : boolean;\n    q : boolean;\nLTLSPEC G (p -> " + "X " * n + "q)\n"
     if family == "pushpop":
         return ("(set-logic QF_LIA)\n(declare-fun x () Int)\n" + "(push 1)\n" * n +
                 "(assert (> x 0))\n(check-sat)\n" + "(pop 1)\n" * n + "(check-sat)\n")
@@ -73,7 +77,7 @@ def script(family):
     if family == "untime":
         return ("korlix_read_model -i m.smv\nkorlix_compile_model\nkorlix_untime_network\n"
                 "korlix_async2sync_network\nquit\n")
-    if family in ("xnext", "gnext"):
+    if family in ("xnext", "gnext", "gimp"):
         return "read_model -i m.smv\ngo\ncheck_ltlspec\nquit\n"
     return "read_model -i m.smv\nflatten_hierarchy\nencode_variables\nbuild_model\nquit\n"
 

@@ -20,6 +20,8 @@ public:
     PrintingReader(drev::TermManager *manager, std::ostream &out)
         : SmtLib2Parser(manager, false), out_(out), printer_(manager, nullptr, "", "", false, nullptr)
     {
+        // distinct is printed as written, linear in its operands
+        get_term_parser()->set_keep_distinct(true);
     }
 
     void set_logic(const std::string &name) override

@@ -62,27 +62,51 @@ class TableauLayer {
   SymbLayer_ptr layer_;
 };
 
-/* Whether a past operator occurs among the temporal and Boolean operators
-   of a formula (the tableau reads everything else as a proposition). */
-bool has_past_operator(node_ptr root) {
+/* Whether an operator of the kind `wanted` asks for occurs among the
+   temporal and Boolean operators of a formula (the tableau reads
+   everything else as a proposition). */
+template <class Wanted>
+bool has_operator(node_ptr root, Wanted wanted) {
   std::vector<node_ptr> stack{root};
   while (!stack.empty()) {
     node_ptr f = stack.back();
     stack.pop_back();
     if (f == nullptr) continue;
-    switch (node_get_type(f)) {
-      case Y: case Z: case H: case O: case S: case T:
-        return true;
-      case AND: case OR: case XOR: case XNOR: case IMPLIES: case IFF: case U: case V:
+    const int type = node_get_type(f);
+    if (wanted(type)) return true;
+    switch (type) {
+      case AND: case OR: case XOR: case XNOR: case IMPLIES: case IFF: case U: case V: case S: case T:
         stack.push_back(cdr(f));
         [[fallthrough]];
-      case NOT: case X: case G: case F:
+      case NOT: case X: case G: case F: case Y: case Z: case H: case O:
         stack.push_back(car(f));
         break;
       default: break;
     }
   }
   return false;
+}
+
+bool has_past_operator(node_ptr root) {
+  return has_operator(root, [](int type) {
+    switch (type) {
+      case Y: case Z: case H: case O: case S: case T: return true;
+      default: return false;
+    }
+  });
+}
+
+/* No temporal operator, future or past (nor a branching one), among the
+   Boolean operators of f. */
+bool is_proposition(node_ptr root) {
+  return !has_operator(root, [](int type) {
+    switch (type) {
+      case X: case G: case F: case U: case V: case Y: case Z: case H: case O: case S: case T:
+      case EX: case AX: case EF: case AF: case EG: case AG: case EU: case AU:
+        return true;
+      default: return false;
+    }
+  });
 }
 
 /* A future formula f as X^k g with k as large as the operators allow: X
@@ -138,6 +162,60 @@ std::pair<int, node_ptr> pull_nexts_up(NodeMgr_ptr nm, node_ptr root) {
   return done.at(root);
 }
 
+/* G (a -> X^k b) with propositions a and b and k >= 1 decided on the model
+   alone: it fails exactly when a state of a, reachable, has after k steps a
+   state outside b from which a fair path starts (the fairness of a path
+   lies in its infinite suffix, so the steps before do not matter). That is
+   k images of the model, where the tableau's register of k bits made every
+   fixpoint of the product take k iterations over sets spanning the
+   register. Answers nothing (false) when the formula is not of that form or
+   the model has compassion constraints or reachable states given from
+   outside (no layers to go back through), or a or b speaks of inputs;
+   otherwise sets *holds, and *cex_path (when asked) to a fair path from an
+   initial state that breaks the formula. */
+bool check_delayed_response(BddFsm_ptr model, BddEnc_ptr enc, node_ptr context, node_ptr body, bool* holds,
+                            node_ptr* cex_path) {
+  if (body == nullptr || node_get_type(body) != G || car(body) == nullptr || node_get_type(car(body)) != IMPLIES)
+    return false;
+  node_ptr a = car(car(body));
+  node_ptr b = cdr(car(body));
+  int k = 0;
+  for (; b != nullptr && node_get_type(b) == X; b = car(b)) ++k;
+  if (k == 0 || !is_proposition(a) || !is_proposition(b)) return false;
+  if (!FairnessList_is_empty(model->compassion) || BddFsm_has_given_reachable_states(model)) return false;
+  BddRef fa = McRef(model, Mc_eval_spec(model, enc, a, context));
+  BddRef fb = McRef(model, Mc_eval_spec(model, enc, b, context));
+  BddRef inputs(model->dd, BddEnc_get_input_vars_cube(enc));
+  if (fa.exists(inputs.get()) != fa || fb.exists(inputs.get()) != fb) return false;
+  /* layers[j]: the states reached in j steps from a reachable state of a */
+  std::vector<BddRef> layers{McRef(model, BddFsm_get_reachable_states(model)) & fa & model->invar};
+  for (int j = 0; j < k; ++j) layers.push_back(McRef(model, BddFsm_get_image(model, layers.back().get())));
+  BddRef bad = layers.back() & (!fb) & McRef(model, BddFsm_get_fair_states(model));
+  *holds = bad.is_false();
+  if (*holds || cex_path == nullptr) return true;
+  /* From a bad state: a fair path forwards, the k steps back to a state of
+     a, and the way back from it to an initial state. */
+  BddRef last = mc_pick_one_state(model, bad);
+  NodeMgr_ptr nm = mc_nodes(model);
+  node_ptr start = Mc_path_push(model->dd, nullptr, BddRef(last).release());
+  node_ptr tru = NodeMgr_find_node(nm, TRUE, nullptr, nullptr);
+  node_ptr spec = NodeMgr_find_node(nm, NOT, NodeMgr_find_node(nm, EG, tru, nullptr), nullptr);
+  node_ptr expl = Mc_explain(model, enc, start, spec, nullptr);
+  node_ptr newest = expl != nullptr ? expl : start;
+  node_ptr path = Mc_path_reverse(model->dd, newest);
+  Mc_path_free(model->dd, newest);
+  std::vector<BddRef> before =
+      mc_path_back_through_layers(model, last, k, [&layers](int j) { return layers[j]; });
+  const BddRef first = before.back();
+  const int n = BddFsm_get_distance_of_states(model, first.get());
+  const std::vector<BddRef> way = mc_path_back_through_layers(
+      model, first, n, [model](int j) { return McRef(model, BddFsm_get_reachable_layer(model, j)); });
+  before.insert(before.end(), way.begin(), way.end());
+  for (const BddRef& s : before) path = Mc_path_push(model->dd, path, BddRef(s).release());
+  *cex_path = path;
+  return true;
+}
+
 /* The machine of the product, destroyed with the check. */
 struct FsmHolder {
   BddFsm_ptr fsm = nullptr;
@@ -187,6 +265,9 @@ bool Ltl_check_formula(VamorEnv* env, BddFsm_ptr model, node_ptr formula, node_p
     context = car(body);
     body = cdr(body);
   }
+  /* A delayed response G (a -> X^k b) needs no tableau at all. */
+  bool holds = false;
+  if (check_delayed_response(model, enc, context, body, &holds, cex_path)) return holds;
   /* A past operator in g would look back before the tableau's start. The
      X's that commute up to the top (G X^k p is X^k G p) are taken so too. */
   std::vector<BddRef> steps{McDup(model, model->init) & model->invar};  // states reached in 0, 1, ... steps

@@ -565,19 +565,13 @@ void SmtLibTermParser::register_handlers(bool smtlib1)
     });
     same(as<NandHandler>, "nand", 2, true,
          [](TermManager *m, const Type *, const TermList &a) { return m->make_not(m->make_and(a[0], a[1])); });
-    same(as<DistinctHandler>, "distinct", ANY, false, [](TermManager *m, const Type *, const TermList &a) -> const Term * {
+    // One distinct term for a reader that keeps it (it prints what it read),
+    // the disequalities of every pair for the others (the solver's form).
+    same(as<DistinctHandler>, "distinct", ANY, false, [this](TermManager *m, const Type *, const TermList &a) -> const Term * {
         if (a.size() < 2) {
             return nullptr;
         }
-        const bool boolean = a[0]->get_type() == m->get_bool_type();
-        const Term *r = nullptr;
-        for (size_t i = 0; i < a.size(); ++i) {
-            for (size_t j = i + 1; j < a.size(); ++j) {
-                const Term *d = m->make_not(boolean ? m->make_iff(a[i], a[j]) : m->make_equal(a[i], a[j]));
-                r = r ? m->make_and(r, d) : d;
-            }
-        }
-        return r;
+        return keep_distinct_ ? m->make_distinct(a) : m->make_pairwise_distinct(a);
     });
     if (smtlib1) {
         binary(as<IffHandler>, "iff", &TermManager::make_iff);

@@ -60,6 +60,10 @@ public:
     void collect_terms(TermList &out) const;
 
     TermManager *get_manager() const { return manager_; }
+    // distinct read as one term (TermManager::make_distinct) rather than as
+    // the disequalities of its pairs; off by default: the solver takes only
+    // the pairs.
+    void set_keep_distinct(bool keep) { keep_distinct_ = keep; }
 
 private:
     void register_handlers(bool smtlib1);
@@ -76,6 +80,7 @@ private:
     TermList variable_pool_;
     TermMap substitution_cache_;
     std::string literal_digits_;
+    bool keep_distinct_ = false;
 };
 
 // x is a negative floating-point value (the zeros included, NaN excluded).

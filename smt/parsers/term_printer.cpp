@@ -121,6 +121,7 @@ SmtLibTermPrinter::SmtLibTermPrinter(bool smtlib1, TermManager *manager, const P
         tag_names[static_cast<SymbolTag>(static_cast<int>(SymbolTag::BV_NOT) + i)] = bv_names[i];
     }
     tag_names[SymbolTag::ARRAY_READ] = "select";
+    tag_names[SymbolTag::DISTINCT] = "distinct";
     tag_names[SymbolTag::ARRAY_WRITE] = "store";
     if (!smtlib1) {
         tag_names[SymbolTag::FP_EQ] = "fp.eq";

@@ -20,11 +20,11 @@ const char *const tag_names[] = {
     "FP_DIV",         "FP_CAST",      "FP_FROM_SBV",    "FP_FROM_UBV",  "FP_TO_BV",
     "FP_AS_IEEEBV",   "FP_ISNAN",     "FP_ISINF",       "FP_ISZERO",    "FP_ISSUBNORMAL",
     "FP_FROM_IEEEBV", "FP_SQRT",      "FP_FMA",         "FP_REM",       "FP_TO_REAL",   "FP_FROM_REAL", "INT_FROM_UBV",
-    "INT_FROM_SBV",   "INT_TO_BV",
+    "INT_FROM_SBV",   "INT_TO_BV",    "DISTINCT",
 };
 
 constexpr uint32_t kTags = sizeof(tag_names) / sizeof(tag_names[0]);
-static_assert(kTags == static_cast<uint32_t>(SymbolTag::INT_TO_BV) + 1);
+static_assert(kTags == static_cast<uint32_t>(SymbolTag::DISTINCT) + 1);
 
 } // namespace
 

@@ -78,6 +78,7 @@ enum class SymbolTag : uint32_t {
     INT_FROM_UBV,
     INT_FROM_SBV,
     INT_TO_BV,
+    DISTINCT,
 };
 
 // "SymbolTag::AND" and so on; the empty string for a value outside the enumeration.

@@ -162,6 +162,8 @@ const Symbol *TermCopier::copy_family_symbol(const Symbol *s, SymbolTag tag)
     case SymbolTag::INT_TO_BV:
         src->is_int_to_bv(s, &a);
         return d->make_int_to_bv_symbol(a);
+    case SymbolTag::DISTINCT:
+        return d->make_distinct_symbol(copy_type(s->type->get_components()[1]), s->get_arity());
     default:
         break;
     }

@@ -362,6 +362,56 @@ const Term *TermManager::make_term_ite(const Term *c, const Term *t, const Term 
     return make_term(s, arg_scratch_);
 }
 
+const Term *TermManager::make_distinct(const TermVector &args)
+{
+    if (args.size() < 2) {
+        throw error("distinct needs two or more arguments");
+    }
+    const Type *sort = args[0]->get_type();
+    for (const Term *a : args) {
+        sort = common_supertype(sort, a->get_type());
+    }
+    const Symbol *s = make_distinct_symbol(sort, args.size());
+    TermVector operands = args;
+    operation_name_ = "make_distinct";
+    return make_term(s, operands);
+}
+
+const Symbol *TermManager::make_distinct_symbol(const Type *sort, uint64_t n)
+{
+    const std::pair<const Type *, uint64_t> key{sort, n};
+    auto it = distinct_symbols_.find(key);
+    if (it != distinct_symbols_.end()) {
+        return it->second;
+    }
+    std::string buf;
+    const std::string name = "distinct" + std::to_string(n) + "_" + type_name_for_symbol(sort, buf);
+    type_scratch_.assign(n + 2, sort);
+    type_scratch_.front() = universe_->get_application_type();
+    type_scratch_.back() = bool_type_;
+    const Symbol *s = make_builtin_symbol(name, universe_->get_compound_type(type_scratch_), SymbolTag::DISTINCT);
+    distinct_symbols_[key] = s;
+    return s;
+}
+
+const Term *TermManager::make_pairwise_distinct(const TermVector &a)
+{
+    const bool boolean = a[0]->get_type() == bool_type_;
+    const Term *r = nullptr;
+    for (size_t i = 0; i < a.size(); ++i) {
+        for (size_t j = i + 1; j < a.size(); ++j) {
+            const Term *d = make_not(boolean ? make_iff(a[i], a[j]) : make_equal(a[i], a[j]));
+            r = r ? make_and(r, d) : d;
+        }
+    }
+    return r;
+}
+
+const Term *TermManager::expand_distinct(const Term *t)
+{
+    return make_pairwise_distinct(TermVector(t->args_begin(), t->args_end()));
+}
+
 const Type *TermManager::common_supertype(const Type *a, const Type *b) const
 {
     if (universe_->is_subtype(a, b)) {

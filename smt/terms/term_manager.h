@@ -35,6 +35,10 @@ struct FamilyKeyHash {
     {
         return reinterpret_cast<uintptr_t>(k.first) ^ reinterpret_cast<uintptr_t>(k.second);
     }
+    uint64_t operator()(const std::pair<const Type *, uint64_t> &k) const
+    {
+        return reinterpret_cast<uintptr_t>(k.first) * 31 + k.second;
+    }
 };
 struct FamilyKeyEqual {
     template <class K>
@@ -158,6 +162,16 @@ public:
     const Term *make_leq(const Term *t1, const Term *t2);
     const Term *make_floor(const Term *t);
     const Term *make_int_modular_congruence(const Number &n, const Term *t1, const Term *t2);
+    // distinct over two or more terms of one sort (Int among Real counts as
+    // Real) as one term, true when the terms are pairwise different: its size
+    // is that of its operands, where the conjunction of the disequalities of
+    // every pair grows with their square. The solver takes that conjunction:
+    // make_pairwise_distinct builds it (from the left, the pairs (1,2), (1,3),
+    // ..., (1,n), (2,3), ...; iff in place of = over Booleans) from the
+    // operands, expand_distinct from a distinct term.
+    const Term *make_distinct(const TermVector &args);
+    const Term *make_pairwise_distinct(const TermVector &args);
+    const Term *expand_distinct(const Term *t);
     const Symbol *make_int_modular_congruence_symbol(const Number &n);
 
     // ---- numerals ----
@@ -411,6 +425,7 @@ public:
     bool is_int_mod_congr(const Symbol *s, Number *modulus = nullptr) const;
     // Equality symbols are exactly the symbols tagged EQ.
     bool is_equality(const Symbol *s) const { return symbol_tag(s) == SymbolTag::EQ; }
+    bool is_distinct(const Symbol *s) const { return symbol_tag(s) == SymbolTag::DISTINCT; }
 
     bool is_fprounding_even(const Symbol *s) const { return s == fprounding_even_; }
     bool is_fprounding_zero(const Symbol *s) const { return s == fprounding_zero_; }
@@ -551,6 +566,8 @@ private:
     const Symbol *make_bv_indexed_family_symbol(BvIndexedOp which, uint64_t amount, uint64_t w);
     const Symbol *make_fp_conv_symbol(FpConvOp op, const FamilyKey4 &key);
     const Symbol *make_array_family_symbol(ArrayOp op, const Type *index, const Type *element);
+    // distinct over n operands of that sort.
+    const Symbol *make_distinct_symbol(const Type *sort, uint64_t n);
     // Bit-vector term makers: the width of `t` or the maker's type error.
     uint64_t bv_width_or_throw(const Term *t, const char *message_tail) const;
     void fp_format_or_throw(const Term *t, uint64_t &e, uint64_t &m) const;
@@ -616,6 +633,8 @@ private:
     HashMap<const Type *, const Symbol *, PointerHash, PointerEqual> equality_symbol_of_type_;
     SymbolSet ite_symbols_;
     HashMap<const Type *, const Symbol *, PointerHash, PointerEqual> ite_symbol_of_type_;
+    // The distinct symbols by operand sort and count.
+    HashMap<std::pair<const Type *, uint64_t>, const Symbol *, FamilyKeyHash, FamilyKeyEqual> distinct_symbols_;
     HashMap<const Symbol *, Number> numeral_values_;
     // Keys point at the Numbers held in numeral_values_ (nodes never move).
     HashMap<const Number *, const Term *, NumberHash, NumberEqual> numeral_terms_;

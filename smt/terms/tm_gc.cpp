@@ -91,6 +91,7 @@ void TermManager::prune_tables(const SymbolSet &live_symbols, const TypeSet &liv
     prune(equality_symbol_of_type_, by_value, live_symbols);
     prune(ite_symbols_, by_self, live_symbols);
     prune(ite_symbol_of_type_, by_value, live_symbols);
+    prune(distinct_symbols_, by_value, live_symbols);
     // The cache refers to Numbers of numeral_values_: empty it first.
     numeral_terms_.clear();
     prune(numeral_values_, by_key, live_symbols);

@@ -106,6 +106,31 @@ TEST(Growth, NextNestedHundredThousandDeepUnderOperators) {
   EXPECT_EQ(e2e::verdict(f), 1);
 }
 
+// A delayed response G (p -> X^n p), 100,000 deep: the tableau's shift
+// register took 18 s at 2,000 and did not end in a minute at 5,000; the
+// check now takes the n steps on the model. p alternates from false, so it
+// holds for even n; for odd n the counterexample has p at state 2 and p
+// false n steps later.
+TEST(Growth, DelayedResponseHundredThousandDeep) {
+  const std::string dir = e2e::make_temp_dir();
+  e2e::write_file(dir + "/m.smv", "MODULE main\nVAR p : boolean;\nASSIGN init(p) := FALSE; next(p) := !p;\n");
+  for (int n : {100000, 99999}) {
+    std::string nexts;
+    for (int i = 0; i < n; ++i) nexts += "X ";
+    const auto start = std::chrono::steady_clock::now();
+    const e2e::RunResult r = e2e::run_script(
+        "vamor", "read_model -i " + dir + "/m.smv\ngo\ncheck_ltlspec -p \"G (p -> " + nexts + "p)\"\nquit\n");
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(e2e::verdict(r.out), n % 2 == 0 ? 1 : 0) << n;
+    if (n % 2 == 1) {
+      EXPECT_NE(r.out.find("-> State: 1.2 <-\n    p = TRUE\n"), std::string::npos);
+      EXPECT_NE(r.out.find("-> State: 1." + std::to_string(n + 2) + " <-\n    p = FALSE\n"), std::string::npos);
+    }
+    EXPECT_LT(seconds, test_time_limit(30)) << n;
+  }
+}
+
 // A chain of 100,000 additions of y to x at 32 bits (it took 42 s and
 // 3.4 GB, one adder per link, and does not fit in 1 GiB): satisfiable with y != 0, the model checked
 // (x + 100000 y = 1 modulo 2^32), and unsatisfiable where a multiple of

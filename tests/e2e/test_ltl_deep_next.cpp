@@ -4,8 +4,10 @@
 // variables, which deep chains make large).
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "e2e_util.h"
 
@@ -147,6 +149,115 @@ TEST(LtlDeepNext, DeepChainsKeepTheirVerdicts) {
     EXPECT_EQ(r.out.find("LTL_"), std::string::npos) << n;
     if (n % 2 == 0) {
       EXPECT_NE(r.out.find("-> State: 1.1 <-\n    p = FALSE\n"), std::string::npos) << n;
+    }
+  }
+}
+
+/* A counter, a free variable and a flag that, once set, stays: a path on
+   which it is set is unfair. */
+const char* kResponseModel =
+    "MODULE main\n"
+    "VAR c : 0..7; d : boolean; s : boolean;\n"
+    "ASSIGN init(c) := 0; next(c) := (c + 1) mod 8;\n"
+    "  init(d) := FALSE; next(d) := d | s;\n"
+    "JUSTICE !d\n";
+
+/* The states of the first trace printed in `out`, every variable's value in
+   each (a trace prints the changed ones), and the index of the state its
+   loop starts at (-1 without a loop). */
+std::vector<std::map<std::string, std::string>> trace_states(const std::string& out, int* loop) {
+  std::vector<std::map<std::string, std::string>> states;
+  *loop = -1;
+  size_t p = out.find("Trace Type: Counterexample");
+  if (p == std::string::npos) return states;
+  std::map<std::string, std::string> now;
+  for (size_t e; (e = out.find('\n', p)) != std::string::npos; p = e + 1) {
+    const std::string line = out.substr(p, e - p);
+    if (line.find("-- Loop starts here") != std::string::npos) {
+      *loop = static_cast<int>(states.size());
+    } else if (line.find("-> State: 1.") != std::string::npos) {
+      states.push_back(now);
+    } else if (line.rfind("    ", 0) == 0 && line.find(" = ") != std::string::npos && !states.empty()) {
+      const size_t eq = line.find(" = ");
+      states.back()[line.substr(4, eq - 4)] = line.substr(eq + 3);
+      now = states.back();
+    } else if (!states.empty() && line.find("-> ") == std::string::npos) {
+      break;
+    }
+  }
+  return states;
+}
+
+/* An atom of the table: "v = n", "v != n", "v" or "!v". */
+bool holds_in(const std::map<std::string, std::string>& state, const std::string& atom) {
+  if (atom[0] == '!') return state.at(atom.substr(1)) == "FALSE";
+  const size_t ne = atom.find(" != "), eq = atom.find(" = ");
+  if (ne != std::string::npos) return state.at(atom.substr(0, ne)) != atom.substr(ne + 4);
+  if (eq != std::string::npos) return state.at(atom.substr(0, eq)) == atom.substr(eq + 3);
+  return state.at(atom) == "TRUE";
+}
+
+// G (a -> X^k b) over propositions is decided on the model's own images;
+// the same formula written G (!(a) | X^k b) still goes through the tableau.
+// A table of them (true and false, violations that only unfair paths show
+// among them) at k = 1, 2, 5 and 50: the verdict as written down, the same
+// as the tableau's and incremental BMC's (bound k + 16: a state of a comes
+// within the counter's 8 steps if at all, and a fair lasso closes within 8
+// more), the counterexample re-executed on the model and read back: a
+// state of a whose k-th successor along the lasso is outside b.
+TEST(LtlDeepNext, DelayedResponsesAgreeWithTheTableauAndBmc) {
+  const std::string dir = e2e::make_temp_dir();
+  e2e::write_file(dir + "/m.smv", kResponseModel);
+  struct Case {
+    std::string a, b;
+    bool holds;
+  };
+  for (int k : {1, 2, 5, 50}) {
+    const std::vector<Case> cases = {
+        {"c = 3", "c = " + std::to_string((3 + k) % 8), true},
+        {"c = 3", "c = " + std::to_string((4 + k) % 8), false},
+        {"c = 3", "!d", true},  // d set: the path is unfair
+        {"c = 3", "s", false},
+        {"!s", "c != " + std::to_string((5 + k) % 8), false},
+        {"s", "c != " + std::to_string((5 + k) % 8), true},  // s sets d
+        {"!d", "!d", true},
+        {"d", "d", true},
+        {"d", "!d", true},  // no fair path has d
+    };
+    for (const Case& c : cases) {
+      const std::string formula = "G (" + c.a + " -> " + chain(k, c.b) + ")";
+      const std::string tableau = "G (!(" + c.a + ") | " + chain(k, c.b) + ")";
+      const std::string bound = std::to_string(k + 16);
+      const e2e::RunResult r = e2e::run_script(
+          "vamor", "read_model -i " + dir + "/m.smv\ngo\nbuild_boolean_model\nbmc_setup\necho @@fast\n"
+                   "check_ltlspec -p \"" + formula + "\"\nexecute_traces -a -e bdd\necho @@tableau\n"
+                   "check_ltlspec -p \"" + tableau + "\"\necho @@bmc\ncheck_ltlspec_bmc_inc -k " + bound + " -p \"" +
+                   formula + "\"\nquit\n");
+      ASSERT_EQ(r.status, 0) << formula << "\n" << r.out << r.err;
+      const std::string fast = e2e::section(r.out, "@@fast"), bmc = e2e::section(r.out, "@@bmc");
+      EXPECT_EQ(e2e::verdict(fast), c.holds ? 1 : 0) << formula << "\n" << fast;
+      EXPECT_EQ(e2e::verdict(e2e::section(r.out, "@@tableau")), c.holds ? 1 : 0) << tableau;
+      if (c.holds) {
+        EXPECT_NE(bmc.find("no counterexample found with bound " + bound), std::string::npos) << formula << bmc;
+        continue;
+      }
+      EXPECT_EQ(e2e::verdict(bmc), 0) << formula << "\n" << bmc;
+      EXPECT_NE(fast.find("Trace 1 execution completed successfully."), std::string::npos) << formula << fast;
+      int loop = -1;
+      const auto states = trace_states(fast, &loop);
+      ASSERT_GE(loop, 0) << formula << "\n" << fast;
+      ASSERT_LT(loop, static_cast<int>(states.size()) - 1) << formula << "\n" << fast;
+      // the last state repeats the one the loop starts at
+      EXPECT_EQ(states.back(), states[loop]) << formula << "\n" << fast;
+      const int n = static_cast<int>(states.size()) - 1, period = n - loop;
+      auto at = [&](int i) -> const std::map<std::string, std::string>& {
+        return states[i < n ? i : loop + (i - loop) % period];
+      };
+      bool broken = false;
+      for (int i = 0; i < n && !broken; ++i) broken = holds_in(at(i), c.a) && !holds_in(at(i + k), c.b);
+      EXPECT_TRUE(broken) << formula << "\n" << fast;
+      // no fair path can set d: the flag stays down on the lasso
+      for (const auto& st : states) EXPECT_EQ(st.at("d"), "FALSE") << formula << "\n" << fast;
     }
   }
 }

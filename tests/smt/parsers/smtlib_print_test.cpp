@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "round_trip_corpus.h"
+#include "run_limits.h"
 
 namespace {
 
@@ -174,6 +176,78 @@ TEST(SmtlibPrint, PrintedScriptsKeepTheirStatusUnderZ3)
         ++compared;
     }
     EXPECT_GE(compared, 7);
+}
+
+// distinct is kept as one term and printed as written, over every sort the
+// reader takes, with a repeated operand and nested in other operators; z3
+// gives the printed script the status of the original (the expansion into
+// the disequalities of every pair printed some of these otherwise: a
+// repeated operand folded its pair to false).
+TEST(SmtlibPrint, DistinctIsPrintedAsWritten)
+{
+    const struct {
+        const char *name;
+        const char *script;
+        const char *printed; // a part of the output
+        bool judged = true;  // by z3 (which knows the assumptions by the name check-sat-assuming only)
+    } cases[] = {
+        {"ints", "(declare-fun x () Int)(declare-fun y () Int)(declare-fun z () Int)\n"
+                 "(assert (distinct x y z))(assert (<= 0 x 1))(assert (<= 0 y 1))(assert (<= 0 z 1))(check-sat)\n",
+         "(distinct x y z)"},
+        {"repeated", "(declare-fun x () Int)(declare-fun y () Int)(assert (not (distinct x y x)))(check-sat)\n",
+         "(distinct x y x)"},
+        {"bools", "(declare-fun p () Bool)(declare-fun q () Bool)(declare-fun r () Bool)\n"
+                  "(assert (distinct p q r))(check-sat)\n",
+         "(distinct p q r)"},
+        {"mixed", "(declare-fun x () Int)(declare-fun r () Real)\n"
+                  "(assert (distinct x r 2.5))(assert (= r (/ 5 2)))(check-sat)\n",
+         "(distinct (to_real x) r "},
+        {"bits", "(declare-fun a () (_ BitVec 1))(declare-fun b () (_ BitVec 1))(declare-fun c () (_ BitVec 1))\n"
+                 "(assert (or (distinct a b c) (distinct a #b1)))(check-sat)\n",
+         "(distinct a b c)"},
+        {"sort", "(declare-sort S 0)(declare-fun s () S)(declare-fun t () S)(declare-fun f (S) S)\n"
+                 "(assert (ite (distinct s t (f s)) (= (f t) s) (distinct (f s) (f t))))(check-sat)\n",
+         "(distinct s t .def_"},
+        {"assumed", "(declare-fun x () Int)(declare-fun y () Int)(declare-fun p () Bool)\n"
+                    "(assert (= p (distinct x y 0)))(check-sat-assumptions (p (distinct x 1)))\n",
+         "(distinct x 1)", false},
+    };
+    const bool judge = z3_available();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFile original(".smt2", c.script);
+        RunResult printed = run({driver(), original.path});
+        ASSERT_EQ(printed.status, 0) << printed.err;
+        EXPECT_NE(printed.out.find(c.printed), std::string::npos) << printed.out;
+        if (judge && c.judged) {
+            TempFile copy(".smt2", printed.out);
+            const std::string expected = z3_status(original.path);
+            EXPECT_EQ(expected.rfind("error", 0), std::string::npos) << expected;
+            EXPECT_EQ(z3_status(copy.path), expected) << printed.out;
+        }
+    }
+    // distinct of fewer than two operands is no operator
+    TempFile one(".smt2", "(declare-fun x () Int)\n(assert (distinct x))\n");
+    RunResult r = run({driver(), one.path});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("(line: 2)"), std::string::npos) << r.err;
+
+    // Linear in the operands: 6,000 of them read and printed at once (the
+    // reader's pairs, 18 million disequalities, took over a minute and
+    // gigabytes), each operand once in the text.
+    std::string names, decls;
+    for (int i = 0; i < 6000; ++i) {
+        decls += "(declare-fun x" + std::to_string(i) + " () Int)\n";
+        names += " x" + std::to_string(i);
+    }
+    TempFile wide(".smt2", decls + "(assert (distinct" + names + "))\n(check-sat)\n");
+    const auto start = std::chrono::steady_clock::now();
+    r = run({driver(), wide.path});
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("(distinct" + names + ")"), std::string::npos);
+    EXPECT_LT(r.out.size(), 3 * (decls.size() + names.size()));
+    EXPECT_LT(seconds, test_time_limit(10));
 }
 
 } // namespace

@@ -64,7 +64,8 @@ TEST_F(TermManagerTest, FreshManagerBuiltins)
     EXPECT_EQ(tm.get_floor_symbol()->type->to_string(), "<->, Real, Int, >");
     EXPECT_FALSE(tm.get_number(tm.get_true_symbol(), nullptr));
     EXPECT_EQ(to_string(SymbolTag::INT_TO_BV), "SymbolTag::INT_TO_BV");
-    EXPECT_EQ(to_string(static_cast<SymbolTag>(static_cast<int>(SymbolTag::INT_TO_BV) + 1)), "");
+    EXPECT_EQ(to_string(SymbolTag::DISTINCT), "SymbolTag::DISTINCT");
+    EXPECT_EQ(to_string(static_cast<SymbolTag>(static_cast<int>(SymbolTag::DISTINCT) + 1)), "");
     EXPECT_EQ(to_string(SymbolTag::UNKNOWN), "SymbolTag::UNKNOWN");
 }
 

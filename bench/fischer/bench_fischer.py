@@ -19,10 +19,11 @@ each run, and the verdict.
 With --ic3 the safe model is proved instead by
   - korlix_check_invar_ic3               (IC3 with implicit abstraction, the default)
   - korlix_check_invar_ic3 -c            (concrete IC3)
-and z3's Spacer is given the same transition system: korlix_write_vmt_model
-writes the system that korlix_check_invar_ic3 proves, and
-bench/ic3engines/vmt2chc.py turns it into Horn clauses over one invariant
-predicate.
+and z3's Spacer is given the same transition system: fischer_unrolling --vmt
+writes the system that korlix_check_invar_ic3 proves (korlix_write_vmt_model's
+file less the clocks that only count elapsed time, which the check takes out
+before its engines start), and bench/ic3engines/vmt2chc.py turns it into Horn
+clauses over one invariant predicate.
 """
 import argparse
 import os
@@ -121,6 +122,7 @@ def ic3_verdict(out):
 
 def bench_ic3(a):
     korlix = os.path.join(a.build, "bin", "korlix")
+    unroll = os.path.join(a.build, "bin", "fischer_unrolling")
     hybrid = not a.discrete
     print(f"Fischer, {'hybrid' if hybrid else 'discrete'}, safe, IC3; seconds / peak MiB / verdict")
     print("%3s %-28s %-28s %-28s" % ("N", "ic3 (implicit abstraction)", "ic3 -c (concrete)", "z3 spacer (same system)"))
@@ -133,8 +135,8 @@ def bench_ic3(a):
                                            pipeline + f"korlix_check_invar_ic3 -d{opts}\nquit\n", a.limit)
                 cells.append("%7.2f %7.1f %-12s" % (s, mib, ic3_verdict(out)))
             vmt, chc = os.path.join(tmp, f"fischer{n}.vmt"), os.path.join(tmp, f"fischer{n}.smt2")
-            subprocess.run([korlix, "-quiet", "-int"], input=pipeline + f"korlix_write_vmt_model -n 0 -o {vmt}\nquit\n",
-                           capture_output=True, text=True, timeout=a.limit)
+            subprocess.run([unroll, model, "--vmt", vmt] + ([] if hybrid else ["-d"]), capture_output=True,
+                           timeout=a.limit)
             if os.path.exists(vmt):
                 with open(chc, "w") as f:
                     f.write(subprocess.run([sys.executable, os.path.join(HERE, "..", "ic3engines", "vmt2chc.py"), vmt],

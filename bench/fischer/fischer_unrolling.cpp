@@ -4,8 +4,14 @@
 // the pipeline in-process, and the problem is the falsification problem of
 // the monolithic machine (a path of k transitions from an initial state on
 // which the invariant fails somewhere), encoded by the SMT encoder.
+// With --vmt in place of K it writes instead the transition system that
+// korlix_check_invar_ic3 proves, as an annotated SMT-LIB v2 file: the one
+// korlix_write_vmt_model writes less the clocks that only count elapsed
+// time, which the check takes out before the engines see the system (so
+// that an outside prover is timed on the system korlix's IC3 proves).
 //
-// Usage: fischer_unrolling MODEL K OUT [-d]   (-d: a discrete model, no untiming)
+// Usage: fischer_unrolling MODEL K OUT [-d]       (-d: a discrete model, no untiming)
+//        fischer_unrolling MODEL --vmt OUT [-d]
 #include <pthread.h>
 
 #include <cstdio>
@@ -14,6 +20,7 @@
 
 #include "addons/drevlin/bmc/drevBmcUtils.h"
 #include "addons/drevlin/enc/DrevEnc.h"
+#include "addons/ic3/ic3Smt.h"
 #include "addons/korlix/korlix.h"
 #include "addons/korlix/translate/KorlixTranslateBase.h"
 #include "addons/korlix/translate/korlixTranslate.h"
@@ -22,12 +29,14 @@
 #include "core/prop/Prop.h"
 #include "core/prop/PropDb.h"
 #include "core/utils/VamorEnv.h"
+#include "ic3engines/drev_ic3.h"
 
 namespace {
 
 struct Job {
   std::string model, out;
   int k = 0;
+  bool vmt = false;
   bool discrete = false;
   int status = 1;
 };
@@ -57,6 +66,20 @@ void* run(void* arg) {
   Prop* p = KorlixTranslate_translate_prop(
       env, nullptr, map, PropDb_get_prop_at_index(static_cast<PropDb*>(VamorEnv_get_value(env, ENV_PROP_DB)), 0));
   KorlixTranslateMap_destroy(map);
+  if (job.vmt) {
+    FILE* out = std::fopen(job.out.c_str(), "w");
+    if (out == nullptr) {
+      std::fprintf(stderr, "fischer_unrolling: cannot write %s\n", job.out.c_str());
+      return nullptr;
+    }
+    {
+      Ic3SmtModel m(mono, p, false, true);
+      drev_ic3_write_model_file(m.handle, out);
+    }
+    std::fclose(out);
+    job.status = 0;
+    return nullptr;
+  }
   DrevEnc* enc = DrevEnc_get_global_encoding(mono);
   SexpFsm* fsm = Prop_get_sexp_fsm_for_check(mono, p);
   node_ptr problem = drev_bmc_gen_falsification_problem(enc, fsm, Prop_get_expr_core(p), 0, job.k);
@@ -78,12 +101,13 @@ void* run(void* arg) {
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: fischer_unrolling MODEL K OUT [-d]\n");
+    std::fprintf(stderr, "usage: fischer_unrolling MODEL K|--vmt OUT [-d]\n");
     return 2;
   }
   Job job;
   job.model = argv[1];
-  job.k = std::atoi(argv[2]);
+  job.vmt = std::string(argv[2]) == "--vmt";
+  job.k = job.vmt ? 0 : std::atoi(argv[2]);
   job.out = argv[3];
   job.discrete = argc > 4 && std::string(argv[4]) == "-d";
   // The framework's walkers recurse deeply: a thread with a large stack.

@@ -75,6 +75,9 @@ SymbTable_ptr SymbTable_create(VamorEnv* env) {
 }
 
 SymbTable::~SymbTable() {
+  // At the end of the program the type memo, the layers and the caches hold
+  // an entry per symbol and expression: the system takes them back at once.
+  if (utils_memory_left_to_exit()) return;
   TypeChecker_destroy(type_checker);
   for (auto& c : classes) {
     for (int i = 0; i < array_n(c.second); ++i) free(array_fetch(char*, c.second, i));

@@ -521,6 +521,7 @@ bool VamorCore_main(VamorEnv* env, int argc, char** argv, int* status) {
       // The script's name is one word, whatever blanks or quotes it holds.
       int s = Cmd_execute_words(env, {"source", script});
       if (s < 0) {
+        cinit_core_data().plain_quit = s == CMD_STATUS_QUIT;
         *status = shell_exit_status(s);
         return s != CMD_STATUS_EXIT_NOW || exit_now(*status);
       }
@@ -539,6 +540,7 @@ bool VamorCore_main(VamorEnv* env, int argc, char** argv, int* status) {
       // the loop over (and could keep it from ever reading a line).
       s = Cmd_execute_words(env, {"source", "-ip", "-"});
     } while (s >= 0);
+    cinit_core_data().plain_quit = s == CMD_STATUS_QUIT;
     *status = shell_exit_status(s);
     return s != CMD_STATUS_EXIT_NOW || exit_now(*status);
   }

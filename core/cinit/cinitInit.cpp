@@ -11,6 +11,7 @@
 #include "core/bmc/bmc.h"
 #include "core/cinit/base.h"
 #include "core/cinit/opt.h"
+#include "core/utils/alloc.h"
 #include "core/cmd/cmd.h"
 #include "core/compile/compile.h"
 #include "core/compile/compileStages.h"
@@ -151,6 +152,7 @@ int CommandPrintUsage(VamorEnv* env, int argc, char** argv) {
 // ---------------------------------------------------------------- start-up
 
 void VamorCore_init(VamorEnv* env, const VamorCoreInitPair* pairs, int count) {
+  utils_set_memory_left_to_exit(false);
   if (count >= 1) {
     VamorEnv_set_value(env, INIT_FUNS_KEY, new std::vector<VamorCoreInitPair>(pairs, pairs + count));
     VamorEnv_set_value(env, INIT_FUNS_NUM_KEY, PTR_FROM_INT(count));
@@ -178,7 +180,13 @@ void CInit_init_core_packages(VamorEnv* env) {
   Utils_timers_Pkg_init(env);
 }
 
-void VamorCore_quit(VamorEnv* env) { VamorCore_quit_keep_data(env, false); }
+void VamorCore_quit(VamorEnv* env) {
+  // After a plain quit the process ends right after this shutdown: the
+  // packages still close and flush what they wrote, but the large tables
+  // are left to the system instead of being freed entry by entry.
+  if (cinit_core_data_exists() && cinit_core_data().plain_quit) utils_set_memory_left_to_exit(true);
+  VamorCore_quit_keep_data(env, false);
+}
 
 void VamorCore_quit_keep_data(VamorEnv* env, bool keep) {
   quit_pairs_backward(env);

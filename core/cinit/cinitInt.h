@@ -39,6 +39,9 @@ struct VamorCoreData {
   // The command-line options under their names, interned in `strings`.
   UStringMgr* strings = nullptr;
   hash_ptr cmd_line_options = nullptr;
+  // The shell ended with a plain quit: the final shutdown need not give
+  // every piece of memory back (a "quit -s" asks for that).
+  bool plain_quit = false;
 
   VamorCoreData();
   ~VamorCoreData();

@@ -2,6 +2,8 @@
 // input variables where they may not appear, assignments to inputs and
 // frozen variables, multiple and circular assignments, non-exhaustive cases.
 #include <exception>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "core/compile/FlatHierarchy.h"
@@ -79,6 +81,14 @@ struct NextCheck {
           ErrorMgr_error_ambiguous(errmgr(env), e);
         }
         if (ResolvedSymbol_is_constant(&rs)) return false;
+        // Variables, functions, variable arrays and undeclared names have no
+        // body to walk: marking them would only fill the memo (a network
+        // has a few variables per process, each met once or twice).
+        const bool has_body = ResolvedSymbol_is_define(&rs) || ResolvedSymbol_is_parameter(&rs) ||
+                              ResolvedSymbol_is_array_define(&rs);
+        if (!has_body && (ResolvedSymbol_is_var(&rs) || ResolvedSymbol_is_function(&rs) ||
+                          ResolvedSymbol_is_variable_array(&rs) || !SymbTable_is_symbol_declared(st, name)))
+          return false;
         insert_assoc(memo, name, NODE_FROM_INT(3));
         bool has_next = false;
         if (ResolvedSymbol_is_define(&rs)) {
@@ -89,9 +99,6 @@ struct NextCheck {
         } else if (ResolvedSymbol_is_array_define(&rs)) {
           has_next = check(SymbTable_get_array_define_body(st, name),
                            SymbTable_get_array_define_context(st, name), in_next);
-        } else if (ResolvedSymbol_is_var(&rs) || ResolvedSymbol_is_function(&rs) ||
-                   ResolvedSymbol_is_variable_array(&rs) || !SymbTable_is_symbol_declared(st, name)) {
-          has_next = false;
         } else {
           StreamMgr_print_error(streams(env), "Compile_check_next: Unsupported symbol found.");
           UTILS_UNREACHABLE_IN(kSource, "check_next");
@@ -110,12 +117,37 @@ struct NextCheck {
 
 // ----------------------------------------------- input variables in next
 
+struct CheckContextPairHash {
+  size_t operator()(const std::pair<node_ptr, node_ptr>& p) const {
+    const uint64_t a = reinterpret_cast<uintptr_t>(p.first), b = reinterpret_cast<uintptr_t>(p.second);
+    uint64_t x = a * 0x9e3779b97f4a7c15ull ^ (b + 0x632be59bd9b4e019ull + (a << 6) + (a >> 2));
+    x ^= x >> 31;
+    return static_cast<size_t>(x * 0xff51afd7ed558ccdull);
+  }
+};
+
 struct InputCheck {
   SymbTable_ptr st;
   hash_ptr memo;
+  /* Expressions done under a context other than the null one, for this
+     check only. A network checks each process's expressions in the
+     process's own context: as CONTEXT nodes in the memo these marks would
+     never hit again, yet each would make a shared node and a memo entry
+     that live as long as the symbol table. Names and the expressions of the
+     null context (flattened ones, shared between the checks of a model)
+     stay in the memo. */
+  std::unordered_set<std::pair<node_ptr, node_ptr>, CheckContextPairHash> local;
 
   void mark(node_ptr key) { insert_assoc(memo, key, NODE_FROM_INT(1)); }
   bool marked(node_ptr key) { return find_assoc(memo, key) != nullptr; }
+  bool done(NodeMgr_ptr nodes, node_ptr context, node_ptr e) {
+    if (context != nullptr) return local.count({context, e}) != 0;
+    return marked(NodeMgr_find_node(nodes, CONTEXT, nullptr, e));
+  }
+  void finish(NodeMgr_ptr nodes, node_ptr context, node_ptr e) {
+    if (context != nullptr) local.insert({context, e});
+    else mark(NodeMgr_find_node(nodes, CONTEXT, nullptr, e));
+  }
 
   void check(node_ptr e, node_ptr context) {
     if (e == nullptr || is_leaf_const(e) || node_get_type(e) == UWCONST || node_get_type(e) == SWCONST)
@@ -125,7 +157,7 @@ struct InputCheck {
     switch (node_get_type(e)) {
       case CONTEXT:
         check(cdr(e), car(e));
-        mark(NodeMgr_find_node(nodes, CONTEXT, context, e));
+        finish(nodes, context, e);
         return;
       case ATOM: case DOT: case BIT: case ARRAY: {
         ResolvedSymbol rs = SymbTable_resolve_symbol(st, e, context);
@@ -153,8 +185,7 @@ struct InputCheck {
         return;
       }
       case NEXT: {
-        node_ptr key = NodeMgr_find_node(nodes, CONTEXT, context, e);
-        if (marked(key)) return;
+        if (done(nodes, context, e)) return;
         Set_t deps = Compile_get_expression_dependencies(st, e, context);
         NodeList_ptr list = Set_get_node_list(deps);
         const bool has_input = list != nullptr && SymbTable_list_contains_input_var(st, list);
@@ -163,15 +194,14 @@ struct InputCheck {
           vamor_yylineno = node_get_lineno(e);
           ErrorMgr_error_next_input_vars(errmgr(env), e);
         }
-        mark(key);
+        finish(nodes, context, e);
         return;
       }
       default: {
-        node_ptr key = NodeMgr_find_node(nodes, CONTEXT, context, e);
-        if (marked(key)) return;
+        if (done(nodes, context, e)) return;
         check(car(e), context);
         check(cdr(e), context);
-        mark(key);
+        finish(nodes, context, e);
       }
     }
   }
@@ -359,7 +389,7 @@ void Compile_check_next(SymbTable_ptr st, node_ptr expr, node_ptr context, bool 
 
 void Compile_check_input_next(SymbTable_ptr st, node_ptr expr, node_ptr context) {
   ErrorMgr* em = errmgr(SymbTable_get_environment(st));
-  InputCheck check{st, handled_hash(st, "ccih")};
+  InputCheck check{st, handled_hash(st, "ccih"), {}};
   if (!ErrorMgr_protect(em, [&] { check.check(expr, context); })) ErrorMgr_report_error(em, "");
 }
 
@@ -375,7 +405,7 @@ void Compile_check_assigns_to_input_vars(SymbTable_ptr st, FlatHierarchy* fh) {
   if (deps_have_input(st, fh->init)) ErrorMgr_error_init_input_vars(em, fh->init);
   if (deps_have_input(st, fh->invar)) ErrorMgr_error_invar_input_vars(em, fh->invar);
   if (fh->trans != nullptr) {
-    InputCheck check{st, handled_hash(st, "ccih")};
+    InputCheck check{st, handled_hash(st, "ccih"), {}};
     check.check(fh->trans, nullptr);
   }
   std::vector<node_ptr> todo{fh->assign};
@@ -398,7 +428,7 @@ void Compile_check_assigns_to_input_vars(SymbTable_ptr st, FlatHierarchy* fh) {
             if (SymbTable_is_symbol_input_var(st, l)) ErrorMgr_error_assign_input_vars(em, l);
             break;
           case NEXT: {
-            InputCheck check{st, handled_hash(st, "ccih")};
+            InputCheck check{st, handled_hash(st, "ccih"), {}};
             check.check(FlatHierarchy_lookup_assign(fh, NodeMgr_find_node(nodes, NEXT, car(l), nullptr)),
                         nullptr);
             break;

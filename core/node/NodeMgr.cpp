@@ -4,8 +4,11 @@
 #include <cstring>
 #include <new>
 
+#include <sys/mman.h>
+
 #include "core/node/node.h"
 #include "core/node/node_env.h"
+#include "core/utils/alloc.h"
 
 namespace {
 
@@ -15,6 +18,29 @@ const uint32_t kBucketSizes[] = {49157,    98317,    196613,    393241,    78643
 const int kSizeCount = sizeof(kBucketSizes) / sizeof(kBucketSizes[0]);
 const double kGrowthThreshold = 0.85;
 const size_t kChunkHeader = 40;
+
+/* Chunks that a manager takes one by one with malloc before it cuts them
+   from groups: a small environment (there is one per step of a translation)
+   keeps a small footprint. The second word of a chunk's header says how it
+   was taken: 1 by itself, 0 cut from a group. */
+const uint32_t kSingleChunks = 96;
+/* A group: 410 chunks fill 16 MiB but for 16 bytes, where the link to the
+   previous group goes. */
+const size_t kGroupBytes = size_t{1} << 24;
+const uint32_t kGroupChunks = 410;
+static_assert(kGroupChunks * size_t{NODE_CHUNK_BYTES} + sizeof(void*) <= kGroupBytes,
+              "a group holds its chunks and its link");
+
+/* Asks for huge pages under a large table. Look-ups land on random buckets
+   and random nodes: with small pages nearly each one also misses the TLB
+   once the table and the nodes outgrow it. Only the whole 2 MiB pages inside
+   the block are advised; the advice may be ignored. */
+void advise_huge_pages(void* block, size_t bytes) {
+  const uintptr_t huge = uintptr_t{1} << 21;
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(block) + huge - 1) & ~(huge - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(huge - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
 
 static_assert(sizeof(node) * NODE_CHUNK_SLOTS + kChunkHeader == NODE_CHUNK_BYTES,
               "node slots must fill a chunk exactly");
@@ -30,11 +56,18 @@ NodeMgr::NodeMgr(VamorEnv* env) : EnvObject(env) {
 }
 
 NodeMgr::~NodeMgr() {
+  // The chunks die with the program anyway when it is ending.
+  if (utils_memory_left_to_exit()) return;
   void* c = chunks_;
   while (c != nullptr) {
     void* prev = *static_cast<void**>(c);
-    std::free(c);
+    if (static_cast<uintptr_t*>(c)[1] != 0) std::free(c);
     c = prev;
+  }
+  while (groups_ != nullptr) {
+    void* prev = *reinterpret_cast<void**>(static_cast<char*>(groups_) + kGroupBytes - sizeof(void*));
+    std::free(groups_);
+    groups_ = prev;
   }
   std::free(buckets_);
 }
@@ -48,9 +81,34 @@ uint32_t NodeMgr::bucket_of(int type, node_ptr left, node_ptr right) const {
   return h % bucket_count_;
 }
 
+char* NodeMgr::new_chunk() {
+  char* group = nullptr;
+  if (single_chunks_ >= kSingleChunks && group_left_ == 0) group = static_cast<char*>(std::malloc(kGroupBytes));
+  if (group_left_ == 0 && group == nullptr) {
+    // Early chunks, and any chunk when no group can be had.
+    char* chunk = static_cast<char*>(std::malloc(NODE_CHUNK_BYTES));
+    if (chunk == nullptr) return nullptr;
+    ++single_chunks_;
+    reinterpret_cast<uintptr_t*>(chunk)[1] = 1;
+    return chunk;
+  }
+  if (group != nullptr) {
+    advise_huge_pages(group, kGroupBytes);
+    *reinterpret_cast<void**>(group + kGroupBytes - sizeof(void*)) = groups_;
+    groups_ = group;
+    group_next_ = group;
+    group_left_ = kGroupChunks;
+  }
+  char* chunk = group_next_;
+  group_next_ += NODE_CHUNK_BYTES;
+  --group_left_;
+  reinterpret_cast<uintptr_t*>(chunk)[1] = 0;
+  return chunk;
+}
+
 node_ptr NodeMgr::alloc() {
   if (free_list_ == nullptr) {
-    char* chunk = static_cast<char*>(std::malloc(NODE_CHUNK_BYTES));
+    char* chunk = new_chunk();
     if (chunk == nullptr) {
       node_env_print_error(env(), "node_alloc: out of memory\n");
       node_env_internal_error_fmt(env(), "Memory in use for nodes = %ld\n",
@@ -79,6 +137,7 @@ void NodeMgr::grow() {
   const uint32_t new_count = kBucketSizes[growth_step_];
   node_ptr* fresh = static_cast<node_ptr*>(std::calloc(new_count, sizeof(node_ptr)));
   if (fresh != nullptr) {
+    advise_huge_pages(fresh, new_count * sizeof(node_ptr));
     // Move every chain into the new table, keeping the relative order.
     node_ptr* tails = static_cast<node_ptr*>(std::calloc(new_count, sizeof(node_ptr)));
     bucket_count_ = new_count;

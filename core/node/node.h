@@ -91,6 +91,7 @@ class NodeMgr : public EnvObject {
 
  private:
   node_ptr alloc();
+  char* new_chunk();
   void grow();
   uint32_t bucket_of(int type, node_ptr left, node_ptr right) const;
 
@@ -102,6 +103,12 @@ class NodeMgr : public EnvObject {
   uint32_t bucket_count_ = 0;
   uint8_t growth_step_ = 1;
   uint64_t next_id_ = 0;
+  // Past the first chunks, chunks are cut from 16 MiB groups on huge pages
+  // (see new_chunk); the groups are linked through their last word.
+  void* groups_ = nullptr;
+  char* group_next_ = nullptr;
+  uint32_t group_left_ = 0;
+  uint32_t single_chunks_ = 0;
 };
 
 /* Byte size of one chunk of node slots and the number of slots in it. */

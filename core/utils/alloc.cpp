@@ -25,3 +25,10 @@ void* utils_realloc(void* old, size_t size) {
   if (p == nullptr && size > 0) utils_out_of_memory_handler(size);
   return p;
 }
+
+namespace {
+bool g_memory_left_to_exit = false;
+}
+
+void utils_set_memory_left_to_exit(bool left) { g_memory_left_to_exit = left; }
+bool utils_memory_left_to_exit() { return g_memory_left_to_exit; }

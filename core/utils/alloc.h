@@ -10,3 +10,10 @@
 void* utils_malloc(size_t size);
 void* utils_calloc(size_t count, size_t size);
 void* utils_realloc(void* old, size_t size);
+
+/* Set when the program is ending after a plain quit (not "quit -s"): the
+   system takes the memory back at exit, so the owners of large structures
+   (symbol tables, node chunks, networks) may skip releasing them piece by
+   piece. Only memory may be skipped; files are still flushed and closed. */
+void utils_set_memory_left_to_exit(bool left);
+bool utils_memory_left_to_exit();

@@ -3,7 +3,9 @@
 // model that the framework reads back and writes again unchanged.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "e2e/e2e_util.h"
 #include "test_paths.h"
@@ -110,3 +112,67 @@ TEST(KorlixPipeline, MissingStepsPrintTheirMessages) {
 }
 
 }  // namespace
+
+// A plain quit leaves the memory of the model to the system where "quit -s"
+// frees it piece by piece: what the session printed and wrote must be the
+// same either way, to the last byte, on pipes and in files, for a hybrid
+// network and for the discrete pipeline.
+TEST(KorlixPipeline, PlainQuitKeepsEveryOutput) {
+  std::string model = "MODULE P\nVAR s : boolean;\nEVENT a;\nTRANS EVENT = a -> next(s) = !s\n\nMODULE main\nVAR\n";
+  for (int i = 0; i < 200; ++i) model += "  p" + std::to_string(i) + " : P;\n";
+  model += "INVARSPEC p0.s | !p0.s\n";
+  struct Session {
+    const char* name;
+    std::string steps;  // "@" for the session's directory
+    std::vector<std::string> files;
+  };
+  const Session sessions[] = {
+      {"hybrid", "korlix_compile_model\nkorlix_show_property -o @/props.txt\n", {"props.txt"}},
+      {"discrete",
+       "korlix_compile_model -d\nkorlix_async2sync_network\nkorlix_net2mono\nkorlix_write_global_fsm -o @/mono.smv\n"
+       "korlix_show_property -o @/props.txt\n",
+       {"props.txt", "mono.smv"}},
+  };
+  for (const Session& s : sessions) {
+    struct Outcome {
+      e2e::RunResult run;
+      std::vector<std::string> files;
+    };
+    std::vector<Outcome> outcomes;
+    // Both sessions in one directory, so that the paths they print agree;
+    // the files of the first are gone before the second runs.
+    const std::string dir = e2e::make_temp_dir();
+    e2e::write_file(dir + "/m.smv", model);
+    for (const char* quit : {"quit\n", "quit -s\n"}) {
+      for (const std::string& f : s.files) std::remove((dir + "/" + f).c_str());
+      std::remove((dir + "/echo.txt").c_str());
+      std::string steps = s.steps;  // "@" stands for the directory
+      for (size_t at = steps.find('@'); at != std::string::npos; at = steps.find('@', at + dir.size()))
+        steps.replace(at, 1, dir);
+      Outcome o{e2e::run_script("korlix", "set verbose_level 1\nkorlix_read_model -i " + dir + "/m.smv\n" + steps +
+                                              "echo -o " + dir + "/echo.txt done\nkorlix_show_property\n" + quit),
+                {}};
+      for (const std::string& f : s.files) o.files.push_back(e2e::read_file(dir + "/" + f));
+      o.files.push_back(e2e::read_file(dir + "/echo.txt"));
+      outcomes.push_back(o);
+    }
+    const Outcome& plain = outcomes[0];
+    const Outcome& freeing = outcomes[1];
+    EXPECT_EQ(plain.run.status, 0) << s.name << plain.run.err;
+    EXPECT_EQ(freeing.run.status, 0) << s.name << freeing.run.err;
+    EXPECT_NE(plain.run.out.find("000 :(p0.s | !p0.s) \n  [Invar          Unchecked"), std::string::npos)
+        << s.name << plain.run.out;
+    // The shutdown's own messages come last, after every package has quit.
+    const std::string last = "\nSuccessful termination\n";
+    ASSERT_GE(plain.run.err.size(), last.size()) << s.name;
+    EXPECT_EQ(plain.run.err.substr(plain.run.err.size() - last.size()), last) << s.name << plain.run.err;
+    EXPECT_EQ(plain.run.out, freeing.run.out) << s.name;
+    EXPECT_EQ(plain.run.err, freeing.run.err) << s.name;
+    ASSERT_EQ(plain.files.size(), freeing.files.size());
+    for (size_t i = 0; i < plain.files.size(); ++i) {
+      EXPECT_FALSE(plain.files[i].empty()) << s.name << " file " << i;
+      EXPECT_EQ(plain.files[i], freeing.files[i]) << s.name << " file " << i;
+    }
+    EXPECT_EQ(plain.files.back(), "done \n") << s.name;
+  }
+}

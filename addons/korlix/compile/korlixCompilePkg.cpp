@@ -18,6 +18,7 @@
 #include "core/node/NodeWalker.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/StreamMgr.h"
+#include "core/utils/alloc.h"
 #include "core/utils/VamorEnv.h"
 #include "core/utils/util.h"
 
@@ -62,8 +63,12 @@ void KorlixCompile_init(VamorEnv* env) {
 
 void KorlixCompile_quit(VamorEnv* env) {
   if (VamorEnv_has_value(env, MODEL_TYPE_KEY)) delete static_cast<int*>(VamorEnv_remove_value(env, MODEL_TYPE_KEY));
-  if (VamorEnv_has_value(env, HYBRID_NETWORK_KEY))
-    KorlixHybridNetwork_destroy(static_cast<KorlixHybridNetwork*>(VamorEnv_remove_value(env, HYBRID_NETWORK_KEY)));
+  if (VamorEnv_has_value(env, HYBRID_NETWORK_KEY)) {
+    auto* network = static_cast<KorlixHybridNetwork*>(VamorEnv_remove_value(env, HYBRID_NETWORK_KEY));
+    // A network holds an automaton per process: left to the system when
+    // the program is ending.
+    if (!utils_memory_left_to_exit()) KorlixHybridNetwork_destroy(network);
+  }
   if (VamorEnv_has_value(env, KORLIX_COMPILE_STATUS_KEY))
     KorlixCompileStatus_destroy(static_cast<KorlixCompileStatus*>(VamorEnv_remove_value(env, KORLIX_COMPILE_STATUS_KEY)));
   if (SymbTable_from_env(env) != nullptr) {

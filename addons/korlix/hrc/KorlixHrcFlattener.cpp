@@ -83,6 +83,14 @@ void declare_event_var(KorlixHrcFlattener* self, KorlixHrcNode* node, node_ptr c
 
 void check_reserved(KorlixHrcFlattener* self, KorlixHrcNode* node, node_ptr ctx) {
   VamorEnv* env = self->environment();
+  // Nothing declared, nothing to clash: a main module that only lists its
+  // processes need not name every process's time and delta.
+  bool any = false;
+  for (OlistIter it : {HrcNode_get_formal_parameters(node), HrcNode_get_state_variables(node),
+                       HrcNode_get_frozen_variables(node), HrcNode_get_input_variables(node),
+                       HrcNode_get_defines(node)})
+    any = any || !OlistIter_is_end(it);
+  if (!any) return;
   std::set<node_ptr> reserved = {kor_lix_utils_get_time_name(env, ctx), kor_lix_utils_get_delta_name(env, ctx)};
   if (KorlixHrcNode_is_root(node))
     for (KorlixHrcNode* p : children(node)) {

@@ -107,19 +107,21 @@ node_ptr ResolvedSymbol_resolve(ResolvedSymbol* self, SymbTable_ptr table, node_
   self->name = n;
   self->context = context;
   if (resolved != nullptr) {
-    self->is_var = SymbTable_is_symbol_var(table, resolved);
-    self->is_define = SymbTable_is_symbol_define(table, resolved);
-    self->is_variable_array = SymbTable_is_symbol_variable_array(table, resolved);
-    self->is_array_define = SymbTable_is_symbol_array_define(table, resolved);
-    self->is_parameter = SymbTable_is_symbol_parameter(table, resolved);
-    self->is_function = SymbTable_is_symbol_function(table, resolved);
+    // One look-up of the resolved name answers all its kind questions.
+    const uint32_t kind = SymbTable_get_kind_bits(table, resolved);
+    self->is_var = (kind & KIND_MASK_VARS) != 0;
+    self->is_define = (kind & KIND_DEFINE) != 0;
+    self->is_variable_array = (kind & KIND_VARIABLE_ARRAY) != 0;
+    self->is_array_define = (kind & KIND_ARRAY_DEFINE) != 0;
+    self->is_parameter = (kind & KIND_PARAMETER) != 0;
+    self->is_function = (kind & KIND_FUNCTION) != 0;
     node_ptr last = resolved;
     while (last != nullptr && node_get_type(last) == DOT) last = cdr(last);
     if (last != nullptr && node_get_type(last) == ATOM)
       self->is_constant_as_written = SymbTable_is_symbol_constant(table, last);
     if (n != resolved && SymbTable_is_symbol_constant(table, n))
       self->is_constant_as_written = true;
-    self->is_constant_as_resolved = SymbTable_is_symbol_constant(table, resolved);
+    self->is_constant_as_resolved = (kind & KIND_CONSTANT) != 0;
   }
   self->initialized = true;
   self->resolved_name = self->is_constant_as_written ? n : resolved;

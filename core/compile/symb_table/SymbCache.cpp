@@ -361,6 +361,10 @@ bool SymbCache_is_symbol_variable_array(SymbCache_ptr self, node_ptr name) {
 SymbolKind SymbCache_get_symbol_kind(SymbCache_ptr self, node_ptr name) {
   return static_cast<SymbolKind>(self->info(name)->kind);
 }
+uint32_t SymbCache_get_kind_bits(SymbCache_ptr self, node_ptr name) {
+  SymbolInfo* r = self->info(name);
+  return r == nullptr ? 0 : r->kind;
+}
 
 SymbType_ptr SymbCache_get_var_type(SymbCache_ptr self, node_ptr name) {
   return static_cast<SymbType_ptr>(self->info(name)->word1);

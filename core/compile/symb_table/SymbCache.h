@@ -101,6 +101,9 @@ bool SymbCache_is_symbol_parameter(SymbCache_ptr self, node_ptr name);
 bool SymbCache_is_symbol_function(SymbCache_ptr self, node_ptr name);
 bool SymbCache_is_symbol_variable_array(SymbCache_ptr self, node_ptr name);
 SymbolKind SymbCache_get_symbol_kind(SymbCache_ptr self, node_ptr name);
+/* The kind bits of a name, 0 for a name that is not declared: one look-up
+   where a caller asks several kind questions about the same name. */
+uint32_t SymbCache_get_kind_bits(SymbCache_ptr self, node_ptr name);
 
 SymbType_ptr SymbCache_get_var_type(SymbCache_ptr self, node_ptr name);
 SymbType_ptr SymbCache_get_variable_array_type(SymbCache_ptr self, node_ptr name);

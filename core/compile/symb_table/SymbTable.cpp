@@ -75,6 +75,9 @@ SymbTable_ptr SymbTable_create(VamorEnv* env) {
 }
 
 SymbTable::~SymbTable() {
+  // At the end of the program the type memo, the layers and the caches hold
+  // an entry per symbol and expression: the system takes them back at once.
+  if (utils_memory_left_to_exit()) return;
   TypeChecker_destroy(type_checker);
   for (auto& c : classes) {
     for (int i = 0; i < array_n(c.second); ++i) free(array_fetch(char*, c.second, i));
@@ -290,6 +293,7 @@ FORWARD(bool, is_symbol_parameter, is_symbol_parameter)
 FORWARD(bool, is_symbol_function, is_symbol_function)
 FORWARD(bool, is_symbol_variable_array, is_symbol_variable_array)
 FORWARD(SymbolKind, get_symbol_kind, get_symbol_kind)
+FORWARD(uint32_t, get_kind_bits, get_kind_bits)
 FORWARD(SymbType_ptr, get_var_type, get_var_type)
 FORWARD(SymbType_ptr, get_variable_array_type, get_variable_array_type)
 FORWARD(node_ptr, get_define_body, get_define_body)

@@ -106,6 +106,8 @@ bool SymbTable_is_symbol_parameter(SymbTable_ptr self, node_ptr name);
 bool SymbTable_is_symbol_function(SymbTable_ptr self, node_ptr name);
 bool SymbTable_is_symbol_variable_array(SymbTable_ptr self, node_ptr name);
 SymbolKind SymbTable_get_symbol_kind(SymbTable_ptr self, node_ptr name);
+/* The kind bits of a name (SymbolKind values or-ed), 0 when undeclared. */
+uint32_t SymbTable_get_kind_bits(SymbTable_ptr self, node_ptr name);
 
 SymbType_ptr SymbTable_get_var_type(SymbTable_ptr self, node_ptr name);
 SymbType_ptr SymbTable_get_variable_array_type(SymbTable_ptr self, node_ptr name);

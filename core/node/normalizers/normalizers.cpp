@@ -7,9 +7,61 @@
 
 /* -------------------------------------------------------------- normalizers */
 
+size_t MasterNormalizer::slot_of(node_ptr n) const {
+  return static_cast<size_t>((reinterpret_cast<uintptr_t>(n) * 0x9e3779b97f4a7c15ull) >> shift_);
+}
+
 node_ptr MasterNormalizer::lookup_cache(node_ptr n) const {
-  auto it = memo_.find(n);
-  return it == memo_.end() ? nullptr : it->second;
+  if (n == nullptr) return has_null_ ? null_value_ : nullptr;
+  if (slots_.empty()) return nullptr;
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = slot_of(n);; i = (i + 1) & mask) {
+    if (slots_[i].key == n) return slots_[i].value;
+    if (slots_[i].key == nullptr) return nullptr;
+  }
+}
+
+void MasterNormalizer::resize(size_t count) {
+  std::vector<Slot> old;
+  old.swap(slots_);
+  slots_.assign(count, Slot{nullptr, nullptr});
+  shift_ = 64;
+  for (size_t c = count; c > 1; c >>= 1) --shift_;
+  filled_.clear();
+  for (const Slot& s : old)
+    if (s.key != nullptr) insert_cache(s.key, s.value);
+}
+
+void MasterNormalizer::insert_cache(node_ptr n, node_ptr result) {
+  if (n == nullptr) {
+    has_null_ = true;
+    null_value_ = result;
+    return;
+  }
+  // At most half full, so that probes stay short.
+  if (2 * (filled_.size() + 1) > slots_.size()) resize(slots_.empty() ? 64 : 2 * slots_.size());
+  const size_t mask = slots_.size() - 1;
+  size_t i = slot_of(n);
+  while (slots_[i].key != nullptr && slots_[i].key != n) i = (i + 1) & mask;
+  if (slots_[i].key == nullptr) {
+    slots_[i].key = n;
+    filled_.push_back(static_cast<uint32_t>(i));
+  }
+  slots_[i].value = result;
+}
+
+void MasterNormalizer::clear_cache() {
+  has_null_ = false;
+  null_value_ = nullptr;
+  if (slots_.size() > (size_t{1} << 16)) {
+    // A large tree grew the table: give its memory back.
+    std::vector<Slot>().swap(slots_);
+    std::vector<uint32_t>().swap(filled_);
+    shift_ = 64;
+    return;
+  }
+  for (uint32_t i : filled_) slots_[i] = Slot{nullptr, nullptr};
+  filled_.clear();
 }
 
 node_ptr NormalizerBase::normalize_node(node_ptr) {

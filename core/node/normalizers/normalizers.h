@@ -2,7 +2,8 @@
 // become one node. The master normalizer memoises within one call.
 #pragma once
 
-#include <unordered_map>
+#include <cstdint>
+#include <vector>
 
 #include "core/node/NodeWalker.h"
 
@@ -15,11 +16,26 @@ class MasterNormalizer : public MasterNodeWalker {
  public:
   explicit MasterNormalizer(VamorEnv* env) : MasterNodeWalker(env) {}
   node_ptr lookup_cache(node_ptr n) const;
-  void insert_cache(node_ptr n, node_ptr result) { memo_[n] = result; }
-  void clear_cache() { memo_.clear(); }
+  void insert_cache(node_ptr n, node_ptr result);
+  void clear_cache();
 
  private:
-  std::unordered_map<node_ptr, node_ptr> memo_;
+  /* The memo is an open-addressing table (linear probing, a power-of-two
+     number of slots) kept from call to call: most calls normalise a name or
+     a small expression, so emptying only the slots a call filled costs far
+     less than a node-based map's allocation per entry and its emptying of
+     every bucket. The null node, a valid key, has a slot of its own. */
+  struct Slot {
+    node_ptr key;
+    node_ptr value;
+  };
+  size_t slot_of(node_ptr n) const;
+  void resize(size_t count);
+  std::vector<Slot> slots_;
+  std::vector<uint32_t> filled_;
+  int shift_ = 64;
+  bool has_null_ = false;
+  node_ptr null_value_ = nullptr;
 };
 typedef MasterNormalizer* MasterNormalizer_ptr;
 

@@ -66,6 +66,9 @@ TEST_F(KorlixCompileTest, SemanticErrorsResetTheSystemAndKeepUserOptions) {
       {"", "VAR y : continuous;", "", "The main node cannot declare continuous variables."},
       {"ASSIGN init(b) := TRUE; init(b) := FALSE;", "", "", "Double definition of init assign for p.b."},
       {"VAR time : real;", "", "", "multiple declaration of identifier: p.time"},
+      // The main module naming a process's own time or delta.
+      {"", "DEFINE p.time := 1;", "", "multiple declaration of identifier: p.time"},
+      {"", "VAR p.delta : real;", "", "multiple declaration of identifier: p.delta"},
       {"", "EVENT go;", "", "Error, found EVENT declarations in the main node."},
       {"PRED b", "", "", "PRED declarations are not supported!"},
   };

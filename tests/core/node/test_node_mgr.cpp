@@ -2,6 +2,8 @@
 // creation numbers, kind tests and cons-list helpers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <vector>
 
 #include "core/node/node.h"
@@ -56,6 +58,34 @@ TEST(NodeMgrTest, SlotPoolAndFreeing) {
   EXPECT_NE(NodeMgr_new_node(&mgr, FALSE, nullptr, nullptr), shared);
   EXPECT_EQ(NodeMgr_find_node(&mgr, TRUE, nullptr, nullptr), shared);
   EXPECT_EQ(shared->type, TRUE);
+}
+
+// Past the first chunks the slots are cut from large groups: across single
+// chunks and several groups every slot is its own (what is written to one
+// is read back from it), memory in use counts chunks, and the manager's end
+// releases both kinds.
+TEST(NodeMgrTest, SlotsOfManyChunksAreDistinct) {
+  auto* mgr = new NodeMgr(nullptr);
+  const int chunks = 1000;
+  std::vector<node_ptr> made;
+  for (int i = 0; i < chunks * NODE_CHUNK_SLOTS; ++i)
+    made.push_back(NodeMgr_new_lined_node(mgr, NUMBER, NODE_FROM_INT(i), NODE_FROM_INT(-i), i % 7));
+  EXPECT_EQ(mgr->memory_in_use(), int64_t{chunks} * NODE_CHUNK_BYTES);
+  std::vector<node_ptr> sorted = made;
+  std::sort(sorted.begin(), sorted.end());
+  for (size_t i = 1; i < sorted.size(); ++i)
+    ASSERT_GE(reinterpret_cast<char*>(sorted[i]) - reinterpret_cast<char*>(sorted[i - 1]),
+              static_cast<std::ptrdiff_t>(sizeof(node)));
+  for (int i = 0; i < chunks * NODE_CHUNK_SLOTS; ++i) {
+    ASSERT_EQ(NODE_TO_INT(made[i]->left), i);
+    ASSERT_EQ(NODE_TO_INT(made[i]->right), -i);
+    ASSERT_EQ(made[i]->line, i % 7);
+    ASSERT_EQ(made[i]->id, static_cast<uint64_t>(i));
+  }
+  // A freed slot is the next one handed out, wherever it lies.
+  NodeMgr_free_node(mgr, made[700 * NODE_CHUNK_SLOTS + 5]);
+  EXPECT_EQ(NodeMgr_new_node(mgr, TRUE, nullptr, nullptr), made[700 * NODE_CHUNK_SLOTS + 5]);
+  NodeMgr_destroy(mgr);
 }
 
 TEST(NodeMgrTest, CreationNumbersOrderNodes) {

@@ -1,6 +1,8 @@
 // Walker registration and dispatch, and normalisation into shared nodes.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "core/node/normalizers/normalizers.h"
 #include "node_fixture.h"
 
@@ -73,6 +75,31 @@ TEST_F(WalkerTest, NormalizingBuildsSharedTrees) {
   // PSL trees with core leaves normalise through both walkers.
   node_ptr psl = NodeMgr_new_node(mgr, 1014, NodeMgr_new_node(mgr, TRUE, nullptr, nullptr), nullptr);
   EXPECT_EQ(MasterNormalizer_normalize_node(norm, psl), mk(1014, mk(TRUE, nullptr)));
+}
+
+// The master's memo across its growth, its emptying and its release after a
+// large call: every key keeps its own value, a second insertion replaces the
+// first, the null node is a key like any other, and nothing outlives a clear.
+TEST_F(WalkerTest, NormalizerMemoKeepsEveryEntry) {
+  MasterNormalizer_ptr norm = MasterNormalizer_get(env);
+  for (int count : {10, 1000, 100000}) {
+    std::vector<node_ptr> keys, values;
+    for (int i = 0; i < count; ++i) {
+      keys.push_back(NodeMgr_new_node(mgr, NUMBER, NODE_FROM_INT(i), nullptr));
+      values.push_back(NodeMgr_new_node(mgr, NUMBER, NODE_FROM_INT(-i), nullptr));
+      MasterNormalizer_insert_cache(norm, keys.back(), values.back());
+    }
+    MasterNormalizer_insert_cache(norm, nullptr, values[0]);
+    MasterNormalizer_insert_cache(norm, keys[count / 2], values[0]);
+    for (int i = 0; i < count; ++i)
+      ASSERT_EQ(MasterNormalizer_lookup_cache(norm, keys[i]), i == count / 2 ? values[0] : values[i]) << count << " " << i;
+    EXPECT_EQ(MasterNormalizer_lookup_cache(norm, nullptr), values[0]);
+    EXPECT_EQ(MasterNormalizer_lookup_cache(norm, values[1]), nullptr);
+    // A normalisation empties the memo when it ends.
+    EXPECT_EQ(MasterNormalizer_normalize_node(norm, NodeMgr_new_node(mgr, TRUE, nullptr, nullptr)), mk(TRUE, nullptr));
+    for (int i = 0; i < count; ++i) ASSERT_EQ(MasterNormalizer_lookup_cache(norm, keys[i]), nullptr) << count << " " << i;
+    EXPECT_EQ(MasterNormalizer_lookup_cache(norm, nullptr), nullptr);
+  }
 }
 
 TEST_F(WalkerTest, AbstractNormalizerStops) {

@@ -14,6 +14,13 @@ EqNumericRel::~EqNumericRel()
     release(p2_);
 }
 
+bool is_equality_of(const TermManager *tm, const Term *atom, const Term *a, const Term *b)
+{
+    if (!tm->is_equality(atom->get_symbol()) || atom->get_arity() != 2) return false;
+    const Term *l = atom->get_arg(0), *r = atom->get_arg(1);
+    return (l == a && r == b) || (l == b && r == a);
+}
+
 EqProof *EqDynAck::refutation(TermManager *tm) const
 {
     if (r1_) return transitivity_refutation(tm);
@@ -53,9 +60,8 @@ EqProof *EqDynAck::congruence_refutation(TermManager *tm) const
 {
     // the lemma's atom, with the sides in the order the atom has them
     const Term *atom = tm->make_equal(a_, b_);
-    if (atom->get_arity() != 2) return nullptr;
+    if (!is_equality_of(tm, atom, a_, b_)) return nullptr;
     const Term *l = atom->get_arg(0), *r = atom->get_arg(1);
-    if (!((l == a_ && r == b_) || (l == b_ && r == a_))) return nullptr;
     EqCongr *c = argument_congruence(tm, l, r, a_, b_);
     return c ? new EqNeq(atom, c) : nullptr;
 }
@@ -84,9 +90,8 @@ EqProof *EqDynAck::transitivity_refutation(TermManager *tm) const
         if (!tm->is_equality(r->get_symbol()) || r->get_arity() != 2) return nullptr;
     const Term *atom = tm->make_equal(a_, b_);
     const bool numerals = atom == tm->get_false_term();
-    if (!numerals && (!tm->is_equality(atom->get_symbol()) || atom->get_arity() != 2)) return nullptr;
+    if (!numerals && !is_equality_of(tm, atom, a_, b_)) return nullptr;
     const Term *l = numerals ? a_ : atom->get_arg(0), *r = numerals ? b_ : atom->get_arg(1);
-    if (!((l == a_ && r == b_) || (l == b_ && r == a_))) return nullptr;
     auto touches = [](const Term *eq, const Term *x) { return eq->get_arg(0) == x || eq->get_arg(1) == x; };
     // the premise at l's end first
     const Term *p1 = touches(r1_, l) ? r1_ : r2_, *p2 = p1 == r1_ ? r2_ : r1_;

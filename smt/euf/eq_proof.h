@@ -171,6 +171,12 @@ private:
     std::vector<const Term *> lits_;
 };
 
+// Whether atom is the equality of a and b, in either order. The term manager
+// folds an equality of two arithmetic terms into a bound of their
+// difference (x - y = 5 and z - w = 5 chained through 5 give x - y - z + w =
+// 0), which no equality step can name.
+bool is_equality_of(const TermManager *tm, const Term *atom, const Term *a, const Term *b);
+
 // The lemma of one dynamic Ackermann pair (a, b): for applications of one
 // function the argument equalities imply a = b; for applications of one
 // predicate they imply that a implies b. A transitivity lemma also holds its

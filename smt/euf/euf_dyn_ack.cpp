@@ -52,9 +52,16 @@ void EufSolverInterface::collect_dyn_ack_candidates()
     if (options_.dyn_ack != 1) {
         for (const euf::Solver::Chain &c : egraph_->transitivity_chains()) {
             if (c.a == c.c) continue;
-            // under interpolation only an equality of one group's symbols:
-            // one over two groups' would be an atom of no side
-            if (atom_classifier_ && atom_classifier_->groups_covering(tm_->make_equal(c.a, c.c)).empty()) continue;
+            // under interpolation only an equality of one group's symbols
+            // (one over two groups' would be an atom of no side) that stays
+            // the equality of the pair: a folded one, a bound over the
+            // difference of two sums, follows from the premises only by
+            // arithmetic, and the lemma would have no equality proof
+            if (atom_classifier_) {
+                const Term *e = tm_->make_equal(c.a, c.c);
+                if (e != tm_->get_false_term() && !euf::is_equality_of(tm_, e, c.a, c.c)) continue;
+                if (atom_classifier_->groups_covering(e).empty()) continue;
+            }
             DynAckRecord &rec = trans_counts_[trans_key(c)];
             if (rec.generated) continue;
             if (++rec.count == options_.dyn_ack_threshold) trans_queue_.push_back(c);

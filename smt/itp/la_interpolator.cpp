@@ -150,16 +150,32 @@ LinearCombination *Interpolator::combine(const Number *k1, const LinearCombinati
                                          const LinearCombination *c2)
 {
     LinearCombination *r = new_comb();
-    for (int side = 0; side < 2; ++side) {
-        const LinearCombination *c = side ? c2 : c1;
-        const Number *k = side ? k2 : k1;
-        if (!c) continue;
-        const Number one(1);
-        const Number &m = k ? *k : one;
-        if (m.is_zero()) continue;
-        for (const auto &t : c->terms) r->add_term(t.var, m * t.coeff);
-        if (const Number *n = c->constant()) r->add_to_constant(m * *n);
+    const Number one(1);
+    const Number &m1 = k1 ? *k1 : one, &m2 = k2 ? *k2 : one;
+    if (!c1 || m1.is_zero()) c1 = nullptr;
+    if (!c2 || m2.is_zero()) c2 = nullptr;
+    // one merge of the two sorted term lists: adding the second's terms one
+    // by one shifted the first's for every insertion
+    const size_t n1 = c1 ? c1->terms.size() : 0, n2 = c2 ? c2->terms.size() : 0;
+    r->terms.reserve(n1 + n2);
+    size_t i = 0, j = 0;
+    while (i < n1 || j < n2) {
+        if (j == n2 || (i < n1 && c1->terms[i].var < c2->terms[j].var)) {
+            r->terms.push_back({c1->terms[i].var, m1 * c1->terms[i].coeff});
+            ++i;
+        } else if (i == n1 || c2->terms[j].var < c1->terms[i].var) {
+            r->terms.push_back({c2->terms[j].var, m2 * c2->terms[j].coeff});
+            ++j;
+        } else {
+            Number k = m1 * c1->terms[i].coeff;
+            k.add_product(m2, c2->terms[j].coeff);
+            if (!k.is_zero()) r->terms.push_back({c1->terms[i].var, std::move(k)});
+            ++i;
+            ++j;
+        }
     }
+    if (c1 && c1->constant()) r->add_to_constant(m1 * *c1->constant());
+    if (c2 && c2->constant()) r->add_to_constant(m2 * *c2->constant());
     return r;
 }
 
@@ -365,6 +381,20 @@ void Interpolator::merge_partials(const std::vector<ItpEntry> &l1, const std::ve
         }
     }
     std::erase_if(entries, [](const ItpEntry &e) { return e.coeff.is_zero(); });
+    if (mode != itp::ITP_SYMMETRIC && entries.size() > 1) {
+        // Only the symmetric system reads the entries apart (a conjunction
+        // of bounds); the others take their sum at the root, so it is kept
+        // summed as it goes: entries set apart and summed at every step
+        // cost the square of their number, and a Farkas sum of a thousand
+        // bounds made most of an interpolant's time.
+        LinearCombination *sum = nullptr;
+        int32_t d = 0;
+        for (const ItpEntry &e : entries) {
+            sum = combine(nullptr, sum, &e.coeff, e.comb);
+            if (d == 0) d = e.effective_dir();
+        }
+        entries.assign(1, ItpEntry{Number(1), sum, d});
+    }
     auto summable = [&](int32_t v) {
         if (v == delta) return false;
         const Term *t = mapper->term_of_var(v);

@@ -976,10 +976,12 @@ std::string SmtLibTermPrinter::plain_text(const Term *t, const HashMap<const Ter
         if (balanced_bound(t, shared, moved)) return moved;
     }
     std::string text = "(" + print_symbol_name(t->symbol);
-    if (flatten_chains && (t->symbol == manager_->get_and_symbol() || t->symbol == manager_->get_or_symbol())) {
+    if (flatten_chains && (t->symbol == manager_->get_and_symbol() || t->symbol == manager_->get_or_symbol() ||
+                           manager_->symbol_tag(t->symbol) == SymbolTag::PLUS)) {
         // A chain of binary conjunctions (disjunctions), as the and-inverter
         // graph gives them back, is written as one: its inner links that no
-        // binding names are left out, operands in order.
+        // binding names are left out, operands in order. So is a chain of
+        // binary sums, as the arithmetic interpolants are built.
         std::vector<const Term *> todo{t};
         while (!todo.empty()) {
             const Term *u = todo.back();

@@ -123,8 +123,8 @@ protected:
     bool newline_after_binding = true;
 
 public:
-    // print_term writes a chain of binary conjunctions (disjunctions) as one
-    // n-ary application and a linear bound with its negative summands on the
+    // print_term writes a chain of binary conjunctions (disjunctions, sums)
+    // as one n-ary application and a linear bound with its negative summands on the
     // right: shorter, but read back it is another term.
     bool flatten_chains = false;
 

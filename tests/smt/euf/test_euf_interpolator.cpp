@@ -10,6 +10,7 @@
 
 #include "smt/euf/egraph.h"
 #include "smt/euf/euf_interpolator.h"
+#include "smt/simplify/std_term_simplifier.h"
 #include "smt/theory/interface_eq.h"
 #include "../sides_classifier.h"
 
@@ -294,4 +295,39 @@ TEST_F(EufInterpolator, ProofTextShowsEachStep)
     std::ostringstream os2;
     itp.print_proof_rec(static_cast<euf::EqProof *>(n.p), 1, os2);
     EXPECT_EQ(os2.str(), " (EQNEQ: <a : b>\n  (EQHYP: (= a b)))");
+}
+
+// A transitivity lemma of two asserted equalities has a refutation only
+// while the equality of its ends stays that equality: over integer terms the
+// term manager folds x + 7 = y into a bound of x - y, which no equality step
+// names, and the expansion makes no such lemma under interpolation (the
+// refutation of one would be missing, and the interpolant with it).
+TEST_F(EufInterpolator, TransitivityLemmasHoldTheEqualityOfTheirEnds)
+{
+    StdTermSimplifier simplifier{tm};
+    tm.set_simplifier(&simplifier);
+    const Type *integer = tm.get_int_type();
+    auto ivar = [&](const char *n) { return tm.make_constant(tm.make_symbol(n, integer)); };
+    const Term *x = ivar("x"), *y = ivar("y"), *m = ivar("m");
+    const Term *p = tm.make_constant(tm.make_symbol("p", tm.get_bool_type()));
+    const Term *pick = tm.make_term_ite(p, m, y);
+    const Term *x7 = tm.make_plus(x, tm.make_number(Number(7)));
+    tm.set_simplification_enabled(false);
+    const Term *r1 = tm.make_equal(pick, x7), *r2 = tm.make_equal(pick, y);
+    tm.set_simplification_enabled(true);
+    const Term *folded = tm.make_equal(x7, y);
+    EXPECT_FALSE(euf::is_equality_of(&tm, folded, x7, y)) << tm.term_to_string(folded);
+    EXPECT_FALSE(euf::is_equality_of(&tm, folded, y, x7));
+    EXPECT_EQ(euf::EqDynAck(x7, y, r1, r2).refutation(&tm), nullptr);
+    // between two variables the equality stays one, in either order
+    const Term *s1 = tm.make_equal(pick, x), *plain = tm.make_equal(x, y);
+    EXPECT_TRUE(euf::is_equality_of(&tm, plain, x, y));
+    EXPECT_TRUE(euf::is_equality_of(&tm, plain, y, x));
+    EXPECT_FALSE(euf::is_equality_of(&tm, plain, x, m));
+    Released ok{euf::EqDynAck(x, y, s1, r2).refutation(&tm)};
+    ASSERT_NE(ok.p, nullptr);
+    auto *neq = dynamic_cast<euf::EqNeq *>(ok.p);
+    ASSERT_NE(neq, nullptr);
+    EXPECT_EQ(neq->atom(), plain);
+    tm.set_simplifier(nullptr);
 }

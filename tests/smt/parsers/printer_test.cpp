@@ -417,6 +417,35 @@ TEST_F(PrinterTest, ChainsOfConnectivesFlattenOnRequest)
     for (const char *v : {" a", " b", " c", " d"}) EXPECT_NE(text.find(v), std::string::npos) << v << " in " << text;
 }
 
+// So is a chain of binary sums, as the arithmetic interpolants build their
+// bounds; a partial sum that two bounds share stays one bound name.
+TEST_F(PrinterTest, ChainsOfSumsFlattenOnRequest)
+{
+    auto count = [](const std::string &text, const std::string &what) {
+        size_t n = 0;
+        for (size_t i = text.find(what); i != std::string::npos; i = text.find(what, i + 1)) ++n;
+        return n;
+    };
+    const Term *x = tm.make_constant(tm.make_symbol("x", Int)), *y = tm.make_constant(tm.make_symbol("y", Int));
+    const Term *z = tm.make_constant(tm.make_symbol("z", Int)), *w = tm.make_constant(tm.make_symbol("w", Int));
+    const Term *xy = tm.make_plus(tm.make_times(num(2), x), y);
+    const Term *both = tm.make_and(tm.make_leq(tm.make_plus(tm.make_plus(xy, z), w), num(7)),
+                                   tm.make_leq(tm.make_plus(xy, w), num(5)));
+    SmtLib2TermPrinter p(&tm, nullptr, "", "", false);
+    std::ostringstream nested;
+    p.print_term(nested, both);
+    EXPECT_EQ(count(nested.str(), "(+ "), 4u) << nested.str();
+    p.flatten_chains = true;
+    std::ostringstream flat;
+    p.print_term(flat, both);
+    const std::string text = flat.str();
+    // the shared 2x + y once, and one sum per bound around it
+    EXPECT_EQ(count(text, "(+ "), 3u) << text;
+    EXPECT_EQ(count(text, "(let "), 1u) << text;
+    for (const char *v : {" x", " y", " z", " w", " 7", " 5"})
+        EXPECT_NE(text.find(v), std::string::npos) << v << " in " << text;
+}
+
 // In the same mode a linear bound takes its negative summands to the right
 // and its constant to the side where it is positive; z3 reads both forms as
 // the same bound.

@@ -28,7 +28,8 @@ endfunction()
 # same library. Since a new file moves the batch boundaries, that holds for
 # the whole library, not one batch: -DKORLIX_UNITY_BATCH_SIZE=0 compiles each
 # library as one unit and finds every clash at once (and
-# -DKORLIX_TEST_UNITY_BATCH_SIZE=0 each test executable).
+# -DKORLIX_TEST_UNITY_BATCH_SIZE=0 each test executable; scripts/unity-check
+# builds both so).
 # -DKORLIX_UNITY=OFF compiles the product file by file (which checks that
 # every file includes what it uses).
 option(KORLIX_UNITY "Compile the product's libraries in batches of files" ON)

@@ -44,13 +44,15 @@ bool SmtPreimage::formula_to_cube(const Term *f, SmtCube &out) const
 {
     TermManager *tm = sys_.tm();
     out.clear();
-    TermSet seen;
+    // A conjunction shared by several others is opened once.
+    TermSet seen, opened;
     std::vector<const Term *> stack{f};
     while (!stack.empty()) {
         const Term *t = stack.back();
         stack.pop_back();
         SymbolTag tag = tm->symbol_tag(t->get_symbol());
         if (tag == SymbolTag::AND) {
+            if (!opened.insert(t).second) continue;
             for (uint64_t i = t->get_arity(); i-- > 0;) stack.push_back(t->get_arg(i));
             continue;
         }

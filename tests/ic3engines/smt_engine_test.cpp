@@ -154,6 +154,30 @@ TEST(SmtIC3, StatisticsEndWithTheFourSmtEntries)
     EXPECT_NE(std::find(names.begin(), at, "prove_time"), at);
 }
 
+// Concrete IC3 keeps its frames in the shared core: a frame is cleaned once
+// half of its lemmas are subsumed, and the main solver is reset after
+// "reset_frequency" temporary clauses of the relative-induction queries.
+// The verdicts stand (judged by z3) with a reset every few queries.
+TEST(SmtIC3, FramesAreCleanedAndTheSolverReset)
+{
+    unsigned cleaned = 0, resets = 0;
+    for (const Case &c : systems()) {
+        const std::string n = c.name;
+        if (n != "counters" && n != "heater" && n != "fischer" && n != "fischer_unsafe" && n != "fischer4") continue;
+        SCOPED_TRACE(n);
+        Session s(c.vmt);
+        ASSERT_EQ(drev_ic3_set_option(s.h, "drevlin.reset_frequency", "3"), 0);
+        ASSERT_EQ(drev_ic3_init(s.h, 0), 0) << s.error();
+        ASSERT_EQ(drev_ic3_prove(s.h, 0), c.verdict) << s.error();
+        judge(s, c.verdict);
+        auto m = smt_models::stats(s);
+        resets += std::stoul(m["num_reset_main"]);
+        cleaned += std::stoul(m["num_gc_frame"]);
+    }
+    EXPECT_GT(resets, 0u);
+    EXPECT_GT(cleaned, 0u);
+}
+
 // Every refinement mode, with and without minimization, on systems whose
 // abstract paths are refuted by their last steps, by their first ones, or
 // end in a state without successor: the verdicts stand and are judged.

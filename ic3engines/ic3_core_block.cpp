@@ -140,26 +140,20 @@ lbool IC3Core::try_blocking(const Cube &cube, int level, Cube *out, int *out_lev
         }
     } else {
         // Repair: add back literals until the initial states are excluded,
-        // dropping every other one whose removal keeps them excluded.
+        // dropping every other one whose removal keeps them excluded. One
+        // pass does it: a literal kept because the cube without it meets
+        // the initial states is needed still once others went (a cube of
+        // fewer literals holds more states), and a query that gives up
+        // keeps its literal, so a literal goes only on a definite answer.
         std::vector<char> removed(sorted.size(), 0);
-        size_t p = 0;
         Cube others;
-        while (p < sorted.size()) {
-            if (removed[p] || in_core[p]) {
-                ++p;
-                continue;
-            }
+        for (size_t p = 0; p < sorted.size(); ++p) {
+            if (in_core[p]) continue;
             others.clear();
             for (size_t q = 0; q < sorted.size(); ++q) {
                 if (q != p && !removed[q]) others.push_back(sorted[q]);
             }
-            bool keep = s.init_query(base, others, true);
-            if (keep) {
-                ++p;
-            } else {
-                removed[p] = 1;
-                p = 0;
-            }
+            if (!s.init_query(base, others, true)) removed[p] = 1;
         }
         out->clear();
         for (size_t q = 0; q < sorted.size(); ++q) {

@@ -82,6 +82,19 @@ bool IC3CoreState::is_liveness() const
     return model->properties()[prop_index].kind == 1;
 }
 
+void IC3CoreState::release_solvers()
+{
+    decision_scope.reset();
+    delete cnf;
+    delete solver;
+    delete lift_cnf;
+    delete lift_solver;
+    cnf = nullptr;
+    solver = nullptr;
+    lift_cnf = nullptr;
+    lift_solver = nullptr;
+}
+
 bool IC3CoreState::solve(const std::vector<int> &a, bool approximate)
 {
     return solve(a, approximate, QueryScope::all, nullptr, nullptr);
@@ -215,6 +228,22 @@ bool IC3CoreState::init_query(const std::vector<int> &base, const Cube &lits, bo
     }
     if (&base != &assumptions) assumptions = base;
     size_t n = assumptions.size();
+    // Over theories init is seldom a cube, but a literal that no initial
+    // state satisfies keeps every cube holding it away from them: such
+    // literals are remembered (the initial states only shrink during a
+    // proof), which spares most of generalization's queries of init.
+    if (!model->is_boolean()) {
+        for (AigLiteral l : lits) {
+            auto it = init_misses_.find(l);
+            if (it == init_misses_.end()) {
+                assumptions.push_back(cnf->lookup(l));
+                bool meets = solve(assumptions, false, QueryScope::states, nullptr, nullptr);
+                assumptions.resize(n);
+                it = init_misses_.emplace(l, !meets).first;
+            }
+            if (it->second) return false;
+        }
+    }
     for (AigLiteral l : lits) assumptions.push_back(cnf->lookup(l));
     bool r = solve(assumptions, approximate, QueryScope::states, nullptr, nullptr);
     assumptions.resize(n);
@@ -223,6 +252,7 @@ bool IC3CoreState::init_query(const std::vector<int> &base, const Cube &lits, bo
 
 void IC3CoreState::reset_witnesses()
 {
+    init_misses_.clear();
     witness_vars_.clear();
     witness_lits_.clear();
     witness_vals_.clear();
@@ -512,6 +542,10 @@ bool IC3Core::get_witness(CubeVector &out) const
             Cube clause;
             clause.reserve(r.lits.size());
             for (AigLiteral l : r.lits) clause.push_back(aig_not(l));
+            // A cube without literals blocks every state (no state is
+            // initial): its clause is false, written as the constant so
+            // that the clause stays one.
+            if (clause.empty()) clause.push_back(aig_not(s.model->aig().true_literal()));
             out.push_back(std::move(clause));
         }
     }

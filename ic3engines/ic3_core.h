@@ -82,6 +82,10 @@ struct IC3CoreState : IC3CoreCounters {
     // Set by the Boolean engine's initializer for functional relations;
     // built over solver and cnf, so released before them.
     std::unique_ptr<DecisionScope> decision_scope;
+    // Whether a blocked obligation goes one frame up again only within a
+    // budget once its counterexample would be over twice the frames long
+    // (rec_block_cube); set by engines over infinite state spaces.
+    bool bounded_requeue = false;
     // Off while propagation asks whether cubes move a frame up: a cube left
     // behind by a spurious answer would be tried there again and again.
     bool cone_scopes = true;
@@ -112,6 +116,9 @@ struct IC3CoreState : IC3CoreCounters {
     std::string cube_to_string(const Cube &c) const;
     int depth() const { return int(frames.size()) - 1; }
     bool is_liveness() const;
+    // Deletes the solvers and CNF managers (the decision scope first, it
+    // is built over them) and clears their pointers.
+    void release_solvers();
 
     // Predecessor witnesses (Boolean models without k-liveness only).
     bool witnesses_on() const { return witnesses_; }
@@ -142,6 +149,9 @@ private:
     std::vector<signed char> witness_vals_; // by node id: 1 true, -1 false, 0 unknown
     AigLiteral init_seen_ = 0;
     bool init_cube_ = false;
+    // Over theories: literals that no initial state satisfies (true), or
+    // some does (false), each on its own.
+    HashMap<AigLiteral, bool> init_misses_;
     HashMap<const AigNode *, AigLiteral> init_lits_;
 };
 

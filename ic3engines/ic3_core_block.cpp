@@ -140,26 +140,20 @@ lbool IC3Core::try_blocking(const Cube &cube, int level, Cube *out, int *out_lev
         }
     } else {
         // Repair: add back literals until the initial states are excluded,
-        // dropping every other one whose removal keeps them excluded.
+        // dropping every other one whose removal keeps them excluded. One
+        // pass does it: a literal kept because the cube without it meets
+        // the initial states is needed still once others went (a cube of
+        // fewer literals holds more states), and a query that gives up
+        // keeps its literal, so a literal goes only on a definite answer.
         std::vector<char> removed(sorted.size(), 0);
-        size_t p = 0;
         Cube others;
-        while (p < sorted.size()) {
-            if (removed[p] || in_core[p]) {
-                ++p;
-                continue;
-            }
+        for (size_t p = 0; p < sorted.size(); ++p) {
+            if (in_core[p]) continue;
             others.clear();
             for (size_t q = 0; q < sorted.size(); ++q) {
                 if (q != p && !removed[q]) others.push_back(sorted[q]);
             }
-            bool keep = s.init_query(base, others, true);
-            if (keep) {
-                ++p;
-            } else {
-                removed[p] = 1;
-                p = 0;
-            }
+            if (!s.init_query(base, others, true)) removed[p] = 1;
         }
         out->clear();
         for (size_t q = 0; q < sorted.size(); ++q) {
@@ -237,6 +231,28 @@ bool IC3Core::rec_block_cube(const Cube &cube, int level)
     enqueue(make_obligation(&root_cube, level, 0, nullptr));
     int seq = 1;
     bool first = true;
+    // The predecessor obligation enqueued last, while it is the next to
+    // work on: its cube holds the state the query found in its frame, and
+    // no cube was added since, so the subsumption test would fail.
+    ProofObligation *fresh = nullptr;
+    // A blocked obligation tried again one level up finds deeper
+    // counterexamples early, but they may be longer than the shortest. Over
+    // an infinite state space the predecessors of a cube can go back without
+    // end (cubes over variables the property does not read, each blocked by
+    // a lemma of its own), and a frame that kept trying them again would
+    // never be done, whatever the counterexample one frame further on. So
+    // there an obligation goes up again freely while its counterexample
+    // would be at most twice the frames long, and beyond that only within a
+    // budget of ten per frame for the whole run.
+    std::int64_t deep_tries = 10 * std::int64_t(s.depth());
+    auto again = [&](const ProofObligation *po) {
+        if (s.settings.short_cex || po->level >= s.depth()) return false;
+        if (!s.bounded_requeue) return true;
+        std::int64_t steps = 0;
+        for (const ProofObligation *p = po->next; p; p = p->next) ++steps;
+        if (std::int64_t(po->level) + 1 + steps <= 2 * std::int64_t(s.depth())) return true;
+        return deep_tries-- > 0;
+    };
     s.solver->push();
     pushed = true;
     bool result = true;
@@ -260,7 +276,7 @@ bool IC3Core::rec_block_cube(const Cube &cube, int level)
         }
         if (queue.empty()) break;
         ProofObligation *po = queue.front();
-        if (!first && is_blocked(*po->cube, po->level)) {
+        if (!first && po != fresh && is_blocked(*po->cube, po->level)) {
             log_line("rec_block_cube", 386);
             *logger_ << "cube of size " << po->cube->size() << " at depth " << po->level
                      << " is already blocked, dequeuing" << endl;
@@ -268,6 +284,7 @@ bool IC3Core::rec_block_cube(const Cube &cube, int level)
             continue;
         }
         first = false;
+        fresh = nullptr;
         Cube *c = new Cube();
         int l = 0;
         lbool r;
@@ -283,6 +300,7 @@ bool IC3Core::rec_block_cube(const Cube &cube, int level)
                      << po->level - 1 << endl;
             cubes.push_back(c);
             enqueue(make_obligation(c, po->level - 1, seq++, po));
+            fresh = created.back();
         } else {
             dequeue();
             std::unique_ptr<Cube> owned(c);
@@ -294,7 +312,7 @@ bool IC3Core::rec_block_cube(const Cube &cube, int level)
             pushed = true;
             if (lb_is_true(r)) {
                 queue.clear();
-            } else if (!s.settings.short_cex && po->level < s.depth()) {
+            } else if (again(po)) {
                 enqueue(make_obligation(po->cube, po->level + 1, seq++, po->next));
             }
         }

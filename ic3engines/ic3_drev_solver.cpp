@@ -213,6 +213,21 @@ const Term *IC3DrevSolver::get_model_value(const Term *t)
     return model_store_ ? model_store_->get_value(t) : nullptr;
 }
 
+const Term *IC3DrevSolver::variable_value(const Term *v)
+{
+    if (!theories_) return nullptr;
+    if (v->get_type() == tm_->get_bool_type()) {
+        int i = engine_->var_of_term(v);
+        if (i < 0) return nullptr;
+        lbool b = engine_->var_value(i);
+        if (lb_is_undef(b)) return nullptr;
+        return lb_is_true(b) ? tm_->get_true_term() : tm_->get_false_term();
+    }
+    const Term *r = theories_->get_model_value(v);
+    if (!r || r == v || !tm_->get_number(r->get_symbol(), nullptr)) return nullptr;
+    return r;
+}
+
 IC3SatSolver *IC3DrevSolverFactory::make_solver(ModelManager &model, OptionsManager &options, bool second)
 {
     if (second) return new IC3DrevSolver(model, options.get_solver_options(SolverKind::dualrail).config, true);

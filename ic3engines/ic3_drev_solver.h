@@ -52,6 +52,7 @@ public:
     const Term *term_of_var(int var) override;
     bool build_model() override;
     const Term *get_model_value(const Term *t) override;
+    const Term *variable_value(const Term *v) override;
 
     DpllSolver &engine() { return *engine_; }
 

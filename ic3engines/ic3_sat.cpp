@@ -28,12 +28,7 @@ IC3Sat::IC3Sat(Logger &logger, ModelManager &model, OptionsManager &options)
 
 IC3Sat::~IC3Sat()
 {
-    IC3CoreState &s = core_->state();
-    s.decision_scope.reset();
-    delete s.cnf;
-    delete s.solver;
-    delete s.lift_cnf;
-    delete s.lift_solver;
+    core_->state().release_solvers();
     core_.reset();
 }
 
@@ -41,22 +36,10 @@ void IC3SatInitializer::initialize()
 {
     IC3CoreState &s = *core_;
     // A second prove replaces the solvers of the first.
-    s.decision_scope.reset();
-    delete s.cnf;
-    delete s.solver;
-    delete s.lift_cnf;
-    delete s.lift_solver;
-    s.cnf = nullptr;
-    s.lift_cnf = nullptr;
-    s.lift_solver = nullptr;
+    s.release_solvers();
     s.solver = factory_->make_solver(*s.model, *s.options, false);
     s.cnf = factory_->make_cnf_manager(*s.model, s.solver, false);
-    s.reset_frequency = factory_->get_solver_options(*s.options).reset_frequency;
-    s.init_act = s.solver->new_var();
-    s.trans_act = s.solver->new_var();
-    s.bad_act = s.solver->new_var();
-    s.cex_cubes.clear();
-    load_trans(s.solver, s.cnf, s.init_act, s.trans_act, s.bad_act, 0);
+    load_main();
     // K-liveness adds latches and definitions as it goes; the scopes are
     // built from the relation as it is now.
     HashMap<const AigNode *, AigLiteral> defs;
@@ -70,6 +53,17 @@ void IC3SatInitializer::initialize()
     s.lift_bad_act = s.lift_solver->new_var();
     s.lift_init_act = s.lift_solver->new_var();
     load_trans(s.lift_solver, s.lift_cnf, s.lift_init_act, s.lift_trans_act, s.lift_bad_act, s.lift_not_init_act);
+}
+
+void IC3SatInitializer::load_main()
+{
+    IC3CoreState &s = *core_;
+    s.reset_frequency = factory_->get_solver_options(*s.options).reset_frequency;
+    s.init_act = s.solver->new_var();
+    s.trans_act = s.solver->new_var();
+    s.bad_act = s.solver->new_var();
+    s.cex_cubes.clear();
+    load_trans(s.solver, s.cnf, s.init_act, s.trans_act, s.bad_act, 0);
 }
 
 void IC3SatInitializer::load_trans(IC3SatSolver *solver, CnfManager *cnf, int init_act, int trans_act, int bad_act,

@@ -23,7 +23,12 @@ public:
     void load_trans(IC3SatSolver *solver, CnfManager *cnf, int init_act, int trans_act, int bad_act,
                     int not_init_act);
 
-private:
+protected:
+    // With the main solver and its CNF manager made: the reset frequency,
+    // the activation literals and the relation in the main solver; the
+    // counterexample is cleared.
+    void load_main();
+
     IC3SolverFactory *factory_;
 };
 
@@ -105,7 +110,7 @@ public:
     AigLiteral unroll(AigLiteral l, int step) override;
     AigLiteral get_init() override;
     AigLiteral get_trans() override;
-    IC3SolverFactory *get_factory();
+    virtual IC3SolverFactory *get_factory();
 
 private:
     std::unique_ptr<Unroller> unroller_;

@@ -86,6 +86,10 @@ public:
     virtual bool build_model() = 0;
     // The value in the last built model; null when none was built.
     virtual const Term *get_model_value(const Term *t) = 0;
+    // The value of a variable in the last satisfiable solve, read from the
+    // search's assignment or the theories' model (no model is built): true
+    // or false, or a numeral; null when it has none.
+    virtual const Term *variable_value(const Term *v) = 0;
 };
 
 class IC3SolverFactory {

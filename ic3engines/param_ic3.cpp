@@ -110,12 +110,12 @@ Stats ParamEngine<Engine>::get_stats()
     return s;
 }
 
-template class ParamEngine<IC3Smt>;
+template class ParamEngine<SmtConcreteIC3>;
 template class ParamEngine<IC3SmtAbs>;
 
 void IC3SmtParam::setup(int prop_index)
 {
-    ParamEngine<IC3Smt>::setup(prop_index);
+    ParamEngine<SmtConcreteIC3>::setup(prop_index);
     prop_atoms_.clear();
     std::vector<const Term *> atoms;
     sys_.atoms(prop_, atoms, prop_atoms_);
@@ -129,7 +129,7 @@ void IC3SmtParam::setup(int prop_index)
 // bounds go, except where a bound is itself an atom of the property.
 SmtCube IC3SmtParam::model_cube(const SmtCube *successor)
 {
-    SmtCube c = IC3Smt::model_cube(successor);
+    SmtCube c = SmtConcreteIC3::model_cube(successor);
     if (successor) return c;
     c.erase(std::remove_if(c.begin(), c.end(),
                            [&](SmtLit l) { return drop_first(l) && !prop_atoms_.contains(lit_atom(l)); }),

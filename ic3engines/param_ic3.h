@@ -12,7 +12,7 @@
 
 #include "ic3engines/ipa_ic3.h"
 #include "ic3engines/param_region.h"
-#include "ic3engines/smt_ic3.h"
+#include "ic3engines/smt_concrete_ic3.h"
 
 namespace drev::ic3 {
 
@@ -62,9 +62,9 @@ protected:
     ParamCexHandler param_;
 };
 
-class IC3SmtParam : public ParamEngine<IC3Smt> {
+class IC3SmtParam : public ParamEngine<SmtConcreteIC3> {
 public:
-    using ParamEngine<IC3Smt>::ParamEngine;
+    using ParamEngine<SmtConcreteIC3>::ParamEngine;
 
 protected:
     void setup(int prop_index) override;

@@ -2,357 +2,430 @@
 
 #include <algorithm>
 
+#include "ic3engines/bmc_smt.h"
+#include "ic3engines/cnf_manager.h"
+#include "ic3engines/encodings.h"
+#include "ic3engines/ic3_drev_solver.h"
+#include "smt/utils/resources.h"
+
 namespace drev::ic3 {
-
-IC3Smt::IC3Smt(Logger &logger, SmtModelManager &model, OptionsManager &options)
-    : SmtIC3Base(logger, model, options)
-{
-}
-
-IC3Smt::~IC3Smt() = default;
-
-void IC3Smt::setup(int)
-{
-    // The state atoms of the model: atoms over state variables alone, and
-    // atoms over next-state variables alone moved to the current state.
-    // Boolean state variables take part through their values anyway.
-    atoms_.clear();
-    std::vector<const Term *> all;
-    TermSet seen;
-    sys_.atoms(sys_.init(), all, seen);
-    // init's atoms come first
-    init_atoms_.clear();
-    for (const Term *a : all)
-        if (sys_.over_state(a) && Environment::is_atom_head(sys_.tm(), a)) init_atoms_.push_back(a);
-    sys_.atoms(sys_.trans(), all, seen);
-    sys_.atoms(prop_, all, seen);
-    TermSet kept;
-    for (const Term *a : all) {
-        const Term *c = sys_.over_state(a) ? a : sys_.to_cur(a);
-        // Atoms that mix the two states say nothing about one of them.
-        if (c != a && sys_.to_next(c) != a) continue;
-        if (!sys_.over_state(c) || sys_.is_state_var(c) || !Environment::is_atom_head(sys_.tm(), c)) continue;
-        if (kept.insert(c).second) atoms_.push_back(c);
-    }
-    trans_state_atoms_.clear();
-    trans_other_atoms_.clear();
-    trans_constraints_.clear();
-    std::vector<const Term *> tatoms;
-    TermSet tseen;
-    sys_.atoms(sys_.trans(), tatoms, tseen);
-    for (const Term *a : tatoms) (sys_.over_state(a) ? trans_state_atoms_ : trans_other_atoms_).push_back(a);
-    preimage_ = std::make_unique<SmtPreimage>(sys_, options_, logger_);
-    itp_.reset();
-    if (options_.get_bool("ic3smt", "cubegen_use_itp")) {
-        itp_ = std::make_unique<SmtItpCubeGeneralizer>(sys_, sys_.trans(),
-                                                       engine_config(options_, SolverKind::itpgen, sys_));
-    }
-}
-
-bool IC3Smt::add_model_literal(SmtCube &c, const Term *a)
-{
-    TermManager *tm = sys_.tm();
-    const Term *val = main_->atom_value(a);
-    if (val != tm->get_true_term() && val != tm->get_false_term()) return false;
-    c.push_back(smt_lit(a, val == tm->get_false_term()));
-    return true;
-}
-
-bool IC3Smt::add_literal(SmtCube &c, const Term *t)
-{
-    TermManager *tm = sys_.tm();
-    bool neg = false;
-    while (t->get_symbol() == tm->get_not_symbol()) {
-        neg = !neg;
-        t = t->get_arg(0);
-    }
-    if (!Environment::is_atom_head(tm, t)) return false;
-    c.push_back(smt_lit(t, neg));
-    return true;
-}
 
 namespace {
 
-bool is_connective(TermManager *tm, const Term *t)
-{
-    if (t->get_type() != tm->get_bool_type() || t->get_arity() == 0) return false;
-    switch (tm->symbol_tag(t->get_symbol())) {
-    case SymbolTag::AND:
-    case SymbolTag::OR:
-    case SymbolTag::NOT:
-    case SymbolTag::IFF:
-    case SymbolTag::ITE:
-        return true;
-    case SymbolTag::EQ:
-        return t->get_arg(0)->get_type() == tm->get_bool_type();
-    default:
-        return false;
-    }
-}
+IC3SmtSolver *smt_solver(IC3CoreState &s) { return static_cast<IC3SmtSolver *>(s.solver); }
 
 } // namespace
 
-int IC3Smt::memo_at(const Term *t) const
+void IC3SmtShared::capture(IC3CoreState &s)
 {
-    auto it = eval_memo_.find(t);
-    return it == eval_memo_.end() ? -1 : it->second;
-}
-
-int IC3Smt::model_eval(const Term *f)
-{
-    TermManager *tm = sys_.tm();
-    // Post-order over the connectives (the formulas come from and-inverter
-    // graphs: long chains, walked without recursion).
-    std::vector<std::pair<const Term *, bool>> stack{{f, false}};
-    while (!stack.empty()) {
-        auto [t, expanded] = stack.back();
-        if (eval_memo_.contains(t)) {
-            stack.pop_back();
-            continue;
+    values.values.clear();
+    values.atom_values.clear();
+    IC3SmtSolver *smt = smt_solver(s);
+    for (const auto *vars : {&sys.state(), &sys.next(), &sys.inputs()}) {
+        for (const Term *v : *vars) {
+            if (const Term *val = smt->variable_value(v)) values.values[v] = val;
         }
-        if (!is_connective(tm, t)) {
-            stack.pop_back();
-            int v = -1;
-            SymbolTag tag = tm->symbol_tag(t->get_symbol());
-            if (tag == SymbolTag::TRUE) {
-                v = 1;
-            } else if (tag == SymbolTag::FALSE) {
-                v = 0;
-            } else if (const Term *val = main_->atom_value(t)) {
-                v = val == tm->get_true_term() ? 1 : val == tm->get_false_term() ? 0 : -1;
-            }
-            eval_memo_[t] = v;
-            continue;
-        }
-        if (!expanded) {
-            stack.back().second = true;
-            for (uint64_t i = 0; i < t->get_arity(); ++i) stack.emplace_back(t->get_arg(i), false);
-            continue;
-        }
-        stack.pop_back();
-        auto arg = [&](uint64_t i) { return memo_at(t->get_arg(i)); };
-        int v = -1;
-        switch (tm->symbol_tag(t->get_symbol())) {
-        case SymbolTag::AND:
-        case SymbolTag::OR: {
-            // The value that decides the connective: false for AND.
-            int decisive = tm->symbol_tag(t->get_symbol()) == SymbolTag::OR;
-            bool unknown = false, decided = false;
-            for (uint64_t i = 0; i < t->get_arity(); ++i) {
-                int a = arg(i);
-                decided |= a == decisive;
-                unknown |= a < 0;
-            }
-            v = decided ? decisive : unknown ? -1 : 1 - decisive;
-            break;
-        }
-        case SymbolTag::NOT:
-            v = arg(0) < 0 ? -1 : 1 - arg(0);
-            break;
-        case SymbolTag::ITE:
-            v = arg(0) == 1 ? arg(1) : arg(0) == 0 ? arg(2) : arg(1) == arg(2) ? arg(1) : -1;
-            break;
-        default: // IFF, Boolean equality
-            if (t->get_arity() == 2 && arg(0) >= 0 && arg(1) >= 0) v = arg(0) == arg(1);
-            break;
-        }
-        eval_memo_[t] = v;
     }
-    return memo_at(f);
 }
 
-bool IC3Smt::implicant(const Term *f, bool value, SmtCube &out)
+// The atoms the main solver knows are read off its assignment; any other
+// is evaluated at the captured values of its variables.
+const Term *IC3SmtShared::atom_value(const Term *t)
 {
-    TermManager *tm = sys_.tm();
-    if (model_eval(f) != static_cast<int>(value)) return false;
-    // Every term visited holds its value in the model: a term is entered
-    // once, whatever the path to it.
-    TermSet visited;
-    visited.insert(f);
-    std::vector<const Term *> stack{f};
-    auto visit = [&](const Term *t) {
-        if (visited.insert(t).second) stack.push_back(t);
-    };
-    while (!stack.empty()) {
-        const Term *t = stack.back();
-        stack.pop_back();
-        int v = memo_at(t);
-        if (v < 0) return false;
-        if (!is_connective(tm, t)) {
-            SymbolTag tag = tm->symbol_tag(t->get_symbol());
-            if (tag != SymbolTag::TRUE && tag != SymbolTag::FALSE) out.push_back(smt_lit(t, v == 0));
-            continue;
-        }
-        SymbolTag tag = tm->symbol_tag(t->get_symbol());
-        if (tag == SymbolTag::AND || tag == SymbolTag::OR) {
-            int decisive = tag == SymbolTag::OR;
-            if (v != decisive) {
-                for (uint64_t i = 0; i < t->get_arity(); ++i) visit(t->get_arg(i));
-                continue;
+    TermManager *tm = sys.tm();
+    int lit = core->cnf->lookup(model.to_aig(t));
+    if (lit) {
+        lbool b = core->solver->model_value(lit);
+        if (!lb_is_undef(b)) return lb_is_true(b) ? tm->get_true_term() : tm->get_false_term();
+    }
+    int v = values.value(tm, t);
+    return v < 0 ? nullptr : v ? tm->get_true_term() : tm->get_false_term();
+}
+
+const Term *IC3SmtShared::variable_value(const Term *v)
+{
+    auto it = values.values.find(v);
+    return it == values.values.end() ? nullptr : it->second;
+}
+
+const Term *IC3SmtShared::value(const Term *t)
+{
+    TermManager *tm = sys.tm();
+    if (t->get_type() == tm->get_bool_type()) {
+        int v = values.value(tm, t);
+        return v < 0 ? nullptr : v ? tm->get_true_term() : tm->get_false_term();
+    }
+    const Term *r = tm->substitute_map(t, values.values, false, false);
+    return tm->get_number(r->get_symbol(), nullptr) ? r : nullptr;
+}
+
+SmtLit IC3SmtShared::to_lit(AigLiteral l) const
+{
+    return smt_lit(model.to_term(aig_positive(l)), aig_is_negated(l));
+}
+
+AigLiteral IC3SmtShared::to_aig(SmtLit l)
+{
+    AigLiteral a = model.to_aig(lit_atom(l));
+    return lit_negated(l) ? aig_not(a) : a;
+}
+
+SmtCube IC3SmtShared::to_smt(const Cube &c) const
+{
+    SmtCube out;
+    out.reserve(c.size());
+    for (AigLiteral l : c) out.push_back(to_lit(l));
+    sort_cube(out);
+    return out;
+}
+
+// The literals of cubes are atoms: their nodes are leaves, which the CNF
+// manager maps to the solver's permanent atom variables whatever level is
+// open. A literal whose node is a gate is encoded with the open level
+// closed, so that its clauses stay.
+Cube IC3SmtShared::to_model_cube(IC3CoreState &s, const SmtCube &c, bool next)
+{
+    Cube out;
+    out.reserve(c.size());
+    bool gates = false;
+    for (SmtLit l : c) {
+        AigLiteral a = to_aig(l);
+        out.push_back(a);
+        gates |= !aig_node(a)->is_input() || (next && !aig_node(model.get_next(a))->is_input());
+    }
+    if (gates) s.solver->suspend_level();
+    for (AigLiteral a : out) {
+        s.cnf->encode(a);
+        if (next) s.cnf->encode(model.get_next(a));
+    }
+    if (gates) s.solver->resume_level();
+    return out;
+}
+
+void IC3SmtInitializer::set_core(IC3CoreState *core)
+{
+    IC3Module::set_core(core);
+    sh_.core = core;
+    SmtModelManager &m = sh_.model;
+    if (core->is_liveness()) {
+        // With a time variable (k-zeno) the counted steps are those that
+        // enter a state after time went beyond the bound; a negative
+        // increment frequency fixes the bound.
+        bool kzeno = m.kzeno_time_var && core->options->get_bool("klive", "use_kzeno");
+        bool fixed = core->options->get_int("klive", "kzeno_increment_frequency") < 0;
+        if (!m.klive_data[core->prop_index].initialized) encode_klive(m, core->prop_index, kzeno, fixed);
+    }
+    sh_.sys.reload(m);
+}
+
+void IC3SmtInitializer::initialize()
+{
+    IC3CoreState &s = *core_;
+    s.release_solvers();
+    // The engines' solver configuration: what the model's theories need
+    // (the equality solver for integer parts, say) and models.
+    s.solver = new IC3DrevSolver(*s.model, engine_config(*s.options, SolverKind::solver, sh_.sys), false);
+    s.cnf = new SmtCnfManager(*s.model, smt_solver(s));
+    s.bounded_requeue = true;
+    load_main();
+    if (s.is_liveness() && klive_) klive_->start();
+    sh_.reader.setup(sh_.prop(s));
+}
+
+bool IC3SmtModelExtractor::is_state_atom(const Term *t)
+{
+    return sh_.model.is_state_formula(t, true) && !sh_.model.is_input_formula(t);
+}
+
+void IC3SmtModelExtractor::extract_model(int, Cube &state, Cube &inputs)
+{
+    IC3CoreState &s = *core_;
+    sh_.capture(s);
+    IC3SmtSolver *smt = smt_solver(s);
+    std::vector<int> m;
+    smt->get_model(m);
+    for (int l : m) {
+        const Term *t = smt->term_of_var(l < 0 ? -l : l);
+        if (!t) continue;
+        AigLiteral a = sh_.model.to_aig(t);
+        if (l < 0) a = aig_not(a);
+        (is_state_atom(t) ? state : inputs).push_back(a);
+    }
+    std::sort(state.begin(), state.end(), cube_lit_less);
+    std::sort(inputs.begin(), inputs.end(), cube_lit_less);
+}
+
+void IC3SmtModelGeneralizer::set_core(IC3CoreState *core)
+{
+    IC3SatModelGeneralizer::set_core(core);
+    reset_preimage();
+}
+
+void IC3SmtModelGeneralizer::reset_preimage()
+{
+    preimage_ = std::make_unique<SmtPreimage>(sh_.sys, options_, *core_->logger);
+}
+
+void IC3SmtModelGeneralizer::generalize_model(int, Cube &, Cube &, const Cube *successor, Cube &out)
+{
+    IC3CoreState &s = *core_;
+    SmtCube cube;
+    {
+        CpuSpan span(s.generalize_model_time);
+        SmtCube succ;
+        if (successor) {
+            for (AigLiteral l : *successor) {
+                AigLiteral c = sh_.model.get_cur(aig_positive(l));
+                succ.push_back(sh_.to_lit(aig_is_negated(l) ? aig_not(c) : c));
             }
-            // One argument with the deciding value is enough: one already
-            // part of the implicant when there is one, else the first.
-            const Term *pick = nullptr;
-            for (uint64_t i = 0; i < t->get_arity(); ++i) {
-                const Term *a = t->get_arg(i);
-                if (memo_at(a) != decisive) continue;
-                if (visited.contains(a)) {
-                    pick = nullptr;
-                    break;
+            sort_cube(succ);
+        }
+        // The lifting of the step is the implicant of the transition
+        // formula; with either of its limits 0 there is none.
+        bool lift = max_iter_ > 0 && max_fail_ > 0;
+        cube = sh_.reader.model_cube(sh_, sh_.sys.trans(), sh_.prop(s), successor ? &succ : nullptr, lift,
+                                     *preimage_, preimage_time, num_preimages);
+    }
+    out = sh_.to_model_cube(s, cube, true);
+    std::sort(out.begin(), out.end(), cube_lit_less);
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+}
+
+void IC3SmtCubeGeneralizer::set_core(IC3CoreState *core)
+{
+    IC3Module::set_core(core);
+    itp_.reset();
+    use_itp_ = core->options->get_bool("ic3smt", "cubegen_use_itp");
+    if (use_itp_) {
+        itp_ = std::make_unique<SmtItpCubeGeneralizer>(sh_.sys, sh_.sys.trans(),
+                                                       engine_config(*core->options, SolverKind::itpgen, sh_.sys));
+    }
+}
+
+// A cube blocked at level k: its next-state copy is inconsistent with
+// F(k-1) and the transition formula, and the cube read off an interpolant
+// holds the cube and is blocked there too. Then the bounds of concrete
+// states go first, so that the core's dropping of literals keeps the
+// lemmas on the model's atoms where it can.
+void IC3SmtCubeGeneralizer::generalize_cube(Cube &cube, int &level)
+{
+    IC3CoreState &s = *core_;
+    if (itp_ && !itp_->unavailable() && level >= 1) {
+        CpuSpan span(generalization_time);
+        itp_->begin_frame();
+        if (level == 1) {
+            itp_->add_init(sh_.sys.init());
+        } else {
+            for (size_t i = size_t(level - 1); i < s.frames.size(); ++i) {
+                for (const FrameCube &r : s.frames[i]) {
+                    if (r.active) itp_->add_frame_clause(sh_.sys.clause_term(sh_.to_smt(r.lits)));
                 }
-                if (!pick) pick = a;
             }
-            if (pick) visit(pick);
-            continue;
         }
-        if (tag == SymbolTag::NOT) {
-            visit(t->get_arg(0));
-        } else if (tag == SymbolTag::ITE) {
-            int c = memo_at(t->get_arg(0));
-            if (c >= 0) {
-                visit(t->get_arg(0));
-                visit(t->get_arg(c == 1 ? 1 : 2));
-            } else {
-                visit(t->get_arg(1));
-                visit(t->get_arg(2));
+        SmtCube d;
+        bool ok = itp_->generalize(sh_.to_smt(cube), d);
+        itp_->end_frame();
+        if (ok && !d.empty()) {
+            sort_cube(d);
+            Cube g = sh_.to_model_cube(s, d, true);
+            if (!s.intersects_init(g)) {
+                ++num_generalizations;
+                std::sort(g.begin(), g.end(), cube_lit_less);
+                cube = std::move(g);
             }
-        } else {
-            visit(t->get_arg(0));
-            visit(t->get_arg(1));
         }
     }
-    return true;
+    std::stable_partition(cube.begin(), cube.end(),
+                          [&](AigLiteral l) { return sh_.reader.is_bound(sh_.model.to_term(aig_positive(l))); });
 }
 
-void IC3Smt::add_transition_constraint(const Term *c)
+void IC3SmtCexHandler::set_core(IC3CoreState *core)
 {
-    trans_constraints_.push_back(c);
-    SmtIC3Base::add_transition_constraint(c);
+    IC3Module::set_core(core);
+    path_.clear();
 }
 
-// A predecessor of a successor cube: the literals of the transition
-// formula that the model needs to satisfy it (an implicant: one true
-// disjunct of each disjunction that holds), projected with the successor
-// onto the current state. Every state of the projection steps into the
-// successor cube through the implicant, so the cube is a set of real
-// predecessors; the atoms the model's step does not depend on (those of the
-// processes, say, that stay where they are while another one moves) stay
-// out of it. Without a projection: the concrete state of the model, each
-// variable between two bounds at its value (or its Boolean value), then the
-// values of the state atoms.
-SmtCube IC3Smt::model_cube(const SmtCube *successor)
+bool IC3SmtCexHandler::check_counterexample(std::vector<ProofObligation *> &queue)
 {
-    TermManager *tm = sys_.tm();
-    eval_memo_.clear();
-    if (successor) {
-        SmtCube state, others, pre, imp;
-        // The implicant is the engine's lifting of the step: with either
-        // of its limits 0 there is none, and every atom of the step counts.
-        bool lifted = settings_.genmodel_maxiter > 0 && settings_.genmodel_maxfail > 0 &&
-                      implicant(transition(), true, imp);
-        for (size_t i = 0; lifted && i < trans_constraints_.size(); ++i)
-            lifted = implicant(trans_constraints_[i], true, imp);
-        if (lifted) {
-            sort_cube(imp);
-            for (SmtLit l : imp) (sys_.over_state(lit_atom(l)) ? state : others).push_back(l);
-        } else {
-            // Every atom of the transition formula at its model value: the
-            // state ones and the others.
-            for (const Term *a : trans_state_atoms_) add_model_literal(state, a);
-            for (const Term *a : trans_other_atoms_) add_model_literal(others, a);
-        }
-        bool ok;
-        {
-            CpuSpan span(preimage_time_);
-            ++num_preimages_;
-            ok = preimage_->compute(state, others, *successor, *main_, pre);
-        }
-        if (ok) {
-            sort_cube(pre);
-            return pre;
-        }
-    }
-    SmtCube c;
-    if (!successor && atom_cube(c)) return c;
-    for (const Term *v : sys_.state()) {
-        const Term *val = main_->variable_value(v);
-        if (!val) continue;
-        if (sys_.is_bool(v)) {
-            c.push_back(smt_lit(v, val != tm->get_true_term()));
-            continue;
-        }
-        const Term *lo = tm->make_leq(val, v), *hi = tm->make_leq(v, val);
-        bool ok = add_literal(c, lo) && add_literal(c, hi);
-        if (ok) {
-            bounds_.insert(lit_atom(c[c.size() - 1]));
-            bounds_.insert(lit_atom(c[c.size() - 2]));
-        } else {
-            if (!add_literal(c, tm->make_equal(v, val))) throw Exception("cannot express a state value as an atom");
-            bounds_.insert(lit_atom(c.back()));
-        }
-    }
-    for (const Term *a : atoms_) add_model_literal(c, a);
-    sort_cube(c);
-    return c;
-}
-
-// A bad state as the literals of the property that the model needs to
-// violate it (an implicant of its negation), with the values of the
-// initial states' atoms: every state of the cube is bad, and the cube says
-// nothing of what the violation does not depend on (two processes in a
-// critical section, whatever the others do), where the concrete state
-// would be one point among infinitely many. The initial states' atoms give
-// the lemmas the words that set the bad states apart from the initial
-// ones: without them a cube like y < 0 of y' = y + x has the predecessors
-// x + y < 0, 2x + y < -1, ... without end, where y < 0 AND x != 0 leads to
-// x >= 0. False when an atom the violation needs has no value, or is not
-// over the state alone (the concrete state is taken then).
-bool IC3Smt::atom_cube(SmtCube &c)
-{
-    c.clear();
-    if (!implicant(prop_, false, c)) return false;
-    for (SmtLit l : c)
-        if (!sys_.over_state(lit_atom(l))) return false;
-    for (const Term *a : init_atoms_) add_model_literal(c, a);
-    sort_cube(c);
-    return true;
-}
-
-// Every obligation's cube holds only states with a successor in the next
-// cube (a concrete state or a preimage): the chain is a path, which one
-// unrolling along the cubes makes concrete.
-bool IC3Smt::check_counterexample(const std::vector<int> &chain)
-{
-    if (!concretize(chain)) throw Exception("no concrete path along the counterexample's cubes");
-    return true;
-}
-
-void IC3Smt::generalize_cube(SmtCube &c, int level)
-{
-    if (!itp_ || itp_->unavailable()) return;
-    CpuSpan span(generalization_time_);
-    itp_->begin_frame();
-    if (level == 1) {
-        itp_->add_init(sys_.init());
+    ProofObligation *first = queue.front();
+    std::vector<SmtCube> cubes;
+    // A lone obligation at level 0 is the initial-state check's: any initial
+    // bad state.
+    if (first->next) {
+        for (ProofObligation *p = first; p; p = p->next) cubes.push_back(sh_.to_smt(*p->cube));
     } else {
-        for (const Term *f : frame_clauses(level - 1)) itp_->add_frame_clause(f);
+        cubes.emplace_back();
     }
-    SmtCube d;
-    bool ok = itp_->generalize(c, d);
-    itp_->end_frame();
-    if (!ok || d.empty() || cube_meets_init(d)) return;
-    sort_cube(d);
-    ++num_generalizations_;
-    c = std::move(d);
+    std::vector<const SmtCube *> ptrs;
+    for (const SmtCube &c : cubes) ptrs.push_back(&c);
+    if (!concrete_path(sh_.sys, *core_->options, ptrs, sh_.sys.trans(), sh_.prop(*core_), path_)) {
+        throw Exception("no concrete path along the counterexample's cubes");
+    }
+    return true;
+}
+
+bool IC3SmtCexHandler::get_counterexample(CubeVector &out)
+{
+    if (path_.empty()) return false;
+    for (const TermCube &c : path_) out.push_back(sh_.sys.to_model(c));
+    return true;
+}
+
+void IC3SmtCubeBlocker::set_core(IC3CoreState *core)
+{
+    IC3Module::set_core(core);
+    use_semsub_ = core->options->get_bool("ic3smt", "cube_semsub");
+}
+
+// Frames from `level` on (init at level 0) exclude every state of the cube.
+bool IC3SmtCubeBlocker::is_blocked(const Cube &cube, int level)
+{
+    if (!use_semsub_) return false;
+    IC3CoreState &s = *core_;
+    std::vector<int> a{-s.trans_act, -s.bad_act, level != 0 ? -s.init_act : s.init_act};
+    for (size_t i = 0; i < s.frame_acts.size(); ++i)
+        a.push_back(int(i) < level ? -s.frame_acts[i] : s.frame_acts[i]);
+    for (AigLiteral l : cube) a.push_back(s.cnf->lookup(l));
+    return !s.solve(a, false);
+}
+
+IC3SmtKLiveHandler::IC3SmtKLiveHandler(IC3SmtShared &shared, IC3SmtCexHandler &cex,
+                                       IC3SmtModelGeneralizer &generalizer)
+    : sh_(shared), cex_(cex), generalizer_(generalizer)
+{
+}
+
+IC3SmtKLiveHandler::~IC3SmtKLiveHandler() = default;
+
+// The lasso search runs on the model as k-liveness encoded it, with a
+// fixed bound, so that its k-zeno events are the ones the counter counts.
+void IC3SmtKLiveHandler::set_core(IC3CoreState *core)
+{
+    IC3Module::set_core(core);
+    k_ = 0;
+    kzeno_bound_.reset();
+    lasso_.reset();
+    lasso_cex_.clear();
+    if (!core->is_liveness()) return;
+    OptionsManager &o = *core->options;
+    SmtModelManager &m = sh_.model;
+    bool fixed = o.get_int("klive", "kzeno_increment_frequency") < 0;
+    kzeno_ = m.kzeno_time_var && o.get_bool("klive", "use_kzeno") && !fixed &&
+             m.klive_data[core->prop_index].bound_var;
+    if (!o.get_bool("klive", "bmc")) return;
+    lasso_ = std::make_unique<SmtBmcProver>(*core->logger, m, o);
+    bool saved = o.get_bool("bmc", "use_kliveness");
+    o.set_option("bmc", "use_kliveness", "false");
+    try {
+        lasso_->initialize(core->prop_index);
+    } catch (...) {
+        o.set_option("bmc", "use_kliveness", saved ? "true" : "false");
+        throw;
+    }
+    o.set_option("bmc", "use_kliveness", saved ? "true" : "false");
+}
+
+void IC3SmtKLiveHandler::start()
+{
+    set_bad(next_klive_bound(sh_.model, core_->prop_index, k_));
+}
+
+// The bad states become those violating `prop`; the former ones are
+// switched off for good.
+void IC3SmtKLiveHandler::set_bad(const Term *prop)
+{
+    IC3CoreState &s = *core_;
+    s.solver->add_clause(-s.bad_act);
+    s.bad_act = s.solver->new_var();
+    AigLiteral b = aig_not(sh_.model.to_aig(prop));
+    s.solver->add_clause(-s.bad_act, s.cnf->encode(b));
+    s.bad = b;
+}
+
+// The counter can pass k: the bad states become those where it passes
+// k + 1. The frames stay: they over-approximate the reachable states
+// whatever the bad states are.
+unsigned IC3SmtKLiveHandler::extend_k()
+{
+    ++k_;
+    generalizer_.reset_preimage();
+    // The run that passed k: a counterexample-based raise of the k-zeno
+    // bound reads the time it reached.
+    if (kzeno_) extend_kzeno(cex_.path());
+    TermManager *tm = sh_.sys.tm();
+    const Term *count = next_klive_bound(sh_.model, core_->prop_index, k_);
+    // The bad states: the counter past k where the current time bound holds.
+    set_bad(kzeno_bound_.lit() ? tm->make_or(tm->make_not(kzeno_bound_.lit()), count) : count);
+    core_->logger->section("IC3") << set_level(3) << "k-liveness bound " << k_ << endl;
+    return unsigned(k_);
+}
+
+// Unrolls the lasso search up to the depth of the frames: a lasso found
+// there is the counterexample.
+bool IC3SmtKLiveHandler::find_lasso(std::size_t depth)
+{
+    if (!lasso_) return false;
+    while (lasso_->reached_k() < int(depth)) {
+        if (lasso_->step()) continue;
+        lasso_cex_.clear();
+        if (!lasso_->get_counterexample(lasso_cex_)) return false;
+        core_->logger->section("IC3") << set_level(1) << "lasso found at depth " << lasso_->reached_k() << endl;
+        return true;
+    }
+    return false;
+}
+
+bool IC3SmtKLiveHandler::get_counterexample(CubeVector &out)
+{
+    if (lasso_cex_.empty()) return false;
+    out.insert(out.end(), lasso_cex_.begin(), lasso_cex_.end());
+    return true;
+}
+
+// Raises the k-zeno time bound when the increment frequency says so: a new
+// frozen state variable switches the bound on, the earlier one is switched
+// off for good.
+void IC3SmtKLiveHandler::extend_kzeno(const std::vector<TermCube> &passed)
+{
+    IC3CoreState &s = *core_;
+    SmtModelManager &m = sh_.model;
+    if (!kzeno_bound_.raise(*s.options, m, s.prop_index, passed)) return;
+    const Term *off, *e;
+    const Term *c = kzeno_bound_.install(m, sh_.sys, s.prop_index, &off, &e);
+    if (off) s.solver->add_clause(s.cnf->encode(m.to_aig(off)));
+    s.solver->add_clause(-s.trans_act, s.cnf->encode(m.to_aig(c)));
+    sh_.reader.add_transition_constraint(c);
+    s.logger->section("IC3") << set_level(3) << "k-zeno bound multiplier " << kzeno_bound_.multiplier().to_str()
+                             << endl;
+}
+
+IC3Smt::IC3Smt(Logger &logger, SmtModelManager &model, OptionsManager &options)
+    : factory_(get_solver_factory("drevlin-smt")), shared_(model), initializer_(factory_, shared_),
+      extractor_(shared_), model_generalizer_(options, shared_),
+      cube_generalizer_(options.get_bool("ic3smt", "cubegen_use_itp"), shared_),
+      cex_handler_(get_solver_factory("drevlin-smt-model"), shared_),
+      cube_blocker_(options.get_bool("ic3smt", "cube_semsub")),
+      klive_handler_(shared_, cex_handler_, model_generalizer_)
+{
+    core_ = std::make_unique<IC3Core>(&logger, &model, &options, &initializer_, &extractor_, &model_generalizer_,
+                                      &cube_generalizer_, &cex_handler_, &cube_blocker_, &klive_handler_, nullptr,
+                                      nullptr, &debugger_);
+    initializer_.set_klive_handler(&klive_handler_);
+}
+
+IC3Smt::~IC3Smt()
+{
+    core_->state().release_solvers();
+    core_.reset();
 }
 
 Stats IC3Smt::get_stats()
 {
-    Stats s = SmtIC3Base::get_stats();
-    add_stat(s, "num_smt_generalizations", num_generalizations_);
-    add_stat(s, "smt_generalization_time", generalization_time_);
-    add_stat(s, "num_smt_preimages", num_preimages_);
-    add_stat(s, "smt_preimage_time", preimage_time_);
+    Stats s = core_->get_stats();
+    add_stat(s, "num_smt_generalizations", cube_generalizer_.num_generalizations);
+    add_stat(s, "smt_generalization_time", cube_generalizer_.generalization_time);
+    add_stat(s, "num_smt_preimages", model_generalizer_.num_preimages);
+    add_stat(s, "smt_preimage_time", model_generalizer_.preimage_time);
     return s;
 }
 

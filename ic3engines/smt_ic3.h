@@ -1,69 +1,209 @@
-// IC3 over SMT terms (Boolean and linear-arithmetic atoms). A bad state is
-// an implicant of the negated property in the model, with the values of
-// the initial states' atoms: a region of bad states, not one point. A
-// predecessor is the preimage of its successor cube under an implicant of
-// the transition formula in the model (the transition atoms the model's
-// step needs), or, when no projection is made, the concrete state of the
-// model, written as bounds of its variables, with the values of the state
-// atoms. Blocked cubes are generalized by interpolation when the solver can
-// interpolate, and then by dropping literals (the bounds first, so that the
-// lemmas speak of the model's atoms where they can).
+// IC3 over SMT terms (Boolean and linear-arithmetic atoms): the shared IC3
+// core with modules that work on atoms. The main solver decides the frames'
+// queries by DPLL(T); a model is read back atom by atom. A bad state is an
+// implicant of the negated property in the model, with the values of the
+// initial states' atoms; a predecessor is the preimage of its successor
+// cube under an implicant of the transition formula in the model, or, when
+// no projection is made, the concrete state of the model, written as bounds
+// of its variables, with the values of the state atoms (SmtStepReader).
+// Blocked cubes are generalized by interpolation when the solver can
+// interpolate, and then by the core's dropping of literals (the bounds
+// first, so that the lemmas speak of the model's atoms where they can).
+// Liveness properties are proved by k-liveness over an arithmetic counter
+// of the violations, with k-zeno bounds on time where the model has them.
 #pragma once
 
 #include <memory>
 
-#include "ic3engines/smt_ic3_core.h"
+#include "ic3engines/ic3_sat.h"
 #include "ic3engines/smt_itp_generalizer.h"
 #include "ic3engines/smt_preimage.h"
+#include "ic3engines/smt_step_reader.h"
+#include "ic3engines/smt_support.h"
 
 namespace drev::ic3 {
 
-class IC3Smt : public SmtIC3Base {
+class SmtBmcProver;
+class IC3SmtKLiveHandler;
+
+// What the modules of one engine share besides the core state: the model
+// seen as a transition system over terms, and the model of the main
+// solver's last satisfiable query.
+struct IC3SmtShared : SmtModelAccess {
+    explicit IC3SmtShared(SmtModelManager &m) : model(m), sys(m) {}
+
+    // Reads the variables' values off the main solver (right after its
+    // satisfiable solve: a later clause may backtrack the theories).
+    void capture(IC3CoreState &core);
+    const Term *atom_value(const Term *t) override;
+    const Term *variable_value(const Term *v) override;
+    const Term *value(const Term *t) override;
+    Environment *environment() override { return nullptr; }
+
+    // The literal of a model literal (an atom, or its negation) and back.
+    SmtLit to_lit(AigLiteral l) const;
+    AigLiteral to_aig(SmtLit l);
+    SmtCube to_smt(const Cube &c) const;
+    // Encodes the literals (with their next-state versions when `next`) in
+    // the main solver, outside any open backtrack level.
+    Cube to_model_cube(IC3CoreState &core, const SmtCube &c, bool next);
+    // The property whose violation is searched for: its negation is the
+    // core's bad literal.
+    const Term *prop(const IC3CoreState &core) const { return model.to_term(aig_not(core.bad)); }
+
+    SmtModelManager &model;
+    SmtSystem sys;
+    SmtStepReader reader{sys};
+    IC3CoreState *core = nullptr;
+    ConcreteState values; // of the last captured model
+};
+
+class IC3SmtInitializer : public IC3SatInitializer {
+public:
+    IC3SmtInitializer(IC3SolverFactory *factory, IC3SmtShared &shared) : IC3SatInitializer(factory), sh_(shared) {}
+    // Prepares the k-liveness encoding of a liveness property.
+    void set_core(IC3CoreState *core) override;
+    void initialize() override;
+    void set_klive_handler(IC3SmtKLiveHandler *h) { klive_ = h; }
+
+private:
+    IC3SmtShared &sh_;
+    IC3SmtKLiveHandler *klive_ = nullptr;
+};
+
+class IC3SmtModelExtractor : public IC3ModelExtractor {
+public:
+    explicit IC3SmtModelExtractor(IC3SmtShared &shared) : sh_(shared) {}
+    void extract_model(int level, Cube &state, Cube &inputs) override;
+    bool is_state_atom(const Term *t);
+    bool second_atom_test(const Term *) { return false; }
+
+private:
+    IC3SmtShared &sh_;
+};
+
+class IC3SmtModelGeneralizer : public IC3SatModelGeneralizer {
+public:
+    IC3SmtModelGeneralizer(OptionsManager &options, IC3SmtShared &shared) : options_(options), sh_(shared) {}
+    void set_core(IC3CoreState *core) override;
+    void generalize_model(int level, Cube &state, Cube &inputs, const Cube *successor, Cube &out) override;
+    bool use_dual_rail_lifting() override { return true; }
+    // Makes the preimage engine again (the model changed).
+    void reset_preimage();
+
+    double preimage_time = 0;
+    unsigned num_preimages = 0;
+
+private:
+    OptionsManager &options_;
+    IC3SmtShared &sh_;
+    std::unique_ptr<SmtPreimage> preimage_;
+};
+
+class IC3SmtCubeGeneralizer : public IC3CubeGeneralizer {
+public:
+    IC3SmtCubeGeneralizer(bool use_itp, IC3SmtShared &shared) : use_itp_(use_itp), sh_(shared) {}
+    // Reads "cubegen_use_itp" again: the option may have changed since.
+    void set_core(IC3CoreState *core) override;
+    void generalize_cube(Cube &cube, int &level) override;
+
+    double generalization_time = 0;
+    unsigned num_generalizations = 0;
+
+private:
+    bool use_itp_;
+    IC3SmtShared &sh_;
+    std::unique_ptr<SmtItpCubeGeneralizer> itp_;
+};
+
+class IC3SmtCexHandler : public IC3SatCexHandler {
+public:
+    IC3SmtCexHandler(IC3SolverFactory *factory, IC3SmtShared &shared) : IC3SatCexHandler(factory), sh_(shared) {}
+    void set_core(IC3CoreState *core) override;
+    // Makes the chain concrete: every cube of it holds only states with a
+    // successor in the next one, so an unrolling along the cubes has a
+    // model; none is an error of the engine, never a counterexample.
+    bool check_counterexample(std::vector<ProofObligation *> &queue) override;
+    bool get_counterexample(CubeVector &out) override;
+    // The states of the last concrete path (first state first).
+    const std::vector<TermCube> &path() const { return path_; }
+
+private:
+    IC3SmtShared &sh_;
+    std::vector<TermCube> path_;
+};
+
+class IC3SmtCubeBlocker : public IC3CubeBlocker {
+public:
+    explicit IC3SmtCubeBlocker(bool use_semsub) : use_semsub_(use_semsub) {}
+    // Reads "cube_semsub" again: the option may have changed since.
+    void set_core(IC3CoreState *core) override;
+    bool is_blocked(const Cube &cube, int level) override;
+
+private:
+    bool use_semsub_;
+};
+
+// k-liveness: the signal may be false only finitely often when the counter
+// of its false steps stays at most k for some k; the bad states are those
+// where the counter passes k. With a time variable (k-zeno) the counted
+// steps are those that enter a state after time went beyond a bound, which
+// is raised as the increment frequency says. With "klive.bmc" a lasso
+// search of the same property runs in lockstep with the frames: it refutes
+// what k-liveness can only fail to prove.
+class IC3SmtKLiveHandler : public IC3KLiveHandler {
+public:
+    IC3SmtKLiveHandler(IC3SmtShared &shared, IC3SmtCexHandler &cex, IC3SmtModelGeneralizer &generalizer);
+    ~IC3SmtKLiveHandler() override;
+    void set_core(IC3CoreState *core) override;
+    unsigned extend_k() override;
+    bool find_lasso(std::size_t depth) override;
+    bool get_counterexample(CubeVector &out) override;
+    // Sets the bad states of the bound k = 0, once the solvers are built.
+    void start();
+
+private:
+    void set_bad(const Term *prop);
+    void extend_kzeno(const std::vector<TermCube> &passed);
+
+    IC3SmtShared &sh_;
+    IC3SmtCexHandler &cex_;
+    IC3SmtModelGeneralizer &generalizer_;
+    int k_ = 0;
+    bool kzeno_ = false;
+    KZenoBound kzeno_bound_;
+    std::unique_ptr<SmtBmcProver> lasso_;
+    CubeVector lasso_cex_;
+};
+
+class IC3SmtDebugger : public IC3SatDebugger {
+public:
+    IC3SolverFactory *get_factory() override { return get_solver_factory("drevlin-smt"); }
+};
+
+class IC3Smt : public Prover {
 public:
     IC3Smt(Logger &logger, SmtModelManager &model, OptionsManager &options);
     ~IC3Smt() override;
 
+    lbool prove(int prop_index) override { return core_->prove(prop_index); }
+    bool get_counterexample(CubeVector &out) override { return core_->get_counterexample(out); }
+    bool get_witness(CubeVector &out) override { return core_->get_witness(out); }
     Stats get_stats() override;
-
-protected:
-    void setup(int prop_index) override;
-    const Term *transition() override { return sys_.trans(); }
-    SmtCube model_cube(const SmtCube *successor) override;
-    bool check_counterexample(const std::vector<int> &chain) override;
-    bool drop_first(SmtLit l) const override { return bounds_.contains(lit_atom(l)); }
-    void generalize_cube(SmtCube &c, int level) override;
-    void add_transition_constraint(const Term *c) override;
+    void set_search_bound_callback(SearchBoundCallback *cb) override { core_->set_search_bound_callback(cb); }
 
 private:
-    // The atom's literal at its value in the last model; false when it has none.
-    bool add_model_literal(SmtCube &c, const Term *a);
-    // The literal of a bound or atom term (leading negations stripped);
-    // false when the term is no atom.
-    bool add_literal(SmtCube &c, const Term *t);
-    bool atom_cube(SmtCube &c);
-    // The truth value of a formula in the main solver's last model, read
-    // from the values of its atoms: 1, 0, or -1 when an atom has none.
-    int model_eval(const Term *f);
-    int memo_at(const Term *t) const;
-    // Literals over the atoms of f, all true in the last model, whose
-    // conjunction implies f (its value there being `value`); false when
-    // an atom the choice needs has no value.
-    bool implicant(const Term *f, bool value, SmtCube &out);
-
-    std::vector<const Term *> atoms_;
-    // The atoms of the initial-state formula over state variables.
-    std::vector<const Term *> init_atoms_;
-    // The atoms of the transition formula over state variables alone, and
-    // all the others.
-    std::vector<const Term *> trans_state_atoms_, trans_other_atoms_;
-    // The constraints added to every transition during the proof.
-    std::vector<const Term *> trans_constraints_;
-    HashMap<const Term *, int> eval_memo_; // model_eval's values for the last model
-    std::unique_ptr<SmtPreimage> preimage_;
-    TermSet bounds_;
-    std::unique_ptr<SmtItpCubeGeneralizer> itp_;
-    unsigned num_generalizations_ = 0, num_preimages_ = 0;
-    double generalization_time_ = 0, preimage_time_ = 0;
+    IC3SolverFactory *factory_;
+    IC3SmtShared shared_;
+    IC3SmtInitializer initializer_;
+    IC3SmtModelExtractor extractor_;
+    IC3SmtModelGeneralizer model_generalizer_;
+    IC3SmtCubeGeneralizer cube_generalizer_;
+    IC3SmtCexHandler cex_handler_;
+    IC3SmtCubeBlocker cube_blocker_;
+    IC3SmtKLiveHandler klive_handler_;
+    IC3SmtDebugger debugger_;
+    std::unique_ptr<IC3Core> core_;
 };
 
 } // namespace drev::ic3

@@ -505,34 +505,11 @@ SmtIC3Base::Block SmtIC3Base::block(int bad)
 
 bool SmtIC3Base::concretize(const std::vector<int> &chain)
 {
-    TermManager *tm = sys_.tm();
-    TermUnroller u(sys_);
-    SmtQuery q(tm, engine_config(options_, SolverKind::solver, sys_));
-    size_t n = chain.size();
-    q.add(u.at_time(sys_.init(), 0));
-    for (size_t k = 0; k < n; ++k) {
-        unsigned t = static_cast<unsigned>(k);
-        q.add(u.at_time(sys_.cube_term(obligations_[chain[k]].cube), t));
-        if (k + 1 < n) q.add(u.at_time(transition_formula(), t));
-    }
-    q.add(tm->make_not(u.at_time(prop_, static_cast<unsigned>(n - 1))));
-    if (q.solve({}) != 1) return false;
-    cex_.clear();
-    for (size_t k = 0; k < n; ++k) {
-        TermCube step;
-        unsigned t = static_cast<unsigned>(k);
-        for (const Term *v : sys_.state()) {
-            const Term *c = u.find_at_time(v, t);
-            if (!c) c = u.timed_var(v, t);
-            if (const Term *val = q.value(c)) step.push_back(sys_.value_literal(v, val));
-        }
-        for (const Term *v : sys_.inputs()) {
-            const Term *c = u.find_at_time(v, t);
-            if (!c) continue;
-            if (const Term *val = q.value(c)) step.push_back(sys_.value_literal(v, val));
-        }
-        cex_.push_back(std::move(step));
-    }
+    std::vector<const SmtCube *> cubes;
+    for (int i : chain) cubes.push_back(&obligations_[i].cube);
+    std::vector<TermCube> path;
+    if (!concrete_path(sys_, options_, cubes, transition_formula(), prop_, path)) return false;
+    cex_ = std::move(path);
     have_cex_ = true;
     return true;
 }
@@ -812,9 +789,7 @@ lbool SmtIC3Base::prove(int prop_index)
         bool fixed = options_.get_int("klive", "kzeno_increment_frequency") < 0;
         if (!model_.klive_data[prop_index].initialized) encode_klive(model_, prop_index, kzeno, fixed);
         kzeno_ = kzeno && !fixed && model_.klive_data[prop_index].bound_var;
-        kzeno_first_ = true;
-        kzeno_extensions_ = 0;
-        kzeno_bound_lit_ = nullptr;
+        kzeno_bound_.reset();
         klive_k_ = static_cast<int>(options_.get_uint("klive", "min_k"));
         prop_ = next_klive_bound(model_, prop_index, klive_k_);
         start_lasso_search(prop_index);
@@ -964,7 +939,7 @@ SmtIC3Base::Extend SmtIC3Base::extend_klive()
     const Term *count = next_klive_bound(model_, prop_index_, klive_k_);
     atoms.push_back(count);
     // The bad states: the counter past k where the current time bound holds.
-    prop_ = kzeno_bound_lit_ ? tm->make_or(tm->make_not(kzeno_bound_lit_), count) : count;
+    prop_ = kzeno_bound_.lit() ? tm->make_or(tm->make_not(kzeno_bound_.lit()), count) : count;
     main_->retire(bad_act_);
     bad_act_ = main_->add_guarded(tm->make_not(prop_));
     logger_.section("IC3") << set_level(3) << "k-liveness bound " << klive_k_ << endl;
@@ -972,89 +947,19 @@ SmtIC3Base::Extend SmtIC3Base::extend_klive()
     return Extend::DONE;
 }
 
-namespace {
-
-// The number the cube gives the term (its literal term = c).
-bool value_in_cube(TermManager *tm, const TermCube &cube, const Term *v, Number &out)
-{
-    for (const Term *l : cube) {
-        if (l->get_arity() != 2 || tm->symbol_tag(l->get_symbol()) != SymbolTag::EQ) continue;
-        const Term *a = l->get_arg(0), *b = l->get_arg(1);
-        if (a == v && b->get_arity() == 0 && tm->get_number(b->get_symbol(), &out)) return true;
-        if (b == v && a->get_arity() == 0 && tm->get_number(a->get_symbol(), &out)) return true;
-    }
-    return false;
-}
-
-} // namespace
-
-// The multiple of the bound term that covers the time the run reached (the
-// time in its last state over the bound term's value there), or 0 when the
-// run does not tell.
-Number SmtIC3Base::kzeno_covering_multiple(const std::vector<TermCube> &run) const
-{
-    if (run.empty()) return Number(0);
-    TermManager *tm = sys_.tm();
-    const KLiveData &d = model_.klive_data[prop_index_];
-    Number time, bound;
-    if (!value_in_cube(tm, run.back(), model_.kzeno_time_var, time)) return Number(0);
-    if (!(d.bound->get_arity() == 0 && tm->get_number(d.bound->get_symbol(), &bound))) {
-        if (!d.bound_var || !value_in_cube(tm, run.back(), d.bound_var, bound)) return Number(0);
-        bound /= kzeno_multiplier_;
-    }
-    if (bound.sign() <= 0 || time.sign() <= 0) return Number(0);
-    const Number q = time / bound;
-    mpz_class whole;
-    mpz_cdiv_q(whole.get_mpz_t(), q.get_num().get_mpz_t(), q.get_den().get_mpz_t());
-    return Number(whole, mpz_class(1));
-}
-
 // Raises the k-zeno time bound when the increment frequency says so: a new
-// frozen state variable b switches the constraint bound_var = n * bound on,
-// the earlier one is switched off for good. The multiplier n starts at 1
-// and grows by a positive increment; a non-positive one reads the raise off
-// the run that passed k: the multiple that covers the time it reached, at
-// least one more than before. A model that may flow for long before it
-// must act (an initial value far from the constants of its guards) then
-// needs a few raises, where a fixed increment needs one k-liveness step per
-// multiple of the bound it flows through.
+// frozen state variable switches the bound on, the earlier one is switched
+// off for good.
 void SmtIC3Base::extend_kzeno(std::vector<const Term *> &atoms, const std::vector<TermCube> &passed)
 {
-    int32_t f = options_.get_int("klive", "kzeno_increment_frequency");
-    int32_t inc = options_.get_int("klive", "kzeno_increment");
-    bool raise = false;
-    if (kzeno_first_) {
-        kzeno_first_ = false;
-        kzeno_multiplier_ = Number(1);
-        raise = true;
-    } else if (f == 0 || kzeno_extensions_++ == f) {
-        kzeno_extensions_ = 0;
-        Number next = kzeno_multiplier_;
-        next += Number(inc >= 1 ? inc : 1);
-        if (inc < 1) {
-            const Number covering = kzeno_covering_multiple(passed);
-            if (next < covering) next = covering;
-        }
-        kzeno_multiplier_ = next;
-        raise = true;
-    }
-    if (!raise) return;
-    TermManager *tm = sys_.tm();
-    const KLiveData &d = model_.klive_data[prop_index_];
-    const Term *b = model_.to_term(model_.new_state_var());
-    sys_.reload(model_);
-    if (kzeno_bound_lit_) {
-        main_->add(tm->make_not(kzeno_bound_lit_));
-        model_.set_init(model_.to_aig(tm->make_and(sys_.init(), tm->make_not(kzeno_bound_lit_))));
-    }
-    kzeno_bound_lit_ = b;
-    const Term *e = tm->make_equal(d.bound_var, tm->make_times(tm->make_number(kzeno_multiplier_), d.bound));
-    const Term *c = tm->make_and(tm->make_iff(b, sys_.to_next(b)),
-                                 tm->make_or(tm->make_not(b), tm->make_and(e, sys_.to_next(e))));
-    model_.set_trans(model_.to_aig(tm->make_and(sys_.trans(), c)));
+    if (!kzeno_bound_.raise(options_, model_, prop_index_, passed)) return;
+    const Term *off, *e;
+    const Term *c = kzeno_bound_.install(model_, sys_, prop_index_, &off, &e);
+    if (off) main_->add(off);
     add_transition_constraint(c);
-    logger_.section("IC3") << set_level(3) << "k-zeno bound multiplier " << kzeno_multiplier_.to_str() << endl;
-    atoms.push_back(b);
+    logger_.section("IC3") << set_level(3) << "k-zeno bound multiplier " << kzeno_bound_.multiplier().to_str()
+                           << endl;
+    atoms.push_back(kzeno_bound_.lit());
     atoms.push_back(e);
 }
 

@@ -332,11 +332,8 @@ private:
     enum class Extend { DONE, LASSO, LIMIT };
     Extend extend_klive();
     void extend_kzeno(std::vector<const Term *> &atoms, const std::vector<TermCube> &passed);
-    Number kzeno_covering_multiple(const std::vector<TermCube> &run) const;
-    bool kzeno_ = false, kzeno_first_ = true;
-    int kzeno_extensions_ = 0;
-    Number kzeno_multiplier_;
-    const Term *kzeno_bound_lit_ = nullptr;
+    bool kzeno_ = false;
+    KZenoBound kzeno_bound_;
 
 protected:
     IC3CoreCounters counters_;

@@ -70,12 +70,16 @@ bool SmtItpCubeGeneralizer::itp_to_cube(const Term *itp, SmtCube &out)
 {
     TermManager *tm = sys_.tm();
     out.clear();
-    TermSet seen;
+    // Interpolants are DAGs: a conjunction shared by several others is
+    // opened once (walked as a tree, a chain of shared conjunctions would
+    // take exponential time).
+    TermSet seen, opened;
     std::vector<const Term *> stack{itp};
     while (!stack.empty()) {
         const Term *t = stack.back();
         stack.pop_back();
         if (tm->symbol_tag(t->get_symbol()) == SymbolTag::AND) {
+            if (!opened.insert(t).second) continue;
             for (uint64_t i = t->get_arity(); i-- > 0;) stack.push_back(t->get_arg(i));
             continue;
         }

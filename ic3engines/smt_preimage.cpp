@@ -44,13 +44,15 @@ bool SmtPreimage::formula_to_cube(const Term *f, SmtCube &out) const
 {
     TermManager *tm = sys_.tm();
     out.clear();
-    TermSet seen;
+    // A conjunction shared by several others is opened once.
+    TermSet seen, opened;
     std::vector<const Term *> stack{f};
     while (!stack.empty()) {
         const Term *t = stack.back();
         stack.pop_back();
         SymbolTag tag = tm->symbol_tag(t->get_symbol());
         if (tag == SymbolTag::AND) {
+            if (!opened.insert(t).second) continue;
             for (uint64_t i = t->get_arity(); i-- > 0;) stack.push_back(t->get_arg(i));
             continue;
         }
@@ -67,8 +69,8 @@ bool SmtPreimage::formula_to_cube(const Term *f, SmtCube &out) const
     return true;
 }
 
-bool SmtPreimage::compute(const SmtCube &state, const SmtCube &inputs, const SmtCube &successor, SmtQuery &model,
-                          SmtCube &out)
+bool SmtPreimage::compute(const SmtCube &state, const SmtCube &inputs, const SmtCube &successor,
+                          SmtModelAccess &model, SmtCube &out)
 {
     if (!options_.get_bool("ic3smt", "preimage_use_qelim")) return false;
     TermManager *tm = sys_.tm();
@@ -100,12 +102,24 @@ bool SmtPreimage::compute(const SmtCube &state, const SmtCube &inputs, const Smt
     for (existelim::Literal l : lits) g = tm->make_and(g, sys_.lit_term(l));
     out.clear();
     if (options_.get_bool("ic3smt", "preimage_use_lw")) {
+        // Without an environment of the model, one of G's own: G holds in
+        // the model, and any model of G is a step into the successor.
+        std::unique_ptr<SmtQuery> own;
+        SmtModelAccess *m = &model;
+        std::unique_ptr<SmtQueryModel> own_model;
+        if (!model.environment()) {
+            own = std::make_unique<SmtQuery>(tm, engine_config(options_, SolverKind::solver, sys_));
+            own->add(g);
+            if (own->solve({}) != 1) return false;
+            own_model = std::make_unique<SmtQueryModel>(*own);
+            m = own_model.get();
+        }
         TermMap values;
         for (const auto *vars : {&sys_.state(), &sys_.inputs(), &sys_.next()}) {
             for (const Term *v : *vars)
-                if (const Term *val = model.value(v)) values[v] = val;
+                if (const Term *val = m->value(v)) values[v] = val;
         }
-        existelim::EnumElim elim(&model.env(), &logger_, g, elim_vars_, nullptr);
+        existelim::EnumElim elim(m->environment(), &logger_, g, elim_vars_, nullptr);
         return formula_to_cube(elim.project_model(values), out);
     }
     existelim::FMElim fm(tm, &logger_, g, elim_vars_,

@@ -25,7 +25,7 @@ public:
     // state: literals over state variables, inputs: every other atom of the
     // transition formula, both at their values in `model`; successor: a
     // cube over state variables. False when no projection was made.
-    bool compute(const SmtCube &state, const SmtCube &inputs, const SmtCube &successor, SmtQuery &model,
+    bool compute(const SmtCube &state, const SmtCube &inputs, const SmtCube &successor, SmtModelAccess &model,
                  SmtCube &out);
     // The conjuncts of a formula as literals; false when it is no
     // conjunction of literals.

@@ -486,3 +486,136 @@ const Term *TermUnroller::at_time(const Term *t, unsigned k)
 }
 
 } // namespace drev::ic3
+
+namespace drev::ic3 {
+
+bool concrete_path(SmtSystem &sys, OptionsManager &options, const std::vector<const SmtCube *> &cubes,
+                   const Term *trans, const Term *prop, std::vector<TermCube> &out)
+{
+    TermManager *tm = sys.tm();
+    TermUnroller u(sys);
+    SmtQuery q(tm, engine_config(options, SolverKind::solver, sys));
+    size_t n = cubes.size();
+    if (n == 0) return false;
+    q.add(u.at_time(sys.init(), 0));
+    for (size_t k = 0; k < n; ++k) {
+        unsigned t = static_cast<unsigned>(k);
+        q.add(u.at_time(sys.cube_term(*cubes[k]), t));
+        if (k + 1 < n) q.add(u.at_time(trans, t));
+    }
+    q.add(tm->make_not(u.at_time(prop, static_cast<unsigned>(n - 1))));
+    if (q.solve({}) != 1) return false;
+    out.clear();
+    for (size_t k = 0; k < n; ++k) {
+        TermCube step;
+        unsigned t = static_cast<unsigned>(k);
+        for (const Term *v : sys.state()) {
+            const Term *c = u.find_at_time(v, t);
+            if (!c) c = u.timed_var(v, t);
+            if (const Term *val = q.value(c)) step.push_back(sys.value_literal(v, val));
+        }
+        for (const Term *v : sys.inputs()) {
+            const Term *c = u.find_at_time(v, t);
+            if (!c) continue;
+            if (const Term *val = q.value(c)) step.push_back(sys.value_literal(v, val));
+        }
+        out.push_back(std::move(step));
+    }
+    return true;
+}
+
+} // namespace drev::ic3
+
+namespace drev::ic3 {
+
+namespace {
+
+// The number the cube gives the term (its literal term = c).
+bool kzeno_value_in_cube(TermManager *tm, const TermCube &cube, const Term *v, Number &out)
+{
+    for (const Term *l : cube) {
+        if (l->get_arity() != 2 || tm->symbol_tag(l->get_symbol()) != SymbolTag::EQ) continue;
+        const Term *a = l->get_arg(0), *b = l->get_arg(1);
+        if (a == v && b->get_arity() == 0 && tm->get_number(b->get_symbol(), &out)) return true;
+        if (b == v && a->get_arity() == 0 && tm->get_number(a->get_symbol(), &out)) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void KZenoBound::reset()
+{
+    first_ = true;
+    extensions_ = 0;
+    lit_ = nullptr;
+}
+
+Number KZenoBound::covering_multiple(const SmtModelManager &model, int prop_index,
+                                     const std::vector<TermCube> &run) const
+{
+    if (run.empty()) return Number(0);
+    TermManager *tm = model.term_manager();
+    const KLiveData &d = model.klive_data[prop_index];
+    Number time, bound;
+    if (!kzeno_value_in_cube(tm, run.back(), model.kzeno_time_var, time)) return Number(0);
+    if (!(d.bound->get_arity() == 0 && tm->get_number(d.bound->get_symbol(), &bound))) {
+        if (!d.bound_var || !kzeno_value_in_cube(tm, run.back(), d.bound_var, bound)) return Number(0);
+        bound /= multiplier_;
+    }
+    if (bound.sign() <= 0 || time.sign() <= 0) return Number(0);
+    const Number q = time / bound;
+    mpz_class whole;
+    mpz_cdiv_q(whole.get_mpz_t(), q.get_num().get_mpz_t(), q.get_den().get_mpz_t());
+    return Number(whole, mpz_class(1));
+}
+
+// A positive increment raises the multiplier by itself; a non-positive one
+// reads the raise off the run that passed k: the multiple that covers the
+// time it reached, at least one more than before. A model that may flow for
+// long before it must act (an initial value far from the constants of its
+// guards) then needs a few raises, where a fixed increment needs one
+// k-liveness step per multiple of the bound it flows through.
+bool KZenoBound::raise(OptionsManager &options, const SmtModelManager &model, int prop_index,
+                       const std::vector<TermCube> &passed)
+{
+    int32_t f = options.get_int("klive", "kzeno_increment_frequency");
+    int32_t inc = options.get_int("klive", "kzeno_increment");
+    if (first_) {
+        first_ = false;
+        multiplier_ = Number(1);
+        return true;
+    }
+    if (f != 0 && extensions_++ != f) return false;
+    extensions_ = 0;
+    Number next = multiplier_;
+    next += Number(inc >= 1 ? inc : 1);
+    if (inc < 1) {
+        const Number covering = covering_multiple(model, prop_index, passed);
+        if (next < covering) next = covering;
+    }
+    multiplier_ = next;
+    return true;
+}
+
+const Term *KZenoBound::install(SmtModelManager &model, SmtSystem &sys, int prop_index, const Term **off,
+                                const Term **e)
+{
+    TermManager *tm = sys.tm();
+    const KLiveData &d = model.klive_data[prop_index];
+    const Term *b = model.to_term(model.new_state_var());
+    sys.reload(model);
+    *off = nullptr;
+    if (lit_) {
+        *off = tm->make_not(lit_);
+        model.set_init(model.to_aig(tm->make_and(sys.init(), *off)));
+    }
+    lit_ = b;
+    *e = tm->make_equal(d.bound_var, tm->make_times(tm->make_number(multiplier_), d.bound));
+    const Term *c = tm->make_and(tm->make_iff(b, sys.to_next(b)),
+                                 tm->make_or(tm->make_not(b), tm->make_and(*e, sys.to_next(*e))));
+    model.set_trans(model.to_aig(tm->make_and(sys.trans(), c)));
+    return c;
+}
+
+} // namespace drev::ic3

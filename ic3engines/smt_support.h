@@ -164,6 +164,32 @@ private:
     unsigned calls_ = 0;
 };
 
+// The model of a satisfiable query, as the cube readers ask for it.
+class SmtModelAccess {
+public:
+    virtual ~SmtModelAccess() = default;
+    // True or false for a Boolean atom; null when it has no value.
+    virtual const Term *atom_value(const Term *t) = 0;
+    virtual const Term *variable_value(const Term *v) = 0;
+    // The value of any term (a numeral or true/false); null when none.
+    virtual const Term *value(const Term *t) = 0;
+    // The environment the model lives in; null when there is none.
+    virtual Environment *environment() = 0;
+};
+
+// The last model of a query.
+class SmtQueryModel : public SmtModelAccess {
+public:
+    explicit SmtQueryModel(SmtQuery &q) : q_(q) {}
+    const Term *atom_value(const Term *t) override { return q_.atom_value(t); }
+    const Term *variable_value(const Term *v) override { return q_.variable_value(v); }
+    const Term *value(const Term *t) override { return q_.value(t); }
+    Environment *environment() override { return &q_.env(); }
+
+private:
+    SmtQuery &q_;
+};
+
 class SmtSystem;
 
 // The configuration of an engine solver of the given kind: the options'
@@ -273,6 +299,48 @@ struct ConcreteState {
     bool holds(TermManager *tm, const SmtCube &c);
     // Whether some literal of c is false in the state.
     bool misses(TermManager *tm, const SmtCube &c);
+};
+
+// The concrete path along the cubes: an initial state in the first, one
+// step of `trans` from each cube into the next, the last state violating
+// `prop`; one state per cube (the values of the state variables and of the
+// inputs that have a copy at its step). False when there is none.
+bool concrete_path(SmtSystem &sys, OptionsManager &options, const std::vector<const SmtCube *> &cubes,
+                   const Term *trans, const Term *prop, std::vector<TermCube> &out);
+
+// The time bound of a k-zeno encoding along one k-liveness proof: the
+// bound variable is tied to n times the model's bound term while a frozen
+// state variable, the bound's literal, holds. The multiplier n starts at 1
+// and is raised as the increment frequency says.
+class KZenoBound {
+public:
+    // At the start of a proof.
+    void reset();
+    // At a k-liveness extension, with `passed` the run that passed k:
+    // whether the bound is raised now. Then `install` must follow.
+    bool raise(OptionsManager &options, const SmtModelManager &model, int prop_index,
+               const std::vector<TermCube> &passed);
+    // Installs the raised bound: a new bound literal, which the model's
+    // initial states switch the former one off for (`off`, null for none,
+    // is the former one's negation, for the engine's solvers). Answers the
+    // constraint of every transition: the bound literal keeps its value,
+    // and where it holds the bound variable is n times the bound term now
+    // and in the next state. `e` receives the equality of the bound.
+    const Term *install(SmtModelManager &model, SmtSystem &sys, int prop_index, const Term **off, const Term **e);
+    // The current bound literal; null before the first raise.
+    const Term *lit() const { return lit_; }
+    const Number &multiplier() const { return multiplier_; }
+
+private:
+    // The multiple of the bound term that covers the time the run reached
+    // (the time in its last state over the bound term's value there), or
+    // 0 when the run does not tell.
+    Number covering_multiple(const SmtModelManager &model, int prop_index, const std::vector<TermCube> &run) const;
+
+    bool first_ = true;
+    int extensions_ = 0;
+    Number multiplier_;
+    const Term *lit_ = nullptr;
 };
 
 // Measures CPU time into one accumulator for the lifetime of the object.

@@ -154,6 +154,30 @@ TEST(SmtIC3, StatisticsEndWithTheFourSmtEntries)
     EXPECT_NE(std::find(names.begin(), at, "prove_time"), at);
 }
 
+// Concrete IC3 keeps its frames in the shared core: a frame is cleaned once
+// half of its lemmas are subsumed, and the main solver is reset after
+// "reset_frequency" temporary clauses of the relative-induction queries.
+// The verdicts stand (judged by z3) with a reset every few queries.
+TEST(SmtIC3, FramesAreCleanedAndTheSolverReset)
+{
+    unsigned cleaned = 0, resets = 0;
+    for (const Case &c : systems()) {
+        const std::string n = c.name;
+        if (n != "counters" && n != "heater" && n != "fischer" && n != "fischer_unsafe" && n != "fischer4") continue;
+        SCOPED_TRACE(n);
+        Session s(c.vmt);
+        ASSERT_EQ(drev_ic3_set_option(s.h, "drevlin.reset_frequency", "3"), 0);
+        ASSERT_EQ(drev_ic3_init(s.h, 0), 0) << s.error();
+        ASSERT_EQ(drev_ic3_prove(s.h, 0), c.verdict) << s.error();
+        judge(s, c.verdict);
+        auto m = smt_models::stats(s);
+        resets += std::stoul(m["num_reset_main"]);
+        cleaned += std::stoul(m["num_gc_frame"]);
+    }
+    EXPECT_GT(resets, 0u);
+    EXPECT_GT(cleaned, 0u);
+}
+
 // Every refinement mode, with and without minimization, on systems whose
 // abstract paths are refuted by their last steps, by their first ones, or
 // end in a state without successor: the verdicts stand and are judged.
@@ -413,22 +437,25 @@ TEST(ImplicitAbstraction, KeptStepsAgreeWithTheSolver)
 }
 
 // The user's settings of the solver sections reach the solvers the SMT
-// engines make, each kind only its own: an API trace asked for in one
-// section is written by the engine that makes solvers of that kind and by
-// no other (concrete IC3 makes frame solvers and, generalizing by
-// interpolation, interpolating ones; the abstraction's refiner makes the
-// interpolating solvers of kind itp), and an unknown key in the section of
-// a kind the engine uses fails the proof.
+// engines make, each kind only its own: an unknown key in the section of a
+// kind the engine uses fails the proof, and an API trace asked for in one
+// section is written by the engine that makes solvers of that kind through
+// the solver API and by no other (concrete IC3 makes frame solvers and,
+// generalizing by interpolation, interpolating ones; the abstraction's
+// refiner makes the interpolating solvers of kind itp). Concrete IC3's
+// frame solver is the shared core's, the DPLL(T) engine below the API: it
+// takes the section's settings but writes no API trace.
 TEST(SmtEngineOptions, SolverSectionsReachTheirSolvers)
 {
     struct {
         int mode;
         const char *section;
         bool traced;
+        bool used;
     } cases[] = {
-        {0, "drevlin", true},        {0, "drevlin-solver", true}, {0, "drevlin-itpgen", true},
-        {0, "drevlin-itp", false},   {1, "drevlin-solver", true}, {1, "drevlin-itp", true},
-        {1, "drevlin-itpgen", false}, {4, "drevlin-solver", true}, {4, "drevlin-dualrail", false},
+        {0, "drevlin", true, true},         {0, "drevlin-solver", false, true}, {0, "drevlin-itpgen", true, true},
+        {0, "drevlin-itp", false, false},   {1, "drevlin-solver", true, true},  {1, "drevlin-itp", true, true},
+        {1, "drevlin-itpgen", false, false}, {4, "drevlin-solver", true, true},  {4, "drevlin-dualrail", false, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::to_string(c.mode) + " " + c.section);
@@ -455,7 +482,7 @@ TEST(SmtEngineOptions, SolverSectionsReachTheirSolvers)
         }
         int r = drev_ic3_init(bad.h, c.mode);
         if (r == 0) r = drev_ic3_prove(bad.h, 0);
-        EXPECT_EQ(r < 0 && bad.error().find("unknown option") != std::string::npos, c.traced)
+        EXPECT_EQ(r < 0 && bad.error().find("unknown option") != std::string::npos, c.used)
             << r << " " << bad.error();
     }
     std::remove((test_util::test_scratch_dir() + "/trace.smt2").c_str());

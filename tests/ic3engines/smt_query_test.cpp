@@ -16,6 +16,7 @@
 #include "ic3engines/options_manager.h"
 #include "ic3engines/smt_itp_generalizer.h"
 #include "ic3engines/smt_model_manager.h"
+#include "ic3engines/smt_preimage.h"
 #include "ic3engines/smt_support.h"
 
 namespace {
@@ -505,3 +506,36 @@ TEST(SmtItpCubeGeneralizer, EachQueryStandsAlone)
 }
 
 } // namespace
+
+// An interpolant or a projection is a DAG: a chain of conjunctions, each
+// holding the one below twice, reads as its literals, each once, where a
+// walk of the tree would take 2^60 steps.
+TEST(SmtItpCubeGeneralizer, SharedConjunctionsAreOpenedOnce)
+{
+    ic3_test::Session s;
+    drev::TermManager &tm = *s.tm();
+    drev::ic3::SmtModelManager mm(&tm);
+    auto var = [&](const char *name) { return tm.make_constant(tm.make_symbol(name, tm.get_int_type())); };
+    const drev::Term *x = var("x"), *xn = var("x.next");
+    auto n = [&](int v) { return tm.make_number(drev::Number(v)); };
+    drev::ic3::ModelManager::StateVarMap sv;
+    sv[x] = xn;
+    mm.preprocess(sv, tm.make_equal(x, n(0)), tm.make_equal(xn, tm.make_plus(x, n(1))), {{tm.make_leq(x, n(100)), 0}});
+    drev::ic3::SmtSystem sys(mm);
+    drev::ic3::OptionsManager options;
+    drev::ic3::SmtItpCubeGeneralizer gen(sys, sys.trans(),
+                                         drev::ic3::engine_config(options, drev::ic3::SolverKind::itpgen, sys));
+    drev::Logger log;
+    drev::ic3::SmtPreimage pre(sys, options, log);
+    const drev::Term *chain = tm.make_leq(n(-1), xn), *cur = tm.make_leq(n(-1), x);
+    for (int i = 0; i < 60; ++i) {
+        chain = tm.make_and(chain, tm.make_and(tm.make_leq(xn, n(i)), chain));
+        cur = tm.make_and(cur, tm.make_and(tm.make_leq(x, n(i)), cur));
+    }
+    drev::ic3::SmtCube out;
+    ASSERT_TRUE(gen.itp_to_cube(chain, out));
+    EXPECT_EQ(out.size(), 61u);
+    for (drev::ic3::SmtLit l : out) EXPECT_TRUE(sys.over_state(drev::ic3::lit_atom(l)));
+    ASSERT_TRUE(pre.formula_to_cube(cur, out));
+    EXPECT_EQ(out.size(), 61u);
+}

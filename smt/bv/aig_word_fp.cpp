@@ -85,16 +85,9 @@ void AigWordClausifier::hook_fp_as_ieeebv(const Term *t)
 
 void AigWordClausifier::hook_fp_to_bv(const Term *t)
 {
-    const Term *rm = t->get_arg(0), *x = t->get_arg(1);
-    std::uint64_t e = 0, m = 0, w = 0;
-    const bool is_signed = !tm_.is_fp_to_ubv(t->get_symbol(), &e, &m, &w);
-    if (is_signed) {
-        tm_.is_fp_to_bv(t->get_symbol(), &e, &m, &w);
-    }
-    const int code = tm_.fprounding_code(rm->get_symbol());
     FpGates g{*this};
     BitVector *v = new_bits(0);
-    *v = fp_to_bv_circuit(g, bits_of(x), e, m, w, is_signed, code, code >= 0 ? nullptr : &bits_of(rm));
+    *v = fp_to_bv_term_circuit(g, tm_, t, [this](const Term *a) -> decltype(auto) { return bits_of(a); });
     new_fp_variables_.push_back(t);
     store_bits(t, v);
 }

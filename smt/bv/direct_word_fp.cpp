@@ -93,16 +93,9 @@ void WordClausifier::bitblast_fp_as_ieeebv(ClauseSink &, const Term *t)
 
 void WordClausifier::bitblast_fp_to_bv(ClauseSink &sink, const Term *t)
 {
-    const Term *rm = t->get_arg(0), *x = t->get_arg(1);
-    std::uint64_t e = 0, m = 0, w = 0;
-    const bool is_signed = !tm_.is_fp_to_ubv(t->get_symbol(), &e, &m, &w);
-    if (is_signed) {
-        tm_.is_fp_to_bv(t->get_symbol(), &e, &m, &w);
-    }
-    const int code = tm_.fprounding_code(rm->get_symbol());
     FpGates g{*this, sink};
     Bits *r = new_bits(0);
-    *r = fp_to_bv_circuit(g, bits_of(x), e, m, w, is_signed, code, code >= 0 ? nullptr : &bits_of(rm));
+    *r = fp_to_bv_term_circuit(g, tm_, t, [this](const Term *a) -> decltype(auto) { return bits_of(a); });
     pending_fp_.push_back(t);
     store(t, r);
 }

@@ -215,4 +215,20 @@ std::vector<typename G::Lit> fp_to_bv_circuit(G &g, const std::vector<typename G
     return result;
 }
 
+// The circuit of an fp.to_ubv / fp.to_sbv term t of the term manager tm:
+// its format, width and signedness from t's symbol, its rounding mode a
+// constant's code or the mode's bits; bits_of gives the bits of an argument.
+template <class G, class TM, class T, class BitsOf>
+std::vector<typename G::Lit> fp_to_bv_term_circuit(G &g, TM &tm, const T *t, BitsOf bits_of)
+{
+    const T *rm = t->get_arg(0), *x = t->get_arg(1);
+    std::uint64_t e = 0, m = 0, w = 0;
+    const bool is_signed = !tm.is_fp_to_ubv(t->get_symbol(), &e, &m, &w);
+    if (is_signed) {
+        tm.is_fp_to_bv(t->get_symbol(), &e, &m, &w);
+    }
+    const int code = tm.fprounding_code(rm->get_symbol());
+    return fp_to_bv_circuit(g, bits_of(x), e, m, w, is_signed, code, code >= 0 ? nullptr : &bits_of(rm));
+}
+
 } // namespace drev::bv

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -13,8 +14,10 @@
 
 namespace drev {
 
+class Environment;
 class Symbol;
 class Term;
+class TermManager;
 class Type;
 
 class ApiTracer {
@@ -55,6 +58,12 @@ protected:
 private:
     void entry(std::ostream &os, const std::string &key, const std::string &value);
 };
+
+// The tracers: a C program against the C interface, an SMT-LIB v2 script.
+std::unique_ptr<ApiTracer> make_c_api_tracer(Environment *env, TermManager *tm, std::ostream &out,
+                                             bool dump_config);
+std::unique_ptr<ApiTracer> make_smtlib2_api_tracer(Environment *env, TermManager *tm, std::ostream &out,
+                                                   bool global_decls, bool dump_config);
 
 // A copy of `text` with every `c` replaced by `replacement`.
 std::string escape_char(const std::string &text, char c, const std::string &replacement);

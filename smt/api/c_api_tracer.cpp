@@ -568,6 +568,7 @@ private:
         case SymbolTag::INT_TO_BV:
             tm_.is_int_to_bv(s, &w);
             return "drev_make_int_to_bv(env, " + std::to_string(w);
+        case SymbolTag::DISTINCT: // written by trace_term as its pairwise expansion
         case SymbolTag::UNKNOWN: break;
         }
         // a declared symbol: declared in the program right before its first use
@@ -579,6 +580,22 @@ private:
             os << "drev_make_constant(env, d" << s->get_id() << ")";
         else
             os << "drev_make_function(env, d" << s->get_id();
+        return os.str();
+    }
+
+    // `x = distinct(a1, ..., an)` as a conjunction of the pairs' negated
+    // equalities (equivalences between Booleans), built from the left.
+    std::string distinct_definition(const Term *x)
+    {
+        std::ostringstream os;
+        const bool boolean = x->get_arity() > 0 && x->get_arg(0)->get_type() == tm_.get_bool_type();
+        const std::string t = "t" + std::to_string(x->get_id());
+        os << kIndent << "drev_term " << t << " = drev_make_true(env);\n";
+        for (uint64_t i = 0; i < x->get_arity(); ++i)
+            for (uint64_t j = i + 1; j < x->get_arity(); ++j)
+                os << kIndent << t << " = drev_make_and(env, " << t << ", drev_make_not(env, "
+                   << (boolean ? "drev_make_iff" : "drev_make_equal") << "(env, t" << x->get_arg(i)->get_id()
+                   << ", t" << x->get_arg(j)->get_id() << ")));\n";
         return os.str();
     }
 
@@ -613,6 +630,14 @@ private:
             for (const std::string &p : pre_statements_) buf << p;
             pre_statements_.clear();
             uint64_t n = x->get_arity();
+            if (tm_.is_distinct(s)) {
+                // The C interface builds no n-ary distinct: the term is
+                // written as the conjunction of its pairwise disequalities,
+                // as the solver reads it.
+                buf << distinct_definition(x);
+                new_definitions_.push_back({x, buf.str()});
+                continue;
+            }
             if (n == 0) {
                 buf << kIndent << "drev_term t" << x->get_id() << " = " << op << ";\n";
             } else if (tm_.is_uninterpreted_function(s)) {

@@ -22,11 +22,6 @@
 
 namespace drev {
 
-std::unique_ptr<ApiTracer> make_c_api_tracer(Environment *env, TermManager *tm, std::ostream &out,
-                                             bool dump_config);
-std::unique_ptr<ApiTracer> make_smtlib2_api_tracer(Environment *env, TermManager *tm, std::ostream &out,
-                                                   bool global_decls, bool dump_config);
-
 Environment::Environment(const Configuration &config)
 {
     term_manager_ = new TermManager();

@@ -6,7 +6,8 @@
 // environment answers. C program: the
 // traced program compiles against the library and, run, prints the answers
 // the traced run gave; each type, declaration and term is defined once,
-// components first; names and option values are escaped.
+// components first; names and option values are escaped; an n-ary distinct
+// (which the C interface cannot build) is written pairwise.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +17,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "smt/api/api_tracer.h"
+#include "smt/api/c_api_internal.h"
 #include "smt/api/drev.h"
 #include "smt/la/la_test_util.h"
 #include "temp_dir.h"
@@ -534,6 +537,46 @@ TEST(CTracer, FloatingPointAndConversionsUseTheirConstructors)
     EXPECT_EQ(program.find("drev_make_function"), std::string::npos) << program;
     std::string output;
     EXPECT_TRUE(compile_and_run(program, &output, false));
+}
+
+// A distinct over n terms (which smtlib-print's reader keeps whole) has no
+// constructor in the C interface: the program writes its pairwise
+// disequalities and, replayed, gives the answers the formulas have: three
+// Booleans cannot differ pairwise, three integers can, and a repeated
+// operand makes any distinct false.
+TEST(CTracer, NaryDistinctIsWrittenPairwise)
+{
+    drev_config cfg = drev_create_config();
+    drev_env e = drev_create_env(cfg);
+    drev::TermManager *tm = drev::capi::tmgr(e);
+    for (const char *n : {"p", "q", "r"}) drev_declare_function(e, n, drev_get_bool_type(e));
+    for (const char *n : {"x", "y", "z"}) drev_declare_function(e, n, drev_get_integer_type(e));
+    auto term = [&](const char *text) { return static_cast<const drev::Term *>(drev_parse_term_string(e, text).impl); };
+    auto distinct = [&](std::initializer_list<const char *> names) {
+        std::vector<const drev::Term *> args;
+        for (const char *n : names) args.push_back(term(n));
+        const drev::Term *d = tm->make_distinct(args);
+        EXPECT_TRUE(tm->is_distinct(d->get_symbol())) << "the distinct was folded: nothing to trace";
+        return d;
+    };
+    std::ostringstream trace;
+    {
+        std::unique_ptr<drev::ApiTracer> tracer = drev::make_c_api_tracer(drev::capi::env(e), tm, trace, false);
+        for (auto names : {std::initializer_list<const char *>{"p", "q", "r"}, {"x", "y", "z"}, {"x", "y", "z", "y"}}) {
+            tracer->trace_push();
+            tracer->trace_assert_formula(distinct(names));
+            tracer->trace_solve();
+            tracer->trace_pop();
+        }
+    }
+    drev_destroy_env(e);
+    drev_destroy_config(cfg);
+    std::string program = trace.str();
+    EXPECT_EQ(program.find("drev_make_function"), std::string::npos) << program;
+    EXPECT_EQ(program.find("drev_declare_function(env, \"distinct\""), std::string::npos) << program;
+    std::string output;
+    ASSERT_TRUE(compile_and_run(program, &output));
+    EXPECT_EQ(replayed_answers(output), (std::vector<std::string>{"unsat", "sat", "unsat"})) << output;
 }
 
 } // namespace

@@ -6,6 +6,20 @@
 
 namespace drev::ic3 {
 
+namespace {
+
+// Without a k-liveness bound the bad states would be the live signal's
+// violations, and every region blocked for them a wrong one; with one, the
+// counterexamples of a bound are no counterexamples of the property.
+void refuse_liveness(const SmtModelManager &model, int prop_index)
+{
+    if (model.properties()[prop_index].kind == 1) {
+        throw Exception("liveness properties incompatible with parameter synthesis");
+    }
+}
+
+} // namespace
+
 void ParamCexHandler::start(SmtSystem &sys, SmtModelManager &model, OptionsManager &options, const Term *property)
 {
     options_ = &options;
@@ -66,6 +80,13 @@ void ParamCexHandler::add_stats(Stats &s) const
     add_stat(s, "block_param_region_time", block_param_region_time_);
     add_stat(s, "block_param_trace_time", block_param_trace_time_);
     add_stat(s, "param_region_minimization_time", param_region_minimization_time_);
+}
+
+// The first module to see the proof: the model is left as it is.
+void IC3SmtParamInitializer::set_core(IC3CoreState *core)
+{
+    refuse_liveness(static_cast<SmtModelManager &>(*core->model), core->prop_index);
+    IC3SmtInitializer::set_core(core);
 }
 
 void IC3SmtParamInitializer::initialize()
@@ -175,6 +196,7 @@ Stats IC3SmtParam::get_stats()
 
 void IC3SmtAbsParam::prepare_model(int prop_index)
 {
+    refuse_liveness(model_, prop_index);
     for (const Term *p : model_.params) {
         if (p->get_type() != model_.term_manager()->get_bool_type()) {
             throw Exception("Only Boolean parameters allowed with implicit abstraction");

@@ -58,6 +58,8 @@ private:
 class IC3SmtParamInitializer : public IC3SmtInitializer {
 public:
     using IC3SmtInitializer::IC3SmtInitializer;
+    // Refuses a liveness property.
+    void set_core(IC3CoreState *core) override;
     void initialize() override;
 };
 

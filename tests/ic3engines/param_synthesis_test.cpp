@@ -351,6 +351,26 @@ TEST(ParamSynthesis, RefusalsAreErrors)
     }
 }
 
+// A liveness property has no bad states of its own: the bad states of a
+// k-liveness bound are reached by runs that satisfy the property (here x
+// stays below 3 for three steps before it climbs on, when b holds, and F G
+// (x >= 3) holds exactly for b), and blocking their parameter values gave
+// the region false. Both engines refuse the property.
+TEST(ParamSynthesis, LivenessPropertiesAreRefused)
+{
+    const std::string vmt =
+        smt_models::system({{"x", "Int"}, {"b", "Bool"}}, {}, "(= x 0)",
+                           "(and (= b.next b) (= x.next (ite (and b (< x 5)) (+ x 1) x)))", {}, {"(>= x 3)"}) +
+        "(define-fun .par0 () Bool (! b :param true))\n";
+    for (int mode : {2, 3}) {
+        SCOPED_TRACE(mode);
+        Session s(vmt);
+        ASSERT_EQ(drev_ic3_init(s.h, mode), 0) << s.error();
+        EXPECT_EQ(drev_ic3_prove(s.h, 0), -1);
+        EXPECT_EQ(s.error(), "liveness properties incompatible with parameter synthesis");
+    }
+}
+
 // At verbosity 3 each progress line of the search ends with the blocked
 // regions and traces, " [regions/traces]"; the last line's counts are at
 // most the final ones of the statistics.

@@ -195,6 +195,15 @@ ParamModel boolean_pair()
             {"(and b q)", "(and b (not q))", "(and (not b) q)", "(and (not b) (not q))"}};
 }
 
+// x counts up while neither Boolean parameter holds: making one true takes
+// behaviours away (monotonicity), and x <= 3 holds exactly when b or q.
+ParamModel boolean_guard()
+{
+    ParamModel m = boolean_pair();
+    m.trans = "(and (= b.next b) (= q.next q) (ite (or b q) (= x.next x) (= x.next (+ x 1))))";
+    return m;
+}
+
 // Init ties the counter's start to the parameter (c = p, 0 <= p <= 9) and c
 // counts down to 0 while y climbs: y <= 4 fails exactly for p >= 5. A cube
 // that meets init without lying in it (c <= 8 and the like) holds values of
@@ -264,7 +273,11 @@ INSTANTIATE_TEST_SUITE_P(Models, ParamRegions,
                                            Case{"ThresholdNoTracesMode2", threshold, 2,
                                                 {{"ic3param.param_blk_ptrace", "false"}}},
                                            Case{"BooleanFlushMode3", boolean_pair, 3,
-                                                {{"ic3param.param_blk_preg_qflush", "true"}}}),
+                                                {{"ic3param.param_blk_preg_qflush", "true"}}},
+                                           Case{"MonotonicMode2", boolean_guard, 2,
+                                                {{"ic3param.param_monotonic", "true"}}},
+                                           Case{"MonotonicMode3", boolean_guard, 3,
+                                                {{"ic3param.param_monotonic", "true"}}}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ParamSynthesis, SafeModelKeepsTheWholeSpace)

@@ -182,6 +182,7 @@ bool IC3CoreState::intersects_init(const Cube &c)
 // drop, so reading it off the cube saves most of the solver calls.
 bool IC3CoreState::init_is_cube()
 {
+    if (constrained_) return false;
     AigLiteral init = model->get_init();
     if (init == init_seen_) return init_cube_;
     init_seen_ = init;
@@ -252,6 +253,7 @@ bool IC3CoreState::init_query(const std::vector<int> &base, const Cube &lits, bo
 
 void IC3CoreState::reset_witnesses()
 {
+    constrained_ = false;
     init_misses_.clear();
     witness_vars_.clear();
     witness_lits_.clear();
@@ -267,6 +269,20 @@ void IC3CoreState::reset_witnesses()
         top = std::max(top, aig_node(v)->id);
     }
     witness_vals_.assign(size_t(top) + 1, 0);
+}
+
+// A literal once found to miss the initial states misses them under the
+// constraint too; one found to meet them is asked again anyway.
+void IC3CoreState::add_permanent(AigLiteral c)
+{
+    if (c == model->aig().true_literal()) return;
+    solver->suspend_level();
+    solver->add_clause(cnf->encode(c));
+    solver->resume_level();
+    constrained_ = true;
+    for (Frame &f : frames) {
+        for (FrameCube &r : f) r.stuck.level = -1;
+    }
 }
 
 void IC3CoreState::read_witness(StateWitness &w, int level)

@@ -132,6 +132,12 @@ struct IC3CoreState : IC3CoreCounters {
     bool witness_holds(const StateWitness &w, const Cube &cand, int level);
     // Called at the start of every proof, once the solvers are built.
     void reset_witnesses();
+    // A constraint that holds in every state from now on in this proof (the
+    // parameter region of parameter synthesis): a unit clause of the main
+    // solver below every open level. The answers read off init as a cube
+    // and the predecessor witnesses kept in the frames do not know it, so
+    // the first are no longer given and the second are forgotten.
+    void add_permanent(AigLiteral c);
 
 private:
     // Init as a cube: for each constrained state variable its literal in
@@ -144,6 +150,8 @@ private:
         return aig_is_negated(l) ? static_cast<signed char>(-v) : v;
     }
     bool witnesses_ = false;
+    // Some permanent constraint was added in this proof.
+    bool constrained_ = false;
     std::vector<AigLiteral> witness_vars_;  // the model's state variables
     std::vector<int> witness_lits_;         // their main-solver literals
     std::vector<signed char> witness_vals_; // by node id: 1 true, -1 false, 0 unknown

@@ -267,6 +267,7 @@ bool IC3Core::rec_block_cube(const Cube &cube, int level)
             reset_main();
             s.solver->push();
         }
+        const bool at_init = queue.front()->level == 0;
         if (check_cex(queue)) {
             log_line("rec_block_cube", 325);
             *logger_ << "found counterexample" << endl;
@@ -274,6 +275,9 @@ bool IC3Core::rec_block_cube(const Cube &cube, int level)
             result = false;
             break;
         }
+        // A handler that rejected the chain took obligations out of the
+        // queue (the first one at least): the rest becomes a heap again.
+        if (at_init) std::make_heap(queue.begin(), queue.end(), after);
         if (queue.empty()) break;
         ProofObligation *po = queue.front();
         if (!first && po != fresh && is_blocked(*po->cube, po->level)) {

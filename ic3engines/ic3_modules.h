@@ -66,7 +66,9 @@ public:
 class IC3CexHandler : public IC3Module {
 public:
     // The queue's first obligation is at level 0; its chain is a candidate
-    // counterexample. False rejects it; a rejecting handler empties the queue.
+    // counterexample. False rejects it; a rejecting handler takes out of the
+    // queue the obligations it is done with, the first one at least (the
+    // core keeps the rest in its order).
     virtual bool check_counterexample(std::vector<ProofObligation *> &queue) = 0;
     virtual bool get_counterexample(CubeVector &out) = 0;
 };

@@ -2,17 +2,20 @@
 
 #include <algorithm>
 
+#include "ic3engines/cnf_manager.h"
+
 namespace drev::ic3 {
 
 namespace {
 
-// The cubes of a chain of obligations, first state first.
-template <class Obligations>
-std::vector<SmtCube> chain_cubes(const std::vector<int> &chain, const Obligations &obligations)
+// Without a k-liveness bound the bad states would be the live signal's
+// violations, and every region blocked for them a wrong one; with one, the
+// counterexamples of a bound are no counterexamples of the property.
+void refuse_liveness(const SmtModelManager &model, int prop_index)
 {
-    std::vector<SmtCube> trace;
-    for (int i : chain) trace.push_back(obligations[i].cube);
-    return trace;
+    if (model.properties()[prop_index].kind == 1) {
+        throw Exception("liveness properties incompatible with parameter synthesis");
+    }
 }
 
 } // namespace
@@ -79,66 +82,121 @@ void ParamCexHandler::add_stats(Stats &s) const
     add_stat(s, "param_region_minimization_time", param_region_minimization_time_);
 }
 
-template <class Engine>
-void ParamEngine<Engine>::setup(int prop_index)
+// The first module to see the proof: the model is left as it is.
+void IC3SmtParamInitializer::set_core(IC3CoreState *core)
 {
-    Engine::setup(prop_index);
-    param_.start(this->sys_, this->model_, this->options_, this->prop_);
+    refuse_liveness(static_cast<SmtModelManager &>(*core->model), core->prop_index);
+    IC3SmtInitializer::set_core(core);
 }
 
-// The engine's own check first (the concrete path, or a refinement of the
-// abstraction, after which the search goes on without the parameters).
-template <class Engine>
-bool ParamEngine<Engine>::check_counterexample(const std::vector<int> &chain)
+void IC3SmtParamInitializer::initialize()
 {
-    if (!Engine::check_counterexample(chain)) return false;
-    auto add = [&](const Term *c) { return this->add_permanent(c); };
-    if (param_.handle_cex(chain_cubes(chain, this->obligations_), this->num_frames(), add)) return true;
-    this->logger_.section("IC3") << set_level(3) << "blocked bad parameter region [" << param_.num_regions() << "/"
-                                 << param_.num_traces() << "]" << endl;
-    this->have_cex_ = false;
-    this->cex_.clear();
-    this->clear_obligations();
+    IC3SmtInitializer::initialize();
+    IC3CoreState &s = *core_;
+    if (!s.options->get_bool("ic3param", "param_monotonic")) return;
+    auto &m = static_cast<SmtModelManager &>(*s.model);
+    for (const Term *p : m.params) {
+        int l = s.cnf->encode(m.to_aig(p));
+        int v = l < 0 ? -l : l;
+        s.solver->add_preferred_var(v);
+        s.solver->set_polarity(v, l < 0 ? lb_false : lb_true);
+    }
+}
+
+void IC3SmtParamModelGeneralizer::generalize_model(int level, Cube &state, Cube &inputs, const Cube *successor,
+                                                   Cube &out)
+{
+    IC3SmtModelGeneralizer::generalize_model(level, state, inputs, successor, out);
+    if (successor) return;
+    const Term *prop = sh_.prop(*core_);
+    if (prop != prop_) {
+        prop_ = prop;
+        prop_atoms_.clear();
+        std::vector<const Term *> atoms;
+        sh_.sys.atoms(prop, atoms, prop_atoms_);
+    }
+    out.erase(std::remove_if(out.begin(), out.end(),
+                             [&](AigLiteral l) {
+                                 const Term *a = sh_.model.to_term(aig_positive(l));
+                                 return sh_.reader.is_bound(a) && !prop_atoms_.contains(a);
+                             }),
+              out.end());
+}
+
+void IC3SmtParamCubeGeneralizer::add_region_constraint(const Term *c)
+{
+    if (itp_) itp_->add_constraint(c);
+}
+
+void IC3SmtParamCexHandler::set_core(IC3CoreState *core)
+{
+    IC3SmtCexHandler::set_core(core);
+    param_.start(sh_.sys, sh_.model, *core->options, sh_.sys.property(core->prop_index));
+}
+
+bool IC3SmtParamCexHandler::check_counterexample(std::vector<ProofObligation *> &queue)
+{
+    IC3SmtCexHandler::check_counterexample(queue);
+    std::vector<SmtCube> trace;
+    for (ProofObligation *p = queue.front(); p; p = p->next) trace.push_back(sh_.to_smt(*p->cube));
+    IC3CoreState &s = *core_;
+    if (param_.handle_cex(trace, s.depth(), [&](const Term *c) { return add_region(c); })) return true;
+    s.logger->section("IC3") << set_level(3) << "blocked bad parameter region [" << param_.num_regions() << "/"
+                             << param_.num_traces() << "]" << endl;
+    forget_path();
+    if (s.options->get_bool("ic3param", "param_blk_preg_qflush")) {
+        queue.clear();
+    } else {
+        queue.erase(queue.begin());
+    }
     return false;
 }
 
-template <class Engine>
-Stats ParamEngine<Engine>::get_stats()
+// The constraint holds in every state of the proof from now on; the answer
+// is whether an initial state is left.
+bool IC3SmtParamCexHandler::add_region(const Term *c)
 {
-    Stats s = Engine::get_stats();
-    param_.add_stats(s);
+    IC3CoreState &s = *core_;
+    s.add_permanent(sh_.model.to_aig(c));
+    generalizer_.add_region_constraint(c);
+    std::vector<int> a{-s.bad_act, -s.trans_act, s.init_act};
+    for (int act : s.frame_acts) a.push_back(-act);
+    return s.solve(a, false);
+}
+
+void IC3SmtParamProgressPrinter::print(Logger &log)
+{
+    log << " [" << param_.num_regions() << "/" << param_.num_traces() << "]";
+}
+
+IC3SmtParam::IC3SmtParam(Logger &logger, SmtModelManager &model, OptionsManager &options)
+    : shared_(model), initializer_(get_solver_factory("drevlin-smt"), shared_), extractor_(shared_),
+      model_generalizer_(options, shared_), cube_generalizer_(options.get_bool("ic3smt", "cubegen_use_itp"), shared_),
+      cex_handler_(get_solver_factory("drevlin-smt-model"), shared_, cube_generalizer_),
+      cube_blocker_(options.get_bool("ic3smt", "cube_semsub")), progress_printer_(cex_handler_.param())
+{
+    core_ = std::make_unique<IC3Core>(&logger, &model, &options, &initializer_, &extractor_, &model_generalizer_,
+                                      &cube_generalizer_, &cex_handler_, &cube_blocker_, nullptr, nullptr,
+                                      &progress_printer_, nullptr);
+}
+
+IC3SmtParam::~IC3SmtParam()
+{
+    core_->state().release_solvers();
+    core_.reset();
+}
+
+Stats IC3SmtParam::get_stats()
+{
+    Stats s = core_->get_stats();
+    add_smt_module_stats(s, cube_generalizer_, model_generalizer_);
+    cex_handler_.param().add_stats(s);
     return s;
-}
-
-template class ParamEngine<SmtConcreteIC3>;
-template class ParamEngine<IC3SmtAbs>;
-
-void IC3SmtParam::setup(int prop_index)
-{
-    ParamEngine<SmtConcreteIC3>::setup(prop_index);
-    prop_atoms_.clear();
-    std::vector<const Term *> atoms;
-    sys_.atoms(prop_, atoms, prop_atoms_);
-}
-
-// The cube of a bad state bounds every variable at its value, parameters
-// included, and through the preimages so would every cube of the chain:
-// each counterexample would exclude one parameter value only (and never
-// converge over the reals). The values of the atoms alone still describe
-// bad states only (the property's atoms decide the property), so the
-// bounds go, except where a bound is itself an atom of the property.
-SmtCube IC3SmtParam::model_cube(const SmtCube *successor)
-{
-    SmtCube c = SmtConcreteIC3::model_cube(successor);
-    if (successor) return c;
-    c.erase(std::remove_if(c.begin(), c.end(),
-                           [&](SmtLit l) { return drop_first(l) && !prop_atoms_.contains(lit_atom(l)); }),
-            c.end());
-    return c;
 }
 
 void IC3SmtAbsParam::prepare_model(int prop_index)
 {
+    refuse_liveness(model_, prop_index);
     for (const Term *p : model_.params) {
         if (p->get_type() != model_.term_manager()->get_bool_type()) {
             throw Exception("Only Boolean parameters allowed with implicit abstraction");
@@ -148,6 +206,35 @@ void IC3SmtAbsParam::prepare_model(int prop_index)
         }
     }
     IC3SmtAbs::prepare_model(prop_index);
+}
+
+void IC3SmtAbsParam::setup(int prop_index)
+{
+    IC3SmtAbs::setup(prop_index);
+    param_.start(sys_, model_, options_, prop_);
+}
+
+// The abstraction's own check first (a refinement of it, after which the
+// search goes on without the parameters).
+bool IC3SmtAbsParam::check_counterexample(const std::vector<int> &chain)
+{
+    if (!IC3SmtAbs::check_counterexample(chain)) return false;
+    std::vector<SmtCube> trace;
+    for (int i : chain) trace.push_back(obligations_[i].cube);
+    if (param_.handle_cex(trace, num_frames(), [&](const Term *c) { return add_permanent(c); })) return true;
+    logger_.section("IC3") << set_level(3) << "blocked bad parameter region [" << param_.num_regions() << "/"
+                           << param_.num_traces() << "]" << endl;
+    have_cex_ = false;
+    cex_.clear();
+    clear_obligations();
+    return false;
+}
+
+Stats IC3SmtAbsParam::get_stats()
+{
+    Stats s = IC3SmtAbs::get_stats();
+    param_.add_stats(s);
+    return s;
 }
 
 } // namespace drev::ic3

@@ -4,6 +4,13 @@
 // proof's witness is the region left, one step holding one formula over the
 // parameters; a counterexample stands only when no initial state survives
 // the constraints or its bad region covers every parameter value.
+//
+// Over the SMT model the engine is the shared IC3 core with the SMT
+// engine's modules (smt_ic3.h), four of them changed: the counterexample
+// handler blocks regions, the bad cubes leave the bounds of the concrete
+// state out, the interpolating generalization knows the region, and with
+// monotonic parameters the solver decides the parameters first. Inside
+// implicit predicate abstraction the parameters must be Boolean.
 #pragma once
 
 #include <functional>
@@ -12,7 +19,7 @@
 
 #include "ic3engines/ipa_ic3.h"
 #include "ic3engines/param_region.h"
-#include "ic3engines/smt_concrete_ic3.h"
+#include "ic3engines/smt_ic3.h"
 
 namespace drev::ic3 {
 
@@ -45,43 +52,121 @@ private:
     double block_param_region_time_ = 0, block_param_trace_time_ = 0, param_region_minimization_time_ = 0;
 };
 
-// The loop around an IC3 engine: a real counterexample of the engine's own
-// check goes to the parameter part, which blocks its bad region or lets it
-// stand.
-template <class Engine>
-class ParamEngine : public Engine {
+// With "param_monotonic" the main solver decides the parameters first and
+// tries them true first: the counterexamples found then set few parameters
+// false, and their regions are large.
+class IC3SmtParamInitializer : public IC3SmtInitializer {
 public:
-    ParamEngine(Logger &logger, SmtModelManager &model, OptionsManager &options) : Engine(logger, model, options) {}
-    bool get_witness(CubeVector &out) override { return param_.witness(this->model_, out); }
-    Stats get_stats() override;
-
-protected:
-    void setup(int prop_index) override;
-    bool check_counterexample(const std::vector<int> &chain) override;
-
-    ParamCexHandler param_;
+    using IC3SmtInitializer::IC3SmtInitializer;
+    // Refuses a liveness property.
+    void set_core(IC3CoreState *core) override;
+    void initialize() override;
 };
 
-class IC3SmtParam : public ParamEngine<SmtConcreteIC3> {
+// The cube of a bad state bounds every variable at its value, parameters
+// included, and through the preimages so would every cube of the chain:
+// each counterexample would exclude one parameter value only (and never
+// converge over the reals). The values of the atoms alone still describe
+// bad states only (the property's atoms decide the property), so the
+// bounds go, except where a bound is itself an atom of the property.
+class IC3SmtParamModelGeneralizer : public IC3SmtModelGeneralizer {
 public:
-    using ParamEngine<SmtConcreteIC3>::ParamEngine;
-
-protected:
-    void setup(int prop_index) override;
-    SmtCube model_cube(const SmtCube *successor) override;
+    IC3SmtParamModelGeneralizer(OptionsManager &options, IC3SmtShared &shared)
+        : IC3SmtModelGeneralizer(options, shared), sh_(shared)
+    {
+    }
+    void generalize_model(int level, Cube &state, Cube &inputs, const Cube *successor, Cube &out) override;
 
 private:
+    IC3SmtShared &sh_;
+    const Term *prop_ = nullptr; // whose atoms prop_atoms_ holds
     TermSet prop_atoms_;
 };
 
-// Inside implicit predicate abstraction; the parameters must be Boolean and
-// join the predicates from the start.
-class IC3SmtAbsParam : public ParamEngine<IC3SmtAbs> {
+class IC3SmtParamCubeGeneralizer : public IC3SmtCubeGeneralizer {
 public:
-    using ParamEngine<IC3SmtAbs>::ParamEngine;
+    using IC3SmtCubeGeneralizer::IC3SmtCubeGeneralizer;
+    // The interpolants then hold under the region: every state the frames
+    // speak of lies in it.
+    void add_region_constraint(const Term *c);
+};
+
+// A counterexample's path is made concrete first (as by the SMT engine's
+// handler: a chain without one is an error of the engine); then its bad
+// region is blocked in the main solver and the search goes on, unless the
+// region covers every value or no initial state is left.
+class IC3SmtParamCexHandler : public IC3SmtCexHandler {
+public:
+    IC3SmtParamCexHandler(IC3SolverFactory *factory, IC3SmtShared &shared, IC3SmtParamCubeGeneralizer &generalizer)
+        : IC3SmtCexHandler(factory, shared), sh_(shared), generalizer_(generalizer)
+    {
+    }
+    // Starts a new region.
+    void set_core(IC3CoreState *core) override;
+    // On a blocked region the first obligation leaves the queue, or with
+    // "param_blk_preg_qflush" every obligation.
+    bool check_counterexample(std::vector<ProofObligation *> &queue) override;
+    ParamCexHandler &param() { return param_; }
+
+private:
+    bool add_region(const Term *c);
+
+    IC3SmtShared &sh_;
+    IC3SmtParamCubeGeneralizer &generalizer_;
+    ParamCexHandler param_;
+};
+
+// Ends the core's progress lines with " [regions/traces]", the blocks of
+// the engine's lifetime.
+class IC3SmtParamProgressPrinter : public IC3ProgressPrinter {
+public:
+    explicit IC3SmtParamProgressPrinter(const ParamCexHandler &param) : param_(param) {}
+    void print(Logger &log) override;
+
+private:
+    const ParamCexHandler &param_;
+};
+
+class IC3SmtParam : public Prover {
+public:
+    IC3SmtParam(Logger &logger, SmtModelManager &model, OptionsManager &options);
+    ~IC3SmtParam() override;
+
+    lbool prove(int prop_index) override { return core_->prove(prop_index); }
+    bool get_counterexample(CubeVector &out) override { return core_->get_counterexample(out); }
+    bool get_witness(CubeVector &out) override { return cex_handler_.param().witness(shared_.model, out); }
+    Stats get_stats() override;
+    void set_search_bound_callback(SearchBoundCallback *cb) override { core_->set_search_bound_callback(cb); }
+
+private:
+    IC3SmtShared shared_;
+    IC3SmtParamInitializer initializer_;
+    IC3SmtModelExtractor extractor_;
+    IC3SmtParamModelGeneralizer model_generalizer_;
+    IC3SmtParamCubeGeneralizer cube_generalizer_;
+    IC3SmtParamCexHandler cex_handler_;
+    IC3SmtCubeBlocker cube_blocker_;
+    IC3SmtParamProgressPrinter progress_printer_;
+    std::unique_ptr<IC3Core> core_;
+};
+
+// Inside implicit predicate abstraction; the parameters must be Boolean and
+// join the predicates from the start. A real counterexample of the
+// abstraction's own check goes to the parameter part; a spurious one
+// refines the abstraction, after which the search goes on.
+class IC3SmtAbsParam : public IC3SmtAbs {
+public:
+    using IC3SmtAbs::IC3SmtAbs;
+    bool get_witness(CubeVector &out) override { return param_.witness(model_, out); }
+    Stats get_stats() override;
 
 protected:
     void prepare_model(int prop_index) override;
+    void setup(int prop_index) override;
+    bool check_counterexample(const std::vector<int> &chain) override;
+
+private:
+    ParamCexHandler param_;
 };
 
 } // namespace drev::ic3

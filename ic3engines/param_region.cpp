@@ -71,8 +71,10 @@ void ParamRegionManager::complete_parameters(SmtCube &cube)
     bool open = std::any_of(param_list_.begin(), param_list_.end(), [&](const Term *p) { return !fixed.contains(p); });
     if (!open) return;
     SmtQuery q(tm_, engine_config(options_, SolverKind::qelim, sys_));
-    q.add(tm_->make_and(sys_.init(), region_));
-    if (q.solve(cube) != 1) return; // cannot happen for a cube of a counterexample
+    // Asserted rather than assumed: the cube of the initial-state check is
+    // the negated property, which need not be an atom.
+    q.add(tm_->make_and(tm_->make_and(sys_.init(), region_), sys_.cube_term(cube)));
+    if (q.solve({}) != 1) return; // cannot happen for a cube of a counterexample
     for (const Term *p : param_list_) {
         if (fixed.contains(p)) continue;
         const Term *v = q.value(p);

@@ -419,13 +419,18 @@ IC3Smt::~IC3Smt()
     core_.reset();
 }
 
+void add_smt_module_stats(Stats &s, const IC3SmtCubeGeneralizer &cubes, const IC3SmtModelGeneralizer &models)
+{
+    add_stat(s, "num_smt_generalizations", cubes.num_generalizations);
+    add_stat(s, "smt_generalization_time", cubes.generalization_time);
+    add_stat(s, "num_smt_preimages", models.num_preimages);
+    add_stat(s, "smt_preimage_time", models.preimage_time);
+}
+
 Stats IC3Smt::get_stats()
 {
     Stats s = core_->get_stats();
-    add_stat(s, "num_smt_generalizations", cube_generalizer_.num_generalizations);
-    add_stat(s, "smt_generalization_time", cube_generalizer_.generalization_time);
-    add_stat(s, "num_smt_preimages", model_generalizer_.num_preimages);
-    add_stat(s, "smt_preimage_time", model_generalizer_.preimage_time);
+    add_smt_module_stats(s, cube_generalizer_, model_generalizer_);
     return s;
 }
 

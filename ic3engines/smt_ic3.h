@@ -110,10 +110,12 @@ public:
     double generalization_time = 0;
     unsigned num_generalizations = 0;
 
+protected:
+    std::unique_ptr<SmtItpCubeGeneralizer> itp_;
+
 private:
     bool use_itp_;
     IC3SmtShared &sh_;
-    std::unique_ptr<SmtItpCubeGeneralizer> itp_;
 };
 
 class IC3SmtCexHandler : public IC3SatCexHandler {
@@ -127,6 +129,10 @@ public:
     bool get_counterexample(CubeVector &out) override;
     // The states of the last concrete path (first state first).
     const std::vector<TermCube> &path() const { return path_; }
+
+protected:
+    // The last path is no counterexample after all.
+    void forget_path() { path_.clear(); }
 
 private:
     IC3SmtShared &sh_;
@@ -180,6 +186,9 @@ class IC3SmtDebugger : public IC3SatDebugger {
 public:
     IC3SolverFactory *get_factory() override { return get_solver_factory("drevlin-smt"); }
 };
+
+// The generalizers' entries of the statistics, after the core's.
+void add_smt_module_stats(Stats &s, const IC3SmtCubeGeneralizer &cubes, const IC3SmtModelGeneralizer &models);
 
 class IC3Smt : public Prover {
 public:

@@ -225,7 +225,6 @@ void SmtIC3Base::generalize(SmtCube &c, int level)
         return;
     }
     std::vector<SmtLit> order(c.begin(), c.end());
-    std::stable_partition(order.begin(), order.end(), [&](SmtLit l) { return drop_first(l); });
     const uint32_t maxiter = settings_.indgen_maxiter;
     uint32_t dropped = 0;
     for (SmtLit l : order) {
@@ -276,7 +275,6 @@ void SmtIC3Base::generalize(SmtCube &c, int level)
 void SmtIC3Base::generalize_ctg(SmtCube &c, int level, int depth)
 {
     std::vector<SmtLit> order(c.begin(), c.end());
-    std::stable_partition(order.begin(), order.end(), [&](SmtLit l) { return drop_first(l); });
     const uint32_t maxfail = settings_.indgen_down_maxfail;
     uint32_t fails = 0;
     std::vector<SmtLit> marked;
@@ -493,7 +491,6 @@ SmtIC3Base::Block SmtIC3Base::block(int bad)
             continue;
         }
         queue_.erase(queue_.begin());
-        generalize_cube(c, level);
         generalize(c, level);
         int k = level;
         push_forward(c, k);

@@ -3,8 +3,7 @@
 // by dropping literals, propagation until two frames agree. What a cube of
 // a model is, over which transition formula the queries run and what a
 // counterexample of the search means are left to the engines built on it:
-// the concrete SMT engine and the engine with implicit predicate
-// abstraction.
+// CTIGAR and the engine with implicit predicate abstraction.
 #pragma once
 
 #include <memory>
@@ -123,18 +122,11 @@ protected:
         (void)succ;
         return false;
     }
-    // Whether a literal is tried first when a cube is generalized.
-    virtual bool drop_first(SmtLit l) const { (void)l; return false; }
-    // A first generalization of a cube blocked at the level, before the
-    // literals are dropped one by one; the cube must stay blocked there and
-    // keep missing the initial states.
-    virtual void generalize_cube(SmtCube &c, int level) { (void)c; (void)level; }
 
     // The live lemmas of the frames from `level` on, as clauses: each
     // record's clause term is made once, the generalizing queries that tell
     // a whole frame to a solver of their own ask for it again and again.
     std::vector<const Term *> frame_clauses(int level);
-    bool cube_meets_init(const SmtCube &c) { return intersects_init(c); }
 
     // Adds a formula to the transition relation of the main solver.
     void strengthen_transition(const Term *f);

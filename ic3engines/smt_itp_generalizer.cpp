@@ -25,10 +25,22 @@ void SmtItpCubeGeneralizer::begin_frame()
         cube_group_ = q_->env().create_itp_group();
         q_->env().set_itp_group(frame_group_);
         q_->add(trans_);
+        for (const Term *f : constraints_) q_->add(f);
     }
     q_->env().set_itp_group(frame_group_);
     q_->env().push_backtrack_point();
     open_ = true;
+}
+
+void SmtItpCubeGeneralizer::add_constraint(const Term *f)
+{
+    if (!q_) {
+        constraints_.push_back(f);
+        return;
+    }
+    if (open_) end_frame();
+    q_->env().set_itp_group(frame_group_);
+    q_->add(f);
 }
 
 void SmtItpCubeGeneralizer::add_init(const Term *init)

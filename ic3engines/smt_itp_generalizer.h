@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "ic3engines/smt_support.h"
 
@@ -33,6 +34,9 @@ public:
     bool itp_to_cube(const Term *itp, SmtCube &out);
     // Whether the environment could not interpolate the last query.
     bool unavailable() const { return unavailable_; }
+    // A formula every later query holds beside the transition relation (a
+    // constraint on the states the frames speak of).
+    void add_constraint(const Term *f);
 
 private:
     SmtSystem &sys_;
@@ -47,6 +51,8 @@ private:
     bool open_ = false;
     bool unavailable_ = false;
     unsigned failures_ = 0;
+    // Those given before the first query: they join it at its base level.
+    std::vector<const Term *> constraints_;
 };
 
 } // namespace drev::ic3

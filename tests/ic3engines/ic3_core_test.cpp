@@ -4,6 +4,8 @@
 #include <sstream>
 
 #include "ic3engines/ic3_core.h"
+#include "ic3engines/ic3_sat.h"
+#include "ic3engines/options_manager.h"
 #include "ic3engines/smt_model_manager.h"
 
 namespace {
@@ -61,6 +63,49 @@ TEST(Ic3Core, ProgressLineOnlyFromVerbosityThree)
     EXPECT_EQ(core.cube_to_string(Cube{}), "[ ]");
     AigLiteral lx = mm.to_aig(x);
     EXPECT_EQ(core.cube_to_string(Cube{aig_not(lx)}), "[ ~" + std::to_string(drev::aig_node(lx)->id) + "{x} ]");
+}
+
+// Init (x false, p free) is a cube, whose answers the core reads off it
+// without a solver. A permanent constraint (not p) added while a backtrack
+// level is open stays once the level is gone, and the initial-state answers
+// follow it; the predecessor witnesses kept in the frames are forgotten.
+TEST(Ic3Core, PermanentConstraintNarrowsTheInitialStates)
+{
+    drev::TermManager tm;
+    SmtModelManager mm(&tm);
+    auto var = [&](const char *name) { return tm.make_constant(tm.make_symbol(name, tm.get_bool_type())); };
+    const drev::Term *x = var("x"), *xn = var("x.next"), *p = var("p"), *pn = var("p.next");
+    ModelManager::StateVarMap sv;
+    sv[x] = xn;
+    sv[p] = pn;
+    mm.preprocess(sv, tm.make_not(x), tm.make_and(tm.make_iff(pn, p), tm.make_iff(xn, tm.make_or(x, p))),
+                  {{tm.make_not(x), 0}});
+    drev::Logger log;
+    OptionsManager options;
+    IC3SatInitializer initializer(get_solver_factory("drevlin"));
+    IC3Core core(&log, &mm, &options, &initializer, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                 nullptr, nullptr);
+    core.init(0);
+    IC3CoreState &s = core.state();
+    core.add_frame();
+    core.add_frame();
+    AigLiteral lp = mm.to_aig(p), lx = mm.to_aig(x);
+    EXPECT_TRUE(s.intersects_init(Cube{lp}));
+    EXPECT_TRUE(s.intersects_init(Cube{aig_not(lp)}));
+    EXPECT_FALSE(s.intersects_init(Cube{lx}));
+    s.frames[1].emplace_back(Cube{lx});
+    s.frames[1].back().stuck.level = 1;
+    s.solver->push();
+    s.add_permanent(aig_not(lp));
+    s.solver->pop();
+    EXPECT_FALSE(s.intersects_init(Cube{lp}));
+    EXPECT_TRUE(s.intersects_init(Cube{aig_not(lp)}));
+    EXPECT_FALSE(s.intersects_init(Cube{lx}));
+    EXPECT_EQ(s.frames[1].back().stuck.level, -1);
+    // A new proof starts without it.
+    core.init(0);
+    EXPECT_TRUE(s.intersects_init(Cube{lp}));
+    s.release_solvers();
 }
 
 } // namespace

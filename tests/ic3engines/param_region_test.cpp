@@ -59,6 +59,14 @@ const Case kCases[] = {
      {{{1, false}}}, true, {}, 2},
     {"RealProjection", {{"x", "Real"}, {"p", "Real"}}, {"p"}, "true", "true",
      {"(<= x 9.0)", "(= x (+ p 1.0))", "(>= x 3.0)", "(< p 2.0)"}, {{{1, false}, {2, false}}}, true, {}, 3},
+    // The cube of the initial-state check is the negated property, no atom:
+    // the open parameters are read off an initial bad state (init fixes q,
+    // the violation needs b).
+    {"NegatedPropertyOpensTheParameters", {{"b", "Bool"}, {"q", "Bool"}, {"x", "Int"}}, {"b", "q"},
+     "(and (<= 0 x) (<= x 5) q)", "true", {"(or (not b) (<= x 3))", "(not (and b q))"}, {{{0, true}}}, true, {},
+     1},
+    {"NegatedPropertyOverReals", {{"x", "Real"}, {"p", "Real"}}, {"p"}, "(and (= x p) (<= 0.0 p) (<= p 10.0))",
+     "true", {"(and (<= x 6.0) (>= x 1.0))", "(and (<= 1.0 p) (<= p 6.0))"}, {{{0, true}}}, true, {}, 1},
     // The cube holds c <= 5 for every p; only p <= 5 has its initial state
     // (c = p) inside.
     {"CubeIsIntersectedWithInit", {{"c", "Int"}, {"p", "Int"}}, {"p"}, "(and (= c p) (<= 0 p) (<= p 9))", "true",

@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ic3_test_util.h"
+#include "ic3engines/ic3_handle.h"
 #include "smt_models.h"
 
 namespace {
@@ -191,6 +195,15 @@ ParamModel boolean_pair()
             {"(and b q)", "(and b (not q))", "(and (not b) q)", "(and (not b) (not q))"}};
 }
 
+// x counts up while neither Boolean parameter holds: making one true takes
+// behaviours away (monotonicity), and x <= 3 holds exactly when b or q.
+ParamModel boolean_guard()
+{
+    ParamModel m = boolean_pair();
+    m.trans = "(and (= b.next b) (= q.next q) (ite (or b q) (= x.next x) (= x.next (+ x 1))))";
+    return m;
+}
+
 // Init ties the counter's start to the parameter (c = p, 0 <= p <= 9) and c
 // counts down to 0 while y climbs: y <= 4 fails exactly for p >= 5. A cube
 // that meets init without lying in it (c <= 8 and the like) holds values of
@@ -226,6 +239,8 @@ struct Case {
     const char *name;
     ParamModel (*model)();
     int mode;
+    // Options set apart from their defaults (section.key, value).
+    std::vector<std::pair<const char *, const char *>> options = {};
 };
 
 class ParamRegions : public ::testing::TestWithParam<Case> {};
@@ -234,6 +249,7 @@ TEST_P(ParamRegions, RegionIsSafeAndItsComplementFails)
 {
     ParamModel m = GetParam().model();
     Session s(model_text(m));
+    for (auto [key, value] : GetParam().options) ASSERT_EQ(drev_ic3_set_option(s.h, key, value), 0) << key;
     const Term *r = synthesise(s, GetParam().mode);
     judge_region(s, r, m);
     auto st = smt_models::stats(s);
@@ -247,7 +263,21 @@ INSTANTIATE_TEST_SUITE_P(Models, ParamRegions,
                                            Case{"BooleanMode2", boolean_pair, 2},
                                            Case{"BooleanMode3", boolean_pair, 3},
                                            Case{"PropositionalMode2", propositional, 2},
-                                           Case{"PropositionalMode3", propositional, 3}),
+                                           Case{"PropositionalMode3", propositional, 3},
+                                           // The queue emptied at every blocked region, and the
+                                           // first states' regions only.
+                                           Case{"IntRateFlushMode2", int_rate, 2,
+                                                {{"ic3param.param_blk_preg_qflush", "true"}}},
+                                           Case{"CountdownFlushMode2", countdown, 2,
+                                                {{"ic3param.param_blk_preg_qflush", "true"}}},
+                                           Case{"ThresholdNoTracesMode2", threshold, 2,
+                                                {{"ic3param.param_blk_ptrace", "false"}}},
+                                           Case{"BooleanFlushMode3", boolean_pair, 3,
+                                                {{"ic3param.param_blk_preg_qflush", "true"}}},
+                                           Case{"MonotonicMode2", boolean_guard, 2,
+                                                {{"ic3param.param_monotonic", "true"}}},
+                                           Case{"MonotonicMode3", boolean_guard, 3,
+                                                {{"ic3param.param_monotonic", "true"}}}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ParamSynthesis, SafeModelKeepsTheWholeSpace)
@@ -332,6 +362,52 @@ TEST(ParamSynthesis, RefusalsAreErrors)
         }
         EXPECT_EQ(s.error(), c.text);
     }
+}
+
+// A liveness property has no bad states of its own: the bad states of a
+// k-liveness bound are reached by runs that satisfy the property (here x
+// stays below 3 for three steps before it climbs on, when b holds, and F G
+// (x >= 3) holds exactly for b), and blocking their parameter values gave
+// the region false. Both engines refuse the property.
+TEST(ParamSynthesis, LivenessPropertiesAreRefused)
+{
+    const std::string vmt =
+        smt_models::system({{"x", "Int"}, {"b", "Bool"}}, {}, "(= x 0)",
+                           "(and (= b.next b) (= x.next (ite (and b (< x 5)) (+ x 1) x)))", {}, {"(>= x 3)"}) +
+        "(define-fun .par0 () Bool (! b :param true))\n";
+    for (int mode : {2, 3}) {
+        SCOPED_TRACE(mode);
+        Session s(vmt);
+        ASSERT_EQ(drev_ic3_init(s.h, mode), 0) << s.error();
+        EXPECT_EQ(drev_ic3_prove(s.h, 0), -1);
+        EXPECT_EQ(s.error(), "liveness properties incompatible with parameter synthesis");
+    }
+}
+
+// At verbosity 3 each progress line of the search ends with the blocked
+// regions and traces, " [regions/traces]"; the last line's counts are at
+// most the final ones of the statistics.
+TEST(ParamSynthesis, ProgressLinesEndWithTheBlockCounts)
+{
+    ParamModel m = int_rate();
+    Session s(model_text(m));
+    std::ostringstream log;
+    s.h->logger.out = &log;
+    ASSERT_EQ(drev_ic3_set_verbosity(s.h, 1), 0);
+    judge_region(s, synthesise(s, 2), m);
+    std::istringstream lines(log.str());
+    std::regex progress(R"(^ *[0-9]+ :( [0-9]+)+ \[([0-9]+)/([0-9]+)\]$)");
+    std::string line, regions, traces;
+    for (std::smatch match; std::getline(lines, line);) {
+        if (!std::regex_match(line, match, progress)) continue;
+        regions = match[2];
+        traces = match[3];
+    }
+    ASSERT_FALSE(regions.empty()) << log.str();
+    auto st = smt_models::stats(s);
+    EXPECT_LE(std::stoi(regions), std::stoi(st["num_bad_param_regions"]));
+    EXPECT_LE(std::stoi(traces), std::stoi(st["num_bad_param_traces"]));
+    EXPECT_NE(st["num_bad_param_regions"], "0");
 }
 
 // Under monotonicity a counterexample blocks every valuation that sets at

@@ -331,7 +331,8 @@ double printed_stat(const std::string &out, const std::string &name)
 // frame limit leaves the doubling system (violated at depth 3) unknown;
 // without the core's lifting limits the concrete states of its cubes are
 // kept whole, which the search feels (more relative-induction queries and
-// more lifting failures of the abstraction), and CTGs get counted. Every
+// more lifting failures of the abstraction), and CTGs get counted; a
+// consecution failure refines the predicates where the options say. Every
 // decided run is judged by z3.
 TEST(Ic3Check, CoreOptionsSteerCtigar)
 {
@@ -367,6 +368,20 @@ TEST(Ic3Check, CoreOptionsSteerCtigar)
 
     const std::string ctg = run({"ic3core.use_ctg=true"}, 1);
     EXPECT_GE(printed_stat(ctg, "num_added_ctgs"), 0) << ctg;
+
+    // Refining at the first consecution failure: the core tries the
+    // obligation again with its cube over the new predicates (the progress
+    // line at verbosity 3 says so), and the verdict stands.
+    run({"ctigar.refine_caf_threshold=1"}, 1);
+    std::string log;
+    EXPECT_EQ(dpll_test::run_program({"sh", "-c",
+                                      "timeout 60 '" + test_util::bin_dir() +
+                                          "/ic3-check' -m 5 -v 3 -o ctigar.refine_caf_threshold=1 '" + path +
+                                          "' 2>&1"},
+                                     &log),
+              1)
+        << log;
+    EXPECT_NE(log.find("ctigar: refined a counterexample to induction"), std::string::npos) << log;
 }
 
 } // namespace

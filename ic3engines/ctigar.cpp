@@ -26,15 +26,35 @@ constexpr unsigned lifting_uses = 12;
 
 } // namespace
 
-CTIGAR::CTIGAR(Logger &logger, SmtModelManager &model, OptionsManager &options) : SmtIC3Base(logger, model, options)
+CTIGAR::CTIGAR(Logger &logger, SmtModelManager &model, OptionsManager &options)
+    : logger_(logger), options_(options), shared_(model), sys_(shared_.sys),
+      initializer_(get_solver_factory("drevlin-smt"), *this), extractor_(shared_), model_generalizer_(*this),
+      cex_handler_(get_solver_factory("drevlin-smt-model"), *this),
+      cube_blocker_(options.get_bool("ic3smt", "cube_semsub")), obligation_manager_(*this)
 {
+    // No cube generalizer: the lemmas are generalized by the core's
+    // dropping of literals only.
+    core_ = std::make_unique<IC3Core>(&logger, &model, &options, &initializer_, &extractor_, &model_generalizer_,
+                                      nullptr, &cex_handler_, &cube_blocker_, nullptr, &obligation_manager_,
+                                      nullptr, &debugger_);
 }
 
-CTIGAR::~CTIGAR() = default;
-
-void CTIGAR::prepare_model(int prop_index)
+CTIGAR::~CTIGAR()
 {
-    if (model_.properties()[prop_index].kind == 1) throw Prover::error("liveness not yet supported by CTIGAR", -1);
+    core_->state().release_solvers();
+    core_.reset();
+}
+
+void CTIGAR::Initializer::set_core(IC3CoreState *core)
+{
+    if (core->is_liveness()) throw Prover::error("liveness not yet supported by CTIGAR", -1);
+    IC3SmtInitializer::set_core(core);
+}
+
+void CTIGAR::Initializer::initialize()
+{
+    IC3SmtInitializer::initialize();
+    e_.setup();
 }
 
 // The first predicates: the Boolean state variables, the state atoms of
@@ -42,10 +62,11 @@ void CTIGAR::prepare_model(int prop_index)
 // with "refine_add_extra_preds" those of the transition formula (at most
 // "max_init_preds" of them when that is positive). Predicates of earlier
 // proofs stay.
-void CTIGAR::setup(int)
+void CTIGAR::setup()
 {
-    concrete_.clear();
-    lifted_.clear();
+    obligations_.clear();
+    by_cube_.clear();
+    made_ = Made();
     pending_count_ = 0;
     lift_.reset();
     lift_bad_.reset();
@@ -55,7 +76,7 @@ void CTIGAR::setup(int)
         if (sys_.is_bool(v)) atoms.push_back(v);
     TermSet seen;
     sys_.atoms(sys_.init(), atoms, seen);
-    sys_.atoms(prop_, atoms, seen);
+    sys_.atoms(shared_.prop(core()), atoms, seen);
     add_predicates(atoms);
     if (options_.get_bool("ctigar", "refine_add_extra_preds")) {
         std::vector<const Term *> extra;
@@ -64,6 +85,8 @@ void CTIGAR::setup(int)
         if (max > 0 && extra.size() > max) extra.resize(max);
         add_predicates(extra);
     }
+    // The predicates of earlier proofs, for this proof's solver.
+    for (const Term *p : preds_) shared_.to_model_cube(core(), {smt_lit(p)}, false);
 }
 
 unsigned CTIGAR::add_predicates(const std::vector<const Term *> &terms)
@@ -80,6 +103,11 @@ unsigned CTIGAR::add_predicates(const std::vector<const Term *> &terms)
             if (!sys_.over_state(c) || !Environment::is_atom_head(sys_.tm(), c)) continue;
             if (!pred_set_.insert(c).second) continue;
             preds_.push_back(c);
+            // The main solver assigns every atom it knows in its models,
+            // consistently with the theories: the predicate's value in a
+            // model is then at hand, even where the values of the state
+            // variables do not fix it (an uninterpreted function of them).
+            if (core().solver) shared_.to_model_cube(core(), {smt_lit(c)}, false);
             ++added;
         }
     }
@@ -90,7 +118,7 @@ TermCube CTIGAR::model_values(const std::vector<const Term *> &vars)
 {
     TermCube out;
     for (const Term *v : vars) {
-        const Term *val = main_->variable_value(v);
+        const Term *val = shared_.variable_value(v);
         if (!val) continue;
         if (sys_.is_bool(v)) {
             out.push_back(sys_.value_literal(v, val));
@@ -122,7 +150,7 @@ SmtCube CTIGAR::abstract_cube(const TermCube &concrete, bool in_main)
     SmtCube out;
     for (const Term *p : preds_) {
         if (!for_each_var(tm, p, [&](const Term *v) { return fixed.contains(v); })) continue;
-        const Term *val = in_main ? main_->value(p) : nullptr;
+        const Term *val = in_main ? shared_.atom_value(p) : nullptr;
         if (!val) {
             if (!q) {
                 q = std::make_unique<SmtQuery>(tm, engine_config(options_, SolverKind::solver, sys_));
@@ -158,10 +186,10 @@ void CTIGAR::reset_lifting()
 // next-state values (which lie in the successor cube). When the abstract
 // cube is not such a cube, the full abstraction of the state is kept and
 // the concrete cube goes with the obligation the core makes of it next.
-SmtCube CTIGAR::model_cube(const SmtCube *successor)
+SmtCube CTIGAR::model_cube(bool successor)
 {
     TermManager *tm = sys_.tm();
-    const int idx = static_cast<int>(obligations_.size());
+    made_ = Made();
     TermCube state = model_values(sys_.state());
     if (!successor) pending_count_ = 0;
     if (!lift_ || lift_uses_++ >= lifting_uses - 1) reset_lifting();
@@ -170,7 +198,7 @@ SmtCube CTIGAR::model_cube(const SmtCube *successor)
     std::vector<SmtLit> a;
     if (!successor) {
         act = lq->new_act();
-        lq->add_guarded(act, prop_);
+        lq->add_guarded(act, shared_.prop(core()));
         a.push_back(smt_lit(act));
     }
     auto push = [&](const TermCube &c, std::vector<const Term *> *kept) {
@@ -190,8 +218,8 @@ SmtCube CTIGAR::model_cube(const SmtCube *successor)
     push(state, &lits);
     TermCube lifted = state;
     // Lifting is off with either of its limits 0.
-    const bool lifting = options_.get_bool("ctigar", "use_lifting") && settings_.genmodel_maxiter > 0 &&
-                         settings_.genmodel_maxfail > 0;
+    const bool lifting = options_.get_bool("ctigar", "use_lifting") && core().settings.genmodel_maxiter > 0 &&
+                         core().settings.genmodel_maxfail > 0;
     if (lifting && lq->solve(a) == 0) {
         std::vector<SmtLit> failed = lq->failed();
         std::sort(failed.begin(), failed.end());
@@ -201,37 +229,55 @@ SmtCube CTIGAR::model_cube(const SmtCube *successor)
         }
     }
     SmtCube abs = abstract_cube(lifted, true);
-    lifted_[idx] = lifted;
+    made_.lifted = lifted;
     if (successor) {
         a.resize(m);
         a.insert(a.end(), abs.begin(), abs.end());
         if (lq->solve(a) == 0) {
             std::vector<SmtLit> failed = lq->failed();
             std::sort(failed.begin(), failed.end());
-            SmtCube core;
+            SmtCube needed;
             for (SmtLit l : abs)
-                if (std::binary_search(failed.begin(), failed.end(), l)) core.push_back(l);
-            abs = std::move(core);
+                if (std::binary_search(failed.begin(), failed.end(), l)) needed.push_back(l);
+            abs = std::move(needed);
             ++num_lifting_successes_;
         } else {
             // The unlifted cube: every predicate at its value in the state,
             // also those over the variables that lifting dropped.
-            concrete_[idx] = Concrete{lifted, pending_count_};
+            made_.failed = true;
             abs = abstract_cube(state, true);
             ++num_lifting_failures_;
         }
     }
     if (act) lq->retire(act);
+    made_.set = true;
     return abs;
 }
 
-SmtCube CTIGAR::ctg_cube(const SmtCube &successor)
+void CTIGAR::ModelGeneralizer::generalize_model(int, Cube &, Cube &, const Cube *successor, Cube &out)
 {
-    const int idx = static_cast<int>(obligations_.size());
-    SmtCube c = model_cube(&successor);
-    lifted_.erase(idx);
-    concrete_.erase(idx);
-    return c;
+    IC3CoreState &s = *core_;
+    SmtCube abs;
+    {
+        CpuSpan span(s.generalize_model_time);
+        abs = e_.model_cube(successor != nullptr);
+    }
+    out = e_.shared_.to_model_cube(s, abs, true);
+    std::sort(out.begin(), out.end(), cube_lit_less);
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    e_.made_.cube = out;
+}
+
+std::vector<const Term *> CTIGAR::frame_clauses(int level)
+{
+    std::vector<const Term *> out;
+    const IC3CoreState &s = core();
+    for (size_t k = static_cast<size_t>(std::max(level, 1)); k < s.frames.size(); ++k) {
+        for (const FrameCube &r : s.frames[k]) {
+            if (r.active) out.push_back(sys_.clause_term(shared_.to_smt(r.lits)));
+        }
+    }
+    return out;
 }
 
 bool CTIGAR::concrete_inductive(const TermCube &c, int level, bool refine, unsigned &added)
@@ -274,12 +320,11 @@ bool CTIGAR::concrete_inductive(const TermCube &c, int level, bool refine, unsig
 // refines the predicates and the obligation's cube is abstracted anew.
 bool CTIGAR::retry_obligation(int idx, int level)
 {
-    auto it = concrete_.find(idx);
-    if (it == concrete_.end()) {
+    if (idx < 0 || !obligations_[size_t(idx)].has_concrete) {
         pending_count_ = 0;
         return false;
     }
-    Concrete &o = it->second;
+    Concrete &o = obligations_[size_t(idx)].concrete;
     pending_count_ = o.count;
     uint32_t threshold = options_.get_uint("ctigar", "refine_caf_threshold");
     // One refinement per obligation: interpolants over real clocks can
@@ -309,11 +354,19 @@ bool CTIGAR::retry_obligation(int idx, int level)
 // unrolled chain (init, the cubes, the transitions between them and the
 // violation) is unsatisfiable, and the interpolant at a cut between two
 // steps gives predicates over the state there.
+bool CTIGAR::concretize(const std::vector<int> &chain)
+{
+    std::vector<const SmtCube *> cubes;
+    for (int i : chain) cubes.push_back(&obligations_[size_t(i)].cube);
+    return cex_handler_.concretize(cubes);
+}
+
 bool CTIGAR::check_counterexample(const std::vector<int> &chain)
 {
     if (concretize(chain)) return true;
     CpuSpan span(refinement_time_);
     ++num_refinements_;
+    const Term *prop = shared_.prop(core());
     TermManager *tm = sys_.tm();
     TermUnroller u(sys_);
     SmtQuery q(tm, engine_config(options_, SolverKind::itp, sys_));
@@ -325,7 +378,7 @@ bool CTIGAR::check_counterexample(const std::vector<int> &chain)
         q.env().set_itp_group(g);
         unsigned t = static_cast<unsigned>(k);
         if (k == n) {
-            q.add(tm->make_not(u.at_time(prop_, t - 1)));
+            q.add(tm->make_not(u.at_time(prop, t - 1)));
             continue;
         }
         if (k == 0) {
@@ -364,21 +417,77 @@ bool CTIGAR::check_counterexample(const std::vector<int> &chain)
     if (added == 0) {
         std::vector<const Term *> values;
         for (int i : chain) {
-            auto it = lifted_.find(i);
-            if (it != lifted_.end()) values.insert(values.end(), it->second.begin(), it->second.end());
+            const TermCube &l = obligations_[size_t(i)].lifted;
+            values.insert(values.end(), l.begin(), l.end());
         }
         added = add_predicates(values);
     }
     if (added == 0) throw Prover::error("refinement failure", -5);
     logger_.section("IC3") << set_level(3) << "ctigar: refined a spurious counterexample with " << added
                            << " predicates" << endl;
-    clear_obligations();
     return false;
+}
+
+// The initial-state check's obligation stands for any initial bad state:
+// the main solver holds the concrete system, so one exists.
+bool CTIGAR::CexHandler::check_counterexample(std::vector<ProofObligation *> &queue)
+{
+    const auto *first = static_cast<const Obligation *>(queue.front());
+    if (first->idx < 0) return IC3SmtCexHandler::check_counterexample(queue);
+    std::vector<int> chain;
+    for (const ProofObligation *p = first; p; p = p->next) chain.push_back(static_cast<const Obligation *>(p)->idx);
+    if (e_.check_counterexample(chain)) return true;
+    queue.clear();
+    return false;
+}
+
+// A new blocking run (or the initial-state check) starts with obligation 0.
+// The cube model_cube read last becomes the record of its obligation, with
+// the count of consecution failures along the chain so far. A cube that
+// meets the initial states is blocked in no frame: its chain is a
+// counterexample candidate at once, as an obligation at level 0.
+ProofObligation *CTIGAR::Obligations::make_obligation(Cube *cube, int level, int seq, ProofObligation *next)
+{
+    if (seq == 0) {
+        e_.obligations_.clear();
+        e_.by_cube_.clear();
+    }
+    auto *po = new Obligation(cube, level, seq);
+    po->next = next;
+    auto it = e_.by_cube_.find(cube);
+    if (it != e_.by_cube_.end()) {
+        po->idx = it->second;
+    } else if (e_.made_.set && e_.made_.cube == *cube) {
+        Record r;
+        r.cube = e_.shared_.to_smt(*cube);
+        r.lifted = std::move(e_.made_.lifted);
+        if (e_.made_.failed) {
+            r.has_concrete = true;
+            r.concrete = Concrete{r.lifted, e_.pending_count_};
+        }
+        po->idx = static_cast<int>(e_.obligations_.size());
+        e_.obligations_.push_back(std::move(r));
+        e_.by_cube_[cube] = po->idx;
+        if (level > 0 && core_->intersects_init(*cube)) po->level = 0;
+    }
+    e_.made_ = Made();
+    return po;
+}
+
+bool CTIGAR::Obligations::retry(ProofObligation *po)
+{
+    int idx = static_cast<Obligation *>(po)->idx;
+    if (!e_.retry_obligation(idx, po->level)) return false;
+    Cube c = e_.shared_.to_model_cube(*core_, e_.obligations_[size_t(idx)].cube, true);
+    std::sort(c.begin(), c.end(), cube_lit_less);
+    *po->cube = std::move(c);
+    if (core_->intersects_init(*po->cube)) po->level = 0;
+    return true;
 }
 
 Stats CTIGAR::get_stats()
 {
-    Stats s = SmtIC3Base::get_stats();
+    Stats s = core_->get_stats();
     add_stat(s, "num_predicates", unsigned(preds_.size()));
     add_stat(s, "num_refinements", num_refinements_);
     add_stat(s, "refinement_time", refinement_time_);

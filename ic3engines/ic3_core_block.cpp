@@ -298,6 +298,10 @@ bool IC3Core::rec_block_cube(const Cube &cube, int level)
             delete c;
             throw;
         }
+        if (lb_is_false(r) && po_manager_ && po_manager_->retry(po)) {
+            delete c;
+            continue;
+        }
         if (lb_is_false(r)) {
             log_line("rec_block_cube", 375);
             *logger_ << "enqueuing proof obligation for cube of size " << c->size() << " at depth "

@@ -28,7 +28,8 @@ Cube without(const Cube &c, AigLiteral l)
 void IC3Core::generalize_and_push(Cube &cube, int &level)
 {
     CpuTimer timer(state_.generalize_and_push_time);
-    cube_generalizer_->generalize_cube(cube, level);
+    // An engine without a cube generalizer has the core's dropping only.
+    if (cube_generalizer_) cube_generalizer_->generalize_cube(cube, level);
     if (state_.settings.use_ctg) {
         generalize_ctg(cube, level, 1);
     } else {

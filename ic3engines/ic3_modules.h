@@ -108,6 +108,18 @@ public:
     virtual lbool on_predecessor(ProofObligation *po, int level, Cube &state, Cube &inputs,
                                  const Cube &successor) = 0;
     virtual void on_blocked(ProofObligation *po, int level) = 0;
+    // Told, once the predecessor found for the obligation's cube has been
+    // made a cube (and before it becomes an obligation), whether the
+    // obligation is to be tried again instead: true when the manager has
+    // replaced the obligation's cube, for an engine that refines its
+    // abstraction on the spot. The obligation stays the first of the queue
+    // and no predecessor obligation is made; the manager may lower its level
+    // to 0 (a cube that meets the initial states), never raise it.
+    virtual bool retry(ProofObligation *po)
+    {
+        (void)po;
+        return false;
+    }
 };
 
 // Appends the engine's own information to the core's progress line.

@@ -247,21 +247,30 @@ void IC3SmtCexHandler::set_core(IC3CoreState *core)
 
 bool IC3SmtCexHandler::check_counterexample(std::vector<ProofObligation *> &queue)
 {
-    ProofObligation *first = queue.front();
-    std::vector<SmtCube> cubes;
     // A lone obligation at level 0 is the initial-state check's: any initial
     // bad state.
-    if (first->next) {
-        for (ProofObligation *p = first; p; p = p->next) cubes.push_back(sh_.to_smt(*p->cube));
-    } else {
-        cubes.emplace_back();
-    }
-    std::vector<const SmtCube *> ptrs;
-    for (const SmtCube &c : cubes) ptrs.push_back(&c);
-    if (!concrete_path(sh_.sys, *core_->options, ptrs, sh_.sys.trans(), sh_.prop(*core_), path_)) {
+    if (!concrete_chain(queue.front(), !queue.front()->next)) {
         throw Exception("no concrete path along the counterexample's cubes");
     }
     return true;
+}
+
+bool IC3SmtCexHandler::concrete_chain(const ProofObligation *first, bool any_initial)
+{
+    std::vector<SmtCube> cubes;
+    if (any_initial) {
+        cubes.emplace_back();
+    } else {
+        for (const ProofObligation *p = first; p; p = p->next) cubes.push_back(sh_.to_smt(*p->cube));
+    }
+    std::vector<const SmtCube *> ptrs;
+    for (const SmtCube &c : cubes) ptrs.push_back(&c);
+    return find_path(ptrs);
+}
+
+bool IC3SmtCexHandler::find_path(const std::vector<const SmtCube *> &cubes)
+{
+    return concrete_path(sh_.sys, *core_->options, cubes, sh_.sys.trans(), sh_.prop(*core_), path_);
 }
 
 bool IC3SmtCexHandler::get_counterexample(CubeVector &out)

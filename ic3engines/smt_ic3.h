@@ -129,13 +129,23 @@ public:
     bool get_counterexample(CubeVector &out) override;
     // The states of the last concrete path (first state first).
     const std::vector<TermCube> &path() const { return path_; }
+    // The concrete path along the cubes (the first from an initial state,
+    // the last a bad state) into path(); false when there is none.
+    bool find_path(const std::vector<const SmtCube *> &cubes);
+
+protected:
+    // The concrete path along the cubes of the chain from `first` (or, with
+    // `any_initial`, from any initial state into a bad one) into path();
+    // false when there is none.
+    bool concrete_chain(const ProofObligation *first, bool any_initial);
+
+    IC3SmtShared &sh_;
 
 protected:
     // The last path is no counterexample after all.
     void forget_path() { path_.clear(); }
 
 private:
-    IC3SmtShared &sh_;
     std::vector<TermCube> path_;
 };
 

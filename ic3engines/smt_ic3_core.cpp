@@ -321,7 +321,7 @@ bool SmtIC3Base::ctg_down(SmtCube &d, int level, int depth)
             vals = model_values(d);
         }
         if (ctgs < 3 && level >= 2) {
-            SmtCube s = known ? valuation_cube(pred) : ctg_cube(d);
+            SmtCube s = known ? valuation_cube(pred) : model_cube(&d);
             CpuSpan span(counters_.ctg_time);
             int m = level - 1;
             if (!s.empty() && !intersects_init(s) && blocked_at(s, m, true, true)) {
@@ -468,10 +468,6 @@ SmtIC3Base::Block SmtIC3Base::block(int bad)
             continue;
         }
         if (!obligation_blocked(c, level)) {
-            if (retry_obligation(idx, level)) {
-                obligations_[idx].fresh = 0;
-                continue;
-            }
             Obligation pred;
             {
                 CpuSpan g(counters_.generalize_model_time);

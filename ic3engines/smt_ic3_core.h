@@ -84,17 +84,10 @@ protected:
     // The cube of the current-state part of the main solver's last model,
     // for a predecessor of `successor` (null for a bad state).
     virtual SmtCube model_cube(const SmtCube *successor) = 0;
-    // The same for a counterexample to generalization: a predecessor of a
-    // candidate lemma's cube that becomes no obligation.
-    virtual SmtCube ctg_cube(const SmtCube &successor) { return model_cube(&successor); }
     // The obligations from an initial state (chain[0]) to a bad state: true
     // when they make a real counterexample, stored in cex_; false when the
     // engine refined itself instead (the search then goes on).
     virtual bool check_counterexample(const std::vector<int> &chain) = 0;
-    // The cube of obligation `idx` has a predecessor in the frame below
-    // `level`: true when the engine has refined itself and replaced the
-    // obligation's cube, which is then tried again at the level.
-    virtual bool retry_obligation(int idx, int level) { (void)idx; (void)level; return false; }
     // A new predecessor obligation `idx`: when the engine knows a path from
     // an initial state into its cube, as long as its level, it adds the
     // obligations of the path's earlier states below it (each the parent's

@@ -320,6 +320,70 @@ TEST(Ic3Check, CoreOptionsReachTheSmtEngines)
     }
 }
 
+// The value of statistic `name` in ic3-check's -s output; -1 when absent.
+double printed_stat(const std::string &out, const std::string &name)
+{
+    size_t at = out.find("  " + name + " ");
+    return at == std::string::npos ? -1 : std::stod(out.substr(at + name.size() + 3));
+}
+
+// CTIGAR (mode 5) runs on the shared IC3 core, whose options it takes: a
+// frame limit leaves the doubling system (violated at depth 3) unknown;
+// without the core's lifting limits the concrete states of its cubes are
+// kept whole, which the search feels (more relative-induction queries and
+// more lifting failures of the abstraction), and CTGs get counted; a
+// consecution failure refines the predicates where the options say. Every
+// decided run is judged by z3.
+TEST(Ic3Check, CoreOptionsSteerCtigar)
+{
+    const Parts doubling{{{"x", "Real"}, {"y", "Real"}, {"z", "Real"}}, {{"i", "Bool"}},
+                         "(and (= x 3) (= y 0) (= z 1))",
+                         "(and (= x.next (* 2 x)) (= y.next (+ y (* 3 z) 2)) (= z.next (ite i (+ (* 3 y) 1) z)))",
+                         {"(< x 24)"}};
+    std::string path = write("ctigar_doubling.vmt", doubling.vmt());
+    auto run = [&](std::vector<std::string> opts, int status) {
+        std::vector<std::string> argv{"timeout", "60", test_util::bin_dir() + "/ic3-check", "-m", "5", "-s", "-w"};
+        for (const std::string &o : opts) {
+            argv.push_back("-o");
+            argv.push_back(o);
+        }
+        argv.push_back(path);
+        std::string out;
+        EXPECT_EQ(dpll_test::run_program(argv, &out), status) << out;
+        if (status == 1) judge_output(doubling, 0, out);
+        return out;
+    };
+    const std::string plain = run({}, 1);
+    EXPECT_EQ(printed_stat(plain, "num_added_ctgs"), -1) << plain;
+
+    const std::string bounded = run({"ic3core.max_frames=2"}, 2);
+    EXPECT_EQ(ic3_test::lines(bounded).front(), "0 unknown") << bounded;
+
+    const std::string unlifted = run({"ic3core.genmodel_maxiter=0"}, 1);
+    EXPECT_GT(printed_stat(unlifted, "num_try_blocking"), printed_stat(plain, "num_try_blocking"))
+        << plain << unlifted;
+    EXPECT_GT(printed_stat(unlifted, "num_lifting_abstraction_failures"),
+              printed_stat(plain, "num_lifting_abstraction_failures"))
+        << plain << unlifted;
+
+    const std::string ctg = run({"ic3core.use_ctg=true"}, 1);
+    EXPECT_GE(printed_stat(ctg, "num_added_ctgs"), 0) << ctg;
+
+    // Refining at the first consecution failure: the core tries the
+    // obligation again with its cube over the new predicates (the progress
+    // line at verbosity 3 says so), and the verdict stands.
+    run({"ctigar.refine_caf_threshold=1"}, 1);
+    std::string log;
+    EXPECT_EQ(dpll_test::run_program({"sh", "-c",
+                                      "timeout 60 '" + test_util::bin_dir() +
+                                          "/ic3-check' -m 5 -v 3 -o ctigar.refine_caf_threshold=1 '" + path +
+                                          "' 2>&1"},
+                                     &log),
+              1)
+        << log;
+    EXPECT_NE(log.find("ctigar: refined a counterexample to induction"), std::string::npos) << log;
+}
+
 } // namespace
 
 namespace {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,6 +90,12 @@ struct IC3CoreState : IC3CoreCounters {
     // Off while propagation asks whether cubes move a frame up: a cube left
     // behind by a spurious answer would be tried there again and again.
     bool cone_scopes = true;
+    // The order in which the blocking query assumes the next-state copies
+    // of a cube's literals, smaller rank first (of the current-state
+    // literal). The solver's final conflict, which narrows a blocked cube to
+    // the literals it names, favours the literals assumed first, so the
+    // order picks the words of the lemmas. Unset: the order of the nodes.
+    std::function<std::uint64_t(AigLiteral)> query_rank;
     // The search budget of a query while the main solver branches on the
     // circuit's inputs only (see CnfManager::branch_on_gates).
     static constexpr std::uint64_t gate_budget = 5000;

@@ -44,6 +44,12 @@ struct IC3SmtShared : SmtModelAccess {
     SmtLit to_lit(AigLiteral l) const;
     AigLiteral to_aig(SmtLit l);
     SmtCube to_smt(const Cube &c) const;
+    // The rank of a cube literal in the blocking queries: the id of its
+    // atom, so that the queries assume the literals in the order their
+    // terms were made (the variables, then the atoms of init, of the
+    // transition formula and of the property as the model gives them).
+    // Literals of nodes without a term come last, by node.
+    std::uint64_t query_rank(AigLiteral l);
     // Encodes the literals (with their next-state versions when `next`) in
     // the main solver, outside any open backtrack level.
     Cube to_model_cube(IC3CoreState &core, const SmtCube &c, bool next);
@@ -56,6 +62,7 @@ struct IC3SmtShared : SmtModelAccess {
     SmtStepReader reader{sys};
     IC3CoreState *core = nullptr;
     ConcreteState values; // of the last captured model
+    HashMap<std::uint64_t, std::uint64_t> ranks; // node id -> query_rank
 };
 
 class IC3SmtInitializer : public IC3SatInitializer {

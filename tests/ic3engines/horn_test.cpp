@@ -768,3 +768,37 @@ TEST(HornCorpus, QuickProblemsAreJudged)
         }
     }
 }
+
+// Concrete IC3 (mode 0) on sally approx.4, whose invariant says that at most
+// one process is faulty and that the good ones agree within eps: the lemmas
+// of the first frames must be about the processes' flags and init's bounds
+// for most of them to go up a frame, or every frame blocks the same bad
+// states again with lemmas over the transition's atoms. The blocking queries
+// assumed a cube's literals in the order of their nodes, whose final
+// conflicts kept the transition's atoms: 2,864 solver calls and 119 lemmas
+// where the engine before the shared core took 638 and 35; far fewer now.
+// The invariant is re-checked by z3 as inductive.
+TEST(HornCorpus, ConcreteLemmasOfTheFirstFramesGoUp)
+{
+    std::string dir = ic3_test::chc_dir();
+    if (dir.empty()) GTEST_SKIP() << "no CHC benchmark folder";
+    std::ifstream in(dir + "/sally-approx__approx.4.smt2");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(text.empty());
+    ic3_test::Session s;
+    ASSERT_EQ(drev_ic3_read_model_string(s.h, text.c_str()), 0) << s.error();
+    ASSERT_EQ(drev_ic3_init(s.h, 0), 0) << s.error();
+    ASSERT_EQ(drev_ic3_prove(s.h, 0), 0) << s.error();
+    ic3_test::check_invariant(s, 0);
+    char **st = drev_ic3_get_stats(s.h);
+    ASSERT_NE(st, nullptr);
+    long calls = -1;
+    for (size_t k = 0; st[k]; k += 2) {
+        if (std::string(st[k]) == "num_solve_calls") calls = std::atol(st[k + 1]);
+        std::free(st[k]);
+        std::free(st[k + 1]);
+    }
+    std::free(st);
+    ASSERT_GE(calls, 0);
+    EXPECT_LT(calls, 2000);
+}

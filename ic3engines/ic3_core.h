@@ -96,6 +96,11 @@ struct IC3CoreState : IC3CoreCounters {
     // the literals it names, favours the literals assumed first, so the
     // order picks the words of the lemmas. Unset: the order of the nodes.
     std::function<std::uint64_t(AigLiteral)> query_rank;
+    // Whether generalization goes over a cube's literals once: a literal
+    // whose drop failed is not tried again on the smaller cubes of later
+    // drops. Set by the engines whose cubes of concrete states hold dozens
+    // of literals, where such tries cost a query each and seldom succeed.
+    bool generalize_once = false;
     // The search budget of a query while the main solver branches on the
     // circuit's inputs only (see CnfManager::branch_on_gates).
     static constexpr std::uint64_t gate_budget = 5000;

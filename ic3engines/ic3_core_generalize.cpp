@@ -46,7 +46,8 @@ bool IC3Core::is_required(AigLiteral l) const
 // Drops literals one at a time, starting each pass after the last literal
 // dropped, as long as the cube stays blocked (relative to its frame) and
 // keeps excluding the initial states. A successful query's conflict may
-// remove several literals at once.
+// remove several literals at once. With generalize_once the pass after a
+// drop ends at the last literal.
 void IC3Core::generalize(Cube &cube, int &level)
 {
     IC3CoreState &s = state_;
@@ -63,6 +64,7 @@ void IC3Core::generalize(Cube &cube, int &level)
     while (progress && cube.size() >= 2 && (maxiter == 0 || rounds < maxiter) && n > 0) {
         progress = false;
         for (size_t j = 0; j < n; ++j) {
+            if (s.generalize_once && j + start >= n) break;
             size_t idx = (j + start) % n;
             AigLiteral l = lits[idx];
             if (is_required(l) || !contains(cube, l)) continue;

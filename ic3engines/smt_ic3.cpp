@@ -126,6 +126,9 @@ void IC3SmtInitializer::set_core(IC3CoreState *core)
     // 119 lemmas so, 1,426 and 76 in the order of the terms).
     IC3SmtShared *sh = &sh_;
     core->query_rank = [sh](AigLiteral l) { return sh->query_rank(l); };
+    // A literal whose drop failed stays (simple_startup2.2: 4,960 solver
+    // calls when each was tried again after every later drop, 3,613 so).
+    core->generalize_once = true;
     SmtModelManager &m = sh_.model;
     if (core->is_liveness()) {
         // With a time variable (k-zeno) the counted steps are those that

@@ -94,7 +94,9 @@ struct IC3CoreState : IC3CoreCounters {
     // of a cube's literals, smaller rank first (of the current-state
     // literal). The solver's final conflict, which narrows a blocked cube to
     // the literals it names, favours the literals assumed first, so the
-    // order picks the words of the lemmas. Unset: the order of the nodes.
+    // order picks the words of the lemmas. Generalization tries to drop the
+    // literals of largest rank first, so that those of smallest rank stay.
+    // Unset: the order of the nodes, and generalization takes the cube's.
     std::function<std::uint64_t(AigLiteral)> query_rank;
     // Whether generalization goes over a cube's literals once: a literal
     // whose drop failed is not tried again on the smaller cubes of later

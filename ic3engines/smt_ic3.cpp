@@ -227,9 +227,8 @@ void IC3SmtCubeGeneralizer::set_core(IC3CoreState *core)
 
 // A cube blocked at level k: its next-state copy is inconsistent with
 // F(k-1) and the transition formula, and the cube read off an interpolant
-// holds the cube and is blocked there too. Then the bounds of concrete
-// states go first, so that the core's dropping of literals keeps the
-// lemmas on the model's atoms where it can.
+// holds the cube and is blocked there too. The core then drops literals in
+// the reverse order of their terms (query_rank).
 void IC3SmtCubeGeneralizer::generalize_cube(Cube &cube, int &level)
 {
     IC3CoreState &s = *core_;
@@ -258,8 +257,6 @@ void IC3SmtCubeGeneralizer::generalize_cube(Cube &cube, int &level)
             }
         }
     }
-    std::stable_partition(cube.begin(), cube.end(),
-                          [&](AigLiteral l) { return sh_.reader.is_bound(sh_.model.to_term(aig_positive(l))); });
 }
 
 void IC3SmtCexHandler::set_core(IC3CoreState *core)

@@ -7,8 +7,9 @@
 // no projection is made, the concrete state of the model, written as bounds
 // of its variables, with the values of the state atoms (SmtStepReader).
 // Blocked cubes are generalized by interpolation when the solver can
-// interpolate, and then by the core's dropping of literals (the bounds
-// first, so that the lemmas speak of the model's atoms where they can).
+// interpolate, and then by the core's dropping of literals (the terms made
+// last first, the bounds of concrete states and the steps' atoms, so that
+// the lemmas speak of the model's state atoms where they can).
 // Liveness properties are proved by k-liveness over an arithmetic counter
 // of the violations, with k-zeno bounds on time where the model has them.
 #pragma once

@@ -779,8 +779,9 @@ TEST(HornCorpus, QuickProblemsAreJudged)
 // where the engine before the shared core took 638 and 35. On
 // simple_startup2.2 (6,490 calls so) generalization also tried every
 // literal whose drop had failed again after each later drop: 4,960 calls
-// with the order of the terms, 3,613 once each. The invariants are
-// re-checked by z3 as inductive.
+// with the order of the terms, 3,613 once each (3,179 with the drops in
+// the reverse order of the terms). The invariants are re-checked by z3 as
+// inductive.
 TEST(HornCorpus, ConcreteLemmasOfTheFirstFramesGoUp)
 {
     std::string dir = ic3_test::chc_dir();

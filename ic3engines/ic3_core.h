@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,6 +90,19 @@ struct IC3CoreState : IC3CoreCounters {
     // Off while propagation asks whether cubes move a frame up: a cube left
     // behind by a spurious answer would be tried there again and again.
     bool cone_scopes = true;
+    // The order in which the blocking query assumes the next-state copies
+    // of a cube's literals, smaller rank first (of the current-state
+    // literal). The solver's final conflict, which narrows a blocked cube to
+    // the literals it names, favours the literals assumed first, so the
+    // order picks the words of the lemmas. Generalization tries to drop the
+    // literals of largest rank first, so that those of smallest rank stay.
+    // Unset: the order of the nodes, and generalization takes the cube's.
+    std::function<std::uint64_t(AigLiteral)> query_rank;
+    // Whether generalization goes over a cube's literals once: a literal
+    // whose drop failed is not tried again on the smaller cubes of later
+    // drops. Set by the engines whose cubes of concrete states hold dozens
+    // of literals, where such tries cost a query each and seldom succeed.
+    bool generalize_once = false;
     // The search budget of a query while the main solver branches on the
     // circuit's inputs only (see CnfManager::branch_on_gates).
     static constexpr std::uint64_t gate_budget = 5000;

@@ -43,6 +43,15 @@ lbool IC3Core::try_blocking(const Cube &cube, int level, Cube *out, int *out_lev
         next_lits.push_back(sl);
         a.push_back(sl);
     }
+    if (s.query_rank) {
+        std::vector<std::pair<std::uint64_t, int>> ranked;
+        ranked.reserve(sorted.size());
+        for (size_t i = 0; i < sorted.size(); ++i) ranked.emplace_back(s.query_rank(sorted[i]), next_lits[i]);
+        std::stable_sort(ranked.begin(), ranked.end(),
+                         [](const auto &x, const auto &y) { return x.first < y.first; });
+        const size_t at = a.size() - ranked.size();
+        for (size_t i = 0; i < ranked.size(); ++i) a[at + i] = ranked[i].second;
+    }
     // Predecessors must be exact; a mere "not blocked" may be approximate.
     const QueryScope scope = precise || !s.cone_scopes ? QueryScope::transition : QueryScope::cone;
     int relind = 0;

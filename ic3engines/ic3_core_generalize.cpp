@@ -47,11 +47,17 @@ bool IC3Core::is_required(AigLiteral l) const
 // Drops literals one at a time, starting each pass after the last literal
 // dropped, as long as the cube stays blocked (relative to its frame) and
 // keeps excluding the initial states. A successful query's conflict may
-// remove several literals at once.
+// remove several literals at once. With generalize_once the pass after a
+// drop ends at the last literal. With a query rank the literals of largest
+// rank are tried first.
 void IC3Core::generalize(Cube &cube, int &level)
 {
     IC3CoreState &s = state_;
-    const Cube lits(cube);
+    Cube lits(cube);
+    if (s.query_rank) {
+        std::stable_sort(lits.begin(), lits.end(),
+                         [&](AigLiteral a, AigLiteral b) { return s.query_rank(a) > s.query_rank(b); });
+    }
     size_t n = lits.size();
     unsigned maxiter = s.settings.indgen_maxiter;
     unsigned rounds = 0;
@@ -64,6 +70,7 @@ void IC3Core::generalize(Cube &cube, int &level)
     while (progress && cube.size() >= 2 && (maxiter == 0 || rounds < maxiter) && n > 0) {
         progress = false;
         for (size_t j = 0; j < n; ++j) {
+            if (s.generalize_once && j + start >= n) break;
             size_t idx = (j + start) % n;
             AigLiteral l = lits[idx];
             if (is_required(l) || !contains(cube, l)) continue;

@@ -79,6 +79,17 @@ SmtCube IC3SmtShared::to_smt(const Cube &c) const
     return out;
 }
 
+std::uint64_t IC3SmtShared::query_rank(AigLiteral l)
+{
+    const std::uint64_t node = aig_node(l)->id;
+    auto it = ranks.find(node);
+    if (it != ranks.end()) return it->second;
+    const Term *t = model.to_term(aig_positive(l));
+    const std::uint64_t r = t ? t->get_id() : (std::uint64_t(1) << 62) + node;
+    ranks.emplace(node, r);
+    return r;
+}
+
 // The literals of cubes are atoms: their nodes are leaves, which the CNF
 // manager maps to the solver's permanent atom variables whatever level is
 // open. A literal whose node is a gate is encoded with the open level
@@ -106,6 +117,18 @@ void IC3SmtInitializer::set_core(IC3CoreState *core)
 {
     IC3Module::set_core(core);
     sh_.core = core;
+    sh_.ranks.clear();
+    // Assumed in the order of their terms, the literals that the blocking
+    // queries' conflicts keep are mostly the state's own words (its Boolean
+    // variables, init's atoms) rather than the atoms of the steps: lemmas
+    // that go up the frames. In the order of the nodes the conflicts kept
+    // the transition's atoms first (sally approx.4: 2,864 solver calls and
+    // 119 lemmas so, 1,426 and 76 in the order of the terms).
+    IC3SmtShared *sh = &sh_;
+    core->query_rank = [sh](AigLiteral l) { return sh->query_rank(l); };
+    // A literal whose drop failed stays (simple_startup2.2: 4,960 solver
+    // calls when each was tried again after every later drop, 3,613 so).
+    core->generalize_once = true;
     SmtModelManager &m = sh_.model;
     if (core->is_liveness()) {
         // With a time variable (k-zeno) the counted steps are those that
@@ -204,9 +227,8 @@ void IC3SmtCubeGeneralizer::set_core(IC3CoreState *core)
 
 // A cube blocked at level k: its next-state copy is inconsistent with
 // F(k-1) and the transition formula, and the cube read off an interpolant
-// holds the cube and is blocked there too. Then the bounds of concrete
-// states go first, so that the core's dropping of literals keeps the
-// lemmas on the model's atoms where it can.
+// holds the cube and is blocked there too. The core then drops literals in
+// the reverse order of their terms (query_rank).
 void IC3SmtCubeGeneralizer::generalize_cube(Cube &cube, int &level)
 {
     IC3CoreState &s = *core_;
@@ -235,8 +257,6 @@ void IC3SmtCubeGeneralizer::generalize_cube(Cube &cube, int &level)
             }
         }
     }
-    std::stable_partition(cube.begin(), cube.end(),
-                          [&](AigLiteral l) { return sh_.reader.is_bound(sh_.model.to_term(aig_positive(l))); });
 }
 
 void IC3SmtCexHandler::set_core(IC3CoreState *core)

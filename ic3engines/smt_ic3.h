@@ -7,8 +7,9 @@
 // no projection is made, the concrete state of the model, written as bounds
 // of its variables, with the values of the state atoms (SmtStepReader).
 // Blocked cubes are generalized by interpolation when the solver can
-// interpolate, and then by the core's dropping of literals (the bounds
-// first, so that the lemmas speak of the model's atoms where they can).
+// interpolate, and then by the core's dropping of literals (the terms made
+// last first, the bounds of concrete states and the steps' atoms, so that
+// the lemmas speak of the model's state atoms where they can).
 // Liveness properties are proved by k-liveness over an arithmetic counter
 // of the violations, with k-zeno bounds on time where the model has them.
 #pragma once
@@ -44,6 +45,12 @@ struct IC3SmtShared : SmtModelAccess {
     SmtLit to_lit(AigLiteral l) const;
     AigLiteral to_aig(SmtLit l);
     SmtCube to_smt(const Cube &c) const;
+    // The rank of a cube literal in the blocking queries: the id of its
+    // atom, so that the queries assume the literals in the order their
+    // terms were made (the variables, then the atoms of init, of the
+    // transition formula and of the property as the model gives them).
+    // Literals of nodes without a term come last, by node.
+    std::uint64_t query_rank(AigLiteral l);
     // Encodes the literals (with their next-state versions when `next`) in
     // the main solver, outside any open backtrack level.
     Cube to_model_cube(IC3CoreState &core, const SmtCube &c, bool next);
@@ -56,6 +63,7 @@ struct IC3SmtShared : SmtModelAccess {
     SmtStepReader reader{sys};
     IC3CoreState *core = nullptr;
     ConcreteState values; // of the last captured model
+    HashMap<std::uint64_t, std::uint64_t> ranks; // node id -> query_rank
 };
 
 class IC3SmtInitializer : public IC3SatInitializer {

@@ -768,3 +768,48 @@ TEST(HornCorpus, QuickProblemsAreJudged)
         }
     }
 }
+
+// Concrete IC3 (mode 0) on sally approx.4, whose invariant says that at most
+// one process is faulty and that the good ones agree within eps: the lemmas
+// of the first frames must be about the processes' flags and init's bounds
+// for most of them to go up a frame, or every frame blocks the same bad
+// states again with lemmas over the transition's atoms. The blocking queries
+// assumed a cube's literals in the order of their nodes, whose final
+// conflicts kept the transition's atoms: 2,864 solver calls and 119 lemmas
+// where the engine before the shared core took 638 and 35. On
+// simple_startup2.2 (6,490 calls so) generalization also tried every
+// literal whose drop had failed again after each later drop: 4,960 calls
+// with the order of the terms, 3,613 once each (3,179 with the drops in
+// the reverse order of the terms). The invariants are re-checked by z3 as
+// inductive.
+TEST(HornCorpus, ConcreteLemmasOfTheFirstFramesGoUp)
+{
+    std::string dir = ic3_test::chc_dir();
+    if (dir.empty()) GTEST_SKIP() << "no CHC benchmark folder";
+    const struct {
+        const char *file;
+        long max_calls;
+    } cases[] = {{"sally-approx__approx.4.smt2", 2000}, {"sally-tta__simple_startup2.2.smt2", 4200}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        std::ifstream in(dir + "/" + c.file);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(text.empty());
+        ic3_test::Session s;
+        ASSERT_EQ(drev_ic3_read_model_string(s.h, text.c_str()), 0) << s.error();
+        ASSERT_EQ(drev_ic3_init(s.h, 0), 0) << s.error();
+        ASSERT_EQ(drev_ic3_prove(s.h, 0), 0) << s.error();
+        ic3_test::check_invariant(s, 0);
+        char **st = drev_ic3_get_stats(s.h);
+        ASSERT_NE(st, nullptr);
+        long calls = -1;
+        for (size_t k = 0; st[k]; k += 2) {
+            if (std::string(st[k]) == "num_solve_calls") calls = std::atol(st[k + 1]);
+            std::free(st[k]);
+            std::free(st[k + 1]);
+        }
+        std::free(st);
+        ASSERT_GE(calls, 0);
+        EXPECT_LT(calls, c.max_calls);
+    }
+}

@@ -4,11 +4,7 @@
 #include "core/utils/Slist.h"
 
 KorlixHrcNode::KorlixHrcNode(VamorEnv* env)
-    : HrcNode(env),
-      syncs(Olist_create()),
-      flows(Olist_create()),
-      explicit_flows(Olist_create()),
-      urgents(Olist_create()) {}
+    : HrcNode(env), syncs(nullptr), flows(nullptr), explicit_flows(nullptr), urgents(nullptr) {}
 
 KorlixHrcNode::~KorlixHrcNode() {
   Olist_destroy(syncs);
@@ -29,12 +25,12 @@ void KorlixHrcNode_destroy_recur(KorlixHrcNode* node) {
 
 void KorlixHrcNode_set_event_decl(KorlixHrcNode* node, node_ptr decl) { node->event_decl = decl; }
 node_ptr KorlixHrcNode_get_event_decl(const KorlixHrcNode* node) { return node->event_decl; }
-void KorlixHrcNode_add_sync(KorlixHrcNode* node, node_ptr sync) { Olist_append(node->syncs, sync); }
-void KorlixHrcNode_add_flow(KorlixHrcNode* node, node_ptr flow) { Olist_append(node->flows, flow); }
+void KorlixHrcNode_add_sync(KorlixHrcNode* node, node_ptr sync) { Olist_append_made(&node->syncs, sync); }
+void KorlixHrcNode_add_flow(KorlixHrcNode* node, node_ptr flow) { Olist_append_made(&node->flows, flow); }
 void KorlixHrcNode_add_explicit_flow(KorlixHrcNode* node, node_ptr flow) {
-  Olist_append(node->explicit_flows, flow);
+  Olist_append_made(&node->explicit_flows, flow);
 }
-void KorlixHrcNode_add_urgent(KorlixHrcNode* node, node_ptr urgent) { Olist_append(node->urgents, urgent); }
+void KorlixHrcNode_add_urgent(KorlixHrcNode* node, node_ptr urgent) { Olist_append_made(&node->urgents, urgent); }
 OlistIter KorlixHrcNode_get_syncs(KorlixHrcNode* node) { return Olist_first_iter(node->syncs); }
 OlistIter KorlixHrcNode_get_flows(KorlixHrcNode* node) { return Olist_first_iter(node->flows); }
 OlistIter KorlixHrcNode_get_explicit_flows(KorlixHrcNode* node) { return Olist_first_iter(node->explicit_flows); }

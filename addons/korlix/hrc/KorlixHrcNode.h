@@ -11,6 +11,7 @@ class KorlixHrcNode : public HrcNode {
   ~KorlixHrcNode() override;
 
   node_ptr event_decl = nullptr;  // EVENT(list of event constants), not owned
+  // Made on the first element, like the framework node's lists.
   Olist* syncs;                   // SYNC and WEAK nodes
   Olist* flows;
   Olist* explicit_flows;

@@ -371,7 +371,7 @@ struct Checks {
     Slist* kids = HrcNode_get_child_hrc_nodes(node);
     for (SlistIter i = Slist_first_iter(kids); ok && !SlistIter_is_end(i); i = SlistIter_next(i)) {
       auto* child = static_cast<KorlixHrcNode*>(SlistIter_element(i));
-      ok = rec(child, Compile_ConcatContexts(env, ctx, HrcNode_get_instance_name(child)));
+      ok = rec(child, KorlixHrcNode_get_context(child));
     }
     return ok;
   }

@@ -1,6 +1,9 @@
 // Hierarchy nodes of hybrid module instances.
 #include "addons/korlix/hrc/KorlixHrcNode.h"
 
+#include "addons/korlix/utils/korlixExprUtils.h"
+#include "core/compile/compile.h"
+#include "core/node/node_env.h"
 #include "core/utils/Slist.h"
 
 KorlixHrcNode::KorlixHrcNode(VamorEnv* env)
@@ -36,6 +39,37 @@ OlistIter KorlixHrcNode_get_flows(KorlixHrcNode* node) { return Olist_first_iter
 OlistIter KorlixHrcNode_get_explicit_flows(KorlixHrcNode* node) { return Olist_first_iter(node->explicit_flows); }
 OlistIter KorlixHrcNode_get_urgents(KorlixHrcNode* node) { return Olist_first_iter(node->urgents); }
 bool KorlixHrcNode_is_root(KorlixHrcNode* node) { return HrcNode_get_parent(node) == nullptr; }
+
+node_ptr KorlixHrcNode_get_context(KorlixHrcNode* node) {
+  if (!node->has_context) {
+    auto* parent = static_cast<KorlixHrcNode*>(HrcNode_get_parent(node));
+    if (parent != nullptr)
+      node->context = Compile_ConcatContexts(node->environment(), KorlixHrcNode_get_context(parent),
+                                             HrcNode_get_instance_name(node));
+    node->has_context = true;
+  }
+  return node->context;
+}
+
+node_ptr KorlixHrcNode_get_time_name(KorlixHrcNode* node) {
+  if (node->time_name == nullptr)
+    node->time_name = kor_lix_utils_get_time_name(node->environment(), KorlixHrcNode_get_context(node));
+  return node->time_name;
+}
+
+node_ptr KorlixHrcNode_get_delta_name(KorlixHrcNode* node) {
+  if (node->delta_name == nullptr)
+    node->delta_name = kor_lix_utils_get_delta_name(node->environment(), KorlixHrcNode_get_context(node));
+  return node->delta_name;
+}
+
+node_ptr KorlixHrcNode_get_event_name(KorlixHrcNode* node) {
+  if (node->event_name == nullptr) {
+    VamorEnv* env = node->environment();
+    node->event_name = Compile_ConcatContexts(env, KorlixHrcNode_get_context(node), node_env_find_atom(env, "EVENT"));
+  }
+  return node->event_name;
+}
 bool KorlixHrcNode_is_process(KorlixHrcNode* node) {
   HrcNode* parent = HrcNode_get_parent(node);
   return parent != nullptr && HrcNode_get_parent(parent) == nullptr;

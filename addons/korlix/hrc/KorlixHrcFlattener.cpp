@@ -98,7 +98,9 @@ void check_reserved(KorlixHrcFlattener* self, KorlixHrcNode* node, node_ptr ctx)
       reserved.insert(KorlixHrcNode_get_delta_name(p));
     }
   auto check = [&](node_ptr item) {
-    node_ptr name = norm(env, join(env, ctx, car(item)));
+    // The join of a plain name is already normalised.
+    node_ptr name = join(env, ctx, car(item));
+    if (node_get_type(car(item)) != ATOM) name = norm(env, name);
     if (reserved.count(name) != 0) {
       LineScope line(node_get_lineno(car(item)));
       ErrorMgr_error_multiple_declaration(errmgr(env), name);

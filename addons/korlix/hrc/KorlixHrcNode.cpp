@@ -1,8 +1,8 @@
 // Hierarchy nodes of hybrid module instances.
 #include "addons/korlix/hrc/KorlixHrcNode.h"
 
-#include "addons/korlix/utils/korlixExprUtils.h"
 #include "core/compile/compile.h"
+#include "core/node/NodePkg.h"
 #include "core/node/node_env.h"
 #include "core/utils/Slist.h"
 
@@ -51,23 +51,30 @@ node_ptr KorlixHrcNode_get_context(KorlixHrcNode* node) {
   return node->context;
 }
 
+namespace {
+
+/* The name in the instance's context. The context is normalised (a join
+   of normalised names) and an atom is shared: the name is their DOT node,
+   as a join would make and normalise it. */
+node_ptr name_in_context(KorlixHrcNode* node, const char* name) {
+  VamorEnv* env = node->environment();
+  return NodeMgr_find_node(NodeMgr_get(env), DOT, KorlixHrcNode_get_context(node), node_env_find_atom(env, name));
+}
+
+}  // namespace
+
 node_ptr KorlixHrcNode_get_time_name(KorlixHrcNode* node) {
-  if (node->time_name == nullptr)
-    node->time_name = kor_lix_utils_get_time_name(node->environment(), KorlixHrcNode_get_context(node));
+  if (node->time_name == nullptr) node->time_name = name_in_context(node, "time");
   return node->time_name;
 }
 
 node_ptr KorlixHrcNode_get_delta_name(KorlixHrcNode* node) {
-  if (node->delta_name == nullptr)
-    node->delta_name = kor_lix_utils_get_delta_name(node->environment(), KorlixHrcNode_get_context(node));
+  if (node->delta_name == nullptr) node->delta_name = name_in_context(node, "delta");
   return node->delta_name;
 }
 
 node_ptr KorlixHrcNode_get_event_name(KorlixHrcNode* node) {
-  if (node->event_name == nullptr) {
-    VamorEnv* env = node->environment();
-    node->event_name = Compile_ConcatContexts(env, KorlixHrcNode_get_context(node), node_env_find_atom(env, "EVENT"));
-  }
+  if (node->event_name == nullptr) node->event_name = name_in_context(node, "EVENT");
   return node->event_name;
 }
 bool KorlixHrcNode_is_process(KorlixHrcNode* node) {

@@ -278,6 +278,8 @@ void make_process(KorlixHrcFlattener* self, Accumulator& acc, KorlixHrcNode* ins
     vars = Set_add_member(vars, instance != nullptr ? KorlixHrcNode_get_event_name(instance)
                                                     : norm(env, join(env, name, node_env_find_atom(env, "EVENT"))));
 
+  // Frozen, the set is shared with the process rather than copied.
+  vars = Set_freeze(vars);
   KorlixNetworkProcess* process;
   if (!self->discrete) {
     KorlixHybridProcess* p = KorlixHybridProcess_create(env, name, vars);

@@ -149,8 +149,13 @@ void merge(KorlixHrcFlattener* self, KorlixHrcNode* node, node_ptr ctx, Accumula
     ResolvedSymbol rs = SymbTable_resolve_symbol(st, name, ctx);
     return ResolvedSymbol_get_resolved_name(&rs);
   };
+  // Variables by their normalised flat names: a plain name resolves to its
+  // DOT node in the (normalised) context, normalised already.
   auto vars = [&](OlistIter it, std::vector<std::pair<node_ptr, node_ptr>>& out) {
-    each(it, [&](node_ptr p) { out.emplace_back(flat_name(car(p)), cdr(p)); });
+    each(it, [&](node_ptr p) {
+      node_ptr name = flat_name(car(p));
+      out.emplace_back(node_get_type(car(p)) == ATOM ? name : norm(env, name), cdr(p));
+    });
   };
   vars(HrcNode_get_state_variables(node), acc.state_vars);
   vars(HrcNode_get_input_variables(node), acc.input_vars);
@@ -273,7 +278,7 @@ void make_process(KorlixHrcFlattener* self, Accumulator& acc, KorlixHrcNode* ins
   SymbTable* st = self->st;
   Set_t vars = Set_make_empty();
   for (auto* list : {&acc.state_vars, &acc.input_vars, &acc.frozen_vars})
-    for (auto& v : *list) add_var_names(st, norm(env, v.first), &vars);
+    for (auto& v : *list) add_var_names(st, v.first, &vars);
   if (acc.event_decl != nullptr)
     vars = Set_add_member(vars, instance != nullptr ? KorlixHrcNode_get_event_name(instance)
                                                     : norm(env, join(env, name, node_env_find_atom(env, "EVENT"))));

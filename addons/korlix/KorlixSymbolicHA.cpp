@@ -24,12 +24,11 @@ KorlixSymbolicHA::KorlixSymbolicHA(VamorEnv* env) : EnvObject(env) {
   ExprMgr* em = static_cast<ExprMgr*>(VamorEnv_get_value(env, ENV_EXPR_MANAGER));
   init = invar = trans = flow = explicit_flow = justice = compassion = ExprMgr_true(em);
   urgent = ExprMgr_false(em);
-  init_assigns = Olist_create();
-  invar_assigns = Olist_create();
-  next_assigns = Olist_create();
-  for (Olist*& p : props) p = Olist_create();
-  predicates = Olist_create();
-  mirrors = Olist_create();
+  // The lists stay null (empty to the Olist functions) until filled: a
+  // network holds an automaton per process.
+  init_assigns = invar_assigns = next_assigns = nullptr;
+  for (Olist*& p : props) p = nullptr;
+  predicates = mirrors = nullptr;
 }
 
 KorlixSymbolicHA::~KorlixSymbolicHA() {

@@ -33,6 +33,7 @@ void free_owned_list(NodeMgr_ptr nodes, Olist* list) {
 // A copy of an owned list whose cells are fresh nodes of the same type over
 // the same children, so that the copy owns its own cells.
 Olist* copy_cons_list(NodeMgr_ptr nodes, Olist* list) {
+  if (list == nullptr) return nullptr;
   Olist* out = Olist_create();
   for (OlistIter it = Olist_first_iter(list); !OlistIter_is_end(it); it = OlistIter_next(it)) {
     node_ptr cell = static_cast<node_ptr>(OlistIter_element(it));
@@ -54,6 +55,7 @@ node_ptr record_key(const HrcNode* self, node_ptr var) { return NodeMgr_share_no
 
 void insert_assign_hash(HrcNode* self, node_ptr var, int kind) {
   var = record_key(self, var);
+  if (self->assigns == nullptr) self->assigns = new_assoc();
   node_ptr record = static_cast<node_ptr>(find_assoc(self->assigns, var));
   if (record == nullptr) {
     insert_assoc(self->assigns, var,
@@ -76,12 +78,13 @@ void free_list_and_clear_assign_map(HrcNode* self, int kind) {
     default: UTILS_UNREACHABLE_IN(kSource, "hrc_node_free_list_and_clear_assign_map");
   }
   Olist* old = *slot;
-  *slot = Olist_create();
+  *slot = nullptr;
   NodeMgr_ptr nodes = nodes_of(self);
   for (OlistIter it = Olist_first_iter(old); !OlistIter_is_end(it); it = OlistIter_next(it)) {
     node_ptr cell = static_cast<node_ptr>(OlistIter_element(it));
     node_ptr var = record_key(self, car(cell));
-    node_ptr record = static_cast<node_ptr>(find_assoc(self->assigns, var));
+    node_ptr record =
+        self->assigns != nullptr ? static_cast<node_ptr>(find_assoc(self->assigns, var)) : nullptr;
     if (record != nullptr) {
       if (NODE_TO_INT(car(record)) == kind) {
         if (cdr(record) != nullptr) {
@@ -136,9 +139,9 @@ void HrcNode::make_members() {
                     &init_exprs, &init_assign_exprs, &invar_exprs, &invar_assign_exprs,
                     &trans_exprs, &next_assign_exprs, &justice_exprs, &compassion_exprs,
                     &constants, &invar_props, &ctl_props, &ltl_props, &psl_props, &compute_props})
-    *l = Olist_create();
+    *l = nullptr;  // made on the first element: most stay empty
   children = Slist_create();
-  assigns = new_assoc();
+  assigns = nullptr;  // made with the first assignment
 }
 
 void HrcNode::release_members() {
@@ -150,8 +153,11 @@ void HrcNode::release_members() {
   for (Olist* l : {init_exprs, invar_exprs, trans_exprs, justice_exprs, constants, invar_props,
                    ctl_props, ltl_props, psl_props, compute_props})
     Olist_destroy(l);
-  assoc_foreach(assigns, free_assign_record, nodes);
-  free_assoc(assigns);
+  if (assigns != nullptr) {
+    assoc_foreach(assigns, free_assign_record, nodes);
+    free_assoc(assigns);
+    assigns = nullptr;
+  }
   Slist_destroy(children);
   st = nullptr;
   lineno = 0;
@@ -262,40 +268,40 @@ void HrcNode_replace_next_assign_exprs(HrcNode_ptr self, Olist* list) {
   replace_assign_list(self, list, NEXT);
 }
 
-void HrcNode_add_formal_parameter(HrcNode_ptr self, node_ptr p) { Olist_append(self->formal_parameters, p); }
-void HrcNode_add_actual_parameter(HrcNode_ptr self, node_ptr p) { Olist_append(self->actual_parameters, p); }
-void HrcNode_add_state_variable(HrcNode_ptr self, node_ptr p) { Olist_append(self->state_variables, p); }
-void HrcNode_add_input_variable(HrcNode_ptr self, node_ptr p) { Olist_append(self->input_variables, p); }
-void HrcNode_add_frozen_variable(HrcNode_ptr self, node_ptr p) { Olist_append(self->frozen_variables, p); }
-void HrcNode_add_function(HrcNode_ptr self, node_ptr p) { Olist_append(self->functions, p); }
-void HrcNode_add_define(HrcNode_ptr self, node_ptr p) { Olist_append(self->defines, p); }
-void HrcNode_add_array_define(HrcNode_ptr self, node_ptr p) { Olist_append(self->array_defines, p); }
-void HrcNode_add_init_expr(HrcNode_ptr self, node_ptr e) { Olist_append(self->init_exprs, e); }
-void HrcNode_add_invar_expr(HrcNode_ptr self, node_ptr e) { Olist_append(self->invar_exprs, e); }
-void HrcNode_add_trans_expr(HrcNode_ptr self, node_ptr e) { Olist_append(self->trans_exprs, e); }
-void HrcNode_add_justice_expr(HrcNode_ptr self, node_ptr e) { Olist_append(self->justice_exprs, e); }
-void HrcNode_add_compassion_expr(HrcNode_ptr self, node_ptr p) { Olist_append(self->compassion_exprs, p); }
-void HrcNode_add_invar_property(HrcNode_ptr self, node_ptr p) { Olist_append(self->invar_props, p); }
-void HrcNode_add_ctl_property(HrcNode_ptr self, node_ptr p) { Olist_append(self->ctl_props, p); }
-void HrcNode_add_ltl_property(HrcNode_ptr self, node_ptr p) { Olist_append(self->ltl_props, p); }
-void HrcNode_add_psl_property(HrcNode_ptr self, node_ptr p) { Olist_append(self->psl_props, p); }
-void HrcNode_add_compute_property(HrcNode_ptr self, node_ptr p) { Olist_append(self->compute_props, p); }
+void HrcNode_add_formal_parameter(HrcNode_ptr self, node_ptr p) { Olist_append_made(&self->formal_parameters, p); }
+void HrcNode_add_actual_parameter(HrcNode_ptr self, node_ptr p) { Olist_append_made(&self->actual_parameters, p); }
+void HrcNode_add_state_variable(HrcNode_ptr self, node_ptr p) { Olist_append_made(&self->state_variables, p); }
+void HrcNode_add_input_variable(HrcNode_ptr self, node_ptr p) { Olist_append_made(&self->input_variables, p); }
+void HrcNode_add_frozen_variable(HrcNode_ptr self, node_ptr p) { Olist_append_made(&self->frozen_variables, p); }
+void HrcNode_add_function(HrcNode_ptr self, node_ptr p) { Olist_append_made(&self->functions, p); }
+void HrcNode_add_define(HrcNode_ptr self, node_ptr p) { Olist_append_made(&self->defines, p); }
+void HrcNode_add_array_define(HrcNode_ptr self, node_ptr p) { Olist_append_made(&self->array_defines, p); }
+void HrcNode_add_init_expr(HrcNode_ptr self, node_ptr e) { Olist_append_made(&self->init_exprs, e); }
+void HrcNode_add_invar_expr(HrcNode_ptr self, node_ptr e) { Olist_append_made(&self->invar_exprs, e); }
+void HrcNode_add_trans_expr(HrcNode_ptr self, node_ptr e) { Olist_append_made(&self->trans_exprs, e); }
+void HrcNode_add_justice_expr(HrcNode_ptr self, node_ptr e) { Olist_append_made(&self->justice_exprs, e); }
+void HrcNode_add_compassion_expr(HrcNode_ptr self, node_ptr p) { Olist_append_made(&self->compassion_exprs, p); }
+void HrcNode_add_invar_property(HrcNode_ptr self, node_ptr p) { Olist_append_made(&self->invar_props, p); }
+void HrcNode_add_ctl_property(HrcNode_ptr self, node_ptr p) { Olist_append_made(&self->ctl_props, p); }
+void HrcNode_add_ltl_property(HrcNode_ptr self, node_ptr p) { Olist_append_made(&self->ltl_props, p); }
+void HrcNode_add_psl_property(HrcNode_ptr self, node_ptr p) { Olist_append_made(&self->psl_props, p); }
+void HrcNode_add_compute_property(HrcNode_ptr self, node_ptr p) { Olist_append_made(&self->compute_props, p); }
 
 void HrcNode_add_init_assign_expr(HrcNode_ptr self, node_ptr assign) {
   insert_assign_hash(self, car(assign), SMALLINIT);
-  Olist_append(self->init_assign_exprs, assign);
+  Olist_append_made(&self->init_assign_exprs, assign);
 }
 void HrcNode_add_invar_assign_expr(HrcNode_ptr self, node_ptr assign) {
   insert_assign_hash(self, car(assign), INVAR);
-  Olist_append(self->invar_assign_exprs, assign);
+  Olist_append_made(&self->invar_assign_exprs, assign);
 }
 void HrcNode_add_next_assign_expr(HrcNode_ptr self, node_ptr assign) {
   insert_assign_hash(self, car(assign), NEXT);
-  Olist_append(self->next_assign_exprs, assign);
+  Olist_append_made(&self->next_assign_exprs, assign);
 }
 
 void HrcNode_add_constants(HrcNode_ptr self, node_ptr list) {
-  for (node_ptr l = list; l != nullptr; l = cdr(l)) Olist_append(self->constants, car(l));
+  for (node_ptr l = list; l != nullptr; l = cdr(l)) Olist_append_made(&self->constants, car(l));
 }
 
 int HrcNode_get_formal_parameters_num(HrcNode_ptr self) { return count_of(self->formal_parameters); }
@@ -347,10 +353,8 @@ void HrcNode_remove_child_hrc_node(HrcNode_ptr self, HrcNode_ptr child) {
   child->parent = nullptr;
   child->instance_name = nullptr;
   while (Slist_remove(self->children, child)) {}
-  if (!Olist_is_empty(child->actual_parameters)) {
-    free_owned_list(nodes_of(child), child->actual_parameters);
-    child->actual_parameters = Olist_create();
-  }
+  free_owned_list(nodes_of(child), child->actual_parameters);
+  child->actual_parameters = nullptr;
 }
 
 // ------------------------------------------------------------------ searches
@@ -452,6 +456,7 @@ node_ptr hrc_node_build_context(HrcNode_ptr self) {
 }
 
 bool HrcNode_can_declare_assign(HrcNode_ptr self, node_ptr var, int kind) {
+  if (self->assigns == nullptr) return true;
   node_ptr record = static_cast<node_ptr>(find_assoc(self->assigns, record_key(self, var)));
   if (record == nullptr) return true;
   if (cdr(record) != nullptr) return false;
@@ -466,6 +471,7 @@ namespace {
 assoc_retval copy_assign_record(void* key, void* value, void* arg) {
   auto* target = static_cast<HrcNode*>(arg);
   node_ptr record = static_cast<node_ptr>(value);
+  if (target->assigns == nullptr) target->assigns = new_assoc();
   insert_assoc(target->assigns, key, NodeMgr_cons(nodes_of(target), car(record), cdr(record)));
   return ASSOC_CONTINUE;
 }
@@ -509,7 +515,7 @@ HrcNode_ptr HrcNode_copy(HrcNode_ptr self) {
   owned(copy->invar_assign_exprs, self->invar_assign_exprs);
   owned(copy->next_assign_exprs, self->next_assign_exprs);
   owned(copy->compassion_exprs, self->compassion_exprs);
-  assoc_foreach(self->assigns, copy_assign_record, copy);
+  if (self->assigns != nullptr) assoc_foreach(self->assigns, copy_assign_record, copy);
   copy->undef = self->undef;
   return copy;
 }

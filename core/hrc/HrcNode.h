@@ -8,7 +8,11 @@
    Ownership: the pair and ASSIGN lists (parameters, variables, functions,
    DEFINEs, array DEFINEs, assignments, COMPASSION) own their cells and free
    them; the other lists hold shared parse-tree nodes.  Children belong to
-   their parent only through HrcNode_destroy_recur. */
+   their parent only through HrcNode_destroy_recur.
+
+   A network holds a node per instance and most of a node's lists stay
+   empty: a list member (and the assignment records) is null until its
+   first element, which the Olist functions read as an empty list. */
 #ifndef CORE_HRC_HRC_NODE_H
 #define CORE_HRC_HRC_NODE_H
 

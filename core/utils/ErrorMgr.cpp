@@ -140,6 +140,7 @@ MasterPrinter* error_mgr_wff_printer(const ErrorMgr* self) {
 }
 
 void error_mgr_print_node(ErrorMgr* self, node_ptr n) {
+  if (self->streams != nullptr) StreamMgr_count_error_print(self->streams);
   FILE* file = error_mgr_file(self);
   if (file == nullptr) return;
   NodeServices* services = NodeServices_get();
@@ -151,6 +152,7 @@ void error_mgr_print_node(ErrorMgr* self, node_ptr n) {
 }
 
 void error_mgr_vprint(ErrorMgr* self, const char* fmt, va_list args) {
+  if (self->streams != nullptr) StreamMgr_count_error_print(self->streams);
   FILE* file = error_mgr_file(self);
   if (file != nullptr) std::vfprintf(file, fmt, args);
 }

@@ -36,6 +36,7 @@ void Olist_clear(Olist* self) {
 }
 
 void Olist_destroy(Olist* self) {
+  if (self == nullptr) return;
   Olist_clear(self);
   std::free(self);
 }
@@ -47,6 +48,11 @@ void Olist_append(Olist* self, void* element) {
   self->size += 1;
 }
 
+void Olist_append_made(Olist** self, void* element) {
+  if (*self == nullptr) *self = Olist_create();
+  Olist_append(*self, element);
+}
+
 void Olist_prepend(Olist* self, void* element) {
   self->first = olist_new_link(element, self->first);
   if (self->last == nullptr) self->last = self->first;
@@ -54,6 +60,7 @@ void Olist_prepend(Olist* self, void* element) {
 }
 
 Olist* Olist_copy(const Olist* self) {
+  if (self == nullptr) return nullptr;
   Olist* copy = Olist_create();
   for (OlistNode* l = self->first; l != nullptr; l = l->next) Olist_append(copy, l->element);
   return copy;
@@ -114,6 +121,7 @@ void* Olist_delete_first(Olist* self) {
 
 bool Olist_remove(Olist* self, const void* element) {
   bool removed = false;
+  if (self == nullptr) return removed;
   OlistIter it = Olist_first_iter(self);
   while (!OlistIter_is_end(it)) {
     if (OlistIter_element(it) == element) {
@@ -221,8 +229,8 @@ void Olist_foreach(const Olist* self, OlistForeachFun fun) {
   for (OlistNode* l = self->first; l != nullptr; l = l->next) fun(l->element);
 }
 
-int Olist_get_size(const Olist* self) { return self->size; }
-bool Olist_is_empty(const Olist* self) { return self->first == nullptr; }
+int Olist_get_size(const Olist* self) { return self == nullptr ? 0 : self->size; }
+bool Olist_is_empty(const Olist* self) { return self == nullptr || self->first == nullptr; }
 
 bool Olist_contains(const Olist* self, const void* element) {
   for (OlistNode* l = self->first; l != nullptr; l = l->next) {
@@ -231,7 +239,11 @@ bool Olist_contains(const Olist* self, const void* element) {
   return false;
 }
 
-OlistIter Olist_first_iter(Olist* self) { return &self->first; }
+OlistIter Olist_first_iter(Olist* self) {
+  // The end of every null list: nothing is ever written through it.
+  static OlistNode* no_link = nullptr;
+  return self == nullptr ? &no_link : &self->first;
+}
 OlistIter Olist_end_iter(Olist* self) {
   return self->last == nullptr ? &self->first : &self->last->next;
 }

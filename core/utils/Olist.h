@@ -2,7 +2,12 @@
    pointers (constant-time append).  An iterator designates the slot that
    points to the current link (the list's first field, or the next field of
    the preceding link), so insertion and deletion work at any position
-   without a predecessor pointer.  The list never owns its elements. */
+   without a predecessor pointer.  The list never owns its elements.
+
+   A holder of many lists that are mostly empty may keep them null until
+   the first element (Olist_append_made): Olist_destroy, Olist_copy,
+   Olist_remove, Olist_get_size, Olist_is_empty and Olist_first_iter take a
+   null list as an empty one (a copy of it is null again). */
 #ifndef CORE_UTILS_OLIST_H
 #define CORE_UTILS_OLIST_H
 
@@ -34,6 +39,8 @@ Olist* Olist_copy(const Olist* self);
 Olist* Olist_copy_reversed(const Olist* self);
 Olist* Olist_copy_without_element(const Olist* self, const void* element);
 void Olist_append(Olist* self, void* element);
+/* Appends to *self, making the list first when it is null. */
+void Olist_append_made(Olist** self, void* element);
 void Olist_prepend(Olist* self, void* element);
 OlistIter Olist_insert_before(Olist* self, OlistIter iter, void* element);
 OlistIter Olist_insert_after(Olist* self, OlistIter iter, void* element);

@@ -11,6 +11,7 @@ StreamMgr* StreamMgr_create() {
   self->err_stream = OStream_create(stderr);
   self->out_stream = OStream_create(stdout);
   self->in_stream = stdin;
+  self->error_prints = 0;
   return self;
 }
 
@@ -77,7 +78,11 @@ void StreamMgr_flush_streams(const StreamMgr* self) {
   OStream_flush(self->out_stream);
 }
 
+unsigned long StreamMgr_get_error_print_count(const StreamMgr* self) { return self->error_prints; }
+void StreamMgr_count_error_print(StreamMgr* self) { ++self->error_prints; }
+
 void StreamMgr_print_error(StreamMgr* self, const char* fmt, ...) {
+  ++self->error_prints;
   va_list args;
   va_start(args, fmt);
   OStream_vprintf(self->err_stream, fmt, args);
@@ -92,6 +97,7 @@ void StreamMgr_print_output(StreamMgr* self, const char* fmt, ...) {
 }
 
 void StreamMgr_nprint_error(StreamMgr* self, MasterPrinter* printer, const char* fmt, ...) {
+  ++self->error_prints;
   va_list args;
   va_start(args, fmt);
   OStream_nvprintf(self->err_stream, printer, fmt, args);

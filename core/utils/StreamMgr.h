@@ -14,6 +14,9 @@ struct StreamMgr {
   OStream* err_stream;
   OStream* out_stream;
   FILE* in_stream;
+  /* Prints to the error stream through this manager or the error manager,
+     so that a step can tell whether it said anything. */
+  unsigned long error_prints;
 };
 
 StreamMgr* StreamMgr_create();
@@ -24,6 +27,8 @@ void StreamMgr_Pkg_quit(VamorEnv* env);
 OStream* StreamMgr_get_error_ostream(const StreamMgr* self);
 OStream* StreamMgr_get_output_ostream(const StreamMgr* self);
 FILE* StreamMgr_get_error_stream(const StreamMgr* self);
+unsigned long StreamMgr_get_error_print_count(const StreamMgr* self);
+void StreamMgr_count_error_print(StreamMgr* self);
 FILE* StreamMgr_get_output_stream(const StreamMgr* self);
 FILE* StreamMgr_get_input_stream(const StreamMgr* self);
 void StreamMgr_set_input_stream(StreamMgr* self, FILE* file);

@@ -235,12 +235,12 @@ void KorlixCompiler_populate_symb_table(KorlixCompiler* self) {
   SymbLayer* model = SymbTable_get_layer(st, "model");
   SymbLayer* reserved = SymbTable_get_layer(st, "korlix_reserved_symbols_layer");
   if (!self->discrete) {
+    SymbType_ptr real = SymbTablePkg_get_real_type(env);
     Slist* kids = HrcNode_get_child_hrc_nodes(self->root);
     for (SlistIter i = Slist_first_iter(kids); !SlistIter_is_end(i); i = SlistIter_next(i)) {
-      node_ptr ctx = Compile_ConcatContexts(env, nullptr,
-                                            HrcNode_get_instance_name(static_cast<HrcNode*>(SlistIter_element(i))));
-      SymbLayer_declare_state_var(reserved, kor_lix_utils_get_time_name(env, ctx), SymbTablePkg_get_real_type(env));
-      SymbLayer_declare_input_var(reserved, kor_lix_utils_get_delta_name(env, ctx), SymbTablePkg_get_real_type(env));
+      auto* process = static_cast<KorlixHrcNode*>(SlistIter_element(i));
+      SymbLayer_declare_state_var(reserved, KorlixHrcNode_get_time_name(process), real);
+      SymbLayer_declare_input_var(reserved, KorlixHrcNode_get_delta_name(process), real);
     }
     node_ptr timed = node_env_find_atom(env, "timed");
     if (!SymbTable_is_symbol_constant(st, timed)) SymbLayer_declare_constant(model, timed);

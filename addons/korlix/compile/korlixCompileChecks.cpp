@@ -3,6 +3,8 @@
 // flows, what the main module and processes may declare) and the compiler's
 // expression utilities.
 #include <cstring>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "addons/korlix/compile/KorlixCompiler.h"
@@ -49,6 +51,39 @@ struct Checks {
   SymbTable* st;
   TypeChecker_ptr tc;
   bool discrete;
+
+  /* An instance of a module without parameters is the module's text in the
+     instance's own context: its names can reach only its own symbols and
+     the constants, declared alike in every such instance, so its checks
+     (and those of the instances below it, whose actual parameters are that
+     text too) come out as for any other instance of the module at the same
+     place (a process or not). The subtree of the first is checked and,
+     where it passed without printing anything, the others are not checked
+     again. What such a check leaves in the current line is set again. */
+  struct Checked {
+    bool sets_line;
+    int line;
+  };
+  std::map<std::pair<node_ptr, bool>, Checked> clean;
+
+  bool shared_check(KorlixHrcNode* node) {
+    return !KorlixHrcNode_is_root(node) && OlistIter_is_end(HrcNode_get_formal_parameters(node));
+  }
+  bool check_instance(KorlixHrcNode* node) {
+    if (!shared_check(node)) return rec(node, KorlixHrcNode_get_context(node));
+    const std::pair<node_ptr, bool> key{HrcNode_get_name(node), KorlixHrcNode_is_process(node)};
+    auto known = clean.find(key);
+    if (known != clean.end()) {
+      if (known->second.sets_line) vamor_yylineno = known->second.line;
+      return true;
+    }
+    StreamMgr* s = streams(env);
+    const unsigned long printed = StreamMgr_get_error_print_count(s);
+    const int line = vamor_yylineno;
+    const bool ok = rec(node, KorlixHrcNode_get_context(node));
+    if (ok && StreamMgr_get_error_print_count(s) == printed) clean[key] = {vamor_yylineno != line, vamor_yylineno};
+    return ok;
+  }
 
   bool has_continuous(node_ptr e, node_ptr ctx) {
     Set_t deps = Compile_get_expression_dependencies(st, e, ctx);
@@ -371,7 +406,7 @@ struct Checks {
     Slist* kids = HrcNode_get_child_hrc_nodes(node);
     for (SlistIter i = Slist_first_iter(kids); ok && !SlistIter_is_end(i); i = SlistIter_next(i)) {
       auto* child = static_cast<KorlixHrcNode*>(SlistIter_element(i));
-      ok = rec(child, Compile_ConcatContexts(env, ctx, HrcNode_get_instance_name(child)));
+      ok = check_instance(child);
     }
     return ok;
   }

@@ -70,7 +70,7 @@ void declare_event_var(KorlixHrcFlattener* self, KorlixHrcNode* node, node_ptr c
   for (node_ptr l = car(decl); l != nullptr; l = cdr(l)) values = NodeMgr_cons(nodes, norm(env, car(l)), values);
   values = NodeMgr_list_reverse_copy(nodes, values);
   node_ptr type = NodeMgr_new_lined_node(nodes, SCALAR, values, nullptr, node_get_lineno(decl));
-  node_ptr name = join(env, ctx, node_env_find_atom(env, "EVENT"));
+  node_ptr name = KorlixHrcNode_get_event_name(node);
   auto* opts = static_cast<OptsHandler*>(VamorEnv_get_value(env, ENV_OPTS_HANDLER));
   // A single event must stay a variable, not become a constant.
   const bool keep = OptsHandler_get_bool_option_value(opts, "keep_single_value_vars");
@@ -91,15 +91,16 @@ void check_reserved(KorlixHrcFlattener* self, KorlixHrcNode* node, node_ptr ctx)
                        HrcNode_get_defines(node)})
     any = any || !OlistIter_is_end(it);
   if (!any) return;
-  std::set<node_ptr> reserved = {kor_lix_utils_get_time_name(env, ctx), kor_lix_utils_get_delta_name(env, ctx)};
+  std::set<node_ptr> reserved = {KorlixHrcNode_get_time_name(node), KorlixHrcNode_get_delta_name(node)};
   if (KorlixHrcNode_is_root(node))
     for (KorlixHrcNode* p : children(node)) {
-      node_ptr pc = join(env, nullptr, HrcNode_get_instance_name(p));
-      reserved.insert(kor_lix_utils_get_time_name(env, pc));
-      reserved.insert(kor_lix_utils_get_delta_name(env, pc));
+      reserved.insert(KorlixHrcNode_get_time_name(p));
+      reserved.insert(KorlixHrcNode_get_delta_name(p));
     }
   auto check = [&](node_ptr item) {
-    node_ptr name = norm(env, join(env, ctx, car(item)));
+    // The join of a plain name is already normalised.
+    node_ptr name = join(env, ctx, car(item));
+    if (node_get_type(car(item)) != ATOM) name = norm(env, name);
     if (reserved.count(name) != 0) {
       LineScope line(node_get_lineno(car(item)));
       ErrorMgr_error_multiple_declaration(errmgr(env), name);
@@ -124,8 +125,7 @@ void declare_rec(KorlixHrcFlattener* self, KorlixHrcNode* node, node_ptr ctx) {
     ErrorMgr_report_error(errmgr(self->environment()),
                           "Error, found an EVENT declarations in a MODULE that does not define a process");
   }
-  for (KorlixHrcNode* child : children(node))
-    declare_rec(self, child, join(self->environment(), ctx, HrcNode_get_instance_name(child)));
+  for (KorlixHrcNode* child : children(node)) declare_rec(self, child, KorlixHrcNode_get_context(child));
 }
 
 /* ---------------------------------------------------- building the network */
@@ -149,8 +149,13 @@ void merge(KorlixHrcFlattener* self, KorlixHrcNode* node, node_ptr ctx, Accumula
     ResolvedSymbol rs = SymbTable_resolve_symbol(st, name, ctx);
     return ResolvedSymbol_get_resolved_name(&rs);
   };
+  // Variables by their normalised flat names: a plain name resolves to its
+  // DOT node in the (normalised) context, normalised already.
   auto vars = [&](OlistIter it, std::vector<std::pair<node_ptr, node_ptr>>& out) {
-    each(it, [&](node_ptr p) { out.emplace_back(flat_name(car(p)), cdr(p)); });
+    each(it, [&](node_ptr p) {
+      node_ptr name = flat_name(car(p));
+      out.emplace_back(node_get_type(car(p)) == ATOM ? name : norm(env, name), cdr(p));
+    });
   };
   vars(HrcNode_get_state_variables(node), acc.state_vars);
   vars(HrcNode_get_input_variables(node), acc.input_vars);
@@ -213,8 +218,7 @@ void merge(KorlixHrcFlattener* self, KorlixHrcNode* node, node_ptr ctx, Accumula
 
 void merge_subtree(KorlixHrcFlattener* self, KorlixHrcNode* node, node_ptr ctx, Accumulator& acc) {
   merge(self, node, ctx, acc);
-  for (KorlixHrcNode* child : children(node))
-    merge_subtree(self, child, join(self->environment(), ctx, HrcNode_get_instance_name(child)), acc);
+  for (KorlixHrcNode* child : children(node)) merge_subtree(self, child, KorlixHrcNode_get_context(child), acc);
 }
 
 /* Every element of a variable array, recursively; any other name itself. */
@@ -266,15 +270,21 @@ node_ptr cases_to_implications(VamorEnv* env, node_ptr e, node_ptr guard) {
   return result;
 }
 
-void make_process(KorlixHrcFlattener* self, Accumulator& acc, node_ptr name) {
+/* The process of the instance (null: of main) from what its subtree holds. */
+void make_process(KorlixHrcFlattener* self, Accumulator& acc, KorlixHrcNode* instance) {
+  node_ptr name = instance != nullptr ? KorlixHrcNode_get_context(instance) : nullptr;
   VamorEnv* env = self->environment();
   ExprMgr* em = expr_mgr(env);
   SymbTable* st = self->st;
   Set_t vars = Set_make_empty();
   for (auto* list : {&acc.state_vars, &acc.input_vars, &acc.frozen_vars})
-    for (auto& v : *list) add_var_names(st, norm(env, v.first), &vars);
-  if (acc.event_decl != nullptr) vars = Set_add_member(vars, norm(env, join(env, name, node_env_find_atom(env, "EVENT"))));
+    for (auto& v : *list) add_var_names(st, v.first, &vars);
+  if (acc.event_decl != nullptr)
+    vars = Set_add_member(vars, instance != nullptr ? KorlixHrcNode_get_event_name(instance)
+                                                    : norm(env, join(env, name, node_env_find_atom(env, "EVENT"))));
 
+  // Frozen, the set is shared with the process rather than copied.
+  vars = Set_freeze(vars);
   KorlixNetworkProcess* process;
   if (!self->discrete) {
     KorlixHybridProcess* p = KorlixHybridProcess_create(env, name, vars);
@@ -348,15 +358,15 @@ void KorlixHrcFlattener_build_network(KorlixHrcFlattener* self) {
 
   Accumulator acc;
   merge(self, self->root, nullptr, acc);
-  node_ptr previous = nullptr;
+  KorlixHrcNode* previous = nullptr;
   std::vector<KorlixHrcNode*> kids = children(self->root);
   // The child list keeps the last declared first: processes are made in
   // declaration order.
   for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
     make_process(self, acc, previous);
     acc = Accumulator();
-    previous = join(env, nullptr, HrcNode_get_instance_name(*it));
-    merge_subtree(self, *it, previous, acc);
+    previous = *it;
+    merge_subtree(self, *it, KorlixHrcNode_get_context(*it), acc);
   }
   make_process(self, acc, previous);
   kor_lix_network_async_update_events(self->network);

@@ -11,10 +11,19 @@ class KorlixHrcNode : public HrcNode {
   ~KorlixHrcNode() override;
 
   node_ptr event_decl = nullptr;  // EVENT(list of event constants), not owned
+  // Made on the first element, like the framework node's lists.
   Olist* syncs;                   // SYNC and WEAK nodes
   Olist* flows;
   Olist* explicit_flows;
   Olist* urgents;
+
+  // Flat names of the instance that declaring, checking and flattening all
+  // ask for, each made by the first of them and kept (see the functions).
+  bool has_context = false;
+  node_ptr context = nullptr;
+  node_ptr time_name = nullptr;
+  node_ptr delta_name = nullptr;
+  node_ptr event_name = nullptr;
 };
 
 KorlixHrcNode* KorlixHrcNode_create(VamorEnv* env);
@@ -33,5 +42,13 @@ OlistIter KorlixHrcNode_get_flows(KorlixHrcNode* node);
 OlistIter KorlixHrcNode_get_explicit_flows(KorlixHrcNode* node);
 OlistIter KorlixHrcNode_get_urgents(KorlixHrcNode* node);
 bool KorlixHrcNode_is_root(KorlixHrcNode* node);
+/* The flat name of the instance (null for main): its parent's context
+   joined with its instance name, made on the first call. */
+node_ptr KorlixHrcNode_get_context(KorlixHrcNode* node);
+/* The instance's time, delta and EVENT variables in its context, each made
+   on the first call. */
+node_ptr KorlixHrcNode_get_time_name(KorlixHrcNode* node);
+node_ptr KorlixHrcNode_get_delta_name(KorlixHrcNode* node);
+node_ptr KorlixHrcNode_get_event_name(KorlixHrcNode* node);
 /* A direct child of the root. */
 bool KorlixHrcNode_is_process(KorlixHrcNode* node);

@@ -1,5 +1,6 @@
 #include "core/node/normalizers/normalizers.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "core/node/WordNumber.h"
@@ -94,7 +95,29 @@ node_ptr rebuild_shared(NormalizerBase_ptr self, node_ptr root,
     int done;  // 0: right child pending, 1: left child pending
     node_ptr right;
   };
-  std::vector<Frame> stack;
+  // Most calls normalise a name or a small expression: their frames stay
+  // in the call's own array, and only a deeper tree takes a heap block
+  // (where a vector allocated for every call).
+  struct Frames {
+    Frame local[32];
+    std::vector<Frame> heap;
+    Frame* data = local;
+    size_t count = 0;
+    size_t capacity = 32;
+    void push_back(const Frame& f) {
+      if (count == capacity) {
+        std::vector<Frame> bigger(capacity * 2);
+        std::copy(data, data + count, bigger.begin());
+        heap.swap(bigger);
+        data = heap.data();
+        capacity *= 2;
+      }
+      data[count++] = f;
+    }
+    Frame& back() { return data[count - 1]; }
+    void pop_back() { --count; }
+    size_t size() const { return count; }
+  } stack;
   stack.push_back({root, 0, nullptr});
   node_ptr value = nullptr;
   bool have_value = false;

@@ -55,6 +55,43 @@ TEST_F(HrcNodeTest, AssignmentRecordsAllowInitWithNextButNothingMore) {
   HrcNode_destroy(n);
 }
 
+TEST_F(HrcNodeTest, ListsFilledOrNotCopyAndEmptyAlike) {
+  // Lists are made on their first element: a node with a few filled lists
+  // and a copy of it keep their own cells, and the lists never filled read
+  // as empty in both, through every way of reading or emptying them.
+  HrcNode_ptr n = node("m", "i");
+  HrcNode_add_state_variable(n, NodeMgr_cons(nodes(), atom("v"), nullptr));
+  HrcNode_add_define(n, NodeMgr_cons(nodes(), atom("d"), atom("v")));
+  HrcNode_add_trans_expr(n, atom("v"));
+  HrcNode_add_next_assign_expr(n, assign("v", atom("d")));
+  HrcNode_ptr copy = HrcNode_copy(n);
+  for (HrcNode_ptr h : {n, copy}) {
+    EXPECT_EQ(HrcNode_get_symbols_num(h), 2);
+    EXPECT_EQ(HrcNode_get_state_variables_num(h), 1);
+    EXPECT_EQ(HrcNode_get_input_variables_num(h), 0);
+    EXPECT_TRUE(OlistIter_is_end(HrcNode_get_init_exprs(h)));
+    EXPECT_TRUE(OlistIter_is_end(HrcNode_get_compassion_exprs(h)));
+    EXPECT_FALSE(OlistIter_is_end(HrcNode_get_trans_exprs(h)));
+    EXPECT_FALSE(HrcNode_can_declare_assign(h, atom("v"), NEXT));
+    EXPECT_TRUE(HrcNode_can_declare_assign(h, atom("w"), NEXT));
+    EXPECT_NE(HrcNode_find_define(h, atom("d")), nullptr);
+    EXPECT_EQ(HrcNode_find_variable(h, atom("v"), IVAR), nullptr);
+  }
+  EXPECT_NE(OlistIter_element(HrcNode_get_state_variables(copy)), OlistIter_element(HrcNode_get_state_variables(n)));
+  HrcNode_remove_input_variable(copy, nullptr);
+  HrcNode_replace_init_assign_exprs(copy, Olist_create());
+  HrcNode_replace_next_assign_exprs(copy, Olist_create());
+  EXPECT_TRUE(HrcNode_can_declare_assign(copy, atom("v"), NEXT));
+  EXPECT_FALSE(HrcNode_can_declare_assign(n, atom("v"), NEXT));
+  HrcNode_cleanup(copy);
+  EXPECT_EQ(HrcNode_get_symbols_num(copy), 0);
+  EXPECT_TRUE(HrcNode_can_declare_assign(copy, atom("v"), NEXT));
+  HrcNode_add_invar_assign_expr(copy, assign("v", atom("d")));
+  EXPECT_FALSE(HrcNode_can_declare_assign(copy, atom("v"), SMALLINIT));
+  HrcNode_destroy(copy);
+  HrcNode_destroy(n);
+}
+
 TEST_F(HrcNodeTest, ChildrenAreAStackAndCopiesKeepTheirOrder) {
   HrcNode_ptr root = node("main", nullptr);
   for (const char* i : {"a", "b", "c"}) HrcNode_add_child_and_set_parent(root, node("m", i));

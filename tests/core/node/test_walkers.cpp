@@ -109,15 +109,18 @@ TEST_F(WalkerTest, AbstractNormalizerStops) {
   NodeWalker_destroy(base);
 }
 
+// Depths about the walk's first frame block and its growths, up to a chain
+// far deeper than any call stack would allow.
 TEST_F(WalkerTest, DeepChainsNormaliseWithoutRecursion) {
-  node_ptr leaf = NodeMgr_new_node(mgr, TRUE, nullptr, nullptr);
-  node_ptr chain = leaf;
-  node_ptr shared = mk(TRUE, nullptr);
-  for (int i = 0; i < 100000; ++i) {
-    chain = NodeMgr_new_node(mgr, AND, chain, NodeMgr_new_node(mgr, NUMBER, NODE_FROM_INT(i % 7), nullptr));
-    shared = mk(AND, shared, num(i % 7));
+  for (int depth : {1, 30, 31, 32, 33, 63, 64, 65, 129, 100000}) {
+    node_ptr chain = NodeMgr_new_node(mgr, TRUE, nullptr, nullptr);
+    node_ptr shared = mk(TRUE, nullptr);
+    for (int i = 0; i < depth; ++i) {
+      chain = NodeMgr_new_node(mgr, AND, chain, NodeMgr_new_node(mgr, NUMBER, NODE_FROM_INT(i % 7), nullptr));
+      shared = mk(AND, shared, num(i % 7));
+    }
+    EXPECT_EQ(MasterNormalizer_normalize_node(MasterNormalizer_get(env), chain), shared) << depth;
   }
-  EXPECT_EQ(MasterNormalizer_normalize_node(MasterNormalizer_get(env), chain), shared);
 }
 
 }  // namespace

@@ -476,6 +476,28 @@ TEST(Olist, IteratorsInsertAndDelete) {
   Olist_destroy(one);
 }
 
+TEST(Olist, NullListReadsAsEmptyUntilItsFirstElement) {
+  Olist* l = nullptr;
+  EXPECT_TRUE(Olist_is_empty(l));
+  EXPECT_EQ(Olist_get_size(l), 0);
+  EXPECT_TRUE(OlistIter_is_end(Olist_first_iter(l)));
+  EXPECT_FALSE(Olist_remove(l, el(1)));
+  EXPECT_EQ(Olist_copy(l), nullptr);
+  Olist_destroy(l);
+  Olist_append_made(&l, el(1));
+  ASSERT_NE(l, nullptr);
+  Olist* first = l;
+  Olist_append_made(&l, el(2));
+  EXPECT_EQ(l, first);
+  EXPECT_EQ(olist_items(l), (std::vector<intptr_t>{1, 2}));
+  Olist* copy = Olist_copy(l);
+  EXPECT_EQ(olist_items(copy), (std::vector<intptr_t>{1, 2}));
+  // The end iterator of a null list stays an end after lists were made.
+  EXPECT_TRUE(OlistIter_is_end(Olist_first_iter(nullptr)));
+  Olist_destroy(copy);
+  Olist_destroy(l);
+}
+
 TEST(Olist, RandomisedAgainstStdList) {
   std::mt19937 rng(11);
   Olist* l = Olist_create();

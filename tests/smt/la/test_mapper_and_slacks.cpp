@@ -230,30 +230,24 @@ TEST_F(Fixture, IntegerStrictBoundsAndProofMode)
     EXPECT_TRUE(slacks.add_constraint(core, 2, lt, false));
     EXPECT_EQ(core.record(2)->bound.to_string(), "<3,-1>");
     // proof mode: a unit equality over the integers gets its own slack
-    Constraint eq;
-    eq.atom = tm.make_equal(x, num(3));
-    eq.kind = 2;
-    eq.lc.add_term(m.var_of_term(x, false), Number(1));
-    eq.bound = Number(3);
-    EXPECT_TRUE(slacks.add_constraint(core, 3, eq, true));
+    // the equality (kind 2) or disequality (3) of c * v and b
+    auto unit = [&](const Term *v, int kind, long c, long b) {
+        Constraint u;
+        u.atom = tm.make_equal(v, num(c * b));
+        u.kind = kind;
+        u.lc.add_term(m.var_of_term(v, false), Number(c));
+        u.bound = Number(b);
+        return u;
+    };
+    EXPECT_TRUE(slacks.add_constraint(core, 3, unit(x, 2, 1, 3), true));
     EXPECT_EQ(slacks.slacks().size(), 2u);
     // over the rationals a unit equality and a unit disequality bound the
     // variable itself, as without proofs, and a disequality over a negated
     // sum takes the sum's slack
     const Term *r = var("r", tm.get_real_type()), *q = var("q", tm.get_real_type());
-    Constraint req;
-    req.atom = tm.make_equal(r, num(3));
-    req.kind = 2;
-    req.lc.add_term(m.var_of_term(r, false), Number(1));
-    req.bound = Number(3);
-    EXPECT_TRUE(slacks.add_constraint(core, 4, req, false));
+    EXPECT_TRUE(slacks.add_constraint(core, 4, unit(r, 2, 1, 3), false));
     EXPECT_EQ(core.record(4)->var, m.var_of_term(r, false));
-    Constraint rne;
-    rne.atom = tm.make_equal(q, num(-2));
-    rne.kind = 3;
-    rne.lc.add_term(m.var_of_term(q, false), Number(-1));
-    rne.bound = Number(2);
-    EXPECT_TRUE(slacks.add_constraint(core, 5, rne, false));
+    EXPECT_TRUE(slacks.add_constraint(core, 5, unit(q, 3, -1, 2), false));
     EXPECT_EQ(core.record(5)->var, m.var_of_term(q, false));
     Constraint rsum;
     rsum.atom = tm.make_leq(tm.make_plus(r, q), num(1));

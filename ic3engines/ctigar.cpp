@@ -1,6 +1,7 @@
 #include "ic3engines/ctigar.h"
 
 #include <algorithm>
+#include <set>
 
 namespace drev::ic3 {
 
@@ -18,6 +19,28 @@ bool as_lit(TermManager *tm, const Term *t, SmtLit &out)
     if (!Environment::is_atom_head(tm, t)) return false;
     out = smt_lit(t, neg);
     return true;
+}
+
+// The numerals of the system's formulas, and their negations (t <= c is
+// also -t >= -c).
+std::set<Number> system_numbers(TermManager *tm, const std::vector<const Term *> &formulas)
+{
+    std::set<Number> out;
+    TermSet seen;
+    std::vector<const Term *> stack(formulas.begin(), formulas.end());
+    while (!stack.empty()) {
+        const Term *u = stack.back();
+        stack.pop_back();
+        if (!seen.insert(u).second) continue;
+        Number n;
+        if (u->get_arity() == 0 && tm->get_number(u->get_symbol(), &n)) {
+            out.insert(n);
+            n.negate();
+            out.insert(n);
+        }
+        for (uint64_t i = 0; i < u->get_arity(); ++i) stack.push_back(u->get_arg(i));
+    }
+    return out;
 }
 
 // The lifting solvers serve this many queries before they are built anew,
@@ -306,12 +329,58 @@ bool CTIGAR::concrete_inductive(const TermCube &c, int level, bool refine, unsig
     if (!refine) return true;
     CpuSpan span(refinement_time_);
     ++num_refinements_;
+    const Term *itp = nullptr;
     try {
-        const Term *itp = q.env().get_interpolant({frame_group});
-        if (itp) added = add_predicates({itp});
+        itp = q.env().get_interpolant({frame_group});
     } catch (const Exception &) {
         // No interpolant for this refutation: nothing is refined.
     }
+    if (!itp) return true;
+    // The frame side holds the cube's negation, so the interpolant may cut
+    // a term exactly at its value in the cube: such a cut takes out the
+    // cube's point and what lies beyond it along the term, and the next
+    // concrete cube the search meets lies just inside it. Over the reals
+    // those cubes can converge to a limit that no cut reaches (a clock at
+    // -3/2, -5/4, -9/8, ... towards -1, one predicate per obligation
+    // without end). A cut of a real term at its value in the cube is
+    // taken only at a number the system's formulas hold; a refinement
+    // left with nothing new adds nothing, and the obligation goes on as
+    // without refinement.
+    std::vector<const Term *> atoms;
+    TermSet seen;
+    sys_.atoms(itp, atoms, seen);
+    TermSet fixed;
+    for (const Term *l : c) for_each_var(tm, l, [&](const Term *v) { return fixed.insert(v), true; });
+    std::unique_ptr<SmtQuery> point;
+    std::set<Number> numbers;
+    std::vector<const Term *> kept;
+    for (const Term *a : atoms) {
+        const Term *cur = sys_.over_state(a) ? a : sys_.to_cur(a);
+        const Term *t = nullptr;
+        Number k;
+        int kind = 0;
+        if (!sys_.over_state(cur) || !read_number_bound(tm, cur, t, k, kind) || t->get_type() != tm->get_real_type() ||
+            !for_each_var(tm, t, [&](const Term *v) { return fixed.contains(v); })) {
+            kept.push_back(a);
+            continue;
+        }
+        if (!point) {
+            point = std::make_unique<SmtQuery>(tm, engine_config(options_, SolverKind::solver, sys_));
+            for (const Term *l : c) point->add(l);
+            if (point->solve({}) != 1) return true;
+            numbers = system_numbers(tm, {sys_.init(), sys_.trans(), prop_});
+        }
+        const Term *val = point->value(t);
+        Number v;
+        if (!val || val->get_arity() != 0 || !tm->get_number(val->get_symbol(), &v) || !(v == k) ||
+            numbers.contains(k)) {
+            kept.push_back(a);
+            continue;
+        }
+        logger_.section("IC3") << set_level(4) << "ctigar: cut at the cube's point left out: "
+                               << tm->term_to_string(cur) << endl;
+    }
+    added = add_predicates(kept);
     return true;
 }
 

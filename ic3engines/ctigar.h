@@ -124,7 +124,9 @@ private:
     unsigned add_predicates(const std::vector<const Term *> &terms);
     // Is the concrete cube inductive relative to the frame below the level?
     // When it is, the atoms of an interpolant become predicates (when
-    // `refine` is set); the result then tells whether any was new.
+    // `refine` is set), less the cuts of a real term at its value in the
+    // cube at numbers the system does not hold; `added` then tells how many
+    // were new.
     bool concrete_inductive(const TermCube &c, int level, bool refine, unsigned &added);
     // The cube of obligation `idx` has a predecessor in the frame below
     // `level`: true when the predicates were refined and the record's cube

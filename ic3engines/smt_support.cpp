@@ -19,11 +19,7 @@ CpuSpan::~CpuSpan()
     acc += get_cpu_time() - start;
 }
 
-namespace {
-
-// An atom comparing a term with a number: t <= c (kind 0), c <= t (1) or
-// t = c (2).
-bool read_bound(TermManager *tm, const Term *atom, const Term *&t, Number &c, int &kind)
+bool read_number_bound(TermManager *tm, const Term *atom, const Term *&t, Number &c, int &kind)
 {
     SymbolTag tag = tm->symbol_tag(atom->get_symbol());
     if ((tag != SymbolTag::LEQ && tag != SymbolTag::EQ) || atom->get_arity() != 2) return false;
@@ -43,12 +39,14 @@ bool read_bound(TermManager *tm, const Term *atom, const Term *&t, Number &c, in
     return false;
 }
 
+namespace {
+
 // The literal as a bound on the term it compares with a number; false when
 // it compares none.
 bool read_bound_lit(TermManager *tm, SmtLit l, BoundLit &b)
 {
     int kind = 0;
-    if (!read_bound(tm, lit_atom(l), b.t, b.c, kind)) return false;
+    if (!read_number_bound(tm, lit_atom(l), b.t, b.c, kind)) return false;
     b.lit = l;
     bool neg = lit_negated(l);
     if (kind == 2) {

@@ -55,6 +55,9 @@ constexpr size_t kKeptSteps = 256;
 // same set of states. Valuations of many bounds on one term (a counter's
 // x <= 0, x <= 1, ...) shrink to two literals.
 SmtCube drop_implied_bounds(TermManager *tm, const SmtCube &c);
+// Whether the atom compares a term with a number: t <= c (kind 0), c <= t
+// (1) or t = c (2).
+bool read_number_bound(TermManager *tm, const Term *atom, const Term *&t, Number &c, int &kind);
 // A bound literal on t as an interval end: upper (t <= c, or t < c when
 // strict) or lower (t >= c, t > c), or a value t = c, or t != c.
 struct BoundLit {

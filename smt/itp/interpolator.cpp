@@ -93,9 +93,13 @@ const Term *Interpolator::hyp_rule(const Clause *c)
 const Term *Interpolator::theory_rule(proof::Proof *node)
 {
     auto *lemma = static_cast<TheoryLemma *>(node);
-    GroupTermClassifier partition(classifier_);
-    if (lemma->clause()) partition.add_clause(lemma->clause(), false);
-    return theory_manager_->get_interpolant(&partition, lemma->proof());
+    if (lemma_partition_) {
+        lemma_partition_->reset();
+    } else {
+        lemma_partition_ = std::make_unique<GroupTermClassifier>(classifier_);
+    }
+    if (lemma->clause()) lemma_partition_->add_clause(lemma->clause(), false);
+    return theory_manager_->get_interpolant(lemma_partition_.get(), lemma->proof());
 }
 
 // Children before parents with an explicit stack: proofs are deep DAGs with
@@ -166,6 +170,7 @@ const Term *Interpolator::compute(proof::Proof *root, int32_t mode)
     }
     const Term *result = partial_map_[root];
     partial_map_.clear();
+    lemma_partition_.reset();
     return result;
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -71,6 +72,10 @@ private:
     int32_t mode_ = ITP_MCMILLAN;
     std::unordered_map<const proof::Proof *, const Term *> partial_map_;
     std::vector<proof::Proof *> split_proofs_;
+    // The classifier of the theory lemmas of one computation, reset for
+    // each: building one per lemma took a third of the interpolation of
+    // proofs with many small lemmas.
+    std::unique_ptr<GroupTermClassifier> lemma_partition_;
 };
 
 } // namespace itp

@@ -10,8 +10,34 @@
 namespace drev {
 namespace itp {
 
+namespace {
+
+// The bucket count up to which a recorded set is kept from lemma to lemma.
+constexpr std::uint64_t kept_buckets = 4096;
+
+} // namespace
+
 GroupTermClassifier::GroupTermClassifier(AtomClassifier *c) : atom_classifier_(c)
 {
+    reset();
+}
+
+void GroupTermClassifier::reset()
+{
+    // Emptying a table walks all its buckets, whose count never shrinks:
+    // one grown by a large lemma is given back rather than kept for the
+    // small ones that follow.
+    auto empty = [](auto &set) {
+        if (set.bucket_count() > kept_buckets) {
+            set = std::remove_reference_t<decltype(set)>();
+        } else {
+            set.clear();
+        }
+    };
+    empty(a_symbols_);
+    empty(a_terms_);
+    empty(b_symbols_);
+    empty(b_terms_);
     const Term *t = tm()->get_true_term();
     add_a_formula(t);
     add_b_formula(t);
@@ -46,12 +72,19 @@ void GroupTermClassifier::walk(const Term *t, Visit visit)
 // joins the symbol set.
 void GroupTermClassifier::record_formula(const Term *t, SymbolSet &symbols, TermSet &terms)
 {
-    walk(t, [&](const Term *u) {
+    auto known = parts_.find(t);
+    if (known == parts_.end()) {
+        std::vector<const Term *> parts;
+        walk(t, [&](const Term *u) {
+            parts.push_back(u);
+            return tm()->is_term_ite(u->get_symbol()) ? SKIP : DESCEND;
+        });
+        known = parts_.emplace(t, std::move(parts)).first;
+    }
+    for (const Term *u : known->second) {
         terms.insert(u);
-        if (tm()->is_term_ite(u->get_symbol())) return SKIP;
-        symbols.insert(u->get_symbol());
-        return DESCEND;
-    });
+        if (!tm()->is_term_ite(u->get_symbol())) symbols.insert(u->get_symbol());
+    }
 }
 
 void GroupTermClassifier::add_a_formula(const Term *t)

@@ -33,6 +33,10 @@ public:
     GroupTermClassifier(const GroupTermClassifier &) = delete;
     GroupTermClassifier &operator=(const GroupTermClassifier &) = delete;
 
+    // Forgets what was recorded, for the next lemma (true is recorded on
+    // both sides again); the subterms of the formulas recorded so far stay
+    // known, so that an atom met in many lemmas is walked once.
+    void reset();
     // The atoms of a theory lemma's clause (backtrack labels left out); an
     // atom that mixes A-only and B-only symbols leaves its subterms that both
     // sides' symbols cover to be recorded on both sides. With split, every
@@ -83,6 +87,9 @@ private:
     // the work stack and the visited set of every walk
     std::vector<const Term *> stack_;
     TermSet visited_;
+    // The distinct subterms of each recorded formula in the order of their
+    // walk, none below a term-level if-then-else (kept over resets).
+    HashMap<const Term *, std::vector<const Term *>> parts_;
 };
 
 } // namespace itp

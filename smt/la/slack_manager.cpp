@@ -59,7 +59,13 @@ int32_t SlackManager::slack_for(int32_t id, const Constraint &c)
     auto it = slack_of_constraint.find(id);
     if (it != slack_of_constraint.end()) return it->second;
     for (const auto &t : c.lc.terms) note_variable(t.var);
-    const bool special = proof_mode && (c.kind == 2 || c.kind == 3);
+    // With proofs an integer equality or disequality keeps a slack of its own
+    // sign: the splitting of integer proofs at mixed equalities does not
+    // take the equation solver's proofs of a bound on the variable itself.
+    // Over the rationals x = c bounds x as without proofs: the equalities x =
+    // c of a MIPLIB relaxation, a slack each, made its search under proofs
+    // ten times slower.
+    const bool special = proof_mode && (c.kind == 2 || c.kind == 3) && is_int_constraint(c);
     if (!special && c.lc.is_unit_monomial()) return 0;
     const uint64_t hash = hash_terms(c.lc);
     auto dit = slack_of_definition.find({&c.lc, hash, false});

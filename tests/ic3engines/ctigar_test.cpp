@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 
 #include "ic3_test_util.h"
@@ -71,6 +72,33 @@ TEST_P(Ctigar, AgreesWithTheOtherEnginesAndIsJudged)
 
 INSTANTIATE_TEST_SUITE_P(Systems, Ctigar, ::testing::Range<size_t>(0, systems().size()),
                          [](const auto &info) { return std::string(systems()[info.param].name); });
+
+// Fischer's protocol with three processes and every consecution failure
+// refined at once: the interpolant of a concrete query may cut a clock at
+// the cube's own value, the next concrete cube then lay just inside the cut
+// (c2 at -3/2, -5/4, -9/8, ... towards -1), and the refinement added one
+// predicate per obligation without end. ic3-check, a child under a time
+// limit, ends with the verdict; the invariant, proved again here, is
+// judged by z3.
+TEST(Ctigar, ConsecutionRefinementEndsOverClocks)
+{
+    const std::string vmt = smt_models::fischer(3, "1", "2");
+    const std::string path = test_util::test_scratch_dir() + "/ctigar_fischer3.vmt";
+    std::ofstream(path) << vmt;
+    std::string out;
+    EXPECT_EQ(dpll_test::run_program({"timeout", "60", test_util::bin_dir() + "/ic3-check", "-m", "5", "-o",
+                                      "ic3core.max_frames=60", "-o", "ctigar.refine_caf_threshold=1", path},
+                                     &out),
+              0)
+        << out;
+    ASSERT_EQ(out.rfind("0 safe\n", 0), 0u) << out;
+    Session s(vmt);
+    ASSERT_EQ(drev_ic3_set_option(s.h, "ic3core.max_frames", "60"), 0);
+    ASSERT_EQ(drev_ic3_set_option(s.h, "ctigar.refine_caf_threshold", "1"), 0) << s.error();
+    ASSERT_EQ(drev_ic3_init(s.h, 5), 0) << s.error();
+    ASSERT_EQ(drev_ic3_prove(s.h, 0), 0) << s.error();
+    ic3_test::check_invariant(s, 0);
+}
 
 // Proves (unsafe false) or refutes the model in mode 5; z3 judges the
 // invariant or replays the counterexample.

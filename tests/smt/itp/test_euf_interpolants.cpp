@@ -479,3 +479,51 @@ TEST(EufInterpolants, LongDiamondChainsLearnTransitivityWithProofs)
         EXPECT_LT(e.env->get_search_statistics().dpll.conflicts, 5000u) << s.name;
     }
 }
+
+namespace {
+
+// Diamonds over integer sums: each step from x_i to x_(i+1) goes through
+// an application of its own, equal to x_i + 7 and to x_(i+1) (the two
+// equalities made as they are written, not folded into bounds), through
+// f(y_i) or through g(z_i); B holds h(x_0 + 7 n) != h(x_n). The explanations
+// chain x_i + 7 = f(y_i) = x_(i+1), whose ends the term manager folds into a
+// bound over x_i - x_(i+1): no equality step names that bound.
+Split sum_diamonds(UfArith &e, int n, int k)
+{
+    Split s{"sum diamonds n=" + std::to_string(n) + " k=" + std::to_string(k), {}, {}};
+    auto x = [&](int i) { return e.v("x" + std::to_string(i)); };
+    e.tm.set_simplification_enabled(false);
+    for (int i = 0; i < n; ++i) {
+        const Term *step = e.sum(x(i), e.k(7));
+        const Term *fy = e.app("f", e.v("y" + std::to_string(i))), *gz = e.app("g", e.v("z" + std::to_string(i)));
+        const Term *d = e.tm.make_or(e.tm.make_and(e.eq(fy, step), e.eq(fy, x(i + 1))),
+                                     e.tm.make_and(e.eq(gz, step), e.eq(gz, x(i + 1))));
+        (i < k ? s.a : s.b).push_back(d);
+    }
+    e.tm.set_simplification_enabled(true);
+    s.b.push_back(e.neq(e.app("h", e.sum(x(0), e.k(7 * n))), e.app("h", x(n))));
+    return s;
+}
+
+} // namespace
+
+// With all congruences the expansion makes transitivity lemmas of two
+// asserted equalities chained in a conflict, under interpolation only where
+// the equality of the chain's ends stays that equality: a folded one (a bound
+// over the difference of two sums) follows from the premises only by
+// arithmetic, the lemma would have no equality proof, and the interpolation
+// ended in "unrecognized proof". z3 judges every interpolant.
+TEST(EufInterpolants, TransitivityLemmasOverFoldedSums)
+{
+    if (!drev::test::have_z3()) GTEST_SKIP() << "z3 not installed";
+    for (const char *mode : {"0", "1", "2"})
+        for (int n : {3, 6})
+            for (int k : {1, n / 2}) {
+                UfArith e({{"interpolation", "true"}, {"dpll.interpolation_mode", mode}, {"theory.euf.dyn_ack", "2"},
+                           {"theory.euf.dyn_ack_threshold", "1"}},
+                          true);
+                Split s = sum_diamonds(e, n, k);
+                s.name += std::string(", mode ") + mode;
+                EXPECT_NE(interpolate_arith(e, s), nullptr) << s.name;
+            }
+}

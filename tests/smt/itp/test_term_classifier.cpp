@@ -1,5 +1,5 @@
 // The term classifier of one theory lemma and the equality-interpolation
-// map, one row per edge case: what a fresh classifier knows, classification
+// map, one row per edge case: what a fresh (or reset) classifier knows, classification
 // by recorded parts (symbols, term-level if-then-elses as wholes, interpreted
 // symbols only when strict), the sides of a lemma's atoms by their groups
 // and symbols, the split of mixed equalities, the replay of the map into a
@@ -260,6 +260,36 @@ TEST(TermClassifier, EdgeCases)
              k.add_a_formula(e);
              EXPECT_TRUE(w.groups.is_a_atom(v));
              EXPECT_FALSE(w.groups.is_b_atom(v));
+         }},
+        {"a reset classifier answers as a fresh one; a formula recorded again lands on its new side alone",
+         [](LemmaWorld &w) {
+             w.partition();
+             GroupTermClassifier k(&w.groups);
+             const Term *x = w.c("x"), *y = w.c("y"), *p = w.tm.make_equal(x, y);
+             const Term *ite = w.tm.make_term_ite(p, x, y), *fx = w.app("f", {x});
+             const Term *e = w.tm.make_equal(fx, ite);
+             k.add_a_formula(e);
+             k.add_b_formula(w.tm.make_equal(y, y));
+             ASSERT_EQ(k.classify(fx, true), itp::A_LOCAL);
+             k.reset();
+             const Term *t = w.tm.get_true_term(), *f = w.tm.get_false_term();
+             EXPECT_EQ(k.classify_recorded(t), itp::AB_COMMON);
+             EXPECT_EQ(k.classify(f, false), itp::AB_COMMON);
+             EXPECT_EQ(k.classify(f, true), itp::UNKNOWN);
+             for (const Term *u : {x, y, fx, ite, e}) {
+                 SCOPED_TRACE(drev::term_to_string(u));
+                 EXPECT_EQ(k.classify(u, true), itp::UNKNOWN);
+                 EXPECT_EQ(k.classify_recorded(u), itp::UNKNOWN);
+             }
+             // the same formula again, now on B: its parts (the if-then-else
+             // as a whole, not its branches) are B's only
+             k.add_b_formula(e);
+             EXPECT_EQ(k.classify(fx, true), itp::B_LOCAL);
+             EXPECT_EQ(k.classify(ite, false), itp::B_LOCAL);
+             EXPECT_EQ(k.classify_recorded(ite), itp::B_LOCAL);
+             EXPECT_EQ(k.classify(y, true), itp::UNKNOWN) << "a branch of the if-then-else is no part";
+             k.add_a_formula(w.tm.make_equal(y, y));
+             EXPECT_EQ(k.classify(w.tm.make_equal(fx, y), true), itp::AB_MIXED);
          }},
         {"a swapped copy classifies as its source with A-local and B-local exchanged, and keeps its own records",
          [](LemmaWorld &w) {

@@ -229,12 +229,39 @@ TEST_F(Fixture, IntegerStrictBoundsAndProofMode)
     EXPECT_EQ(core.record(1)->bound.to_string(), "<2,0>");
     EXPECT_TRUE(slacks.add_constraint(core, 2, lt, false));
     EXPECT_EQ(core.record(2)->bound.to_string(), "<3,-1>");
-    // proof mode: a unit equality gets its own slack
-    Constraint eq;
-    eq.atom = tm.make_equal(x, num(3));
-    eq.kind = 2;
-    eq.lc.add_term(1, Number(1));
-    eq.bound = Number(3);
-    EXPECT_TRUE(slacks.add_constraint(core, 3, eq, true));
+    // proof mode: a unit equality over the integers gets its own slack
+    // the equality (kind 2) or disequality (3) of c * v and b
+    auto unit = [&](const Term *v, int kind, long c, long b) {
+        Constraint u;
+        u.atom = tm.make_equal(v, num(c * b));
+        u.kind = kind;
+        u.lc.add_term(m.var_of_term(v, false), Number(c));
+        u.bound = Number(b);
+        return u;
+    };
+    EXPECT_TRUE(slacks.add_constraint(core, 3, unit(x, 2, 1, 3), true));
     EXPECT_EQ(slacks.slacks().size(), 2u);
+    // over the rationals a unit equality and a unit disequality bound the
+    // variable itself, as without proofs, and a disequality over a negated
+    // sum takes the sum's slack
+    const Term *r = var("r", tm.get_real_type()), *q = var("q", tm.get_real_type());
+    EXPECT_TRUE(slacks.add_constraint(core, 4, unit(r, 2, 1, 3), false));
+    EXPECT_EQ(core.record(4)->var, m.var_of_term(r, false));
+    EXPECT_TRUE(slacks.add_constraint(core, 5, unit(q, 3, -1, 2), false));
+    EXPECT_EQ(core.record(5)->var, m.var_of_term(q, false));
+    Constraint rsum;
+    rsum.atom = tm.make_leq(tm.make_plus(r, q), num(1));
+    rsum.kind = 1;
+    rsum.lc.add_term(m.var_of_term(r, false), Number(1));
+    rsum.lc.add_term(m.var_of_term(q, false), Number(1));
+    rsum.bound = Number(1);
+    EXPECT_TRUE(slacks.add_constraint(core, 6, rsum, false));
+    Constraint rneg = rsum;
+    rneg.kind = 3;
+    rneg.lc = LinearCombination();
+    rneg.lc.add_term(m.var_of_term(r, false), Number(-1));
+    rneg.lc.add_term(m.var_of_term(q, false), Number(-1));
+    EXPECT_TRUE(slacks.add_constraint(core, 7, rneg, false));
+    EXPECT_EQ(core.record(7)->var, core.record(6)->var);
+    EXPECT_EQ(slacks.slacks().size(), 3u);
 }

@@ -368,7 +368,7 @@ bool CTIGAR::concrete_inductive(const TermCube &c, int level, bool refine, unsig
             point = std::make_unique<SmtQuery>(tm, engine_config(options_, SolverKind::solver, sys_));
             for (const Term *l : c) point->add(l);
             if (point->solve({}) != 1) return true;
-            numbers = system_numbers(tm, {sys_.init(), sys_.trans(), prop_});
+            numbers = system_numbers(tm, {sys_.init(), sys_.trans(), shared_.prop(core())});
         }
         const Term *val = point->value(t);
         Number v;

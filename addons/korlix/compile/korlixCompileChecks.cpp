@@ -428,7 +428,7 @@ bool kor_lix_compiler_type_check(KorlixCompiler* compiler) {
   }
   TypeChecker_ptr tc = SymbTable_get_type_checker(st);
   if (!TypeChecker_check_layer(tc, SymbTable_get_layer(st, "model"))) return false;
-  Checks checks{env, st, tc, compiler->discrete};
+  Checks checks{env, st, tc, compiler->discrete, {}};
   return checks.rec(KorlixCompiler_get_root(compiler), nullptr);
 }
 

@@ -504,6 +504,7 @@ void cnf_enumerate_cuts(CnfEncoder &enc, AigEdge r, CnfScratch &s, int limit, bo
           list[cnt++] = m;
           if (int(cnt) >= cap) full = true;
         }
+      s.trim_last_list(n->id);
     } else {
       stack.pop_back();
       if (mk == 0) s.visited.push_back(n->id);
@@ -511,6 +512,7 @@ void cnf_enumerate_cuts(CnfEncoder &enc, AigEdge r, CnfScratch &s, int limit, bo
       s.new_list(n->id);
       s.cuts(n->id)[0] = trivial_cut(AigEdge(n), T);
       s.cut_cnt[n->id] = 1;
+      s.trim_last_list(n->id);
     }
   }
 }

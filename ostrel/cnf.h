@@ -59,6 +59,11 @@ struct CnfScratch {
     cut_cnt[id] = 0;
     pool_used += kMaxCuts;
   }
+  // Gives back the slots the list made last left empty: a node keeps a few
+  // cuts of the kMaxCuts it may hold (a variable one), and with every list at
+  // full size the pool of a run over a cone of a million gates took 400 MB,
+  // kept from run to run.
+  void trim_last_list(uint64_t id) { pool_used = cut_off[id] + cut_cnt[id]; }
 
   void ensure(uint64_t id);
   uint8_t &mark(uint64_t id) {

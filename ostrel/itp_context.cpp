@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <stdexcept>
 
 #include "ostrel/prover.h"
 
@@ -45,6 +46,77 @@ class ItpSatSolver : public SatSolver {
   int32_t max_var = 0;
   bool echo = false;
 };
+
+// ---------------------------------------------------------------------------
+// ClauseOrigins
+
+size_t ClauseOrigins::hash(const int32_t *lits, size_t n) {
+  uint64_t h = n * 0x9e3779b97f4a7c15ull;
+  for (size_t i = 0; i < n; i++) h = (h ^ uint32_t(lits[i])) * 0xff51afd7ed558ccdull;
+  return size_t(h ^ (h >> 29));
+}
+
+bool ClauseOrigins::same(uint32_t entry, const std::vector<int32_t> &key) const {
+  const int32_t *e = pool_.data() + start_[entry];
+  return size_t(e[0]) == key.size() && std::equal(key.begin(), key.end(), e + 1);
+}
+
+size_t ClauseOrigins::slot_of(const std::vector<int32_t> &key) const {
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = hash(key.data(), key.size()) & mask;; i = (i + 1) & mask) {
+    const uint32_t s = slots_[i];
+    if (s == 0 || same(s - 1, key)) return i;
+  }
+}
+
+void ClauseOrigins::grow() {
+  std::vector<uint32_t> old(std::max<size_t>(1024, 2 * slots_.size()), 0);
+  old.swap(slots_);
+  const size_t mask = slots_.size() - 1;
+  for (uint32_t s : old) {
+    if (!s) continue;
+    const int32_t *e = pool_.data() + start_[s - 1];
+    size_t i = hash(e + 1, size_t(e[0])) & mask;
+    while (slots_[i]) i = (i + 1) & mask;
+    slots_[i] = s;
+  }
+}
+
+void ClauseOrigins::add(const std::vector<int32_t> &key, int32_t p) {
+  // at most half full: probes stay short
+  if (2 * (first_.size() + 1) > slots_.size()) grow();
+  const size_t i = slot_of(key);
+  if (slots_[i]) {
+    const uint32_t entry = slots_[i] - 1;
+    auto it = more_.find(entry);
+    if (it == more_.end()) {
+      if (first_[entry] != p) more_[entry] = {first_[entry], p};
+    } else if (std::find(it->second.begin(), it->second.end(), p) == it->second.end()) {
+      it->second.push_back(p);
+    }
+    return;
+  }
+  if (first_.size() >= UINT32_MAX - 1) throw std::length_error("too many clauses in an interpolation context");
+  slots_[i] = uint32_t(first_.size() + 1);
+  start_.push_back(pool_.size());
+  first_.push_back(p);
+  pool_.push_back(int32_t(key.size()));
+  pool_.insert(pool_.end(), key.begin(), key.end());
+}
+
+const int32_t *ClauseOrigins::find(const std::vector<int32_t> &key, size_t &count) const {
+  count = 0;
+  if (slots_.empty()) return nullptr;
+  const uint32_t s = slots_[slot_of(key)];
+  if (!s) return nullptr;
+  auto it = more_.find(s - 1);
+  if (it != more_.end()) {
+    count = it->second.size();
+    return it->second.data();
+  }
+  count = 1;
+  return &first_[s - 1];
+}
 
 // ---------------------------------------------------------------------------
 // StateUnroller
@@ -226,11 +298,10 @@ void ItpContext::add_var(int32_t var, int32_t p) {
 }
 
 void ItpContext::note_clause(const std::vector<int32_t> &lits, int32_t p) {
-  std::vector<int32_t> key(lits);
-  std::sort(key.begin(), key.end());
-  key.erase(std::unique(key.begin(), key.end()), key.end());
-  std::vector<int32_t> &parts = origin_[key];
-  if (std::find(parts.begin(), parts.end(), p) == parts.end()) parts.push_back(p);
+  key_.assign(lits.begin(), lits.end());
+  std::sort(key_.begin(), key_.end());
+  key_.erase(std::unique(key_.begin(), key_.end()), key_.end());
+  origin_.add(key_, p);
 }
 
 void ItpContext::assert_unit(int32_t lit, int32_t p) { add_clause({lit}, p); }
@@ -271,19 +342,21 @@ bool ItpContext::in_a(int32_t lit) const {
 }
 
 int ItpContext::marked_origin(const std::vector<int32_t> &lits) const {
-  const std::vector<int32_t> *parts = nullptr;
   std::vector<int32_t> key(lits);
   std::sort(key.begin(), key.end());
   key.erase(std::unique(key.begin(), key.end()), key.end());
-  auto it = origin_.find(key);
-  if (it != origin_.end()) parts = &it->second;
+  size_t n = 0;
+  const int32_t *parts = origin_.find(key, n);
   if (!parts && key.size() == 1) {
     auto jt = assumption_origin_.find(key[0]);
-    if (jt != assumption_origin_.end()) parts = &jt->second;
+    if (jt != assumption_origin_.end()) {
+      parts = jt->second.data();
+      n = jt->second.size();
+    }
   }
   if (!parts) return -1;
-  for (int32_t p : *parts)
-    if (marked_[size_t(p)]) return 1;
+  for (size_t i = 0; i < n; i++)
+    if (marked_[size_t(parts[i])]) return 1;
   return 0;
 }
 

@@ -356,6 +356,55 @@ TEST(OstrelItpContext, ClausesOverSharedVariablesKeepTheirSide) {
   EXPECT_EQ(ctx.interpolant(s->proof_root(), {pa}, nullptr), y);
 }
 
+// The origin table against a plain map over random literal sets, past
+// several growths of its table, with clauses noted again from the same and
+// from other partitions, and sets never noted (subsets, other signs).
+TEST(OstrelItpContext, ClauseOriginsAgreeWithAMap) {
+  std::mt19937 rng(5);
+  ClauseOrigins origins;
+  std::map<std::vector<int32_t>, std::vector<int32_t>> ref;
+  auto random_key = [&]() {
+    std::vector<int32_t> k;
+    const int n = int(rng() % 5);
+    for (int i = 0; i < n; i++) {
+      int32_t v = int32_t(rng() % 40) + 1;
+      k.push_back((rng() & 1) ? v : -v);
+    }
+    std::sort(k.begin(), k.end());
+    k.erase(std::unique(k.begin(), k.end()), k.end());
+    return k;
+  };
+  auto agree = [&](const std::vector<int32_t> &k) {
+    size_t n = 99;
+    const int32_t *parts = origins.find(k, n);
+    auto it = ref.find(k);
+    if (it == ref.end()) {
+      EXPECT_EQ(parts, nullptr);
+      EXPECT_EQ(n, 0u);
+      return;
+    }
+    ASSERT_NE(parts, nullptr);
+    std::vector<int32_t> got(parts, parts + n), want = it->second;
+    std::sort(got.begin(), got.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want);
+  };
+  agree({1, 2});
+  for (int i = 0; i < 6000; i++) {
+    std::vector<int32_t> k = random_key();
+    const int32_t p = int32_t(rng() % (i % 7 == 0 ? 4 : 1));
+    origins.add(k, p);
+    std::vector<int32_t> &parts = ref[k];
+    if (std::find(parts.begin(), parts.end(), p) == parts.end()) parts.push_back(p);
+    if (i % 50 == 0)
+      for (const auto &kv : ref) agree(kv.first);
+    agree(random_key());
+  }
+  EXPECT_EQ(origins.size(), ref.size());
+  EXPECT_GT(ref.size(), 2000u);
+  for (const auto &kv : ref) agree(kv.first);
+}
+
 TEST(OstrelItpContext, StateUnrollerCopiesAndRollsBack) {
   aiger_record *r = shift(3, false);
   Model model;

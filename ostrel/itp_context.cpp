@@ -397,7 +397,16 @@ AigEdge ItpContext::interpolant(uint64_t root, const std::vector<int32_t> &b_par
   // over variables that B also uses, a clause of B gives true; a resolvent
   // on a variable of B combines its antecedents with AND, on a variable
   // local to A with OR.
-  std::unordered_map<uint64_t, AigEdge> memo;
+  // The partial interpolant of every node by node number (0: not yet made;
+  // no edge is 0): the node numbers of a refutation are dense, and a hash
+  // map of the millions of nodes a long refutation has took five times the
+  // room of this table.
+  std::vector<AigEdge> memo;
+  auto made = [&memo](uint64_t c) { return c < memo.size() && memo[c] != 0; };
+  auto set = [&memo](uint64_t c, AigEdge e) {
+    if (c >= memo.size()) memo.resize(c + 1 + c / 2, 0);
+    memo[c] = e;
+  };
   std::vector<uint64_t> stack{root};
   std::vector<int32_t> lits;
   // The walk of a large refutation takes seconds; it changes nothing but the
@@ -407,7 +416,7 @@ AigEdge ItpContext::interpolant(uint64_t root, const std::vector<int32_t> &b_par
   while (!stack.empty()) {
     if ((++polls & 4095) == 0 && interrupted()) throw Interrupted{};
     uint64_t c = stack.back();
-    if (memo.count(c)) {
+    if (made(c)) {
       stack.pop_back();
       continue;
     }
@@ -418,7 +427,7 @@ AigEdge ItpContext::interpolant(uint64_t root, const std::vector<int32_t> &b_par
         int32_t piv = 0;
         uint64_t a = 0;
         shared_solver->proof_step(c, i, &piv, &a);
-        if (!memo.count(a)) {
+        if (!made(a)) {
           stack.push_back(a);
           missing = true;
         }
@@ -438,7 +447,7 @@ AigEdge ItpContext::interpolant(uint64_t root, const std::vector<int32_t> &b_par
         else
           r = aig_not(m.make_and(aig_not(r), aig_not(x)));
       }
-      memo[c] = r;
+      set(c, r);
       continue;
     }
     stack.pop_back();
@@ -459,9 +468,9 @@ AigEdge ItpContext::interpolant(uint64_t root, const std::vector<int32_t> &b_par
         if (e) r = aig_not(m.make_and(aig_not(r), aig_not(own(e))));
       }
     }
-    memo[c] = a_clause ? r : m.aig_true();
+    set(c, a_clause ? r : m.aig_true());
   }
-  if (!memo.count(root)) return target.aig_true();
+  if (!made(root)) return target.aig_true();
   std::unordered_map<AigNode *, AigEdge> copied;
   std::vector<AigNode *> copy_stack;
   return target.rebuild_cone(memo[root], copied, copy_stack, [&](AigNode *n) {

@@ -325,11 +325,25 @@ class DpllProofSolver : public SatSolver {
   }
 
   // Copies the engine's refutation into the node table (antecedents before
-  // the chains that use them) and closes it with the assumption units.
+  // the chains that use them) and closes it with the assumption units. The
+  // engine's nodes carry their number in the table while the copy is made
+  // (a map from node to number took more room than the table), and are
+  // given 0 back at the end, an interrupted copy's too; then the engine
+  // lets go of its refutation.
   void translate_proof() {
     drev::proof::Proof *top = engine_->get_proof();
     if (!top) throw std::logic_error("unsatisfiable solve without a proof");
-    std::unordered_map<const drev::proof::Proof *, uint64_t> memo;
+    std::vector<const drev::proof::Proof *> numbered;
+    struct Unnumber {
+      std::vector<const drev::proof::Proof *> &nodes;
+      ~Unnumber() {
+        for (const drev::proof::Proof *p : nodes) p->set_walk_number(0);
+      }
+    } unnumber{numbered};
+    auto number = [&](const drev::proof::Proof *p, uint64_t id) {
+      p->set_walk_number(uint32_t(id));
+      numbered.push_back(p);
+    };
     std::vector<const drev::proof::Proof *> stack{top};
     std::vector<int32_t> lits;
     std::vector<Step> steps;
@@ -339,7 +353,7 @@ class DpllProofSolver : public SatSolver {
       // request must not wait for it.
       if ((++visits & 4095) == 0 && interrupted()) throw Interrupted{};
       const drev::proof::Proof *p = stack.back();
-      if (memo.count(p)) {
+      if (p->walk_number()) {
         stack.pop_back();
         continue;
       }
@@ -347,20 +361,20 @@ class DpllProofSolver : public SatSolver {
         lits.clear();
         const drev::Clause *c = h->clause();
         for (uint32_t i = 0; i < c->size(); i++) lits.push_back(from_dpll((*c)[i]));
-        memo[p] = add_input(lits);
+        number(p, add_input(lits));
         stack.pop_back();
         continue;
       }
       auto *ch = dynamic_cast<const drev::dpll::proof::BooleanResolutionChain *>(p);
       if (!ch || !ch->first()) throw std::logic_error("proof node of an unexpected kind");
       bool ready = true;
-      if (!memo.count(ch->first())) {
+      if (!ch->first()->walk_number()) {
         stack.push_back(ch->first());
         ready = false;
       }
       for (const auto &st : ch->steps()) {
         if (!st.proof()) throw std::logic_error("resolution step without a proof");
-        if (!memo.count(st.proof())) {
+        if (!st.proof()->walk_number()) {
           stack.push_back(st.proof());
           ready = false;
         }
@@ -368,12 +382,14 @@ class DpllProofSolver : public SatSolver {
       if (!ready) continue;
       stack.pop_back();
       steps.clear();
-      steps.push_back({0, uint32_t(memo[ch->first()])});
-      for (const auto &st : ch->steps()) steps.push_back({from_dpll(st.pivot()), uint32_t(memo[st.proof()])});
-      memo[p] = add_chain(steps);
+      steps.push_back({0, ch->first()->walk_number()});
+      for (const auto &st : ch->steps()) steps.push_back({from_dpll(st.pivot()), st.proof()->walk_number()});
+      number(p, add_chain(steps));
     }
-    root_ = memo[top];
-    memo = {};
+    root_ = top->walk_number();
+    for (const drev::proof::Proof *p : numbered) p->set_walk_number(0);
+    numbered.clear();
+    engine_->forget_proof();
     // What is left of the root's clause are complements of assumptions:
     // resolve them away with the assumptions as unit input clauses.
     std::vector<int32_t> rest;

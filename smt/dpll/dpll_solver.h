@@ -138,6 +138,9 @@ public:
     void clear_preferred_vars() { preferred_.clear(); }
     Stats get_statistics() const { return stats_; }
     proof::Proof *get_proof();
+    // Lets go of the proof of the last unsatisfiable answer (which the
+    // engine holds until the next search otherwise).
+    void forget_proof() { clear_proof(); }
     // The chains and resolution steps of the proofs the engine still holds
     // (those of its clauses and of the last refutation), each counted once
     // however many proofs share it; the walk takes time in their number.

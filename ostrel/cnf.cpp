@@ -620,6 +620,7 @@ void cnf_advanced(AigManager &, CnfSink &sink, CnfScratch &s, AigEdge r) {
   }
   if (!enc.var_of_id(aig_id(r))) sink.bind_new_var(aig_regular(r));
   sink.set_result(aig_regular(r), aig_is_neg(r));
+  s.release_large_pool();
 }
 
 }  // namespace ostrel

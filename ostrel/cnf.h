@@ -88,6 +88,16 @@ struct CnfScratch {
   // full size the pool of a run over a cone of a million gates took 400 MB,
   // kept from run to run.
   void trim_last_list(uint64_t id) { pool_used = cut_off[id] + cut_cnt[id]; }
+  // A pool that a large cone grew past kKeptCuts is given back once its run
+  // is over: most runs convert small cones, and the pool of one interpolant
+  // of a million gates, 200 MB, stayed idle through the long solves that
+  // followed (part of the peak of an itp run on eijkbs4863).
+  static constexpr size_t kKeptCuts = size_t(1) << 20;
+  void release_large_pool() {
+    if (pool_size <= kKeptCuts) return;
+    pool.reset();
+    pool_size = pool_used = 0;
+  }
 
   void ensure(uint64_t id);
   uint8_t &mark(uint64_t id) {

@@ -36,8 +36,7 @@ void CnfScratch::reset() {
 void CnfSink::bind_new_var(AigEdge e) {
   int32_t v = enc->solver->new_var();
   if (enc->freeze) enc->solver->set_frozen(v, true);
-  enc->var_of_id(aig_id(e));
-  enc->var_of[aig_id(e)] = v;
+  enc->var_of.set(aig_id(e), v);
 }
 
 void CnfSink::set_result(AigEdge e, bool negate) {
@@ -69,8 +68,7 @@ static CnfScratch *thread_scratch() {
 CnfEncoder::CnfEncoder(AigManager *aig, SatSolver *solver, bool simple, bool freeze)
     : aig(aig), solver(solver), scratch(thread_scratch()), simple(simple), freeze(freeze) {
   int32_t v = solver->new_var();
-  var_of_id(aig_id(aig->aig_true()));
-  var_of[aig_id(aig->aig_true())] = v;
+  var_of.set(aig_id(aig->aig_true()), v);
   solver->lits.assign(1, v);
   solver->add_clause(solver->lits);
 }
@@ -84,8 +82,7 @@ int32_t CnfEncoder::lookup(AigEdge e) {
 }
 
 void CnfEncoder::set_var(AigEdge e, int32_t var) {
-  var_of_id(aig_id(e));
-  var_of[aig_id(e)] = var;
+  var_of.set(aig_id(e), var);
 }
 
 void CnfEncoder::reset_scratch() { scratch->reset(); }
@@ -504,6 +501,7 @@ void cnf_enumerate_cuts(CnfEncoder &enc, AigEdge r, CnfScratch &s, int limit, bo
           list[cnt++] = m;
           if (int(cnt) >= cap) full = true;
         }
+      s.trim_last_list(n->id);
     } else {
       stack.pop_back();
       if (mk == 0) s.visited.push_back(n->id);
@@ -511,6 +509,7 @@ void cnf_enumerate_cuts(CnfEncoder &enc, AigEdge r, CnfScratch &s, int limit, bo
       s.new_list(n->id);
       s.cuts(n->id)[0] = trivial_cut(AigEdge(n), T);
       s.cut_cnt[n->id] = 1;
+      s.trim_last_list(n->id);
     }
   }
 }
@@ -577,7 +576,7 @@ std::vector<AigNode *> cnf_collect_cover(CnfEncoder &enc, AigEdge r, CnfScratch 
 
 void cnf_emit_cut(CnfSink &sink, AigNode *n, const Cut &c) {
   CnfEncoder &enc = *sink.enc;
-  int32_t v = enc.var_of[n->id];
+  int32_t v = enc.var_of.get(n->id);
   if (c.size == 0) {
     sink.clear();
     sink.push_lit(c.truth == 0 ? -v : v);
@@ -596,7 +595,7 @@ void cnf_emit_cut(CnfSink &sink, AigNode *n, const Cut &c) {
         if (d == 2) continue;
         AigEdge leaf = c.leaves[slot];
         if (!enc.var_of_id(aig_id(leaf))) sink.bind_new_var(leaf);
-        int32_t lv = enc.var_of[aig_id(leaf)];
+        int32_t lv = enc.var_of.get(aig_id(leaf));
         sink.push_lit(d == 0 ? lv : -lv);
       }
       sink.flush();
@@ -621,6 +620,7 @@ void cnf_advanced(AigManager &, CnfSink &sink, CnfScratch &s, AigEdge r) {
   }
   if (!enc.var_of_id(aig_id(r))) sink.bind_new_var(aig_regular(r));
   sink.set_result(aig_regular(r), aig_is_neg(r));
+  s.release_large_pool();
 }
 
 }  // namespace ostrel

@@ -28,6 +28,30 @@ struct Cut {
 // cuts that m dominates.
 bool cut_filter(const Cut &m, Cut *list, uint8_t &n);
 
+// The variables of the encoded nodes by node id (0: none), in pages of 4,096
+// ids made on the first write into them. The interpolation provers keep an
+// encoder per partition of an unrolling, each encoding nodes spread over the
+// ids of the whole AIG: a flat table up to the largest id took four bytes a
+// node of the AIG in every one of them (150 MB of a dar run's peak).
+class NodeVars {
+ public:
+  int32_t get(uint64_t id) const {
+    const size_t p = size_t(id >> kBits);
+    return p < pages_.size() && pages_[p] ? pages_[p][id & kMask] : 0;
+  }
+  void set(uint64_t id, int32_t v) {
+    const size_t p = size_t(id >> kBits);
+    if (p >= pages_.size()) pages_.resize(p + 1);
+    if (!pages_[p]) pages_[p] = std::make_unique<int32_t[]>(kPage);
+    pages_[p][id & kMask] = v;
+  }
+
+ private:
+  static constexpr unsigned kBits = 12;
+  static constexpr size_t kPage = size_t(1) << kBits, kMask = kPage - 1;
+  std::vector<std::unique_ptr<int32_t[]>> pages_;
+};
+
 struct CnfScratch {
   std::vector<int32_t> fanout;
   std::vector<AigEdge> stack;
@@ -58,6 +82,21 @@ struct CnfScratch {
     cut_off[id] = uint32_t(pool_used);
     cut_cnt[id] = 0;
     pool_used += kMaxCuts;
+  }
+  // Gives back the slots the list made last left empty: a node keeps a few
+  // cuts of the kMaxCuts it may hold (a variable one), and with every list at
+  // full size the pool of a run over a cone of a million gates took 400 MB,
+  // kept from run to run.
+  void trim_last_list(uint64_t id) { pool_used = cut_off[id] + cut_cnt[id]; }
+  // A pool that a large cone grew past kKeptCuts is given back once its run
+  // is over: most runs convert small cones, and the pool of one interpolant
+  // of a million gates, 200 MB, stayed idle through the long solves that
+  // followed (part of the peak of an itp run on eijkbs4863).
+  static constexpr size_t kKeptCuts = size_t(1) << 20;
+  void release_large_pool() {
+    if (pool_size <= kKeptCuts) return;
+    pool.reset();
+    pool_size = pool_used = 0;
   }
 
   void ensure(uint64_t id);
@@ -126,10 +165,7 @@ class CnfEncoder {
   void reset_scratch();
   void clear_cache() { reset_scratch(); }
 
-  int32_t var_of_id(uint64_t id) {
-    if (id >= var_of.size()) var_of.resize(id + 1, 0);
-    return var_of[id];
-  }
+  int32_t var_of_id(uint64_t id) const { return var_of.get(id); }
 
   AigManager *aig;
   SatSolver *solver;
@@ -139,7 +175,7 @@ class CnfEncoder {
   // Shared cuts of earlier conversions of the same graph (not owned; none
   // by default).
   CnfMemo *memo = nullptr;
-  std::vector<int32_t> var_of;
+  NodeVars var_of;
   std::vector<int32_t> clause;
   std::vector<AigNode *> memo_cover;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <stdexcept>
 
 #include "ostrel/prover.h"
 
@@ -45,6 +46,77 @@ class ItpSatSolver : public SatSolver {
   int32_t max_var = 0;
   bool echo = false;
 };
+
+// ---------------------------------------------------------------------------
+// ClauseOrigins
+
+size_t ClauseOrigins::hash(const int32_t *lits, size_t n) {
+  uint64_t h = n * 0x9e3779b97f4a7c15ull;
+  for (size_t i = 0; i < n; i++) h = (h ^ uint32_t(lits[i])) * 0xff51afd7ed558ccdull;
+  return size_t(h ^ (h >> 29));
+}
+
+bool ClauseOrigins::same(uint32_t entry, const std::vector<int32_t> &key) const {
+  const int32_t *e = pool_.data() + start_[entry];
+  return size_t(e[0]) == key.size() && std::equal(key.begin(), key.end(), e + 1);
+}
+
+size_t ClauseOrigins::slot_of(const std::vector<int32_t> &key) const {
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = hash(key.data(), key.size()) & mask;; i = (i + 1) & mask) {
+    const uint32_t s = slots_[i];
+    if (s == 0 || same(s - 1, key)) return i;
+  }
+}
+
+void ClauseOrigins::grow() {
+  std::vector<uint32_t> old(std::max<size_t>(1024, 2 * slots_.size()), 0);
+  old.swap(slots_);
+  const size_t mask = slots_.size() - 1;
+  for (uint32_t s : old) {
+    if (!s) continue;
+    const int32_t *e = pool_.data() + start_[s - 1];
+    size_t i = hash(e + 1, size_t(e[0])) & mask;
+    while (slots_[i]) i = (i + 1) & mask;
+    slots_[i] = s;
+  }
+}
+
+void ClauseOrigins::add(const std::vector<int32_t> &key, int32_t p) {
+  // at most half full: probes stay short
+  if (2 * (first_.size() + 1) > slots_.size()) grow();
+  const size_t i = slot_of(key);
+  if (slots_[i]) {
+    const uint32_t entry = slots_[i] - 1;
+    auto it = more_.find(entry);
+    if (it == more_.end()) {
+      if (first_[entry] != p) more_[entry] = {first_[entry], p};
+    } else if (std::find(it->second.begin(), it->second.end(), p) == it->second.end()) {
+      it->second.push_back(p);
+    }
+    return;
+  }
+  if (first_.size() >= UINT32_MAX - 1) throw std::length_error("too many clauses in an interpolation context");
+  slots_[i] = uint32_t(first_.size() + 1);
+  start_.push_back(pool_.size());
+  first_.push_back(p);
+  pool_.push_back(int32_t(key.size()));
+  pool_.insert(pool_.end(), key.begin(), key.end());
+}
+
+const int32_t *ClauseOrigins::find(const std::vector<int32_t> &key, size_t &count) const {
+  count = 0;
+  if (slots_.empty()) return nullptr;
+  const uint32_t s = slots_[slot_of(key)];
+  if (!s) return nullptr;
+  auto it = more_.find(s - 1);
+  if (it != more_.end()) {
+    count = it->second.size();
+    return it->second.data();
+  }
+  count = 1;
+  return &first_[s - 1];
+}
 
 // ---------------------------------------------------------------------------
 // StateUnroller
@@ -226,11 +298,10 @@ void ItpContext::add_var(int32_t var, int32_t p) {
 }
 
 void ItpContext::note_clause(const std::vector<int32_t> &lits, int32_t p) {
-  std::vector<int32_t> key(lits);
-  std::sort(key.begin(), key.end());
-  key.erase(std::unique(key.begin(), key.end()), key.end());
-  std::vector<int32_t> &parts = origin_[key];
-  if (std::find(parts.begin(), parts.end(), p) == parts.end()) parts.push_back(p);
+  key_.assign(lits.begin(), lits.end());
+  std::sort(key_.begin(), key_.end());
+  key_.erase(std::unique(key_.begin(), key_.end()), key_.end());
+  origin_.add(key_, p);
 }
 
 void ItpContext::assert_unit(int32_t lit, int32_t p) { add_clause({lit}, p); }
@@ -271,19 +342,21 @@ bool ItpContext::in_a(int32_t lit) const {
 }
 
 int ItpContext::marked_origin(const std::vector<int32_t> &lits) const {
-  const std::vector<int32_t> *parts = nullptr;
   std::vector<int32_t> key(lits);
   std::sort(key.begin(), key.end());
   key.erase(std::unique(key.begin(), key.end()), key.end());
-  auto it = origin_.find(key);
-  if (it != origin_.end()) parts = &it->second;
+  size_t n = 0;
+  const int32_t *parts = origin_.find(key, n);
   if (!parts && key.size() == 1) {
     auto jt = assumption_origin_.find(key[0]);
-    if (jt != assumption_origin_.end()) parts = &jt->second;
+    if (jt != assumption_origin_.end()) {
+      parts = jt->second.data();
+      n = jt->second.size();
+    }
   }
   if (!parts) return -1;
-  for (int32_t p : *parts)
-    if (marked_[size_t(p)]) return 1;
+  for (size_t i = 0; i < n; i++)
+    if (marked_[size_t(parts[i])]) return 1;
   return 0;
 }
 
@@ -324,7 +397,16 @@ AigEdge ItpContext::interpolant(uint64_t root, const std::vector<int32_t> &b_par
   // over variables that B also uses, a clause of B gives true; a resolvent
   // on a variable of B combines its antecedents with AND, on a variable
   // local to A with OR.
-  std::unordered_map<uint64_t, AigEdge> memo;
+  // The partial interpolant of every node by node number (0: not yet made;
+  // no edge is 0): the node numbers of a refutation are dense, and a hash
+  // map of the millions of nodes a long refutation has took five times the
+  // room of this table.
+  std::vector<AigEdge> memo;
+  auto made = [&memo](uint64_t c) { return c < memo.size() && memo[c] != 0; };
+  auto set = [&memo](uint64_t c, AigEdge e) {
+    if (c >= memo.size()) memo.resize(c + 1 + c / 2, 0);
+    memo[c] = e;
+  };
   std::vector<uint64_t> stack{root};
   std::vector<int32_t> lits;
   // The walk of a large refutation takes seconds; it changes nothing but the
@@ -334,7 +416,7 @@ AigEdge ItpContext::interpolant(uint64_t root, const std::vector<int32_t> &b_par
   while (!stack.empty()) {
     if ((++polls & 4095) == 0 && interrupted()) throw Interrupted{};
     uint64_t c = stack.back();
-    if (memo.count(c)) {
+    if (made(c)) {
       stack.pop_back();
       continue;
     }
@@ -345,7 +427,7 @@ AigEdge ItpContext::interpolant(uint64_t root, const std::vector<int32_t> &b_par
         int32_t piv = 0;
         uint64_t a = 0;
         shared_solver->proof_step(c, i, &piv, &a);
-        if (!memo.count(a)) {
+        if (!made(a)) {
           stack.push_back(a);
           missing = true;
         }
@@ -365,7 +447,7 @@ AigEdge ItpContext::interpolant(uint64_t root, const std::vector<int32_t> &b_par
         else
           r = aig_not(m.make_and(aig_not(r), aig_not(x)));
       }
-      memo[c] = r;
+      set(c, r);
       continue;
     }
     stack.pop_back();
@@ -386,9 +468,9 @@ AigEdge ItpContext::interpolant(uint64_t root, const std::vector<int32_t> &b_par
         if (e) r = aig_not(m.make_and(aig_not(r), aig_not(own(e))));
       }
     }
-    memo[c] = a_clause ? r : m.aig_true();
+    set(c, a_clause ? r : m.aig_true());
   }
-  if (!memo.count(root)) return target.aig_true();
+  if (!made(root)) return target.aig_true();
   std::unordered_map<AigNode *, AigEdge> copied;
   std::vector<AigNode *> copy_stack;
   return target.rebuild_cone(memo[root], copied, copy_stack, [&](AigNode *n) {

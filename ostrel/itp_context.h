@@ -55,6 +55,36 @@ using ItpUnroller = StateUnroller;
 
 class ItpSatSolver;
 
+// The partitions each input clause of an interpolation context came from,
+// by the clause's set of literals. An unrolling holds millions of clauses:
+// the literal sets lie in one flat pool, found through an open-addressing
+// table of entry numbers, and an entry holds its first partition inline (a
+// clause rarely comes from two). A map from literal vectors to partition
+// vectors took some 140 bytes a clause, this about 30.
+class ClauseOrigins {
+ public:
+  // Notes that the clause (literals sorted, no repeats) came from p.
+  void add(const std::vector<int32_t> &key, int32_t p);
+  // The partitions of the clause (count of them in `count`), or null when it
+  // was never noted.
+  const int32_t *find(const std::vector<int32_t> &key, size_t &count) const;
+  size_t size() const { return first_.size(); }
+
+ private:
+  static size_t hash(const int32_t *lits, size_t n);
+  // The table slot holding the entry of the key, or the empty slot where it
+  // would go.
+  size_t slot_of(const std::vector<int32_t> &key) const;
+  bool same(uint32_t entry, const std::vector<int32_t> &key) const;
+  void grow();
+
+  std::vector<int32_t> pool_;     // per entry: the literal count, then the literals
+  std::vector<uint64_t> start_;   // by entry: where it begins in pool_
+  std::vector<int32_t> first_;    // by entry: the first partition noted
+  std::unordered_map<uint32_t, std::vector<int32_t>> more_;  // entries of several partitions: all of them
+  std::vector<uint32_t> slots_;   // entry + 1, 0 when empty
+};
+
 class ItpContext {
  public:
   ItpContext(AigManager *manager, SatSolver *shared_solver, bool simple_cnf);
@@ -105,13 +135,6 @@ class ItpContext {
 
  private:
   friend class ItpSatSolver;
-  struct ClauseHash {
-    size_t operator()(const std::vector<int32_t> &c) const {
-      size_t h = c.size();
-      for (int32_t l : c) h = h * 1000003u ^ size_t(uint32_t(l));
-      return h;
-    }
-  };
   void bind_leaves(AigEdge e, int32_t p);
   void note_clause(const std::vector<int32_t> &lits, int32_t partition);
   // 1 when the input clause belongs to a marked partition, 0 when it belongs
@@ -122,7 +145,8 @@ class ItpContext {
   // A clause over variables that the marked partitions also use may still
   // come from an unmarked one (a next-state function folded to a constant
   // ties a shared copy to the constant): the variables alone cannot place it.
-  std::unordered_map<std::vector<int32_t>, std::vector<int32_t>, ClauseHash> origin_;
+  ClauseOrigins origin_;
+  std::vector<int32_t> key_;  // scratch of note_clause
   std::unordered_map<int32_t, std::vector<int32_t>> assumption_origin_;
   std::vector<bool> marked_;
 };

@@ -16,8 +16,8 @@ both solved, and the disagreements.  On a loaded machine the CPU ratio is the
 steadier one.
 
 The algorithm pairs: ic3 and aic3 with abc's pdr, bmc with bmc3, ind with ind
-(inductive case with uniqueness constraints), itp, itps and dar with int (run
-those through the proof back end: --ostrel build/bin/ostrel-proof).
+(inductive case with uniqueness constraints), itp, itps, dar and avy with int
+(run those through the proof back end: --ostrel build/bin/ostrel-proof).
 
 Every verdict of ours is judged, never taken on trust: it must agree with the
 model's expected verdict and with abc's; a counterexample is written by ostrel
@@ -79,7 +79,7 @@ def run(cmd, limit, stop_times=None):
 
 
 ABC_COMMANDS = {"ic3": "pdr", "aic3": "pdr", "bmc": "bmc3", "ind": "ind -u", "itp": "int", "itps": "int",
-                "dar": "int"}
+                "dar": "int", "avy": "int"}
 
 
 # ----------------------------------------------------------------------------

@@ -25,21 +25,27 @@ class InterruptTest : public drev::TerminationTest {
 
 class DpllProofSolver : public SatSolver {
  public:
-  explicit DpllProofSolver(bool check) : check_(check), conf_(std::make_unique<drev::Configuration>()) {
-    conf_->proof_generation = true;
+  DpllProofSolver(bool check, bool proofs, uint64_t held_steps)
+      : check_(check), proofs_(proofs), held_steps_bound_(held_steps), conf_(std::make_unique<drev::Configuration>()) {
+    conf_->proof_generation = proofs;
     conf_->dpll.preprocessor.mode = 0;
-    engine_ = std::make_unique<drev::DpllSolver>(conf_->dpll);
-    engine_->set_termination_test(&stop_);
-    engine_->set_reduction_schedule(kFirstReduction, kReductionIncrement);
+    make_engine();
   }
   ~DpllProofSolver() override = default;
 
-  int32_t new_var() override { return engine_->new_var() + 1; }
+  int32_t new_var() override {
+    ++vars_;
+    return engine_->new_var() + 1;
+  }
 
   bool add_clause(const std::vector<int32_t> &lits) override {
     buf_.clear();
     for (int32_t l : lits) buf_.push_back(to_dpll(l));
     if (temp_open_) buf_.push_back(to_dpll(-act_));
+    if (proofs_) {
+      inputs_.insert(inputs_.end(), buf_.begin(), buf_.end());
+      input_ends_.push_back(inputs_.size());
+    }
     engine_->add_clause(buf_);
     return engine_->top_level_conflict() < 0;
   }
@@ -71,7 +77,7 @@ class DpllProofSolver : public SatSolver {
       if (temp_open_ && (l == act_ || l == -act_)) continue;
       conflict_.push_back(l);
     }
-    translate_proof();
+    if (proofs_) translate_proof();
     return false;
   }
 
@@ -106,6 +112,8 @@ class DpllProofSolver : public SatSolver {
   uint64_t num_decisions() override { return decisions_; }
 
   uint64_t proof_root() override { return root_; }
+  uint64_t engine_proof_steps() const { return engine_->live_proof_size().steps; }
+  uint64_t rebuilds() const { return rebuilds_; }
   bool proof_is_derived(uint64_t id) override { return node(id).derived; }
   unsigned proof_size(uint64_t id) override { return node(id).size; }
   int32_t proof_literal(uint64_t id, unsigned i) override {
@@ -136,8 +144,57 @@ class DpllProofSolver : public SatSolver {
   // unrolling), and every clause learnt until then stayed with its chain.
   static constexpr uint64_t kFirstReduction = 6000, kReductionIncrement = 1000;
 
+  void make_engine() {
+    engine_ = std::make_unique<drev::DpllSolver>(conf_->dpll);
+    engine_->set_termination_test(&stop_);
+    engine_->set_reduction_schedule(kFirstReduction, kReductionIncrement);
+  }
+
+  // The units at the base level keep the chains of their derivations, and
+  // those the chains of the clauses they were resolved from, dropped or not:
+  // a query refuted under a single assumption leaves the unit of its
+  // negation, which holds the whole refutation (dar's global unrolling asks
+  // so at every frame). Over many queries the proofs held grow without
+  // bound, though a refutation uses a small part of them. Once they hold
+  // held_steps_bound_ resolution steps before a query or between the rounds
+  // of one, the engine is built again from the input clauses: every derived
+  // clause and its proof go, and the search derives what it needs anew.
+  void bound_proofs() {
+    if (proofs_ && proofs_too_large()) rebuild();
+  }
+
+  // The proofs held are counted by a walk over them, only once the engine
+  // has made as many steps since the last count as that count found (and at
+  // least a sixteenth of the bound): the walks cost no more than making the
+  // steps did.
+  bool proofs_too_large() {
+    const uint64_t made = engine_->proof_steps_made();
+    if (made - made_at_count_ < std::max(held_steps_, held_steps_bound_ / 16)) return false;
+    made_at_count_ = made;
+    held_steps_ = engine_->live_proof_size().steps;
+    return held_steps_ >= held_steps_bound_;
+  }
+
+  void rebuild() {
+    engine_.reset();
+    make_engine();
+    for (int32_t v = 0; v < vars_; v++) engine_->new_var();
+    std::vector<Lit> c;
+    size_t b = 0;
+    for (size_t e : input_ends_) {
+      c.assign(inputs_.begin() + std::ptrdiff_t(b), inputs_.begin() + std::ptrdiff_t(e));
+      engine_->add_clause(c);
+      b = e;
+    }
+    made_at_count_ = held_steps_ = 0;
+    rebuilds_++;
+  }
+
   bool search() {
-    if (held_ >= kHeldConflicts) drop_learnts();
+    if (held_ >= kHeldConflicts)
+      drop_learnts();
+    else
+      bound_proofs();
     for (uint64_t budget = kHeldConflicts;; budget *= 2) {
       const uint64_t c0 = engine_->get_statistics().conflicts;
       const int r = engine_->solve_with_budget(buf_, budget > held_ ? budget - held_ : 1, 0, 0);
@@ -150,6 +207,7 @@ class DpllProofSolver : public SatSolver {
   void drop_learnts() {
     engine_->remove_learnt_clauses();
     held_ = 0;
+    bound_proofs();
   }
 
   // The refutation in flat arrays: a node is an input clause (its literals
@@ -267,11 +325,25 @@ class DpllProofSolver : public SatSolver {
   }
 
   // Copies the engine's refutation into the node table (antecedents before
-  // the chains that use them) and closes it with the assumption units.
+  // the chains that use them) and closes it with the assumption units. The
+  // engine's nodes carry their number in the table while the copy is made
+  // (a map from node to number took more room than the table), and are
+  // given 0 back at the end, an interrupted copy's too; then the engine
+  // lets go of its refutation.
   void translate_proof() {
     drev::proof::Proof *top = engine_->get_proof();
     if (!top) throw std::logic_error("unsatisfiable solve without a proof");
-    std::unordered_map<const drev::proof::Proof *, uint64_t> memo;
+    std::vector<const drev::proof::Proof *> numbered;
+    struct Unnumber {
+      std::vector<const drev::proof::Proof *> &nodes;
+      ~Unnumber() {
+        for (const drev::proof::Proof *p : nodes) p->set_walk_number(0);
+      }
+    } unnumber{numbered};
+    auto number = [&](const drev::proof::Proof *p, uint64_t id) {
+      p->set_walk_number(uint32_t(id));
+      numbered.push_back(p);
+    };
     std::vector<const drev::proof::Proof *> stack{top};
     std::vector<int32_t> lits;
     std::vector<Step> steps;
@@ -281,7 +353,7 @@ class DpllProofSolver : public SatSolver {
       // request must not wait for it.
       if ((++visits & 4095) == 0 && interrupted()) throw Interrupted{};
       const drev::proof::Proof *p = stack.back();
-      if (memo.count(p)) {
+      if (p->walk_number()) {
         stack.pop_back();
         continue;
       }
@@ -289,20 +361,20 @@ class DpllProofSolver : public SatSolver {
         lits.clear();
         const drev::Clause *c = h->clause();
         for (uint32_t i = 0; i < c->size(); i++) lits.push_back(from_dpll((*c)[i]));
-        memo[p] = add_input(lits);
+        number(p, add_input(lits));
         stack.pop_back();
         continue;
       }
       auto *ch = dynamic_cast<const drev::dpll::proof::BooleanResolutionChain *>(p);
       if (!ch || !ch->first()) throw std::logic_error("proof node of an unexpected kind");
       bool ready = true;
-      if (!memo.count(ch->first())) {
+      if (!ch->first()->walk_number()) {
         stack.push_back(ch->first());
         ready = false;
       }
       for (const auto &st : ch->steps()) {
         if (!st.proof()) throw std::logic_error("resolution step without a proof");
-        if (!memo.count(st.proof())) {
+        if (!st.proof()->walk_number()) {
           stack.push_back(st.proof());
           ready = false;
         }
@@ -310,12 +382,14 @@ class DpllProofSolver : public SatSolver {
       if (!ready) continue;
       stack.pop_back();
       steps.clear();
-      steps.push_back({0, uint32_t(memo[ch->first()])});
-      for (const auto &st : ch->steps()) steps.push_back({from_dpll(st.pivot()), uint32_t(memo[st.proof()])});
-      memo[p] = add_chain(steps);
+      steps.push_back({0, ch->first()->walk_number()});
+      for (const auto &st : ch->steps()) steps.push_back({from_dpll(st.pivot()), st.proof()->walk_number()});
+      number(p, add_chain(steps));
     }
-    root_ = memo[top];
-    memo = {};
+    root_ = top->walk_number();
+    for (const drev::proof::Proof *p : numbered) p->set_walk_number(0);
+    numbered.clear();
+    engine_->forget_proof();
     // What is left of the root's clause are complements of assumptions:
     // resolve them away with the assumptions as unit input clauses.
     std::vector<int32_t> rest;
@@ -344,6 +418,8 @@ class DpllProofSolver : public SatSolver {
   }
 
   bool check_;
+  bool proofs_;
+  uint64_t held_steps_bound_;
   InterruptTest stop_;  // outlives the engine that polls it
   std::unique_ptr<drev::Configuration> conf_;
   std::unique_ptr<drev::DpllSolver> engine_;
@@ -357,11 +433,26 @@ class DpllProofSolver : public SatSolver {
   std::vector<int32_t> conflict_;
   uint64_t propagations_ = 0, conflicts_ = 0, decisions_ = 0;
   uint64_t held_ = 0;   // conflicts met since the learnt clauses were last dropped
+  // Every input clause as the engine received it (an open temporary's
+  // activation literal included), for a rebuild, and the variable count.
+  std::vector<Lit> inputs_;
+  std::vector<size_t> input_ends_;
+  int32_t vars_ = 0;
+  uint64_t made_at_count_ = 0, held_steps_ = 0;  // the engine's steps at the last count, and the count
+  uint64_t rebuilds_ = 0;
 };
 
 }  // namespace
 
-SatSolver *DpllProofSolverFactory::make_solver(bool) { return new DpllProofSolver(check); }
+SatSolver *DpllProofSolverFactory::make_solver(bool need_proof) {
+  return new DpllProofSolver(check, need_proof, held_steps);
+}
+
+DpllProofStore dpll_proof_store(SatSolver &s) {
+  auto *d = dynamic_cast<DpllProofSolver *>(&s);
+  if (!d) return {};
+  return {d->engine_proof_steps(), d->rebuilds()};
+}
 
 void register_dpll_proof_backend(bool check) {
   static DpllProofSolverFactory checked(true), unchecked(false);

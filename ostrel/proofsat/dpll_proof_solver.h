@@ -15,10 +15,15 @@ namespace ostrel {
 class DpllProofSolverFactory : public SatSolverFactory {
  public:
   // With `check` set, every refutation is replayed clause by clause before
-  // it is handed out, and a broken one throws std::logic_error.
-  explicit DpllProofSolverFactory(bool check) : check(check) {}
+  // it is handed out, and a broken one throws std::logic_error. A solver
+  // keeps no proofs unless asked for them; one that does is built anew from
+  // its input clauses once its engine's proofs hold `held_steps` resolution
+  // steps between queries.
+  explicit DpllProofSolverFactory(bool check, uint64_t held_steps = uint64_t(1) << 24)
+      : check(check), held_steps(held_steps) {}
   SatSolver *make_solver(bool need_proof) override;
   bool check;
+  uint64_t held_steps;
 };
 
 // The registry name of this back end.
@@ -26,6 +31,14 @@ inline const char *dpll_proof_backend_name() { return "dpll-proof"; }
 // Registers the back end (proofs checked when `check`) under that name; later
 // calls keep the first registration.
 void register_dpll_proof_backend(bool check);
+
+// What a solver of this back end holds of proofs: the resolution steps of
+// its engine's chains still alive, and how often the engine was built anew to
+// let go of them (zeros for a solver of another back end).
+struct DpllProofStore {
+  uint64_t steps = 0, rebuilds = 0;
+};
+DpllProofStore dpll_proof_store(SatSolver &s);
 
 // Replays a refutation read through the proof operations: every chain's
 // pivots occur with opposite signs, and the root resolves to the empty clause.

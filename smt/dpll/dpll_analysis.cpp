@@ -376,6 +376,7 @@ void DpllSolver::analyze(Clause *confl, std::vector<Lit> &out, int &bt_level)
     seen_[var(p)] = 0;
     if (chain) {
         chain->shrink();
+        proof_steps_made_ += chain->steps().size() + 1;
         // handed over through the proof map when the learnt clause is stored
         learnt_chain_ = chain;
     }
@@ -571,6 +572,7 @@ void DpllSolver::final_conflict(Clause *confl, int resolved)
         }
     }
     if (chain) {
+        proof_steps_made_ += chain->steps().size() + 1;
         clear_proof();
         proof_ = chain;
         for (auto it = made.rbegin(); it != made.rend(); ++it) {

@@ -290,6 +290,33 @@ drev::proof::Proof *DpllSolver::get_proof()
     return proof_;
 }
 
+DpllSolver::ProofSize DpllSolver::live_proof_size() const
+{
+    ProofSize size;
+    std::unordered_set<const drev::proof::Proof *> seen;
+    std::vector<const drev::proof::Proof *> stack;
+    auto visit = [&](const drev::proof::Proof *p) {
+        if (p && seen.insert(p).second) stack.push_back(p);
+    };
+    visit(proof_);
+    for (const auto &kv : proof_map_) visit(kv.second);
+    while (!stack.empty()) {
+        const drev::proof::Proof *p = stack.back();
+        stack.pop_back();
+        if (auto *ch = dynamic_cast<const dpll::proof::BooleanResolutionChain *>(p)) {
+            ++size.chains;
+            size.steps += ch->steps().size() + 1;
+            visit(ch->first());
+            for (const auto &st : ch->steps()) visit(st.proof());
+        } else if (auto *tl = dynamic_cast<const dpll::proof::TheoryLemma *>(p)) {
+            visit(tl->proof());
+        } else if (auto *tp = dynamic_cast<const dpll::proof::TheoryProof *>(p)) {
+            visit(tp->proof());
+        }
+    }
+    return size;
+}
+
 void DpllSolver::print_proof(std::ostream &os)
 {
     if (!proof_) {

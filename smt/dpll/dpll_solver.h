@@ -138,6 +138,19 @@ public:
     void clear_preferred_vars() { preferred_.clear(); }
     Stats get_statistics() const { return stats_; }
     proof::Proof *get_proof();
+    // Lets go of the proof of the last unsatisfiable answer (which the
+    // engine holds until the next search otherwise).
+    void forget_proof() { clear_proof(); }
+    // The chains and resolution steps of the proofs the engine still holds
+    // (those of its clauses and of the last refutation), each counted once
+    // however many proofs share it; the walk takes time in their number.
+    struct ProofSize {
+        uint64_t chains = 0, steps = 0;
+    };
+    ProofSize live_proof_size() const;
+    // The resolution steps of every chain the engine made since it was built,
+    // freed since or not.
+    uint64_t proof_steps_made() const { return proof_steps_made_; }
     // The proof simplifier used by get_proof when proof simplification is
     // configured: takes the proof (the engine keeps its reference) and
     // returns a new proof with one reference handed over, or the same one.
@@ -580,6 +593,7 @@ protected:
     // the literals a clause keeps when add_clause_at_base drops some
     std::vector<Lit> kept_lits_;
     dpll::proof::BooleanResolutionChain *learnt_chain_ = nullptr;
+    uint64_t proof_steps_made_ = 0;
 };
 
 } // namespace drev

@@ -24,10 +24,18 @@ public:
     int32_t refcount() const { return count_; }
     void retain() { ++count_; }
     static void release(Proof *p);
+    // A number a walk over a proof may give the nodes it visited, in place
+    // of a map from node to number; 0 when none is given, and the walk sets
+    // every number it gave back to 0. It fills the room the count leaves
+    // before the next field: a node costs no more for it.
+    uint32_t walk_number() const { return walk_number_; }
+    void set_walk_number(uint32_t n) const { walk_number_ = n; }
 
 private:
     int32_t count_ = 1;
+    mutable uint32_t walk_number_ = 0;
 };
+static_assert(sizeof(void *) != 8 || sizeof(Proof) == 16, "the walk number fills the padding after the count");
 
 } // namespace proof
 

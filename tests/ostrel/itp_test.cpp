@@ -163,6 +163,77 @@ TEST(OstrelProofSat, RefutationsReplayAcrossDroppedLearntClauses) {
   EXPECT_GT(most, 20000u);
 }
 
+// Every query answered under an activation literal leaves the unit of its
+// negation, whose chain holds the whole refutation: one solver asked many
+// such queries in turn held all their refutations. With a small bound on the
+// steps held, the solver must stay near it over the rounds (building its
+// engine anew), and still answer as MiniSat does with refutations that
+// replay, the retired queries included.
+TEST(OstrelProofSat, HeldProofsStayBoundedOverManyQueries) {
+  const uint64_t bound = 10000;
+  DpllProofSolverFactory factory(true, bound);
+  std::unique_ptr<SatSolver> s(factory.make_solver(true));
+  ASSERT_TRUE(s);
+  EXPECT_EQ(dpll_proof_store(*s).steps, 0u);
+  Minisat::Solver ref;
+  auto var = [&]() {
+    ref.newVar();
+    return s->new_var();
+  };
+  auto clause = [&](const std::vector<int32_t> &c) {
+    s->add_clause(c);
+    Minisat::vec<Minisat::Lit> rc;
+    for (int32_t l : c) rc.push(Minisat::mkLit((l < 0 ? -l : l) - 1, l < 0));
+    ref.addClause(rc);
+  };
+  auto agree = [&](const std::vector<int32_t> &as, const std::string &what) {
+    Minisat::vec<Minisat::Lit> ras;
+    for (int32_t l : as) ras.push(Minisat::mkLit((l < 0 ? -l : l) - 1, l < 0));
+    const bool sat = s->solve(as);
+    EXPECT_EQ(sat, ref.solve(ras)) << what;
+    if (sat) {
+      for (int32_t a : as) EXPECT_EQ(s->model_value(a), 2) << what;
+      return true;
+    }
+    EXPECT_EQ(check_refutation(*s, s->proof_root()), "") << what;
+    IntSet conflict;
+    s->get_conflict(conflict);
+    conflict.for_each([&](int32_t l) { EXPECT_NE(std::find(as.begin(), as.end(), -l), as.end()) << what; });
+    return false;
+  };
+  std::mt19937 rng(11);
+  std::vector<int32_t> acts;
+  uint64_t most = 0;
+  int unsat = 0;
+  for (int round = 0; round < 60; round++) {
+    // random 3-SAT over fresh variables, well past the threshold ratio
+    const int32_t act = var();
+    std::vector<int32_t> vars;
+    for (int i = 0; i < 80; i++) vars.push_back(var());
+    for (int c = 0; c < 450; c++) {
+      std::vector<int32_t> cl{-act};
+      for (int i = 0; i < 3; i++) {
+        int32_t v = vars[rng() % vars.size()];
+        cl.push_back((rng() & 1) ? v : -v);
+      }
+      clause(cl);
+    }
+    acts.push_back(act);
+    if (!agree({act}, "round " + std::to_string(round))) unsat++;
+    // an old query again, retired or not
+    agree({acts[rng() % acts.size()]}, "again in round " + std::to_string(round));
+    most = std::max(most, dpll_proof_store(*s).steps);
+    if (round % 3 == 2) clause({-acts[size_t(round - 1)]});
+  }
+  EXPECT_GT(unsat, 50);
+  EXPECT_GT(dpll_proof_store(*s).rebuilds, 0u);
+  // the bound, and what one query makes beyond it
+  EXPECT_LT(most, 3 * bound) << "held steps";
+  agree({}, "without assumptions");
+  std::vector<int32_t> all(acts.begin(), acts.end());
+  agree(all, "every query at once");
+}
+
 TEST(OstrelProofSat, MinisatBackEndsGiveNoProofSolver) {
   EXPECT_EQ(get_sat_solver_factory("minisat")->make_solver(true), nullptr);
   EXPECT_EQ(get_sat_solver_factory("minisat-core")->make_solver(true), nullptr);
@@ -283,6 +354,55 @@ TEST(OstrelItpContext, ClausesOverSharedVariablesKeepTheirSide) {
   ASSERT_FALSE(ctx.solve({}));
   EXPECT_EQ(ctx.interpolant(s->proof_root(), {pb}, nullptr), aig_not(y));
   EXPECT_EQ(ctx.interpolant(s->proof_root(), {pa}, nullptr), y);
+}
+
+// The origin table against a plain map over random literal sets, past
+// several growths of its table, with clauses noted again from the same and
+// from other partitions, and sets never noted (subsets, other signs).
+TEST(OstrelItpContext, ClauseOriginsAgreeWithAMap) {
+  std::mt19937 rng(5);
+  ClauseOrigins origins;
+  std::map<std::vector<int32_t>, std::vector<int32_t>> ref;
+  auto random_key = [&]() {
+    std::vector<int32_t> k;
+    const int n = int(rng() % 5);
+    for (int i = 0; i < n; i++) {
+      int32_t v = int32_t(rng() % 40) + 1;
+      k.push_back((rng() & 1) ? v : -v);
+    }
+    std::sort(k.begin(), k.end());
+    k.erase(std::unique(k.begin(), k.end()), k.end());
+    return k;
+  };
+  auto agree = [&](const std::vector<int32_t> &k) {
+    size_t n = 99;
+    const int32_t *parts = origins.find(k, n);
+    auto it = ref.find(k);
+    if (it == ref.end()) {
+      EXPECT_EQ(parts, nullptr);
+      EXPECT_EQ(n, 0u);
+      return;
+    }
+    ASSERT_NE(parts, nullptr);
+    std::vector<int32_t> got(parts, parts + n), want = it->second;
+    std::sort(got.begin(), got.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want);
+  };
+  agree({1, 2});
+  for (int i = 0; i < 6000; i++) {
+    std::vector<int32_t> k = random_key();
+    const int32_t p = int32_t(rng() % (i % 7 == 0 ? 4 : 1));
+    origins.add(k, p);
+    std::vector<int32_t> &parts = ref[k];
+    if (std::find(parts.begin(), parts.end(), p) == parts.end()) parts.push_back(p);
+    if (i % 50 == 0)
+      for (const auto &kv : ref) agree(kv.first);
+    agree(random_key());
+  }
+  EXPECT_EQ(origins.size(), ref.size());
+  EXPECT_GT(ref.size(), 2000u);
+  for (const auto &kv : ref) agree(kv.first);
 }
 
 TEST(OstrelItpContext, StateUnrollerCopiesAndRollsBack) {

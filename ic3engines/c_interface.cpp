@@ -341,7 +341,10 @@ int drev_ic3_init(drev_ic3_handle *h, int mode)
         h->model.preprocess(pairs, h->init, h->trans, props);
         if (mode < 0 || mode > 5) return fail(h, -1, "Unknown operating mode");
         h->model.params = h->params;
-        if (mode == 1 || mode == 3 || mode == 5) h->model.predicates = h->predicates;
+        if (mode == 1 || mode == 3 || mode == 5) {
+            h->model.predicates = h->predicates;
+            drev::ic3::encode_predicate_labels(h->model);
+        }
         if (h->kzeno_time_var) {
             if (h->next_map.find(h->kzeno_time_var) == h->next_map.end()) {
                 return fail(h, -1, "time var should be a state variable");

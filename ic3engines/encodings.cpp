@@ -206,6 +206,43 @@ void encode_simple_property(SmtModelManager &m, int i)
     m.add_witness_builder(new SimplePropertyWitnessBuilder(m.to_aig(pv), m.to_aig(p)));
 }
 
+// The engines' cubes are literals over the predicates, and the solver takes
+// atoms only as assumptions: a predicate written as a Boolean combination
+// (the equality of a scalar with one of its values, over the scalar's bits)
+// gets a state variable L with L <-> p at the initial states and L <-> p,
+// L' <-> p' on every step, and L is the predicate in its place. Every
+// reachable state has L <-> p, so the rewriting keeps the reachable states
+// but for L; the witness builder takes L out of a trace and puts p for it
+// in an invariant. A predicate over more than state variables stays as it
+// is (the engines take no such predicate).
+void encode_predicate_labels(SmtModelManager &m)
+{
+    TermManager *tm = m.term_manager();
+    const Term *init = nullptr, *track = nullptr;
+    for (const Term *&p : m.predicates) {
+        if (Environment::is_atom_head(tm, p)) continue;
+        bool over_state = true;
+        for_each_var(tm, p, [&](const Term *v) {
+            over_state = over_state && m.is_state_term(v);
+            return over_state;
+        });
+        if (!over_state) continue;
+        if (!init) {
+            init = init_term(m);
+            track = trans_term(m);
+        }
+        const Term *l = fresh_state_var(m, ".pred", tm->get_bool_type());
+        init = tm->make_and(init, tm->make_iff(l, p));
+        track = tm->make_and(track, tm->make_and(tm->make_iff(l, p), tm->make_iff(m.next_term(l), to_next(m, p))));
+        m.add_witness_builder(new SimplePropertyWitnessBuilder(m.to_aig(l), m.to_aig(p)));
+        p = l;
+    }
+    if (!init) return;
+    set_init(m, init);
+    set_trans(m, track);
+    m.set_functional(false);
+}
+
 void encode_functional(SmtModelManager &m)
 {
     if (m.is_functional()) return;

@@ -7,6 +7,8 @@
 // - initial reset: a single initial state from which the first step
 //   establishes the given init;
 // - simple property: the property becomes one state variable tracking it;
+// - predicate labels: each predicate of the abstraction that is a Boolean
+//   combination becomes a state variable tracking it, as the property does;
 // - functional: the next state comes from one fresh input per state
 //   variable, with a validity flag for the paths that respect init and
 //   trans.
@@ -27,6 +29,7 @@ const Term *next_klive_bound(SmtModelManager &m, int prop_index, int k);
 
 void encode_initial_reset(SmtModelManager &m);
 void encode_simple_property(SmtModelManager &m, int prop_index);
+void encode_predicate_labels(SmtModelManager &m);
 void encode_functional(SmtModelManager &m);
 
 // The Boolean atoms of a formula, each counted once.

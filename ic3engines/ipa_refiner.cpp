@@ -360,10 +360,16 @@ int SmtItpAbsRefiner::interpolate(const std::vector<SmtCube> &trace, uint32_t mo
         env.set_itp_group(groups[i]);
         q.add(abs_.at_time(sys_.cube_term(trace[i]), static_cast<unsigned>(i)));
     };
+    // The last state violates the property whether or not its cube says
+    // so: a cube over predicates that do not fix the property's value
+    // holds good states too, and a path into one of those is no
+    // counterexample. A trace of one cube has no step to carry init.
     auto last_piece = [&] {
         env.set_itp_group(last);
         unsigned k = static_cast<unsigned>(n - 1);
-        q.add(consider ? abs_.at_time(sys_.cube_term(trace[n - 1]), k) : tm->make_not(abs_.at_time(prop_, k)));
+        if (n == 1) q.add(abs_.at_time(sys_.init(), 0));
+        if (consider) q.add(abs_.at_time(sys_.cube_term(trace[n - 1]), k));
+        q.add(tm->make_not(abs_.at_time(prop_, k)));
     };
     auto check = [&] { return q.solve({}); };
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The shape of the inductive invariants that IC3 finds for Fischer's protocol.
 
-  fischer_lemmas.py [--build build] [--from 4] [--to 6] [-m 1] [-o section.key=value]...
+  fischer_lemmas.py [--build build] [--from 4] [--to 6] [-m 1] [-o section.key=value]... [--value-preds]
 
 For each N the safe hybrid model is written as the transition system that
 korlix_check_invar_ic3 proves (fischer_unrolling --vmt) and proved by
@@ -15,6 +15,11 @@ renames the processes only, not the values the bits encode, so that count
 is an upper bound on the lemmas a symmetric search would need). The
 search's query and lemma counts (-s) and the live lemmas of each frame at
 the fixpoint (-v 3) come beside it.
+
+With --value-preds the abstraction also gets, as predicates, every
+valuation of the bits of each process's location and of the lock (the
+equalities of these scalars with their values, and the combinations no
+value takes): the lemmas can then name values where they name bits.
 """
 import argparse
 import collections
@@ -50,6 +55,24 @@ def literals(clause):
     return [x for x in out if x.strip()]
 
 
+def add_value_predicates(vmt):
+    """Appends to the model file one predicate per valuation of the bits of
+    each location and of the lock."""
+    with open(vmt) as f:
+        text = f.read()
+    bits = collections.defaultdict(list)
+    for m in re.finditer(r"\(declare-fun ((lock\.id|p\d+\.loc)\.\d+__AT0) \(\) Bool\)", text):
+        bits[m.group(2)].append(m.group(1))
+    lines, k = [], 0
+    for var_bits in bits.values():
+        for values in itertools.product([False, True], repeat=len(var_bits)):
+            lits = " ".join(b if v else f"(not {b})" for b, v in zip(var_bits, values))
+            lines.append(f"(define-fun .value{k} () Bool (! (and {lits}) :predicate true))")
+            k += 1
+    with open(vmt, "a") as f:
+        f.write("\n".join(lines) + "\n")
+
+
 def renamed(lits, perm):
     return tuple(sorted(re.sub(r"\bp(\d+)\.", lambda m: "P%d." % perm[int(m.group(1))], l) for l in lits))
 
@@ -81,6 +104,7 @@ def main():
     ap.add_argument("-m", dest="mode", type=int, default=1)
     ap.add_argument("-o", dest="options", action="append", default=[])
     ap.add_argument("--limit", type=int, default=600)
+    ap.add_argument("--value-preds", action="store_true")
     a = ap.parse_args()
     check = os.path.join(a.build, "bin", "ic3-check")
     unroll = os.path.join(a.build, "bin", "fischer_unrolling")
@@ -92,6 +116,8 @@ def main():
                 f.write(subprocess.run([sys.executable, os.path.join(HERE, "gen_fischer.py"), str(n), "--hybrid"],
                                        capture_output=True, text=True, check=True).stdout)
             subprocess.run([unroll, model, "--vmt", vmt], check=True, capture_output=True, timeout=a.limit)
+            if a.value_preds:
+                add_value_predicates(vmt)
             cmd = [check, "-m", str(a.mode), "-v", "3", "-w", "-s"] + sum((["-o", o] for o in options), []) + [vmt]
             run = subprocess.run(cmd, capture_output=True, text=True, timeout=a.limit)
             out = run.stdout

@@ -356,6 +356,24 @@ TEST(Ic3CInterface, SearchBoundCallbackSeesEachNewFrame)
 
 } // namespace
 
+// The counterexample has `length` states, each over the model's own
+// variables `names` (none that an encoding added).
+static void expect_witness_over(Session &s, size_t length, const std::vector<std::string> &names)
+{
+    drev_term *w = drev_ic3_witness(s.h);
+    ASSERT_NE(w, nullptr);
+    auto steps = ic3_test::witness_steps(w);
+    std::free(w);
+    EXPECT_EQ(steps.size(), length);
+    for (const auto &st : steps) {
+        for (const drev::Term *l : st) {
+            const drev::Term *v = l->get_arity() ? l->get_arg(0) : l;
+            std::string name = v->get_symbol()->get_name();
+            EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+        }
+    }
+}
+
 // Term if-then-else in init and in the properties: each becomes a state
 // variable defined by side constraints (a next copy named with ".next"),
 // which the engines take and counterexamples do not mention.
@@ -389,18 +407,41 @@ TEST(Ic3CInterface, TermIteBecomesADefinedStateVariable)
             }
             ASSERT_EQ(r, 1) << s.error();
             ic3_test::check_counterexample(s, prop);
-            drev_term *w = drev_ic3_witness(s.h);
-            ASSERT_NE(w, nullptr);
-            auto steps = ic3_test::witness_steps(w);
-            std::free(w);
-            EXPECT_EQ(steps.size(), 6u);
-            for (const auto &st : steps) {
-                for (const drev::Term *l : st) {
-                    const drev::Term *v = l->get_arity() ? l->get_arg(0) : l;
-                    std::string name = v->get_symbol()->get_name();
-                    EXPECT_TRUE(name == "x" || name == "b") << name;
-                }
-            }
+            expect_witness_over(s, 6, {"x", "b"});
         }
+    }
+}
+
+// A predicate may be any formula over the state: the engines' cubes take
+// one that is a Boolean combination (a value of a scalar over its bits)
+// through a state variable that tracks it, which no witness shows. The bits
+// a b count 00 -> 01 -> 10 -> 00 and never reach 11; x stays 0.
+TEST(Ic3CInterface, BooleanCombinationsArePredicates)
+{
+    const char *model =
+        "(declare-fun a () Bool)(declare-fun a.n () Bool)(declare-fun b () Bool)(declare-fun b.n () Bool)\n"
+        "(declare-fun x () Int)(declare-fun x.n () Int)\n"
+        "(define-fun sa () Bool (! a :next a.n))(define-fun sb () Bool (! b :next b.n))\n"
+        "(define-fun sx () Int (! x :next x.n))\n"
+        "(define-fun i () Bool (! (and (not a) (not b) (= x 0)) :init true))\n"
+        "(define-fun t () Bool (! (and (= a.n (and (not a) b)) (= b.n (and (not a) (not b))) (= x.n x))"
+        " :trans true))\n"
+        "(define-fun v1 () Bool (! (and a (not b)) :predicate true))\n"
+        "(define-fun v2 () Bool (! (and (not a) b (= x 0)) :predicate true))\n"
+        "(define-fun p () Bool (! (not (and a b)) :invar-property 0))\n"
+        "(define-fun q () Bool (! (or (not a) b (< x 0)) :invar-property 1))\n";
+    for (int prop : {0, 1}) {
+        SCOPED_TRACE(prop);
+        Session s(model);
+        ASSERT_EQ(drev_ic3_init(s.h, 1), 0) << s.error();
+        const int r = drev_ic3_prove(s.h, prop);
+        if (prop == 0) {
+            ASSERT_EQ(r, 0) << s.error();
+            ic3_test::check_invariant(s, prop);
+            continue;
+        }
+        ASSERT_EQ(r, 1) << s.error();
+        ic3_test::check_counterexample(s, prop);
+        expect_witness_over(s, 3, {"a", "b", "x"});
     }
 }

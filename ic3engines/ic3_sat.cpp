@@ -120,27 +120,45 @@ void IC3SatCexHandler::extract_inputs(const Cube &cube, Unroller &unroller, CnfM
     for (AigLiteral v : core_->model->inputs()) append_value(solver, cnf.lookup(unroller.at_time(v, step)), v, out);
 }
 
-// The chain of obligation cubes, each with the step's transition, is
-// satisfiable by construction; its model gives the inputs of every step.
-bool IC3SatCexHandler::get_counterexample(CubeVector &out)
+void IC3SatCexHandler::set_core(IC3CoreState *core)
+{
+    IC3Module::set_core(core);
+    trace_.clear();
+}
+
+void IC3SatCexHandler::no_concrete_path()
+{
+    throw Exception("no concrete path along the counterexample's cubes");
+}
+
+bool IC3SatCexHandler::check_counterexample(std::vector<ProofObligation *> &queue)
+{
+    if (!trace_chain(queue.front())) no_concrete_path();
+    return true;
+}
+
+bool IC3SatCexHandler::trace_chain(const ProofObligation *first)
 {
     IC3CoreState &s = *core_;
-    if (s.cex_cubes.empty()) return false;
     ModelManager &m = *s.model;
+    std::vector<const Cube *> cubes;
+    for (const ProofObligation *p = first; p; p = p->next) cubes.push_back(p->cube);
     std::unique_ptr<IC3SatSolver> solver(factory_->make_solver(m, *s.options, false));
     std::unique_ptr<CnfManager> cnf(factory_->make_cnf_manager(m, solver.get(), false));
     std::unique_ptr<Unroller> unroller(factory_->make_unroller(m));
     solver->add_clause(cnf->encode(unroller->at_time(m.get_init(), 0)));
-    size_t n = s.cex_cubes.size() - 1;
+    size_t n = cubes.size() - 1;
     for (size_t j = 0; j <= n; ++j) {
-        for (AigLiteral l : s.cex_cubes[j]) solver->add_clause(cnf->encode(unroller->at_time(l, int(j))));
+        for (AigLiteral l : *cubes[j]) solver->add_clause(cnf->encode(unroller->at_time(l, int(j))));
         if (j < n) solver->add_clause(cnf->encode(unroller->at_time(m.get_trans(), int(j))));
     }
-    solver->solve({});
+    solver->add_clause(cnf->encode(unroller->at_time(s.bad, int(n))));
+    trace_.clear();
+    if (!solver->solve({})) return false;
     if (n == 0) {
         Cube st;
         extract_state(*unroller, *cnf, *solver, 0, st);
-        out.push_back(std::move(st));
+        trace_.push_back(std::move(st));
     } else {
         // The first state is given in full: a lifted cube of initial states
         // may leave out every state variable (init fixes them), and a trace
@@ -148,17 +166,24 @@ bool IC3SatCexHandler::get_counterexample(CubeVector &out)
         // came out empty.
         for (size_t j = 0; j <= n; ++j) {
             Cube st, full;
-            if (j == 0 || s.cex_cubes[j].empty()) {
+            if (j == 0 || cubes[j]->empty()) {
                 extract_state(*unroller, *cnf, *solver, int(j), full);
             } else {
-                full = s.cex_cubes[j];
+                full = *cubes[j];
             }
             extract_inputs(full, *unroller, *cnf, *solver, int(j), st);
-            out.push_back(std::move(st));
+            trace_.push_back(std::move(st));
         }
     }
     cnf.reset();
     solver.reset();
+    return true;
+}
+
+bool IC3SatCexHandler::get_counterexample(CubeVector &out)
+{
+    if (core_->cex_cubes.empty() || trace_.empty()) return false;
+    out.insert(out.end(), trace_.begin(), trace_.end());
     return true;
 }
 

@@ -65,15 +65,30 @@ public:
 class IC3SatCexHandler : public IC3CexHandler {
 public:
     explicit IC3SatCexHandler(IC3SolverFactory *factory) : factory_(factory) {}
-    bool check_counterexample(std::vector<ProofObligation *> &) override { return true; }
-    // Rebuilds the trace from cex_cubes by a bounded unrolling.
+    void set_core(IC3CoreState *core) override;
+    // The trace along the chain (trace_chain). The cubes of exact
+    // predecessors always have one; a chain without one is an error of the
+    // engine, never a counterexample.
+    bool check_counterexample(std::vector<ProofObligation *> &queue) override;
+    // The trace of the last chain accepted.
     bool get_counterexample(CubeVector &out) override;
     void extract_state(Unroller &unroller, CnfManager &cnf, IC3SatSolver &solver, int step, Cube &out);
     void extract_inputs(const Cube &cube, Unroller &unroller, CnfManager &cnf, IC3SatSolver &solver, int step,
                         Cube &out);
+    // The error of a counterexample candidate that no path follows.
+    [[noreturn]] static void no_concrete_path();
 
 protected:
+    // A bounded unrolling along the chain's cubes from `first`: an initial
+    // state in the first, a step into each next one, a bad state in the
+    // last (the first cube may hold states that are not initial). Its model,
+    // when there is one, becomes the trace.
+    bool trace_chain(const ProofObligation *first);
+
     IC3SolverFactory *factory_;
+
+private:
+    CubeVector trace_;
 };
 
 class IC3SatCubeBlocker : public IC3CubeBlocker {

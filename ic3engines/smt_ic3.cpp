@@ -269,9 +269,7 @@ bool IC3SmtCexHandler::check_counterexample(std::vector<ProofObligation *> &queu
 {
     // A lone obligation at level 0 is the initial-state check's: any initial
     // bad state.
-    if (!concrete_chain(queue.front(), !queue.front()->next)) {
-        throw Exception("no concrete path along the counterexample's cubes");
-    }
+    if (!concrete_chain(queue.front(), !queue.front()->next)) no_concrete_path();
     return true;
 }
 

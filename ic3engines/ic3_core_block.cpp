@@ -16,6 +16,17 @@ namespace drev::ic3 {
 // that is blocked too, provided it still excludes the initial states (else a
 // repair scan puts back as few literals as needed). The conflict also tells
 // the lowest frame whose clauses took part, so the cube may go higher.
+//
+// Relative induction proves a lemma only for a cube without initial states:
+// the frames must hold them all. A cube that holds one is never blocked,
+// whatever the query says: it is reported not blocked, with out_level 0 and
+// the cube itself in `out`, and rec_block_cube makes its obligation a
+// counterexample candidate. The cubes of exact predecessors never hold an
+// initial state at a level above 0 (an obligation of level k is outside
+// F_(k-1)); over-approximated ones may. Only the repair branch can meet
+// such a cube (a cube that holds an initial state has no core that excludes
+// them), and only a scan that removed nothing leaves the question open, so
+// the common path asks nothing more.
 lbool IC3Core::try_blocking(const Cube &cube, int level, Cube *out, int *out_level, bool precise,
                             ProofObligation *po)
 {
@@ -164,6 +175,13 @@ lbool IC3Core::try_blocking(const Cube &cube, int level, Cube *out, int *out_lev
             }
             if (!s.init_query(base, others, true)) removed[p] = 1;
         }
+        // A literal removed on a definite answer leaves a cube that excludes
+        // the initial states, and so does the whole cube then.
+        if (std::find(removed.begin(), removed.end(), 1) == removed.end() && s.init_query(base, sorted, false)) {
+            *out = sorted;
+            if (out_level) *out_level = 0;
+            return lb_false;
+        }
         out->clear();
         for (size_t q = 0; q < sorted.size(); ++q) {
             if (!removed[q]) out->push_back(sorted[q]);
@@ -299,13 +317,25 @@ bool IC3Core::rec_block_cube(const Cube &cube, int level)
         first = false;
         fresh = nullptr;
         Cube *c = new Cube();
-        int l = 0;
+        int l = po->level;
         lbool r;
         try {
             r = try_blocking(*po->cube, po->level, c, &l, true, po);
         } catch (...) {
             delete c;
             throw;
+        }
+        if (lb_is_false(r) && l == 0) {
+            // The cube holds an initial state: no frame may exclude it, and
+            // its chain is a counterexample candidate for the handler. The
+            // obligation stays the first of the queue (its level only went
+            // down).
+            log_line("rec_block_cube", 396);
+            *logger_ << "cube of size " << po->cube->size() << " at depth " << po->level
+                     << " meets the initial states" << endl;
+            delete c;
+            po->level = 0;
+            continue;
         }
         if (lb_is_false(r) && po_manager_ && po_manager_->retry(po)) {
             delete c;

@@ -195,7 +195,7 @@ SymbType_ptr Compile_InstantiateType(SymbTable_ptr st, SymbLayer_ptr layer, node
 }
 
 bool Compile_DeclareVariable(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr name, SymbType_ptr type,
-                             node_ptr context, int mode) {
+                             node_ptr context, int mode, bool keep_single_value) {
   VamorEnv* env = SymbTable_get_environment(st);
   NodeMgr_ptr nodes = NodeMgr_get(env);
   node_ptr flat = resolved_name(st, name, context);
@@ -207,7 +207,8 @@ bool Compile_DeclareVariable(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr nam
       break;
     case SYMB_TYPE_ENUM: {
       node_ptr values = SymbType_get_enum_type_values(type);
-      if (!opt_keep_single_value_vars(opts(env)) && values != nullptr && cdr(values) == nullptr) {
+      if (!keep_single_value && values != nullptr && cdr(values) == nullptr &&
+          !opt_keep_single_value_vars(opts(env))) {
         SymbLayer_declare_define(layer, flat, context, car(values));
         SymbType_destroy(type);
         StreamMgr_nprint_error(streams(env), MasterPrinter_get_wff(env),
@@ -222,7 +223,8 @@ bool Compile_DeclareVariable(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr nam
         node_ptr k = NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(i), nullptr);
         if (SymbLayer_can_declare_constant(layer, k)) SymbLayer_declare_constant(layer, k);
         Compile_DeclareVariable(st, layer, NodeMgr_find_node(nodes, ARRAY, flat, k),
-                                SymbType_copy(SymbType_get_array_subtype(type)), context, mode);
+                                SymbType_copy(SymbType_get_array_subtype(type)), context, mode,
+                                keep_single_value);
       }
       return true;
     }

@@ -41,8 +41,11 @@ enum { COMPILE_STATE_VAR = 0, COMPILE_FROZEN_VAR = 1, COMPILE_INPUT_VAR = 2 };
 
 SymbType_ptr Compile_InstantiateType(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr name,
                                      node_ptr type, node_ptr context, bool expand);
+/* A single-value enumerative variable becomes a constant unless
+   `keep_single_value` or the option "keep_single_value_vars" keeps it. */
 bool Compile_DeclareVariable(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr name,
-                             SymbType_ptr type, node_ptr context, int mode);
+                             SymbType_ptr type, node_ptr context, int mode,
+                             bool keep_single_value = false);
 bool Compile_DeclareFunction(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr name,
                              SymbType_ptr type, node_ptr context, int mode);
 void compile_declare_constants(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr list);

@@ -24,7 +24,6 @@
 #include "core/node/node_env.h"
 #include "core/node/normalizers/normalizers.h"
 #include "core/node/printers/printers.h"
-#include "core/opt/OptsHandler.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/Slist.h"
 #include "core/utils/StreamMgr.h"
@@ -71,14 +70,10 @@ void declare_event_var(KorlixHrcFlattener* self, KorlixHrcNode* node, node_ptr c
   values = NodeMgr_list_reverse_copy(nodes, values);
   node_ptr type = NodeMgr_new_lined_node(nodes, SCALAR, values, nullptr, node_get_lineno(decl));
   node_ptr name = KorlixHrcNode_get_event_name(node);
-  auto* opts = static_cast<OptsHandler*>(VamorEnv_get_value(env, ENV_OPTS_HANDLER));
-  // A single event must stay a variable, not become a constant.
-  const bool keep = OptsHandler_get_bool_option_value(opts, "keep_single_value_vars");
-  if (!keep) OptsHandler_set_bool_option_value(opts, "keep_single_value_vars", true);
   LineScope line(node_get_lineno(decl));
   SymbType_ptr t = Compile_InstantiateType(self->st, self->layer, name, type, ctx, false);
-  Compile_DeclareVariable(self->st, self->layer, name, t, ctx, COMPILE_INPUT_VAR);
-  if (!keep) OptsHandler_set_bool_option_value(opts, "keep_single_value_vars", false);
+  // A single event must stay a variable, not become a constant.
+  Compile_DeclareVariable(self->st, self->layer, name, t, ctx, COMPILE_INPUT_VAR, true);
 }
 
 void check_reserved(KorlixHrcFlattener* self, KorlixHrcNode* node, node_ptr ctx) {

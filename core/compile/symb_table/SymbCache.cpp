@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "core/cinit/opt.h"
@@ -43,6 +42,69 @@ SymbolInfo* const REMOVED = reinterpret_cast<SymbolInfo*>(static_cast<intptr_t>(
 const uint32_t INITIAL_CAPACITY = 128;
 const uint32_t CHUNK_RECORDS = 1024;
 
+/* Names to records, open addressing with linear probing over a power-of-two
+   table of (name, record) pairs kept under half full. A name is never taken
+   out: removal stores REMOVED, so no probe chain is ever broken. One probe
+   usually touches a single cache line, where a node-based map follows two
+   or three pointers; look-ups by name are the hot path of flattening. */
+class NameTable {
+ public:
+  NameTable() : slots_(INITIAL_SLOTS) {}
+
+  SymbolInfo* find(node_ptr name) const {
+    for (size_t i = home(name);; i = (i + 1) & mask()) {
+      const Slot& s = slots_[i];
+      if (s.name == name) return s.info;
+      if (s.name == nullptr) return nullptr;
+    }
+  }
+
+  /* The record slot of `name`, an empty one (nullptr) when it is new. */
+  SymbolInfo*& slot(node_ptr name) {
+    if (2 * (used_ + 1) > slots_.size()) grow();
+    size_t i = home(name);
+    while (slots_[i].name != nullptr && slots_[i].name != name) i = (i + 1) & mask();
+    if (slots_[i].name == nullptr) {
+      slots_[i].name = name;
+      ++used_;
+    }
+    return slots_[i].info;
+  }
+
+  template <class F>
+  void each_record(F&& f) const {
+    for (const Slot& s : slots_)
+      if (s.name != nullptr) f(s.info);
+  }
+
+ private:
+  struct Slot {
+    node_ptr name = nullptr;
+    SymbolInfo* info = nullptr;
+  };
+  static const size_t INITIAL_SLOTS = 256;
+
+  size_t mask() const { return slots_.size() - 1; }
+  size_t home(node_ptr name) const {
+    // Fibonacci hashing: node addresses share their low bits.
+    const uint64_t h = reinterpret_cast<uintptr_t>(name) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(h >> 32) & mask();
+  }
+  void grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    for (const Slot& s : old) {
+      if (s.name == nullptr) continue;
+      size_t i = home(s.name);
+      while (slots_[i].name != nullptr) i = (i + 1) & mask();
+      slots_[i] = s;
+    }
+  }
+
+  std::vector<Slot> slots_;
+  size_t used_ = 0;
+};
+
 }  // namespace
 
 class SymbCache {
@@ -53,7 +115,7 @@ class SymbCache {
   MasterPrinter* printer;
   Logger* logger;
   SymbTable_ptr table;
-  std::unordered_map<node_ptr, SymbolInfo*> hash;
+  NameTable hash;
   SymbolInfo* free_list = nullptr;
   std::vector<std::unique_ptr<SymbolInfo[]>> chunks;
   std::vector<node_ptr> symbols;  // size() is the capacity
@@ -79,9 +141,8 @@ class SymbCache {
   }
 
   SymbolInfo* info(node_ptr name) const {
-    auto it = hash.find(name);
-    if (it == hash.end() || it->second == REMOVED) return nullptr;
-    return it->second;
+    SymbolInfo* r = hash.find(name);
+    return r == REMOVED ? nullptr : r;
   }
 
   SymbolInfo* alloc_record() {
@@ -124,7 +185,7 @@ class SymbCache {
     r->kind = kind;
     r->word1 = w1;
     r->word2 = w2;
-    SymbolInfo*& slot = hash[name];
+    SymbolInfo*& slot = hash.slot(name);
     const bool was_removed = slot == REMOVED;
     slot = r;
     if (used == symbols.size()) symbols.resize(symbols.size() * 2, nullptr);
@@ -167,7 +228,7 @@ class SymbCache {
     if (c == nullptr) UTILS_UNREACHABLE_IN(SOURCE, "symb_cache_remove_symbol");
     --*c;
     destroy_payload(r);
-    hash[name] = REMOVED;
+    hash.slot(name) = REMOVED;
     symbols[r->index] = nullptr;
     ++empty;
     release_record(r);
@@ -216,8 +277,9 @@ SymbCache_ptr symb_cache_create(SymbTable_ptr table, VamorEnv* env) {
 }
 
 void symb_cache_deinit(SymbCache_ptr self) {
-  for (auto& entry : self->hash)
-    if (entry.second != REMOVED) self->destroy_payload(entry.second);
+  self->hash.each_record([&](SymbolInfo* r) {
+    if (r != REMOVED) self->destroy_payload(r);
+  });
   for (auto& list : self->triggers)
     if (list)
       for (auto& t : *list)

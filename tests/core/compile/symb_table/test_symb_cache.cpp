@@ -2,6 +2,8 @@
 // (add, remove, redeclare) and their order, removed names, the growing and
 // shrinking symbol array, iteration with masks and filters, memoised DEFINE
 // bodies.
+#include <map>
+
 #include "core/compile/compile_fixture.h"
 
 namespace {
@@ -161,3 +163,40 @@ TEST_F(SymbCacheTest, DeclaringTwiceIsRefused) {
 }
 
 }  // namespace
+
+/* Enough names to grow the table of names many times, declared with mixed
+   kinds, a third removed, half of those declared again with another kind:
+   every name, never declared ones included, answers with the kind a plain
+   map of the same history gives. */
+TEST_F(SymbCacheTest, KindsOfManyNamesFollowTheirHistory) {
+  SymbLayer_ptr l = SymbTable_create_layer(st, "l", INSERT_DEFAULT);
+  const int n = 20000;
+  std::vector<node_ptr> names;
+  std::map<node_ptr, uint32_t> expected;
+  for (int i = 0; i < n; ++i) {
+    names.push_back(name("w" + std::to_string(i)));
+    node_ptr x = names.back();
+    switch (i % 3) {
+      case 0: SymbLayer_declare_state_var(l, x, boolean()); expected[x] = KIND_STATE_VAR; break;
+      case 1: SymbLayer_declare_input_var(l, x, boolean()); expected[x] = KIND_INPUT_VAR; break;
+      default: SymbLayer_declare_define(l, x, nullptr, atom("TRUE")); expected[x] = KIND_DEFINE; break;
+    }
+  }
+  for (int i = 0; i < n; i += 3) {
+    SymbLayer_remove_var(l, names[i]);
+    expected[names[i]] = 0;
+  }
+  for (int i = 0; i < n; i += 6) {
+    SymbLayer_declare_frozen_var(l, names[i], boolean());
+    expected[names[i]] = KIND_FROZEN_VAR;
+  }
+  for (int i = 0; i < n; ++i) {
+    ASSERT_EQ(SymbTable_get_kind_bits(st, names[i]), expected[names[i]]) << i;
+    ASSERT_EQ(SymbTable_is_symbol_declared(st, names[i]), expected[names[i]] != 0) << i;
+  }
+  for (int i = 0; i < 1000; ++i) EXPECT_EQ(SymbTable_get_kind_bits(st, name("u" + std::to_string(i))), 0u);
+  EXPECT_EQ(SymbTable_get_state_vars_num(st), 0);
+  EXPECT_EQ(SymbTable_get_frozen_vars_num(st), (n + 5) / 6);
+  EXPECT_EQ(SymbTable_get_input_vars_num(st), (n + 1) / 3);
+  EXPECT_EQ(SymbTable_get_defines_num(st), n / 3);
+}

@@ -97,18 +97,19 @@ static bool ends_within(TermManager *tm, const std::vector<const Term *> &atoms,
     return false;
 }
 
-bool Interpolator::congruences_named(const Term *atom, EqProof *proof)
+bool Interpolator::congruences_named(const Term *atom, EqProof *proof, std::vector<const Term *> &hyps)
 {
-    std::vector<const Term *> atoms;
-    if (atom) atoms.push_back(atom);
     std::unordered_set<const Term *> ends;
     for_each_step(
-        proof, "Unrecognized proof step", [&](EqHyp *h) { atoms.push_back(h->atom()); },
+        proof, "Unrecognized proof step", [&](EqHyp *h) { hyps.push_back(h->atom()); },
         [&](EqCongr *c) {
             ends.insert(c->lhs());
             ends.insert(c->rhs());
         });
-    return ends_within(mgr_, atoms, ends);
+    if (atom) hyps.push_back(atom);
+    bool named = ends_within(mgr_, hyps, ends);
+    if (atom) hyps.pop_back();
+    return named;
 }
 
 void Interpolator::build_graph(const Term *atom, EqProof *proof, CongruenceGraph &graph)
@@ -118,11 +119,11 @@ void Interpolator::build_graph(const Term *atom, EqProof *proof, CongruenceGraph
     // told from the steps alone, before any graph is built; such a proof is
     // made again from the hypotheses alone, where congruences stay among the
     // atoms' own subterms.
-    if (congruences_named(atom, proof)) {
+    std::vector<const Term *> atoms;
+    if (congruences_named(atom, proof, atoms)) {
         graph_from_proof(proof, graph, nullptr);
         return;
     }
-    std::vector<const Term *> atoms;
     EqProof *p2 = reprove(atom, proof, atoms);
     bool ok = false;
     try {
@@ -239,11 +240,10 @@ EqProof *Interpolator::reprove(const Term *atom, EqProof *proof, std::vector<con
 {
     Solver &s = *local_solver_;
     LocalLevel level(s);
-    for_each_hypothesis(proof, "Unrecognized proof step", [&](EqHyp *h) {
-        s.add_term(h->atom());
-        s.assert_atom(h->atom(), true);
-        atoms.push_back(h->atom());
-    });
+    for (const Term *h : atoms) {
+        s.add_term(h);
+        s.assert_atom(h, true);
+    }
     if (atom) {
         if (!s.has_node(atom)) s.add_term(atom);
         atoms.push_back(atom);
@@ -269,9 +269,8 @@ EqProof *Interpolator::reprove(const Term *atom, EqProof *proof, std::vector<con
     return sub;
 }
 
-bool Interpolator::is_colorable(const Term *a, const Term *b)
+bool Interpolator::colorable(itp::Partition ca, itp::Partition cb)
 {
-    itp::Partition ca = term_class(a), cb = term_class(b);
     if (ca == itp::UNKNOWN || cb == itp::UNKNOWN) throw error("UKNOWN reported by the classifier");
     if (ca == itp::AB_MIXED || cb == itp::AB_MIXED) return false;
     if (itp::TermClassifier::in_b(ca) && itp::TermClassifier::in_b(cb)) return true;
@@ -309,7 +308,10 @@ bool Interpolator::make_colorable(CongruenceGraph &in, CongruenceGraph &out)
                 out.colors[key_of(e)] = in.color(e);
                 continue;
             }
-            if (is_colorable(e.from, e.to)) {
+            // each end is classified once: the color of a kept edge follows
+            // from the same classes
+            itp::Partition cf = term_class(e.from), ct = term_class(e.to);
+            if (colorable(cf, ct)) {
                 n->edges.push_back(e);
                 auto [it, fresh] = out.parents.try_emplace(key_of(e));
                 if (fresh)
@@ -318,8 +320,7 @@ bool Interpolator::make_colorable(CongruenceGraph &in, CongruenceGraph &out)
                         it->second.push_back(d);
                         if (d) kept.insert(d);
                     }
-                out.colors[key_of(e)] =
-                    TermClassifier::in_b(term_class(e.from)) && TermClassifier::in_b(term_class(e.to));
+                out.colors[key_of(e)] = TermClassifier::in_b(cf) && TermClassifier::in_b(ct);
                 continue;
             }
             // Cut the edge at f(u1..un), each uj a shared term of the j-th
@@ -357,8 +358,8 @@ bool Interpolator::make_colorable(CongruenceGraph &in, CongruenceGraph &out)
                 n->edges.push_back(h);
                 out.colors[key_of(h)] = color;
             };
-            add_half({e.from, mid}, left_parents, TermClassifier::in_b(term_class(e.from)));
-            add_half({mid, e.to}, right_parents, TermClassifier::in_b(term_class(e.to)));
+            add_half({e.from, mid}, left_parents, TermClassifier::in_b(cf));
+            add_half({mid, e.to}, right_parents, TermClassifier::in_b(ct));
         }
         copy[p] = n;
     }

@@ -117,14 +117,19 @@ public:
     void set_classifier(itp::TermClassifier *c) { classifier_ = c; }
     void build_graph(const Term *atom, EqProof *proof, CongruenceGraph &graph);
     // Whether every congruence end of the proof is a subterm of the atom or
-    // of a hypothesis: the interpolant can name only those.
-    bool congruences_named(const Term *atom, EqProof *proof);
+    // of a hypothesis: the interpolant can name only those. `hyps` gets the
+    // hypothesis atoms, once per step, in the order of for_each_hypothesis.
+    bool congruences_named(const Term *atom, EqProof *proof, std::vector<const Term *> &hyps);
     // The graph of the proof; false (and an empty graph) when a congruence
     // end is no subterm of the allowed atoms. With no allowed atoms given
     // the caller has checked the ends.
     bool graph_from_proof(EqProof *proof, CongruenceGraph &graph, const std::vector<const Term *> *allowed);
+    // The equality of the proof's sides proved again in the private core
+    // from the hypothesis atoms in `atoms` (as congruences_named gives
+    // them), to which the conflict atom is added.
     EqProof *reprove(const Term *atom, EqProof *proof, std::vector<const Term *> &atoms);
-    bool is_colorable(const Term *a, const Term *b);
+    // whether terms of the two classes may join by a congruence edge
+    static bool colorable(itp::Partition ca, itp::Partition cb);
     bool make_colorable(CongruenceGraph &in, CongruenceGraph &out);
     const Term *split_at_common_term(const Path *path, Path *&left, Path *&right);
     const Term *make_middle_term(const Symbol *symbol, std::vector<const Term *> &args);

@@ -172,7 +172,8 @@ TEST_F(EufInterpolator, CongruenceEndsAreLookedForUnderEveryAtom)
     };
     for (const Case &k : cases) {
         Released p{k.proof()};
-        EXPECT_EQ(itp.congruences_named(k.atom, static_cast<euf::EqProof *>(p.p)), k.named) << k.what;
+        std::vector<const Term *> hyps;
+        EXPECT_EQ(itp.congruences_named(k.atom, static_cast<euf::EqProof *>(p.p), hyps), k.named) << k.what;
         Interpolator::CongruenceGraph g;
         itp.build_graph(k.atom, static_cast<euf::EqProof *>(p.p), g);
         ASSERT_NE(g.root, nullptr) << k.what;

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <new>
 #include <span>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "smt/dpll/proof.h"
@@ -27,7 +29,7 @@ public:
 };
 
 // An asserted atom: (= a b) gives (a, b); any other atom gives (atom, true).
-class EqHyp : public EqProof {
+class EqHyp final : public EqProof {
 public:
     EqHyp(const Term *l, const Term *r, const Term *atom) : l_(l), r_(r), atom_(atom) {}
     const Term *lhs() const override { return l_; }
@@ -103,6 +105,15 @@ private:
 
 static_assert(sizeof(EqTrans) == sizeof(InlineSteps<EqTrans>) && sizeof(EqCongr) == sizeof(InlineSteps<EqCongr>),
               "the sub-proof slots follow the shared part of a step");
+
+// The step as T when it is one. The step kinds walked over in large proofs
+// are final, so a comparison of types does what a dynamic cast would, at a
+// fraction of its cost.
+template <class T> T *step_as(EqProof *p)
+{
+    static_assert(std::is_final_v<T>, "only a final step kind is told by its type alone");
+    return p && typeid(*p) == typeid(T) ? static_cast<T *>(p) : nullptr;
+}
 
 // The atom was asserted false while the sub-proof shows its two sides equal.
 // With the third term t the sides are (atom, t), else the atom's arguments.

@@ -73,31 +73,61 @@ void Interpolator::CongruenceGraph::clear()
     colors.clear();
 }
 
-// The subterms of the allowed terms, each term once; a term-level
-// if-then-else counts as a whole.
-static void collect_subterms(TermManager *tm, const Term *t, std::unordered_set<const Term *> &out)
+// Whether every one of the ends is a subterm of one of the atoms; a
+// term-level if-then-else counts as a whole. The walk stops at the last end
+// found.
+static bool ends_within(TermManager *tm, const std::vector<const Term *> &atoms,
+                        const std::unordered_set<const Term *> &ends)
 {
-    std::vector<const Term *> stack{t};
-    while (!stack.empty()) {
-        const Term *u = stack.back();
-        stack.pop_back();
-        if (!out.insert(u).second) continue;
-        if (tm->is_term_ite(u->get_symbol())) continue;
-        for (uint64_t i = 0; i < u->get_arity(); ++i) stack.push_back(u->get_arg(i));
+    if (ends.empty()) return true;
+    size_t found = 0;
+    std::unordered_set<const Term *> seen;
+    std::vector<const Term *> stack;
+    for (const Term *t : atoms) {
+        stack.push_back(t);
+        while (!stack.empty()) {
+            const Term *u = stack.back();
+            stack.pop_back();
+            if (!seen.insert(u).second) continue;
+            if (ends.count(u) && ++found == ends.size()) return true;
+            if (tm->is_term_ite(u->get_symbol())) continue;
+            for (uint64_t i = 0; i < u->get_arity(); ++i) stack.push_back(u->get_arg(i));
+        }
     }
+    return false;
+}
+
+bool Interpolator::congruences_named(const Term *atom, EqProof *proof, std::vector<const Term *> &hyps)
+{
+    std::unordered_set<const Term *> ends;
+    for_each_step(
+        proof, "Unrecognized proof step", [&](EqHyp *h) { hyps.push_back(h->atom()); },
+        [&](EqCongr *c) {
+            ends.insert(c->lhs());
+            ends.insert(c->rhs());
+        });
+    if (atom) hyps.push_back(atom);
+    bool named = ends_within(mgr_, hyps, ends);
+    if (atom) hyps.pop_back();
+    return named;
 }
 
 void Interpolator::build_graph(const Term *atom, EqProof *proof, CongruenceGraph &graph)
 {
-    if (graph_from_proof(atom, proof, graph, nullptr)) return;
-    // The proof went through applications that no atom of the conflict
-    // mentions: the interpolant could not name them. Proved again from the
-    // hypotheses alone, congruences stay among the atoms' own subterms.
+    // Most proofs of the main e-graph go through applications that no atom
+    // of the conflict mentions: the interpolant could not name them. That is
+    // told from the steps alone, before any graph is built; such a proof is
+    // made again from the hypotheses alone, where congruences stay among the
+    // atoms' own subterms.
     std::vector<const Term *> atoms;
+    if (congruences_named(atom, proof, atoms)) {
+        graph_from_proof(proof, graph, nullptr);
+        return;
+    }
     EqProof *p2 = reprove(atom, proof, atoms);
     bool ok = false;
     try {
-        ok = graph_from_proof(atom, p2, graph, &atoms);
+        ok = graph_from_proof(p2, graph, &atoms);
     } catch (...) {
         proof::Proof::release(p2);
         throw;
@@ -106,22 +136,14 @@ void Interpolator::build_graph(const Term *atom, EqProof *proof, CongruenceGraph
     if (!ok) throw error("impossible to build a suitable congruence graph!");
 }
 
-bool Interpolator::graph_from_proof(const Term *atom, EqProof *proof, CongruenceGraph &graph,
-                                    const std::vector<const Term *> *allowed)
+bool Interpolator::graph_from_proof(EqProof *proof, CongruenceGraph &graph, const std::vector<const Term *> *allowed)
 {
     PathPool pool(&graph);
     std::vector<EqProof *> work{proof};
     std::unordered_map<const EqProof *, Path *> built;
     std::unordered_set<Path *> kept;
+    // the congruence ends, which must be subterms of the allowed atoms
     std::unordered_set<const Term *> ends;
-    // the atoms whose subterms the congruence ends must be: the given ones,
-    // else the conflict's own and its hypotheses' (collected only when a
-    // congruence needs them)
-    std::vector<const Term *> atoms;
-    if (allowed)
-        atoms = *allowed;
-    else if (atom)
-        atoms.push_back(atom);
     while (!work.empty()) {
         EqProof *p = work.back();
         if (built.count(p)) {
@@ -131,24 +153,23 @@ bool Interpolator::graph_from_proof(const Term *atom, EqProof *proof, Congruence
         if (!p) throw error("Unrecognized proof step");
         // the edge of a hypothesis, colored by the side of its atom
         auto hyp_edge = [&](EqHyp *h) {
-            if (!allowed) atoms.push_back(h->atom());
             itp::Partition c = classifier_->classify_recorded(h->atom());
             if (c == itp::AB_MIXED || c == itp::UNKNOWN) throw error("AB-mixed or UNKNOWN basic edge");
             Edge e{h->lhs(), h->rhs()};
             graph.colors[key_of(e)] = itp::TermClassifier::in_b(c);
             return e;
         };
-        if (auto *h = dynamic_cast<EqHyp *>(p)) {
+        if (auto *h = step_as<EqHyp>(p)) {
             work.pop_back();
             Path *n = pool.make();
             n->edges.push_back(hyp_edge(h));
             built[p] = n;
-        } else if (auto *t = dynamic_cast<EqTrans *>(p)) {
+        } else if (auto *t = step_as<EqTrans>(p)) {
             // the hypotheses of a chain join its path directly: most steps
             // are hypotheses, and a path of their own would be copied only
             bool ready = true;
             for (EqProof *q : t->steps())
-                if (!dynamic_cast<EqHyp *>(q) && !built.count(q)) {
+                if (!step_as<EqHyp>(q) && !built.count(q)) {
                     work.push_back(q);
                     ready = false;
                 }
@@ -158,7 +179,7 @@ bool Interpolator::graph_from_proof(const Term *atom, EqProof *proof, Congruence
             n->edges.reserve(t->steps().size());
             const Term *cur = t->lhs();
             for (EqProof *q : t->steps()) {
-                if (auto *h = dynamic_cast<EqHyp *>(q)) {
+                if (auto *h = step_as<EqHyp>(q)) {
                     Edge e = hyp_edge(h);
                     n->edges.push_back(e.from == cur ? e : Edge{e.to, e.from});
                 } else {
@@ -174,7 +195,7 @@ bool Interpolator::graph_from_proof(const Term *atom, EqProof *proof, Congruence
             }
             if (n->empty()) throw error("Unrecognized proof step");
             built[p] = n;
-        } else if (auto *c = dynamic_cast<EqCongr *>(p)) {
+        } else if (auto *c = step_as<EqCongr>(p)) {
             bool ready = true;
             for (EqProof *q : c->args())
                 if (q && !built.count(q)) {
@@ -203,16 +224,12 @@ bool Interpolator::graph_from_proof(const Term *atom, EqProof *proof, Congruence
             throw error("Unrecognized proof step");
         }
     }
-    std::unordered_set<const Term *> allowed_terms;
-    if (!ends.empty())
-        for (const Term *t : atoms) collect_subterms(mgr_, t, allowed_terms);
-    for (const Term *t : ends)
-        if (!allowed_terms.count(t)) {
-            graph.parents.clear();
-            graph.colors.clear();
-            graph.root = nullptr;
-            return false;
-        }
+    if (allowed && !ends_within(mgr_, *allowed, ends)) {
+        graph.parents.clear();
+        graph.colors.clear();
+        graph.root = nullptr;
+        return false;
+    }
     graph.root = built[proof];
     kept.insert(graph.root);
     pool.hand_over(kept);
@@ -223,11 +240,10 @@ EqProof *Interpolator::reprove(const Term *atom, EqProof *proof, std::vector<con
 {
     Solver &s = *local_solver_;
     LocalLevel level(s);
-    for_each_hypothesis(proof, "Unrecognized proof step", [&](EqHyp *h) {
-        s.add_term(h->atom());
-        s.assert_atom(h->atom(), true);
-        atoms.push_back(h->atom());
-    });
+    for (const Term *h : atoms) {
+        s.add_term(h);
+        s.assert_atom(h, true);
+    }
     if (atom) {
         if (!s.has_node(atom)) s.add_term(atom);
         atoms.push_back(atom);
@@ -253,9 +269,8 @@ EqProof *Interpolator::reprove(const Term *atom, EqProof *proof, std::vector<con
     return sub;
 }
 
-bool Interpolator::is_colorable(const Term *a, const Term *b)
+bool Interpolator::colorable(itp::Partition ca, itp::Partition cb)
 {
-    itp::Partition ca = term_class(a), cb = term_class(b);
     if (ca == itp::UNKNOWN || cb == itp::UNKNOWN) throw error("UKNOWN reported by the classifier");
     if (ca == itp::AB_MIXED || cb == itp::AB_MIXED) return false;
     if (itp::TermClassifier::in_b(ca) && itp::TermClassifier::in_b(cb)) return true;
@@ -293,7 +308,10 @@ bool Interpolator::make_colorable(CongruenceGraph &in, CongruenceGraph &out)
                 out.colors[key_of(e)] = in.color(e);
                 continue;
             }
-            if (is_colorable(e.from, e.to)) {
+            // each end is classified once: the color of a kept edge follows
+            // from the same classes
+            itp::Partition cf = term_class(e.from), ct = term_class(e.to);
+            if (colorable(cf, ct)) {
                 n->edges.push_back(e);
                 auto [it, fresh] = out.parents.try_emplace(key_of(e));
                 if (fresh)
@@ -302,8 +320,7 @@ bool Interpolator::make_colorable(CongruenceGraph &in, CongruenceGraph &out)
                         it->second.push_back(d);
                         if (d) kept.insert(d);
                     }
-                out.colors[key_of(e)] =
-                    TermClassifier::in_b(term_class(e.from)) && TermClassifier::in_b(term_class(e.to));
+                out.colors[key_of(e)] = TermClassifier::in_b(cf) && TermClassifier::in_b(ct);
                 continue;
             }
             // Cut the edge at f(u1..un), each uj a shared term of the j-th
@@ -341,8 +358,8 @@ bool Interpolator::make_colorable(CongruenceGraph &in, CongruenceGraph &out)
                 n->edges.push_back(h);
                 out.colors[key_of(h)] = color;
             };
-            add_half({e.from, mid}, left_parents, TermClassifier::in_b(term_class(e.from)));
-            add_half({mid, e.to}, right_parents, TermClassifier::in_b(term_class(e.to)));
+            add_half({e.from, mid}, left_parents, TermClassifier::in_b(cf));
+            add_half({mid, e.to}, right_parents, TermClassifier::in_b(ct));
         }
         copy[p] = n;
     }

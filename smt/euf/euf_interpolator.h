@@ -116,10 +116,20 @@ public:
     // ---- congruence graphs, over the classifier of the current call
     void set_classifier(itp::TermClassifier *c) { classifier_ = c; }
     void build_graph(const Term *atom, EqProof *proof, CongruenceGraph &graph);
-    bool graph_from_proof(const Term *atom, EqProof *proof, CongruenceGraph &graph,
-                          const std::vector<const Term *> *allowed);
+    // Whether every congruence end of the proof is a subterm of the atom or
+    // of a hypothesis: the interpolant can name only those. `hyps` gets the
+    // hypothesis atoms, once per step, in the order of for_each_hypothesis.
+    bool congruences_named(const Term *atom, EqProof *proof, std::vector<const Term *> &hyps);
+    // The graph of the proof; false (and an empty graph) when a congruence
+    // end is no subterm of the allowed atoms. With no allowed atoms given
+    // the caller has checked the ends.
+    bool graph_from_proof(EqProof *proof, CongruenceGraph &graph, const std::vector<const Term *> *allowed);
+    // The equality of the proof's sides proved again in the private core
+    // from the hypothesis atoms in `atoms` (as congruences_named gives
+    // them), to which the conflict atom is added.
     EqProof *reprove(const Term *atom, EqProof *proof, std::vector<const Term *> &atoms);
-    bool is_colorable(const Term *a, const Term *b);
+    // whether terms of the two classes may join by a congruence edge
+    static bool colorable(itp::Partition ca, itp::Partition cb);
     bool make_colorable(CongruenceGraph &in, CongruenceGraph &out);
     const Term *split_at_common_term(const Path *path, Path *&left, Path *&right);
     const Term *make_middle_term(const Symbol *symbol, std::vector<const Term *> &args);
@@ -157,9 +167,14 @@ private:
         explicit LocalLevel(Solver &solver);
         ~LocalLevel();
     };
-    // Calls f on the hypothesis of every step reachable through transitivity
-    // and congruence, once per step; any other step raises `bad_step`.
-    template <class F> void for_each_hypothesis(EqProof *proof, const char *bad_step, F f);
+    // Calls on_hyp on every hypothesis and on_congr on every congruence
+    // step reachable through transitivity and congruence, once per step; any
+    // other step raises `bad_step`.
+    template <class H, class C> void for_each_step(EqProof *proof, const char *bad_step, H on_hyp, C on_congr);
+    template <class F> void for_each_hypothesis(EqProof *proof, const char *bad_step, F f)
+    {
+        for_each_step(proof, bad_step, f, [](EqCongr *) {});
+    }
     // the class of a term, every symbol counting as uninterpreted
     itp::Partition term_class(const Term *t) { return classifier_->classify(t, true); }
     // The union of a set of paths in first-seen order: conjunctions built
@@ -185,7 +200,8 @@ private:
     std::vector<const Term *> constraints_;
 };
 
-template <class F> void Interpolator::for_each_hypothesis(EqProof *proof, const char *bad_step, F f)
+template <class H, class C>
+void Interpolator::for_each_step(EqProof *proof, const char *bad_step, H on_hyp, C on_congr)
 {
     std::vector<EqProof *> stack{proof};
     std::unordered_set<const EqProof *> seen;
@@ -193,11 +209,12 @@ template <class F> void Interpolator::for_each_hypothesis(EqProof *proof, const 
         EqProof *p = stack.back();
         stack.pop_back();
         if (!seen.insert(p).second) continue;
-        if (auto *h = dynamic_cast<EqHyp *>(p)) {
-            f(h);
-        } else if (auto *t = dynamic_cast<EqTrans *>(p)) {
+        if (auto *h = step_as<EqHyp>(p)) {
+            on_hyp(h);
+        } else if (auto *t = step_as<EqTrans>(p)) {
             for (EqProof *q : t->steps()) stack.push_back(q);
-        } else if (auto *c = dynamic_cast<EqCongr *>(p)) {
+        } else if (auto *c = step_as<EqCongr>(p)) {
+            on_congr(c);
             for (EqProof *q : c->args())
                 if (q) stack.push_back(q);
         } else {

@@ -4,6 +4,7 @@
 // conflicts at AB-mixed equalities and the proof text.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -140,6 +141,47 @@ TEST_F(EufInterpolator, CongruencesOutsideTheAtomsAreProvedAgain)
     const std::vector<Interpolator::Path *> *ps = g.parents_of(g.root->edges[1]);
     ASSERT_NE(ps, nullptr) << root;
     EXPECT_EQ(itp.path_to_string((*ps)[0]), "[ (a -- b) (b -- c) ]");
+}
+
+// The congruence ends are looked for under the conflict atom and every
+// hypothesis, each end found anywhere (a deep subterm, the second of two
+// atoms, the atom of the conflict alone); one missing end is enough to make
+// the proof again.
+TEST_F(EufInterpolator, CongruenceEndsAreLookedForUnderEveryAtom)
+{
+    const Term *x = c("x", 3), *y = c("y", 3), *a = c("a", 3), *b = c("b", 3), *cc = c("c", 3);
+    const Term *fa = app("f", 3, {a}), *fb = app("f", 3, {b}), *fc = app("f", 3, {cc});
+    const Term *gfa = app("g", 3, {fa}), *gfc = app("g", 3, {fc});
+    struct Case {
+        const char *what;
+        const Term *atom;
+        std::function<euf::EqProof *()> proof;
+        bool named;
+    };
+    std::vector<Case> cases = {
+        {"no congruence", eq(x, y), [&] { return trans(x, y, {hyp(x, a, 1), hyp(a, y, 2)}); }, true},
+        {"ends under two hypotheses", eq(x, y),
+         [&] { return trans(x, y, {hyp(x, fa, 1), congr(fa, fb, {hyp(a, b, 1)}), hyp(fb, y, 2)}); }, true},
+        {"ends deep in hypotheses", eq(x, y),
+         [&] { return trans(x, y, {hyp(x, gfa, 1), congr(gfa, gfc, {congr(fa, fc, {hyp(a, cc, 2)})}),
+                                   hyp(gfc, y, 2)}); }, true},
+        {"ends in the conflict atom alone", eq(fa, fb), [&] { return congr(fa, fb, {hyp(a, b, 1)}); }, true},
+        {"an end in no atom", eq(x, y),
+         [&] { return trans(x, y, {hyp(x, fa, 1), congr(fa, fb, {hyp(a, b, 1)}), congr(fb, fc, {hyp(b, cc, 2)}),
+                                   hyp(y, fc, 2)}); }, false},
+    };
+    for (const Case &k : cases) {
+        Released p{k.proof()};
+        std::vector<const Term *> hyps;
+        EXPECT_EQ(itp.congruences_named(k.atom, static_cast<euf::EqProof *>(p.p), hyps), k.named) << k.what;
+        Interpolator::CongruenceGraph g;
+        itp.build_graph(k.atom, static_cast<euf::EqProof *>(p.p), g);
+        ASSERT_NE(g.root, nullptr) << k.what;
+        // a proof made again keeps off the unnamed application f(b)
+        if (k.named) continue;
+        for (const auto &[key, ps] : g.parents)
+            EXPECT_TRUE(key.lo != fb->get_id() && key.hi != fb->get_id()) << k.what << ": " << root_of(g);
+    }
 }
 
 // f(a1) -- f(b1) with a1 only in A, b1 only in B: cut at f(c), c shared.

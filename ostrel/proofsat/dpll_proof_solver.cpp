@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <unordered_map>
+#include <utility>
 
 #include "ostrel/prover.h"
 #include "smt/dpll/dpll_solver.h"
@@ -330,9 +331,29 @@ class DpllProofSolver : public SatSolver {
   // (a map from node to number took more room than the table), and are
   // given 0 back at the end, an interrupted copy's too; then the engine
   // lets go of its refutation.
+  //
+  // When the engine's proofs have outgrown their bound by the end of the
+  // solve, the engine would be built anew before the next query anyway: it
+  // is built anew before the copy instead, the refutation held by a
+  // reference of its own. Then the copy holds the only references to the
+  // refutation's nodes and frees each chain's antecedents once the chain is
+  // copied, so that a node goes as soon as the last chain that uses it is
+  // copied: the copy no longer sits beside every chain the long solve left
+  // (an itp run on eijkbs4863 held 354 MB of chains beside a 227 MB copy).
   void translate_proof() {
     drev::proof::Proof *top = engine_->get_proof();
     if (!top) throw std::logic_error("unsatisfiable solve without a proof");
+    const bool consume = proofs_too_large();
+    struct Hold {
+      drev::proof::Proof *p = nullptr;
+      ~Hold() { drev::proof::Proof::release(p); }
+    } hold;
+    if (consume) {
+      top->retain();
+      hold.p = top;
+      engine_->forget_proof();
+      rebuild();
+    }
     std::vector<const drev::proof::Proof *> numbered;
     struct Unnumber {
       std::vector<const drev::proof::Proof *> &nodes;
@@ -340,9 +361,10 @@ class DpllProofSolver : public SatSolver {
         for (const drev::proof::Proof *p : nodes) p->set_walk_number(0);
       }
     } unnumber{numbered};
+    // the numbers of a consumed proof are never read again
     auto number = [&](const drev::proof::Proof *p, uint64_t id) {
       p->set_walk_number(uint32_t(id));
-      numbered.push_back(p);
+      if (!consume) numbered.push_back(p);
     };
     std::vector<const drev::proof::Proof *> stack{top};
     std::vector<int32_t> lits;
@@ -385,11 +407,18 @@ class DpllProofSolver : public SatSolver {
       steps.push_back({0, ch->first()->walk_number()});
       for (const auto &st : ch->steps()) steps.push_back({from_dpll(st.pivot()), st.proof()->walk_number()});
       number(p, add_chain(steps));
+      // Every entry pushed since this chain was first pushed has been
+      // popped by now: a node still on the stack is an antecedent of a chain
+      // below it, not yet copied, which keeps it alive.
+      if (consume) const_cast<drev::dpll::proof::BooleanResolutionChain *>(ch)->release_antecedents();
     }
     root_ = top->walk_number();
     for (const drev::proof::Proof *p : numbered) p->set_walk_number(0);
     numbered.clear();
-    engine_->forget_proof();
+    if (consume)
+      drev::proof::Proof::release(std::exchange(hold.p, nullptr));
+    else
+      engine_->forget_proof();
     // What is left of the root's clause are complements of assumptions:
     // resolve them away with the assumptions as unit input clauses.
     std::vector<int32_t> rest;

@@ -52,6 +52,16 @@ BooleanResolutionChain::~BooleanResolutionChain()
     for (auto &s : steps_) Proof::release(s.proof());
 }
 
+void BooleanResolutionChain::release_antecedents()
+{
+    Proof *first = first_;
+    std::vector<Step> steps;
+    steps.swap(steps_);
+    first_ = nullptr;
+    Proof::release(first);
+    for (auto &s : steps) Proof::release(s.proof());
+}
+
 TheoryLemma::~TheoryLemma()
 {
     Clause::release(clause_);

@@ -82,6 +82,10 @@ public:
     void shrink() { steps_.shrink_to_fit(); }
     Proof *first() const { return first_; }
     const std::vector<Step> &steps() const { return steps_; }
+    // Gives up the chain's antecedents (and the room of its steps): a walk
+    // that holds the only references to a proof can free it node by node,
+    // each node once the last chain that uses it has been read.
+    void release_antecedents();
 
 private:
     Proof *first_;

@@ -234,6 +234,65 @@ TEST(OstrelProofSat, HeldProofsStayBoundedOverManyQueries) {
   agree(all, "every query at once");
 }
 
+// One long query whose chains outgrow the bound on held proofs: the bound
+// was only looked at before a query and between its budget rounds, so the
+// engine came out of the solve holding every chain of its last round, and
+// the copy of the refutation for interpolation sat beside them. The engine
+// must be built anew before the copy (the refutation kept apart and freed
+// node by node as it is copied), so that right after the solve it holds
+// next to nothing; the refutation must still replay, and the solver answer
+// as MiniSat does on the same queries afterwards.
+TEST(OstrelProofSat, LongQueryLeavesNoChainsBesideItsRefutation) {
+  const uint64_t bound = 10000;
+  DpllProofSolverFactory factory(true, bound);
+  std::unique_ptr<SatSolver> s(factory.make_solver(true));
+  ASSERT_TRUE(s);
+  Minisat::Solver ref;
+  auto clause = [&](const std::vector<int32_t> &c) {
+    s->add_clause(c);
+    Minisat::vec<Minisat::Lit> rc;
+    for (int32_t l : c) rc.push(Minisat::mkLit((l < 0 ? -l : l) - 1, l < 0));
+    ref.addClause(rc);
+  };
+  auto var = [&]() {
+    ref.newVar();
+    return s->new_var();
+  };
+  // pigeons into holes behind an activation literal
+  auto holes = [&](int n) {
+    const int32_t act = var();
+    std::vector<std::vector<int32_t>> x(size_t(n) + 1, std::vector<int32_t>(size_t(n)));
+    for (auto &row : x)
+      for (int32_t &v : row) v = var();
+    for (auto &row : x) {
+      std::vector<int32_t> some{-act};
+      some.insert(some.end(), row.begin(), row.end());
+      clause(some);
+    }
+    for (int h = 0; h < n; h++)
+      for (int p = 0; p <= n; p++)
+        for (int q = p + 1; q <= n; q++) clause({-act, -x[size_t(p)][size_t(h)], -x[size_t(q)][size_t(h)]});
+    return act;
+  };
+  const int32_t a = holes(8), b = holes(7);
+  for (const std::vector<int32_t> &as : {std::vector<int32_t>{a}, {b}, {a, b}, {a}}) {
+    ASSERT_FALSE(s->solve(as));
+    EXPECT_GT(s->num_conflicts(), 1000u);
+    EXPECT_EQ(check_refutation(*s, s->proof_root()), "");
+    EXPECT_LT(dpll_proof_store(*s).steps, bound) << "chains held beside the refutation";
+    IntSet conflict;
+    s->get_conflict(conflict);
+    EXPECT_FALSE(conflict.empty());
+    conflict.for_each([&](int32_t l) { EXPECT_NE(std::find(as.begin(), as.end(), -l), as.end()) << l; });
+  }
+  EXPECT_GT(dpll_proof_store(*s).rebuilds, 0u);
+  for (const std::vector<int32_t> &as : {std::vector<int32_t>{}, {-a, -b}, {-a}}) {
+    Minisat::vec<Minisat::Lit> ras;
+    for (int32_t l : as) ras.push(Minisat::mkLit((l < 0 ? -l : l) - 1, l < 0));
+    EXPECT_EQ(s->solve(as), ref.solve(ras));
+  }
+}
+
 TEST(OstrelProofSat, MinisatBackEndsGiveNoProofSolver) {
   EXPECT_EQ(get_sat_solver_factory("minisat")->make_solver(true), nullptr);
   EXPECT_EQ(get_sat_solver_factory("minisat-core")->make_solver(true), nullptr);

@@ -64,8 +64,7 @@ CTIGAR::CTIGAR(Logger &logger, SmtModelManager &model, OptionsManager &options)
 
 CTIGAR::~CTIGAR()
 {
-    core_->state().release_solvers();
-    core_.reset();
+    release_core();
 }
 
 void CTIGAR::Initializer::set_core(IC3CoreState *core)

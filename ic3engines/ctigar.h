@@ -30,16 +30,12 @@
 
 namespace drev::ic3 {
 
-class CTIGAR : public Prover {
+class CTIGAR : public CoreProver {
 public:
     CTIGAR(Logger &logger, SmtModelManager &model, OptionsManager &options);
     ~CTIGAR() override;
 
-    lbool prove(int prop_index) override { return core_->prove(prop_index); }
-    bool get_counterexample(CubeVector &out) override { return core_->get_counterexample(out); }
-    bool get_witness(CubeVector &out) override { return core_->get_witness(out); }
     Stats get_stats() override;
-    void set_search_bound_callback(SearchBoundCallback *cb) override { core_->set_search_bound_callback(cb); }
 
 private:
     // Refuses liveness properties; sets up the predicates of each proof.
@@ -153,7 +149,6 @@ private:
     IC3SmtCubeBlocker cube_blocker_;
     Obligations obligation_manager_;
     IC3SmtDebugger debugger_;
-    std::unique_ptr<IC3Core> core_;
 
     std::vector<const Term *> preds_;
     TermSet pred_set_;

@@ -255,4 +255,26 @@ private:
     IC3CoreState state_;
 };
 
+// A prover whose search is an IC3Core over modules the prover owns: the
+// calls go to the core. The prover's destructor calls release_core while
+// its modules still live (the core's solvers and frames refer to them).
+class CoreProver : public Prover {
+public:
+    lbool prove(int prop_index) override { return core_->prove(prop_index); }
+    bool get_counterexample(CubeVector &out) override { return core_->get_counterexample(out); }
+    bool get_witness(CubeVector &out) override { return core_->get_witness(out); }
+    Stats get_stats() override { return core_->get_stats(); }
+    void set_search_bound_callback(SearchBoundCallback *cb) override { core_->set_search_bound_callback(cb); }
+
+protected:
+    void release_core()
+    {
+        if (!core_) return;
+        core_->state().release_solvers();
+        core_.reset();
+    }
+
+    std::unique_ptr<IC3Core> core_;
+};
+
 } // namespace drev::ic3

@@ -28,8 +28,7 @@ IC3Sat::IC3Sat(Logger &logger, ModelManager &model, OptionsManager &options)
 
 IC3Sat::~IC3Sat()
 {
-    core_->state().release_solvers();
-    core_.reset();
+    release_core();
 }
 
 void IC3SatInitializer::initialize()

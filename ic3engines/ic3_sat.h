@@ -131,16 +131,11 @@ private:
     std::unique_ptr<Unroller> unroller_;
 };
 
-class IC3Sat : public Prover {
+class IC3Sat : public CoreProver {
 public:
     IC3Sat(Logger &logger, ModelManager &model, OptionsManager &options);
     ~IC3Sat() override;
 
-    lbool prove(int prop_index) override { return core_->prove(prop_index); }
-    bool get_counterexample(CubeVector &out) override { return core_->get_counterexample(out); }
-    bool get_witness(CubeVector &out) override { return core_->get_witness(out); }
-    Stats get_stats() override { return core_->get_stats(); }
-    void set_search_bound_callback(SearchBoundCallback *cb) override { core_->set_search_bound_callback(cb); }
 
 private:
     IC3SolverFactory *factory_;
@@ -152,7 +147,6 @@ private:
     IC3SatCubeBlocker cube_blocker_;
     IC3SatKLiveHandler klive_handler_;
     IC3SatDebugger debugger_;
-    std::unique_ptr<IC3Core> core_;
 };
 
 // The factory named by "ic3core.sat_solver"; throws when none has that name.

@@ -182,8 +182,7 @@ IC3SmtParam::IC3SmtParam(Logger &logger, SmtModelManager &model, OptionsManager 
 
 IC3SmtParam::~IC3SmtParam()
 {
-    core_->state().release_solvers();
-    core_.reset();
+    release_core();
 }
 
 Stats IC3SmtParam::get_stats()

@@ -127,16 +127,13 @@ private:
     const ParamCexHandler &param_;
 };
 
-class IC3SmtParam : public Prover {
+class IC3SmtParam : public CoreProver {
 public:
     IC3SmtParam(Logger &logger, SmtModelManager &model, OptionsManager &options);
     ~IC3SmtParam() override;
 
-    lbool prove(int prop_index) override { return core_->prove(prop_index); }
-    bool get_counterexample(CubeVector &out) override { return core_->get_counterexample(out); }
     bool get_witness(CubeVector &out) override { return cex_handler_.param().witness(shared_.model, out); }
     Stats get_stats() override;
-    void set_search_bound_callback(SearchBoundCallback *cb) override { core_->set_search_bound_callback(cb); }
 
 private:
     IC3SmtShared shared_;
@@ -147,7 +144,6 @@ private:
     IC3SmtParamCexHandler cex_handler_;
     IC3SmtCubeBlocker cube_blocker_;
     IC3SmtParamProgressPrinter progress_printer_;
-    std::unique_ptr<IC3Core> core_;
 };
 
 // Inside implicit predicate abstraction; the parameters must be Boolean and

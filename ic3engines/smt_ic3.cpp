@@ -442,8 +442,7 @@ IC3Smt::IC3Smt(Logger &logger, SmtModelManager &model, OptionsManager &options)
 
 IC3Smt::~IC3Smt()
 {
-    core_->state().release_solvers();
-    core_.reset();
+    release_core();
 }
 
 void add_smt_module_stats(Stats &s, const IC3SmtCubeGeneralizer &cubes, const IC3SmtModelGeneralizer &models)

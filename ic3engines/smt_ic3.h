@@ -208,16 +208,12 @@ public:
 // The generalizers' entries of the statistics, after the core's.
 void add_smt_module_stats(Stats &s, const IC3SmtCubeGeneralizer &cubes, const IC3SmtModelGeneralizer &models);
 
-class IC3Smt : public Prover {
+class IC3Smt : public CoreProver {
 public:
     IC3Smt(Logger &logger, SmtModelManager &model, OptionsManager &options);
     ~IC3Smt() override;
 
-    lbool prove(int prop_index) override { return core_->prove(prop_index); }
-    bool get_counterexample(CubeVector &out) override { return core_->get_counterexample(out); }
-    bool get_witness(CubeVector &out) override { return core_->get_witness(out); }
     Stats get_stats() override;
-    void set_search_bound_callback(SearchBoundCallback *cb) override { core_->set_search_bound_callback(cb); }
 
 private:
     IC3SolverFactory *factory_;
@@ -230,7 +226,6 @@ private:
     IC3SmtCubeBlocker cube_blocker_;
     IC3SmtKLiveHandler klive_handler_;
     IC3SmtDebugger debugger_;
-    std::unique_ptr<IC3Core> core_;
 };
 
 } // namespace drev::ic3

@@ -67,8 +67,10 @@ struct BadCheck {
 
 // Every check command with a -p property, and the same class of faults in
 // each: a division by zero, a division by a variable, by a difference that
-// is zero, and a product of variables (which the linear solver cannot
-// decide). The heater's own INVARSPEC [1] is checked after it.
+// is zero, a product of variables (which the linear solver cannot decide),
+// and a formula that does not type-check (an undefined name, a continuous
+// variable as a condition). The heater's own INVARSPEC [1] is checked after
+// it.
 const BadCheck BAD_CHECKS[] = {
     {"korlix_check_invar_bmc -k 2 -p", "", "room.x / 0 = 1", "Division by zero: room.x / 0"},
     {"korlix_check_invar_bmc -i -k 2 -p", "", "room.x / 0 = 1", "Division by zero: room.x / 0"},
@@ -98,6 +100,19 @@ const BadCheck BAD_CHECKS[] = {
     {"korlix_check_invar_bmc_cegarwa -k 2 -p", "", "room.x * room.x >= 0",
      "Solver replied UNKNOWN: sat, but with non-linear terms"},
     {"korlix_check_invar_ic3 -p", "", "room.x * room.x >= 0", "Reason: sat, but with non-linear terms"},
+    {"korlix_check_invar_bmc -k 2 -p", "", "room.y >= 0",
+     "TYPE ERROR file <command-line>: line 1 : undefined identifier 'room.y'"},
+    {"korlix_check_invar_bmc -i -k 2 -p", "", "room.x",
+     "TYPE ERROR file <command-line>: line 1 : illegal type of INVARSPEC expression : continuous"},
+    {"korlix_check_invar_ic3 -p", "", "room.y >= 0",
+     "TYPE ERROR file <command-line>: line 1 : undefined identifier 'room.y'"},
+    {"korlix_check_invar_bmc_cegarwa -k 2 -p", "", "room.y >= 0",
+     "TYPE ERROR file <command-line>: line 1 : undefined identifier 'room.y'"},
+    {"korlix_write_vmt_model -i", "", "room.y >= 0",
+     "TYPE ERROR file <command-line>: line 1 : undefined identifier 'room.y'"},
+    {"korlix_check_ltl -k 1 -p", " -d", "G room.y", "TYPE ERROR file <command-line>: line 1 : undefined identifier 'room.y'"},
+    {"korlix_check_ltl_bmc -k 2 -p", " -n", "F G room.x",
+     "TYPE ERROR file <command-line>: line 1 : illegal operand type of \"G\" : continuous"},
 };
 
 TEST(KorlixErrors, AnErrorInACheckFailsTheCommandAndTheSessionGoesOn) {
@@ -111,21 +126,32 @@ TEST(KorlixErrors, AnErrorInACheckFailsTheCommandAndTheSessionGoesOn) {
     EXPECT_NE((on_output ? r.out : r.err).find(c.message), std::string::npos) << r.err << r.out;
     // The report names the formula's own origin, not a line of the model.
     if (!on_output) {
-      EXPECT_NE(r.err.find("file <command-line>: line 1: "), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find("file <command-line>: line 1"), std::string::npos) << r.err;
     }
-    EXPECT_EQ(r.err.find("heater.smv: line 1:"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("heater.smv: line 1"), std::string::npos) << r.err;
     const std::string after = part(r.out, "@@after");
     EXPECT_EQ(e2e::invariant_verdicts(after), std::vector<std::string>{"F1"}) << r.out;
   }
   // Parameter synthesis, on a heater with a parameter: the region of the
   // model's invariant is synthesised after the failed formula.
   const std::string param = test_util::source_dir() + "/tests/e2e/korlix/param/heater_param_h.smv";
-  for (const char* formula : {"h.x / 0 = 1", "h.x / h.x = 1"}) {
-    SCOPED_TRACE(formula);
-    e2e::RunResult r = session(pipeline(param) + "korlix_synth_param -a h.th -p \"" + formula +
-                               "\"\necho @@after\nkorlix_synth_param -a h.th -n 0\n");
+  struct BadSynthesis {
+    const char* options;
+    const char* message;
+  } bad_synthesis[] = {
+      {"-a h.th -p \"h.x / 0 = 1\"", "file <command-line>: line 1: Division by zero"},
+      {"-a h.th -p \"h.x / h.x = 1\"", "file <command-line>: line 1: Division by non constant"},
+      {"-a h.th -p \"h.y <= 25\"", "TYPE ERROR file <command-line>: line 1 : undefined identifier 'h.y'"},
+      // a parameter that names nothing
+      {"-a h.nosuch -n 0", "file <command-line>: line 1: \"h.nosuch\" undefined"},
+  };
+  for (const BadSynthesis& c : bad_synthesis) {
+    SCOPED_TRACE(c.options);
+    e2e::RunResult r = session(pipeline(param) + "korlix_synth_param " + c.options +
+                               "\necho @@after\nkorlix_synth_param -a h.th -n 0\n");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("file <command-line>: line 1: Division by "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("heater_param_h.smv: line 1"), std::string::npos) << r.err;
     EXPECT_NE(part(r.out, "@@after").find("Synthetized region\n"), std::string::npos) << r.out;
   }
 }

@@ -138,22 +138,26 @@ KorlixCmdPropContext::KorlixCmdPropContext(VamorEnv* env, Prop* prop) : line_(va
   // hold the line of whatever was parsed last.
   vamor_yylineno = on_command_line ? 1 : 0;
   if (!on_command_line) return;
-  for (VamorEnv* e : pipeline_envs(env)) {
-    OptsHandler* opts = korlix_cmd_options(e);
-    if (!OptsHandler_is_option_registered(opts, "input_file")) continue;
-    Saved saved{opts, std::nullopt};
-    if (const char* old = OptsHandler_get_string_option_value(opts, "input_file")) saved.input_file = old;
-    OptsHandler_set_option_value(opts, "input_file", "<command-line>");
-    saved_.push_back(std::move(saved));
-  }
+  for (VamorEnv* e : pipeline_envs(env)) inputs_.push_back(std::make_unique<KorlixCmdCommandLineInput>(e));
 }
 
 KorlixCmdPropContext::~KorlixCmdPropContext() {
-  for (const Saved& s : saved_) {
-    if (s.input_file)
-      OptsHandler_set_option_value(s.opts, "input_file", s.input_file->c_str());
-    else
-      OptsHandler_reset_option_value(s.opts, "input_file");
-  }
+  inputs_.clear();
   vamor_yylineno = line_;
+}
+
+KorlixCmdCommandLineInput::KorlixCmdCommandLineInput(VamorEnv* env) {
+  OptsHandler* opts = korlix_cmd_options(env);
+  if (!OptsHandler_is_option_registered(opts, "input_file")) return;
+  opts_ = opts;
+  if (const char* old = OptsHandler_get_string_option_value(opts, "input_file")) saved_ = old;
+  OptsHandler_set_option_value(opts, "input_file", "<command-line>");
+}
+
+KorlixCmdCommandLineInput::~KorlixCmdCommandLineInput() {
+  if (opts_ == nullptr) return;
+  if (saved_)
+    OptsHandler_set_option_value(opts_, "input_file", saved_->c_str());
+  else
+    OptsHandler_reset_option_value(opts_, "input_file");
 }

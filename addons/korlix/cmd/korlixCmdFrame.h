@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,6 +67,23 @@ void korlix_cmd_note_command_line_prop(VamorEnv* env, Prop* prop);
 /* Forgets the properties recorded (the property database is going). */
 void korlix_cmd_forget_command_line_props(VamorEnv* env);
 
+/* For its lifetime, error reports in `env` name "<command-line>" as their
+   file, for what a command reads from its own arguments (a formula, a
+   parameter): otherwise they would name the model file, with the line of
+   the argument's text. Does nothing in an environment without the option
+   "input_file". */
+class KorlixCmdCommandLineInput {
+ public:
+  explicit KorlixCmdCommandLineInput(VamorEnv* env);
+  ~KorlixCmdCommandLineInput();
+  KorlixCmdCommandLineInput(const KorlixCmdCommandLineInput&) = delete;
+  KorlixCmdCommandLineInput& operator=(const KorlixCmdCommandLineInput&) = delete;
+
+ private:
+  OptsHandler* opts_ = nullptr;  // null when the option is not registered
+  std::optional<std::string> saved_;
+};
+
 /* For the time of the check of one property of the main environment, error
    reports in any environment of the pipeline carry where the property was
    written: the model file (without a line), or "<command-line>" and line 1
@@ -79,10 +97,6 @@ class KorlixCmdPropContext {
   KorlixCmdPropContext& operator=(const KorlixCmdPropContext&) = delete;
 
  private:
-  struct Saved {
-    OptsHandler* opts;
-    std::optional<std::string> input_file;
-  };
-  std::vector<Saved> saved_;
+  std::vector<std::unique_ptr<KorlixCmdCommandLineInput>> inputs_;
   int line_;
 };

@@ -67,6 +67,8 @@ int CommandKorlixSynthParam(VamorEnv* env, int argc, char** argv) {
           return usage_synth_param(env);
         }
         auto* st = static_cast<SymbTable*>(VamorEnv_get_value(env, ENV_SYMB_TABLE));
+        // an undefined name is reported on the argument, not on the model
+        KorlixCmdCommandLineInput input(env);
         NodeList_append(params.list, Compile_FlattenExpr(st, car(parsed), nullptr));
         break;
       }

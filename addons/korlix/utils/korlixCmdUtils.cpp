@@ -125,9 +125,15 @@ Prop* korlix_cmd_utils_prop_by_index(VamorEnv* env, const char* text) {
 Prop* korlix_cmd_utils_prop_by_formula(VamorEnv* env, const char* text, int type) {
   // The parse leaves the line counter at the formula's line 1; a later
   // report on this property must not name that line of the model file.
+  // The type check of the new property reports on the formula's text, not
+  // on the model file.
   const int line = vamor_yylineno;
-  Prop* prop = prop_at(env, PropDb_prop_parse_and_add(env_prop_db(env), SymbTable_from_env(env), text,
-                                                      static_cast<Prop_Type>(type), nullptr));
+  Prop* prop = nullptr;
+  {
+    KorlixCmdCommandLineInput input(env);
+    prop = prop_at(env, PropDb_prop_parse_and_add(env_prop_db(env), SymbTable_from_env(env), text,
+                                                  static_cast<Prop_Type>(type), nullptr));
+  }
   vamor_yylineno = line;
   if (prop != nullptr) korlix_cmd_note_command_line_prop(env, prop);
   return prop;

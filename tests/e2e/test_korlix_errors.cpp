@@ -270,7 +270,7 @@ TEST(KorlixErrors, RealLiteralsTheEncoderCannotTakeAreRefusedByTheReader) {
   EXPECT_NE(r.out.find("room.x >= 1e-100000"), std::string::npos) << r.out;
 }
 
-TEST(KorlixErrors, ADirectoryOrABadScenarioFailsTheCommand) {
+TEST(KorlixErrors, ADirectoryABadScenarioOrABadPropertyOptionFailsTheCommand) {
   const std::string dir = e2e::make_temp_dir();
   const std::string model = heater_without_ltl(dir);
   e2e::write_file(dir + "/bad.scn", "MS bad\n");
@@ -286,6 +286,20 @@ TEST(KorlixErrors, ADirectoryOrABadScenarioFailsTheCommand) {
        "cannot open input file " + dir + ": it is a directory"},
       {untimed + "korlix_compile_monitor_scenario -s " + dir + "/bad.scn\n", "syntax error"},
       {untimed + "korlix_check_scenario -s " + dir + "/bad.scn\n", "syntax error"},
+      // A property option that selects nothing, or an option value that is
+      // not a number, checks nothing: the command fails, also in the
+      // commands that print no usage then.
+      {pipeline(heater()) + "korlix_check_invar_ic3 -n 99\n", "No properties at the given index 99!"},
+      {pipeline(heater()) + "korlix_check_invar_ic3 -n 3\n", "The selected property is not of the correct type!"},
+      {pipeline(heater()) + "korlix_check_invar_ic3 -p \"room.y\"\n", "undefined identifier 'room.y'"},
+      {pipeline(heater()) + "korlix_check_invar_ic3 -v many -n 0\n", "An integer was expected."},
+      {pipeline(heater()) + "korlix_check_invar_bmc_cegarwa -k 2 -P nosuch\n",
+       "No properties at the given index nosuch!"},
+      {pipeline(heater()) + "korlix_check_invar_bmc_cegarwa -k 2 -n 0 -n 1\n",
+       "A property to be checked has already be set!"},
+      {pipeline(heater(), " -n") + "korlix_check_ltl_bmc -k 2 -n 0\n",
+       "The selected property is not of the correct type!"},
+      {pipeline(heater(), " -n") + "korlix_check_ltl_bmc -k 2 -p \"G F\"\n", "No properties at the given index G F!"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.commands);

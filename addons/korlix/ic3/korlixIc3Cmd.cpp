@@ -67,16 +67,17 @@ int CommandKorlixCheckInvarIc3(VamorEnv* env, int argc, char** argv) {
       case 'n':
       case 'p':
       case 'P':
-        // A property option that selects nothing ends the command quietly
-        // (the option's parser said why).
+        // A property option that selects nothing fails the command without
+        // the usage (the option's parser said why): a script stops there
+        // rather than go on as if the property had been checked.
         if (korlix_cmd_utils_parse_prop_opt(env, Prop_Invar, static_cast<char>(c), util_optarg, &prop, &selected,
                                             KORLIX_STATUS_DISCRETE_FSM) != KORLIX_PROP_SELECTED)
-          return 0;
+          return 1;
         break;
       case 'v':
         if (Utils_str_to_int(util_optarg, &verbosity) != 0) {
           ErrorMgr_error_not_an_integer(korlix_cmd_errors(env), util_optarg);
-          return 0;
+          return 1;
         }
         break;
       case 'd':

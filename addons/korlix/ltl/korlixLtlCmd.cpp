@@ -58,10 +58,11 @@ int CommandKorlixCheckLtlBmc(VamorEnv* env, int argc, char** argv) {
       case 'n':
       case 'p':
       case 'P':
-        // A property option that selects nothing ends the command quietly.
+        // A property option that selects nothing fails the command without
+        // the usage (the option's parser said why).
         if (korlix_cmd_utils_parse_prop_opt(env, Prop_Ltl, static_cast<char>(c), util_optarg, &prop, &selected,
                                             KORLIX_STATUS_DISCRETE_FSM) != KORLIX_PROP_SELECTED)
-          return 0;
+          return 1;
         break;
       case 't':
         // The algorithm is compared whole.

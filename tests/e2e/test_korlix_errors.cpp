@@ -5,6 +5,7 @@
 // limit on its address space.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <set>
 #include <string>
@@ -219,6 +220,36 @@ TEST(KorlixErrors, ErrorsInTheModelNameTheModelFile) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("file " + dir + "/div.smv: " + cases[0].message), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("@@after"), std::string::npos) << r.out;
+  }
+}
+
+TEST(KorlixErrors, AModelPropertyIsReportedAtItsLine) {
+  // A CTL property has no image under either untiming, and a bare
+  // continuous variable is no invariant: the report names the property's
+  // own line, not the line the reader left behind (or none).
+  const std::string dir = e2e::make_temp_dir();
+  const std::string text = e2e::read_file(heater());
+  const std::string line = std::to_string(std::count(text.begin(), text.end(), '\n') + 1);
+  struct Case {
+    const char* appended;  // to the heater, on the line after its last
+    const char* untime;    // empty: the compilation already fails
+    std::string message;   // after "file <model>: line <line>"
+  } cases[] = {{"CTLSPEC AG room.on", "-m timed", ": Unhandled property type"},
+               {"CTLSPEC AG room.on", "-m timestamps", ": Unhandled property type"},
+               {"INVARSPEC room.x", "", " : illegal type of INVARSPEC expression : continuous"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.appended) + " " + c.untime);
+    const std::string model = dir + "/m.smv";
+    e2e::write_file(model, text + c.appended + "\n");
+    e2e::RunResult r = session("korlix_read_model -i " + model + "\nkorlix_compile_model\n" +
+                               (*c.untime != '\0' ? std::string("korlix_untime_network ") + c.untime + "\n" : "") +
+                               "echo @@after\nkorlix_show_property -n 0\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("file " + model + ": line " + line + c.message), std::string::npos) << r.err;
+    // The untiming's refusal leaves the compiled model and its properties.
+    if (*c.untime != '\0') {
+      EXPECT_NE(part(r.out, "@@after").find("room.x >= 18"), std::string::npos) << r.out;
+    }
   }
 }
 

@@ -205,8 +205,13 @@ void merge(KorlixHrcFlattener* self, KorlixHrcNode* node, node_ptr ctx, Accumula
                             SpecKind{HrcNode_get_compute_properties(node), COMPUTE}})
     each(k.it, [&](node_ptr spec) {
       node_ptr name = cdr(spec) != nullptr ? join(env, ctx, norm(env, cdr(spec))) : nullptr;
-      node_ptr prop = NodeMgr_new_lined_node(nodes, k.kind, NodeMgr_find_node(nodes, CONTEXT, ctx, car(spec)), name,
-                                             node_get_lineno(spec));
+      // The context carries the line of the specification: reports on the
+      // property (a type error, a property an untiming cannot take) name it,
+      // where a shared node would carry whatever line was current when it
+      // was first made.
+      const int line = node_get_lineno(spec);
+      node_ptr prop = NodeMgr_new_lined_node(nodes, k.kind, NodeMgr_new_lined_node(nodes, CONTEXT, ctx, car(spec), line),
+                                             name, line);
       Olist_append(self->properties, prop);
     });
 }

@@ -8,6 +8,7 @@
 #include "addons/korlix/translate/KorlixTranslators.h"
 #include "addons/korlix/translate/korlixTranslateUtils.h"
 #include "addons/korlix/utils/korlixExprUtils.h"
+#include "addons/korlix/utils/korlixTreeUtils.h"
 #include "core/compile/FlatHierarchy.h"
 #include "core/compile/compile.h"
 #include "core/compile/symb_table/SymbTable.h"
@@ -176,6 +177,8 @@ Prop* KorlixAsync2Sync::translate_prop(Prop* prop) {
     KorlixTranslateMap_insert_prop(map, prop, copy);
     return copy;
   }
+  // the report names the property's line, not the last line read
+  KorlixLineScope line(node_get_lineno(korlix_prop_get_expr(prop)));
   auto* streams = static_cast<StreamMgr*>(VamorEnv_get_value(src_env, ENV_STREAM_MANAGER));
   StreamMgr_print_error(streams, "The following property is not currently supported by the async2sync process: \n");
   StreamMgr_nprint_error(streams, MasterPrinter_get_wff(src_env), "%N\n", korlix_prop_get_expr(prop));

@@ -18,6 +18,7 @@
 #include "addons/korlix/translate/korlixTranslateUtils.h"
 #include "addons/korlix/utils/korlixExprUtils.h"
 #include "addons/korlix/utils/korlixSmtUtils.h"
+#include "addons/korlix/utils/korlixTreeUtils.h"
 #include "core/cinit/opt.h"
 #include "core/compile/compile.h"
 #include "core/compile/flattening/Flattener.h"
@@ -380,12 +381,15 @@ Prop* KorlixHyb2Disc::translate_prop(Prop* prop) {
   } else if (type == 105 || (type == 103 && !local)) {
     result = kor_lix_translate_port_prop(src_env, dst_env, prop);
   } else if (type == 103) {
+    // the report names the property's line, not the last line read
+    KorlixLineScope line(node_get_lineno(korlix_prop_get_expr(prop)));
     StreamMgr_print_error(s,
                           "\nLTL properties are not supported when using the local-time semantic.\nThe property "
                           "that cannot be translated is:\n");
     print_prop();
     ErrorMgr_report_error(errmgr(src_env), "Unhandled property type\n");
   } else {
+    KorlixLineScope line(node_get_lineno(korlix_prop_get_expr(prop)));
     StreamMgr_print_error(s, "\nThe following property is not currently supported by the discretization process: \n");
     print_prop();
     StreamMgr_print_error(s,

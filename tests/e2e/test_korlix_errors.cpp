@@ -223,20 +223,24 @@ TEST(KorlixErrors, ErrorsInTheModelNameTheModelFile) {
   }
 }
 
-TEST(KorlixErrors, AModelPropertyIsReportedAtItsLine) {
-  // A CTL property has no image under either untiming, and a bare
-  // continuous variable is no invariant: the report names the property's
-  // own line, not the line the reader left behind (or none).
+TEST(KorlixErrors, AModelErrorIsReportedAtItsLine) {
+  // A CTL property has no image under either untiming, a bare continuous
+  // variable is no invariant, and next() has no place in INIT: the report
+  // names the line of the property or of the operator, not the line the
+  // reader had reached (or none).
   const std::string dir = e2e::make_temp_dir();
   const std::string text = e2e::read_file(heater());
-  const std::string line = std::to_string(std::count(text.begin(), text.end(), '\n') + 1);
+  const int last = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
   struct Case {
-    const char* appended;  // to the heater, on the line after its last
-    const char* untime;    // empty: the compilation already fails
-    std::string message;   // after "file <model>: line <line>"
-  } cases[] = {{"CTLSPEC AG room.on", "-m timed", ": Unhandled property type"},
-               {"CTLSPEC AG room.on", "-m timestamps", ": Unhandled property type"},
-               {"INVARSPEC room.x", "", " : illegal type of INVARSPEC expression : continuous"}};
+    const char* appended;  // to the heater, from the line after its last
+    int line;              // of the fault, counted from the appended text
+    const char* untime;    // empty: the reading or compilation fails
+    const char* message;   // after "file <model>: line <line>"
+  } cases[] = {{"CTLSPEC AG room.on", 1, "-m timed", ": Unhandled property type"},
+               {"CTLSPEC AG room.on", 1, "-m timestamps", ": Unhandled property type"},
+               {"INVARSPEC room.x", 1, "", " : illegal type of INVARSPEC expression : continuous"},
+               {"MODULE Extra\nVAR b : boolean;\nINIT b &\n  next(b)\n\n\nINVAR TRUE", 4, "",
+                ": : unexpected 'next' operator"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.appended) + " " + c.untime);
     const std::string model = dir + "/m.smv";
@@ -245,7 +249,9 @@ TEST(KorlixErrors, AModelPropertyIsReportedAtItsLine) {
                                (*c.untime != '\0' ? std::string("korlix_untime_network ") + c.untime + "\n" : "") +
                                "echo @@after\nkorlix_show_property -n 0\n");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("file " + model + ": line " + line + c.message), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("file " + model + ": line " + std::to_string(last + c.line) + c.message), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.out.find("@@after"), std::string::npos) << r.out;
     // The untiming's refusal leaves the compiled model and its properties.
     if (*c.untime != '\0') {
       EXPECT_NE(part(r.out, "@@after").find("room.x >= 18"), std::string::npos) << r.out;

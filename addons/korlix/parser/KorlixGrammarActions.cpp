@@ -85,6 +85,13 @@ bool korlix_check_expression_kind(node_ptr expr, int kind) {
       push(car(n), child_kind);
     };
     auto fail = [&](const char* msg) {
+      // The section is checked once it is read whole, when the scanner may
+      // be on a later line already: the report names the operator's line.
+      struct ScannerLine {
+        int saved = korlix_yylineno;
+        ~ScannerLine() { korlix_yylineno = saved; }
+      } scanner;
+      if (node_get_lineno(n) > 0) korlix_yylineno = node_get_lineno(n);
       korlix_yyerror_lined(msg);
       return false;
     };

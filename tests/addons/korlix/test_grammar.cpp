@@ -220,8 +220,12 @@ TEST_F(KorlixTest, GrammarErrorsAndGamesInBatchModeReturnThroughTheRecoveryPoint
 }
 
 TEST_F(KorlixTest, ErrorLinesAndTheTwoColonsOfGrammarErrors) {
+  // An operator that its section does not allow is reported at its own
+  // line, not at the line the scanner reached looking for the section's end.
   EXPECT_EQ(parse("MODULE m\nVAR x : real;\n\nINVAR der(x) = 0\n", KORLIX_PARSE_MODEL), 1);
-  EXPECT_TRUE(contains(err.take(), "file <command-line>: line 5: : unexpected 'der' operator\n"));
+  EXPECT_TRUE(contains(err.take(), "file <command-line>: line 4: : unexpected 'der' operator\n"));
+  EXPECT_EQ(parse("MODULE m\nVAR b : boolean;\nINIT b &\n  next(b)\n\n\nTRANS TRUE\n", KORLIX_PARSE_MODEL), 1);
+  EXPECT_TRUE(contains(err.take(), "file <command-line>: line 4: : unexpected 'next' operator\n"));
   EXPECT_EQ(parse("MODULE m\n\n\nINIT x = = 1\n", KORLIX_PARSE_MODEL), 1);
   EXPECT_TRUE(contains(err.take(), "line 4: at token \"=\": syntax error\n"));
 }

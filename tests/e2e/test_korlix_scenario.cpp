@@ -622,6 +622,10 @@ TEST(KorlixScenario, UserErrorsLeaveTheShellRunning) {
        "The event fly of the MS train_ms is not an event of the process train\n"},
       {"korlix_check_scenario -s " + s + "missing_ms.scn", "The MSC c has no MS for the process gate\n"},
       {"korlix_check_scenario -s " + s + "bad_process.scn", "The MS plane_ms belongs to the unknown process plane\n"},
+      {"korlix_check_scenario -s " + s + "not_boolean.scn",
+       "not_boolean.scn: line 7: The scenario condition gate.c is not a boolean expression\n"},
+      {"korlix_check_scenario -s " + s + "not_boolean_invar.scn",
+       "not_boolean_invar.scn: line 4: The scenario condition train.t is not a boolean expression\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
@@ -630,6 +634,8 @@ TEST(KorlixScenario, UserErrorsLeaveTheShellRunning) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("alive"), std::string::npos) << r.out;
+    // a refused scenario gets no verdict
+    EXPECT_EQ(r.err.find("-- The scenario is reachable"), std::string::npos) << r.err;
   }
   // before the untiming with local time the check has no network to work on
   e2e::RunResult r = e2e::run("korlix", {"-quiet", "-int"},
@@ -709,6 +715,8 @@ TEST(KorlixScenario, MonitorCommandRefusals) {
        "The monitor construction works only when using local time semantic!\n"},
       {pipeline("train_gate_h.smv"), "korlix_compile_monitor_scenario -s " + s + " -d /nonexistent/dir/x.smv",
        "Unable to open file \"/nonexistent/dir/x.smv\".\n"},
+      {pipeline("train_gate_h.smv"), "korlix_compile_monitor_scenario -s " + dir() + "scenario/not_boolean.scn",
+       "not_boolean.scn: line 7: The scenario condition gate.c is not a boolean expression\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);

@@ -12,9 +12,13 @@
 #include "addons/korlix/scenario/parser/scenario_parser.h"
 #include "core/compile/compile.h"
 #include "core/compile/flattening/Flattener.h"
+#include "core/compile/symb_table/SymbTable.h"
+#include "core/compile/symb_table/SymbType.h"
+#include "core/compile/type_checking/TypeChecker.h"
 #include "core/node/NodePkg.h"
 #include "core/node/normalizers/normalizers.h"
 #include "core/node/printers/printers.h"
+#include "core/parser/parser.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/VamorEnv.h"
@@ -38,6 +42,30 @@ struct Resolver {
     if (flatten && expr != nullptr)
       expr = Compile_FlattenExpr(symbols, expr, Compile_ConcatContexts(env, nullptr, process));
     return norm(expr);
+  }
+
+  /* An invariant or event condition of an MS, as stored. */
+  node_ptr condition_in(node_ptr expr, node_ptr process) const {
+    node_ptr stored = expr_in(expr, process);
+    if (flatten && expr != nullptr) require_condition(stored, node_get_lineno(expr));
+    return stored;
+  }
+
+  /* Invariants and event conditions are conditions: a term of another type
+     (a continuous variable, a sum) would reach the encoder as if it were
+     one, and the check would give a verdict on a scenario that means
+     nothing. The type checker reports its own violations; another type is
+     reported at the condition's line of the scenario file. */
+  void require_condition(node_ptr flat, int line) const {
+    SymbType* type = TypeChecker_get_expression_type(SymbTable_get_type_checker(symbols), flat, nullptr);
+    if (type != nullptr && SymbType_is_boolean(type)) return;
+    if (type == nullptr || !SymbType_is_error(type)) {
+      vamor_yylineno = line;
+      ErrorMgr_start_error(errmgr);
+      StreamMgr_nprint_error(streams, printer, "The scenario condition %N is not a boolean expression\n", flat);
+      ErrorMgr_finish_error(errmgr);
+    }
+    ErrorMgr_exit(errmgr, 1);
   }
 
   [[noreturn]] void undeclared(const char* what, node_ptr name, const char* needed_by, node_ptr owner) {
@@ -85,10 +113,10 @@ MS* build_ms(const Resolver& r, node_ptr definition) {
     node_ptr event = car(car(item));
     node_ptr event_condition = car(cdr(item));
     node_ptr next_condition = car(steps[i + 2]);
-    MS_add_step(ms, r.expr_in(invariant, proc), r.norm(event), r.expr_in(event_condition, proc),
-                r.expr_in(next_condition, proc));
+    MS_add_step(ms, r.condition_in(invariant, proc), r.norm(event), r.condition_in(event_condition, proc),
+                r.condition_in(next_condition, proc));
   }
-  MS_add_last_invariant(ms, r.expr_in(car(steps[i]), proc));
+  MS_add_last_invariant(ms, r.condition_in(car(steps[i]), proc));
   guard.ms = nullptr;
   return ms;
 }

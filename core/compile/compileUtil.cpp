@@ -61,14 +61,22 @@ node_ptr Compile_ConcatContexts(VamorEnv* env, node_ptr context, node_ptr name) 
   NodeMgr_ptr nodes = NodeMgr_get(env);
   MasterNormalizer_ptr norm = MasterNormalizer_get(env);
   if (name == nullptr) return MasterNormalizer_normalize_node(norm, context);
+  // The join of a context and a simple name is their DOT node over their
+  // normal forms: normalised first, so that no DOT node over the name as
+  // written is left in the table of shared nodes.
+  // The name goes first, as a normalisation of the whole DOT node would take
+  // its right child first: nodes are made in the same order.
+  auto join_simple = [&](node_ptr simple) {
+    node_ptr right = MasterNormalizer_normalize_node(norm, simple);
+    node_ptr left = MasterNormalizer_normalize_node(norm, context);
+    return MasterNormalizer_normalize_node(norm, NodeMgr_find_node(nodes, DOT, left, right));
+  };
   switch (node_get_type(name)) {
     case ATOM:
     case NUMBER:
-      return MasterNormalizer_normalize_node(norm, NodeMgr_find_node(nodes, DOT, context, name));
+      return join_simple(name);
     case DOT:
-      if (car(name) == nullptr)
-        return MasterNormalizer_normalize_node(norm,
-                                               NodeMgr_find_node(nodes, DOT, context, cdr(name)));
+      if (car(name) == nullptr) return join_simple(cdr(name));
       return NodeMgr_find_node(nodes, DOT, Compile_ConcatContexts(env, context, car(name)),
                                MasterNormalizer_normalize_node(norm, cdr(name)));
     case BIT:

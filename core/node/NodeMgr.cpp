@@ -1,5 +1,6 @@
 // The node manager: chunked slot pool with a free list, and the hash table
 // of shared (hash-consed) nodes.
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -48,6 +49,11 @@ static_assert(sizeof(node) * NODE_CHUNK_SLOTS + kChunkHeader == NODE_CHUNK_BYTES
 }  // namespace
 
 NodeMgr::NodeMgr(VamorEnv* env) : EnvObject(env) {
+  // A node marked normal by one manager is not normal in another: each
+  // manager marks with a tag of its own.
+  static std::atomic<uint32_t> managers{0};
+  const uint32_t tag = managers.fetch_add(1) + 1;
+  normal_tag_ = tag <= 0xFFFF ? static_cast<uint16_t>(tag) : 0;
   bucket_count_ = kBucketSizes[0];
   buckets_ = static_cast<node_ptr*>(std::calloc(bucket_count_, sizeof(node_ptr)));
   if (buckets_ == nullptr) {
@@ -126,6 +132,7 @@ node_ptr NodeMgr::alloc() {
   node_ptr n = free_list_;
   free_list_ = n->link;
   n->link = nullptr;
+  n->normal = 0;
   n->id = next_id_++;
   return n;
 }
@@ -270,6 +277,8 @@ node_ptr NodeMgr_cons(NodeMgr_ptr self, node_ptr element, node_ptr rest) {
 
 node_ptr NodeMgr_share_node(NodeMgr_ptr self, node_ptr n) {
   if (n == nullptr) return nullptr;
+  // A node in normal form here is one of this manager's shared nodes.
+  if (self->is_marked_normal(n)) return n;
   return self->find_node(n->type, n->left, n->right, n->line);
 }
 

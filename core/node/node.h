@@ -19,10 +19,15 @@ typedef NodeMgr* NodeMgr_ptr;
 
 /* One node. `id` is the creation number: it grows with every node handed
    out by the manager, so any order that must not depend on addresses can use
-   it. */
+   it. `normal` is the tag of the manager in which the node is known to be its
+   own normal form (a shared node over normal children, set by the
+   normalizers), 0 when that is not known; it takes no room (it fills the gap
+   after the kind), and changing the kind or a child through the setters
+   forgets it. */
 struct node {
   node_ptr link;
   int16_t type;
+  uint16_t normal;
   int32_t line;
   node_ptr left;
   node_ptr right;
@@ -47,9 +52,18 @@ inline node_ptr node_get_right(node_ptr n) { return n->right; }
 inline int node_get_type(node_ptr n) { return n->type; }
 inline int node_get_lineno(node_ptr n) { return n->line; }
 inline uint64_t node_get_id(node_ptr n) { return n->id; }
-inline void node_set_left(node_ptr n, node_ptr v) { n->left = v; }
-inline void node_set_right(node_ptr n, node_ptr v) { n->right = v; }
-inline void node_set_type(node_ptr n, int t) { n->type = static_cast<int16_t>(t); }
+inline void node_set_left(node_ptr n, node_ptr v) {
+  n->left = v;
+  n->normal = 0;
+}
+inline void node_set_right(node_ptr n, node_ptr v) {
+  n->right = v;
+  n->normal = 0;
+}
+inline void node_set_type(node_ptr n, int t) {
+  n->type = static_cast<int16_t>(t);
+  n->normal = 0;
+}
 inline void node_set_lineno(node_ptr n, int l) { n->line = l; }
 inline node_ptr car(node_ptr n) { return n->left; }
 inline node_ptr cdr(node_ptr n) { return n->right; }
@@ -88,6 +102,12 @@ class NodeMgr : public EnvObject {
   int64_t memory_in_use() const { return memory_in_use_; }
   uint32_t bucket_count() const { return bucket_count_; }
   uint64_t created_count() const { return next_id_; }
+  /* The tag the normalizers leave on this manager's nodes that are in
+     normal form: distinct for each of the first 65,535 managers of the
+     process, 0 (nothing is ever marked) for later ones. */
+  uint16_t normal_tag() const { return normal_tag_; }
+  bool is_marked_normal(node_ptr n) const { return normal_tag_ != 0 && n->normal == normal_tag_; }
+  void mark_normal(node_ptr n) const { n->normal = normal_tag_; }
 
  private:
   node_ptr alloc();
@@ -103,6 +123,7 @@ class NodeMgr : public EnvObject {
   uint32_t bucket_count_ = 0;
   uint8_t growth_step_ = 1;
   uint64_t next_id_ = 0;
+  uint16_t normal_tag_ = 0;
   // Past the first chunks, chunks are cut from 16 MiB groups on huge pages
   // (see new_chunk); the groups are linked through their last word.
   void* groups_ = nullptr;

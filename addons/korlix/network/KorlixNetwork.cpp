@@ -33,6 +33,15 @@ node_ptr name_key(VamorEnv* env, node_ptr name) {
   return name == nullptr ? node_env_find_atom(env, "0_main_node_name") : norm(env, name);
 }
 
+/* The hash of a process name key: the address bits mixed, as the table's
+   first probe takes the low bits. */
+uint64_t process_key_hash(const void* key, void*) {
+  uint64_t x = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key));
+  x ^= x >> 33;
+  x *= 0xff51afd7ed558ccdull;
+  return x ^ (x >> 33);
+}
+
 /* Whether the expression constrains a non-frozen variable the process does
    not own (for the main process, any non-frozen variable). */
 bool uses_foreign_vars(VamorEnv* env, KorlixNetworkProcess* p, node_ptr e) {
@@ -128,21 +137,25 @@ node_ptr KorlixDiscreteProcess_inline_transition(KorlixDiscreteProcess* process,
 
 /* ------------------------------------------------------------- networks */
 
-KorlixNetwork::KorlixNetwork(VamorEnv* env) : EnvObject(env), processes(Olist_create()), table(new_assoc()) {}
+// An open-addressing table: a network of a million processes holds a
+// million names, each looked up again as its process is made.
+KorlixNetwork::KorlixNetwork(VamorEnv* env)
+    : EnvObject(env), processes(Olist_create()),
+      table(OAHash_create(OAHash_ptr_equal, process_key_hash, nullptr, nullptr)) {}
 
 KorlixNetwork::~KorlixNetwork() {
   for (OlistIter i = Olist_first_iter(processes); !OlistIter_is_end(i); i = OlistIter_next(i))
     KorlixNetworkProcess_destroy(static_cast<KorlixNetworkProcess*>(OlistIter_element(i)));
   Olist_destroy(processes);
-  free_assoc(table);
+  OAHash_destroy(table);
 }
 
 KorlixNetworkProcess* KorlixNetwork::get_process(node_ptr name) {
-  return static_cast<KorlixNetworkProcess*>(find_assoc(table, name_key(environment(), name)));
+  return static_cast<KorlixNetworkProcess*>(OAHash_lookup(table, name_key(environment(), name)));
 }
 
 void KorlixNetwork::add_process(KorlixNetworkProcess* process) {
-  insert_assoc(table, name_key(environment(), process->name), process);
+  oa_hash_insert(table, name_key(environment(), process->name), process);
   Olist_append(processes, process);
 }
 

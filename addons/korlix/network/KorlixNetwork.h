@@ -8,6 +8,7 @@
 
 #include "core/node/Set.h"
 #include "core/node/node.h"
+#include "core/utils/OAHash.h"
 #include "core/utils/Olist.h"
 #include "core/utils/assoc.h"
 #include "core/utils/object.h"
@@ -73,7 +74,7 @@ class KorlixNetwork : public EnvObject {
   virtual bool has_shared_behaviors();
 
   Olist* processes;
-  hash_ptr table;
+  OAHash* table;  // process name key -> process
 };
 
 class KorlixNetworkAsync : public KorlixNetwork {

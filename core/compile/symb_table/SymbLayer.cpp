@@ -2,10 +2,10 @@
 // counters per kind; placement among the table's layers by policy.
 #include "core/compile/symb_table/SymbLayer.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "core/cinit/opt.h"
@@ -20,6 +20,92 @@
 namespace {
 const char* const SOURCE = "core/compile/symb_table/SymbLayer";
 const uint32_t INITIAL_CAPACITY = 8;
+
+/* The positions of a layer's symbols by name: open addressing with linear
+   probing over a power-of-two table kept at most half full. A slot holds the
+   position (plus one, 0 for an empty slot) and the name's hash, so that a
+   probe reads the layer's list of symbols only where the hashes agree, and
+   a removal shifts the following slots back instead of leaving a mark. Eight
+   bytes a slot, where a node-based map took a block of its own for each
+   symbol. */
+class PositionTable {
+ public:
+  /* The position of `sym` in `symbols` plus one, 0 when absent. */
+  uint32_t find(node_ptr sym, const std::vector<node_ptr>& symbols) const {
+    if (slots_.empty()) return 0;
+    const uint32_t h = hash(sym);
+    for (size_t i = h & mask();; i = (i + 1) & mask()) {
+      const Slot& s = slots_[i];
+      if (s.position == 0) return 0;
+      if (s.hash == h && symbols[s.position - 1] == sym) return s.position;
+    }
+  }
+
+  /* Records `sym` at `position` plus one, in place of the position it had. */
+  void assign(node_ptr sym, uint32_t position, const std::vector<node_ptr>& symbols) {
+    if (2 * (count_ + 1) > slots_.size()) grow();
+    const uint32_t h = hash(sym);
+    size_t i = h & mask();
+    for (; slots_[i].position != 0; i = (i + 1) & mask()) {
+      if (slots_[i].hash == h && symbols[slots_[i].position - 1] == sym) {
+        slots_[i].position = position;
+        return;
+      }
+    }
+    slots_[i] = Slot{position, h};
+    ++count_;
+  }
+
+  void erase(node_ptr sym, const std::vector<node_ptr>& symbols) {
+    const uint32_t h = hash(sym);
+    size_t i = h & mask();
+    while (slots_[i].position != 0 && !(slots_[i].hash == h && symbols[slots_[i].position - 1] == sym))
+      i = (i + 1) & mask();
+    if (slots_[i].position == 0) return;
+    slots_[i] = Slot{};
+    --count_;
+    // Back-shift: a later slot of the run moves into the hole when its home
+    // does not lie after the hole.
+    for (size_t j = (i + 1) & mask(); slots_[j].position != 0; j = (j + 1) & mask()) {
+      const size_t home = slots_[j].hash & mask();
+      if (((j - home) & mask()) >= ((j - i) & mask())) {
+        slots_[i] = slots_[j];
+        slots_[j] = Slot{};
+        i = j;
+      }
+    }
+  }
+
+  void clear() {
+    std::fill(slots_.begin(), slots_.end(), Slot{});
+    count_ = 0;
+  }
+
+ private:
+  struct Slot {
+    uint32_t position = 0;
+    uint32_t hash = 0;
+  };
+  static uint32_t hash(node_ptr sym) {
+    // Fibonacci hashing: node addresses share their low bits.
+    return static_cast<uint32_t>((reinterpret_cast<uintptr_t>(sym) * 0x9E3779B97F4A7C15ull) >> 32);
+  }
+  size_t mask() const { return slots_.size() - 1; }
+  void place(const Slot& slot) {
+    size_t i = slot.hash & mask();
+    while (slots_[i].position != 0) i = (i + 1) & mask();
+    slots_[i] = slot;
+  }
+  void grow() {
+    std::vector<Slot> old(slots_.empty() ? 16 : 2 * slots_.size());
+    old.swap(slots_);
+    for (const Slot& s : old)
+      if (s.position != 0) place(s);
+  }
+
+  std::vector<Slot> slots_;
+  size_t count_ = 0;
+};
 }  // namespace
 
 class SymbLayer {
@@ -35,7 +121,7 @@ class SymbLayer {
   std::vector<node_ptr> symbols;  // size() is the capacity
   uint32_t used = 0;
   uint32_t empty = 0;
-  std::unordered_map<node_ptr, uint32_t> position;  // position + 1
+  PositionTable position;
   SymbCache_ptr cache;
   int constants = 0, state_vars = 0, input_vars = 0, frozen_vars = 0, defines = 0, functions = 0,
       array_defines = 0, variable_arrays = 0, parameters = 0, bool_state_vars = 0,
@@ -57,14 +143,13 @@ class SymbLayer {
 
   void record(node_ptr sym) {
     if (used == symbols.size()) symbols.resize(symbols.size() * 2, nullptr);
-    position[sym] = used + 1;
+    position.assign(sym, used + 1, symbols);
     symbols[used++] = sym;
   }
 
   void unrecord(node_ptr sym) {
-    auto it = position.find(sym);
-    const uint32_t pos = it->second - 1;
-    position.erase(it);
+    const uint32_t pos = position.find(sym, symbols) - 1;
+    position.erase(sym, symbols);
     symbols[pos] = nullptr;
     ++empty;
     const uint32_t capacity = static_cast<uint32_t>(symbols.size());
@@ -73,10 +158,11 @@ class SymbLayer {
       return;
     std::vector<node_ptr> fresh(capacity / 2, nullptr);
     uint32_t j = 0;
+    position.clear();
     for (uint32_t i = 0; i < used; ++i) {
       if (symbols[i] == nullptr) continue;
       fresh[j] = symbols[i];
-      position[symbols[i]] = ++j;
+      position.assign(symbols[i], ++j, fresh);
     }
     symbols.swap(fresh);
     used = j;
@@ -194,7 +280,7 @@ int SymbLayer_get_enc_count(SymbLayer_ptr self) { return self->committed; }
 // ------------------------------------------------------------------ declaring
 
 bool SymbLayer_can_declare_constant(SymbLayer_ptr self, node_ptr name) {
-  return self->position.find(name) == self->position.end();
+  return self->position.find(name, self->symbols) == 0;
 }
 bool SymbLayer_can_declare_var(SymbLayer_ptr self, node_ptr name) {
   return !SymbCache_is_symbol_declared(self->cache, name);
@@ -340,7 +426,7 @@ void SymbLayer_redeclare_state_as_frozen_var(SymbLayer_ptr self, node_ptr name) 
 // ------------------------------------------------------------------ queries
 
 bool SymbLayer_is_symbol_in_layer(SymbLayer_ptr self, node_ptr name) {
-  return self->position.find(name) != self->position.end();
+  return self->position.find(name, self->symbols) != 0;
 }
 bool SymbLayer_is_variable_in_layer(SymbLayer_ptr self, node_ptr name) {
   return SymbLayer_is_symbol_in_layer(self, name) && SymbCache_is_symbol_var(self->cache, name);

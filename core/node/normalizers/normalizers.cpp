@@ -88,7 +88,12 @@ node_ptr rebuild_shared(NormalizerBase_ptr self, node_ptr root,
   NodeMgr_ptr mgr = self->node_mgr();
   node_ptr direct;
   if (root == nullptr) return nullptr;
-  if (leaf(self, root, &direct)) return direct;
+  // What this manager already marked normal is rebuilt to itself.
+  if (mgr->is_marked_normal(root)) return root;
+  if (leaf(self, root, &direct)) {
+    mgr->mark_normal(direct);
+    return direct;
+  }
 
   struct Frame {
     node_ptr n;
@@ -130,6 +135,8 @@ node_ptr rebuild_shared(NormalizerBase_ptr self, node_ptr root,
         f.done = 1;
       } else {
         node_ptr built = mgr->find_node(f.n->type, value, f.right, vamor_yylineno);
+        // A shared node over normal children is normal.
+        mgr->mark_normal(built);
         const bool is_root = stack.size() == 1;
         if (!is_root && master != nullptr) master->insert_cache(f.n, built);
         stack.pop_back();
@@ -143,11 +150,14 @@ node_ptr rebuild_shared(NormalizerBase_ptr self, node_ptr root,
     // Resolve the child without descending when possible.
     if (child == nullptr) {
       value = nullptr;
+    } else if (mgr->is_marked_normal(child)) {
+      value = child;
     } else if (!self->can_handle(child)) {
       value = master != nullptr ? master_normalizer_normalize_node(master, child) : nullptr;
     } else if (master != nullptr && master->lookup_cache(child) != nullptr) {
       value = master->lookup_cache(child);
     } else if (leaf(self, child, &direct)) {
+      mgr->mark_normal(direct);
       if (master != nullptr) master->insert_cache(child, direct);
       value = direct;
     } else {
@@ -193,6 +203,7 @@ node_ptr NormalizerPsl::normalize_node(node_ptr n) { return rebuild_shared(this,
 MasterNormalizer_ptr MasterNormalizer_create(VamorEnv* env) { return new MasterNormalizer(env); }
 
 node_ptr master_normalizer_normalize_node(MasterNormalizer_ptr self, node_ptr n) {
+  if (n != nullptr && node_env_get_node_mgr(self->env())->is_marked_normal(n)) return n;
   NodeWalker_ptr w = self->walker_for(n);
   if (w == nullptr) return nullptr;
   return NormalizerBase_normalize_node(static_cast<NormalizerBase_ptr>(w), n);

@@ -153,8 +153,8 @@ PslOp psl_conv_op(VamorEnv* env, int mode, PslOp op) {
 
 PslNode_ptr psl_node_get_left(PslNode_ptr n) { return n->left; }
 PslNode_ptr psl_node_get_right(PslNode_ptr n) { return n->right; }
-void psl_node_set_left(PslNode_ptr n, PslNode_ptr l) { n->left = l; }
-void psl_node_set_right(PslNode_ptr n, PslNode_ptr r) { n->right = r; }
+void psl_node_set_left(PslNode_ptr n, PslNode_ptr l) { node_set_left(n, l); }
+void psl_node_set_right(PslNode_ptr n, PslNode_ptr r) { node_set_right(n, r); }
 PslNode_ptr psl_node_get_replicator(PslNode_ptr n) { return n->left; }
 PslNode_ptr psl_node_get_replicated_property(PslNode_ptr n) { return n->right; }
 PslNode_ptr psl_node_get_replicator_id(PslNode_ptr r) { return r->left; }

@@ -1,6 +1,8 @@
 // Walker registration and dispatch, and normalisation into shared nodes.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <random>
 #include <vector>
 
 #include "core/node/normalizers/normalizers.h"
@@ -121,6 +123,82 @@ TEST_F(WalkerTest, DeepChainsNormaliseWithoutRecursion) {
     }
     EXPECT_EQ(MasterNormalizer_normalize_node(MasterNormalizer_get(env), chain), shared) << depth;
   }
+}
+
+// Normal forms are remembered on the nodes: random trees mixing fresh nodes,
+// shared nodes over fresh children, word constants of another manager and
+// subtrees normalised before normalise to what a plain bottom-up rebuild
+// makes; a node whose child was changed since is rebuilt again, and a node
+// normal in one node manager is not taken as normal by another.
+TEST_F(WalkerTest, RememberedNormalFormsMatchARebuild) {
+  MasterNormalizer_ptr norm = MasterNormalizer_get(env);
+  WordNumberMgr other_words(nullptr);
+  std::mt19937 rng(98);
+  // The rebuild the normalizer must agree with, node by node.
+  std::function<node_ptr(node_ptr)> rebuild = [&](node_ptr n) -> node_ptr {
+    if (n == nullptr) return nullptr;
+    switch (n->type) {
+      case ATOM: case NUMBER: case TRUE: case FALSE: return mk(n->type, n->left, n->right);
+      case NUMBER_UNSIGNED_WORD:
+        return mk(n->type, NODE_PTR(WordNumberMgr_normalize_word_number(words, reinterpret_cast<WordNumber_ptr>(n->left))));
+      default: return mk(n->type, rebuild(n->left), rebuild(n->right));
+    }
+  };
+  std::vector<node_ptr> earlier;
+  std::function<node_ptr(int)> tree = [&](int depth) -> node_ptr {
+    const int pick = static_cast<int>(rng() % 10);
+    if (depth == 0 || pick < 2) {
+      switch (rng() % 4) {
+        case 0: return NodeMgr_new_node(mgr, ATOM, name_of(rng() % 2 ? "a" : "b"), nullptr);
+        case 1: return rng() % 2 ? num(static_cast<int>(rng() % 5)) : NodeMgr_new_node(mgr, NUMBER, NODE_FROM_INT(rng() % 5), nullptr);
+        case 2: return NodeMgr_new_node(mgr, NUMBER_UNSIGNED_WORD,
+                                        NODE_PTR(WordNumberMgr_integer_to_word_number(&other_words, rng() % 4, 3)), nullptr);
+        default: return rng() % 2 ? mk(TRUE, nullptr) : nullptr;
+      }
+    }
+    if (pick == 2 && !earlier.empty()) return earlier[rng() % earlier.size()];
+    const int kinds[] = {AND, OR, NOT, DOT, CONS, PLUS};
+    const int kind = kinds[rng() % 6];
+    node_ptr l = tree(depth - 1), r = tree(depth - 1);
+    return pick < 6 ? NodeMgr_new_node(mgr, kind, l, r) : mk(kind, l, r);
+  };
+  for (int round = 0; round < 400; ++round) {
+    node_ptr t = tree(6);
+    node_ptr expected = rebuild(t);
+    node_ptr got = MasterNormalizer_normalize_node(norm, t);
+    ASSERT_EQ(got, expected) << round << " " << sexp(t);
+    ASSERT_EQ(MasterNormalizer_normalize_node(norm, got), got) << round;
+    if (got != nullptr) earlier.push_back(got);
+  }
+
+  // A normalised node whose child is then replaced is normalised anew.
+  node_ptr a = atom("a");
+  node_ptr n = MasterNormalizer_normalize_node(norm, NodeMgr_new_node(mgr, AND, a, NodeMgr_new_node(mgr, NOT, a, nullptr)));
+  ASSERT_EQ(n, mk(AND, a, mk(NOT, a)));
+  node_ptr changed = MasterNormalizer_normalize_node(norm, NodeMgr_new_node(mgr, OR, a, a));
+  node_ptr loose = NodeMgr_new_node(mgr, PLUS, NodeMgr_new_node(mgr, ATOM, name_of("b"), nullptr), nullptr);
+  node_set_left(changed, loose);
+  EXPECT_EQ(MasterNormalizer_normalize_node(norm, changed), mk(OR, mk(PLUS, atom("b")), a));
+  node_set_right(n, loose);
+  EXPECT_EQ(MasterNormalizer_normalize_node(norm, n), mk(AND, a, mk(PLUS, atom("b"))));
+  node_ptr typed = MasterNormalizer_normalize_node(norm, NodeMgr_new_node(mgr, NOT, mk(TRUE, nullptr), nullptr));
+  node_set_type(typed, OR);
+  EXPECT_EQ(MasterNormalizer_normalize_node(norm, typed), mk(OR, mk(TRUE, nullptr)));
+
+  // Under another node manager the same tree is rebuilt out of that
+  // manager's nodes.
+  node_ptr here = MasterNormalizer_normalize_node(norm, NodeMgr_new_node(mgr, NOT, a, nullptr));
+  NodeMgr other(env);
+  ASSERT_NE(other.normal_tag(), mgr->normal_tag());
+  VamorEnv_set_value(env, ENV_NODE_MGR, &other);
+  node_ptr there = MasterNormalizer_normalize_node(norm, here);
+  node_ptr there_atom = MasterNormalizer_normalize_node(norm, a);
+  const bool there_is_other = there == other.find_node(NOT, other.find_node(ATOM, a->left, nullptr, 0), nullptr, 0);
+  const bool atom_is_other = there_atom == other.find_node(ATOM, a->left, nullptr, 0);
+  VamorEnv_set_value(env, ENV_NODE_MGR, mgr);
+  EXPECT_NE(there, here);
+  EXPECT_TRUE(there_is_other);
+  EXPECT_TRUE(atom_is_other);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // overwrite each other), symbol categories and their memo across removal
 // and redeclaration, and the derived queries over variable arrays and
 // variable types.
+#include "core/compile/compile.h"
 #include "core/compile/compile_fixture.h"
 
 namespace {
@@ -174,6 +175,31 @@ TEST_F(ResolveTest, VariableArraysAndTypeQueries) {
   Set_t tags = SymbTable_get_var_type_tags(st);
   EXPECT_EQ(Set_get_size(tags), 3);  // boolean, integer, word
   Set_release(tags);
+}
+
+// The join of a context and a name as the parser wrote it (nodes of their
+// own, not shared) is the shared flat name, and it leaves no other shared
+// node behind: only a name never seen before adds its atom and its DOT node.
+TEST_F(ResolveTest, JoinsOfWrittenNamesAddOnlyTheirFlatName) {
+  auto written_atom = [&](const char* text) { return NodeMgr_new_node(nodemgr, ATOM, atom(text)->left, nullptr); };
+  node_ptr m = name("m");
+  node_ptr written_m = NodeMgr_new_node(nodemgr, DOT, nullptr, written_atom("m"));
+  struct Case {
+    node_ptr context, name;
+  };
+  for (const Case& c : {Case{m, written_atom("x")}, Case{written_m, written_atom("x")},
+                        Case{m, NodeMgr_new_node(nodemgr, DOT, nullptr, written_atom("x"))},
+                        Case{written_m, NodeMgr_new_node(nodemgr, DOT, nullptr, written_atom("x"))}}) {
+    const uint64_t before = nodemgr->shared_count();
+    EXPECT_EQ(Compile_ConcatContexts(env, c.context, c.name), name("m.x"));
+    EXPECT_EQ(nodemgr->shared_count(), before);
+  }
+  const uint64_t before = nodemgr->shared_count();
+  node_ptr fresh = Compile_ConcatContexts(env, written_m, written_atom("never_seen"));
+  EXPECT_EQ(nodemgr->shared_count(), before + 2);
+  EXPECT_EQ(fresh, name("m.never_seen"));
+  EXPECT_EQ(Compile_ConcatContexts(env, nullptr, NodeMgr_new_node(nodemgr, NUMBER, NODE_FROM_INT(3), nullptr)),
+            find(DOT, nullptr, number(3)));
 }
 
 }  // namespace

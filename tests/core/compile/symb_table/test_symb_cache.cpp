@@ -2,7 +2,9 @@
 // (add, remove, redeclare) and their order, removed names, the growing and
 // shrinking symbol array, iteration with masks and filters, memoised DEFINE
 // bodies.
+#include <algorithm>
 #include <map>
+#include <random>
 
 #include "core/compile/compile_fixture.h"
 
@@ -160,6 +162,62 @@ TEST_F(SymbCacheTest, DeclaringTwiceIsRefused) {
   EXPECT_TRUE(SymbLayer_is_symbol_in_layer(a, name("x")));
   EXPECT_FALSE(SymbLayer_is_symbol_in_layer(b, name("x")));
   EXPECT_EQ(SymbLayer_get_state_vars_num(b), 0);
+}
+
+// Which names a layer holds, and in which order it lists them, through a
+// random history of declarations, removals (enough to compact the layer's
+// list many times) and declarations again, with constants in two layers at
+// once, against a plain list kept beside.
+TEST_F(SymbCacheTest, LayerMembersFollowTheirHistory) {
+  SymbLayer_ptr l1 = SymbTable_create_layer(st, "l1", INSERT_DEFAULT);
+  SymbLayer_ptr l2 = SymbTable_create_layer(st, "l2", INSERT_DEFAULT);
+  std::mt19937 rng(7);
+  const int n = 6000;
+  std::vector<node_ptr> names;
+  for (int i = 0; i < n; ++i) names.push_back(name("m" + std::to_string(i)));
+  std::vector<node_ptr> order1, order2;  // the layers' lists, in order
+  auto holds = [](const std::vector<node_ptr>& order, node_ptr x) {
+    return std::find(order.begin(), order.end(), x) != order.end();
+  };
+  auto check = [&](int step) {
+    for (SymbLayer_ptr l : {l1, l2}) {
+      const std::vector<node_ptr>& order = l == l1 ? order1 : order2;
+      SymbLayerIter li;
+      SymbLayer_gen_iter(l, &li, KIND_MASK_ALL);
+      NodeList_ptr listed = SymbLayer_iter_to_list(l, li);
+      std::vector<node_ptr> seen;
+      for (ListIter_ptr it = NodeList_first_iter(listed); !NodeListIter_is_end(it); it = NodeListIter_next(it))
+        seen.push_back(NodeList_elem_at(listed, it));
+      NodeList_destroy(listed);
+      ASSERT_EQ(seen, order) << step;
+      for (node_ptr x : names) ASSERT_EQ(SymbLayer_is_symbol_in_layer(l, x), holds(order, x)) << step;
+    }
+  };
+  for (int step = 0; step < 30000; ++step) {
+    node_ptr x = names[rng() % (step < 8000 ? n : n / 20)];
+    const bool in1 = holds(order1, x), in2 = holds(order2, x);
+    const int pick = static_cast<int>(rng() % 10);
+    if (!in1 && !in2 && pick < 6) {
+      SymbLayer_ptr l = pick < 3 ? l1 : l2;
+      SymbLayer_declare_state_var(l, x, boolean());
+      (l == l1 ? order1 : order2).push_back(x);
+    } else if ((in1 || in2) && pick < 9 && SymbTable_is_symbol_var(st, x)) {
+      SymbLayer_ptr l = in1 ? l1 : l2;
+      SymbLayer_remove_var(l, x);
+      std::vector<node_ptr>& order = l == l1 ? order1 : order2;
+      order.erase(std::find(order.begin(), order.end(), x));
+    } else if (!SymbTable_is_symbol_var(st, x) && pick == 9) {
+      // A constant may stand in both layers.
+      SymbLayer_ptr l = rng() % 2 ? l1 : l2;
+      std::vector<node_ptr>& order = l == l1 ? order1 : order2;
+      if (SymbLayer_can_declare_constant(l, x)) {
+        SymbLayer_declare_constant(l, x);
+        order.push_back(x);
+      }
+    }
+    if (step % 5000 == 4999) check(step);
+  }
+  check(-1);
 }
 
 }  // namespace

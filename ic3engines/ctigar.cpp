@@ -71,6 +71,22 @@ void CTIGAR::Initializer::set_core(IC3CoreState *core)
 {
     if (core->is_liveness()) throw Prover::error("liveness not yet supported by CTIGAR", -1);
     IC3SmtInitializer::set_core(core);
+    // The cubes are valuations of predicates, a failed drop's predecessor
+    // a valuation too: the candidate narrowed to the predicates it
+    // satisfies is often blocked where the candidate is not. Above the
+    // initial frame the drops go from the predicates of smallest rank (the
+    // Boolean variables', init's and the property's atoms), so that the
+    // lemmas keep those of the transition formula, which tell apart what
+    // the frames reach. At the first frame a cube is refuted against init
+    // itself, where the queries over the transition's atoms alone are the
+    // hard ones, and the other engines' order stays. Solver calls, with the
+    // order of the other engines and no narrowing / with both:
+    // hcai array_fill2 21,373 / 11,551, sally simple_startup2.2 28,897 /
+    // 18,445; with the new order at the first frame too, sally
+    // scenario2_revised_strict took 8 more queries of about a second each
+    // (without narrowing 17 more, and simple_startup2.2 64,486 calls).
+    core->generalize_ascending_from = 2;
+    core->generalize_narrow = true;
 }
 
 void CTIGAR::Initializer::initialize()

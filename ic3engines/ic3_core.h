@@ -103,6 +103,17 @@ struct IC3CoreState : IC3CoreCounters {
     // drops. Set by the engines whose cubes of concrete states hold dozens
     // of literals, where such tries cost a query each and seldom succeed.
     bool generalize_once = false;
+    // From this level on (0: at none) generalization tries the literals of
+    // smallest query rank first, so that the lemmas keep those of largest
+    // rank. Set by an engine whose lemmas above the initial frame are best
+    // over the atoms made last (CTIGAR's: the transition formula's).
+    int generalize_ascending_from = 0;
+    // Whether a drop that fails narrows the candidate to the literals its
+    // predecessor satisfies and tries again while that leaves literals out
+    // (under relative induction the predecessor lies outside the
+    // candidate). Set by an engine whose cubes are valuations of a few
+    // predicates, where such a smaller cube is often blocked.
+    bool generalize_narrow = false;
     // The search budget of a query while the main solver branches on the
     // circuit's inputs only (see CnfManager::branch_on_gates).
     static constexpr std::uint64_t gate_budget = 5000;
@@ -210,13 +221,19 @@ public:
     bool intersects_init(const Cube &c) { return state_.intersects_init(c); }
 
     // Blocking (ic3_core_block.cpp).
-    lbool try_blocking(const Cube &cube, int level, Cube *out, int *out_level, bool precise, ProofObligation *po);
+    // `sat_kept`, when given, receives on an imprecise satisfiable answer
+    // the literals of the cube that the predecessor found satisfies.
+    lbool try_blocking(const Cube &cube, int level, Cube *out, int *out_level, bool precise, ProofObligation *po,
+                       Cube *sat_kept = nullptr);
     bool rec_block_cube(const Cube &cube, int level);
     bool is_blocked(const Cube &cube, int level);
 
     // Generalization and propagation (ic3_core_generalize.cpp).
     void generalize_and_push(Cube &cube, int &level);
     void generalize(Cube &cube, int &level);
+    // A failed drop's candidate narrowed to the literals its predecessor
+    // satisfied (generalize_narrow); the answer of the last query.
+    lbool narrow_candidate(Cube &cand, Cube &pred_kept, int level, int &nl);
     void generalize_ctg(Cube &cube, int &level, int depth);
     bool ctg_down(Cube &d, int &level, int depth);
     void push_forward(Cube &cube, int &level);

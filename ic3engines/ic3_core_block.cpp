@@ -28,7 +28,7 @@ namespace drev::ic3 {
 // them), and only a scan that removed nothing leaves the question open, so
 // the common path asks nothing more.
 lbool IC3Core::try_blocking(const Cube &cube, int level, Cube *out, int *out_level, bool precise,
-                            ProofObligation *po)
+                            ProofObligation *po, Cube *sat_kept)
 {
     CpuTimer timer(state_.try_blocking_time);
     IC3CoreState &s = state_;
@@ -103,6 +103,13 @@ lbool IC3Core::try_blocking(const Cube &cube, int level, Cube *out, int *out_lev
     }
     if (sat) {
         if (!precise) {
+            // Read before the clause below: adding it may undo the model.
+            if (sat_kept) {
+                sat_kept->clear();
+                for (AigLiteral l : sorted) {
+                    if (lb_is_true(s.solver->model_value(s.cnf->lookup(l)))) sat_kept->push_back(l);
+                }
+            }
             if (relind) s.solver->add_clause(-relind);
             return lb_false;
         }

@@ -49,14 +49,17 @@ bool IC3Core::is_required(AigLiteral l) const
 // keeps excluding the initial states. A successful query's conflict may
 // remove several literals at once. With generalize_once the pass after a
 // drop ends at the last literal. With a query rank the literals of largest
-// rank are tried first.
+// rank are tried first, those of smallest rank from the level
+// generalize_ascending_from on.
 void IC3Core::generalize(Cube &cube, int &level)
 {
     IC3CoreState &s = state_;
     Cube lits(cube);
     if (s.query_rank) {
-        std::stable_sort(lits.begin(), lits.end(),
-                         [&](AigLiteral a, AigLiteral b) { return s.query_rank(a) > s.query_rank(b); });
+        const bool up = s.generalize_ascending_from > 0 && level >= s.generalize_ascending_from;
+        std::stable_sort(lits.begin(), lits.end(), [&](AigLiteral a, AigLiteral b) {
+            return up ? s.query_rank(a) < s.query_rank(b) : s.query_rank(a) > s.query_rank(b);
+        });
     }
     size_t n = lits.size();
     unsigned maxiter = s.settings.indgen_maxiter;
@@ -81,8 +84,14 @@ void IC3Core::generalize(Cube &cube, int &level)
             }
             if (!kept.empty() && s.witness_holds(kept[idx], cand, level)) continue;
             int nl = level;
-            lbool r = try_blocking(cand, level, &cand, &nl, false, nullptr);
-            if (lb_is_false(r) && !kept.empty()) s.read_witness(kept[idx], level);
+            Cube pred_kept;
+            lbool r =
+                try_blocking(cand, level, &cand, &nl, false, nullptr, s.generalize_narrow ? &pred_kept : nullptr);
+            if (lb_is_false(r) && s.generalize_narrow) {
+                r = narrow_candidate(cand, pred_kept, level, nl);
+            } else if (lb_is_false(r) && !kept.empty()) {
+                s.read_witness(kept[idx], level);
+            }
             if (!lb_is_false(r)) {
                 log_line("generalize", 724);
                 *logger_ << "generalized from size " << cube.size() << " at depth " << level << " to size "
@@ -97,6 +106,25 @@ void IC3Core::generalize(Cube &cube, int &level)
         }
     }
     for (AigLiteral l : lits) s.required[l] = false;
+}
+
+// A candidate with a predecessor outside it (relative induction): the
+// literals that the predecessor satisfies make a smaller candidate, which
+// holds the predecessor but may have no predecessor of its own in the
+// frame; tried until one is blocked, meets the initial states, or the
+// predecessor satisfies every literal left (an unknown value counts as
+// violated).
+lbool IC3Core::narrow_candidate(Cube &cand, Cube &pred_kept, int level, int &nl)
+{
+    while (!pred_kept.empty() && pred_kept.size() < cand.size()) {
+        cand = std::move(pred_kept);
+        if (intersects_init(cand)) return lb_false;
+        nl = level;
+        pred_kept.clear();
+        lbool r = try_blocking(cand, level, &cand, &nl, false, nullptr, &pred_kept);
+        if (!lb_is_false(r)) return r;
+    }
+    return lb_false;
 }
 
 // Dropping with counterexamples to generalization: when a candidate fails

@@ -148,6 +148,10 @@ bool ProofSimplifier::recycle_pivots(BinRes *root)
             drop_edge(n->right, touched);
         hand(n->left, s, n->pivot + 1);
         hand(n->right, s, n->pivot);
+        // handed over: no parent reads a node's set again, and the sets of
+        // the whole proof, each as large as the node's depth, were most of
+        // the simplifier's memory on a large refutation
+        sets_.erase(n);
         for (BinRes *b : touched) try_ready(b);
     }
     return changed_;

@@ -56,10 +56,7 @@ class DpllProofSolver : public SatSolver {
     if (temp_open_) buf_.push_back(to_dpll(act_));
     for (int32_t l : assumptions) buf_.push_back(to_dpll(l));
     // the last refutation goes back to the system before the next search
-    nodes_ = {};
-    lits_ = {};
-    steps_ = {};
-    root_ = 0;
+    release_proof();
     conflict_.clear();
     drev::DpllSolver::Stats before = engine_->get_statistics();
     bool sat;
@@ -113,6 +110,17 @@ class DpllProofSolver : public SatSolver {
   uint64_t num_decisions() override { return decisions_; }
 
   uint64_t proof_root() override { return root_; }
+  // Swapped with empty vectors: an assignment of `{}` keeps the capacity,
+  // and the copy of the longest refutation ever made stayed for the run.
+  void release_proof() override {
+    std::vector<Node>().swap(nodes_);
+    std::vector<int32_t>().swap(lits_);
+    std::vector<Step>().swap(steps_);
+    root_ = 0;
+  }
+  uint64_t refutation_bytes() const {
+    return nodes_.capacity() * sizeof(Node) + lits_.capacity() * sizeof(int32_t) + steps_.capacity() * sizeof(Step);
+  }
   uint64_t engine_proof_steps() const { return engine_->live_proof_size().steps; }
   uint64_t rebuilds() const { return rebuilds_; }
   bool proof_is_derived(uint64_t id) override { return node(id).derived; }
@@ -480,7 +488,7 @@ SatSolver *DpllProofSolverFactory::make_solver(bool need_proof) {
 DpllProofStore dpll_proof_store(SatSolver &s) {
   auto *d = dynamic_cast<DpllProofSolver *>(&s);
   if (!d) return {};
-  return {d->engine_proof_steps(), d->rebuilds()};
+  return {d->engine_proof_steps(), d->rebuilds(), d->refutation_bytes()};
 }
 
 void register_dpll_proof_backend(bool check) {

@@ -513,16 +513,11 @@ TEST(OstrelItpContext, StateUnrollerRetimesAndAdopts) {
 const char *const kItpProvers[] = {"itp", "itps", "dar", "avy"};
 
 TEST(OstrelItpProvers, GeneratedFamiliesAgreeAndReplay) {
-  struct Fam {
-    aiger_record *r;
-    int expected;
-    std::string name;
-  };
-  std::vector<Fam> fams = {{counter(3, 7, 6), 1, "counter3 unsafe"}, {counter(3, 4, 6), 0, "counter3 safe"},
+  std::vector<ModelCase> fams = {{counter(3, 7, 6), 1, "counter3 unsafe"}, {counter(3, 4, 6), 0, "counter3 safe"},
                            {counter(4, 11, 14), 0, "counter4 safe"}, {counter(4, 15, 14), 1, "counter4 unsafe"},
                            {shift(4, false), 1, "shift4 unsafe"},    {shift(6, true), 0, "shift6 safe"},
                            {mutex(true), 0, "mutex safe"},           {mutex(false), 1, "mutex unsafe"}};
-  for (Fam &f : fams) {
+  for (ModelCase &f : fams) {
     Outcome ic3 = run(f.r, "ic3");
     ASSERT_EQ(ic3.status, f.expected) << f.name;
     for (const char *alg : kItpProvers)
@@ -540,7 +535,7 @@ TEST(OstrelItpProvers, GeneratedFamiliesAgreeAndReplay) {
       EXPECT_TRUE(o.witness_ok) << f.name;
     }
   }
-  for (Fam &f : fams) aiger_record_destroy(f.r);
+  for (ModelCase &f : fams) aiger_record_destroy(f.r);
 }
 
 // A model whose one latch is set by a constant next-state function: the
@@ -651,6 +646,95 @@ TEST(OstrelItpProvers, DarLeavesTheModelAigAsItIs) {
   ASSERT_GE(sizes.nodes.size(), 4u);
   for (uint64_t n : sizes.nodes) EXPECT_EQ(n, sizes.nodes.front());
   EXPECT_EQ(model.aig().next_id(), sizes.nodes.front());
+}
+
+// Solvers of the checked proof back end, watched: at every clause added to
+// any solver of the run and at every search, each proof-keeping solver must
+// hold no copy of a refutation (its interpolants were drawn by then, and the
+// copy of a long query's refutation is hundreds of MB: it stayed through the
+// encoding of the interpolant and the plain solver's checks that followed).
+struct WatchedProofSolvers : SatSolverFactory {
+  struct Solver : SatSolver {
+    Solver(WatchedProofSolvers *w, SatSolver *s, bool proofs) : watch(w), inner(s), proofs(proofs) {}
+    ~Solver() override { watch->live.erase(std::find(watch->live.begin(), watch->live.end(), this)); }
+    int32_t new_var() override { return inner->new_var(); }
+    bool add_clause(const std::vector<int32_t> &c) override {
+      watch->look();
+      return inner->add_clause(c);
+    }
+    bool solve(const std::vector<int32_t> &a) override {
+      watch->look();
+      return inner->solve(a);
+    }
+    int model_value(int32_t l) override { return inner->model_value(l); }
+    void get_conflict(IntSet &out) override { inner->get_conflict(out); }
+    void begin_temporary() override { inner->begin_temporary(); }
+    void end_temporary() override { inner->end_temporary(); }
+    void set_frozen(int32_t v, bool f) override { inner->set_frozen(v, f); }
+    void set_all_frozen(bool f) override { inner->set_all_frozen(f); }
+    void simplify() override { inner->simplify(); }
+    uint64_t proof_root() override { return inner->proof_root(); }
+    bool proof_is_derived(uint64_t id) override { return inner->proof_is_derived(id); }
+    unsigned proof_size(uint64_t id) override { return inner->proof_size(id); }
+    int32_t proof_literal(uint64_t id, unsigned i) override { return inner->proof_literal(id, i); }
+    void proof_step(uint64_t id, unsigned i, int32_t *p, uint64_t *c) override { inner->proof_step(id, i, p, c); }
+    void release_proof() override { inner->release_proof(); }
+    WatchedProofSolvers *watch;
+    std::unique_ptr<SatSolver> inner;
+    bool proofs;
+  };
+  SatSolver *make_solver(bool need_proof) override {
+    SatSolver *s = inner.make_solver(need_proof);
+    if (!s) return nullptr;
+    live.push_back(new Solver(this, s, need_proof));
+    return live.back();
+  }
+  void look() {
+    for (Solver *s : live)
+      if (s->proofs) {
+        const uint64_t b = dpll_proof_store(*s->inner).refutation_bytes;
+        held = std::max(held, b);
+      }
+  }
+  DpllProofSolverFactory inner{true};
+  std::vector<Solver *> live;
+  uint64_t held = 0;
+};
+
+TEST(OstrelItpProvers, RefutationsGoOnceTheirInterpolantsAreDrawn) {
+  static WatchedProofSolvers watched;
+  register_sat_solver_factory("dpll-proof-watched", &watched);
+  ASSERT_EQ(get_sat_solver_factory("dpll-proof-watched"), &watched);
+  // The copy is there while it is read: the store reports it.
+  {
+    std::unique_ptr<SatSolver> s(watched.make_solver(true));
+    const int32_t x = s->new_var();
+    s->add_clause({x});
+    ASSERT_FALSE(s->solve({-x}));
+    EXPECT_GT(dpll_proof_store(*static_cast<WatchedProofSolvers::Solver &>(*s).inner).refutation_bytes, 0u);
+    s->release_proof();
+    EXPECT_EQ(s->proof_root(), 0u);
+    EXPECT_EQ(dpll_proof_store(*static_cast<WatchedProofSolvers::Solver &>(*s).inner).refutation_bytes, 0u);
+  }
+  std::vector<ModelCase> fams = {{counter(4, 11, 14), 0, "counter4 safe"},
+                           {counter(4, 15, 14), 1, "counter4 unsafe"},
+                           {shift(6, true), 0, "shift6 safe"},
+                           {mutex(true), 0, "mutex safe"}};
+  for (ModelCase &f : fams) {
+    const int abc = abc_verdict(write_temp(f.r));
+    if (abc >= 0) {
+      EXPECT_EQ(abc, f.expected) << f.name << " berkeley-abc";
+    }
+    for (const char *alg : kItpProvers) {
+      watched.held = 0;
+      Outcome o = run(f.r, alg, {{"-s", "dpll-proof-watched"}});
+      EXPECT_EQ(o.status, f.expected) << f.name << " " << alg;
+      EXPECT_TRUE(o.witness_ok) << f.name << " " << alg;
+      EXPECT_EQ(watched.held, 0u) << f.name << " " << alg << ": a refutation held past its interpolants";
+      EXPECT_TRUE(watched.live.empty()) << f.name << " " << alg;
+    }
+  }
+  for (ModelCase &f : fams) aiger_record_destroy(f.r);
 }
 
 TEST(OstrelItpProvers, QuickBenchmarkModelsAgree) {

@@ -757,3 +757,33 @@ TEST(OstrelItpProvers, QuickBenchmarkModelsAgree) {
 }
 
 }  // namespace
+
+// A long query: its rounds of conflicts made chains far past the bound on
+// held proofs, all alive until the round ended (an itp run on eijkbs4863
+// held 1.15M chains, 500 MB, within one round). The bound acts within the
+// round now: the engine is built anew once a count finds it passed, the bound
+// doubling for the rest of the query so that the query is still decided.
+// Counts come whenever the engine has made as many steps as the last count
+// found, so no count may find more than twice the bound then in force.
+TEST(OstrelProofSat, HeldProofsStayBoundedWithinALongQuery) {
+  const uint64_t bound = 10000;
+  DpllProofSolverFactory factory(true, bound);
+  std::unique_ptr<SatSolver> s(factory.make_solver(true));
+  ASSERT_TRUE(s);
+  // nine pigeons into eight holes, refuted in one query
+  const int n = 8;
+  std::vector<std::vector<int32_t>> x(size_t(n) + 1, std::vector<int32_t>(size_t(n)));
+  for (auto &row : x)
+    for (int32_t &v : row) v = s->new_var();
+  for (auto &row : x) s->add_clause(row);
+  for (int h = 0; h < n; h++)
+    for (int p = 0; p <= n; p++)
+      for (int q = p + 1; q <= n; q++) s->add_clause({-x[size_t(p)][size_t(h)], -x[size_t(q)][size_t(h)]});
+  ASSERT_FALSE(s->solve({}));
+  EXPECT_GT(s->num_conflicts(), 10000u);
+  EXPECT_EQ(check_refutation(*s, s->proof_root()), "");
+  const DpllProofStore st = dpll_proof_store(*s);
+  ASSERT_GT(st.rebuilds, 0u);
+  ASSERT_LT(st.rebuilds, 20u);
+  EXPECT_LT(st.most_counted, 2 * (bound << st.rebuilds)) << st.rebuilds << " rebuilds";
+}

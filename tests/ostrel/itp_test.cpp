@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <set>
 
 #include "ostrel/factory.h"
 #include "ostrel/itp_context.h"
@@ -462,6 +463,24 @@ TEST(OstrelItpContext, ClauseOriginsAgreeWithAMap) {
   EXPECT_EQ(origins.size(), ref.size());
   EXPECT_GT(ref.size(), 2000u);
   for (const auto &kv : ref) agree(kv.first);
+}
+
+// The variable sets of the partitions, as bit sets, against std::set.
+TEST(OstrelItpContext, VarSetsAgreeWithASet) {
+  std::mt19937 rng(7);
+  for (int32_t range : {1, 63, 64, 65, 5000, 300000}) {
+    VarSet vs;
+    std::set<int32_t> ref;
+    for (int i = 0; i < 2000; i++) {
+      const int32_t v = 1 + int32_t(rng() % uint32_t(range));
+      vs.insert(v);
+      ref.insert(v);
+    }
+    std::vector<int32_t> got;
+    vs.for_each([&](int32_t v) { got.push_back(v); });
+    EXPECT_EQ(got, std::vector<int32_t>(ref.begin(), ref.end())) << range;
+    for (int32_t v = 0; v <= range + 70; v += 1 + range / 500) EXPECT_EQ(vs.contains(v), ref.count(v) == 1) << v;
+  }
 }
 
 TEST(OstrelItpContext, StateUnrollerCopiesAndRollsBack) {

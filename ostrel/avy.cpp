@@ -178,6 +178,7 @@ int Avy::interpolate() {
       interpolants.push_back(interpolant_in(*itp, b, -1));
       b.pop_back();
     }
+    release_refutation(*itp);
     return c;
   }
   extract_from(*itp, *proof_solver, n - 1);

@@ -77,6 +77,7 @@ int ItpMc::check_bound(int k) {
     }
     num_interpolants++;
     AigEdge i = interpolant_in(*itp, {partition_b}, -1);
+    release_refutation(*itp);
     int32_t f = encode_plain(i);
     assumptions.assign(1, f);
     for (int32_t r : reach) assumptions.push_back(-r);

@@ -37,6 +37,11 @@ class ItpProverBase : public Prover {
   bool solve_in(ItpContext &ctx, const std::vector<int32_t> &assumptions, const std::vector<int32_t> &partitions);
   // The interpolant as a model edge, or its copy at `frame` when frame >= 0.
   AigEdge interpolant_in(ItpContext &ctx, const std::vector<int32_t> &b_partitions, int frame);
+  // Called once every interpolant of the last refutation has been drawn: its
+  // copy (hundreds of MB after a long query) would otherwise stay until the
+  // context's next solve, through the encoding of the interpolants and the
+  // plain solver's checks that follow.
+  void release_refutation(ItpContext &ctx) { ctx.shared_solver->release_proof(); }
   // Depth-0 check: answers true (and fills the counterexample) when an
   // initial state is bad.
   bool check_depth0(bool frame0_copies, int32_t *sat_checks);

@@ -12,7 +12,7 @@ namespace ostrel {
 // shared solver, and their variables into the partition's set.
 class ItpSatSolver : public SatSolver {
  public:
-  ItpSatSolver(ItpContext *ctx, int32_t partition, SatSolver *target, IntSet *vars)
+  ItpSatSolver(ItpContext *ctx, int32_t partition, SatSolver *target, VarSet *vars)
       : ctx(ctx), partition(partition), target(target), vars(vars) {}
 
   int32_t new_var() override { return target->new_var(); }
@@ -42,7 +42,7 @@ class ItpSatSolver : public SatSolver {
   ItpContext *ctx;
   int32_t partition;
   SatSolver *target;
-  IntSet *vars;
+  VarSet *vars;
   int32_t max_var = 0;
   bool echo = false;
 };
@@ -247,7 +247,7 @@ ItpContext::~ItpContext() {
 
 int32_t ItpContext::new_partition() {
   int32_t p = int32_t(encoders.size());
-  part_vars.push_back(std::make_unique<IntSet>());
+  part_vars.push_back(std::make_unique<VarSet>());
   proxies.push_back(std::make_unique<ItpSatSolver>(this, p, shared_solver, part_vars.back().get()));
   encoders.push_back(std::make_unique<CnfEncoder>(manager, proxies.back().get(), simple_cnf, false));
   max_var = std::max(max_var, proxies.back()->max_var);

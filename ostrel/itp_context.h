@@ -3,6 +3,8 @@
 // resolution refutations as AIG formulas.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -54,6 +56,31 @@ class StateUnroller : public Unroller {
 using ItpUnroller = StateUnroller;
 
 class ItpSatSolver;
+
+// The variables of a partition as a bit set by variable number: a hash set
+// took some 40 bytes a variable in every partition that uses it (156 MB of a
+// dar run's heap on exit.5 at its peak), this a bit for every variable up to
+// the largest the partition uses.
+class VarSet {
+ public:
+  void insert(int32_t v) {
+    const size_t w = size_t(v) >> 6;
+    if (w >= bits_.size()) bits_.resize(std::max(w + 1, bits_.size() + bits_.size() / 2), 0);
+    bits_[w] |= uint64_t(1) << (unsigned(v) & 63);
+  }
+  bool contains(int32_t v) const {
+    const size_t w = size_t(v) >> 6;
+    return v >= 0 && w < bits_.size() && (bits_[w] >> (unsigned(v) & 63) & 1);
+  }
+  template <class F>
+  void for_each(F f) const {
+    for (size_t w = 0; w < bits_.size(); w++)
+      for (uint64_t b = bits_[w]; b; b &= b - 1) f(int32_t(w * 64 + unsigned(__builtin_ctzll(b))));
+  }
+
+ private:
+  std::vector<uint64_t> bits_;
+};
 
 // The partitions each input clause of an interpolation context came from,
 // by the clause's set of literals. An unrolling holds millions of clauses:
@@ -127,7 +154,7 @@ class ItpContext {
   std::unordered_map<int32_t, AigEdge> edge_of_var;
   std::vector<AigNode *> work;
   std::vector<std::unique_ptr<CnfEncoder>> encoders;
-  std::vector<std::unique_ptr<IntSet>> part_vars;
+  std::vector<std::unique_ptr<VarSet>> part_vars;
   std::vector<std::unique_ptr<ItpSatSolver>> proxies;
   std::unordered_set<AigNode *> visited;
   std::vector<bool> a_vars;

@@ -77,6 +77,7 @@ void ItpDar::strengthen(int a, bool forward_only) {
     if (i == a && forward_only) pair_query(size_t(a), size_t(n - 1 - a));
     num_interpolants++;
     AigEdge fi = interpolant_in(*itp, {part_backward}, 0);
+    release_refutation(*itp);
     if (i == n - 1)
       forward.push_back(fi);
     else
@@ -89,6 +90,7 @@ void ItpDar::strengthen(int a, bool forward_only) {
       pair_query(size_t(n - 1 - r), size_t(r));
       num_interpolants++;
       AigEdge j = interpolant_in(*itp, {part_forward}, 1);
+      release_refutation(*itp);
       if (r == n - 1)
         backward.push_back(j);
       else
@@ -200,6 +202,7 @@ bool ItpDar::global_strengthen() {
     w.push_back(interpolant_in(g, l, 1));
     l.pop_back();
   }
+  release_refutation(g);
   for (int m = 1; m <= i - 1; m++)
     backward[size_t(n - i + m)] = u.make_and(backward[size_t(n - i + m)], w[size_t(m) - 1]);
   backward.push_back(w[size_t(i) - 1]);

@@ -66,6 +66,7 @@ bool ItpSeq::check_bound(int k) {
     v.push_back(interpolant_in(*itp, b, -1));
     b.pop_back();
   }
+  release_refutation(*itp);
   AigManager &m = model->aig();
   for (size_t i = 0; i < sequence.size(); i++) sequence[i] = m.make_and(sequence[i], v[i]);
   sequence.push_back(v[size_t(k) - 1]);

@@ -72,6 +72,10 @@ class SatSolver {
   virtual unsigned proof_size(uint64_t) { return 0; }
   virtual int32_t proof_literal(uint64_t, unsigned) { return 0; }
   virtual void proof_step(uint64_t, unsigned, int32_t *, uint64_t *) {}
+  // Lets go of the refutation of the last unsatisfiable answer once its
+  // reader is done with it (a back end holds it until the next search
+  // otherwise); proof_root() is 0 afterwards.
+  virtual void release_proof() {}
 
   // Names used by the provers.
   void open_temporary_group() { begin_temporary(); }

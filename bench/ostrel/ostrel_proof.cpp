@@ -57,6 +57,9 @@ int main(int argc, char **argv) {
     }
   std::signal(SIGINT, on_signal);
   std::signal(SIGTERM, on_signal);
+  // a soft limit on CPU time (ulimit -S -t); a hard one (`ulimit -t` sets
+  // both) kills outright
+  std::signal(SIGXCPU, on_signal);
   int rc = ostrel_load_aiger(h, r) == 0 ? ostrel_prove(h, 0) : -1;
   const char *text[] = {"holds", "violated", "undecided"};
   const bool bad = rc < 0 || rc > 2;

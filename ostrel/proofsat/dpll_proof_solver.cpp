@@ -56,10 +56,7 @@ class DpllProofSolver : public SatSolver {
     if (temp_open_) buf_.push_back(to_dpll(act_));
     for (int32_t l : assumptions) buf_.push_back(to_dpll(l));
     // the last refutation goes back to the system before the next search
-    nodes_ = {};
-    lits_ = {};
-    steps_ = {};
-    root_ = 0;
+    release_proof();
     conflict_.clear();
     drev::DpllSolver::Stats before = engine_->get_statistics();
     bool sat;
@@ -113,8 +110,20 @@ class DpllProofSolver : public SatSolver {
   uint64_t num_decisions() override { return decisions_; }
 
   uint64_t proof_root() override { return root_; }
+  // Swapped with empty vectors: an assignment of `{}` keeps the capacity,
+  // and the copy of the longest refutation ever made stayed for the run.
+  void release_proof() override {
+    std::vector<Node>().swap(nodes_);
+    std::vector<int32_t>().swap(lits_);
+    std::vector<Step>().swap(steps_);
+    root_ = 0;
+  }
+  uint64_t refutation_bytes() const {
+    return nodes_.capacity() * sizeof(Node) + lits_.capacity() * sizeof(int32_t) + steps_.capacity() * sizeof(Step);
+  }
   uint64_t engine_proof_steps() const { return engine_->live_proof_size().steps; }
   uint64_t rebuilds() const { return rebuilds_; }
+  uint64_t most_held_steps() const { return most_held_steps_; }
   bool proof_is_derived(uint64_t id) override { return node(id).derived; }
   unsigned proof_size(uint64_t id) override { return node(id).size; }
   int32_t proof_literal(uint64_t id, unsigned i) override {
@@ -168,12 +177,22 @@ class DpllProofSolver : public SatSolver {
   // has made as many steps since the last count as that count found (and at
   // least a sixteenth of the bound): the walks cost no more than making the
   // steps did.
-  bool proofs_too_large() {
-    const uint64_t made = engine_->proof_steps_made();
-    if (made - made_at_count_ < std::max(held_steps_, held_steps_bound_ / 16)) return false;
-    made_at_count_ = made;
+  bool proofs_too_large() { return proofs_too_large(held_steps_bound_); }
+  bool proofs_too_large(uint64_t bound) {
+    // a count of this query found them past the bound (the query itself went
+    // on under a larger one)
+    if (held_steps_ >= bound) return true;
+    if (steps_before_count(bound) > 0) return false;
+    made_at_count_ = engine_->proof_steps_made();
     held_steps_ = engine_->live_proof_size().steps;
-    return held_steps_ >= held_steps_bound_;
+    most_held_steps_ = std::max(most_held_steps_, held_steps_);
+    return held_steps_ >= bound;
+  }
+  // The steps the engine may make before the proofs held are counted again.
+  uint64_t steps_before_count(uint64_t bound) const {
+    const uint64_t made = engine_->proof_steps_made() - made_at_count_;
+    const uint64_t every = std::max(held_steps_, bound / 16);
+    return made < every ? every - made : 0;
   }
 
   void rebuild() {
@@ -191,16 +210,33 @@ class DpllProofSolver : public SatSolver {
     rebuilds_++;
   }
 
+  // The bound on held proofs also acts within a round: the search stops for
+  // a count once it has made the steps that allow, and proofs past the bound
+  // have the engine built anew on the spot, the round going on from scratch
+  // (a round of a long query made chains of half a GB before its end:
+  // 1.15M of them in an itp run on eijkbs4863). So that every query is still
+  // decided, each such rebuild doubles the bound for the rest of the query.
   bool search() {
     if (held_ >= kHeldConflicts)
       drop_learnts();
     else
       bound_proofs();
+    uint64_t bound = held_steps_bound_;
     for (uint64_t budget = kHeldConflicts;; budget *= 2) {
-      const uint64_t c0 = engine_->get_statistics().conflicts;
-      const int r = engine_->solve_with_budget(buf_, budget > held_ ? budget - held_ : 1, 0, 0);
-      held_ += engine_->get_statistics().conflicts - c0;
-      if (r != 2) return r == 0;
+      for (;;) {
+        const uint64_t c0 = engine_->get_statistics().conflicts;
+        engine_->set_proof_step_budget(proofs_ ? std::max<uint64_t>(steps_before_count(bound), 1) : 0);
+        const int r = engine_->solve_with_budget(buf_, budget > held_ ? budget - held_ : 1, 0, 0);
+        held_ += engine_->get_statistics().conflicts - c0;
+        if (r != 2) return r == 0;
+        if (held_ >= budget) break;
+        // stopped for a count
+        if (proofs_too_large(bound)) {
+          rebuild();
+          held_ = 0;
+          bound *= 2;
+        }
+      }
       drop_learnts();
     }
   }
@@ -469,6 +505,7 @@ class DpllProofSolver : public SatSolver {
   int32_t vars_ = 0;
   uint64_t made_at_count_ = 0, held_steps_ = 0;  // the engine's steps at the last count, and the count
   uint64_t rebuilds_ = 0;
+  uint64_t most_held_steps_ = 0;  // the largest count
 };
 
 }  // namespace
@@ -480,7 +517,7 @@ SatSolver *DpllProofSolverFactory::make_solver(bool need_proof) {
 DpllProofStore dpll_proof_store(SatSolver &s) {
   auto *d = dynamic_cast<DpllProofSolver *>(&s);
   if (!d) return {};
-  return {d->engine_proof_steps(), d->rebuilds()};
+  return {d->engine_proof_steps(), d->rebuilds(), d->refutation_bytes(), d->most_held_steps()};
 }
 
 void register_dpll_proof_backend(bool check) {

@@ -33,10 +33,13 @@ inline const char *dpll_proof_backend_name() { return "dpll-proof"; }
 void register_dpll_proof_backend(bool check);
 
 // What a solver of this back end holds of proofs: the resolution steps of
-// its engine's chains still alive, and how often the engine was built anew to
-// let go of them (zeros for a solver of another back end).
+// its engine's chains still alive, how often the engine was built anew to
+// let go of them, the bytes of the copy of the last refutation it still
+// holds, and the most steps any of its counts found (the proofs are counted
+// whenever the engine has made as many steps as the last count found, at
+// least a sixteenth of the bound; zeros for a solver of another back end).
 struct DpllProofStore {
-  uint64_t steps = 0, rebuilds = 0;
+  uint64_t steps = 0, rebuilds = 0, refutation_bytes = 0, most_counted = 0;
 };
 DpllProofStore dpll_proof_store(SatSolver &s);
 

@@ -124,6 +124,10 @@ int run(int argc, char **argv) {
   }
   std::signal(SIGINT, on_signal);
   std::signal(SIGTERM, on_signal);
+  // A soft limit on CPU time (ulimit -S -t) signals first: its default
+  // action ended the program with no verdict (status 152). A hard limit
+  // kills outright, and `ulimit -t` sets both.
+  std::signal(SIGXCPU, on_signal);
   int exit_code = 0;
   bool written = false;
   if (num_properties == 0) std::cout << "no property to prove" << std::endl;

@@ -487,7 +487,8 @@ int DpllSolver::solve_with_budget(const std::vector<Lit> &assumptions, uint64_t 
     budget_conflicts_ = conflicts;
     budget_props_ = propagations;
     budget_decisions_ = decisions;
-    budget_on_ = conflicts || propagations || decisions;
+    budget_on_ = conflicts || propagations || decisions || budget_proof_steps_;
+    call_proof_steps_from_ = proof_steps_made_;
     note_input_lits(assumptions);
     assumptions_ = assumptions;
     return search();
@@ -589,7 +590,8 @@ bool DpllSolver::budget_reached() const
 {
     return budget_on_ && ((budget_conflicts_ && call_conflicts_ >= budget_conflicts_) ||
                           (budget_decisions_ && call_decisions_ >= budget_decisions_) ||
-                          (budget_props_ && call_props_ >= budget_props_));
+                          (budget_props_ && call_props_ >= budget_props_) ||
+                          (budget_proof_steps_ && proof_steps_made_ - call_proof_steps_from_ >= budget_proof_steps_));
 }
 
 // Hands the trail to the theory manager and runs a check; on a conflict,

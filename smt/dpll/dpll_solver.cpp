@@ -293,16 +293,26 @@ drev::proof::Proof *DpllSolver::get_proof()
 DpllSolver::ProofSize DpllSolver::live_proof_size() const
 {
     ProofSize size;
-    std::unordered_set<const drev::proof::Proof *> seen;
-    std::vector<const drev::proof::Proof *> stack;
+    // The nodes met are marked by their walk number and listed once each,
+    // the list serving as the queue of the walk: a hash set of them took
+    // some 40 bytes a node (hundreds of MB for the millions of nodes of a
+    // long query's proofs), the list takes 8.
+    struct Seen {
+        std::vector<const drev::proof::Proof *> nodes;
+        ~Seen()
+        {
+            for (const drev::proof::Proof *p : nodes) p->set_walk_number(0);
+        }
+    } seen;
     auto visit = [&](const drev::proof::Proof *p) {
-        if (p && seen.insert(p).second) stack.push_back(p);
+        if (!p || p->walk_number()) return;
+        p->set_walk_number(1);
+        seen.nodes.push_back(p);
     };
     visit(proof_);
     for (const auto &kv : proof_map_) visit(kv.second);
-    while (!stack.empty()) {
-        const drev::proof::Proof *p = stack.back();
-        stack.pop_back();
+    for (size_t next = 0; next < seen.nodes.size(); ++next) {
+        const drev::proof::Proof *p = seen.nodes[next];
         if (auto *ch = dynamic_cast<const dpll::proof::BooleanResolutionChain *>(p)) {
             ++size.chains;
             size.steps += ch->steps().size() + 1;

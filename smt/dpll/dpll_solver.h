@@ -101,6 +101,9 @@ public:
     GhostFilter *ghost_filter() const { return ghost_; }
     int solve_with_budget(const std::vector<Lit> &assumptions, uint64_t conflicts,
                           uint64_t propagations, uint64_t decisions);
+    // The next solve_with_budget also stops (answer 2) once its conflicts have
+    // made this many resolution steps (0: no such bound); read by that call.
+    void set_proof_step_budget(uint64_t steps) { budget_proof_steps_ = steps; }
     int var_of_term(const Term *t) const;
     TermManager *term_manager() const { return tm_; }
     const Term *term_of_var(int v) const { return v < int(var_term_.size()) ? var_term_[v] : nullptr; }
@@ -528,6 +531,7 @@ protected:
     int64_t simp_trail_size_ = -1;
     int64_t simp_budget_ = 0;
     uint64_t budget_conflicts_ = 0, budget_props_ = 0, budget_decisions_ = 0;
+    uint64_t budget_proof_steps_ = 0, call_proof_steps_from_ = 0;
     bool budget_on_ = false;
     uint64_t call_conflicts_ = 0, call_decisions_ = 0, call_props_ = 0;
     uint64_t rand_state_;

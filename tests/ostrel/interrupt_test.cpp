@@ -81,11 +81,19 @@ TEST(OstrelInterrupt, SignalStopsTheProgramDuringOneLongSolve) {
   aiger_record_destroy(r);
   ASSERT_FALSE(path.empty());
   const std::string tool = test_util::bin_dir() + "/ostrel";
-  const SignalCase cases[] = {{"ic3", SIGTERM}, {"ic3", SIGINT}, {"aic3", SIGTERM}, {"bmc", SIGTERM}, {"ind", SIGINT}};
+  // SIGXCPU: a soft limit on CPU time
+  const SignalCase cases[] = {{"ic3", SIGTERM}, {"ic3", SIGINT}, {"aic3", SIGTERM},
+                              {"bmc", SIGTERM}, {"ind", SIGINT},  {"ic3", SIGXCPU}};
   for (const SignalCase &c : cases) {
     SCOPED_TRACE(std::string(c.algorithm) + " signal " + std::to_string(c.signal));
     // The first query alone takes minutes: the program is still running.
     expect_prompt_stop({tool, "-a", c.algorithm, path}, c.signal, std::chrono::milliseconds(400));
+  }
+  const std::string proof_tool = test_util::bin_dir() + "/ostrel-proof";
+  if (access(proof_tool.c_str(), X_OK) != 0) GTEST_SKIP() << "ostrel-proof not built (it is built with the benchmarks)";
+  for (int sig : {SIGTERM, SIGXCPU}) {
+    SCOPED_TRACE("ostrel-proof itp signal " + std::to_string(sig));
+    expect_prompt_stop({proof_tool, "-a", "itp", path}, sig, std::chrono::milliseconds(400), "undecided\n");
   }
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <set>
 
 #include "ostrel/factory.h"
 #include "ostrel/itp_context.h"
@@ -464,6 +465,24 @@ TEST(OstrelItpContext, ClauseOriginsAgreeWithAMap) {
   for (const auto &kv : ref) agree(kv.first);
 }
 
+// The variable sets of the partitions, as bit sets, against std::set.
+TEST(OstrelItpContext, VarSetsAgreeWithASet) {
+  std::mt19937 rng(7);
+  for (int32_t range : {1, 63, 64, 65, 5000, 300000}) {
+    VarSet vs;
+    std::set<int32_t> ref;
+    for (int i = 0; i < 2000; i++) {
+      const int32_t v = 1 + int32_t(rng() % uint32_t(range));
+      vs.insert(v);
+      ref.insert(v);
+    }
+    std::vector<int32_t> got;
+    vs.for_each([&](int32_t v) { got.push_back(v); });
+    EXPECT_EQ(got, std::vector<int32_t>(ref.begin(), ref.end())) << range;
+    for (int32_t v = 0; v <= range + 70; v += 1 + range / 500) EXPECT_EQ(vs.contains(v), ref.count(v) == 1) << v;
+  }
+}
+
 TEST(OstrelItpContext, StateUnrollerCopiesAndRollsBack) {
   aiger_record *r = shift(3, false);
   Model model;
@@ -513,16 +532,11 @@ TEST(OstrelItpContext, StateUnrollerRetimesAndAdopts) {
 const char *const kItpProvers[] = {"itp", "itps", "dar", "avy"};
 
 TEST(OstrelItpProvers, GeneratedFamiliesAgreeAndReplay) {
-  struct Fam {
-    aiger_record *r;
-    int expected;
-    std::string name;
-  };
-  std::vector<Fam> fams = {{counter(3, 7, 6), 1, "counter3 unsafe"}, {counter(3, 4, 6), 0, "counter3 safe"},
+  std::vector<ModelCase> fams = {{counter(3, 7, 6), 1, "counter3 unsafe"}, {counter(3, 4, 6), 0, "counter3 safe"},
                            {counter(4, 11, 14), 0, "counter4 safe"}, {counter(4, 15, 14), 1, "counter4 unsafe"},
                            {shift(4, false), 1, "shift4 unsafe"},    {shift(6, true), 0, "shift6 safe"},
                            {mutex(true), 0, "mutex safe"},           {mutex(false), 1, "mutex unsafe"}};
-  for (Fam &f : fams) {
+  for (ModelCase &f : fams) {
     Outcome ic3 = run(f.r, "ic3");
     ASSERT_EQ(ic3.status, f.expected) << f.name;
     for (const char *alg : kItpProvers)
@@ -540,7 +554,7 @@ TEST(OstrelItpProvers, GeneratedFamiliesAgreeAndReplay) {
       EXPECT_TRUE(o.witness_ok) << f.name;
     }
   }
-  for (Fam &f : fams) aiger_record_destroy(f.r);
+  for (ModelCase &f : fams) aiger_record_destroy(f.r);
 }
 
 // A model whose one latch is set by a constant next-state function: the
@@ -653,6 +667,95 @@ TEST(OstrelItpProvers, DarLeavesTheModelAigAsItIs) {
   EXPECT_EQ(model.aig().next_id(), sizes.nodes.front());
 }
 
+// Solvers of the checked proof back end, watched: at every clause added to
+// any solver of the run and at every search, each proof-keeping solver must
+// hold no copy of a refutation (its interpolants were drawn by then, and the
+// copy of a long query's refutation is hundreds of MB: it stayed through the
+// encoding of the interpolant and the plain solver's checks that followed).
+struct WatchedProofSolvers : SatSolverFactory {
+  struct Solver : SatSolver {
+    Solver(WatchedProofSolvers *w, SatSolver *s, bool proofs) : watch(w), inner(s), proofs(proofs) {}
+    ~Solver() override { watch->live.erase(std::find(watch->live.begin(), watch->live.end(), this)); }
+    int32_t new_var() override { return inner->new_var(); }
+    bool add_clause(const std::vector<int32_t> &c) override {
+      watch->look();
+      return inner->add_clause(c);
+    }
+    bool solve(const std::vector<int32_t> &a) override {
+      watch->look();
+      return inner->solve(a);
+    }
+    int model_value(int32_t l) override { return inner->model_value(l); }
+    void get_conflict(IntSet &out) override { inner->get_conflict(out); }
+    void begin_temporary() override { inner->begin_temporary(); }
+    void end_temporary() override { inner->end_temporary(); }
+    void set_frozen(int32_t v, bool f) override { inner->set_frozen(v, f); }
+    void set_all_frozen(bool f) override { inner->set_all_frozen(f); }
+    void simplify() override { inner->simplify(); }
+    uint64_t proof_root() override { return inner->proof_root(); }
+    bool proof_is_derived(uint64_t id) override { return inner->proof_is_derived(id); }
+    unsigned proof_size(uint64_t id) override { return inner->proof_size(id); }
+    int32_t proof_literal(uint64_t id, unsigned i) override { return inner->proof_literal(id, i); }
+    void proof_step(uint64_t id, unsigned i, int32_t *p, uint64_t *c) override { inner->proof_step(id, i, p, c); }
+    void release_proof() override { inner->release_proof(); }
+    WatchedProofSolvers *watch;
+    std::unique_ptr<SatSolver> inner;
+    bool proofs;
+  };
+  SatSolver *make_solver(bool need_proof) override {
+    SatSolver *s = inner.make_solver(need_proof);
+    if (!s) return nullptr;
+    live.push_back(new Solver(this, s, need_proof));
+    return live.back();
+  }
+  void look() {
+    for (Solver *s : live)
+      if (s->proofs) {
+        const uint64_t b = dpll_proof_store(*s->inner).refutation_bytes;
+        held = std::max(held, b);
+      }
+  }
+  DpllProofSolverFactory inner{true};
+  std::vector<Solver *> live;
+  uint64_t held = 0;
+};
+
+TEST(OstrelItpProvers, RefutationsGoOnceTheirInterpolantsAreDrawn) {
+  static WatchedProofSolvers watched;
+  register_sat_solver_factory("dpll-proof-watched", &watched);
+  ASSERT_EQ(get_sat_solver_factory("dpll-proof-watched"), &watched);
+  // The copy is there while it is read: the store reports it.
+  {
+    std::unique_ptr<SatSolver> s(watched.make_solver(true));
+    const int32_t x = s->new_var();
+    s->add_clause({x});
+    ASSERT_FALSE(s->solve({-x}));
+    EXPECT_GT(dpll_proof_store(*static_cast<WatchedProofSolvers::Solver &>(*s).inner).refutation_bytes, 0u);
+    s->release_proof();
+    EXPECT_EQ(s->proof_root(), 0u);
+    EXPECT_EQ(dpll_proof_store(*static_cast<WatchedProofSolvers::Solver &>(*s).inner).refutation_bytes, 0u);
+  }
+  std::vector<ModelCase> fams = {{counter(4, 11, 14), 0, "counter4 safe"},
+                           {counter(4, 15, 14), 1, "counter4 unsafe"},
+                           {shift(6, true), 0, "shift6 safe"},
+                           {mutex(true), 0, "mutex safe"}};
+  for (ModelCase &f : fams) {
+    const int abc = abc_verdict(write_temp(f.r));
+    if (abc >= 0) {
+      EXPECT_EQ(abc, f.expected) << f.name << " berkeley-abc";
+    }
+    for (const char *alg : kItpProvers) {
+      watched.held = 0;
+      Outcome o = run(f.r, alg, {{"-s", "dpll-proof-watched"}});
+      EXPECT_EQ(o.status, f.expected) << f.name << " " << alg;
+      EXPECT_TRUE(o.witness_ok) << f.name << " " << alg;
+      EXPECT_EQ(watched.held, 0u) << f.name << " " << alg << ": a refutation held past its interpolants";
+      EXPECT_TRUE(watched.live.empty()) << f.name << " " << alg;
+    }
+  }
+  for (ModelCase &f : fams) aiger_record_destroy(f.r);
+}
+
 TEST(OstrelItpProvers, QuickBenchmarkModelsAgree) {
   const std::string dir = test_models::bench_dir();
   std::ifstream verdicts(dir + "/VERDICTS.tsv");
@@ -673,3 +776,33 @@ TEST(OstrelItpProvers, QuickBenchmarkModelsAgree) {
 }
 
 }  // namespace
+
+// A long query: its rounds of conflicts made chains far past the bound on
+// held proofs, all alive until the round ended (an itp run on eijkbs4863
+// held 1.15M chains, 500 MB, within one round). The bound acts within the
+// round now: the engine is built anew once a count finds it passed, the bound
+// doubling for the rest of the query so that the query is still decided.
+// Counts come whenever the engine has made as many steps as the last count
+// found, so no count may find more than twice the bound then in force.
+TEST(OstrelProofSat, HeldProofsStayBoundedWithinALongQuery) {
+  const uint64_t bound = 10000;
+  DpllProofSolverFactory factory(true, bound);
+  std::unique_ptr<SatSolver> s(factory.make_solver(true));
+  ASSERT_TRUE(s);
+  // nine pigeons into eight holes, refuted in one query
+  const int n = 8;
+  std::vector<std::vector<int32_t>> x(size_t(n) + 1, std::vector<int32_t>(size_t(n)));
+  for (auto &row : x)
+    for (int32_t &v : row) v = s->new_var();
+  for (auto &row : x) s->add_clause(row);
+  for (int h = 0; h < n; h++)
+    for (int p = 0; p <= n; p++)
+      for (int q = p + 1; q <= n; q++) s->add_clause({-x[size_t(p)][size_t(h)], -x[size_t(q)][size_t(h)]});
+  ASSERT_FALSE(s->solve({}));
+  EXPECT_GT(s->num_conflicts(), 10000u);
+  EXPECT_EQ(check_refutation(*s, s->proof_root()), "");
+  const DpllProofStore st = dpll_proof_store(*s);
+  ASSERT_GT(st.rebuilds, 0u);
+  ASSERT_LT(st.rebuilds, 20u);
+  EXPECT_LT(st.most_counted, 2 * (bound << st.rebuilds)) << st.rebuilds << " rebuilds";
+}

@@ -59,15 +59,10 @@ void check_with_invariant(aiger_record *r, const char *alg, std::vector<std::pai
 }
 
 TEST(OstrelAbsIC3, AgreesWithIc3AndInvariantsCheck) {
-  struct Fam {
-    aiger_record *r;
-    int expected;
-    std::string name;
-  };
-  std::vector<Fam> fams = {{counter(4, 11, 14), 0, "counter4 safe"}, {counter(4, 15, 14), 1, "counter4 unsafe"},
+  std::vector<ModelCase> fams = {{counter(4, 11, 14), 0, "counter4 safe"}, {counter(4, 15, 14), 1, "counter4 unsafe"},
                            {shift(6, true), 0, "shift6 safe"},       {shift(5, false), 1, "shift5 unsafe"},
                            {mutex(true), 0, "mutex safe"},           {mutex(false), 1, "mutex unsafe"}};
-  for (Fam &f : fams) {
+  for (ModelCase &f : fams) {
     ASSERT_EQ(run(f.r, "ic3").status, f.expected) << f.name;
     for (const char *ref : {"1", "0"})
       for (const char *unroll : {"4", "0"})
@@ -75,19 +70,14 @@ TEST(OstrelAbsIC3, AgreesWithIc3AndInvariantsCheck) {
                              f.name + " ref-bmc " + ref + " unroll " + unroll);
     check_with_invariant(f.r, "aic3", {{"-m", "0"}}, f.expected, f.name + " one solver per level");
   }
-  for (Fam &f : fams) aiger_record_destroy(f.r);
+  for (ModelCase &f : fams) aiger_record_destroy(f.r);
 }
 
 TEST(OstrelAvy, InvariantsCheckOnTheModelAsRead) {
   register_dpll_proof_backend(true);
-  struct Fam {
-    aiger_record *r;
-    int expected;
-    std::string name;
-  };
-  std::vector<Fam> fams = {{counter(4, 11, 14), 0, "counter4 safe"}, {shift(6, true), 0, "shift6 safe"},
+  std::vector<ModelCase> fams = {{counter(4, 11, 14), 0, "counter4 safe"}, {shift(6, true), 0, "shift6 safe"},
                            {mutex(true), 0, "mutex safe"},           {counter(4, 15, 14), 1, "counter4 unsafe"}};
-  for (Fam &f : fams) {
+  for (ModelCase &f : fams) {
     check_with_invariant(f.r, "avy", {{"-s", dpll_proof_backend_name()}}, f.expected, f.name);
     aiger_record_destroy(f.r);
   }
@@ -132,18 +122,13 @@ const std::vector<std::pair<const char *, std::vector<std::pair<const char *, co
 // counterexamples replay on the model as read.
 TEST(OstrelProvers, VerdictsKeepUnderSimplification) {
   register_dpll_proof_backend(true);
-  struct Fam {
-    aiger_record *r;
-    int expected;
-    std::string name;
-  };
-  std::vector<Fam> fams = {{counter(4, 11, 14), 0, "counter4 safe"},
+  std::vector<ModelCase> fams = {{counter(4, 11, 14), 0, "counter4 safe"},
                            {counter(4, 15, 14), 1, "counter4 unsafe"},
                            {shift(5, true), 0, "shift5 safe"},
                            {shift(5, false), 1, "shift5 unsafe"}};
   const std::vector<std::pair<const char *, const char *>> simpl = {
       {"-p", "1"}, {"-t", "2"}, {"-d", "2"}, {"-e", "1"}};
-  for (Fam &f : fams) {
+  for (ModelCase &f : fams) {
     for (auto &alg : kSafetyAlgs)
       for (auto &s : simpl) {
         auto opts = alg.second;

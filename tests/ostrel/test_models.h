@@ -227,6 +227,14 @@ inline int abc_verdict(const std::string &path) {
   return -1;
 }
 
+// A generated model and its verdict (0 holds, 1 violated), named for the
+// failure messages.
+struct ModelCase {
+  aiger_record *r;
+  int expected;
+  std::string name;
+};
+
 struct Outcome {
   int status;
   bool witness_ok;

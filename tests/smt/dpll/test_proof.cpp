@@ -226,3 +226,47 @@ TEST(DpllProof, SimplifiedOncePerAnswer)
         EXPECT_EQ(Simplified::alive(), 0) << "simplified proofs are released";
     }
 }
+
+// The count of the proofs the engine holds, against a walk of its own from the
+// same roots (the last refutation and the proofs of the clauses): every
+// chain counted once, however many proofs share it; the count leaves no
+// node marked, so that a later count or copy sees every node again.
+TEST(DpllProof, LiveProofSizeCountsEachChainOnce)
+{
+    for (const Problem &p : {pigeonhole(5), pigeonhole(6), bmc_counter(5, 8, 20)}) {
+        drev::Configuration conf_cfg;
+        conf_cfg.proof_generation = true;
+        DpllSolver s(conf_cfg.dpll);
+        load(s, p);
+        ASSERT_FALSE(s.solve_no_assumptions()) << p.name;
+        const drev::proof::Proof *root = s.get_proof();
+        ASSERT_NE(root, nullptr);
+        std::set<const drev::proof::Proof *> seen;
+        uint64_t chains = 0, steps = 0;
+        std::vector<const drev::proof::Proof *> stack{root};
+        while (!stack.empty()) {
+            const drev::proof::Proof *q = stack.back();
+            stack.pop_back();
+            if (!q || !seen.insert(q).second) continue;
+            EXPECT_EQ(q->walk_number(), 0u);
+            if (auto *ch = dynamic_cast<const dp::BooleanResolutionChain *>(q)) {
+                ++chains;
+                steps += ch->steps().size() + 1;
+                stack.push_back(ch->first());
+                for (const auto &st : ch->steps()) stack.push_back(st.proof());
+            }
+        }
+        ASSERT_GT(chains, 0u) << p.name;
+        s.remove_learnt_clauses();
+        const DpllSolver::ProofSize size = s.live_proof_size();
+        EXPECT_GE(size.chains, chains) << p.name;
+        EXPECT_GE(size.steps, steps) << p.name;
+        for (const drev::proof::Proof *q : seen) EXPECT_EQ(q->walk_number(), 0u) << p.name;
+        const DpllSolver::ProofSize again = s.live_proof_size();
+        EXPECT_EQ(again.chains, size.chains) << p.name;
+        EXPECT_EQ(again.steps, size.steps) << p.name;
+        s.forget_proof();
+        const DpllSolver::ProofSize rest = s.live_proof_size();
+        EXPECT_LE(rest.steps, size.steps) << p.name;
+    }
+}

@@ -217,4 +217,29 @@ TEST(Growth, LongLiteralsAndCommentsOfSmtLibScripts) {
   }
 }
 
+// 200,000 declarations: smtlib-solve searched the list of the names
+// declared for each new one (100,000 took 22 s). The model orders the
+// first and the last as asserted.
+TEST(Growth, TwoHundredThousandDeclarations) {
+  const std::string dir = e2e::make_temp_dir();
+  const int n = 200000;
+  std::string script = "(set-logic QF_LIA)\n";
+  for (int i = 0; i < n; ++i) script += "(declare-fun x" + std::to_string(i) + " () Int)\n";
+  const std::string last = "x" + std::to_string(n - 1);
+  // both positive: the values are printed as plain numerals
+  script += "(assert (and (> " + last + " 5) (> x0 (+ " + last + " 2))))\n(check-sat)\n(get-value (x0 " + last + "))\n";
+  e2e::write_file(dir + "/d.smt2", script);
+  const auto start = std::chrono::steady_clock::now();
+  const e2e::RunResult r =
+      e2e::run(e2e::bin_dir() + "/smtlib-solve", {"-o", "model_generation=true", dir + "/d.smt2"});
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_EQ(r.status, 0) << r.err;
+  long long first = 0, second = 0;
+  const std::string format = "sat\n((x0 %lld)\n (" + last + " %lld))";
+  ASSERT_EQ(std::sscanf(r.out.c_str(), format.c_str(), &first, &second), 2) << r.out;
+  EXPECT_GT(second, 5) << r.out;
+  EXPECT_GT(first, second + 2) << r.out;
+  EXPECT_LT(seconds, test_time_limit(30));
+}
+
 }  // namespace

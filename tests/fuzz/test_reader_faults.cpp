@@ -88,7 +88,16 @@ TEST(ReaderFaults, SmtLibReadersFinishAndReport) {
              {"smtlib2/unfinished_after_stray.smt2", 1, "outside a command (line: 2)"},
              {"smtlib2/unterminated_string.smt2", 1, "unterminated string literal"},
              {"smtlib2/sort_arity.smt2", 1, "sort arity 2147483647 too large"},
+             {"smtlib2/empty.smt2", 1, "empty.smt2: no command (line: 1)"},
+             {"smtlib2/comments_only.smt2", 1, "comments_only.smt2: no command (line: 2)"},
+             {"smtlib2/cut_short.smt2", 1, "cut_short.smt2: syntax error, unexpected $end (line: 3)"},
+             {"smtlib2/byte_ff.smt2", 1, "byte_ff.smt2: invalid character `\\xff' (line: 2)"},
              {"smtlib1/extrasorts_u.smt", 0, "(declare-fun a () U0)"}});
+  // a directory is no script (it was read until the first read failed)
+  const std::string dir = e2e::make_temp_dir();
+  e2e::RunResult r = e2e::run("smtlib-print", {dir});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.err, "smtlib-print: cannot open " + dir + ": Is a directory\n");
 }
 
 // Hybrid models the fuzzer broke: each is refused with its file and line,

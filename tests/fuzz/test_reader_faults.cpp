@@ -149,6 +149,19 @@ TEST(ReaderFaults, ModelReaderFinishesAndReports) {
   e2e::RunResult r = read_model(dir + "/long.smv", &seconds);
   EXPECT_EQ(r.err, "");
   EXPECT_LT(seconds, 60.0);
+  // A model identifier of four million characters, met four times: the
+  // model scanner's refills of 8192 characters at most made it match the
+  // identifier again from its start after each (minutes); the model is
+  // checked to its verdict.
+  const std::string name = "v" + std::string(4000000, 'y');
+  e2e::write_file(dir + "/name.smv", "MODULE main\nVAR " + name + " : 0..3;\nASSIGN init(" + name + ") := 0;\nnext(" +
+                                         name + ") := 1;\nINVARSPEC " + name + " < 2\n");
+  const auto start = std::chrono::steady_clock::now();
+  r = e2e::run("vamor", {"-quiet", dir + "/name.smv"});
+  seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(r.status, 0) << r.err.substr(0, 300);
+  EXPECT_TRUE(contains(r.out, "< 2  is true")) << r.out.substr(0, 300);
+  EXPECT_LT(seconds, 30.0);
 }
 
 // A decimal signed word constant is a magnitude: 2^(width-1) is the most

@@ -67,21 +67,23 @@ struct ReaderRecord {
     std::vector<const Term *> facts; // reachable-state facts of a Horn model
 };
 
-int32_t parse_index(const std::string &value)
+// `line`: the line of the annotated term, for the message
+int32_t parse_index(const std::string &value, int line)
 {
     const char *s = value.c_str();
     char *end = nullptr;
     errno = 0;
     long v = std::strtol(s, &end, 10);
     if (end == s || errno == ERANGE || v < INT32_MIN || v > INT32_MAX) {
-        throw Exception("bad index value: " + value);
+        throw Exception("bad index value: " + value + " (line: " + std::to_string(line) + ")");
     }
     return static_cast<int32_t>(v);
 }
 
-void require_true(const std::string &keyword, const std::string &value)
+void require_true(const std::string &keyword, const std::string &value, int line)
 {
-    if (value != "true") throw Exception("bad value for " + keyword + " annotation: " + value);
+    if (value != "true")
+        throw Exception("bad value for " + keyword + " annotation: " + value + " (line: " + std::to_string(line) + ")");
 }
 
 void read_model_script(TermManager *dest, ReaderRecord &rec, std::istream &in, Logger &logger, int horn_level)
@@ -107,21 +109,22 @@ void read_model_script(TermManager *dest, ReaderRecord &rec, std::istream &in, L
     for (size_t k = 0; k < reader.annotated.size(); ++k) {
         const auto &[t, attrs] = reader.annotated[k];
         const Term *c = dest->copy_term_from(&priv, t);
+        const int line = reader.lines[k];
         for (const auto &[key, value] : attrs) {
             if (key == ":init") {
-                require_true(key, value);
+                require_true(key, value, line);
                 rec.init = dest->make_and(rec.init, c);
             } else if (key == ":trans") {
-                require_true(key, value);
+                require_true(key, value, line);
                 rec.trans = dest->make_and(rec.trans, c);
             } else if (key == ":invar-property" || key == ":live-property") {
-                indexed.push_back({parse_index(value), TermProperty{c, key == ":live-property" ? 1 : 0}});
-                index_lines.emplace_back(indexed.back().first, reader.lines[k]);
+                indexed.push_back({parse_index(value, line), TermProperty{c, key == ":live-property" ? 1 : 0}});
+                index_lines.emplace_back(indexed.back().first, line);
             } else if (key == ":predicate") {
-                require_true(key, value);
+                require_true(key, value, line);
                 rec.predicates.push_back(c);
             } else if (key == ":param") {
-                require_true(key, value);
+                require_true(key, value, line);
                 rec.params.push_back(c);
             } else if (key == ":next") {
                 std::string name = value;
@@ -130,11 +133,11 @@ void read_model_script(TermManager *dest, ReaderRecord &rec, std::istream &in, L
                 if (!s) s = priv.make_symbol(name, t->get_type());
                 rec.pairs.emplace_back(c, dest->copy_term_from(&priv, priv.make_constant(s)));
             } else if (key == ":kzeno-time-var") {
-                require_true(key, value);
+                require_true(key, value, line);
                 if (rec.time_var) throw Exception("model can contain at most one time var");
                 rec.time_var = c;
             } else if (key == ":kzeno-bound") {
-                rec.bounds.emplace_back(c, parse_index(value));
+                rec.bounds.emplace_back(c, parse_index(value, line));
             }
         }
     }

@@ -9,6 +9,7 @@
 #include "smt/parsers/smtlib1_parser.h"
 #include "smt/parsers/smtlib2_parser.h"
 #include "smt/parsers/term_printer.h"
+#include "smt/utils/file_stream.h"
 
 namespace {
 
@@ -147,6 +148,10 @@ int main(int argc, char **argv)
         return 2;
     }
     const std::string path = argv[1];
+    if (const std::string problem = drev::input_file_problem(path); !problem.empty()) {
+        std::cerr << "smtlib-print: cannot open " << path << ": " << problem << "\n";
+        return 1;
+    }
     std::ifstream in(path);
     if (!in) {
         std::cerr << "smtlib-print: cannot open " << path << "\n";
@@ -175,6 +180,12 @@ int main(int argc, char **argv)
             } catch (...) {
                 line = reader.last_error_line();
                 throw;
+            }
+            // an empty file (or one of comments only) is no script
+            if (reader.commands_read() == 0) {
+                std::cerr << "smtlib-print: " << path << ": no command (line: " << drev::last_line_of_file(path)
+                          << ")\n";
+                return 1;
             }
         }
     } catch (const std::exception &e) {

@@ -32,6 +32,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "smt/api/c_api_internal.h"
@@ -40,6 +41,7 @@
 #include "smt/proof/proof_graph.h"
 #include "smt/parsers/smtlib2_parser.h"
 #include "smt/parsers/term_printer.h"
+#include "smt/utils/file_stream.h"
 #include "smt/utils/large_stack.h"
 
 namespace {
@@ -76,7 +78,7 @@ public:
     // manager keeps its symbol, so only with the same sort).
     void declare_fun(const std::string &name, const drev::Type *sort) override
     {
-        if (std::find(declared_.begin(), declared_.end(), name) != declared_.end()) {
+        if (declared_names_.count(name) != 0) {
             raise_error("symbol `" + name + "' already declared");
         }
         drev::TermManager *tm = get_manager();
@@ -101,6 +103,7 @@ public:
             renamed_.erase(name);
         }
         declared_.push_back(name);
+        declared_names_.insert(name);
         popped_.erase(name);
     }
     void define_const(const std::string &name, const drev::Type *sort, const Term *body) override
@@ -160,7 +163,10 @@ public:
         }
         for (int i = 0; i < n; ++i) {
             check(drev_pop_backtrack_point(env()));
-            for (size_t k = scopes_.back().first; k < declared_.size(); ++k) popped_.insert(declared_[k]);
+            for (size_t k = scopes_.back().first; k < declared_.size(); ++k) {
+                popped_.insert(declared_[k]);
+                declared_names_.erase(declared_[k]);
+            }
             for (size_t k = scopes_.back().second; k < defined_.size(); ++k) get_term_parser()->undefine(defined_[k]);
             declared_.resize(scopes_.back().first);
             defined_.resize(scopes_.back().second);
@@ -318,6 +324,7 @@ public:
         for (const std::string &name : declared_) popped_.insert(name);
         for (const std::string &name : defined_) get_term_parser()->undefine(name);
         declared_.clear();
+        declared_names_.clear();
         defined_.clear();
         in_force_.clear();
         in_force_text_.clear();
@@ -496,6 +503,9 @@ private:
     drev_env env_{nullptr};
     drev::SmtLib2TermPrinter printer_;
     std::vector<std::string> declared_;
+    // the same names, for the test of a declaration: a search of the list
+    // made 100,000 declarations take 22 s
+    std::unordered_set<std::string> declared_names_;
     bool statistics_ = false;
     // the assertions in force, and their number before each open level
     TermList in_force_;
@@ -815,6 +825,10 @@ static int solve_main(int argc, char **argv)
         }
     }
     if (path.empty()) return usage();
+    if (const std::string problem = drev::input_file_problem(path); !problem.empty()) {
+        std::cerr << "smtlib-solve: cannot open " << path << ": " << problem << "\n";
+        return 1;
+    }
     std::ifstream in(path);
     if (!in) {
         std::cerr << "smtlib-solve: cannot open " << path << "\n";
@@ -832,6 +846,12 @@ static int solve_main(int argc, char **argv)
         try {
             reader.parse_conjunction(in);
             if (reader.had_errors()) status = 1;
+            // an empty file (or one of comments only) is no script
+            if (reader.commands_read() == 0 && status == 0) {
+                std::cerr << "smtlib-solve: " << path << ": no command (line: " << drev::last_line_of_file(path)
+                          << ")\n";
+                status = 1;
+            }
             if (exit_without_teardown) {
                 std::cout.flush();
                 std::cerr.flush();

@@ -251,9 +251,8 @@ int parser_run_embedded_psl(node_ptr* property, node_ptr* name) {
 /* ------------------------------------------------------------ scanner */
 
 size_t parser_read_until_blank(FILE* file, char* buf, size_t max_size) {
-  const size_t limit = max_size < 8192 ? max_size : 8192;
   size_t n = 0;
-  while (n < limit) {
+  while (n < max_size) {
     const int c = std::getc(file);
     if (c == EOF) {
       if (std::ferror(file)) parser_scanner_fatal_error("input in flex scanner failed");

@@ -39,6 +39,7 @@
 #include "ic3engines/model_manager.h"
 #include "smt/api/c_api_internal.h"
 #include "smt/parsers/term_printer.h"
+#include "smt/utils/file_stream.h"
 
 namespace {
 
@@ -54,17 +55,6 @@ std::string text(drev::TermManager *tm, drev_term t)
     std::ostringstream out;
     p.print_term(out, static_cast<const drev::Term *>(t.impl));
     return out.str();
-}
-
-// The number of the file's last line (1 for an empty file), where a reader
-// that found nothing to do stopped.
-int last_line(const char *file)
-{
-    std::ifstream f(file);
-    int lines = 0;
-    char last = '\n';
-    for (char c; f.get(c); last = c) lines += c == '\n';
-    return std::max(1, lines + (last != '\n'));
 }
 
 struct Settings {
@@ -115,7 +105,7 @@ int run(const Settings &settings, int mode)
     bool violated = false, undecided = false;
     int n = status == 0 ? drev_ic3_num_properties(h) : 0;
     if (status == 0 && n == 0) {
-        error(std::string(file) + ": no property to check (line: " + std::to_string(last_line(file)) + ")");
+        error(std::string(file) + ": no property to check (line: " + std::to_string(drev::last_line_of_file(file)) + ")");
     }
     for (int i = 0; i < n && status == 0; ++i) {
         int r = drev_ic3_prove(h, i);
@@ -451,6 +441,11 @@ int main(int argc, char **argv)
         }
     }
     if (!file) return usage();
+    // before anything reads it: a directory threw from the first read
+    if (const std::string problem = drev::input_file_problem(file); !problem.empty()) {
+        std::cerr << "ic3-check: cannot open " << file << ": " << problem << "\n";
+        return 3;
+    }
     Settings settings;
     settings.options = options;
     settings.witness = witness;

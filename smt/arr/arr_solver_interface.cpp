@@ -318,6 +318,13 @@ bool ArrSolverInterface::make_const_lemmas(const std::vector<arr::ConstCandidate
             std::vector<TLit> clause;
             for (const auto &[atom, holds] : c.because) clause.push_back(make_tlit(atom, holds));
             if (e2 != f) clause.push_back(make_tlit(e2, false));
+            // A clause the core holds is true in every complete
+            // assignment: made again, it would be handed to the core again
+            // at every final check, which then never ends.
+            std::vector<TLit> sorted = clause;
+            std::sort(sorted.begin(), sorted.end());
+            if (!meet_clauses_.insert(sorted).second) continue;
+            meet_clause_of_[id] = std::move(sorted);
             queue(std::move(clause), arr::CONST_ARRAY, id, flags, c.key.first, c.key.second, arr::Solver::CONST_ADDED);
             continue;
         }
@@ -497,6 +504,10 @@ void ArrSolverInterface::retract_lemma(uint64_t id)
         case arr::CONST_ARRAY:
             log(data_log_level(), "ARR") << "rmv(0/0/0/1/0)" << endl;
             array_solver_->erase_const_lemma({info.first, info.second});
+            if (auto m = meet_clause_of_.find(id); m != meet_clause_of_.end()) {
+                meet_clauses_.erase(m->second);
+                meet_clause_of_.erase(m);
+            }
             ++st[arr::Solver::CONST_REMOVED];
             break;
         default:

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <vector>
 
 #include "smt/arr/arr_solver.h"
@@ -123,6 +124,14 @@ private:
     HashMap<const Type *, uint64_t> fresh_indices_;
     HashSet<const Term *> write_lemma_atoms_;
     HashSet<const Term *> handled_atoms_;
+    // The lemmas where two constants meet, each as its sorted clause, while
+    // the core holds it; by lemma id, the clause to forget on retraction.
+    // The search finds such a lemma again at every check where the two
+    // constants stay apart in the e-graph, and they do when the arithmetic
+    // makes them equal: c = d is an arithmetic atom, true there, which
+    // merges no classes.
+    std::set<std::vector<TLit>> meet_clauses_;
+    HashMap<uint64_t, std::vector<TLit>> meet_clause_of_;
 };
 
 // Installs the theory manager's model computer in the array adaptor (a

@@ -45,9 +45,8 @@ size_t scanner_refill_by_command(ScannerInput *input, char *buf, size_t max_size
         tied->flush();
     }
     std::streambuf *sb = in->rdbuf();
-    size_t limit = std::min<size_t>(max_size, 8192);
     size_t n = 0;
-    while (n < limit) {
+    while (n < max_size) {
         const int c = sb->sbumpc();
         if (c == std::char_traits<char>::eof()) {
             // as get() leaves the stream at the end
@@ -68,7 +67,7 @@ size_t scanner_refill_by_block(ScannerInput *input, char *buf, size_t max_size)
     if (!in || !in->good()) {
         return 0;
     }
-    in->read(buf, static_cast<std::streamsize>(std::min<size_t>(max_size, 8192)));
+    in->read(buf, static_cast<std::streamsize>(max_size));
     if (in->fail() && !in->eof()) {
         return 0;
     }

@@ -56,6 +56,7 @@ const SmtLib2Parser::TermList &SmtLib2Parser::read_script(std::istream &in)
     scanner_input_.standard_strings = standard_logic_;
     drev_smtlib2_parser_set_extra(&scanner_input_, scanner);
     exit_requested_ = false;
+    commands_read_ = 0;
     scanner_ = scanner;
     try {
         bool at_end = false;
@@ -64,6 +65,7 @@ const SmtLib2Parser::TermList &SmtLib2Parser::read_script(std::istream &in)
         while (!in.bad() && !exit_requested_ && !at_end) {
             try {
                 if (drev_smtlib2_parser_parse_command(scanner, this, &at_end) == 0) {
+                    ++commands_read_;
                     command_done();
                 }
             } catch (const ScannerError &e) {

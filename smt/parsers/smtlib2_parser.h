@@ -118,6 +118,8 @@ public:
     int current_line() const;
     // The line at which the last read failed (0 when none failed).
     int last_error_line() const { return last_error_line_; }
+    // The commands the last read executed.
+    size_t commands_read() const { return commands_read_; }
     SmtLibTermParser *get_term_parser() const { return term_parser_; }
     // The solver that answers check-sat and the other queries; null (the
     // default) makes the reader accept and ignore them.
@@ -157,6 +159,7 @@ protected:
     void *scanner_ = nullptr;
     ScannerInput scanner_input_;
     int last_error_line_ = 0;
+    size_t commands_read_ = 0;
     SmtLib2Solver *solver_ = nullptr;
 };
 

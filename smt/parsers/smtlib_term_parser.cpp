@@ -291,7 +291,9 @@ const Term *SmtLibTermParser::parse_number(const std::string &digits, size_t wid
             }
         }
     } else if (base == 16 || base == 2) {
-        mpz_class v = 0;
+        // checked digit by digit, converted at once: a value built one
+        // digit at a time takes time quadratic in its length (a literal of
+        // a million bits ran past twenty seconds)
         for (char c : digits) {
             int d = -1;
             if (c >= '0' && c <= '9') {
@@ -304,8 +306,9 @@ const Term *SmtLibTermParser::parse_number(const std::string &digits, size_t wid
             if (d < 0 || d >= base) {
                 fail("bad value for number in base " + std::to_string(base) + ": " + digits);
             }
-            v = v * base + d;
         }
+        mpz_class v;
+        if (!digits.empty()) v.set_str(digits, base);
         value = Number(v, mpz_class(1));
     } else {
         fail("unsupported base for number: " + std::to_string(base));

@@ -1,7 +1,12 @@
 #include "smt/utils/file_stream.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <algorithm>
 #include <iomanip>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace drev {
@@ -62,6 +67,25 @@ void add_statistic(StatisticsList &stats, const std::string &name, double value)
 void add_statistic(StatisticsList &stats, const std::string &name, std::uint64_t value)
 {
     stats.emplace_back(name, std::to_string(value));
+}
+
+std::string input_file_problem(const std::string &path)
+{
+    FILE *f = std::fopen(path.c_str(), "r");
+    if (!f) return std::strerror(errno);
+    struct stat st;
+    const bool directory = ::fstat(::fileno(f), &st) == 0 && S_ISDIR(st.st_mode);
+    std::fclose(f);
+    return directory ? std::strerror(EISDIR) : "";
+}
+
+int last_line_of_file(const std::string &path)
+{
+    std::ifstream f(path);
+    int lines = 0;
+    char last = '\n';
+    for (char c; f.get(c); last = c) lines += c == '\n';
+    return std::max(1, lines + (last != '\n'));
 }
 
 } // namespace drev

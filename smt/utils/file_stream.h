@@ -43,6 +43,15 @@ private:
 bool is_terminal(const std::ostream &os);
 bool is_terminal(const std::istream &is);
 
+// Why the file cannot be read as an input (the system's words: "No such
+// file or directory", "Is a directory", ...), or "" when it can. A stream
+// opened on a directory fails only at its first read, with a message of
+// the library's buffer, or with an exception where the reader iterates.
+std::string input_file_problem(const std::string &path);
+// The number of the file's last line (1 for an empty file): where a reader
+// that found nothing to do in the file stopped.
+int last_line_of_file(const std::string &path);
+
 using StatisticsList = std::vector<std::pair<std::string, std::string>>;
 
 // Appends (name, value in fixed notation with 3 decimals).

@@ -177,4 +177,69 @@ TEST(Growth, AdditionChainOfHundredThousandLinks) {
   }
 }
 
+// A token or comment of n characters read in refills of a fixed size was
+// matched again from its start after each refill: n^2/8192 steps, minutes
+// for a literal of four million bits. The literals' bits are read back
+// through extractions: the script holds with the bits written and fails
+// with one of them changed.
+TEST(Growth, LongLiteralsAndCommentsOfSmtLibScripts) {
+  const std::string dir = e2e::make_temp_dir();
+  const int bits = 4000000, digits = 1000000;
+  const std::string binary = "#b1" + std::string(bits - 2, '0') + "1";
+  const std::string hex = "#x8" + std::string(digits - 2, '0') + "f";
+  auto bit = [&](int i, const char* value) {
+    return "(= ((_ extract " + std::to_string(i) + " " + std::to_string(i) + ") " + binary + ") " + value + ")";
+  };
+  const std::string top = std::to_string(4 * digits - 1) + " " + std::to_string(4 * digits - 4);
+  struct Case {
+    std::string assertion;
+    const char* answer;
+  } cases[] = {
+      {"(and " + bit(0, "#b1") + " " + bit(bits - 1, "#b1") + " " + bit(1, "#b0") + " (= ((_ extract " + top + ") " +
+           hex + ") #x8) (= ((_ extract 3 0) " + hex + ") #xf))",
+       "sat"},
+      {bit(2, "#b1"), "unsat"},
+      {"(= ((_ extract " + top + ") " + hex + ") #x1)", "unsat"},
+  };
+  for (const Case& c : cases) {
+    e2e::write_file(dir + "/l.smt2", "(set-logic QF_BV)\n;" + std::string(16000000, 'x') + "\n(assert " + c.assertion +
+                                         ")\n(check-sat)\n");
+    for (const char* program : {"smtlib-solve", "smtlib-print"}) {
+      const auto start = std::chrono::steady_clock::now();
+      const e2e::RunResult r = e2e::run(e2e::bin_dir() + "/" + program, {dir + "/l.smt2"});
+      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      EXPECT_EQ(r.status, 0) << program << " " << r.err;
+      if (std::string(program) == "smtlib-solve") {
+        EXPECT_EQ(r.out, std::string(c.answer) + "\n") << r.err;
+      }
+      EXPECT_LT(seconds, test_time_limit(30)) << program << " " << c.answer;
+    }
+  }
+}
+
+// 200,000 declarations: smtlib-solve searched the list of the names
+// declared for each new one (100,000 took 22 s). The model orders the
+// first and the last as asserted.
+TEST(Growth, TwoHundredThousandDeclarations) {
+  const std::string dir = e2e::make_temp_dir();
+  const int n = 200000;
+  std::string script = "(set-logic QF_LIA)\n";
+  for (int i = 0; i < n; ++i) script += "(declare-fun x" + std::to_string(i) + " () Int)\n";
+  const std::string last = "x" + std::to_string(n - 1);
+  // both positive: the values are printed as plain numerals
+  script += "(assert (and (> " + last + " 5) (> x0 (+ " + last + " 2))))\n(check-sat)\n(get-value (x0 " + last + "))\n";
+  e2e::write_file(dir + "/d.smt2", script);
+  const auto start = std::chrono::steady_clock::now();
+  const e2e::RunResult r =
+      e2e::run(e2e::bin_dir() + "/smtlib-solve", {"-o", "model_generation=true", dir + "/d.smt2"});
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_EQ(r.status, 0) << r.err;
+  long long first = 0, second = 0;
+  const std::string format = "sat\n((x0 %lld)\n (" + last + " %lld))";
+  ASSERT_EQ(std::sscanf(r.out.c_str(), format.c_str(), &first, &second), 2) << r.out;
+  EXPECT_GT(second, 5) << r.out;
+  EXPECT_GT(first, second + 2) << r.out;
+  EXPECT_LT(seconds, test_time_limit(30));
+}
+
 }  // namespace

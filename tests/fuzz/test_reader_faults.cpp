@@ -88,7 +88,16 @@ TEST(ReaderFaults, SmtLibReadersFinishAndReport) {
              {"smtlib2/unfinished_after_stray.smt2", 1, "outside a command (line: 2)"},
              {"smtlib2/unterminated_string.smt2", 1, "unterminated string literal"},
              {"smtlib2/sort_arity.smt2", 1, "sort arity 2147483647 too large"},
+             {"smtlib2/empty.smt2", 1, "empty.smt2: no command (line: 1)"},
+             {"smtlib2/comments_only.smt2", 1, "comments_only.smt2: no command (line: 2)"},
+             {"smtlib2/cut_short.smt2", 1, "cut_short.smt2: syntax error, unexpected $end (line: 3)"},
+             {"smtlib2/byte_ff.smt2", 1, "byte_ff.smt2: invalid character `\\xff' (line: 2)"},
              {"smtlib1/extrasorts_u.smt", 0, "(declare-fun a () U0)"}});
+  // a directory is no script (it was read until the first read failed)
+  const std::string dir = e2e::make_temp_dir();
+  e2e::RunResult r = e2e::run("smtlib-print", {dir});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.err, "smtlib-print: cannot open " + dir + ": Is a directory\n");
 }
 
 // Hybrid models the fuzzer broke: each is refused with its file and line,
@@ -140,6 +149,19 @@ TEST(ReaderFaults, ModelReaderFinishesAndReports) {
   e2e::RunResult r = read_model(dir + "/long.smv", &seconds);
   EXPECT_EQ(r.err, "");
   EXPECT_LT(seconds, 60.0);
+  // A model identifier of four million characters, met four times: the
+  // model scanner's refills of 8192 characters at most made it match the
+  // identifier again from its start after each (minutes); the model is
+  // checked to its verdict.
+  const std::string name = "v" + std::string(4000000, 'y');
+  e2e::write_file(dir + "/name.smv", "MODULE main\nVAR " + name + " : 0..3;\nASSIGN init(" + name + ") := 0;\nnext(" +
+                                         name + ") := 1;\nINVARSPEC " + name + " < 2\n");
+  const auto start = std::chrono::steady_clock::now();
+  r = e2e::run("vamor", {"-quiet", dir + "/name.smv"});
+  seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(r.status, 0) << r.err.substr(0, 300);
+  EXPECT_TRUE(contains(r.out, "< 2  is true")) << r.out.substr(0, 300);
+  EXPECT_LT(seconds, 30.0);
 }
 
 // A decimal signed word constant is a magnitude: 2^(width-1) is the most

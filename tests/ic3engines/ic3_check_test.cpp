@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
+#include <sys/stat.h>
 
 #include "ic3_test_util.h"
 #include "smt_models.h"
@@ -113,6 +115,15 @@ TEST(Ic3Check, BadModelsAreRefusedWithFileAndLine)
         {"horn.smt2", horn, {}, "symbol `inv' already declared (line: 3)"},
         {"empty.vmt", "", {}, "no property to check (line: 1)"},
         {"decls.vmt", "(declare-fun a () Bool)\n(declare-fun b () Bool)\n", {}, "no property to check (line: 2)"},
+        // cut short, a byte of no character, an index beyond the integers,
+        // an annotation of another value than true
+        {"cut.vmt", std::string(model).substr(0, std::string(model).find(":trans")), {},
+         "syntax error, unexpected $end, expecting KEYWORD (line: 4)"},
+        {"byte.vmt", std::string(model) + "(define-fun r\xff () Bool a)\n", {}, "invalid character `\\xff' (line: 7)"},
+        {"index.vmt", std::string(model) + "(define-fun r () Bool (! a :invar-property 99999999999999999999))\n", {},
+         "bad index value: 99999999999999999999 (line: 7)"},
+        {"init.vmt", std::string(model) + "(define-fun r () Bool (! a :init false))\n", {},
+         "bad value for :init annotation: false (line: 7)"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,6 +138,12 @@ TEST(Ic3Check, BadModelsAreRefusedWithFileAndLine)
         EXPECT_EQ(dpll_test::run_program({"sh", "-c", command + " 2>&1"}, &all), 3);
         EXPECT_NE(all.find("ic3-check: " + path + ": " + c.message), std::string::npos) << all;
     }
+    // a directory where the file should be (the first read threw: abort)
+    const std::string dir = test_util::test_scratch_dir() + "/a_directory.vmt";
+    ASSERT_EQ(mkdir(dir.c_str(), 0755) == 0 || errno == EEXIST, true);
+    std::string all;
+    EXPECT_EQ(dpll_test::run_program({"sh", "-c", test_util::bin_dir() + "/ic3-check " + dir + " 2>&1"}, &all), 3);
+    EXPECT_EQ(all, "ic3-check: cannot open " + dir + ": Is a directory\n");
 }
 
 TEST(Ic3Check, ProgressLinesFollowTheVerbosity)

@@ -77,10 +77,10 @@ TEST(Ic3ModelFile, ReaderAnnotationsAndTheirErrors)
         std::string script;
         const char *error; // null: read succeeds
     } cases[] = {
-        {"bad init value", header + "(define-fun a () Bool (! x :init yes))", "bad value for :init annotation: yes"},
-        {"bad index", header + "(define-fun a () Bool (! x :invar-property abc))", "bad index value: abc"},
+        {"bad init value", header + "(define-fun a () Bool (! x :init yes))", "bad value for :init annotation: yes (line: 2)"},
+        {"bad index", header + "(define-fun a () Bool (! x :invar-property abc))", "bad index value: abc (line: 2)"},
         {"index too large", header + "(define-fun a () Bool (! x :invar-property 99999999999))",
-         "bad index value: 99999999999"},
+         "bad index value: 99999999999 (line: 2)"},
         {"two time vars",
          header + "(define-fun a () Bool (! x :kzeno-time-var true))(define-fun b () Bool (! y :kzeno-time-var true))",
          "model can contain at most one time var"},

@@ -49,7 +49,8 @@ struct Builder {
   std::set<node_ptr> recursion;
 
   void build(KorlixHrcNode* node, node_ptr module_name);
-  void add_vars(KorlixHrcNode* node, node_ptr decls, int mode);
+  // `declared`: the names the module's variable sections declared so far
+  void add_vars(KorlixHrcNode* node, node_ptr decls, int mode, std::set<node_ptr>& declared);
   void add_assigns(KorlixHrcNode* node, node_ptr assigns);
 };
 
@@ -67,12 +68,18 @@ void Builder::add_assigns(KorlixHrcNode* node, node_ptr assigns) {
   }
 }
 
-void Builder::add_vars(KorlixHrcNode* node, node_ptr decls, int mode) {
+void Builder::add_vars(KorlixHrcNode* node, node_ptr decls, int mode, std::set<node_ptr>& declared) {
   ErrorMgr* em = errmgr(env);
   for (node_ptr decl : in_text_order(decls)) {
     node_ptr name = car(decl);
     node_ptr type = cdr(decl);
     LineScope line(node_get_lineno(decl));
+    // A name declared twice in one module, as two instances or as an
+    // instance and a variable, is the user's error at its second line: two
+    // instances of one name reached the declaration of their time variables
+    // as an internal error, and an instance beside a variable of its name
+    // compiled into a network without a discrete machine.
+    if (!declared.insert(norm(env, name)).second) ErrorMgr_error_multiple_declaration(em, name);
     switch (node_get_type(type)) {
       case MODTYPE: {
         if (mode != 0) ErrorMgr_internal_error(em, "kor_lix_compiler_add_vars: Instance cannot be declared outside VAR");
@@ -126,6 +133,7 @@ void Builder::build(KorlixHrcNode* node, node_ptr module_name) {
     ErrorMgr_report_error(em, "module \"%s\" is recursively defined", atom_text(key));
   }
   recursion.insert(key);
+  std::set<node_ptr> declared;
   for (node_ptr l = cdr(def); l != nullptr; l = cdr(l)) {
     node_ptr section = car(l);
     node_ptr e = car(section);
@@ -158,9 +166,9 @@ void Builder::build(KorlixHrcNode* node, node_ptr module_name) {
       case FUN:
         for (node_ptr f : in_text_order(e)) HrcNode_add_function(node, NodeMgr_cons(nodes, car(f), cdr(f)));
         break;
-      case VAR: add_vars(node, e, 0); break;
-      case FROZENVAR: add_vars(node, e, 1); break;
-      case IVAR: add_vars(node, e, 2); break;
+      case VAR: add_vars(node, e, 0, declared); break;
+      case FROZENVAR: add_vars(node, e, 1, declared); break;
+      case IVAR: add_vars(node, e, 2, declared); break;
       case SYNC: case WEAK: KorlixHrcNode_add_sync(node, section); break;
       case EVENT: KorlixHrcNode_set_event_decl(node, section); break;
       case FLOW: KorlixHrcNode_add_flow(node, e); break;

@@ -38,8 +38,10 @@ TEST_F(KorlixCompileRefusalTest, ArraysOfProcessesAndProcessInstances) {
 // time (a fraction over zero, a comment that swallows the rest of the file)
 // or at compile time (next() of an input, a division or remainder by the
 // constant zero, a pair of events synchronised twice, a process
-// synchronised with itself, a word of no bits). Each was once accepted (and
-// written into a monolithic model) or ended the program with no line.
+// synchronised with itself, a word of no bits, a name declared twice in a
+// module). Each was once accepted (and written into a monolithic model) or
+// ended the program with no line. Files that are no model fail the read at
+// their line.
 TEST_F(KorlixCompileRefusalTest, ModelsWithNoMeaningAreRefusedAtTheirLine) {
   const std::string process =
       "MODULE P\nVAR n : 0..3;\nEVENT go, idle;\nTRANS EVENT = go -> next(n) = (n + 1) mod 4\n";
@@ -62,6 +64,18 @@ TEST_F(KorlixCompileRefusalTest, ModelsWithNoMeaningAreRefusedAtTheirLine) {
       {process + "VAR\n\n  w : word[0];\n" + two, false, "line 7 : in the declaration of 'p.w' the Word width"},
       {process + "/-- a comment\nnever closed\n" + two, true,
        "line 5: unterminated comment: the comment opened on line 5 runs to the end of the file"},
+      // a name declared twice in one module: two instances, an instance and
+      // an input variable, two variables of a process
+      {process + two + "VAR p : P;\n", false, "line 10: multiple declaration of identifier: p"},
+      {process + two + "IVAR q : boolean;\n", false, "line 10: multiple declaration of identifier: q"},
+      {process + "VAR n : boolean;\n" + two, false, "line 5: multiple declaration of identifier: n"},
+      // files that are no model: empty, cut short, a byte of no character,
+      // a numeral beyond the integers
+      {"", true, "line 1: at token \"\": unexpected expression encountered during parsing"},
+      {process + "\nMODULE main\nVAR p : P;\n    q : ", true, "line 8: at token \"\": syntax error"},
+      {process + "INVAR n < 2 | n = 1\xff\n" + two, true, "line 5: illegal character"},
+      {process + "INVAR n < 123456789012345678901234567890\n" + two, true,
+       "line 5: illegal integer: \"123456789012345678901234567890\""},
   };
   for (const auto& c : cases) {
     const std::string path = write_file("m.smv", c.model);

@@ -4,6 +4,7 @@
 // scripts without the fault are answered and exit 0.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "smt/dpll/dpll_test_util.h"
@@ -38,6 +39,12 @@ TEST(ScriptErrors, RefusedCommandsEndTheRunWithTheirLine)
          "unknown symbol: d (line: 5)"},
         {"(declare-fun x () Int)\n(declare-fun x () Int)\n(check-sat)\n", "symbol `x' already declared (line: 2)"},
         {"(declare-fun x () Int)\n(push 1)\n(declare-fun x () Int)\n", "symbol `x' already declared (line: 3)"},
+        // files that are no script: empty, comments only, cut short, a byte
+        // of no character
+        {"", "no command (line: 1)"},
+        {"; nothing but\n; comments\n\n", "no command (line: 3)"},
+        {"(declare-fun x () Int)\n(assert (> x", "syntax error, unexpected $end (line: 2)"},
+        {"(declare-fun x () Int)\n(assert (> x\xff 0))\n", "invalid character `\\xff' (line: 2)"},
         // results wider than any sort: refused before a solver blasts them
         {"(declare-fun a () (_ BitVec 2147483647))\n(declare-fun b () (_ BitVec 2147483647))\n"
          "(assert (= (concat a b) (concat b a)))\n(check-sat)\n",
@@ -57,6 +64,22 @@ TEST(ScriptErrors, RefusedCommandsEndTheRunWithTheirLine)
         EXPECT_EQ(o.status, 1) << script << o.out;
         EXPECT_NE(o.out.find(message), std::string::npos) << script << o.out;
     }
+}
+
+// A path that names no readable file: a directory was read until its first
+// read failed, with the stream library's words.
+TEST(ScriptErrors, PathsOfNoFileAreRefused)
+{
+    if (access(la_test::solver_path().c_str(), X_OK) != 0) GTEST_SKIP() << "smtlib-solve not built";
+    const std::string script = la_test::script_file("dir-", "(check-sat)\n");
+    const std::string dir = script + ".d", missing = script + ".missing";
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    for (const auto &[path, reason] : {std::pair{dir, "Is a directory"}, std::pair{missing, "No such file or directory"}}) {
+        std::string out;
+        EXPECT_EQ(dpll_test::run_program({"sh", "-c", la_test::solver_path() + " " + path + " 2>&1"}, &out), 1);
+        EXPECT_EQ(out, "smtlib-solve: cannot open " + path + ": " + reason + "\n");
+    }
+    rmdir(dir.c_str());
 }
 
 TEST(ScriptErrors, ErrorResponsesMakeTheExitStatusOne)

@@ -5226,3 +5226,57 @@ TEST(ArrDifferential, TheJudgeTakesNoWrongSatOverBitVectorIndexedConstants)
     std::ofstream(p.dir + "/j.smt2") << script << "(check-sat)\n";
     EXPECT_EQ(run(p.solver + " " + p.dir + "/j.smt2 2>&1"), "unsat\n");
 }
+
+// A constant array over a variable, K(x3) = a6, in a class with writes over
+// another constant: where the two constants meet the lemma says x3 equals
+// the other constant, an arithmetic atom that the arithmetic then holds
+// true while the e-graph keeps the two terms apart. Every final check found
+// the lemma again, handed the same clause to the core again, and the search
+// never ended (no answer in minutes, both scripts from the campaign; the
+// second is the first reduced, which hangs only with models wanted). The
+// verdicts are z3's (under ALL z3 takes a constant array over any term),
+// every model is pinned into the assertions and judged by z3, and each run
+// must answer within 20 seconds.
+TEST(ArrDifferential, ConstantArrayOverAVariableMeetsAnotherConstant)
+{
+    const struct {
+        const char *name, *script;
+    } cases[] = {
+        {"campaign script", R"smt((set-logic QF_AUFLIA)
+(declare-fun f (Int) Int)
+(declare-fun g ((Array Int Int) Int) Int)
+(declare-fun p0 () Bool)
+(declare-fun p1 () Bool)
+(declare-fun x2 () Int)
+(declare-fun x3 () Int)
+(declare-fun a4 () (Array Int Int))
+(declare-fun a5 () (Array Int Int))
+(declare-fun a6 () (Array Int Int))
+(assert (ite (ite (and (= (store a5 1 x3) (store a5 5 x3)) (= (select a6 x2) (ite p0 x3 x2))) (ite (= (select a5 3) x2) (< (select a6 x2) (f x3)) p1) (<= (select a6 4) (ite (distinct (store a6 (- 3) x3) a4) (- 1) x3))) (ite (= (= (store (store (store (store (store a4 x2 x3) 2 x2) x3 5) x2 x3) x3 5) (store a5 x2 x3)) (= (select a5 x2) 3)) (and (>= (+ x2 x3) (+ x2 x2)) (<= (+ x3 x2) (ite p0 x2 x2))) (<= (ite (distinct (ite p1 x2 x2) (f x3)) 5 x2) (+ 0 x3))) (= ((as const (Array Int Int)) x3) a6)))
+(assert (= (= (= (<= (select a5 1) (ite (>= (select a5 (- 1)) (ite (= (store (store (store a6 x2 x2) x2 x3) x3 x3) (store ((as const (Array Int Int)) x2) x3 x2)) 0 x2)) x2 x3)) (= (select a5 x2) (+ x3 x3))) (or (>= (g a6 x2) (f x3)) (= (+ x3 x3) (f x2)))) (= a6 (store a4 (+ 3 x2) x3))))
+(assert (or (or (>= (select a5 x3) (select a5 x3)) (=> (= (+ 4 x3) (+ x2 x3)) p0)) (or (xor (>= x3 (* 3 x2)) (< (f x2) (- x3 x3))) (<= (ite (distinct (* 0 x3) (+ x2 4)) x2 x2) (+ (- 1) x3)))))
+(assert (= (ite (= a5 (store a4 (select a4 x3) (select a5 x3))) (* (- 2) (select a4 x3)) (select (store a6 x3 x3) (select a6 x3))) (+ (g (store a4 x3 x3) (select a5 x3)) (* (- 1) x2))))
+(assert (< 4 x3))
+(assert (not (or p1 (and (= (select a6 x3) x3) (= (+ x3 x2) x3)))))
+(check-sat)
+(get-model)
+)smt"},
+        {"reduced", R"smt((set-logic QF_AUFLIA)
+(declare-fun x2 () Int)
+(declare-fun x3 () Int)
+(declare-fun a4 () (Array Int Int))
+(declare-fun a5 () (Array Int Int))
+(declare-fun a6 () (Array Int Int))
+(assert (ite (= x2 x3) (and (>= x2 (+ x2 x2)) (<= x3 x2)) (= ((as const (Array Int Int)) x3) a6)))
+(assert (<= (select a5 1) (ite (>= (- 1) (ite (= a6 ((as const (Array Int Int)) x2)) 0 x2)) x2 x3)))
+(assert (= (select a4 x3) (* (- 1) x2)))
+(check-sat)
+(get-model)
+)smt"},
+    };
+    for (const auto &c : cases)
+        check_incremental(c.name, c.script,
+                          {"", "-o theory.arr.enable_ext_polarity=false", "-o theory.arr.lazy_lemmas=false",
+                           "-o random_seed=3", "-o theory.arr.permanent_lemma_inst=true"},
+                          20, 1000);
+}

@@ -1,0 +1,2 @@
+(set-logic QF_LIA)
+(declare-fun xÿ () Int)

@@ -94,7 +94,11 @@ struct LeafHooks {
 };
 
 struct Config {
-  unsigned uniqueSlots = 256;       // initial slots per level
+  // Initial slots per level.  A level's table doubles as it fills, so a
+  // small start costs a few relinkings on the busy levels and keeps the
+  // many levels of a large encoding that hold one node or two from taking
+  // kilobytes each.
+  unsigned uniqueSlots = 8;
   unsigned cacheSlots = 262144;     // initial computed-table entries
   std::size_t maxMemory = 0;        // 0: chosen by the package
   LeafValue trueValue = 1;          // leaf of the constant one (BDD true)

@@ -29,6 +29,11 @@ constexpr std::size_t kMinGcLimit = 1u << 19;
 // average); at two nodes per slot the slots took more memory than the
 // chains saved time.
 constexpr std::size_t kMaxLoad = 4;
+// Below this many slots a table doubles as soon as it holds more nodes than
+// slots: levels start with a few slots (most levels of a large encoding hold
+// one node or two), and a level of a few hundred nodes gets the short chains
+// that a larger first table gave it, for a few kilobytes at most.
+constexpr std::size_t kSparseSlots = 256;
 // slot arrays from this size on are mapped from the system
 constexpr std::size_t kMappedSlotBytes = std::size_t(1) << 17;
 
@@ -269,7 +274,8 @@ void Manager::subtableLink(Subtable& s, std::size_t h, Node* n) {
   n->next = slot.head;
   slot.head = numOf(n);
   slot.filter |= filterBit(h);
-  if (++s.keys > kMaxLoad * s.slots.size()) subtableGrow(s);
+  const std::size_t slots = s.slots.size();
+  if (++s.keys > (slots < kSparseSlots ? slots : kMaxLoad * slots)) subtableGrow(s);
 }
 
 void Manager::subtableUnlink(Subtable& s, Node* n) {

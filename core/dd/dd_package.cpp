@@ -127,7 +127,7 @@ DdManager* DdManager_create(VamorEnv* env) {
 void init_dd_package(DdManager* self, VamorEnv* env) {
   NodeMgr_ptr nodes = NodeMgr_get(env);
   ddpkg::Config cfg;
-  cfg.uniqueSlots = 256;
+  cfg.uniqueSlots = 8;
   cfg.cacheSlots = 262144;
   cfg.maxMemory = 0;
   cfg.zeroValue = reinterpret_cast<ddpkg::LeafValue>(NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(0), nullptr));

@@ -542,3 +542,31 @@ TEST(DdBddOps, GrowingTablesKeepEveryNodeFindable) {
   }
   remakeAll("after new nodes in the sifted tables");
 }
+
+// A large encoding makes tens of thousands of variables of which most carry
+// one node or two: each level starts with a small table that grows on the
+// busy levels only.  A fixed table of 256 slots per level took 2 KB per
+// variable.  The variables are all usable afterwards: the conjunction of
+// all of them is one chain that every negated variable makes false, and
+// collecting it away leaves exactly the variables' own nodes.
+TEST(DdBddOps, ManyVariablesTakeLittleMemoryEach) {
+  Manager m;
+  const std::size_t before = m.memoryInUse();
+  const unsigned nv = 40000;
+  for (unsigned i = 0; i < nv; ++i) ASSERT_NE(m.bddIthVar(i), nullptr);
+  EXPECT_LT((m.memoryInUse() - before) / nv, 256u) << "bytes per variable";
+  std::string why;
+  {
+    H all(m, m.one());
+    for (unsigned i = nv; i-- > 0;) all = H(m, m.bddAnd(all, m.bddIthVar(i)));
+    EXPECT_EQ(m.dagSize(all), int(nv) + 1);
+    for (unsigned j = 0; j < nv; j += 997) {
+      H off(m, m.bddAnd(all, ddpkg::complement(m.bddIthVar(j))));
+      EXPECT_EQ(off.get(), m.zero()) << "variable " << j;
+    }
+    EXPECT_TRUE(m.debugCheck(&why)) << why;
+  }
+  m.garbageCollect();
+  EXPECT_EQ(m.keys(), std::size_t(nv));
+  EXPECT_TRUE(m.debugCheck(&why)) << why;
+}

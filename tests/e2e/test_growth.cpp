@@ -38,13 +38,34 @@ TEST(Growth, HundredThousandBooleans) {
   EXPECT_LT(t.seconds, 60.0);
 }
 
+// A hundred thousand one-bit instances, encoded under GNU time for the peak
+// memory: every BDD level kept a unique table of 256 slots, 2 KB, whatever
+// it held, and the run took 750 MB (7 KB per instance, half of it in those
+// tables).
 TEST(Growth, HundredThousandModuleInstances) {
   std::string model = "MODULE M\nVAR s : boolean;\nMODULE main\nVAR\n";
   for (int i = 0; i < 100000; ++i) model += "  m" + std::to_string(i) + " : M;\n";
-  const Timed t = build(model, "");
-  EXPECT_EQ(t.result.status, 0) << t.result.err;
-  EXPECT_EQ(t.result.err, "");
-  EXPECT_LT(t.seconds, 60.0);
+  if (!test_peak_memory_is_ours()) {
+    const Timed t = build(model, "");
+    EXPECT_EQ(t.result.status, 0) << t.result.err;
+    EXPECT_EQ(t.result.err, "");
+    EXPECT_LT(t.seconds, 60.0);
+    return;
+  }
+  const std::string dir = e2e::make_temp_dir();
+  e2e::write_file(dir + "/m.smv", model);
+  e2e::write_file(dir + "/s.cmd", "read_model -i " + dir + "/m.smv\nflatten_hierarchy\nencode_variables\n"
+                                  "build_model\nquit\n");
+  const auto start = std::chrono::steady_clock::now();
+  const e2e::RunResult r = e2e::run("/usr/bin/time", {"-o", dir + "/peak", "-f", "%M", e2e::bin_dir() + "/vamor",
+                                                     "-quiet", "-source", dir + "/s.cmd"});
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_LT(seconds, 60.0);
+  long kib = 0;
+  ASSERT_EQ(std::sscanf(e2e::read_file(dir + "/peak").c_str(), "%ld", &kib), 1);
+  EXPECT_LT(kib, 600L * 1024) << "peak KiB";
 }
 
 // A set literal of 100,000 elements (8,000 took 16 s and 1.8 GB): the

@@ -304,32 +304,39 @@ bool SmtItpAbsRefiner::refine(const std::vector<SmtCube> &trace)
         }
         return false;
     }
-    // When the interpolants bring nothing new (or the proof cannot be
-    // interpolated), those of interpolants chained cut by cut; when that
-    // fails too, the atoms of the moves of the model.
+    // The candidates, each set joining the ones before: the atoms of the
+    // refutation's interpolants; when they bring nothing new (or the proof
+    // cannot be interpolated), or do not rule the abstract path out, those
+    // of interpolants chained cut by cut (which do, once all are
+    // predicates); when that fails too, the atoms of the moves of the model.
+    // The interpolants of one refutation need not chain: along the
+    // k-liveness runs of a timed model their atoms, all new, left the path
+    // feasible, and the refinement gave up where the chained ones end it.
     auto fresh = [&] {
         new_preds_.clear();
         for (const Term *p : unknown_atoms())
             if (sys_.over_state(p)) new_preds_.push_back(p);
         return !new_preds_.empty();
     };
-    if (!fresh()) {
+    const bool minimizing = options_.get_bool("tarmel", "refine_minimize_preds");
+    // A suffix ruled out by the new predicates rules the path out.
+    auto rule_out = [&] {
+        return fresh() && (!minimizing || minimize(trace, from) || (from != 0 && minimize(trace, 0)));
+    };
+    bool done = rule_out();
+    if (!done) {
         try {
             sequence_interpolants(trace, from);
         } catch (const Exception &) {
         }
+        done = rule_out();
     }
-    if (!fresh()) {
+    if (!done) {
         fallback_ = true;
         move_atoms();
-        fresh();
+        done = rule_out();
     }
-    if (!new_preds_.empty() && options_.get_bool("tarmel", "refine_minimize_preds")) {
-        // A suffix ruled out by the new predicates rules the path out.
-        if (!minimize(trace, from) && (from == 0 || !minimize(trace, 0)))
-            throw Prover::error("refinement failure", -5);
-    }
-    if (new_preds_.empty()) throw Prover::error("refinement failure", -5);
+    if (!done) throw Prover::error("refinement failure", -5);
     register_new();
     return true;
 }

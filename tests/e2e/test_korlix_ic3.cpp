@@ -184,6 +184,57 @@ TEST(KorlixIc3, KzenoLtlOnTheTrainGate) {
   EXPECT_EQ(s.output().find("G ( F train.pos = far)  is"), std::string::npos) << s.output();
 }
 
+// K-liveness without the lockstep lasso search (-b) on the tank and its
+// controller (the model's comment argues the verdicts). The true properties
+// are proved with -b as by the lockstep default and concrete IC3 (-i); the
+// false F t.x < 1, which the lockstep search and the tableau BMC refute by
+// the same 6-step lasso, k-liveness alone cannot refute: it counts on up to
+// the bound of -k. Its refinements once met a spurious path that the atoms
+// of one refutation's interpolants did not rule out, and the check ended
+// with "Failure in abstraction refinement" instead.
+TEST(KorlixIc3, KzenoLtlWithoutTheLassoSearchOnTheTank) {
+  const std::string pipeline = "korlix_read_model -i " + fixture_path("tank_ctrl_h.smv") +
+                               "\nkorlix_compile_model\nkorlix_untime_network -m timed -d\n"
+                               "korlix_async2sync_network\nkorlix_net2mono\n";
+  struct Case {
+    std::string check;
+    std::vector<std::string> verdicts;
+    bool bounded;  // "Maximum bound reached", no verdict
+  };
+  const Case cases[] = {
+      {"korlix_check_ltl -b -k 3 -p \"F t.x < 1\"", {}, true},
+      {"korlix_check_ltl -p \"F t.x < 1\"", {"F6"}, false},
+      {"korlix_check_ltl -b -p \"G F t.filling\"", {"true"}, false},
+      {"korlix_check_ltl -p \"G F t.filling\"", {"true"}, false},
+      {"korlix_check_ltl -b -i -p \"G F t.filling\"", {"true"}, false},
+      {"korlix_check_ltl -b -p \"G (t.filling -> F !t.filling)\"", {"true"}, false},
+      {"korlix_check_ltl -p \"G (t.filling -> F !t.filling)\"", {"true"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.check);
+    const std::string dir = e2e::make_temp_dir();
+    e2e::RunResult r = korlix(dir, pipeline + c.check + "\necho after\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("Failure in abstraction refinement"), std::string::npos) << r.out << r.err;
+    EXPECT_EQ(verdicts(r.out, "LTL specification"), c.verdicts) << r.out << r.err;
+    const size_t bounded = r.out.find("Maximum bound reached\n");
+    EXPECT_EQ(bounded != std::string::npos, c.bounded) << r.out;
+    if (c.bounded) {
+      EXPECT_LT(bounded, r.out.find("after")) << r.out;
+    }
+    if (!c.verdicts.empty() && c.verdicts[0][0] == 'F') {
+      EXPECT_NE(r.out.find("-- Loop starts here"), std::string::npos) << r.out;
+    }
+  }
+  // The tableau BMC, an engine of its own, finds the same lasso.
+  const std::string dir = e2e::make_temp_dir();
+  std::string untimed = pipeline;
+  untimed.replace(untimed.find("-m timed -d"), 11, "-m timed -n");
+  e2e::RunResult r = korlix(dir, untimed + "korlix_check_ltl_bmc -k 8 -p \"F t.x < 1\"\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(verdicts(r.out, "LTL specification"), (std::vector<std::string>{"F6"})) << r.out << r.err;
+}
+
 // A property already decided is answered again by every later check that
 // selects it, with the counterexample found the first time, instead of
 // nothing: a user who asks twice (or asks the property list's remaining

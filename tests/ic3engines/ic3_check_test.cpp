@@ -452,3 +452,47 @@ TEST(Ic3Check, ImplicitAbstractionProvesFunctionAndBitVectorModels)
 }
 
 } // namespace
+
+// K-liveness under implicit abstraction (mode 1) on a counter that climbs
+// to 3 and stays: F G x = 3 holds, F G x = 2 does not. Every bound
+// counterexample is real (the counter of the steps off x = 3 passes 0, 1,
+// 2 on the climb; the one off x = 2 passes every k on the stay at 3): the
+// engine raises k on each instead of refining. The first is proved, with
+// an invariant over x and the counter that z3 judges inductive and bounds
+// the counter; the second, which has a lasso but no search for it here, is
+// left unknown at the bound of k.
+TEST(Ic3Check, KLivenessRaisesKOnRealBoundCounterexamples)
+{
+    const std::string trans = "(= x.next (ite (< x 3) (+ x 1) x))";
+    const std::string vmt =
+        smt_models::system({{"x", "Real"}}, {}, "(= x 0)", trans, {}, {"(= x 3)", "(= x 2)"});
+    std::string path = write("climb.vmt", vmt), out;
+    EXPECT_EQ(check({"-m", "1", "-w", "-o", "klive.max_k=6", path}, out), 2) << out;
+    std::vector<std::string> l = ic3_test::lines(out);
+    ASSERT_FALSE(l.empty()) << out;
+    EXPECT_EQ(l.front(), "0 safe") << out;
+    EXPECT_EQ(l.back(), "1 unknown") << out;
+    // The invariant, with the counter's name made K.
+    std::string clauses;
+    for (size_t i = 1; i + 1 < l.size(); ++i) {
+        ASSERT_EQ(l[i].rfind("clause ", 0), 0u) << out;
+        clauses += " (or " + l[i].substr(l[i].find(':') + 1) + ")";
+    }
+    ASSERT_FALSE(clauses.empty()) << out;
+    const std::string counter = "|.{kz-K}";
+    for (size_t at = clauses.find(counter); at != std::string::npos; at = clauses.find(counter, at)) {
+        size_t end = clauses.find('|', at + 1);
+        ASSERT_NE(end, std::string::npos) << clauses;
+        clauses.replace(at, end + 1 - at, "K");
+    }
+    const std::string defs = "(define-fun w ((x Real) (K Real)) Bool (and true" + clauses +
+                             "))\n(declare-fun x () Real)(declare-fun K () Real)"
+                             "(declare-fun x.next () Real)(declare-fun K.next () Real)\n";
+    const std::string counted = "(= K.next (ite (= x 3) K (+ K 1)))";
+    for (const std::string &q : {std::string("(and (= x 0) (= K 0) (not (w x K)))"),
+                                 "(and (w x K) " + trans + " " + counted + " (not (w x.next K.next)))",
+                                 std::string("(and (w x K) (> K 6))")}) {
+        SCOPED_TRACE(q);
+        EXPECT_EQ(ic3_test::z3_output(defs + "(assert " + q + ")\n(check-sat)\n"), "unsat\n") << clauses;
+    }
+}

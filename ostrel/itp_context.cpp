@@ -297,10 +297,15 @@ void ItpContext::add_var(int32_t var, int32_t p) {
   max_var = std::max(max_var, var);
 }
 
+// A clause's key in the table of origins: its literals sorted, each once.
+static void clause_key(const std::vector<int32_t> &lits, std::vector<int32_t> &key) {
+  key.assign(lits.begin(), lits.end());
+  std::sort(key.begin(), key.end());
+  key.erase(std::unique(key.begin(), key.end()), key.end());
+}
+
 void ItpContext::note_clause(const std::vector<int32_t> &lits, int32_t p) {
-  key_.assign(lits.begin(), lits.end());
-  std::sort(key_.begin(), key_.end());
-  key_.erase(std::unique(key_.begin(), key_.end()), key_.end());
+  clause_key(lits, key_);
   origin_.add(key_, p);
 }
 
@@ -342,9 +347,8 @@ bool ItpContext::in_a(int32_t lit) const {
 }
 
 int ItpContext::marked_origin(const std::vector<int32_t> &lits) const {
-  std::vector<int32_t> key(lits);
-  std::sort(key.begin(), key.end());
-  key.erase(std::unique(key.begin(), key.end()), key.end());
+  std::vector<int32_t> key;
+  clause_key(lits, key);
   size_t n = 0;
   const int32_t *parts = origin_.find(key, n);
   if (!parts && key.size() == 1) {

@@ -18,7 +18,8 @@ class DpllProofSolverFactory : public SatSolverFactory {
   // it is handed out, and a broken one throws std::logic_error. A solver
   // keeps no proofs unless asked for them; one that does is built anew from
   // its input clauses once its engine's proofs hold `held_steps` resolution
-  // steps between queries.
+  // steps, between queries or within the rounds of one (the bound then
+  // doubles for the rest of that query, so that it is still decided).
   explicit DpllProofSolverFactory(bool check, uint64_t held_steps = uint64_t(1) << 24)
       : check(check), held_steps(held_steps) {}
   SatSolver *make_solver(bool need_proof) override;

@@ -4,6 +4,7 @@
 // expression utilities.
 #include <cstring>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -52,26 +53,22 @@ struct Checks {
   TypeChecker_ptr tc;
   bool discrete;
 
-  /* An instance of a module without parameters is the module's text in the
-     instance's own context: its names can reach only its own symbols and
-     the constants, declared alike in every such instance, so its checks
-     (and those of the instances below it, whose actual parameters are that
-     text too) come out as for any other instance of the module at the same
-     place (a process or not). The subtree of the first is checked and,
+  /* An instance whose names reach only its own symbols, the constants and
+     its actual parameters, these being values (KorlixHrcNode_uniform_key),
+     is checked as any other instance of the module at the same place with
+     the same values (and so are the instances below it, whose actual
+     parameters are that text too). The subtree of the first is checked and,
      where it passed without printing anything, the others are not checked
      again. What such a check leaves in the current line is set again. */
   struct Checked {
     bool sets_line;
     int line;
   };
-  std::map<std::pair<node_ptr, bool>, Checked> clean;
+  std::map<std::string, Checked> clean;
 
-  bool shared_check(KorlixHrcNode* node) {
-    return !KorlixHrcNode_is_root(node) && OlistIter_is_end(HrcNode_get_formal_parameters(node));
-  }
   bool check_instance(KorlixHrcNode* node) {
-    if (!shared_check(node)) return rec(node, KorlixHrcNode_get_context(node));
-    const std::pair<node_ptr, bool> key{HrcNode_get_name(node), KorlixHrcNode_is_process(node)};
+    std::string key;
+    if (!KorlixHrcNode_uniform_key(node, key)) return rec(node, KorlixHrcNode_get_context(node));
     auto known = clean.find(key);
     if (known != clean.end()) {
       if (known->second.sets_line) vamor_yylineno = known->second.line;

@@ -4,6 +4,7 @@
 #include "core/compile/compile.h"
 #include "core/node/NodePkg.h"
 #include "core/node/node_env.h"
+#include "core/utils/Olist.h"
 #include "core/utils/Slist.h"
 
 KorlixHrcNode::KorlixHrcNode(VamorEnv* env)
@@ -80,4 +81,21 @@ node_ptr KorlixHrcNode_get_event_name(KorlixHrcNode* node) {
 bool KorlixHrcNode_is_process(KorlixHrcNode* node) {
   HrcNode* parent = HrcNode_get_parent(node);
   return parent != nullptr && HrcNode_get_parent(parent) == nullptr;
+}
+
+bool KorlixHrcNode_uniform_key(KorlixHrcNode* node, std::string& key) {
+  if (KorlixHrcNode_is_root(node)) return false;
+  key = std::to_string(node_get_id(HrcNode_get_name(node)));
+  key += KorlixHrcNode_is_process(node) ? 'p' : 'i';
+  for (OlistIter it = HrcNode_get_actual_parameters(node); !OlistIter_is_end(it); it = OlistIter_next(it)) {
+    node_ptr actual = car(static_cast<node_ptr>(OlistIter_element(it)));
+    if (actual == nullptr) return false;
+    switch (node_get_type(actual)) {
+      case NUMBER: key += ' ' + std::to_string(NODE_TO_INT(car(actual))); break;
+      case TRUE: key += " T"; break;
+      case FALSE: key += " F"; break;
+      default: return false;
+    }
+  }
+  return true;
 }

@@ -3,6 +3,8 @@
 // synchronisations, flows, explicit flows and urgency conditions.
 #pragma once
 
+#include <string>
+
 #include "core/hrc/HrcNode.h"
 
 class KorlixHrcNode : public HrcNode {
@@ -52,3 +54,12 @@ node_ptr KorlixHrcNode_get_delta_name(KorlixHrcNode* node);
 node_ptr KorlixHrcNode_get_event_name(KorlixHrcNode* node);
 /* A direct child of the root. */
 bool KorlixHrcNode_is_process(KorlixHrcNode* node);
+/* Instances of one module standing at the same kind of place (a process, or
+   below one) whose actual parameters are all numbers or truth values come
+   out alike up to their own name: their names reach only their own symbols,
+   the constants and those values, so checking or flattening one serves for
+   the others. Such an instance gets a key naming the module, the place and
+   the values, the same for all of them, and the answer is true; the root
+   and any other instance (an actual parameter with a name or an operator in
+   it) answer false. */
+bool KorlixHrcNode_uniform_key(KorlixHrcNode* node, std::string& key);

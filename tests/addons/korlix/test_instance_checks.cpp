@@ -39,6 +39,19 @@ TEST_F(KorlixInstanceCheckTest, EveryInstanceReportsWhatItsCheckFinds) {
       // b passes, a's actual parameter is of the wrong type.
       {"MODULE M(v)\nVAR x : 0..3;\nEVENT e;\nINIT x = v\n\nMODULE main\nVAR a : M(TRUE);\n    b : M(1);\n", false, 1,
        "line 4 : illegal operand types of \"=\" : integer and boolean", 1},
+      // Alike instances are checked once for the same values only: b (the
+      // last declared, checked first) and a pass with 1, c fails with TRUE.
+      {"MODULE M(v)\nVAR x : 0..3;\nEVENT e;\nINIT x = v\n\nMODULE main\nVAR c : M(TRUE);\n    a : M(1);\n"
+       "    b : M(1);\n",
+       false, 1, "line 4 : illegal operand types of \"=\" : integer and boolean", 1},
+      // Below a process: the instance of Sub in q has a value of the wrong type.
+      {"MODULE Sub(v)\nVAR u : boolean;\nTRANS next(u) = v\n\nMODULE P(k)\nVAR s : boolean;\n    sub : Sub(k);\nEVENT a;\n\n"
+       "MODULE main\nVAR q : P(2);\n    p : P(TRUE);\n    r : P(TRUE);\n",
+       false, 1, "line 3 : illegal operand types of \"=\" : boolean and integer", 1},
+      // Tolerated, each instance warns, with or without the same values.
+      {"MODULE P(k)\nVAR b : boolean;\n    n : 0..3;\nEVENT e;\nINVAR n < b + k\n\n"
+       "MODULE main\nVAR p1 : P(2);\n    p2 : P(2);\n    p3 : P(1);\n",
+       true, 0, "line 5 : potentially incorrect operand types of \"+\" : boolean and integer", 3},
       // Tolerated, each instance warns.
       {"MODULE P\nVAR b : boolean;\n    n : 0..3;\nEVENT e;\nINVAR n < b + 2\n\n"
        "MODULE main\nVAR p1 : P;\n    p2 : P;\n    p3 : P;\n",
@@ -53,6 +66,11 @@ TEST_F(KorlixInstanceCheckTest, EveryInstanceReportsWhatItsCheckFinds) {
     EXPECT_EQ(run("korlix_compile_model"), c.status) << c.model;
     const std::string e = err.take();
     EXPECT_EQ(occurrences(e, c.message), c.times) << c.model << "\n" << e;
+    // A refusal starts the system again; after a network, a fresh one.
+    if (c.status == 0) {
+      TearDown();
+      SetUp();
+    }
   }
 }
 

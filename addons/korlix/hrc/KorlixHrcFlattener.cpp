@@ -1,7 +1,10 @@
 // Declaring the symbols of a hybrid hierarchy and building its network.
 #include "addons/korlix/hrc/KorlixHrcFlattener.h"
 
+#include <map>
 #include <set>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -135,6 +138,32 @@ struct Accumulator {
   std::vector<node_ptr> syncs;
 };
 
+/* The node's properties in its context, appended to the flattener's list. */
+void add_properties(KorlixHrcFlattener* self, KorlixHrcNode* node, node_ptr ctx) {
+  VamorEnv* env = self->environment();
+  NodeMgr_ptr nodes = NodeMgr_get(env);
+  struct SpecKind {
+    OlistIter it;
+    int kind;
+  };
+  for (const SpecKind& k : {SpecKind{HrcNode_get_invar_properties(node), INVARSPEC},
+                            SpecKind{HrcNode_get_ctl_properties(node), SPEC},
+                            SpecKind{HrcNode_get_ltl_properties(node), LTLSPEC},
+                            SpecKind{HrcNode_get_psl_properties(node), PSLSPEC},
+                            SpecKind{HrcNode_get_compute_properties(node), COMPUTE}})
+    each(k.it, [&](node_ptr spec) {
+      node_ptr name = cdr(spec) != nullptr ? join(env, ctx, norm(env, cdr(spec))) : nullptr;
+      // The context carries the line of the specification: reports on the
+      // property (a type error, a property an untiming cannot take) name it,
+      // where a shared node would carry whatever line was current when it
+      // was first made.
+      const int line = node_get_lineno(spec);
+      node_ptr prop = NodeMgr_new_lined_node(nodes, k.kind, NodeMgr_new_lined_node(nodes, CONTEXT, ctx, car(spec), line),
+                                             name, line);
+      Olist_append(self->properties, prop);
+    });
+}
+
 void merge(KorlixHrcFlattener* self, KorlixHrcNode* node, node_ptr ctx, Accumulator& acc) {
   VamorEnv* env = self->environment();
   SymbTable* st = self->st;
@@ -194,31 +223,117 @@ void merge(KorlixHrcFlattener* self, KorlixHrcNode* node, node_ptr ctx, Accumula
   }
   each(KorlixHrcNode_get_syncs(node), [&](node_ptr s) { acc.syncs.push_back(flat(s)); });
 
-  struct SpecKind {
-    OlistIter it;
-    int kind;
-  };
-  for (const SpecKind& k : {SpecKind{HrcNode_get_invar_properties(node), INVARSPEC},
-                            SpecKind{HrcNode_get_ctl_properties(node), SPEC},
-                            SpecKind{HrcNode_get_ltl_properties(node), LTLSPEC},
-                            SpecKind{HrcNode_get_psl_properties(node), PSLSPEC},
-                            SpecKind{HrcNode_get_compute_properties(node), COMPUTE}})
-    each(k.it, [&](node_ptr spec) {
-      node_ptr name = cdr(spec) != nullptr ? join(env, ctx, norm(env, cdr(spec))) : nullptr;
-      // The context carries the line of the specification: reports on the
-      // property (a type error, a property an untiming cannot take) name it,
-      // where a shared node would carry whatever line was current when it
-      // was first made.
-      const int line = node_get_lineno(spec);
-      node_ptr prop = NodeMgr_new_lined_node(nodes, k.kind, NodeMgr_new_lined_node(nodes, CONTEXT, ctx, car(spec), line),
-                                             name, line);
-      Olist_append(self->properties, prop);
-    });
+  add_properties(self, node, ctx);
 }
 
 void merge_subtree(KorlixHrcFlattener* self, KorlixHrcNode* node, node_ptr ctx, Accumulator& acc) {
   merge(self, node, ctx, acc);
   for (KorlixHrcNode* child : children(node)) merge_subtree(self, child, KorlixHrcNode_get_context(child), acc);
+}
+
+void add_subtree_properties(KorlixHrcFlattener* self, KorlixHrcNode* node, node_ptr ctx) {
+  add_properties(self, node, ctx);
+  for (KorlixHrcNode* child : children(node)) add_subtree_properties(self, child, KorlixHrcNode_get_context(child));
+}
+
+/* A flat expression of one instance made into the same expression of
+   another instance alike (KorlixHrcNode_uniform_key): the first instance's
+   name, wherever it stands (alone or as the context of a longer name), is
+   replaced by the other's. Flattening makes names as shared nodes, passes
+   constants and ranges on as they are and makes the operators of this
+   list fresh, stamped with the line of the module's text: each is made
+   again the same way, children first, so that the expression is the one
+   flattening the other instance would have given. An expression with any
+   other node (arrays, bit selections, word and time operators, which the
+   flattener makes in other ways) is not renamed: the instances of its kind
+   are flattened one by one. */
+bool renamed_as_fresh(int kind) {
+  switch (kind) {
+    case AND: case CONS: case OR: case NOT: case IMPLIES: case IFF: case XOR: case XNOR: case EQUAL: case NOTEQUAL:
+    case LT: case GT: case LE: case GE: case PLUS: case MINUS: case TIMES: case DIVIDE: case MOD: case UMINUS:
+    case NEXT: case CASE: case COLON: case IFTHENELSE: case SETIN: case UNION: case DER: case ASSIGN:
+      return true;
+    default:
+      return false;
+  }
+}
+bool passed_on(node_ptr n) { return node_is_leaf(n) || node_get_type(n) == ATOM || node_get_type(n) == TWODOTS; }
+
+bool renamable(node_ptr n) {
+  if (n == nullptr || passed_on(n)) return true;
+  if (node_get_type(n) != DOT && !renamed_as_fresh(node_get_type(n))) return false;
+  return renamable(car(n)) && renamable(cdr(n));
+}
+
+struct Renamer {
+  NodeMgr_ptr nodes;
+  node_ptr from;
+  node_ptr to;
+  std::unordered_map<node_ptr, node_ptr> done;
+
+  node_ptr operator()(node_ptr n) {
+    if (n == nullptr) return nullptr;
+    if (n == from) return to;
+    if (passed_on(n)) return n;
+    auto known = done.find(n);
+    if (known != done.end()) return known->second;
+    node_ptr left = (*this)(car(n));
+    node_ptr right = (*this)(cdr(n));
+    const int kind = node_get_type(n);
+    node_ptr made = kind == DOT ? NodeMgr_find_node(nodes, DOT, left, right)
+                                : NodeMgr_new_lined_node(nodes, kind, left, right, node_get_lineno(n));
+    done.emplace(n, made);
+    return made;
+  }
+  void all(const std::vector<node_ptr>& in, std::vector<node_ptr>& out) {
+    out.reserve(in.size());
+    for (node_ptr e : in) out.push_back((*this)(e));
+  }
+  void all(const std::vector<std::pair<node_ptr, node_ptr>>& in, std::vector<std::pair<node_ptr, node_ptr>>& out) {
+    out.reserve(in.size());
+    for (const auto& v : in) out.emplace_back((*this)(v.first), v.second);
+  }
+};
+
+/* What the first instance of a kind of process gave and its name, and
+   whether its expressions can be renamed. */
+struct Template {
+  node_ptr context;
+  Accumulator acc;
+  bool usable;
+};
+
+bool renamable(const Accumulator& a) {
+  for (const auto* list : {&a.state_vars, &a.input_vars, &a.frozen_vars})
+    for (const auto& v : *list)
+      if (!renamable(v.first)) return false;
+  for (const auto* list : {&a.init, &a.trans, &a.invar, &a.compassion, &a.justice, &a.flow, &a.explicit_flow,
+                           &a.urgent, &a.init_assigns, &a.invar_assigns, &a.next_assigns, &a.syncs})
+    for (node_ptr e : *list)
+      if (!renamable(e)) return false;
+  return true;
+}
+
+void rename_into(NodeMgr_ptr nodes, const Template& t, node_ptr ctx, Accumulator& acc) {
+  Renamer r{nodes, t.context, ctx, {}};
+  const Accumulator& a = t.acc;
+  r.all(a.state_vars, acc.state_vars);
+  r.all(a.input_vars, acc.input_vars);
+  r.all(a.frozen_vars, acc.frozen_vars);
+  r.all(a.init, acc.init);
+  r.all(a.trans, acc.trans);
+  r.all(a.invar, acc.invar);
+  r.all(a.compassion, acc.compassion);
+  r.all(a.justice, acc.justice);
+  r.all(a.flow, acc.flow);
+  r.all(a.explicit_flow, acc.explicit_flow);
+  r.all(a.urgent, acc.urgent);
+  r.all(a.init_assigns, acc.init_assigns);
+  r.all(a.invar_assigns, acc.invar_assigns);
+  r.all(a.next_assigns, acc.next_assigns);
+  r.all(a.syncs, acc.syncs);
+  // Only whether there is one counts from here on.
+  acc.event_decl = a.event_decl;
 }
 
 /* Every element of a variable array, recursively; any other name itself. */
@@ -360,13 +475,37 @@ void KorlixHrcFlattener_build_network(KorlixHrcFlattener* self) {
   merge(self, self->root, nullptr, acc);
   KorlixHrcNode* previous = nullptr;
   std::vector<KorlixHrcNode*> kids = children(self->root);
+  // A process alike an earlier one (the same module, the same values as
+  // actual parameters) is that one's flat expressions renamed, not its
+  // module flattened again: looking up every name of every process in the
+  // symbol table was most of the work.
+  std::map<std::string, Template> templates;
+  NodeMgr_ptr nodes = NodeMgr_get(env);
+  std::string key;
   // The child list keeps the last declared first: processes are made in
   // declaration order.
   for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
     make_process(self, acc, previous);
     acc = Accumulator();
     previous = *it;
-    merge_subtree(self, *it, KorlixHrcNode_get_context(*it), acc);
+    node_ptr ctx = KorlixHrcNode_get_context(*it);
+    if (!KorlixHrcNode_uniform_key(*it, key)) {
+      merge_subtree(self, *it, ctx, acc);
+      continue;
+    }
+    auto known = templates.find(key);
+    if (known == templates.end()) {
+      merge_subtree(self, *it, ctx, acc);
+      const bool usable = renamable(acc);
+      templates.emplace(key, Template{ctx, usable ? acc : Accumulator(), usable});
+      continue;
+    }
+    if (!known->second.usable) {
+      merge_subtree(self, *it, ctx, acc);
+      continue;
+    }
+    rename_into(nodes, known->second, ctx, acc);
+    add_subtree_properties(self, *it, ctx);
   }
   make_process(self, acc, previous);
   kor_lix_network_async_update_events(self->network);

@@ -21,6 +21,7 @@
 #include "core/compile/compileFlatten.h"
 #include "core/compile/flattening/Flattener.h"
 #include "core/compile/symb_table/SymbTable.h"
+#include "core/compile/symb_table/SymbType.h"
 #include "core/compile/type_checking/TypeChecker.h"
 #include "core/hrc/HrcFlattener.h"
 #include "core/node/NodePkg.h"
@@ -68,13 +69,23 @@ void declare_event_var(KorlixHrcFlattener* self, KorlixHrcNode* node, node_ptr c
     decl = NodeMgr_find_node(nodes, EVENT, NodeMgr_cons(nodes, node_env_find_atom(env, "discrete"), nullptr), nullptr);
     KorlixHrcNode_set_event_decl(node, decl);
   }
-  node_ptr values = nullptr;
-  for (node_ptr l = car(decl); l != nullptr; l = cdr(l)) values = NodeMgr_cons(nodes, norm(env, car(l)), values);
-  values = NodeMgr_list_reverse_copy(nodes, values);
-  node_ptr type = NodeMgr_new_lined_node(nodes, SCALAR, values, nullptr, node_get_lineno(decl));
   node_ptr name = KorlixHrcNode_get_event_name(node);
   LineScope line(node_get_lineno(decl));
-  SymbType_ptr t = Compile_InstantiateType(self->st, self->layer, name, type, ctx, false);
+  // The type depends only on the declaration: its values become constants
+  // when the first process declares it, and its later instantiations would
+  // find them declared and make the same type again.
+  SymbType_ptr& known = self->event_types[decl];
+  SymbType_ptr t;
+  if (known != nullptr) {
+    t = SymbType_copy(known);
+  } else {
+    node_ptr values = nullptr;
+    for (node_ptr l = car(decl); l != nullptr; l = cdr(l)) values = NodeMgr_cons(nodes, norm(env, car(l)), values);
+    values = NodeMgr_list_reverse_copy(nodes, values);
+    node_ptr type = NodeMgr_new_lined_node(nodes, SCALAR, values, nullptr, node_get_lineno(decl));
+    t = Compile_InstantiateType(self->st, self->layer, name, type, ctx, false);
+    known = SymbType_copy(t);
+  }
   // A single event must stay a variable, not become a constant.
   Compile_DeclareVariable(self->st, self->layer, name, t, ctx, COMPILE_INPUT_VAR, true);
 }
@@ -454,7 +465,10 @@ void make_process(KorlixHrcFlattener* self, Accumulator& acc, KorlixHrcNode* ins
 KorlixHrcFlattener::KorlixHrcFlattener(VamorEnv* env, bool d, KorlixHrcNode* r, SymbTable* s, SymbLayer* l)
     : EnvObject(env), root(r), discrete(d), properties(Olist_create()), st(s), layer(l) {}
 
-KorlixHrcFlattener::~KorlixHrcFlattener() { Olist_destroy(properties); }
+KorlixHrcFlattener::~KorlixHrcFlattener() {
+  Olist_destroy(properties);
+  for (auto& entry : event_types) SymbType_destroy(entry.second);
+}
 
 KorlixHrcFlattener* KorlixHrcFlattener_create(VamorEnv* env, bool discrete, KorlixHrcNode* root, SymbTable* st,
                                               SymbLayer* layer) {

@@ -5,6 +5,8 @@
 // flat-hierarchy utilities the translations share.
 #pragma once
 
+#include <unordered_map>
+
 #include "core/node/node.h"
 #include "core/utils/Olist.h"
 #include "core/utils/object.h"
@@ -13,6 +15,7 @@ class KorlixHrcNode;
 class KorlixNetworkAsync;
 class SymbTable;
 class SymbLayer;
+class SymbType;
 class FlatHierarchy;
 class VamorEnv;
 
@@ -27,6 +30,9 @@ class KorlixHrcFlattener : public EnvObject {
   Olist* properties;               // property nodes, in collection order
   SymbTable* st;
   SymbLayer* layer;
+  // The type of the event variable of each EVENT declaration, made for the
+  // first process that has it; the others declare theirs with a copy.
+  std::unordered_map<node_ptr, SymbType*> event_types;
 };
 
 KorlixHrcFlattener* KorlixHrcFlattener_create(VamorEnv* env, bool discrete, KorlixHrcNode* root, SymbTable* st,

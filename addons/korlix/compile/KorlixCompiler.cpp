@@ -2,6 +2,7 @@
 #include "addons/korlix/compile/KorlixCompiler.h"
 
 #include <set>
+#include <unordered_set>
 #include <vector>
 
 #include "addons/korlix/hrc/KorlixHrcFlattener.h"
@@ -50,7 +51,7 @@ struct Builder {
 
   void build(KorlixHrcNode* node, node_ptr module_name);
   // `declared`: the names the module's variable sections declared so far
-  void add_vars(KorlixHrcNode* node, node_ptr decls, int mode, std::set<node_ptr>& declared);
+  void add_vars(KorlixHrcNode* node, node_ptr decls, int mode, std::unordered_set<node_ptr>& declared);
   void add_assigns(KorlixHrcNode* node, node_ptr assigns);
 };
 
@@ -68,9 +69,11 @@ void Builder::add_assigns(KorlixHrcNode* node, node_ptr assigns) {
   }
 }
 
-void Builder::add_vars(KorlixHrcNode* node, node_ptr decls, int mode, std::set<node_ptr>& declared) {
+void Builder::add_vars(KorlixHrcNode* node, node_ptr decls, int mode, std::unordered_set<node_ptr>& declared) {
   ErrorMgr* em = errmgr(env);
-  for (node_ptr decl : in_text_order(decls)) {
+  const std::vector<node_ptr> in_order = in_text_order(decls);
+  declared.reserve(declared.size() + in_order.size());
+  for (node_ptr decl : in_order) {
     node_ptr name = car(decl);
     node_ptr type = cdr(decl);
     LineScope line(node_get_lineno(decl));
@@ -92,7 +95,8 @@ void Builder::add_vars(KorlixHrcNode* node, node_ptr decls, int mode, std::set<n
         HrcNode_set_instance_name(child, name);
         HrcNode_set_parent(child, node);
         HrcNode_add_child_hrc_node(node, child);
-        compile_make_params(env, name, cdr(type), car(def), child);
+        // Without formal or actual parameters the lists stay unmade (empty).
+        if (car(def) != nullptr || cdr(type) != nullptr) compile_make_params(env, name, cdr(type), car(def), child);
         build(child, car(type));
         break;
       }
@@ -133,7 +137,7 @@ void Builder::build(KorlixHrcNode* node, node_ptr module_name) {
     ErrorMgr_report_error(em, "module \"%s\" is recursively defined", atom_text(key));
   }
   recursion.insert(key);
-  std::set<node_ptr> declared;
+  std::unordered_set<node_ptr> declared;
   for (node_ptr l = cdr(def); l != nullptr; l = cdr(l)) {
     node_ptr section = car(l);
     node_ptr e = car(section);

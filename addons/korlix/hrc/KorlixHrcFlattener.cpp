@@ -1,7 +1,9 @@
 // Declaring the symbols of a hybrid hierarchy and building its network.
 #include "addons/korlix/hrc/KorlixHrcFlattener.h"
 
+#include <array>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -276,75 +278,101 @@ bool renamable(node_ptr n) {
   return renamable(car(n)) && renamable(cdr(n));
 }
 
-struct Renamer {
-  NodeMgr_ptr nodes;
-  node_ptr from;
-  node_ptr to;
-  std::unordered_map<node_ptr, node_ptr> done;
+/* The node lists of an accumulator and its lists of variables (the names
+   renamed, the types kept), in one order. */
+template <class A>
+auto expression_lists(A& a) {
+  return std::array{&a.init, &a.trans, &a.invar, &a.compassion, &a.justice, &a.flow, &a.explicit_flow, &a.urgent,
+                    &a.init_assigns, &a.invar_assigns, &a.next_assigns, &a.syncs};
+}
+template <class A>
+auto variable_lists(A& a) {
+  return std::array{&a.state_vars, &a.input_vars, &a.frozen_vars};
+}
 
-  node_ptr operator()(node_ptr n) {
-    if (n == nullptr) return nullptr;
-    if (n == from) return to;
-    if (passed_on(n)) return n;
-    auto known = done.find(n);
-    if (known != done.end()) return known->second;
-    node_ptr left = (*this)(car(n));
-    node_ptr right = (*this)(cdr(n));
-    const int kind = node_get_type(n);
-    node_ptr made = kind == DOT ? NodeMgr_find_node(nodes, DOT, left, right)
-                                : NodeMgr_new_lined_node(nodes, kind, left, right, node_get_lineno(n));
-    done.emplace(n, made);
-    return made;
+/* The renaming of one instance's expressions, worked out once: each node
+   of them to be made again is a step, children before parents, in the
+   order a walk of the lists meets them (a node met twice is made once);
+   renaming for another instance runs the steps with its name. */
+class RenameProgram {
+ public:
+  RenameProgram(node_ptr from, const Accumulator& a) : from_(from), template_(a) {
+    std::unordered_map<node_ptr, int> index;
+    for (const auto* list : variable_lists(a))
+      for (const auto& v : *list) roots_.push_back(compile(v.first, index));
+    for (const auto* list : expression_lists(a))
+      for (node_ptr e : *list) roots_.push_back(compile(e, index));
   }
-  void all(const std::vector<node_ptr>& in, std::vector<node_ptr>& out) {
-    out.reserve(in.size());
-    for (node_ptr e : in) out.push_back((*this)(e));
-  }
-  void all(const std::vector<std::pair<node_ptr, node_ptr>>& in, std::vector<std::pair<node_ptr, node_ptr>>& out) {
-    out.reserve(in.size());
-    for (const auto& v : in) out.emplace_back((*this)(v.first), v.second);
-  }
-};
 
-/* What the first instance of a kind of process gave and its name, and
-   whether its expressions can be renamed. */
-struct Template {
-  node_ptr context;
-  Accumulator acc;
-  bool usable;
+  void run(NodeMgr_ptr nodes, node_ptr to, Accumulator& acc) {
+    made_.resize(steps_.size());
+    for (size_t i = 0; i < steps_.size(); ++i) {
+      const Step& s = steps_[i];
+      node_ptr left = value(s.left, to);
+      node_ptr right = value(s.right, to);
+      made_[i] = s.kind == DOT ? NodeMgr_find_node(nodes, DOT, left, right)
+                               : NodeMgr_new_lined_node(nodes, s.kind, left, right, s.line);
+    }
+    size_t k = 0;
+    auto in = variable_lists(template_);
+    auto out = variable_lists(acc);
+    for (size_t l = 0; l < in.size(); ++l) {
+      out[l]->reserve(in[l]->size());
+      for (const auto& v : *in[l]) out[l]->emplace_back(value(roots_[k++], to), v.second);
+    }
+    auto in_e = expression_lists(template_);
+    auto out_e = expression_lists(acc);
+    for (size_t l = 0; l < in_e.size(); ++l) {
+      out_e[l]->reserve(in_e[l]->size());
+      for (size_t j = 0; j < in_e[l]->size(); ++j) out_e[l]->push_back(value(roots_[k++], to));
+    }
+    // Only whether there is one counts from here on.
+    acc.event_decl = template_.event_decl;
+  }
+
+ private:
+  // A node as it is (`step` -1, null included), the new name (-2) or what
+  // a step made.
+  struct Ref {
+    int step;
+    node_ptr fixed;
+  };
+  struct Step {
+    int kind;
+    int line;
+    Ref left;
+    Ref right;
+  };
+
+  Ref compile(node_ptr n, std::unordered_map<node_ptr, int>& index) {
+    if (n == nullptr || passed_on(n)) return {-1, n};
+    if (n == from_) return {-2, nullptr};
+    auto known = index.find(n);
+    if (known != index.end()) return {known->second, nullptr};
+    const Ref left = compile(car(n), index);
+    const Ref right = compile(cdr(n), index);
+    steps_.push_back({node_get_type(n), node_get_lineno(n), left, right});
+    const int at = static_cast<int>(steps_.size()) - 1;
+    index.emplace(n, at);
+    return {at, nullptr};
+  }
+  node_ptr value(const Ref& r, node_ptr to) const { return r.step >= 0 ? made_[r.step] : r.step == -2 ? to : r.fixed; }
+
+  node_ptr from_;
+  Accumulator template_;
+  std::vector<Step> steps_;
+  std::vector<Ref> roots_;
+  std::vector<node_ptr> made_;
 };
 
 bool renamable(const Accumulator& a) {
-  for (const auto* list : {&a.state_vars, &a.input_vars, &a.frozen_vars})
+  for (const auto* list : variable_lists(a))
     for (const auto& v : *list)
       if (!renamable(v.first)) return false;
-  for (const auto* list : {&a.init, &a.trans, &a.invar, &a.compassion, &a.justice, &a.flow, &a.explicit_flow,
-                           &a.urgent, &a.init_assigns, &a.invar_assigns, &a.next_assigns, &a.syncs})
+  for (const auto* list : expression_lists(a))
     for (node_ptr e : *list)
       if (!renamable(e)) return false;
   return true;
-}
-
-void rename_into(NodeMgr_ptr nodes, const Template& t, node_ptr ctx, Accumulator& acc) {
-  Renamer r{nodes, t.context, ctx, {}};
-  const Accumulator& a = t.acc;
-  r.all(a.state_vars, acc.state_vars);
-  r.all(a.input_vars, acc.input_vars);
-  r.all(a.frozen_vars, acc.frozen_vars);
-  r.all(a.init, acc.init);
-  r.all(a.trans, acc.trans);
-  r.all(a.invar, acc.invar);
-  r.all(a.compassion, acc.compassion);
-  r.all(a.justice, acc.justice);
-  r.all(a.flow, acc.flow);
-  r.all(a.explicit_flow, acc.explicit_flow);
-  r.all(a.urgent, acc.urgent);
-  r.all(a.init_assigns, acc.init_assigns);
-  r.all(a.invar_assigns, acc.invar_assigns);
-  r.all(a.next_assigns, acc.next_assigns);
-  r.all(a.syncs, acc.syncs);
-  // Only whether there is one counts from here on.
-  acc.event_decl = a.event_decl;
 }
 
 /* Every element of a variable array, recursively; any other name itself. */
@@ -493,7 +521,9 @@ void KorlixHrcFlattener_build_network(KorlixHrcFlattener* self) {
   // actual parameters) is that one's flat expressions renamed, not its
   // module flattened again: looking up every name of every process in the
   // symbol table was most of the work.
-  std::map<std::string, Template> templates;
+  // The renaming for each kind of process, null where its first process's
+  // expressions cannot be renamed.
+  std::map<std::string, std::unique_ptr<RenameProgram>> templates;
   NodeMgr_ptr nodes = NodeMgr_get(env);
   std::string key;
   // The child list keeps the last declared first: processes are made in
@@ -510,15 +540,14 @@ void KorlixHrcFlattener_build_network(KorlixHrcFlattener* self) {
     auto known = templates.find(key);
     if (known == templates.end()) {
       merge_subtree(self, *it, ctx, acc);
-      const bool usable = renamable(acc);
-      templates.emplace(key, Template{ctx, usable ? acc : Accumulator(), usable});
+      templates.emplace(key, renamable(acc) ? std::make_unique<RenameProgram>(ctx, acc) : nullptr);
       continue;
     }
-    if (!known->second.usable) {
+    if (known->second == nullptr) {
       merge_subtree(self, *it, ctx, acc);
       continue;
     }
-    rename_into(nodes, known->second, ctx, acc);
+    known->second->run(nodes, ctx, acc);
     add_subtree_properties(self, *it, ctx);
   }
   make_process(self, acc, previous);

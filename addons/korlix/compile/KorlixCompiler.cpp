@@ -1,7 +1,7 @@
 // The compiler of hybrid models: hierarchy, symbols, network, properties.
 #include "addons/korlix/compile/KorlixCompiler.h"
 
-#include <set>
+#include <algorithm>
 #include <unordered_set>
 #include <vector>
 
@@ -43,15 +43,40 @@ const char* atom_text(node_ptr n) {
 /* The elements of a list the parser built newest first, in text order. */
 std::vector<node_ptr> in_text_order(node_ptr list) { return node_list_in_source_order(list); }
 
+/* The names one module declares: most modules declare a few, looked up in
+   a short list; main may declare a million processes, in a hash set. */
+class DeclaredNames {
+ public:
+  // false: the name was there already
+  bool insert(node_ptr name) {
+    if (!many_.empty()) return many_.insert(name).second;
+    if (std::find(few_.begin(), few_.end(), name) != few_.end()) return false;
+    few_.push_back(name);
+    if (few_.size() > 16) {
+      many_.insert(few_.begin(), few_.end());
+      few_.clear();
+    }
+    return true;
+  }
+  void expect(size_t more) {
+    if (few_.size() + many_.size() + more > 16) many_.reserve(few_.size() + many_.size() + more);
+  }
+
+ private:
+  std::vector<node_ptr> few_;
+  std::unordered_set<node_ptr> many_;
+};
+
 struct Builder {
   KorlixCompiler* self;
   VamorEnv* env;
   NodeMgr_ptr nodes;
-  std::set<node_ptr> recursion;
+  // The modules whose instances are being built, the outermost first.
+  std::vector<node_ptr> recursion;
 
   void build(KorlixHrcNode* node, node_ptr module_name);
   // `declared`: the names the module's variable sections declared so far
-  void add_vars(KorlixHrcNode* node, node_ptr decls, int mode, std::unordered_set<node_ptr>& declared);
+  void add_vars(KorlixHrcNode* node, node_ptr decls, int mode, DeclaredNames& declared);
   void add_assigns(KorlixHrcNode* node, node_ptr assigns);
 };
 
@@ -69,10 +94,10 @@ void Builder::add_assigns(KorlixHrcNode* node, node_ptr assigns) {
   }
 }
 
-void Builder::add_vars(KorlixHrcNode* node, node_ptr decls, int mode, std::unordered_set<node_ptr>& declared) {
+void Builder::add_vars(KorlixHrcNode* node, node_ptr decls, int mode, DeclaredNames& declared) {
   ErrorMgr* em = errmgr(env);
   const std::vector<node_ptr> in_order = in_text_order(decls);
-  declared.reserve(declared.size() + in_order.size());
+  declared.expect(in_order.size());
   for (node_ptr decl : in_order) {
     node_ptr name = car(decl);
     node_ptr type = cdr(decl);
@@ -82,7 +107,7 @@ void Builder::add_vars(KorlixHrcNode* node, node_ptr decls, int mode, std::unord
     // instances of one name reached the declaration of their time variables
     // as an internal error, and an instance beside a variable of its name
     // compiled into a network without a discrete machine.
-    if (!declared.insert(norm(env, name)).second) ErrorMgr_error_multiple_declaration(em, name);
+    if (!declared.insert(norm(env, name))) ErrorMgr_error_multiple_declaration(em, name);
     switch (node_get_type(type)) {
       case MODTYPE: {
         if (mode != 0) ErrorMgr_internal_error(em, "kor_lix_compiler_add_vars: Instance cannot be declared outside VAR");
@@ -132,12 +157,12 @@ void Builder::build(KorlixHrcNode* node, node_ptr module_name) {
     LineScope line(node_get_lineno(module_name));
     ErrorMgr_error_undefined(em, module_name);
   }
-  if (recursion.count(key) != 0) {
+  if (std::find(recursion.begin(), recursion.end(), key) != recursion.end()) {
     LineScope line(node_get_lineno(def));
     ErrorMgr_report_error(em, "module \"%s\" is recursively defined", atom_text(key));
   }
-  recursion.insert(key);
-  std::unordered_set<node_ptr> declared;
+  recursion.push_back(key);
+  DeclaredNames declared;
   for (node_ptr l = cdr(def); l != nullptr; l = cdr(l)) {
     node_ptr section = car(l);
     node_ptr e = car(section);
@@ -184,7 +209,7 @@ void Builder::build(KorlixHrcNode* node, node_ptr module_name) {
       default: UTILS_UNREACHABLE_IN(SOURCE, "kor_lix_compiler_construct_hierarchy_rec");
     }
   }
-  recursion.erase(key);
+  recursion.pop_back();
 }
 
 }  // namespace

@@ -46,6 +46,10 @@ TEST_F(KorlixCompileRefusalTest, ModelsWithNoMeaningAreRefusedAtTheirLine) {
   const std::string process =
       "MODULE P\nVAR n : 0..3;\nEVENT go, idle;\nTRANS EVENT = go -> next(n) = (n + 1) mod 4\n";
   const std::string two = "\nMODULE main\nVAR p : P;\n    q : P;\nSYNC p, q EVENTS go, go;\n";
+  // Twenty processes (lines 8 to 27), more than a module's short list of
+  // declared names holds.
+  std::string twenty = "\nMODULE main\nVAR\n";
+  for (int i = 0; i < 20; ++i) twenty += "  r" + std::to_string(i) + " : P;\n";
   const struct {
     std::string model;
     bool read_fails;
@@ -69,6 +73,8 @@ TEST_F(KorlixCompileRefusalTest, ModelsWithNoMeaningAreRefusedAtTheirLine) {
       {process + two + "VAR p : P;\n", false, "line 10: multiple declaration of identifier: p"},
       {process + two + "IVAR q : boolean;\n", false, "line 10: multiple declaration of identifier: q"},
       {process + "VAR n : boolean;\n" + two, false, "line 5: multiple declaration of identifier: n"},
+      {process + twenty + "  r3 : P;\n", false, "line 28: multiple declaration of identifier: r3"},
+      {process + twenty + "  r19 : P;\n", false, "line 28: multiple declaration of identifier: r19"},
       // files that are no model: empty, cut short, a byte of no character,
       // a numeral beyond the integers
       {"", true, "line 1: at token \"\": unexpected expression encountered during parsing"},

@@ -25,18 +25,10 @@
 
 namespace {
 
-int verbosity(BddEnc_ptr self) {
-  auto* opts = static_cast<OptsHandler*>(VamorEnv_get_value(self->environment(), ENV_OPTS_HANDLER));
-  return OptsHandler_get_int_option_value(opts, "verbose_level");
-}
-Logger* logger_of(BddEnc_ptr self) {
-  VamorEnv* env = self->environment();
-  return VamorEnv_has_value(env, ENV_LOGGER) ? static_cast<Logger*>(VamorEnv_get_value(env, ENV_LOGGER)) : nullptr;
-}
 template <class... A>
 void log_above(BddEnc_ptr self, int level, const char* fmt, A... args) {
-  Logger* lg = logger_of(self);
-  if (lg != nullptr && verbosity(self) > level) Logger_log(lg, fmt, args...);
+  Logger* lg = BddEnc_logger(self);
+  if (lg != nullptr && BddEnc_verbosity(self) > level) Logger_log(lg, fmt, args...);
 }
 
 /* Runs of consecutive levels among `levels` (sorted): (first, length). */

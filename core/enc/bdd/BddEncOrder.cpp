@@ -34,11 +34,6 @@ constexpr const char* kSource = "core/enc/bdd/BddEncOrder.cpp";
 OptsHandler* opts_of(BddEnc_ptr self) {
   return static_cast<OptsHandler*>(VamorEnv_get_value(self->environment(), ENV_OPTS_HANDLER));
 }
-int verbosity(BddEnc_ptr self) { return OptsHandler_get_int_option_value(opts_of(self), "verbose_level"); }
-Logger* logger_of(BddEnc_ptr self) {
-  VamorEnv* env = self->environment();
-  return VamorEnv_has_value(env, ENV_LOGGER) ? static_cast<Logger*>(VamorEnv_get_value(env, ENV_LOGGER)) : nullptr;
-}
 NodeMgr_ptr nodes_of(BddEnc_ptr self) {
   return static_cast<NodeMgr_ptr>(VamorEnv_get_value(self->environment(), ENV_NODE_MGR));
 }
@@ -119,9 +114,9 @@ void BddEnc_force_order(BddEnc_ptr self, NodeList_ptr vars) {
   DdManager* dd = self->dd;
   const int c = dd_get_var_count(dd);
   if (c <= 0) return;
-  const bool log = verbosity(self) > 5 && logger_of(self) != nullptr;
+  const bool log = BddEnc_verbosity(self) > 5 && BddEnc_logger(self) != nullptr;
   const int w = static_cast<int>(std::log10(std::max(c, 1))) + 1;
-  Logger* lg = logger_of(self);
+  Logger* lg = BddEnc_logger(self);
   if (log) {
     Logger_log(lg, "BddEnc:        Index: \t%s", row(c, w, [](int i) { return i; }).c_str());
     Logger_log(lg, "\nBddEnc: Before Level: \t%s\n", row(c, w, [&](int i) { return dd_level_of_index(dd, i); }).c_str());
@@ -177,6 +172,7 @@ void BddEnc_force_order(BddEnc_ptr self, NodeList_ptr vars) {
 }
 
 void BddEnc_reshuffle(BddEnc_ptr self, OrdGroups_ptr groups) {
+  BddEncLogScope log_scope(self);
   NodeList_ptr layers = NodeList_create();
   for (const char* name : BaseEnc_get_committed_layer_names(self)) {
     const std::string bool_name = std::string(name) + "_bool";
@@ -246,8 +242,8 @@ void BddEnc_reshuffle(BddEnc_ptr self, OrdGroups_ptr groups) {
     const int chunk = SymbTable_is_symbol_state_var(self->symbTable, first) ? 2 : 1;
     records.push_back({layer, idx->second, chunk * static_cast<int>(g.size()), chunk});
   }
-  Logger* lg = logger_of(self);
-  const bool log = verbosity(self) > 4 && lg != nullptr;
+  Logger* lg = BddEnc_logger(self);
+  const bool log = BddEnc_verbosity(self) > 4 && lg != nullptr;
   if (log) Logger_log(lg, "BddEnc: Reshuffling all layers....");
   BddEnc_force_order(self, order);
   if (log) Logger_log(lg, "done\n");
@@ -341,8 +337,8 @@ int BddEnc_write_var_ordering(BddEnc_ptr self, const char* file_name, int kind) 
   }
   NodeList_destroy(names);
   if (!output.commit(false)) ErrorMgr_report_error(errmgr_of(self), "cannot close %s", file_name);
-  Logger* lg = logger_of(self);
-  if (to_file && verbosity(self) > 0 && lg != nullptr)
+  Logger* lg = BddEnc_logger(self);
+  if (to_file && BddEnc_verbosity(self) > 0 && lg != nullptr)
     Logger_log(lg, "%s: variable order output to file %s\n", VamorCore_get_tool_name(), file_name);
   return 0;
 }

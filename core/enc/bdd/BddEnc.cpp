@@ -367,6 +367,15 @@ void BddEnc::commit_layer(const char* layerName) {
       last_scalar = scalar;
     }
   }
+  /* room in the name maps and the arrays for every variable made here, at
+     most two a name: growing them step by step rehashed the maps over and
+     over */
+  size_t made = 0;
+  for (const std::vector<node_ptr>& group : groups) made += group.size();
+  name2index.reserve(name2index.size() + 2 * made);
+  cache->vars.reserve(cache->vars.size() + 2 * made);
+  pendingCubeVars.reserve(pendingCubeVars.size() + 2 * made);
+  for (auto* arr : {&stateVars, &nextStateVars, &stateFrozenVars, &allCurrentVars}) arr->reserve(arr->size() + made);
   SymbLayer_ptr layer = SymbTable_get_layer(symbTable, layerName);
   SuspendReordering suspended(dd);
   for (const std::vector<node_ptr>& group : groups) {

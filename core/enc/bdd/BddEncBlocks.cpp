@@ -14,6 +14,7 @@
 // recomputed from the current order whenever gaps are reused.
 #include <algorithm>
 #include <climits>
+#include <utility>
 #include <vector>
 
 #include "core/compile/symb_table/SymbLayer.h"
@@ -49,7 +50,7 @@ int bdd_enc_create_block(BddEnc_ptr self, SymbLayer_ptr layer, int level, int n,
   BddEnc::Block b;
   b.groups.push_back(g);
   b.chunk = chunk;
-  self->blocksByLayer[layer].push_back(b);
+  self->blocksByLayer[layer].push_back(std::move(b));
   log_above(self, 4,
             "BddEnc: created a (%s) block of %lu variables: Asked from level %d, obtained from level %d to level %lu\n",
             shared ? "shared" : "not shared", static_cast<unsigned long>(n), level, obtained,

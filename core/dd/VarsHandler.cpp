@@ -10,8 +10,6 @@ namespace {
 
 enum { kLogLevel = 10 };
 
-VamorEnv* env_of(const VarsHandler* self) { return self->dd->environment(); }
-
 bool holds(const VarsGroup* g, const GroupInfo* gi) {
   return std::find(g->users.begin(), g->users.end(), gi) != g->users.end();
 }
@@ -65,7 +63,7 @@ void free_identifier(VarsHandler* self, GroupInfo* gi) {
 /* Removes g (no user left) from `list`: its sub-groups take its place. */
 void remove_unused_group(VarsHandler* self, std::vector<VarsGroup*>& list, std::size_t at) {
   VarsGroup* g = list[at];
-  dd_log_if_verbose(env_of(self), kLogLevel, "VarsHandler: removing %s group at level %d, size %d\n",
+  dd_log_if_verbose(self->dd, kLogLevel, "VarsHandler: removing %s group at level %d, size %d\n",
                     g->block != nullptr ? "physical" : "logical", g->lev_low,
                     g->lev_high - g->lev_low + 1);
   for (VarsGroup* c : g->children) c->parent = g->parent;
@@ -260,7 +258,7 @@ GroupInfo_ptr VarsHandler_request_group(VarsHandler* self, int lev_low, int size
   g->idx_low = low < dd_get_var_count(dd) ? dd_get_index_at_level(dd, low) : low;
   g->chunk = chunk;
   if (size >= 1) {
-    dd_log_if_verbose(env_of(self), kLogLevel, "VarsHandler: creating physical var block at index %d, size %d\n",
+    dd_log_if_verbose(self->dd, kLogLevel, "VarsHandler: creating physical var block at index %d, size %d\n",
                       g->idx_low, size);
     ErrorMgr* errmgr = dd_error_manager(dd);
     const bool ok = ErrorMgr_protect(errmgr, [&] { g->block = dd_new_var_block(dd, g->idx_low, size); });
@@ -279,7 +277,7 @@ GroupInfo_ptr VarsHandler_request_group(VarsHandler* self, int lev_low, int size
 }
 
 bool VarsHandler_free_group(VarsHandler* self, GroupInfo_ptr ginfo) {
-  dd_log_if_verbose(env_of(self), kLogLevel, "VarsHandler: freeing group: id=%lu low=%d, len=%d\n",
+  dd_log_if_verbose(self->dd, kLogLevel, "VarsHandler: freeing group: id=%lu low=%d, len=%d\n",
                     static_cast<unsigned long>(ginfo->id), ginfo->lev_low,
                     ginfo->lev_high - ginfo->lev_low + 1);
   int removed = 0;
@@ -294,7 +292,7 @@ bool VarsHandler_free_group(VarsHandler* self, GroupInfo_ptr ginfo) {
 }
 
 void VarsHandler_dissolve_group(VarsHandler* self, GroupInfo_ptr ginfo) {
-  dd_log_if_verbose(env_of(self), kLogLevel, "VarsHandler: dissolving group: id=%lu low=%d, len=%d\n",
+  dd_log_if_verbose(self->dd, kLogLevel, "VarsHandler: dissolving group: id=%lu low=%d, len=%d\n",
                     static_cast<unsigned long>(ginfo->id), ginfo->lev_low,
                     ginfo->lev_high - ginfo->lev_low + 1);
   VarsHandler_refresh_levels(self);

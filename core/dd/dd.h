@@ -56,6 +56,27 @@ class DdManager : public EnvObject {
   /* BDD and ZDD reordering methods noted by the package parameters. */
   int bdd_method = 0;
   int zdd_method = 0;
+  /* While a DdLogScope is open, the layer's messages are decided on the
+     verbosity it read (logVerbosity, INT_MIN when there is no logger to
+     write to) instead of reading the option at every message. */
+  bool logFixed = false;
+  int logVerbosity = 0;
+};
+
+/* Reads "verbose_level" once for the layer's messages over a span of many
+   operations (a commit of many variables makes and frees blocks and groups,
+   each with a message); scopes nest. */
+class DdLogScope {
+ public:
+  explicit DdLogScope(DdManager* dd);
+  ~DdLogScope();
+  DdLogScope(const DdLogScope&) = delete;
+  DdLogScope& operator=(const DdLogScope&) = delete;
+
+ private:
+  DdManager* dd_;
+  bool fixed_;
+  int verbosity_;
 };
 
 /* ---- start-up */

@@ -2,6 +2,7 @@
    decision-diagram package prints leaves and reports errors in the
    framework's terms, and the framework's additions to the package (cube
    differences, the leaf walk, the enumeration of all minterms). */
+#include <climits>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -67,18 +68,34 @@ bool failure_adapter(ddpkg::LeafValue v, void*) {
   return !is_undefined_leaf(v) && v != 0 && node_get_type(reinterpret_cast<node_ptr>(v)) == FAILURE;
 }
 
-}  // namespace
-
-void dd_log_if_verbose(VamorEnv* env, int level, const char* fmt, ...) {
+/* The verbosity deciding the layer's messages: INT_MIN when the
+   environment has no logger, no options or no "verbose_level". */
+int log_verbosity(VamorEnv* env) {
   Logger* logger = static_cast<Logger*>(VamorEnv_get_value(env, ENV_LOGGER));
   OptsHandler* opts = static_cast<OptsHandler*>(VamorEnv_get_value(env, ENV_OPTS_HANDLER));
-  if (logger == nullptr || opts == nullptr) return;
-  if (!OptsHandler_is_option_registered(opts, "verbose_level")) return;
-  if (OptsHandler_get_int_option_value(opts, "verbose_level") < level) return;
+  if (logger == nullptr || opts == nullptr) return INT_MIN;
+  if (!OptsHandler_is_option_registered(opts, "verbose_level")) return INT_MIN;
+  return OptsHandler_get_int_option_value(opts, "verbose_level");
+}
+
+}  // namespace
+
+void dd_log_if_verbose(DdManager* dd, int level, const char* fmt, ...) {
+  if ((dd->logFixed ? dd->logVerbosity : log_verbosity(dd->environment())) < level) return;
   va_list args;
   va_start(args, fmt);
-  Logger_vlog(logger, fmt, args);
+  Logger_vlog(static_cast<Logger*>(VamorEnv_get_value(dd->environment(), ENV_LOGGER)), fmt, args);
   va_end(args);
+}
+
+DdLogScope::DdLogScope(DdManager* dd) : dd_(dd), fixed_(dd->logFixed), verbosity_(dd->logVerbosity) {
+  dd->logVerbosity = dd->logFixed ? dd->logVerbosity : log_verbosity(dd->environment());
+  dd->logFixed = true;
+}
+
+DdLogScope::~DdLogScope() {
+  dd_->logFixed = fixed_;
+  dd_->logVerbosity = verbosity_;
 }
 
 /* ------------------------------------------------------------------ hooks */

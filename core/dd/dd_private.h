@@ -14,8 +14,9 @@ ErrorMgr* dd_error_manager(DdManager* dd);
 void dd_sync_streams(DdManager* dd);
 /* Reports `message` as a user error (never returns normally). */
 [[noreturn]] void dd_raise(DdManager* dd, const char* message);
-/* Logs through the environment's logger when "verbose_level" is at least
-   `level`; silent when the environment has no logger or options. */
-void dd_log_if_verbose(VamorEnv* env, int level, const char* fmt, ...);
+/* Logs through the logger of the environment of `dd` when "verbose_level"
+   (as an open DdLogScope read it) is at least `level`; silent when the
+   environment has no logger or options. */
+void dd_log_if_verbose(DdManager* dd, int level, const char* fmt, ...);
 
 #endif

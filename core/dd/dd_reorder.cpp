@@ -134,14 +134,14 @@ dd_block* dd_new_var_block(DdManager* dd, int index, int size) {
                         : dd->dd->makeBlock(static_cast<std::uint32_t>(index),
                                             static_cast<std::uint32_t>(size));
   if (block == nullptr) dd_raise(dd, "dd_new_var_block: group = NULL");
-  dd_log_if_verbose(dd->environment(), 6, "dd_new_var_block: low=%d, idx=%d, size=%d\n",
+  dd_log_if_verbose(dd, 6, "dd_new_var_block: low=%d, idx=%d, size=%d\n",
                     dd_level_of_index(dd, index), index, size);
   return block;
 }
 
 int dd_free_var_block(DdManager* dd, dd_block* block) {
   const int index = static_cast<int>(block->firstIndex);
-  dd_log_if_verbose(dd->environment(), 6, "dd_free_var_block: low=%d, idx=%d, size=%d\n",
+  dd_log_if_verbose(dd, 6, "dd_free_var_block: low=%d, idx=%d, size=%d\n",
                     dd_level_of_index(dd, index), index, static_cast<int>(block->size));
   return dd->dd->dissolveBlock(block);
 }

@@ -114,25 +114,19 @@ OrdGroups_ptr enc_construct_bdd_order_statically(VamorEnv* env, FlatHierarchy* f
           }
         }
       }
-      NodeList_ptr items = NodeList_create();
-      EncInterleaveChain chain;
-      auto place = [&](node_ptr x) {
-        if (interleave) enc_insert_interleaved(items, x, &chain);
-        else NodeList_append(items, x);
-      };
+      std::vector<node_ptr> items;
       for (node_ptr x : cluster_vars) {
         if (SymbType_is_boolean(SymbTable_get_var_type(st, x))) {
-          place(x);
+          items.push_back(x);
         } else if (Compile_is_expr_booleanizable(st, x, false, memo)) {
           NodeList_ptr bits = BoolEnc_get_var_bits(bool_enc, x);
           ListIter_ptr b;
-          NODE_LIST_FOREACH(bits, b) place(NodeList_elem_at(bits, b));
+          NODE_LIST_FOREACH(bits, b) items.push_back(NodeList_elem_at(bits, b));
           NodeList_destroy(bits);
         }
       }
-      ListIter_ptr i;
-      NODE_LIST_FOREACH(items, i) OrdGroups_put_var(groups, NodeList_elem_at(items, i), OrdGroups_new_group(groups));
-      NodeList_destroy(items);
+      if (interleave) enc_interleave(items);
+      for (node_ptr x : items) OrdGroups_put_var(groups, x, OrdGroups_new_group(groups));
     }
   } catch (...) {
     free_assoc(memo);

@@ -7,6 +7,7 @@
 #include "core/node/node_env.h"
 #include "core/node/printers/printers.h"
 #include "core/utils/Stack.h"
+#include "core/utils/st.h"
 #include "core/utils/utils.h"
 
 namespace {
@@ -53,8 +54,8 @@ void give_link(NodeListIter* link) {
 }
 
 void add_count(NodeList_ptr self, node_ptr n, int delta) {
-  const intptr_t count = PTR_TO_INT(find_assoc(self->occurrences, n)) + delta;
-  insert_assoc(self->occurrences, n, PTR_FROM_INT(count));
+  void** count = st_record_of(self->occurrences, n);
+  *count = PTR_FROM_INT(PTR_TO_INT(*count) + delta);
   self->size += delta;
 }
 

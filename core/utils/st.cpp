@@ -124,12 +124,9 @@ static void st_rehash(st_table* t) {
   }
 }
 
-int st_insert(st_table* t, void* key, void* value) {
-  st_table_entry** slot = st_find(t, key);
-  if (*slot != nullptr) {
-    (*slot)->record = value;
-    return 1;
-  }
+/* Adds the entry at `slot`, the empty end of the key's chain (found again
+   when the table grows first); the new entry. */
+static st_table_entry* st_add_at(st_table* t, st_table_entry** slot, void* key, void* value) {
   if (t->num_entries / t->num_bins >= t->max_density) {
     st_rehash(t);
     slot = st_find(t, key);
@@ -144,7 +141,23 @@ int st_insert(st_table* t, void* key, void* value) {
   if (t->newest != nullptr) t->newest->after = e; else t->oldest = e;
   t->newest = e;
   t->num_entries += 1;
+  return e;
+}
+
+int st_insert(st_table* t, void* key, void* value) {
+  st_table_entry** slot = st_find(t, key);
+  if (*slot != nullptr) {
+    (*slot)->record = value;
+    return 1;
+  }
+  st_add_at(t, slot, key, value);
   return 0;
+}
+
+void** st_record_of(st_table* t, void* key) {
+  st_table_entry** slot = st_find(t, key);
+  st_table_entry* e = *slot != nullptr ? *slot : st_add_at(t, slot, key, nullptr);
+  return &e->record;
 }
 
 static void st_unlink(st_table* t, st_table_entry** slot) {

@@ -50,6 +50,9 @@ int st_lookup(const st_table* table, const void* key, void** value);
 int st_is_member(const st_table* table, const void* key);
 /* 1 when the key was present (its record replaced), 0 when added. */
 int st_insert(st_table* table, void* key, void* value);
+/* The place of the key's record, the key added with a null record when
+   absent: one search where a look-up followed by an insertion takes two. */
+void** st_record_of(st_table* table, void* key);
 /* Removes the entry of *key: 1 with the stored key and record, else 0. */
 int st_delete(st_table* table, void** key, void** value);
 

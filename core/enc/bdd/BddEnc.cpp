@@ -18,16 +18,6 @@ namespace {
 
 constexpr int kInitialSize = 4096;
 
-int verbosity(BddEnc* self) {
-  auto* opts = static_cast<OptsHandler*>(VamorEnv_get_value(self->environment(), ENV_OPTS_HANDLER));
-  return OptsHandler_get_int_option_value(opts, "verbose_level");
-}
-Logger* logger(BddEnc* self) {
-  VamorEnv* env = self->environment();
-  return VamorEnv_has_value(env, ENV_LOGGER) ? static_cast<Logger*>(VamorEnv_get_value(env, ENV_LOGGER))
-                                             : nullptr;
-}
-
 /* Dynamic reordering is suspended while variables are created at computed
    levels: a reordering between two creations would move the level that
    the next-state variable of a state variable must take. It resumes with
@@ -52,8 +42,8 @@ class SuspendReordering {
 
 /* Logs a text naming a variable when "verbose_level" is above 4. */
 void log_var(BddEnc* self, const char* what, node_ptr name, int index, const char* kind) {
-  Logger* lg = logger(self);
-  if (verbosity(self) <= 4 || lg == nullptr) return;
+  Logger* lg = BddEnc_logger(self);
+  if (BddEnc_verbosity(self) <= 4 || lg == nullptr) return;
   char* text = MasterPrinter_sprint_node(MasterPrinter_get_wff(self->environment()), name);
   Logger_log(lg, "BddEnc: %s %s\n  BDD %svariable index %d, level %d\n", what, text, kind, index,
              dd_level_of_index(self->dd, index));
@@ -148,8 +138,8 @@ void add_state_var(BddEnc* self, node_ptr name, int c, int n) {
   bdd_free(self->dd, bc);
   NodeMgr_ptr nm = static_cast<NodeMgr_ptr>(VamorEnv_get_value(self->environment(), ENV_NODE_MGR));
   node_ptr next = NodeMgr_find_node(nm, NEXT, name, nullptr);
-  Logger* lg = logger(self);
-  if (verbosity(self) > 4 && lg != nullptr)
+  Logger* lg = BddEnc_logger(self);
+  if (BddEnc_verbosity(self) > 4 && lg != nullptr)
     Logger_log(lg, "  BDD next state variable index %d, level %d\n", n, dd_level_of_index(self->dd, n));
   bdd_handle bn = make_var(self, next, n, &an);
   push(self, self->nextStateVars, bn);
@@ -290,6 +280,31 @@ bdd_handle lazy_bdd(BddEnc* self, bdd_handle& bdd, add_handle add) {
 
 }  // namespace
 
+int BddEnc_verbosity(BddEnc_ptr self) {
+  if (self->scopeVerbosity >= 0) return self->scopeVerbosity;
+  auto* opts = static_cast<OptsHandler*>(VamorEnv_get_value(self->environment(), ENV_OPTS_HANDLER));
+  return OptsHandler_get_int_option_value(opts, "verbose_level");
+}
+
+Logger* BddEnc_logger(BddEnc_ptr self) {
+  if (self->scopeVerbosity >= 0) return self->scopeLogger;
+  VamorEnv* env = self->environment();
+  return VamorEnv_has_value(env, ENV_LOGGER) ? static_cast<Logger*>(VamorEnv_get_value(env, ENV_LOGGER)) : nullptr;
+}
+
+BddEncLogScope::BddEncLogScope(BddEnc_ptr enc)
+    : enc_(enc), verbosity_(enc->scopeVerbosity), logger_(enc->scopeLogger), dd_(enc->dd) {
+  const int v = BddEnc_verbosity(enc);
+  Logger* lg = BddEnc_logger(enc);
+  enc->scopeVerbosity = std::max(v, 0);
+  enc->scopeLogger = lg;
+}
+
+BddEncLogScope::~BddEncLogScope() {
+  enc_->scopeVerbosity = verbosity_;
+  enc_->scopeLogger = logger_;
+}
+
 BddEnc::BddEnc(SymbTable_ptr st, BoolEnc* be, VarsHandler* vh)
     : BoolEncClient(st, be), typeChecker(SymbTable_get_type_checker(st)), varsHandler(vh),
       dd(VarsHandler_get_dd_manager(vh)) {
@@ -309,6 +324,7 @@ BddEnc::BddEnc(SymbTable_ptr st, BoolEnc* be, VarsHandler* vh)
 }
 
 BddEnc::~BddEnc() {
+  BddEncLogScope log_scope(this);
   if (ordGroups != nullptr) OrdGroups_destroy(ordGroups);
   while (!blocksByLayer.empty()) bdd_enc_release_layer_blocks(this, blocksByLayer.begin()->first);
   for (auto& [cube, var] : pendingCubeVars) add_free(dd, var);
@@ -323,8 +339,9 @@ BddEnc::~BddEnc() {
 }
 
 void BddEnc::commit_layer(const char* layerName) {
-  Logger* lg = logger(this);
-  if (verbosity(this) >= 4 && lg != nullptr) Logger_log(lg, "BddEnc committing layer '%s'\n", layerName);
+  BddEncLogScope log_scope(this);
+  Logger* lg = BddEnc_logger(this);
+  if (BddEnc_verbosity(this) >= 4 && lg != nullptr) Logger_log(lg, "BddEnc committing layer '%s'\n", layerName);
   BoolEncClient::commit_layer(layerName);
   const std::string boolName = std::string(layerName) + "_bool";
   if (SymbTable_get_layer(symbTable, boolName.c_str()) != nullptr) BoolEncClient::commit_layer(boolName.c_str());
@@ -350,6 +367,15 @@ void BddEnc::commit_layer(const char* layerName) {
       last_scalar = scalar;
     }
   }
+  /* room in the name maps and the arrays for every variable made here, at
+     most two a name: growing them step by step rehashed the maps over and
+     over */
+  size_t made = 0;
+  for (const std::vector<node_ptr>& group : groups) made += group.size();
+  name2index.reserve(name2index.size() + 2 * made);
+  cache->vars.reserve(cache->vars.size() + 2 * made);
+  pendingCubeVars.reserve(pendingCubeVars.size() + 2 * made);
+  for (auto* arr : {&stateVars, &nextStateVars, &stateFrozenVars, &allCurrentVars}) arr->reserve(arr->size() + made);
   SymbLayer_ptr layer = SymbTable_get_layer(symbTable, layerName);
   SuspendReordering suspended(dd);
   for (const std::vector<node_ptr>& group : groups) {
@@ -381,13 +407,14 @@ void BddEnc::commit_layer(const char* layerName) {
   if (ordGroups != nullptr) {
     if (BddEnc_get_reorderings_count(this) == 0) {
       BddEnc_reshuffle(this, ordGroups);
-    } else if (verbosity(this) > 0 && lg != nullptr) {
+    } else if (BddEnc_verbosity(this) > 0 && lg != nullptr) {
       Logger_log(lg, "BddEnc: Warning:\nSkipping reshuffle as dynamic reordering occurred.\n");
     }
   }
 }
 
 void BddEnc::remove_layer(const char* layerName) {
+  BddEncLogScope log_scope(this);
   const std::vector<SymbLayer_ptr> layers = layer_pair(this, layerName);
   if (SymbLayer_ptr layer = SymbTable_get_layer(symbTable, layerName)) {
     SuspendReordering suspended(dd);

@@ -18,6 +18,7 @@
 #include "core/enc/bool/BoolEnc.h"
 
 class OrdGroups;
+struct Logger;
 struct OStream;
 struct BddEncPrintFrame;
 
@@ -78,8 +79,35 @@ class BddEnc : public BoolEncClient {
   /* variables of the running commit waiting to join a cube (referenced) */
   std::vector<std::pair<add_handle*, add_handle>> pendingCubeVars;
   std::vector<BddEncPrintFrame*> printStack;    // nested printings, innermost last
+  /* "verbose_level" and the logger as read at the start of the running
+     commit or reshuffle (BddEncLogScope); -1 outside them, when each
+     message reads the option itself. A commit logs about every variable it
+     makes, and reading the option by name for each one cost as much as
+     making the variable. */
+  int scopeVerbosity = -1;
+  Logger* scopeLogger = nullptr;
 };
 typedef BddEnc* BddEnc_ptr;
+
+/* The verbosity and logger of the encoder's environment (those fixed by the
+   innermost BddEncLogScope when one is open). */
+int BddEnc_verbosity(BddEnc_ptr self);
+Logger* BddEnc_logger(BddEnc_ptr self);
+
+/* Fixes the verbosity and the logger for its lifetime; scopes nest. */
+class BddEncLogScope {
+ public:
+  explicit BddEncLogScope(BddEnc_ptr enc);
+  ~BddEncLogScope();
+  BddEncLogScope(const BddEncLogScope&) = delete;
+  BddEncLogScope& operator=(const BddEncLogScope&) = delete;
+
+ private:
+  BddEnc_ptr enc_;
+  int verbosity_;
+  Logger* logger_;
+  DdLogScope dd_;
+};
 
 /* With ordering groups, every commit imposes their order on the variables
    encoded so far (the encoder keeps a copy). */

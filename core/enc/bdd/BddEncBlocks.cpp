@@ -14,6 +14,7 @@
 // recomputed from the current order whenever gaps are reused.
 #include <algorithm>
 #include <climits>
+#include <utility>
 #include <vector>
 
 #include "core/compile/symb_table/SymbLayer.h"
@@ -25,18 +26,10 @@
 
 namespace {
 
-int verbosity(BddEnc_ptr self) {
-  auto* opts = static_cast<OptsHandler*>(VamorEnv_get_value(self->environment(), ENV_OPTS_HANDLER));
-  return OptsHandler_get_int_option_value(opts, "verbose_level");
-}
-Logger* logger_of(BddEnc_ptr self) {
-  VamorEnv* env = self->environment();
-  return VamorEnv_has_value(env, ENV_LOGGER) ? static_cast<Logger*>(VamorEnv_get_value(env, ENV_LOGGER)) : nullptr;
-}
 template <class... A>
 void log_above(BddEnc_ptr self, int level, const char* fmt, A... args) {
-  Logger* lg = logger_of(self);
-  if (lg != nullptr && verbosity(self) > level) Logger_log(lg, fmt, args...);
+  Logger* lg = BddEnc_logger(self);
+  if (lg != nullptr && BddEnc_verbosity(self) > level) Logger_log(lg, fmt, args...);
 }
 
 /* Runs of consecutive levels among `levels` (sorted): (first, length). */
@@ -57,7 +50,7 @@ int bdd_enc_create_block(BddEnc_ptr self, SymbLayer_ptr layer, int level, int n,
   BddEnc::Block b;
   b.groups.push_back(g);
   b.chunk = chunk;
-  self->blocksByLayer[layer].push_back(b);
+  self->blocksByLayer[layer].push_back(std::move(b));
   log_above(self, 4,
             "BddEnc: created a (%s) block of %lu variables: Asked from level %d, obtained from level %d to level %lu\n",
             shared ? "shared" : "not shared", static_cast<unsigned long>(n), level, obtained,

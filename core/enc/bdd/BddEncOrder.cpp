@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -33,14 +34,6 @@ constexpr const char* kSource = "core/enc/bdd/BddEncOrder.cpp";
 
 OptsHandler* opts_of(BddEnc_ptr self) {
   return static_cast<OptsHandler*>(VamorEnv_get_value(self->environment(), ENV_OPTS_HANDLER));
-}
-int verbosity(BddEnc_ptr self) { return OptsHandler_get_int_option_value(opts_of(self), "verbose_level"); }
-Logger* logger_of(BddEnc_ptr self) {
-  VamorEnv* env = self->environment();
-  return VamorEnv_has_value(env, ENV_LOGGER) ? static_cast<Logger*>(VamorEnv_get_value(env, ENV_LOGGER)) : nullptr;
-}
-NodeMgr_ptr nodes_of(BddEnc_ptr self) {
-  return static_cast<NodeMgr_ptr>(VamorEnv_get_value(self->environment(), ENV_NODE_MGR));
 }
 ErrorMgr* errmgr_of(BddEnc_ptr self) {
   return static_cast<ErrorMgr*>(VamorEnv_get_value(self->environment(), ENV_ERROR_MANAGER));
@@ -77,7 +70,13 @@ std::string row(int count, int width, const std::function<int(int)>& value) {
 
 }  // namespace
 
-NodeList_ptr bdd_enc_append_bool_vars_from_layers(BddEnc_ptr self, NodeList_ptr layers, bool* interleaved) {
+namespace {
+
+/* The Boolean variables and bits of the layers in the order of
+   "vars_order_type"; *interleaved tells whether bits were interleaved
+   across layers. */
+std::vector<node_ptr> bool_vars_of_layers(BddEnc_ptr self, const std::vector<SymbLayer_ptr>& layers,
+                                          bool* interleaved) {
   *interleaved = false;
   OptsHandler* opts = opts_of(self);
   const int order = OptsHandler_get_enum_option_value(opts, "vars_order_type");
@@ -85,43 +84,50 @@ NodeList_ptr bdd_enc_append_bool_vars_from_layers(BddEnc_ptr self, NodeList_ptr 
   const bool words_too = OptsHandler_get_bool_option_value(opts, "bdd_encode_word_bits");
   hash_ptr memo = new_assoc();
   const bool interleave = order >= 3;
-  NodeList_ptr res = NodeList_create();
-  EncInterleaveChain chain;  // kept across the layers
-  auto add = [&](node_ptr v) {
-    if (interleave) enc_insert_interleaved(res, v, &chain);
-    else NodeList_append(res, v);
-  };
+  std::vector<node_ptr> res;
   SymbTable_ptr st = self->symbTable;
-  ListIter_ptr li;
-  NODE_LIST_FOREACH(layers, li) {
-    SymbLayer_ptr layer = reinterpret_cast<SymbLayer_ptr>(NodeList_elem_at(layers, li));
+  for (SymbLayer_ptr layer : layers) {
     for (uint32_t mask : kinds_of_order(order)) {
       SymbLayerIter iter;
       SYMB_LAYER_FOREACH(layer, iter, mask) {
         node_ptr s = SymbLayer_iter_get_symbol(layer, &iter);
         if (SymbType_is_boolean(SymbTable_get_var_type(st, s))) {
-          add(s);
+          res.push_back(s);
         } else if (Compile_is_expr_booleanizable(st, s, !words_too, memo)) {
           NodeList_ptr bits = BoolEnc_get_var_bits(self->boolEnc, s);
           ListIter_ptr b;
-          NODE_LIST_FOREACH(bits, b) add(NodeList_elem_at(bits, b));
+          NODE_LIST_FOREACH(bits, b) res.push_back(NodeList_elem_at(bits, b));
           NodeList_destroy(bits);
         }
       }
     }
   }
   free_assoc(memo);
-  *interleaved = interleave && NodeList_get_length(layers) > 1;
+  if (interleave) enc_interleave(res);
+  *interleaved = interleave && layers.size() > 1;
   return res;
 }
 
-void BddEnc_force_order(BddEnc_ptr self, NodeList_ptr vars) {
+}  // namespace
+
+NodeList_ptr bdd_enc_append_bool_vars_from_layers(BddEnc_ptr self, NodeList_ptr layers, bool* interleaved) {
+  std::vector<SymbLayer_ptr> ls;
+  ListIter_ptr li;
+  NODE_LIST_FOREACH(layers, li) ls.push_back(reinterpret_cast<SymbLayer_ptr>(NodeList_elem_at(layers, li)));
+  NodeList_ptr res = NodeList_create();
+  for (node_ptr v : bool_vars_of_layers(self, ls, interleaved)) NodeList_append(res, v);
+  return res;
+}
+
+namespace {
+
+void force_order(BddEnc_ptr self, const std::vector<node_ptr>& vars) {
   DdManager* dd = self->dd;
   const int c = dd_get_var_count(dd);
   if (c <= 0) return;
-  const bool log = verbosity(self) > 5 && logger_of(self) != nullptr;
+  const bool log = BddEnc_verbosity(self) > 5 && BddEnc_logger(self) != nullptr;
   const int w = static_cast<int>(std::log10(std::max(c, 1))) + 1;
-  Logger* lg = logger_of(self);
+  Logger* lg = BddEnc_logger(self);
   if (log) {
     Logger_log(lg, "BddEnc:        Index: \t%s", row(c, w, [](int i) { return i; }).c_str());
     Logger_log(lg, "\nBddEnc: Before Level: \t%s\n", row(c, w, [&](int i) { return dd_level_of_index(dd, i); }).c_str());
@@ -138,17 +144,24 @@ void BddEnc_force_order(BddEnc_ptr self, NodeList_ptr vars) {
     if (dd_level_of_index(dd, index) != p) changed = true;
     ++p;
   };
-  NodeMgr_ptr nm = nodes_of(self);
-  std::unordered_set<node_ptr> listed;
-  ListIter_ptr it;
-  NODE_LIST_FOREACH(vars, it) listed.insert(NodeList_elem_at(vars, it));
-  NODE_LIST_FOREACH(vars, it) {
-    node_ptr x = NodeList_elem_at(vars, it);
+  /* the indices of the listed names: an encoded state variable's `next`
+     is listed when its index is (encoded names have distinct indices, and
+     a name that is not encoded has none to place) */
+  std::vector<int> indices;
+  indices.reserve(vars.size());
+  std::vector<char> listed(static_cast<size_t>(c), 0);
+  for (node_ptr x : vars) {
     const int i = index_of(self, x);
+    indices.push_back(i);
+    if (i > 0 && i < c) listed[static_cast<size_t>(i)] = 1;
+  }
+  for (size_t k = 0; k < vars.size(); ++k) {
+    node_ptr x = vars[k];
+    const int i = indices[k];
     place(i);
-    if (node_get_type(x) != NEXT && SymbTable_is_symbol_state_var(self->symbTable, x) &&
-        listed.count(NodeMgr_find_node(nm, NEXT, x, nullptr)) == 0)
-      place(self->current2next[static_cast<size_t>(i)]);
+    if (i <= 0 || i >= c || node_get_type(x) == NEXT || !SymbTable_is_symbol_state_var(self->symbTable, x)) continue;
+    const int n = self->current2next[static_cast<size_t>(i)];
+    if (n <= 0 || n >= c || listed[static_cast<size_t>(n)] == 0) place(n);
   }
   for (int j = 1; j < c; ++j) place(j);
   if (changed) {
@@ -176,55 +189,62 @@ void BddEnc_force_order(BddEnc_ptr self, NodeList_ptr vars) {
   }
 }
 
+}  // namespace
+
+void BddEnc_force_order(BddEnc_ptr self, NodeList_ptr vars) {
+  std::vector<node_ptr> v;
+  ListIter_ptr it;
+  NODE_LIST_FOREACH(vars, it) v.push_back(NodeList_elem_at(vars, it));
+  force_order(self, v);
+}
+
 void BddEnc_reshuffle(BddEnc_ptr self, OrdGroups_ptr groups) {
-  NodeList_ptr layers = NodeList_create();
+  BddEncLogScope log_scope(self);
+  /* the committed layers that have bits, each followed by the companion
+     layer of its bits */
+  std::vector<SymbLayer_ptr> with_bits;
   for (const char* name : BaseEnc_get_committed_layer_names(self)) {
     const std::string bool_name = std::string(name) + "_bool";
-    if (SymbTable_get_layer(self->symbTable, bool_name.c_str()) != nullptr)
-      NodeList_append(layers, reinterpret_cast<node_ptr>(SymbTable_get_layer(self->symbTable, name)));
+    SymbLayer_ptr bits = SymbTable_get_layer(self->symbTable, bool_name.c_str());
+    if (bits == nullptr) continue;
+    with_bits.push_back(SymbTable_get_layer(self->symbTable, name));
+    with_bits.push_back(bits);
   }
-  /* the companion layers of the bits follow their layers */
-  ListIter_ptr it;
-  NodeList_ptr with_bits = NodeList_create();
-  NODE_LIST_FOREACH(layers, it) {
-    SymbLayer_ptr l = reinterpret_cast<SymbLayer_ptr>(NodeList_elem_at(layers, it));
-    NodeList_append(with_bits, NodeList_elem_at(layers, it));
-    const std::string bool_name = std::string(SymbLayer_get_name(l)) + "_bool";
-    NodeList_append(with_bits, reinterpret_cast<node_ptr>(SymbTable_get_layer(self->symbTable, bool_name.c_str())));
-  }
-  NodeList_destroy(layers);
   bool interleaved = false;
-  NodeList_ptr all = bdd_enc_append_bool_vars_from_layers(self, with_bits, &interleaved);
-  NodeList_destroy(with_bits);
+  const std::vector<node_ptr> all = bool_vars_of_layers(self, with_bits, &interleaved);
   /* A variable without a group keeps its place in `all`; the first
      variable of a group brings every group not yet consumed up to its own,
      each with its variables that are encoded here. */
-  std::unordered_set<node_ptr> in_all, in_order;
-  NODE_LIST_FOREACH(all, it) in_all.insert(NodeList_elem_at(all, it));
-  NodeList_ptr order = NodeList_create();
-  /* the variables each consumed group contributed, in order: the groups
-     the new order keeps together */
-  std::vector<std::vector<node_ptr>> kept;
+  std::unordered_map<node_ptr, bool> placed;  // the variables of `all`: whether in `order`
+  placed.reserve(all.size());
+  for (node_ptr v : all) placed.emplace(v, false);
+  std::vector<node_ptr> order;
+  order.reserve(all.size());
+  auto take = [&](node_ptr v) {
+    auto at = placed.find(v);
+    if (at == placed.end() || at->second) return false;
+    at->second = true;
+    order.push_back(v);
+    return true;
+  };
+  /* the first variable and the count of the variables each consumed group
+     contributed: the groups the new order keeps together */
+  std::vector<std::pair<node_ptr, int>> kept;
   int consumed = 0;
-  NODE_LIST_FOREACH(all, it) {
-    node_ptr v = NodeList_elem_at(all, it);
+  for (node_ptr v : all) {
     const int g = groups != nullptr ? OrdGroups_group_of_var(groups, v) : -1;
     if (g < 0) {
-      if (in_order.insert(v).second) NodeList_append(order, v);
+      take(v);
       continue;
     }
     for (; consumed <= g; ++consumed) {
-      NodeList_ptr members = OrdGroups_group_vars(groups, consumed);
-      std::vector<node_ptr> added;
-      ListIter_ptr m;
-      NODE_LIST_FOREACH(members, m) {
-        node_ptr x = NodeList_elem_at(members, m);
-        if (in_all.count(x) != 0 && in_order.insert(x).second) {
-          NodeList_append(order, x);
-          added.push_back(x);
-        }
+      node_ptr first = nullptr;
+      int added = 0;
+      for (node_ptr x : OrdGroups_group_vars(groups, consumed)) {
+        if (!take(x)) continue;
+        if (added++ == 0) first = x;
       }
-      if (!added.empty()) kept.push_back(std::move(added));
+      if (added > 0) kept.emplace_back(first, added);
     }
   }
   /* An interleaved order mixes the layers' blocks: they go, and the
@@ -237,19 +257,19 @@ void BddEnc_reshuffle(BddEnc_ptr self, OrdGroups_ptr groups) {
     int chunk;
   };
   std::vector<Record> records;
-  for (const std::vector<node_ptr>& g : kept) {
-    node_ptr first = g.front();
+  records.reserve(kept.size());
+  for (const auto& [first, count] : kept) {
     auto idx = self->name2index.find(first);
     SymbLayer_ptr layer = SymbTable_symbol_get_layer(self->symbTable, first);
     if (idx == self->name2index.end() || layer == nullptr) continue;
     /* a state variable's block holds it with its next value */
     const int chunk = SymbTable_is_symbol_state_var(self->symbTable, first) ? 2 : 1;
-    records.push_back({layer, idx->second, chunk * static_cast<int>(g.size()), chunk});
+    records.push_back({layer, idx->second, chunk * count, chunk});
   }
-  Logger* lg = logger_of(self);
-  const bool log = verbosity(self) > 4 && lg != nullptr;
+  Logger* lg = BddEnc_logger(self);
+  const bool log = BddEnc_verbosity(self) > 4 && lg != nullptr;
   if (log) Logger_log(lg, "BddEnc: Reshuffling all layers....");
-  BddEnc_force_order(self, order);
+  force_order(self, order);
   if (log) Logger_log(lg, "done\n");
   VarsHandler_refresh_levels(self->varsHandler);
   for (const Record& r : records) {
@@ -259,8 +279,6 @@ void BddEnc_reshuffle(BddEnc_ptr self, OrdGroups_ptr groups) {
     if (!VarsHandler_range_is_groupable(self->varsHandler, level, r.size, r.chunk)) continue;
     bdd_enc_create_block(self, r.layer, level, r.size, r.chunk, true);
   }
-  NodeList_destroy(order);
-  NodeList_destroy(all);
 }
 
 void BddEnc_reshuffle_from_file(BddEnc_ptr self, FILE* file) {
@@ -341,8 +359,8 @@ int BddEnc_write_var_ordering(BddEnc_ptr self, const char* file_name, int kind) 
   }
   NodeList_destroy(names);
   if (!output.commit(false)) ErrorMgr_report_error(errmgr_of(self), "cannot close %s", file_name);
-  Logger* lg = logger_of(self);
-  if (to_file && verbosity(self) > 0 && lg != nullptr)
+  Logger* lg = BddEnc_logger(self);
+  if (to_file && BddEnc_verbosity(self) > 0 && lg != nullptr)
     Logger_log(lg, "%s: variable order output to file %s\n", VamorCore_get_tool_name(), file_name);
   return 0;
 }

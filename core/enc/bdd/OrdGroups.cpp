@@ -1,6 +1,7 @@
 // Ordering groups and their construction from ordering files.
 #include "core/enc/bdd/OrdGroups.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 
@@ -11,28 +12,27 @@
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/VamorEnv.h"
 
-OrdGroups::OrdGroups(const OrdGroups& other) : var2group(other.var2group), capacity(other.capacity) {
-  for (NodeList_ptr l : other.groups) groups.push_back(NodeList_copy(l));
-}
-
-OrdGroups::~OrdGroups() {
-  for (NodeList_ptr l : groups) NodeList_destroy(l);
-}
-
 OrdGroups_ptr OrdGroups_create() { return new OrdGroups(); }
 void OrdGroups_destroy(OrdGroups_ptr self) { delete self; }
 OrdGroups_ptr OrdGroups_copy(const OrdGroups* self) { return new OrdGroups(*self); }
 
 int OrdGroups_new_group(OrdGroups_ptr self) {
   if (static_cast<int>(self->groups.size()) == self->capacity) self->capacity *= 2;
-  self->groups.push_back(NodeList_create());
+  self->groups.emplace_back();
   return static_cast<int>(self->groups.size()) - 1;
 }
 
+/* A variable is in the lists of the groups it was ever put in: not in any
+   when it has no group yet, surely in its recorded group's. */
 void OrdGroups_put_var(OrdGroups_ptr self, node_ptr var, int group) {
-  self->var2group[var] = group + 1;
-  NodeList_ptr l = self->groups.at(static_cast<size_t>(group));
-  if (!NodeList_belongs_to(l, var)) NodeList_append(l, var);
+  std::vector<node_ptr>& l = self->groups.at(static_cast<size_t>(group));
+  auto [at, added] = self->var2group.try_emplace(var, group + 1);
+  if (!added) {
+    const bool listed = at->second == group + 1 || std::find(l.begin(), l.end(), var) != l.end();
+    at->second = group + 1;
+    if (listed) return;
+  }
+  l.push_back(var);
 }
 
 void OrdGroups_put_vars(OrdGroups_ptr self, NodeList_ptr vars, int group) {
@@ -40,7 +40,7 @@ void OrdGroups_put_vars(OrdGroups_ptr self, NodeList_ptr vars, int group) {
   NODE_LIST_FOREACH(vars, it) OrdGroups_put_var(self, NodeList_elem_at(vars, it), group);
 }
 
-NodeList_ptr OrdGroups_group_vars(const OrdGroups* self, int group) {
+const std::vector<node_ptr>& OrdGroups_group_vars(const OrdGroups* self, int group) {
   return self->groups.at(static_cast<size_t>(group));
 }
 
@@ -52,19 +52,13 @@ int OrdGroups_group_of_var(const OrdGroups* self, node_ptr var) {
 int OrdGroups_group_count(const OrdGroups* self) { return static_cast<int>(self->groups.size()); }
 int OrdGroups_capacity(const OrdGroups* self) { return self->capacity; }
 
-void enc_insert_interleaved(NodeList_ptr list, node_ptr item, EncInterleaveChain* chain) {
-  const int key = BoolEnc_is_var_bit(item) ? BoolEnc_get_index_from_bit(item) : 32767;
-  if (chain->empty() || chain->front().first < key) {
-    NodeList_prepend(list, item);
-    chain->emplace_front(key, NodeList_first_iter(list));
-    return;
-  }
-  auto r = chain->begin();
-  for (auto next = std::next(r); next != chain->end() && next->first >= key; ++next) r = next;
-  NodeList_insert_after(list, r->second, item);
-  ListIter_ptr placed = NodeListIter_next(r->second);
-  if (r->first == key) r->second = placed;
-  else chain->emplace(std::next(r), key, placed);
+void enc_interleave(std::vector<node_ptr>& items) {
+  auto key = [](node_ptr v) { return BoolEnc_is_var_bit(v) ? BoolEnc_get_index_from_bit(v) : 32767; };
+  std::vector<std::pair<int, node_ptr>> keyed;
+  keyed.reserve(items.size());
+  for (node_ptr v : items) keyed.emplace_back(key(v), v);
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (size_t i = 0; i < items.size(); ++i) items[i] = keyed[i].second;
 }
 
 OrdGroups_ptr Enc_ord_groups_from_names(BoolEnc* bool_enc, NodeList_ptr names) {

@@ -6,7 +6,6 @@
 #ifndef CORE_ENC_BDD_ORD_GROUPS_H
 #define CORE_ENC_BDD_ORD_GROUPS_H
 
-#include <list>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -20,12 +19,11 @@ class VamorEnv;
 class OrdGroups {
  public:
   OrdGroups() = default;
-  OrdGroups(const OrdGroups& other);
+  OrdGroups(const OrdGroups& other) = default;
   OrdGroups& operator=(const OrdGroups&) = delete;
-  ~OrdGroups();
 
   std::unordered_map<node_ptr, int> var2group;  // group index + 1
-  std::vector<NodeList_ptr> groups;             // owned
+  std::vector<std::vector<node_ptr>> groups;
   int capacity = 2;                             // doubled when full
 };
 typedef OrdGroups* OrdGroups_ptr;
@@ -39,20 +37,18 @@ int OrdGroups_new_group(OrdGroups_ptr self);
    to the group's list unless already there. */
 void OrdGroups_put_var(OrdGroups_ptr self, node_ptr var, int group);
 void OrdGroups_put_vars(OrdGroups_ptr self, NodeList_ptr vars, int group);
-/* The group's list, owned by the groups. */
-NodeList_ptr OrdGroups_group_vars(const OrdGroups* self, int group);
+/* The group's variables in order. */
+const std::vector<node_ptr>& OrdGroups_group_vars(const OrdGroups* self, int group);
 /* The group of a variable, -1 when none. */
 int OrdGroups_group_of_var(const OrdGroups* self, node_ptr var);
 int OrdGroups_group_count(const OrdGroups* self);
 int OrdGroups_capacity(const OrdGroups* self);
 
-/* Bit interleaving: items go into a list so that plain variables come
-   first in their order, then bits grouped by bit number from the highest
-   down, bits of equal number in the order their variables were met. The
-   chain remembers, per key (the bit number, 32767 for anything else, in
-   decreasing order), where the last item of that key was put. */
-typedef std::list<std::pair<int, ListIter_ptr>> EncInterleaveChain;
-void enc_insert_interleaved(NodeList_ptr list, node_ptr item, EncInterleaveChain* chain);
+/* Bit interleaving: plain variables first in their order, then bits
+   grouped by bit number from the highest down, bits of equal number in the
+   order their variables were met (a stable sort on the bit number, plain
+   variables counting as the highest). */
+void enc_interleave(std::vector<node_ptr>& items);
 
 /* Groups from the names of an ordering file, in file order: a Boolean
    variable (or a bit) is a group of its own; a scalar variable makes one

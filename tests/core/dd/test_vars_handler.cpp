@@ -40,6 +40,38 @@ class VarsHandlerTest : public DdTest {
   std::vector<GroupInfo_ptr> ids;
 };
 
+// A scope reads the verbosity once: the messages inside it follow the value
+// at its start, whatever the option is set to meanwhile, and the option
+// decides again once it closes.
+TEST_F(VarsHandlerTest, ALogScopeFixesTheVerbosityOfItsMessages) {
+  set_verbose(10);
+  logged();
+  {
+    DdLogScope scope(dd);
+    set_verbose(0);
+    GroupInfo_ptr g = request(-1, 1, 1, true);
+    EXPECT_EQ(logged(),
+              "VarsHandler: creating physical var block at index 1, size 1\n"
+              "dd_new_var_block: low=1, idx=1, size=1\n");
+    {
+      DdLogScope inner(dd);  // nested: the outer value stands
+      release(g);
+      EXPECT_NE(logged().find("VarsHandler: freeing group: id=0"), std::string::npos);
+    }
+  }
+  GroupInfo_ptr quiet = request(-1, 1, 1, true);
+  EXPECT_EQ(logged(), "");
+  {
+    DdLogScope scope(dd);
+    set_verbose(10);
+    release(quiet);
+    EXPECT_EQ(logged(), "");
+  }
+  GroupInfo_ptr loud = request(-1, 1, 1, true);
+  EXPECT_NE(logged().find("VarsHandler: creating physical var block"), std::string::npos);
+  release(loud);
+}
+
 }  // namespace
 
 TEST_F(VarsHandlerTest, ReservationsOfOneRangeShareOnePhysicalGroup) {

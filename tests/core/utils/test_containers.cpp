@@ -19,6 +19,7 @@
 #include "core/utils/Slist.h"
 #include "core/utils/array.h"
 #include "core/utils/avl.h"
+#include "core/utils/st.h"
 #include "core/utils/utils.h"
 
 namespace {
@@ -692,4 +693,39 @@ TEST(DLlist, HeaderIsTheSentinel) {
   EXPECT_EQ(DLlist_get_size(r), 3);
   DLlist_destroy(r);
   DLlist_destroy(l);
+}
+
+// The record of a key, added when absent: counting through it against a map,
+// across the table's growth; the entries stay in the order keys first came.
+TEST(St, RecordOfCountsAgainstAMapInInsertionOrder) {
+  st_table* t = st_init_table(st_ptrcmp, st_ptrhash);
+  std::map<intptr_t, intptr_t> counts;
+  std::vector<intptr_t> first_seen;
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<intptr_t> pick(1, 6000);
+  for (int step = 0; step < 40000; ++step) {
+    const intptr_t k = pick(rng);
+    void** r = st_record_of(t, reinterpret_cast<void*>(k));
+    if (counts.count(k) == 0) {
+      EXPECT_EQ(*r, nullptr) << k;
+      first_seen.push_back(k);
+    }
+    *r = reinterpret_cast<void*>(reinterpret_cast<intptr_t>(*r) + 1);
+    ++counts[k];
+    if (step % 5 == 0) st_insert(t, reinterpret_cast<void*>(k), reinterpret_cast<void*>(counts[k]));
+  }
+  ASSERT_EQ(st_count(t), static_cast<int>(counts.size()));
+  for (const auto& [k, c] : counts) {
+    void* v = nullptr;
+    ASSERT_EQ(st_lookup(t, reinterpret_cast<void*>(k), &v), 1);
+    EXPECT_EQ(reinterpret_cast<intptr_t>(v), c) << k;
+  }
+  std::vector<intptr_t> walked;
+  st_generator* g = st_init_gen(t);
+  void* key = nullptr;
+  void* value = nullptr;
+  while (st_gen(g, &key, &value)) walked.push_back(reinterpret_cast<intptr_t>(key));
+  st_free_gen(g);
+  EXPECT_EQ(walked, first_seen);
+  st_free_table(t);
 }

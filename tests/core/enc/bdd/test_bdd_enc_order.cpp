@@ -2,6 +2,7 @@
 // groups of the names of a file, forcing an order (with the next-state
 // variables), the order of the kinds of variables, the order listed and
 // written, and read back into the same order.
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -30,7 +31,11 @@ class OrderTest : public EncTest {
   }
   std::string groups_text(OrdGroups_ptr g) {
     std::string r;
-    for (int i = 0; i < OrdGroups_group_count(g); ++i) r += "[" + list(OrdGroups_group_vars(g, i)) + "]";
+    for (int i = 0; i < OrdGroups_group_count(g); ++i) {
+      std::string members;
+      for (node_ptr v : OrdGroups_group_vars(g, i)) members += (members.empty() ? "" : " ") + print(v);
+      r += "[" + members + "]";
+    }
     return r;
   }
   std::string order(int kind = BDD_ENC_ORDER_BITS) {
@@ -80,7 +85,38 @@ TEST_F(OrderTest, GroupsFromTheNamesOfAnOrderingFile) {
   OrdGroups_destroy(g);
   EXPECT_EQ(OrdGroups_group_of_var(copy, var("y")), 2);
   EXPECT_EQ(groups_text(copy), "[y][][y]");
+  /* back into a group it was put in before: listed there once */
+  OrdGroups_put_var(copy, var("y"), 0);
+  OrdGroups_put_var(copy, var("z"), 0);
+  OrdGroups_put_var(copy, var("y"), 2);
+  EXPECT_EQ(groups_text(copy), "[y z][][y]");
+  EXPECT_EQ(OrdGroups_group_of_var(copy, var("y")), 2);
   OrdGroups_destroy(copy);
+}
+
+// Interleaving: plain variables first in their order, then the bits by bit
+// number from the highest down, bits of one number in the order met.
+TEST_F(OrderTest, InterleavingPutsBitsOfOneNumberTogether) {
+  encode("MODULE main\nVAR\n  a : boolean;\n  x : unsigned word[2];\n  y : unsigned word[3];\n  b : boolean;\n");
+  std::vector<node_ptr> items{var("a")};
+  for (const char* w : {"x", "y"}) {
+    NodeList_ptr bits = BoolEnc_get_var_bits(bool_enc, var(w));
+    ListIter_ptr it;
+    NODE_LIST_FOREACH(bits, it) items.push_back(NodeList_elem_at(bits, it));
+    NodeList_destroy(bits);
+    if (items.size() == 3) items.push_back(var("b"));
+  }
+  auto text = [&] {
+    std::string r;
+    for (node_ptr v : items) r += (r.empty() ? "" : " ") + print(v);
+    return r;
+  };
+  ASSERT_EQ(text(), "a x.1 x.0 b y.2 y.1 y.0");
+  enc_interleave(items);
+  EXPECT_EQ(text(), "a b y.2 x.1 y.1 x.0 y.0");
+  std::reverse(items.begin(), items.end());
+  enc_interleave(items);
+  EXPECT_EQ(text(), "b a y.2 y.1 x.1 y.0 x.0");
 }
 
 TEST_F(OrderTest, AForcedOrderKeepsEachNextRightAfterItsVariable) {

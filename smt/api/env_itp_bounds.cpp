@@ -51,15 +51,20 @@ const Term *drop_implied_itp_bounds(TermManager *tm, const Configuration &plain,
         return itp_bounds_is_real_atom(tm, t);
     };
     // the Boolean nodes and how many Boolean nodes use each: a conjunction
-    // below a conjunction is opened into it only where nothing else uses it
+    // below a conjunction is opened into it only where nothing else uses
+    // it; with fewer than two bounds in all there is nothing to drop
     std::unordered_map<const Term *, uint32_t> uses;
+    size_t atoms = 0;
     {
         std::vector<const Term *> stack{itp};
         uses[itp] = 0;
         while (!stack.empty()) {
             const Term *t = stack.back();
             stack.pop_back();
-            if (!is_junction(t) && tag(t) != SymbolTag::NOT) continue;
+            if (!is_junction(t) && tag(t) != SymbolTag::NOT) {
+                atoms += itp_bounds_is_real_atom(tm, t);
+                continue;
+            }
             for (uint64_t i = 0; i < t->get_arity(); ++i) {
                 auto [it, fresh] = uses.try_emplace(t->get_arg(i), 0);
                 ++it->second;
@@ -67,6 +72,7 @@ const Term *drop_implied_itp_bounds(TermManager *tm, const Configuration &plain,
             }
         }
     }
+    if (atoms < 2) return itp;
     auto operands = [&](const Term *t) {
         std::vector<const Term *> out, stack{t};
         const SymbolTag op = tag(t);

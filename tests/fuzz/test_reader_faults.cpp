@@ -92,7 +92,16 @@ TEST(ReaderFaults, SmtLibReadersFinishAndReport) {
              {"smtlib2/comments_only.smt2", 1, "comments_only.smt2: no command (line: 2)"},
              {"smtlib2/cut_short.smt2", 1, "cut_short.smt2: syntax error, unexpected $end (line: 3)"},
              {"smtlib2/byte_ff.smt2", 1, "byte_ff.smt2: invalid character `\\xff' (line: 2)"},
+             // refused as smtlib-solve refuses them; a name may be declared
+             // anew once pop has closed the level that declared it
+             {"smtlib2/declared_twice.smt2", 1, "declared_twice.smt2: symbol `x' already declared (line: 3)"},
+             {"smtlib2/pop_unpushed.smt2", 1, "pop_unpushed.smt2: pop 1 with 0 level(s) pushed (line: 5)"},
+             {"smtlib2/redeclared_after_pop.smt2", 0, "(declare-fun x () Int)\n(assert"},
              {"smtlib1/extrasorts_u.smt", 0, "(declare-fun a () U0)"}});
+  run_cases("smtlib-solve", {},
+            {{"smtlib2/declared_twice.smt2", 1, "declared_twice.smt2: symbol `x' already declared (line: 3)"},
+             {"smtlib2/pop_unpushed.smt2", 1, "pop_unpushed.smt2: pop 1 with 0 level(s) pushed (line: 5)"},
+             {"smtlib2/redeclared_after_pop.smt2", 0, "sat"}});
   // a directory is no script (it was read until the first read failed)
   const std::string dir = e2e::make_temp_dir();
   e2e::RunResult r = e2e::run("smtlib-print", {dir});

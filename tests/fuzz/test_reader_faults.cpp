@@ -133,6 +133,8 @@ TEST(ReaderFaults, ModelReaderFinishesAndReports) {
       {"smv/line_directive.smv", "Line number out of range in preprocessor directive"},
       {"smv/psl_eof_recovery.smv", "PSL parse error line 3"},
       {"smv/psl_long_identifier.smv", ""},
+      // a NUL byte is shown by its code, with the file and the line
+      {"smv/nul_byte.smv", "nul_byte.smv: line 3: illegal character : \"\\x00\""},
   };
   auto read_model = [](const std::string &path, double *seconds) {
     const auto start = std::chrono::steady_clock::now();

@@ -6,6 +6,7 @@
 // the levels open.
 #pragma once
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <unordered_set>
@@ -32,8 +33,8 @@ public:
     // The refusal of (pop n), empty when n levels are open.
     std::string pop_error(int n) const
     {
-        if (n >= 0 && static_cast<size_t>(n) <= scopes_.size()) return std::string();
-        return "pop " + std::to_string(n) + " with " + std::to_string(scopes_.size()) + " level(s) pushed";
+        if (n >= 0 && static_cast<size_t>(n) <= levels_) return std::string();
+        return "pop " + std::to_string(n) + " with " + std::to_string(levels_) + " level(s) pushed";
     }
 
     void declare(const std::string &name)
@@ -43,26 +44,45 @@ public:
         popped_.erase(name);
     }
     void define(const std::string &name) { defined_.push_back(name); }
-    void push() { scopes_.push_back({declared_.size(), defined_.size()}); }
-    // Closes the innermost level (pop_error says whether there is one): its
-    // declared names become unknown; returns the names it defined, for the
-    // caller to forget.
-    std::vector<std::string> pop()
+    // Opens n levels.
+    void push(size_t n = 1)
     {
-        const auto [declared, defined] = scopes_.back();
-        scopes_.pop_back();
-        return close(declared, defined);
+        if (n == 0) return;
+        if (scopes_.empty() || scopes_.back().declared != declared_.size() || scopes_.back().defined != defined_.size())
+            scopes_.push_back({declared_.size(), defined_.size(), 0});
+        scopes_.back().count += n;
+        levels_ += n;
+    }
+    // Closes the n innermost levels (pop_error says whether there are as
+    // many): their declared names become unknown; returns the names they
+    // defined, for the caller to forget.
+    std::vector<std::string> pop(size_t n = 1)
+    {
+        std::vector<std::string> gone;
+        while (n > 0) {
+            Scope &top = scopes_.back();
+            const size_t closed = std::min(n, top.count);
+            const size_t declared = top.declared, defined = top.defined;
+            top.count -= closed;
+            if (top.count == 0) scopes_.pop_back();
+            levels_ -= closed;
+            n -= closed;
+            std::vector<std::string> names = close(declared, defined);
+            gone.insert(gone.end(), names.begin(), names.end());
+        }
+        return gone;
     }
     // Closes every level and the outermost one (reset-assertions).
     std::vector<std::string> reset()
     {
         scopes_.clear();
+        levels_ = 0;
         return close(0, 0);
     }
 
     // whether `name` was declared in a level that pop closed, and not since
     bool popped(const std::string &name) const { return popped_.count(name) != 0; }
-    size_t levels() const { return scopes_.size(); }
+    size_t levels() const { return levels_; }
     // the names declared in the levels open, in the order of the script
     const std::vector<std::string> &declared() const { return declared_; }
     // the names defined in the levels open
@@ -87,8 +107,14 @@ private:
     std::unordered_set<std::string> declared_names_;
     std::vector<std::string> defined_;
     std::set<std::string> popped_;
-    // per open level: the numbers of declared and of defined names before it
-    std::vector<std::pair<size_t, size_t>> scopes_;
+    // The open levels, from the outermost, by runs: `count` levels opened
+    // one after the other with `declared` and `defined` names before them
+    // (a script may push a billion levels at once).
+    struct Scope {
+        size_t declared, defined, count;
+    };
+    std::vector<Scope> scopes_;
+    size_t levels_ = 0;
 };
 
 } // namespace drev

@@ -64,13 +64,13 @@ public:
     }
     void push(int n) override
     {
-        for (int i = 0; i < n; ++i) scopes_.push();
+        if (n > 0) scopes_.push(static_cast<size_t>(n));
         out_ << "(push " << n << ")\n";
     }
     void pop(int n) override
     {
         if (const std::string refusal = scopes_.pop_error(n); !refusal.empty()) raise_error(refusal);
-        for (int i = 0; i < n; ++i) scopes_.pop();
+        scopes_.pop(static_cast<size_t>(n));
         out_ << "(pop " << n << ")\n";
     }
     void check_sat() override { out_ << "(check-sat)\n"; }

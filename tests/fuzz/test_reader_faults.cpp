@@ -97,6 +97,8 @@ TEST(ReaderFaults, SmtLibReadersFinishAndReport) {
              {"smtlib2/declared_twice.smt2", 1, "declared_twice.smt2: symbol `x' already declared (line: 3)"},
              {"smtlib2/pop_unpushed.smt2", 1, "pop_unpushed.smt2: pop 1 with 0 level(s) pushed (line: 5)"},
              {"smtlib2/redeclared_after_pop.smt2", 0, "(declare-fun x () Int)\n(assert"},
+             // a billion levels at once, kept as one run of levels
+             {"smtlib2/push_billion.smt2", 0, "(pop 1000000000)\n(declare-fun x () Int)\n(assert"},
              {"smtlib1/extrasorts_u.smt", 0, "(declare-fun a () U0)"}});
   run_cases("smtlib-solve", {},
             {{"smtlib2/declared_twice.smt2", 1, "declared_twice.smt2: symbol `x' already declared (line: 3)"},

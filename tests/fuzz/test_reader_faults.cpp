@@ -112,7 +112,8 @@ TEST(ReaderFaults, SmtLibReadersFinishAndReport) {
 }
 
 // Hybrid models the fuzzer broke: each is refused with its file and line,
-// without an internal error; the refusal fails the script (status 1).
+// without an internal error; the refusal fails the script (status 1). Long
+// comments and blanks are read in linear time.
 TEST(ReaderFaults, HybridCompilerReportsBrokenModels) {
   const std::pair<const char *, const char *> cases[] = {
       {"hybrid/invariant_implies_number.smv", "line 22 : illegal operand types of \"->\" : boolean and integer"},
@@ -123,6 +124,19 @@ TEST(ReaderFaults, HybridCompilerReportsBrokenModels) {
     EXPECT_TRUE(contains(r.err, message)) << r.err;
     EXPECT_FALSE(contains(r.err, "internal error")) << r.err;
   }
+  // Comments of a million words and a run of two million blanks before a
+  // hybrid model: minutes once (the hybrid scanner refills as the model
+  // scanner does), well under a second now.
+  std::string words;
+  for (int i = 0; i < 1000000; ++i) words += "X ";
+  const std::string dir = e2e::make_temp_dir();
+  e2e::write_file(dir + "/heater.smv", "-- " + words + "\n/-- " + words + "--/\n" + std::string(2000000, ' ') + "\n" +
+                                           e2e::read_file(test_util::source_dir() + "/examples/heater.smv"));
+  const auto start = std::chrono::steady_clock::now();
+  e2e::RunResult r = e2e::run_script("korlix", "korlix_read_model -i " + dir + "/heater.smv\nkorlix_compile_model\nquit\n");
+  EXPECT_EQ(r.status, 0) << r.err.substr(0, 300);
+  EXPECT_EQ(r.err, "");
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 30.0);
 }
 
 TEST(ReaderFaults, ModelReaderFinishesAndReports) {
@@ -162,6 +176,18 @@ TEST(ReaderFaults, ModelReaderFinishesAndReports) {
   e2e::RunResult r = read_model(dir + "/long.smv", &seconds);
   EXPECT_EQ(r.err, "");
   EXPECT_LT(seconds, 60.0);
+  // Comments of a million words and a run of two million blanks, in the
+  // model and in a PSL property: flex moved the comment read so far (or
+  // matched the run again) at every refill, and a refill ends at a blank
+  // (minutes each; now well under a second).
+  std::string words;
+  for (int i = 0; i < 1000000; ++i) words += "X ";
+  e2e::write_file(dir + "/comments.smv", "-- " + words + "\n/-- " + words + "--/\nMODULE main\nVAR x : boolean;\n" +
+                                             std::string(2000000, ' ') + "\nPSLSPEC always (x -- " + words +
+                                             "\n | !x);\nINVARSPEC x | !x\n");
+  r = read_model(dir + "/comments.smv", &seconds);
+  EXPECT_EQ(r.err, "");
+  EXPECT_LT(seconds, 30.0);
   // A model identifier of four million characters, met four times: the
   // model scanner's refills of 8192 characters at most made it match the
   // identifier again from its start after each (minutes); the model is

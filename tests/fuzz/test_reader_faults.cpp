@@ -56,6 +56,11 @@ TEST(ReaderFaults, OstrelRefusesMalformedAiger) {
              {"aiger/blank_line.aag", 3, "line 4: unexpected empty line"},
              {"aiger/truncated.aag.gz", 3, "corrupt or truncated compressed data"},
              {"aiger/corrupt.aag.gz", 3, "corrupt or truncated compressed data"}});
+  // the proof driver names the file as ostrel does
+  run_cases("ostrel-proof", {},
+            {{"aiger/reset_invalid.aag", 3, "reset_invalid.aag: line 2: reset 5 of latch 2 is neither 0, 1 nor the latch"},
+             {"aiger/corrupt.aag.gz", 3, "corrupt.aag.gz: corrupt or truncated compressed data"},
+             {"aiger/maxvar_2_31.aag", 3, "maxvar_2_31.aag: cannot load the model: the AIGER record cannot be loaded"}});
 }
 
 TEST(ReaderFaults, DimacsSolveChecksItsInput) {

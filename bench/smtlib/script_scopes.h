@@ -44,14 +44,20 @@ public:
         popped_.erase(name);
     }
     void define(const std::string &name) { defined_.push_back(name); }
-    // Opens n levels.
-    void push(size_t n = 1)
+    // Opens n levels over `asserted` assertions (a number the caller keeps).
+    // Levels opened with nothing declared, defined or asserted since the
+    // innermost open one join its run; returns whether a run was begun (a
+    // solver then needs a backtrack point for it, the levels of one run
+    // being the same state).
+    bool push(size_t n = 1, size_t asserted = 0)
     {
-        if (n == 0) return;
-        if (scopes_.empty() || scopes_.back().declared != declared_.size() || scopes_.back().defined != defined_.size())
-            scopes_.push_back({declared_.size(), defined_.size(), 0});
+        if (n == 0) return false;
+        const bool begun = scopes_.empty() || scopes_.back().declared != declared_.size() ||
+                           scopes_.back().defined != defined_.size() || scopes_.back().asserted != asserted;
+        if (begun) scopes_.push_back({declared_.size(), defined_.size(), asserted, 0});
         scopes_.back().count += n;
         levels_ += n;
+        return begun;
     }
     // Closes the n innermost levels (pop_error says whether there are as
     // many): their declared names become unknown; returns the names they
@@ -79,6 +85,10 @@ public:
         levels_ = 0;
         return close(0, 0);
     }
+
+    // the innermost run: its number of levels, and of assertions before it
+    size_t innermost_run() const { return scopes_.empty() ? 0 : scopes_.back().count; }
+    size_t asserted_before_innermost() const { return scopes_.empty() ? 0 : scopes_.back().asserted; }
 
     // whether `name` was declared in a level that pop closed, and not since
     bool popped(const std::string &name) const { return popped_.count(name) != 0; }
@@ -108,10 +118,11 @@ private:
     std::vector<std::string> defined_;
     std::set<std::string> popped_;
     // The open levels, from the outermost, by runs: `count` levels opened
-    // one after the other with `declared` and `defined` names before them
+    // one after the other with `declared` and `defined` names and
+    // `asserted` assertions before them
     // (a script may push a billion levels at once).
     struct Scope {
-        size_t declared, defined, count;
+        size_t declared, defined, asserted, count;
     };
     std::vector<Scope> scopes_;
     size_t levels_ = 0;

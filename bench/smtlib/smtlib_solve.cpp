@@ -143,23 +143,28 @@ public:
         assert_term(t);
         in_force_text_.back() = written;
     }
+    // One backtrack point of the solver stands for a run of levels that
+    // nothing was declared, defined or asserted between: (push 1000000000)
+    // made a billion points, which ran out of memory.
     void push(int n) override
     {
-        for (int i = 0; i < n; ++i) {
-            check(drev_push_backtrack_point(env()));
-            scopes_.push();
-            asserted_scopes_.push_back(in_force_.size());
-        }
+        if (n <= 0) return;
+        if (scopes_.push(static_cast<size_t>(n), in_force_.size())) check(drev_push_backtrack_point(env()));
     }
+    // Closing part of a run leaves its other levels in the state the run
+    // began in: its point is put back.
     void pop(int n) override
     {
         if (const std::string refusal = scopes_.pop_error(n); !refusal.empty()) raise_error(refusal);
-        for (int i = 0; i < n; ++i) {
+        for (size_t left = static_cast<size_t>(n); left > 0;) {
+            const size_t run = scopes_.innermost_run(), closed = std::min(left, run);
+            const size_t asserted = scopes_.asserted_before_innermost();
             check(drev_pop_backtrack_point(env()));
-            for (const std::string &name : scopes_.pop()) get_term_parser()->undefine(name);
-            in_force_.resize(asserted_scopes_.back());
-            in_force_text_.resize(asserted_scopes_.back());
-            asserted_scopes_.pop_back();
+            for (const std::string &name : scopes_.pop(closed)) get_term_parser()->undefine(name);
+            in_force_.resize(asserted);
+            in_force_text_.resize(asserted);
+            if (closed < run) check(drev_push_backtrack_point(env()));
+            left -= closed;
         }
     }
     // Settings by logic, as a user would pick them for the logic at hand; an
@@ -490,7 +495,6 @@ private:
     TermList in_force_;
     // the assertions as the script wrote them, empty where not known
     std::vector<std::string> in_force_text_;
-    std::vector<size_t> asserted_scopes_;
     // the constants that stand for the assumptions of the last check that
     // are no literals, and those assumptions
     std::map<const Term *, const Term *> assumption_names_;

@@ -108,7 +108,11 @@ TEST(ReaderFaults, SmtLibReadersFinishAndReport) {
   run_cases("smtlib-solve", {},
             {{"smtlib2/declared_twice.smt2", 1, "declared_twice.smt2: symbol `x' already declared (line: 3)"},
              {"smtlib2/pop_unpushed.smt2", 1, "pop_unpushed.smt2: pop 1 with 0 level(s) pushed (line: 5)"},
-             {"smtlib2/redeclared_after_pop.smt2", 0, "sat"}});
+             {"smtlib2/redeclared_after_pop.smt2", 0, "sat"},
+             // a billion levels at once, and levels closed part of a run
+             // at a time (z3 answers the same)
+             {"smtlib2/push_billion.smt2", 0, "sat"},
+             {"smtlib2/pop_part_of_run.smt2", 0, "sat\nunsat\nsat\nunsat\nsat\n"}});
   // a directory is no script (it was read until the first read failed)
   const std::string dir = e2e::make_temp_dir();
   e2e::RunResult r = e2e::run("smtlib-print", {dir});

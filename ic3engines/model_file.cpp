@@ -90,7 +90,14 @@ void read_model_script(TermManager *dest, ReaderRecord &rec, std::istream &in, L
 {
     TermManager priv;
     AnnotationReader reader(&priv);
-    reader.read_script(in);
+    try {
+        reader.read_script(in);
+    } catch (const Exception &e) {
+        // The term reader's refusals (an unknown symbol, a wrong arity) come
+        // without the line, which the reader's own carry.
+        if (e.message().find(" (line: ") != std::string::npos) throw;
+        throw Exception(e.message() + " (line: " + std::to_string(reader.last_error_line()) + ")");
+    }
     if (reader.horn_mode()) {
         HornTransitionSystem ts;
         HornTransitionSystemBuilder(logger, dest, horn_level).build_transition_system(&priv, reader.clauses(), ts);

@@ -9,6 +9,7 @@
 #include "core/cinit/cinit.h"
 #include "core/cinit/opt.h"
 #include "core/cmd/cmd.h"
+#include "core/compile/compileStages.h"
 
 namespace {
 
@@ -25,6 +26,9 @@ void korlix_shell_cmds_init(VamorEnv* env) {
   cinit_cmd_init_commands(env);
   Trace_add_commands(env);
   opt_cmd_init_commands(env);
+  // The framework's trace commands need a model, which korlix reads with a
+  // command of its own.
+  Compile_set_read_command(env, "korlix_read_model");
 }
 
 int korlix_shell_cmds_quit(VamorEnv* env) {

@@ -44,8 +44,9 @@ int main(int argc, char **argv) {
   }
   ostrel::register_dpll_proof_backend(check);
   aiger_record *r = aiger_record_create();
+  // Refusals name the file, as ostrel's do.
   if (const char *err = aiger_record_open_and_read(r, file.c_str())) {
-    std::cerr << "ostrel-proof: " << err << "\n";
+    std::cerr << "ostrel-proof: " << file << ": " << err << "\n";
     return 3;
   }
   ostrel_handle *h = ostrel_create();
@@ -60,7 +61,14 @@ int main(int argc, char **argv) {
   // a soft limit on CPU time (ulimit -S -t); a hard one (`ulimit -t` sets
   // both) kills outright
   std::signal(SIGXCPU, on_signal);
-  int rc = ostrel_load_aiger(h, r) == 0 ? ostrel_prove(h, 0) : -1;
+  if (ostrel_load_aiger(h, r) != 0) {
+    const char *why = ostrel_last_error(h);
+    std::cerr << "ostrel-proof: " << file << ": cannot load the model" << (why && *why ? ": " : "") << (why ? why : "")
+              << "\n";
+    std::cout << "error" << std::endl;
+    return 3;
+  }
+  int rc = ostrel_prove(h, 0);
   const char *text[] = {"holds", "violated", "undecided"};
   const bool bad = rc < 0 || rc > 2;
   std::cout << (bad ? "error" : text[rc]) << std::endl;

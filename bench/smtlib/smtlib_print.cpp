@@ -10,6 +10,7 @@
 #include "smt/parsers/smtlib2_parser.h"
 #include "smt/parsers/term_printer.h"
 #include "smt/utils/file_stream.h"
+#include "bench/smtlib/script_scopes.h"
 
 namespace {
 
@@ -43,9 +44,13 @@ public:
             raise_error("sorts with parameters cannot be printed: " + name);
         }
     }
+    // A script is refused as smtlib-solve refuses it: a name declared twice
+    // in the levels open, a pop of more levels than are open.
     void declare_fun(const std::string &name, const drev::Type *sort) override
     {
+        if (const std::string refusal = scopes_.declaration_error(name); !refusal.empty()) raise_error(refusal);
         SmtLib2Parser::declare_fun(name, sort);
+        scopes_.declare(name);
         declare_sorts_of(sort);
         const drev::Symbol *s = manager_->get_signature()->find(name.c_str());
         declared_.insert(s);
@@ -57,8 +62,17 @@ public:
         declare_reader_constants(t);
         printer_.print_assertion(out_, t, "");
     }
-    void push(int n) override { out_ << "(push " << n << ")\n"; }
-    void pop(int n) override { out_ << "(pop " << n << ")\n"; }
+    void push(int n) override
+    {
+        if (n > 0) scopes_.push(static_cast<size_t>(n));
+        out_ << "(push " << n << ")\n";
+    }
+    void pop(int n) override
+    {
+        if (const std::string refusal = scopes_.pop_error(n); !refusal.empty()) raise_error(refusal);
+        scopes_.pop(static_cast<size_t>(n));
+        out_ << "(pop " << n << ")\n";
+    }
     void check_sat() override { out_ << "(check-sat)\n"; }
     void check_sat_assumptions(const TermList &terms) override
     {
@@ -84,7 +98,11 @@ public:
         }
         out_ << "))\n";
     }
-    void reset_assertions() override { out_ << "(reset-assertions)\n"; }
+    void reset_assertions() override
+    {
+        scopes_.reset();
+        out_ << "(reset-assertions)\n";
+    }
     void exit() override
     {
         SmtLib2Parser::exit();
@@ -128,6 +146,7 @@ private:
     }
 
     std::ostream &out_;
+    drev::ScriptScopes scopes_;
     drev::HashSet<const drev::Type *, drev::PointerHash, drev::PointerEqual> declared_sorts_;
     drev::HashSet<const drev::Symbol *, drev::PointerHash, drev::PointerEqual> declared_;
     drev::HashSet<const drev::Term *, drev::PointerHash, drev::PointerEqual> seen_;

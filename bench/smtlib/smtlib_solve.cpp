@@ -43,6 +43,7 @@
 #include "smt/parsers/term_printer.h"
 #include "smt/utils/file_stream.h"
 #include "smt/utils/large_stack.h"
+#include "bench/smtlib/script_scopes.h"
 
 namespace {
 
@@ -73,17 +74,14 @@ public:
         if (env_.impl) drev_destroy_env(env_);
     }
 
-    // A name is declared once in the scopes open; one declared in a scope
-    // that pop closed is unknown again and may be declared anew (the term
-    // manager keeps its symbol, so only with the same sort).
+    // A name declared in a scope that pop closed may be declared anew (the
+    // term manager keeps its symbol, so only with the same sort).
     void declare_fun(const std::string &name, const drev::Type *sort) override
     {
-        if (declared_names_.count(name) != 0) {
-            raise_error("symbol `" + name + "' already declared");
-        }
+        if (const std::string refusal = scopes_.declaration_error(name); !refusal.empty()) raise_error(refusal);
         drev::TermManager *tm = get_manager();
         const drev::Symbol *old = tm->get_signature()->find(name.c_str());
-        if (old && old->get_type() != sort && popped_.count(name)) {
+        if (old && old->get_type() != sort && scopes_.popped(name)) {
             // The term manager keeps the symbol of a closed scope: the name
             // declared anew with another sort stands for a symbol of its own.
             const drev::Symbol *s = tm->make_fresh_symbol(name + "!", sort);
@@ -97,20 +95,18 @@ public:
                 get_term_parser()->define_over_declaration(name, &params, tm->make_uninterpreted_function(s, args));
             }
             renamed_[name] = s;
-            defined_.push_back(name);
+            scopes_.define(name);
         } else {
             SmtLib2Parser::declare_fun(name, sort);
             renamed_.erase(name);
         }
-        declared_.push_back(name);
-        declared_names_.insert(name);
-        popped_.erase(name);
+        scopes_.declare(name);
     }
     void define_const(const std::string &name, const drev::Type *sort, const Term *body) override
     {
         refuse_popped_name(name);
         SmtLib2Parser::define_const(name, sort, body);
-        defined_.push_back(name);
+        scopes_.define(name);
     }
     void define_fun(const std::string &name, const TermList &params, const drev::Type *sort,
                     const Term *body) override
@@ -121,12 +117,12 @@ public:
         }
         refuse_popped_name(name);
         SmtLib2Parser::define_fun(name, params, sort, body);
-        defined_.push_back(name);
+        scopes_.define(name);
     }
     const Term *make_indexed_applied_term(const std::string &name, const drev::Type *sort,
                                           const std::vector<drev::Number> &indices, const TermList &args) override
     {
-        if (indices.empty() && popped_.count(name) != 0 && !get_term_parser()->lookup_symbol(name)) {
+        if (indices.empty() && scopes_.popped(name) && !get_term_parser()->lookup_symbol(name)) {
             raise_error("unknown symbol: " + name);
         }
         return SmtLib2Parser::make_indexed_applied_term(name, sort, indices, args);
@@ -147,33 +143,28 @@ public:
         assert_term(t);
         in_force_text_.back() = written;
     }
+    // One backtrack point of the solver stands for a run of levels that
+    // nothing was declared, defined or asserted between: (push 1000000000)
+    // made a billion points, which ran out of memory.
     void push(int n) override
     {
-        for (int i = 0; i < n; ++i) {
-            check(drev_push_backtrack_point(env()));
-            scopes_.push_back({declared_.size(), defined_.size()});
-            asserted_scopes_.push_back(in_force_.size());
-        }
+        if (n <= 0) return;
+        if (scopes_.push(static_cast<size_t>(n), in_force_.size())) check(drev_push_backtrack_point(env()));
     }
+    // Closing part of a run leaves its other levels in the state the run
+    // began in: its point is put back.
     void pop(int n) override
     {
-        if (static_cast<size_t>(n) > scopes_.size()) {
-            raise_error("pop " + std::to_string(n) + " with " + std::to_string(scopes_.size()) +
-                        " level(s) pushed");
-        }
-        for (int i = 0; i < n; ++i) {
+        if (const std::string refusal = scopes_.pop_error(n); !refusal.empty()) raise_error(refusal);
+        for (size_t left = static_cast<size_t>(n); left > 0;) {
+            const size_t run = scopes_.innermost_run(), closed = std::min(left, run);
+            const size_t asserted = scopes_.asserted_before_innermost();
             check(drev_pop_backtrack_point(env()));
-            for (size_t k = scopes_.back().first; k < declared_.size(); ++k) {
-                popped_.insert(declared_[k]);
-                declared_names_.erase(declared_[k]);
-            }
-            for (size_t k = scopes_.back().second; k < defined_.size(); ++k) get_term_parser()->undefine(defined_[k]);
-            declared_.resize(scopes_.back().first);
-            defined_.resize(scopes_.back().second);
-            scopes_.pop_back();
-            in_force_.resize(asserted_scopes_.back());
-            in_force_text_.resize(asserted_scopes_.back());
-            asserted_scopes_.pop_back();
+            for (const std::string &name : scopes_.pop(closed)) get_term_parser()->undefine(name);
+            in_force_.resize(asserted);
+            in_force_text_.resize(asserted);
+            if (closed < run) check(drev_push_backtrack_point(env()));
+            left -= closed;
         }
     }
     // Settings by logic, as a user would pick them for the logic at hand; an
@@ -320,12 +311,8 @@ public:
     // solving environment is made afresh at the next check.
     void reset_assertions() override
     {
-        pop(static_cast<int>(scopes_.size()));
-        for (const std::string &name : declared_) popped_.insert(name);
-        for (const std::string &name : defined_) get_term_parser()->undefine(name);
-        declared_.clear();
-        declared_names_.clear();
-        defined_.clear();
+        pop(static_cast<int>(scopes_.levels()));
+        for (const std::string &name : scopes_.reset()) get_term_parser()->undefine(name);
         in_force_.clear();
         in_force_text_.clear();
         if (env_.impl) drev_destroy_env(env_);
@@ -411,7 +398,7 @@ public:
         } else if (keyword == ":error-behavior") {
             answer() << "(:error-behavior immediate-exit)" << std::endl;
         } else if (keyword == ":assertion-stack-levels") {
-            answer() << "(:assertion-stack-levels " << scopes_.size() << ")" << std::endl;
+            answer() << "(:assertion-stack-levels " << scopes_.levels() << ")" << std::endl;
         } else {
             answer() << "unsupported" << std::endl;
         }
@@ -456,7 +443,7 @@ private:
     }
     void refuse_popped_name(const std::string &name)
     {
-        if (popped_.count(name) != 0) raise_error("symbol `" + name + "' was declared in a scope that pop closed");
+        if (const std::string refusal = scopes_.definition_error(name); !refusal.empty()) raise_error(refusal);
     }
     void report(drev_result r)
     {
@@ -502,16 +489,12 @@ private:
     drev_config config_;
     drev_env env_{nullptr};
     drev::SmtLib2TermPrinter printer_;
-    std::vector<std::string> declared_;
-    // the same names, for the test of a declaration: a search of the list
-    // made 100,000 declarations take 22 s
-    std::unordered_set<std::string> declared_names_;
+    drev::ScriptScopes scopes_;
     bool statistics_ = false;
     // the assertions in force, and their number before each open level
     TermList in_force_;
     // the assertions as the script wrote them, empty where not known
     std::vector<std::string> in_force_text_;
-    std::vector<size_t> asserted_scopes_;
     // the constants that stand for the assumptions of the last check that
     // are no literals, and those assumptions
     std::map<const Term *, const Term *> assumption_names_;
@@ -524,10 +507,6 @@ private:
     bool print_success_ = false;
     bool answered_ = false;
     bool command_line_interpolants_ = false;
-    std::vector<std::string> defined_;
-    std::set<std::string> popped_;
-    // per pushed level: the numbers of declared and of defined names before it
-    std::vector<std::pair<size_t, size_t>> scopes_;
     bool had_errors_ = false;
     drev_result last_ = DREV_UNKNOWN;
     bool models_ = false;
@@ -571,7 +550,7 @@ void SolvingReader::get_model()
     drev_destroy_model_iterator(it);
     std::ostringstream out;
     out << "(model" << std::endl;
-    for (const std::string &name : declared_) {
+    for (const std::string &name : scopes_.declared()) {
         auto renamed = renamed_.find(name);
         drev_decl d = renamed != renamed_.end() ? drev_decl{const_cast<drev::Symbol *>(renamed->second)}
                                                 : drev_find_decl(env_, name.c_str());
@@ -648,7 +627,7 @@ void SolvingReader::get_value(const Texts &texts)
         return;
     }
     drev::SmtLib2Parser reader(get_manager(), false);
-    for (const std::string &name : defined_) {
+    for (const std::string &name : scopes_.defined()) {
         const TermList *params = nullptr;
         const Term *body = get_term_parser()->lookup_symbol(name, &params);
         if (body) reader.get_term_parser()->define_over_declaration(name, params, body);

@@ -6,12 +6,13 @@
 
 #include "core/compile/compile.h"
 #include "core/compile/compileInt.h"
+#include "core/utils/VamorEnv.h"
 
 using namespace compile_int;
 
 namespace {
 
-const char* const kRead = "A model must be read before. Use the \"read_model\" command.\n";
+const char* const READ_COMMAND = "compile_read_command";
 const char* const kFlat = "The hierarchy must be flattened before. Use the \"flatten_hierarchy\" command.\n";
 const char* const kVars = "The variables must be built before. Use the \"encode_variables\" command.\n";
 
@@ -19,11 +20,20 @@ void say(FILE* file, const char* text) {
   if (file != nullptr) std::fwrite(text, 1, std::strlen(text), file);
 }
 
+// A model not read names the command of this program that reads one.
+void say_read(VamorEnv* env, FILE* file) {
+  if (file == nullptr) return;
+  const char* name = VamorEnv_has_value(env, READ_COMMAND)
+                         ? static_cast<const char*>(VamorEnv_get_value(env, READ_COMMAND))
+                         : "read_model";
+  std::fprintf(file, "A model must be read before. Use the \"%s\" command.\n", name);
+}
+
 // The message of the earliest missing stage among read, flattened, encoded.
 int earliest_missing(VamorEnv* env, FILE* file) {
   CompileStatus_ptr s = Compile_get_status(env);
   if (!CompileStatus_get_read_model(s))
-    say(file, kRead);
+    say_read(env, file);
   else if (!CompileStatus_get_flatten_hierarchy(s))
     say(file, kFlat);
   else
@@ -38,7 +48,10 @@ bool coi(VamorEnv* env) { return opt_cone_of_influence(opts(env)); }
 int Compile_check_if_flattening_was_built(VamorEnv* env, FILE* file) {
   CompileStatus_ptr s = Compile_get_status(env);
   if (CompileStatus_get_flatten_hierarchy(s)) return 0;
-  say(file, CompileStatus_get_read_model(s) ? kFlat : kRead);
+  if (CompileStatus_get_read_model(s))
+    say(file, kFlat);
+  else
+    say_read(env, file);
   return 1;
 }
 
@@ -93,3 +106,6 @@ int Compile_check_if_bool_model_was_built(VamorEnv* env, FILE* file, bool forced
   return earliest_missing(env, file);
 }
 
+void Compile_set_read_command(VamorEnv* env, const char* name) {
+  VamorEnv_set_or_replace_value(env, READ_COMMAND, const_cast<char*>(name));
+}

@@ -17,6 +17,11 @@ int Compile_check_if_bdd_vars_were_built(VamorEnv* env, FILE* file);
 int Compile_check_if_model_was_built(VamorEnv* env, FILE* file, bool forced);
 int Compile_check_if_bool_model_was_built(VamorEnv* env, FILE* file, bool forced);
 
+/* The command that the guards name when no model has been read ("read_model"
+   unless set; a program whose own command reads models sets it). `name` is
+   not copied: a string that lives as long as the environment. */
+void Compile_set_read_command(VamorEnv* env, const char* name);
+
 /* Construction steps (0 on success), defined by the state-machine package
    (core/fsm), which builds them from the encoders and the FSM builder. */
 int Compile_encode_variables(VamorEnv* env, const char* order_file, bool enum_only);

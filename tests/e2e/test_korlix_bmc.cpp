@@ -293,16 +293,20 @@ TEST(KorlixBmcFrame, BoundZeroStepKindMessagesAndAnEmptyList) {
 }
 
 /* The usage with -h returns 0 for the check and 1 for the listing; the
-   listing's own refusals. */
+   listing's own refusals, and the trace reader's before a model is read. */
 TEST(KorlixBmcFrame, UsagesAndThePropertyListing) {
   const std::string dir = e2e::make_temp_dir();
   e2e::write_file(dir + "/m.smv", fixture("heater_d.smv"));
-  e2e::RunResult r = korlix(dir, "korlix_show_property\nkorlix_read_model -i m.smv\nkorlix_show_property\n"
+  e2e::RunResult r = korlix(dir, "read_trace t.xml\nkorlix_show_property\nkorlix_read_model -i m.smv\nkorlix_show_property\n"
                                  "korlix_compile_model -d\nkorlix_show_property -i -t\nkorlix_show_property -n 1 -c\n"
                                  "korlix_show_property -F help\nkorlix_show_property -F json\n"
                                  "korlix_show_property -P nosuch\nkorlix_check_invar_bmc -h\necho end\n");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("A model must be read before!\n"), std::string::npos) << r.err;
+  // the framework's trace reader names korlix's command, not the framework's
+  EXPECT_NE(r.err.find("A model must be read before. Use the \"korlix_read_model\" command.\n"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("\"read_model\""), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("The network of hybrid processes must be built before!\n"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("usage: korlix_show_property"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("Available formats are: xml, tabular\n"), std::string::npos) << r.err;

@@ -57,9 +57,8 @@ const Model MODELS[] = {
     // Rates as fractions over negative denominators.
     {"descent_h.smv", {{0, 0, true, true}, {0, 0, true, true}, {1, 1, false, false}}},
     // Urgency across a synchronisation, a rate in an interval, a frozen
-    // parameter in a guard, and a property over pairs of states (which the
-    // alternating induction leaves to its base cases).
-    {"urgent_sync_h.smv", {{0, 0, true, true}, {0, 0, true, false}, {3, 4, false, false}, {1, 2, false, false}}},
+    // parameter in a guard, and a property over pairs of states.
+    {"urgent_sync_h.smv", {{0, 0, true, true}, {0, 0, true, true}, {3, 4, false, false}, {1, 2, false, false}}},
 };
 
 std::string expected(const Property& p, bool alternate, bool alt_engine, bool induction, const std::string& kind) {

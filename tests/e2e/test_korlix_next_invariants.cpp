@@ -132,6 +132,49 @@ TEST(KorlixNextInvariants, HybridBmcAndIc3Agree) {
       << r.out << r.err;
 }
 
+/* Alternating k-induction (-a -i) on invariants over pairs, against
+   IC3 and the alternating BMC on the dense-time heater: what IC3 proves it
+   proves (each holds of a single step, whatever the state before), and
+   what IC3 refutes it refutes with the alternating BMC's counterexample.
+   It once left every such invariant unknown. */
+TEST(KorlixNextInvariants, AlternatingInductionAgreesWithIc3AndBmc) {
+  const std::string pipeline = "set daggifier_enabled 0\nkorlix_read_model -i " + test_util::source_dir() +
+                               "/tests/e2e/korlix/bmc/heater_h.smv\nkorlix_compile_model\nkorlix_untime_network -m "
+                               "timed\nkorlix_async2sync_network\nkorlix_net2mono\n";
+  const char* const properties[] = {
+      "next(h.x) >= 18",                        // true: the invariant binds every state
+      "h.on -> next(h.x) >= h.x",               // true: heating raises x, a switch keeps it
+      "next(h.on) != h.on -> next(h.x) = h.x",  // true: switches keep x
+      "!h.on -> next(h.x) <= h.x",              // true: cooling lowers x
+      "next(h.x) >= h.x",                       // false: a time elapse while off
+      "next(h.x) <= 21",                        // false: on, then heating
+      "next(h.on) -> h.x <= 21",                // false: on, heating to 22, stutter
+  };
+  const std::vector<std::string> engines = {"korlix_check_invar_ic3", "korlix_check_invar_bmc -a -k 8",
+                                            "korlix_check_invar_bmc -a -i -k 8",
+                                            "korlix_check_invar_bmc -a -i -s both -k 8"};
+  for (const char* p : properties) {
+    SCOPED_TRACE(p);
+    std::string script;
+    for (const std::string& e : engines) script += pipeline + e + " -p \"" + p + "\"\nreset\n";
+    const std::string dir = e2e::make_temp_dir();
+    e2e::RunResult r = korlix(dir, script);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> v = verdicts(r.out);
+    ASSERT_EQ(v.size(), engines.size()) << r.out << r.err;
+    if (v[0] == "true") {
+      EXPECT_EQ(v[1], "unknown") << r.out;
+      EXPECT_EQ(v[2], "true") << r.out;
+      EXPECT_EQ(v[3], "true") << r.out;
+    } else {
+      ASSERT_EQ(v[0][0], 'F') << r.out;
+      ASSERT_EQ(v[1][0], 'F') << r.out;
+      EXPECT_EQ(v[2], v[1]) << r.out;
+      EXPECT_EQ(v[3], v[1]) << r.out;
+    }
+  }
+}
+
 /* A step of the stuttering network of local time moves some processes and
    lets the others stutter: its pairs of states are not the model's, and
    the reachability engine refuses an invariant over pairs; the shell goes

@@ -56,6 +56,11 @@ TEST(ReaderFaults, OstrelRefusesMalformedAiger) {
              {"aiger/blank_line.aag", 3, "line 4: unexpected empty line"},
              {"aiger/truncated.aag.gz", 3, "corrupt or truncated compressed data"},
              {"aiger/corrupt.aag.gz", 3, "corrupt or truncated compressed data"}});
+  // the proof driver names the file as ostrel does
+  run_cases("ostrel-proof", {},
+            {{"aiger/reset_invalid.aag", 3, "reset_invalid.aag: line 2: reset 5 of latch 2 is neither 0, 1 nor the latch"},
+             {"aiger/corrupt.aag.gz", 3, "corrupt.aag.gz: corrupt or truncated compressed data"},
+             {"aiger/maxvar_2_31.aag", 3, "maxvar_2_31.aag: cannot load the model: the AIGER record cannot be loaded"}});
 }
 
 TEST(ReaderFaults, DimacsSolveChecksItsInput) {
@@ -92,7 +97,22 @@ TEST(ReaderFaults, SmtLibReadersFinishAndReport) {
              {"smtlib2/comments_only.smt2", 1, "comments_only.smt2: no command (line: 2)"},
              {"smtlib2/cut_short.smt2", 1, "cut_short.smt2: syntax error, unexpected $end (line: 3)"},
              {"smtlib2/byte_ff.smt2", 1, "byte_ff.smt2: invalid character `\\xff' (line: 2)"},
+             // refused as smtlib-solve refuses them; a name may be declared
+             // anew once pop has closed the level that declared it
+             {"smtlib2/declared_twice.smt2", 1, "declared_twice.smt2: symbol `x' already declared (line: 3)"},
+             {"smtlib2/pop_unpushed.smt2", 1, "pop_unpushed.smt2: pop 1 with 0 level(s) pushed (line: 5)"},
+             {"smtlib2/redeclared_after_pop.smt2", 0, "(declare-fun x () Int)\n(assert"},
+             // a billion levels at once, kept as one run of levels
+             {"smtlib2/push_billion.smt2", 0, "(pop 1000000000)\n(declare-fun x () Int)\n(assert"},
              {"smtlib1/extrasorts_u.smt", 0, "(declare-fun a () U0)"}});
+  run_cases("smtlib-solve", {},
+            {{"smtlib2/declared_twice.smt2", 1, "declared_twice.smt2: symbol `x' already declared (line: 3)"},
+             {"smtlib2/pop_unpushed.smt2", 1, "pop_unpushed.smt2: pop 1 with 0 level(s) pushed (line: 5)"},
+             {"smtlib2/redeclared_after_pop.smt2", 0, "sat"},
+             // a billion levels at once, and levels closed part of a run
+             // at a time (z3 answers the same)
+             {"smtlib2/push_billion.smt2", 0, "sat"},
+             {"smtlib2/pop_part_of_run.smt2", 0, "sat\nunsat\nsat\nunsat\nsat\n"}});
   // a directory is no script (it was read until the first read failed)
   const std::string dir = e2e::make_temp_dir();
   e2e::RunResult r = e2e::run("smtlib-print", {dir});
@@ -101,7 +121,8 @@ TEST(ReaderFaults, SmtLibReadersFinishAndReport) {
 }
 
 // Hybrid models the fuzzer broke: each is refused with its file and line,
-// without an internal error; the refusal fails the script (status 1).
+// without an internal error; the refusal fails the script (status 1). Long
+// comments and blanks are read in linear time.
 TEST(ReaderFaults, HybridCompilerReportsBrokenModels) {
   const std::pair<const char *, const char *> cases[] = {
       {"hybrid/invariant_implies_number.smv", "line 22 : illegal operand types of \"->\" : boolean and integer"},
@@ -112,6 +133,19 @@ TEST(ReaderFaults, HybridCompilerReportsBrokenModels) {
     EXPECT_TRUE(contains(r.err, message)) << r.err;
     EXPECT_FALSE(contains(r.err, "internal error")) << r.err;
   }
+  // Comments of a million words and a run of two million blanks before a
+  // hybrid model: minutes once (the hybrid scanner refills as the model
+  // scanner does), well under a second now.
+  std::string words;
+  for (int i = 0; i < 1000000; ++i) words += "X ";
+  const std::string dir = e2e::make_temp_dir();
+  e2e::write_file(dir + "/heater.smv", "-- " + words + "\n/-- " + words + "--/\n" + std::string(2000000, ' ') + "\n" +
+                                           e2e::read_file(test_util::source_dir() + "/examples/heater.smv"));
+  const auto start = std::chrono::steady_clock::now();
+  e2e::RunResult r = e2e::run_script("korlix", "korlix_read_model -i " + dir + "/heater.smv\nkorlix_compile_model\nquit\n");
+  EXPECT_EQ(r.status, 0) << r.err.substr(0, 300);
+  EXPECT_EQ(r.err, "");
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 30.0);
 }
 
 TEST(ReaderFaults, ModelReaderFinishesAndReports) {
@@ -124,6 +158,8 @@ TEST(ReaderFaults, ModelReaderFinishesAndReports) {
       {"smv/line_directive.smv", "Line number out of range in preprocessor directive"},
       {"smv/psl_eof_recovery.smv", "PSL parse error line 3"},
       {"smv/psl_long_identifier.smv", ""},
+      // a NUL byte is shown by its code, with the file and the line
+      {"smv/nul_byte.smv", "nul_byte.smv: line 3: illegal character : \"\\x00\""},
   };
   auto read_model = [](const std::string &path, double *seconds) {
     const auto start = std::chrono::steady_clock::now();
@@ -149,6 +185,18 @@ TEST(ReaderFaults, ModelReaderFinishesAndReports) {
   e2e::RunResult r = read_model(dir + "/long.smv", &seconds);
   EXPECT_EQ(r.err, "");
   EXPECT_LT(seconds, 60.0);
+  // Comments of a million words and a run of two million blanks, in the
+  // model and in a PSL property: flex moved the comment read so far (or
+  // matched the run again) at every refill, and a refill ends at a blank
+  // (minutes each; now well under a second).
+  std::string words;
+  for (int i = 0; i < 1000000; ++i) words += "X ";
+  e2e::write_file(dir + "/comments.smv", "-- " + words + "\n/-- " + words + "--/\nMODULE main\nVAR x : boolean;\n" +
+                                             std::string(2000000, ' ') + "\nPSLSPEC always (x -- " + words +
+                                             "\n | !x);\nINVARSPEC x | !x\n");
+  r = read_model(dir + "/comments.smv", &seconds);
+  EXPECT_EQ(r.err, "");
+  EXPECT_LT(seconds, 30.0);
   // A model identifier of four million characters, met four times: the
   // model scanner's refills of 8192 characters at most made it match the
   // identifier again from its start after each (minutes); the model is

@@ -124,6 +124,11 @@ TEST(Ic3Check, BadModelsAreRefusedWithFileAndLine)
          "bad index value: 99999999999999999999 (line: 7)"},
         {"init.vmt", std::string(model) + "(define-fun r () Bool (! a :init false))\n", {},
          "bad value for :init annotation: false (line: 7)"},
+        // the term reader's refusals name their line too
+        {"unknown.vmt", std::string(model) + "(define-fun r () Bool (! nosuch :invar-property 5))\n", {},
+         "unknown symbol: nosuch (line: 7)"},
+        {"arity.vmt", std::string(model) + "(define-fun r () Bool (! (=> a) :invar-property 5))\n", {},
+         "ERROR: => takes at least 2 arguments (1 given) (line: 7)"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

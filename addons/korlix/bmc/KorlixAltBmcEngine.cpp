@@ -80,15 +80,23 @@ void KorlixAltBmcEngine::forward_step(int k) {
    The window therefore asks for a violation at either of its last two
    depths, with P assumed before them; a violation at an odd depth is then
    the second-to-last state of a window whose last step is discrete (the
-   global stuttering that alternation requires always provides one). */
+   global stuttering that alternation requires always provides one).
+   Over pairs the same holds of the last two pairs, (k-2, k-1) (a time
+   elapse) and (k-1, k) (a discrete step): a pair violated by a time elapse
+   is the second-to-last of a window that a stutter ends. The shortest path
+   to a violated pair is simple but for its last state, which the violating
+   step may take back to an earlier one, and the stutter after a violating
+   time elapse repeats the state it reached: the states kept apart end at
+   k-2, before both. */
 void KorlixAltBmcEngine::backward_step(int k) {
-  // The window's argument speaks of the states a violation is reached in;
-  // a property over pairs is left to the base cases and the forward step.
-  if (!alternating() || k % 2 != 0 || shift != 0) return;
+  if (!alternating() || k % 2 != 0) return;
   ExprMgr* em = exprs(env);
-  const int r = solve_on_simple_path(k, k, [&] {
-    DrevEnc_assert_expr(enc, ExprMgr_or(em, ExprMgr_not(em, get_prop_at(k - 1)), ExprMgr_not(em, get_prop_at(k))));
-    for (int j = 0; j < k - 1; ++j) DrevEnc_assert_expr(enc, get_prop_at(j));
+  const int first = k - 1 - shift;  // the first of the two positions a violation may take
+  const int last = k - 2 * shift;   // the last state kept apart from the others
+  const int r = solve_on_simple_path(last, last, [&] {
+    DrevEnc_assert_expr(enc,
+                        ExprMgr_or(em, ExprMgr_not(em, get_prop_at(first)), ExprMgr_not(em, get_prop_at(first + 1))));
+    for (int j = 0; j < first; ++j) DrevEnc_assert_expr(enc, get_prop_at(j));
   });
   if (r == 0) {
     Prop_set_status(prop, Prop_True);

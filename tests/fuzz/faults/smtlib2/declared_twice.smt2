@@ -1,0 +1,5 @@
+(set-logic QF_LIA)
+(declare-fun x () Int)
+(declare-fun x () Int)
+(assert (> x 0))
+(check-sat)

@@ -1,0 +1,6 @@
+(set-logic QF_LIA)
+(declare-fun x () Int)
+(push 1)
+(pop 1)
+(pop 1)
+(check-sat)

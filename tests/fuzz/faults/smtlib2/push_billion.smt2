@@ -1,0 +1,7 @@
+(set-logic QF_LIA)
+(push 1000000000)
+(declare-fun x () Int)
+(pop 1000000000)
+(declare-fun x () Int)
+(assert (> x 0))
+(check-sat)

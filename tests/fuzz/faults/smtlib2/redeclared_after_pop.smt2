@@ -1,0 +1,7 @@
+(set-logic QF_LIA)
+(push 1)
+(declare-fun x () Int)
+(pop 1)
+(declare-fun x () Int)
+(assert (> x 0))
+(check-sat)

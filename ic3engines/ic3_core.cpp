@@ -258,6 +258,10 @@ void IC3CoreState::reset_witnesses()
     witness_vars_.clear();
     witness_lits_.clear();
     witness_vals_.clear();
+    if (witness_literals) {
+        witnesses_ = !is_liveness();
+        return;
+    }
     witnesses_ = model->is_boolean() && !is_liveness();
     if (!witnesses_) return;
     std::uint64_t top = 0;
@@ -269,6 +273,18 @@ void IC3CoreState::reset_witnesses()
         top = std::max(top, aig_node(v)->id);
     }
     witness_vals_.assign(size_t(top) + 1, 0);
+}
+
+const std::vector<AigLiteral> &IC3CoreState::witness_domain()
+{
+    if (!witness_literals) return witness_vars_;
+    const std::vector<AigLiteral> &v = *witness_literals;
+    for (size_t i = witness_lits_.size(); i < v.size(); ++i) {
+        witness_lits_.push_back(cnf->lookup(v[i]));
+        const size_t id = size_t(aig_node(v[i])->id);
+        if (witness_vals_.size() <= id) witness_vals_.resize(id + 1, 0);
+    }
+    return v;
 }
 
 // A literal once found to miss the initial states misses them under the
@@ -287,11 +303,13 @@ void IC3CoreState::add_permanent(AigLiteral c)
 
 void IC3CoreState::read_witness(StateWitness &w, int level)
 {
-    size_t n = witness_lits_.size(), words = (n + 63) / 64;
+    const std::vector<AigLiteral> &vars = witness_domain();
+    size_t n = vars.size(), words = (n + 63) / 64;
     w.bits.assign(2 * words, 0);
     w.level = level;
+    w.n = std::uint32_t(n);
     for (size_t i = 0; i < n; ++i) {
-        lbool b = solver->model_value(witness_lits_[i]);
+        lbool b = witness_lits_[i] ? solver->model_value(witness_lits_[i]) : lb_undef;
         if (lb_is_undef(b)) {
             // Only a query deciding a scope leaves state variables open, and
             // then any values of them complete the state (see ic3_core_scope.h).
@@ -309,14 +327,20 @@ void IC3CoreState::read_witness(StateWitness &w, int level)
 // induction), every active record of frames level-1 .. N has a literal
 // false in it (the inactive ones are subsumed by active ones), and for
 // level 1 every literal of init (a cube) is true in it: the state variables
-// it leaves open are then free, whatever their values.
+// it leaves open are then free, whatever their values. The values are kept
+// by node: a witness literal that is a negation is true where its node is
+// false.
 bool IC3CoreState::witness_holds(const StateWitness &w, const Cube &cand, int level)
 {
     if (!witnesses_ || w.level < 1 || w.level > level) return false;
-    size_t n = witness_vars_.size(), words = (n + 63) / 64;
+    const std::vector<AigLiteral> &vars = witness_domain();
+    size_t n = std::min<size_t>(w.n, vars.size()), words = (size_t(w.n) + 63) / 64;
     for (size_t i = 0; i < n; ++i) {
         std::uint64_t bit = std::uint64_t(1) << (i % 64);
-        if (w.bits[i / 64] & bit) witness_vals_[aig_node(witness_vars_[i])->id] = (w.bits[words + i / 64] & bit) ? 1 : -1;
+        if (w.bits[i / 64] & bit) {
+            bool v = ((w.bits[words + i / 64] & bit) != 0) != aig_is_negated(vars[i]);
+            witness_vals_[aig_node(vars[i])->id] = v ? 1 : -1;
+        }
     }
     auto excluded = [&](const Cube &c) {
         for (AigLiteral l : c) {
@@ -337,7 +361,7 @@ bool IC3CoreState::witness_holds(const StateWitness &w, const Cube &cand, int le
             }
         }
     }
-    for (AigLiteral v : witness_vars_) witness_vals_[aig_node(v)->id] = 0;
+    for (size_t i = 0; i < n; ++i) witness_vals_[aig_node(vars[i])->id] = 0;
     return holds;
 }
 

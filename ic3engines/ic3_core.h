@@ -36,6 +36,7 @@ class CnfManager;
 struct StateWitness {
     std::vector<std::uint64_t> bits;
     int level = -1; // -1: none
+    std::uint32_t n = 0; // the literals it holds values of (the first n of the witness domain)
 };
 
 // One blocked cube of a frame. `sig` has bit (node number mod 32) set for
@@ -114,6 +115,22 @@ struct IC3CoreState : IC3CoreCounters {
     // candidate). Set by an engine whose cubes are valuations of a few
     // predicates, where such a smaller cube is often blocked.
     bool generalize_narrow = false;
+    // Whether the rest of a cube implies the literal (x = 1 beside x != 0,
+    // x <= 1 beside x <= 2): generalization then drops it without a query,
+    // the cube keeping its states. Set by the engines whose cubes are
+    // predicate valuations, which hold many such literals; unset, every
+    // drop is asked.
+    std::function<bool(const Cube &rest, AigLiteral l)> implied;
+    // With an engine's list of literals here (the predicates of an
+    // abstraction, in the order they were made; the list may grow during a
+    // proof), the predecessor witnesses hold the values of these literals
+    // instead of the state variables, for models of any kind: a witness then
+    // stands for every state of its valuation. Valid while the steps of the
+    // concrete system stay (no liveness, witnesses forgotten at a permanent
+    // constraint): a step from a state of the valuation into the queried
+    // cube is also a step of any finer abstraction, and a literal that a
+    // witness has no value of never shows a cube met or missed.
+    const std::vector<AigLiteral> *witness_literals = nullptr;
     // The search budget of a query while the main solver branches on the
     // circuit's inputs only (see CnfManager::branch_on_gates).
     static constexpr std::uint64_t gate_budget = 5000;
@@ -174,10 +191,13 @@ private:
         signed char v = id < witness_vals_.size() ? witness_vals_[id] : 0;
         return aig_is_negated(l) ? static_cast<signed char>(-v) : v;
     }
+    // The literals witnesses hold values of, their solver literals brought
+    // up to date.
+    const std::vector<AigLiteral> &witness_domain();
     bool witnesses_ = false;
     // Some permanent constraint was added in this proof.
     bool constrained_ = false;
-    std::vector<AigLiteral> witness_vars_;  // the model's state variables
+    std::vector<AigLiteral> witness_vars_;  // the model's state variables (without witness_literals)
     std::vector<int> witness_lits_;         // their main-solver literals
     std::vector<signed char> witness_vals_; // by node id: 1 true, -1 false, 0 unknown
     AigLiteral init_seen_ = 0;

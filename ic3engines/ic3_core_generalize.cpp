@@ -78,6 +78,10 @@ void IC3Core::generalize(Cube &cube, int &level)
             AigLiteral l = lits[idx];
             if (is_required(l) || !contains(cube, l)) continue;
             Cube cand = without(cube, l);
+            if (s.implied && s.implied(cand, l)) {
+                cube = std::move(cand);
+                continue;
+            }
             if (intersects_init(cand)) {
                 s.required[l] = true;
                 continue;
@@ -143,6 +147,10 @@ void IC3Core::generalize_ctg(Cube &cube, int &level, int depth)
         }
         Cube cand = without(cube, lits[i]);
         int nl = level;
+        if (s.implied && s.implied(cand, lits[i])) {
+            cube = std::move(cand);
+            continue;
+        }
         if (ctg_down(cand, nl, depth)) {
             log_line("generalize_ctg", 772);
             *logger_ << "generalized from size " << cube.size() << " at depth " << nl << " to size "

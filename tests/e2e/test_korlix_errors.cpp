@@ -262,6 +262,10 @@ TEST(KorlixErrors, AModelErrorIsReportedAtItsLine) {
                {tank("room.on ? 1 : 0") + "FLOW der(x) = k", 8, "", conditional},
                {tank("1") + "FLOW (on ? der(x) : 0) = 1", 8, "", conditional},
                {tank("1") + "FLOW der(x) = n mod 2", 8, "", ": Unexpected operator in a DER formula"},
+               {tank("1") + "EXPLICIT_FLOW next(x) = (on ? x + DELTA : x)", 8, "",
+                ": Unexpected conditional expression in an EXPLICIT_FLOW formula."},
+               {tank("1") + "EXPLICIT_FLOW next(x) = x + toint(on)", 8, "",
+                ": Unexpected operator in an EXPLICIT_FLOW formula"},
                // Every branch of a case of rates is checked, not only the first.
                {tank("1") + "FLOW case on : der(x) = 1; TRUE : der(x) = (n = 1 ? 1 : 0); esac", 8, "", conditional},
                {tank("1") + "FLOW case on : der(x) = 1; TRUE : der(x) != 0; esac", 8, "",

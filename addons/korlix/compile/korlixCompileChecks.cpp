@@ -128,14 +128,15 @@ struct Checks {
     return SymbType_is_real(t) || SymbType_is_continuous(t) || SymbType_is_integer(t) || SymbType_is_pure_int_enum(t);
   }
 
-  /* The sides of a DER relation are sums, differences, products and
-     quotients of identifiers, constants and derivatives: what the flow
+  /* The sides of a DER relation, or of an explicit solution's relation
+     (`what` names it, with its article), are sums, differences, products and quotients of
+     identifiers, constants, derivatives and next values: what the flow
      classification (kor_lix_compile_utils_is_linear_comb and the flow
      variables) reads. A value chosen by a condition is refused at its
      operator, or at the name whose DEFINE or actual parameter holds it (`at`
      non-zero): a rate that depends on a discrete condition is written as one
      implication or case branch per condition. */
-  void rate_terms(node_ptr e, node_ptr ctx, int at) {
+  void rate_terms(node_ptr e, node_ptr ctx, int at, const char* what) {
     if (e == nullptr) return;
     const int line = at != 0 ? at : node_get_lineno(e);
     switch (node_get_type(e)) {
@@ -145,26 +146,29 @@ struct Checks {
         ResolvedSymbol rs = SymbTable_resolve_symbol(st, e, ctx);
         node_ptr name = ResolvedSymbol_get_resolved_name(&rs);
         if (ResolvedSymbol_is_define(&rs))
-          rate_terms(SymbTable_get_define_body(st, name), SymbTable_get_define_context(st, name), line);
+          rate_terms(SymbTable_get_define_body(st, name), SymbTable_get_define_context(st, name), line, what);
         else if (ResolvedSymbol_is_parameter(&rs))
-          rate_terms(SymbTable_get_actual_parameter(st, name), SymbTable_get_actual_parameter_context(st, name), line);
+          rate_terms(SymbTable_get_actual_parameter(st, name), SymbTable_get_actual_parameter_context(st, name), line,
+                     what);
         return;
       }
-      case DER: case UMINUS: case FLOOR:
-        rate_terms(car(e), ctx, at);
+      case DER: case UMINUS: case FLOOR: case NEXT:
+        rate_terms(car(e), ctx, at, what);
         return;
       case PLUS: case MINUS: case TIMES: case DIVIDE:
-        rate_terms(car(e), ctx, at);
-        rate_terms(cdr(e), ctx, at);
+        rate_terms(car(e), ctx, at, what);
+        rate_terms(cdr(e), ctx, at, what);
         return;
       case IFTHENELSE: case CASE:
         error_at(env, line,
-                 "Unexpected conditional expression in a DER formula.\n"
-                 "A rate that depends on a condition is written as one implication per condition "
-                 "(condition -> der(x) = rate).\n");
+                 "Unexpected conditional expression in %s formula.\n"
+                 "A value that depends on a condition is written as one implication per condition.\n",
+                 what);
       default:
-        error_at(env, line, "Unexpected operator in a DER formula: only +, -, * and / of numbers, variables and "
-                            "derivatives are allowed.\n");
+        error_at(env, line,
+                 "Unexpected operator in %s formula: only +, -, * and / of numbers, variables, derivatives and "
+                 "next values are allowed.\n",
+                 what);
     }
   }
 
@@ -184,8 +188,8 @@ struct Checks {
             !is_numeric(TypeChecker_get_expression_type(tc, cdr(c), ctx)))
           error_at(env, node_get_lineno(c), "DER expression is not numeric!\n");
         Compile_check_next(st, c, ctx, false);
-        rate_terms(car(c), ctx, 0);
-        rate_terms(cdr(c), ctx, 0);
+        rate_terms(car(c), ctx, 0, "a DER");
+        rate_terms(cdr(c), ctx, 0, "a DER");
         continue;
       }
       error_at(env, whole_line, "Non-convex expression found in DER formula.\n");
@@ -193,8 +197,15 @@ struct Checks {
   }
 
   void flow_part(node_ptr e, node_ptr ctx, bool explicit_flow, int whole_line) {
-    if (explicit_flow) next_formula(e, ctx);
-    else derivative_formula(e, ctx, whole_line);
+    if (!explicit_flow) return derivative_formula(e, ctx, whole_line);
+    next_formula(e, ctx);
+    for (node_ptr c : conjuncts(e)) {
+      const int t = node_get_type(c);
+      if (t == EQUAL || t == LT || t == GT || t == LE || t == GE) {
+        rate_terms(car(c), ctx, 0, "an EXPLICIT_FLOW");
+        rate_terms(cdr(c), ctx, 0, "an EXPLICIT_FLOW");
+      }
+    }
   }
 
   void flow_formula(node_ptr e, node_ptr ctx, bool explicit_flow) {

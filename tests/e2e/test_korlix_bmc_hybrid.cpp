@@ -46,6 +46,8 @@ struct Model {
 
 const Model MODELS[] = {
     {"heater_h.smv", {{0, 0, true, true}, {1, 1, false, false}, {2, 3, false, false}}},
+    // The same heater with its rates chosen by a case expression.
+    {"heater_case_h.smv", {{0, 0, true, true}, {1, 1, false, false}, {2, 3, false, false}}},
     {"tank_h.smv", {{0, 0, true, true}, {3, 3, false, false}}},
     {"ball_h.smv", {{0, 0, true, true}, {10, 10, false, false}}},
     {"train_gate_h.smv", {{0, 0, false, true}, {4, 6, false, false}}},

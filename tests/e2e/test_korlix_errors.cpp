@@ -231,16 +231,57 @@ TEST(KorlixErrors, AModelErrorIsReportedAtItsLine) {
   const std::string dir = e2e::make_temp_dir();
   const std::string text = e2e::read_file(heater());
   const int last = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+  // A tank instantiated in main, its lines 1 to 7; what a case appends to
+  // it starts at line 8. Its parameter k is given `actual`.
+  auto tank = [](const std::string& actual) {
+    return "VAR tank : Tank(" + actual +
+           ");\nMODULE Tank(k)\nVAR x : continuous;\n    on : boolean;\n    n : 0..3;\n"
+           "DEFINE rate := on ? 1 : 0;\nINVAR x <= 10\n";
+  };
+  const std::string conditional = ": Unexpected conditional expression in a DER formula.";
+  const std::string not_convex = ": The invariant condition is not a convex formula.";
   struct Case {
-    const char* appended;  // to the heater, from the line after its last
+    std::string appended;  // to the heater, from the line after its last
     int line;              // of the fault, counted from the appended text
     const char* untime;    // empty: the reading or compilation fails
-    const char* message;   // after "file <model>: line <line>"
+    std::string message;   // after "file <model>: line <line>"
   } cases[] = {{"CTLSPEC AG room.on", 1, "-m timed", ": Unhandled property type"},
                {"CTLSPEC AG room.on", 1, "-m timestamps", ": Unhandled property type"},
                {"INVARSPEC room.x", 1, "", " : illegal type of INVARSPEC expression : continuous"},
                {"MODULE Extra\nVAR b : boolean;\nINIT b &\n  next(b)\n\n\nINVAR TRUE", 4, "",
-                ": : unexpected 'next' operator"}};
+                ": : unexpected 'next' operator"},
+               // A rate is a sum of products by constants: a value chosen by
+               // a condition is refused at its operator (the rate of each
+               // condition has its own implication), or at the name of the
+               // DEFINE or parameter that holds it.
+               {tank("1") + "FLOW der(x) = (on ? 1 : 0)", 8, "", conditional},
+               {tank("1") + "FLOW der(x) = 1 +\n  case on : 1; TRUE : 0; esac", 9, "", conditional},
+               {tank("1") + "FLOW der(x) = (x > 1 ? 1 : 0)", 8, "", conditional},
+               {tank("1") + "FLOW der(x) = 2 * (n = 1 ? 1 : 0) + 1", 8, "", conditional},
+               {tank("1") + "FLOW der(x) = rate", 8, "", conditional},
+               {tank("room.on ? 1 : 0") + "FLOW der(x) = k", 8, "", conditional},
+               {tank("1") + "FLOW (on ? der(x) : 0) = 1", 8, "", conditional},
+               {tank("1") + "FLOW der(x) = n mod 2", 8, "", ": Unexpected operator in a DER formula"},
+               {tank("1") + "EXPLICIT_FLOW next(x) = (on ? x + DELTA : x)", 8, "",
+                ": Unexpected conditional expression in an EXPLICIT_FLOW formula."},
+               {tank("1") + "EXPLICIT_FLOW next(x) = x + toint(on)", 8, "",
+                ": Unexpected operator in an EXPLICIT_FLOW formula"},
+               // Every branch of a case of rates is checked, not only the first.
+               {tank("1") + "FLOW case on : der(x) = 1; TRUE : der(x) = (n = 1 ? 1 : 0); esac", 8, "", conditional},
+               {tank("1") + "FLOW case on : der(x) = 1; TRUE : der(x) != 0; esac", 8, "",
+                ": Non-convex expression found in DER formula."},
+               {tank("1") + "FLOW case on : der(x) = 1; x > 3 : der(x) = 0; TRUE : der(x) = 2; esac", 8, "",
+                ": Unexpected continuous variable in the right-hand side of a FLOW formula."},
+               // Neither an if-then-else over a continuous condition nor a
+               // later branch of a case makes an invariant convex.
+               {tank("1") + "FLOW der(x) = 1\nINVAR (x > 5 ? TRUE : x <= 1)", 9, "", not_convex},
+               {tank("1") + "FLOW der(x) = 1\nINVAR case on : x <= 3; TRUE : x != 2; esac", 9, "", not_convex},
+               {tank("1") + "FLOW der(x) = 1\nINVAR case on : x <= 3; x > 5 : TRUE; TRUE : x <= 1; esac", 9, "",
+                not_convex},
+               // Derivatives of discrete variables and outside flows.
+               {tank("1") + "FLOW der(n) = 1", 8, "", " : illegal operand type of: der\" : integer"},
+               {tank("1") + "FLOW der(x) = 1\nTRANS der(x) = 1", 9, "", ": : unexpected 'der' operator"},
+               {tank("1") + "FLOW der(x) = 1\nTRANS next(der(x)) = 1", 9, "", ": : unexpected 'der' operator"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.appended) + " " + c.untime);
     const std::string model = dir + "/m.smv";
@@ -252,6 +293,8 @@ TEST(KorlixErrors, AModelErrorIsReportedAtItsLine) {
     EXPECT_NE(r.err.find("file " + model + ": line " + std::to_string(last + c.line) + c.message), std::string::npos)
         << r.err;
     EXPECT_NE(r.out.find("@@after"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.find("internal error"), std::string::npos) << r.err;
+    EXPECT_EQ((r.out + r.err).find("Please report bugs"), std::string::npos) << r.out << r.err;
     // The untiming's refusal leaves the compiled model and its properties.
     if (*c.untime != '\0') {
       EXPECT_NE(part(r.out, "@@after").find("room.x >= 18"), std::string::npos) << r.out;

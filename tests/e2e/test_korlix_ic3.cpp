@@ -41,6 +41,7 @@ struct Model {
 // The shortest counterexamples of the BMC tests (0: the invariant holds).
 const Model kHybrid[] = {
     {"heater_h.smv", {0, 1, 2}},         {"tank_h.smv", {0, 3}},
+    {"heater_case_h.smv", {0, 1, 2}},
     {"train_gate_h.smv", {0, 4}},
     {"train_gate_unsafe_h.smv", {3}},    {"fischer2_h.smv", {0}},
     {"fischer2_unsafe_h.smv", {8}},      {"ball_h.smv", {0, 10}},

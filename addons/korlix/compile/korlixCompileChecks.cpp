@@ -125,6 +125,50 @@ struct Checks {
     return SymbType_is_real(t) || SymbType_is_continuous(t) || SymbType_is_integer(t) || SymbType_is_pure_int_enum(t);
   }
 
+  /* The sides of a DER relation, or of an explicit solution's relation
+     (`what` names it, with its article), are sums, differences, products and quotients of
+     identifiers, constants, derivatives and next values: what the flow
+     classification (kor_lix_compile_utils_is_linear_comb and the flow
+     variables) reads. A value chosen by a condition is refused at its
+     operator, or at the name whose DEFINE or actual parameter holds it (`at`
+     non-zero): a rate that depends on a discrete condition is written as one
+     implication or case branch per condition. */
+  void rate_terms(node_ptr e, node_ptr ctx, int at, const char* what) {
+    if (e == nullptr) return;
+    const int line = at != 0 ? at : node_get_lineno(e);
+    switch (node_get_type(e)) {
+      case NUMBER: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case ARRAY:
+        return;
+      case ATOM: case DOT: {
+        ResolvedSymbol rs = SymbTable_resolve_symbol(st, e, ctx);
+        node_ptr name = ResolvedSymbol_get_resolved_name(&rs);
+        if (ResolvedSymbol_is_define(&rs))
+          rate_terms(SymbTable_get_define_body(st, name), SymbTable_get_define_context(st, name), line, what);
+        else if (ResolvedSymbol_is_parameter(&rs))
+          rate_terms(SymbTable_get_actual_parameter(st, name), SymbTable_get_actual_parameter_context(st, name), line,
+                     what);
+        return;
+      }
+      case DER: case UMINUS: case FLOOR: case NEXT:
+        rate_terms(car(e), ctx, at, what);
+        return;
+      case PLUS: case MINUS: case TIMES: case DIVIDE:
+        rate_terms(car(e), ctx, at, what);
+        rate_terms(cdr(e), ctx, at, what);
+        return;
+      case IFTHENELSE: case CASE:
+        error_at(env, line,
+                 "Unexpected conditional expression in %s formula.\n"
+                 "A value that depends on a condition is written as one implication per condition.\n",
+                 what);
+      default:
+        error_at(env, line,
+                 "Unexpected operator in %s formula: only +, -, * and / of numbers, variables, derivatives and "
+                 "next values are allowed.\n",
+                 what);
+    }
+  }
+
   void derivative_formula(node_ptr e, node_ptr ctx, int whole_line) {
     for (node_ptr c : conjuncts(e)) {
       const int t = node_get_type(c);
@@ -141,6 +185,8 @@ struct Checks {
             !is_numeric(TypeChecker_get_expression_type(tc, cdr(c), ctx)))
           error_at(env, node_get_lineno(c), "DER expression is not numeric!\n");
         Compile_check_next(st, c, ctx, false);
+        rate_terms(car(c), ctx, 0, "a DER");
+        rate_terms(cdr(c), ctx, 0, "a DER");
         continue;
       }
       error_at(env, whole_line, "Non-convex expression found in DER formula.\n");
@@ -148,8 +194,15 @@ struct Checks {
   }
 
   void flow_part(node_ptr e, node_ptr ctx, bool explicit_flow, int whole_line) {
-    if (explicit_flow) next_formula(e, ctx);
-    else derivative_formula(e, ctx, whole_line);
+    if (!explicit_flow) return derivative_formula(e, ctx, whole_line);
+    next_formula(e, ctx);
+    for (node_ptr c : conjuncts(e)) {
+      const int t = node_get_type(c);
+      if (t == EQUAL || t == LT || t == GT || t == LE || t == GE) {
+        rate_terms(car(c), ctx, 0, "an EXPLICIT_FLOW");
+        rate_terms(cdr(c), ctx, 0, "an EXPLICIT_FLOW");
+      }
+    }
   }
 
   void flow_formula(node_ptr e, node_ptr ctx, bool explicit_flow) {
@@ -161,15 +214,19 @@ struct Checks {
             error_at(env, node_get_lineno(c), "Unexpected continuous variable in the left-hand side of a FLOW formula.\n");
           flow_part(cdr(c), ctx, explicit_flow, node_get_lineno(c));
           break;
-        case CASE: {
-          node_ptr branch = car(c);
-          state_formula(car(branch), ctx);
-          if (has_continuous(car(branch), ctx))
-            error_at(env, node_get_lineno(c),
-                     "Unexpected continuous variable in the right-hand side of a FLOW formula.\n");
-          flow_part(cdr(branch), ctx, explicit_flow, node_get_lineno(c));
+        case CASE:
+          // Every branch becomes an implication of the flow (the flattener
+          // guards it with the negated conditions before it), so every
+          // branch is checked as the first one.
+          for (node_ptr rest = c; rest != nullptr && node_get_type(rest) == CASE; rest = cdr(rest)) {
+            node_ptr branch = car(rest);
+            state_formula(car(branch), ctx);
+            if (has_continuous(car(branch), ctx))
+              error_at(env, node_get_lineno(c),
+                       "Unexpected continuous variable in the right-hand side of a FLOW formula.\n");
+            flow_part(cdr(branch), ctx, explicit_flow, node_get_lineno(c));
+          }
           break;
-        }
         case OR:
           // A disjunction of flows would be a non-convex flow set.
           error_at(env, node_get_lineno(c), "Disjunctions are not supported in FLOW formulas.\n");
@@ -182,13 +239,17 @@ struct Checks {
   bool convex(node_ptr e, node_ptr ctx, bool positive) {
     if (e == nullptr || node_is_leaf(e)) return true;
     switch (node_get_type(e)) {
-      case TRUE: case ATOM: case DOT: case ARRAY: return true;
+      case TRUE: case ATOM: case DOT: case ARRAY: case FAILURE: return true;
       case IFF: case OR: case XOR: case XNOR: return !has_continuous(e, ctx);
       case NOT: return convex(car(e), ctx, !positive);
       case EQUAL: case LT: case GT: case LE: case GE: return positive || !has_continuous(e, ctx);
       case NOTEQUAL: return !positive || !has_continuous(e, ctx);
       case IMPLIES: return !has_continuous(car(e), ctx) && convex(cdr(e), ctx, positive);
-      case CASE: return !has_continuous(car(car(e)), ctx) && convex(cdr(car(e)), ctx, positive);
+      // In each state a discrete condition selects one branch, which must be
+      // convex; the remaining branches follow in the else part.
+      case CASE: case IFTHENELSE:
+        return !has_continuous(car(car(e)), ctx) && convex(cdr(car(e)), ctx, positive) &&
+               convex(cdr(e), ctx, positive);
       default: return convex(car(e), ctx, positive) && convex(cdr(e), ctx, positive);
     }
   }

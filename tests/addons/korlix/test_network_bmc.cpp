@@ -255,7 +255,8 @@ TEST_F(NetworkBmc, InductionVerdictsAgreeWithIc3) {
     int properties;
     int proved;  // the properties k-induction proves within the bound, at least
   };
-  const KindCase cases[] = {{"heater_h.smv", true, 3, 1},       {"tank_h.smv", true, 2, 1},
+  const KindCase cases[] = {{"heater_h.smv", true, 3, 1},       {"heater_case_h.smv", true, 3, 1},
+                            {"tank_h.smv", true, 2, 1},
                             {"ball_h.smv", true, 2, 1},         {"train_gate_h.smv", true, 2, 0},
                             {"train_gate_unsafe_h.smv", true, 1, 0}, {"fischer2_h.smv", true, 1, 0},
                             {"fischer2_unsafe_h.smv", true, 1, 0},   {"heater_d.smv", false, 3, 0},
@@ -331,7 +332,8 @@ TEST_F(NetworkBmc, HybridCounterexamplesReplay) {
     int length;
     int alternating_length;
   };
-  const Case cases[] = {{"heater_h.smv", 1, 1, 1},  {"heater_h.smv", 2, 2, 3}, {"tank_h.smv", 1, 3, 3},
+  const Case cases[] = {{"heater_h.smv", 1, 1, 1},  {"heater_h.smv", 2, 2, 3}, {"heater_case_h.smv", 2, 2, 3},
+                        {"tank_h.smv", 1, 3, 3},
                         {"ball_h.smv", 1, 10, 10}, {"train_gate_unsafe_h.smv", 0, 3, 4},
                         {"fischer2_unsafe_h.smv", 0, 8, 12}, {"fischer3_unsafe_h.smv", 0, 8, 12}};
   std::string loaded;

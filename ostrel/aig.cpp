@@ -1,5 +1,6 @@
 #include "ostrel/aig.h"
 
+#include <algorithm>
 #include <iostream>
 #include <sstream>
 
@@ -15,13 +16,35 @@ AigManager::AigManager() {
 
 AigManager::~AigManager() = default;
 
+size_t AigManager::hash_of(uint64_t l, uint64_t r) {
+  uint64_t h = (l * 0x9e3779b97f4a7c15ull) ^ (r + 0x632be59bd9b4e019ull + (l << 6) + (l >> 2));
+  h = (h ^ (h >> 31)) * 0xbf58476d1ce4e5b9ull;
+  return size_t(h ^ (h >> 29));
+}
+
+void AigManager::grow_table() {
+  std::vector<AigNode *> old(std::max<size_t>(1024, 2 * slots_.size()), nullptr);
+  old.swap(slots_);
+  const size_t mask = slots_.size() - 1;
+  for (AigNode *n : old) {
+    if (!n) continue;
+    size_t i = hash_of(n->left, n->right) & mask;
+    while (slots_[i]) i = (i + 1) & mask;
+    slots_[i] = n;
+  }
+}
+
 AigEdge AigManager::lookup(uint64_t l, uint64_t r) {
-  auto it = table_.find(Key{l, r});
-  if (it != table_.end()) return AigEdge(it->second);
+  // the node count is the ids given out (entry 0 of by_id_ is unused)
+  if (2 * by_id_.size() > slots_.size()) grow_table();
+  const size_t mask = slots_.size() - 1;
+  size_t i = hash_of(l, r) & mask;
+  for (; slots_[i]; i = (i + 1) & mask)
+    if (slots_[i]->left == l && slots_[i]->right == r) return AigEdge(slots_[i]);
   store_.push_back(AigNode{next_id_++, l, r});
   AigNode *n = &store_.back();
   by_id_.push_back(n);
-  table_.emplace(Key{l, r}, n);
+  slots_[i] = n;
   return AigEdge(n);
 }
 

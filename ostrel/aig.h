@@ -68,17 +68,17 @@ class AigManager {
   const std::vector<AigNode *> &nodes() const { return by_id_; }
 
  private:
-  struct Key {
-    uint64_t l, r;
-    bool operator==(const Key &o) const { return l == o.l && r == o.r; }
-  };
-  struct KeyHash {
-    size_t operator()(const Key &k) const { return size_t(k.l + (k.r << 32)); }
-  };
   AigEdge lookup(uint64_t l, uint64_t r);
   AigEdge xor_(AigEdge a, AigEdge b);
+  static size_t hash_of(uint64_t l, uint64_t r);
+  void grow_table();
 
-  std::unordered_map<Key, AigNode *, KeyHash> table_;
+  // The nodes by their operands in an open-addressing table (linear
+  // probing, at most half full; nodes are never removed). A hash map took
+  // some 56 bytes a node, its own heap block included, beside the node's 24:
+  // the unroller's AIG of a long dar run holds millions of nodes, and its
+  // map was the largest single holder of the heap at the peak.
+  std::vector<AigNode *> slots_;
   std::deque<AigNode> store_;
   std::vector<AigNode *> by_id_;
   uint64_t next_id_ = 1;

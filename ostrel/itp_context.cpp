@@ -15,15 +15,23 @@ class ItpSatSolver : public SatSolver {
   ItpSatSolver(ItpContext *ctx, int32_t partition, SatSolver *target, VarSet *vars)
       : ctx(ctx), partition(partition), target(target), vars(vars) {}
 
-  int32_t new_var() override { return target->new_var(); }
+  int32_t new_var() override {
+    const int32_t v = target->new_var();
+    ctx->encoder_vars_.insert(v);
+    return v;
+  }
   bool add_clause(const std::vector<int32_t> &clause) override {
     bool ok = target->add_clause(clause);
+    bool placed = false;
     for (int32_t l : clause) {
       int32_t v = l < 0 ? -l : l;
       max_var = std::max(max_var, v);
       vars->insert(v);
+      placed |= ctx->encoder_vars_.contains(v);
     }
-    ctx->note_clause(clause, partition);
+    // A variable that this partition's encoder made is used by no other
+    // partition: the clause is placed by it (see encoder_vars_).
+    if (!placed) ctx->note_clause(clause, partition);
     if (echo) {
       for (int32_t l : clause) std::cout << l << " ";
       std::cout << "0\n";

@@ -146,6 +146,8 @@ class ItpContext {
   AigEdge interpolant(uint64_t root, const std::vector<int32_t> &b_partitions, AigManager &target,
                       const std::function<AigEdge(AigEdge)> &leaf);
   void reset_scratch_all();
+  // The clauses whose partitions are noted by their literals.
+  size_t noted_clauses() const { return origin_.size(); }
 
   AigManager *manager;
   SatSolver *shared_solver;
@@ -172,7 +174,15 @@ class ItpContext {
   // A clause over variables that the marked partitions also use may still
   // come from an unmarked one (a next-state function folded to a constant
   // ties a shared copy to the constant): the variables alone cannot place it.
+  //
+  // Only clauses without a variable made by their partition's encoder are
+  // noted: such a variable (a gate's) is used by that partition alone,
+  // every variable of an encoder's clause is in its partition's set, and so
+  // the variables place the clause: on the marked side exactly when its
+  // partition is marked. The encoders' gate clauses were nearly all the
+  // entries (300 MB of a dar run's heap on exit.5 at its peak).
   ClauseOrigins origin_;
+  VarSet encoder_vars_;  // the variables the partitions' encoders made
   std::vector<int32_t> key_;  // scratch of note_clause
   std::unordered_map<int32_t, std::vector<int32_t>> assumption_origin_;
   std::vector<bool> marked_;

@@ -118,18 +118,23 @@ void ItpDar::reset_local() {
 void ItpDar::compact() {
   const uint64_t kMinNodes = 1u << 14;
   if (unroller->own_aig.next_id() < std::max(compact_at, uint64_t(kMinNodes))) return;
-  auto fresh = std::make_unique<StateUnroller>(*model);
-  std::unordered_map<AigNode *, AigEdge> memo;
-  for (AigEdge &f : forward) f = fresh->adopt(*unroller, f, memo);
-  for (AigEdge &b : backward) b = fresh->adopt(*unroller, b, memo);
-  trans0 = fresh->adopt(*unroller, trans0, memo);
+  // The solvers go first, so that they never sit beside both AIGs, and the
+  // old AIG goes as soon as the copies are made.
   itp.reset();
   proof_solver.reset();
   global_itp.reset();
   global_solver.reset();
   encoder.reset();
+  plain_solver.reset();
+  {
+    auto fresh = std::make_unique<StateUnroller>(*model);
+    std::unordered_map<AigNode *, AigEdge> memo;
+    for (AigEdge &f : forward) f = fresh->adopt(*unroller, f, memo);
+    for (AigEdge &b : backward) b = fresh->adopt(*unroller, b, memo);
+    trans0 = fresh->adopt(*unroller, trans0, memo);
+    unroller = std::move(fresh);
+  }
   plain_solver.reset(factory->make_solver(false));
-  unroller = std::move(fresh);
   encoder = std::make_unique<CnfEncoder>(&unroller->own_aig, plain_solver.get(), options.cnf_algo == 1, false);
   reset_local();
   compact_at = 2 * unroller->own_aig.next_id();

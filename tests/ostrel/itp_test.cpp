@@ -466,6 +466,34 @@ TEST(OstrelItpContext, ClauseOriginsAgreeWithAMap) {
 }
 
 // The variable sets of the partitions, as bit sets, against std::set.
+// The clauses of a partition's gates hold a variable its encoder made, which
+// places them: the table of origins notes none of them (it held an entry for
+// every clause the encoders made, the gates of a million-node sequence
+// among them). The interpolants stay right: the random pairs above.
+TEST(OstrelItpContext, GateClausesTakeNoEntryInTheOrigins) {
+  proof_backend();
+  std::mt19937 rng(5);
+  for (bool simple : {false, true}) {
+    AigManager m;
+    std::vector<int32_t> va, vb;
+    for (int32_t v = 1; v <= 30; v++) (v <= 20 ? va : vb).push_back(v);
+    for (int32_t v = 15; v <= 20; v++) vb.push_back(v);
+    AigEdge a = random_formula(m, rng, va, 3000), b = random_formula(m, rng, vb, 3000);
+    std::unique_ptr<SatSolver> s(get_sat_solver_factory("dpll-proof")->make_solver(true));
+    ItpContext ctx(&m, s.get(), simple);
+    const int32_t pa = ctx.new_partition(), pb = ctx.new_partition();
+    const int32_t la = ctx.encode(a, pa), lb = ctx.encode(b, pb);
+    ASSERT_NE(la, 0);
+    ASSERT_NE(lb, 0);
+    EXPECT_LT(ctx.noted_clauses(), 10u) << "cnf " << simple;
+    // the units asserted by hand are noted
+    ctx.assert_unit(la, pa);
+    ctx.assert_unit(lb, pb);
+    EXPECT_LT(ctx.noted_clauses(), 12u) << "cnf " << simple;
+    EXPECT_GE(ctx.noted_clauses(), 2u) << "cnf " << simple;
+  }
+}
+
 TEST(OstrelItpContext, VarSetsAgreeWithASet) {
   std::mt19937 rng(7);
   for (int32_t range : {1, 63, 64, 65, 5000, 300000}) {

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/wait.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <random>
+#include <set>
 #include <sstream>
 
 #include "aiger/aiger.h"
@@ -178,6 +180,35 @@ std::vector<AigEdge> random_aig(AigManager &m, std::mt19937 &rng, int nv, int ga
     nodes.push_back(m.make_and(a, b));
   }
   return nodes;
+}
+
+// Hash-consing across many growths of the node table: one node per pair of
+// operands, the same calls give the same edges and make no node, and the
+// graph holds a node in well under the 100 bytes that the node, its id entry
+// and a hash map's entry took (60 now, measured on the heap itself).
+TEST(OstrelAig, HashConsingHoldsOneSmallNodePerOperandPair) {
+  std::mt19937 rng(11);
+  const size_t heap_before = mallinfo2().uordblks + mallinfo2().hblkhd;
+  auto m = std::make_unique<AigManager>();
+  std::vector<AigEdge> nodes = random_aig(*m, rng, 40, 900000, 64);
+  const uint64_t made = m->next_id() - 1;
+  const size_t heap_after = mallinfo2().uordblks + mallinfo2().hblkhd;
+  const size_t nodes_bytes = nodes.capacity() * sizeof(AigEdge);
+  ASSERT_GT(made, 500000u);
+  EXPECT_LT(double(heap_after - heap_before - nodes_bytes) / double(made), 72.0) << made << " nodes";
+  std::set<std::pair<uint64_t, uint64_t>> operands;
+  for (size_t id = 1; id < m->nodes().size(); id++) {
+    const AigNode *n = m->nodes()[id];
+    EXPECT_EQ(n->id, id);
+    EXPECT_TRUE(operands.insert({n->left, n->right}).second) << "two nodes of operands " << n->left << " " << n->right;
+  }
+  // Every AND node asked for again by its operands, in another order.
+  std::vector<AigNode *> ands;
+  for (size_t id = 1; id < m->nodes().size(); id++)
+    if (m->nodes()[id]->right) ands.push_back(m->nodes()[id]);
+  std::shuffle(ands.begin(), ands.end(), rng);
+  for (AigNode *n : ands) ASSERT_EQ(m->make_and(AigEdge(n->left), AigEdge(n->right)), AigEdge(n));
+  EXPECT_EQ(m->next_id() - 1, made);
 }
 
 // Fills in the values of every AND node from those of the variables

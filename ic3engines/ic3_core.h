@@ -136,8 +136,11 @@ struct IC3CoreState : IC3CoreCounters {
     bool intersects_init(const Cube &c);
     // The initial-state query of init_act, `lits` appended to the given
     // assumptions. When init is a conjunction of state-variable literals the
-    // answer is read off the cube without a solve.
-    bool init_query(const std::vector<int> &base, const Cube &lits, bool approximate);
+    // answer is read off the cube without a solve. On a "no", `needed` (when
+    // given) receives literals of `lits` that exclude the initial states
+    // together: those that contradict init as a cube, a literal that no
+    // initial state satisfies, or those of the solver's final conflict.
+    bool init_query(const std::vector<int> &base, const Cube &lits, bool approximate, Cube *needed = nullptr);
     std::string cube_to_string(const Cube &c) const;
     int depth() const { return int(frames.size()) - 1; }
     bool is_liveness() const;
@@ -223,8 +226,11 @@ public:
     // Blocking (ic3_core_block.cpp).
     // `sat_kept`, when given, receives on an imprecise satisfiable answer
     // the literals of the cube that the predecessor found satisfies.
+    // `excludes_init`: the caller knows that the cube holds no initial
+    // state (a candidate it asked intersects_init of, a blocked cube), so
+    // that a refutation needing every literal asks nothing more.
     lbool try_blocking(const Cube &cube, int level, Cube *out, int *out_level, bool precise, ProofObligation *po,
-                       Cube *sat_kept = nullptr);
+                       Cube *sat_kept = nullptr, bool excludes_init = false);
     bool rec_block_cube(const Cube &cube, int level);
     bool is_blocked(const Cube &cube, int level);
 

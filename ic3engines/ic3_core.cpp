@@ -208,9 +208,8 @@ bool IC3CoreState::init_is_cube()
     return init_cube_;
 }
 
-bool IC3CoreState::init_query(const std::vector<int> &base, const Cube &lits, bool approximate, Cube *needed)
+bool IC3CoreState::init_query(const std::vector<int> &base, const Cube &lits, bool approximate)
 {
-    if (needed) needed->clear();
     if (init_is_cube()) {
         bool all_state = true;
         for (AigLiteral l : lits) {
@@ -223,11 +222,9 @@ bool IC3CoreState::init_query(const std::vector<int> &base, const Cube &lits, bo
         if (all_state) {
             for (AigLiteral l : lits) {
                 auto it = init_lits_.find(aig_node(l));
-                if (it == init_lits_.end() || it->second == l) continue;
-                if (!needed) return false;
-                needed->push_back(l);
+                if (it != init_lits_.end() && it->second != l) return false;
             }
-            return !needed || needed->empty();
+            return true;
         }
     }
     if (&base != &assumptions) assumptions = base;
@@ -245,22 +242,12 @@ bool IC3CoreState::init_query(const std::vector<int> &base, const Cube &lits, bo
                 assumptions.resize(n);
                 it = init_misses_.emplace(l, !meets).first;
             }
-            if (it->second) {
-                if (needed) needed->push_back(l);
-                return false;
-            }
+            if (it->second) return false;
         }
     }
     for (AigLiteral l : lits) assumptions.push_back(cnf->lookup(l));
     bool r = solve(assumptions, approximate, QueryScope::states, nullptr, nullptr);
     assumptions.resize(n);
-    if (!r && needed) {
-        HashSet<int> conflict;
-        solver->get_conflict(conflict);
-        for (AigLiteral l : lits) {
-            if (conflict.find(-cnf->lookup(l)) != conflict.end()) needed->push_back(l);
-        }
-    }
     return r;
 }
 

@@ -136,11 +136,8 @@ struct IC3CoreState : IC3CoreCounters {
     bool intersects_init(const Cube &c);
     // The initial-state query of init_act, `lits` appended to the given
     // assumptions. When init is a conjunction of state-variable literals the
-    // answer is read off the cube without a solve. On a "no", `needed` (when
-    // given) receives literals of `lits` that exclude the initial states
-    // together: those that contradict init as a cube, a literal that no
-    // initial state satisfies, or those of the solver's final conflict.
-    bool init_query(const std::vector<int> &base, const Cube &lits, bool approximate, Cube *needed = nullptr);
+    // answer is read off the cube without a solve.
+    bool init_query(const std::vector<int> &base, const Cube &lits, bool approximate);
     std::string cube_to_string(const Cube &c) const;
     int depth() const { return int(frames.size()) - 1; }
     bool is_liveness() const;

@@ -25,8 +25,8 @@ namespace drev::ic3 {
 // initial state at a level above 0 (an obligation of level k is outside
 // F_(k-1)); over-approximated ones may. Only the repair branch can meet
 // such a cube (a cube that holds an initial state has no core that excludes
-// them), and it asks the initial states of the whole cube first, so the
-// common path asks nothing more.
+// them), and only a scan that removed nothing leaves the question open, so
+// the common path asks nothing more.
 lbool IC3Core::try_blocking(const Cube &cube, int level, Cube *out, int *out_level, bool precise,
                             ProofObligation *po, Cube *sat_kept, bool excludes_init)
 {
@@ -169,34 +169,27 @@ lbool IC3Core::try_blocking(const Cube &cube, int level, Cube *out, int *out_lev
         }
     } else {
         // Repair: add back literals until the initial states are excluded,
-        // dropping every other one whose removal keeps them excluded. The
-        // initial-state query of the whole cube names the literals that
-        // exclude them (those against init as a cube, or its refutation's):
-        // the others go at once, and one pass over the named ones does the
-        // rest: a literal kept because the cube without it meets the
-        // initial states is needed still once others went (a cube of fewer
-        // literals holds more states), and a query that gives up keeps its
-        // literal, so a literal goes only on a definite answer. Over
-        // theories every try of the pass is a query: on a cube of a
-        // concrete state, dozens of them where the refutation names a few.
-        Cube needed;
-        if (s.init_query(base, sorted, false, &needed)) {
-            *out = sorted;
-            if (out_level) *out_level = 0;
-            return lb_false;
-        }
+        // dropping every other one whose removal keeps them excluded. One
+        // pass does it: a literal kept because the cube without it meets
+        // the initial states is needed still once others went (a cube of
+        // fewer literals holds more states), and a query that gives up
+        // keeps its literal, so a literal goes only on a definite answer.
         std::vector<char> removed(sorted.size(), 0);
-        for (size_t p = 0; p < sorted.size(); ++p) {
-            if (!in_core[p] && std::find(needed.begin(), needed.end(), sorted[p]) == needed.end()) removed[p] = 1;
-        }
         Cube others;
         for (size_t p = 0; p < sorted.size(); ++p) {
-            if (in_core[p] || removed[p]) continue;
+            if (in_core[p]) continue;
             others.clear();
             for (size_t q = 0; q < sorted.size(); ++q) {
                 if (q != p && !removed[q]) others.push_back(sorted[q]);
             }
             if (!s.init_query(base, others, true)) removed[p] = 1;
+        }
+        // A literal removed on a definite answer leaves a cube that excludes
+        // the initial states, and so does the whole cube then.
+        if (std::find(removed.begin(), removed.end(), 1) == removed.end() && s.init_query(base, sorted, false)) {
+            *out = sorted;
+            if (out_level) *out_level = 0;
+            return lb_false;
         }
         out->clear();
         for (size_t q = 0; q < sorted.size(); ++q) {

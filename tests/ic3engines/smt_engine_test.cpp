@@ -179,15 +179,12 @@ TEST(SmtIC3, FramesAreCleanedAndTheSolverReset)
     EXPECT_GT(cleaned, 0u);
 }
 
-// sally approx.4: its bad cubes are the property's violation with the
-// values of init's atoms, 81 literals, and the blocking cores of some meet
-// the initial states. Putting literals back then asked the initial states
-// once for each literal of the cube (some 60 queries a repair), and a core
-// that was the whole of a candidate which generalization had just found
-// outside the initial states was asked of them again; the median of the
-// solver calls over the seeds 1 to 5 was 1,539 so, 1,095 when the
-// refutation of the whole cube names the literals to put back and the
-// known answer is not asked again. The invariants are judged by z3.
+// sally approx.4: a blocking core that is the whole of a candidate which
+// generalization has just found outside the initial states holds none of
+// them either; asking the initial states of it again cost a query at
+// nearly every successful drop, and the queries changed the solver's later
+// models. The median of the solver calls over the seeds 1 to 5 was 1,539
+// so, 1,228 without them. The invariants are judged by z3.
 TEST(SmtIC3, Approx4AsksTheInitialStatesLittle)
 {
     const std::string dir = ic3_test::chc_dir();

@@ -309,8 +309,11 @@ public:
     // Blocking (ic3_core_block.cpp).
     // `sat_kept`, when given, receives on an imprecise satisfiable answer
     // the literals of the cube that the predecessor found satisfies.
+    // `excludes_init`: the caller knows that the cube holds no initial
+    // state (a candidate it asked intersects_init of, a blocked cube), so
+    // that a refutation needing every literal asks nothing more.
     lbool try_blocking(const Cube &cube, int level, Cube *out, int *out_level, bool precise, ProofObligation *po,
-                       Cube *sat_kept = nullptr);
+                       Cube *sat_kept = nullptr, bool excludes_init = false);
     bool rec_block_cube(const Cube &cube, int level);
     bool is_blocked(const Cube &cube, int level);
 

@@ -28,7 +28,7 @@ namespace drev::ic3 {
 // them), and only a scan that removed nothing leaves the question open, so
 // the common path asks nothing more.
 lbool IC3Core::try_blocking(const Cube &cube, int level, Cube *out, int *out_level, bool precise,
-                            ProofObligation *po, Cube *sat_kept)
+                            ProofObligation *po, Cube *sat_kept, bool excludes_init)
 {
     CpuTimer timer(state_.try_blocking_time);
     IC3CoreState &s = state_;
@@ -168,7 +168,9 @@ lbool IC3Core::try_blocking(const Cube &cube, int level, Cube *out, int *out_lev
     a.push_back(s.init_act);
     const std::vector<int> base(a);
     int new_level;
-    if (!s.init_query(base, core, true)) {
+    // A core that is the whole cube holds no initial state when the caller
+    // knows that the cube holds none.
+    if ((excludes_init && core.size() == sorted.size()) || !s.init_query(base, core, true)) {
         // The core excludes the initial states by itself.
         *out = core;
         new_level = n;

@@ -114,7 +114,7 @@ void IC3Core::generalize(Cube &cube, int &level)
             int nl = level;
             Cube pred_kept;
             lbool r =
-                try_blocking(cand, level, &cand, &nl, false, nullptr, s.generalize_narrow ? &pred_kept : nullptr);
+                try_blocking(cand, level, &cand, &nl, false, nullptr, s.generalize_narrow ? &pred_kept : nullptr, true);
             if (lb_is_false(r) && s.generalize_narrow) {
                 r = narrow_candidate(cand, pred_kept, level, nl);
             } else if (lb_is_false(r) && !kept.empty()) {
@@ -149,7 +149,7 @@ lbool IC3Core::narrow_candidate(Cube &cand, Cube &pred_kept, int level, int &nl)
         if (intersects_init(cand)) return lb_false;
         nl = level;
         pred_kept.clear();
-        lbool r = try_blocking(cand, level, &cand, &nl, false, nullptr, &pred_kept);
+        lbool r = try_blocking(cand, level, &cand, &nl, false, nullptr, &pred_kept, true);
         if (!lb_is_false(r)) return r;
     }
     return lb_false;
@@ -204,7 +204,7 @@ bool IC3Core::ctg_down(Cube &d, int &level, int depth)
         if (intersects_init(d)) return false;
         for (;;) {
             int nl = level;
-            if (!lb_is_false(try_blocking(d, level, &pred, &nl, true, nullptr))) {
+            if (!lb_is_false(try_blocking(d, level, &pred, &nl, true, nullptr, nullptr, true))) {
                 d = pred;
                 level = nl;
                 return true;
@@ -213,7 +213,8 @@ bool IC3Core::ctg_down(Cube &d, int &level, int depth)
             if (ctgs < 3 && level > 0) {
                 double start = get_cpu_time();
                 int m = level - 1;
-                if (!intersects_init(pred) && !lb_is_false(try_blocking(pred, level - 1, &pred, &m, false, nullptr))) {
+                if (!intersects_init(pred) &&
+                    !lb_is_false(try_blocking(pred, level - 1, &pred, &m, false, nullptr, nullptr, true))) {
                     ++s.num_added_ctgs;
                     ++ctgs;
                     push_forward(pred, m);
@@ -267,7 +268,7 @@ void IC3Core::push_forward(Cube &cube, int &level)
     while (level < int(s.frames.size()) - 2) {
         Cube t;
         int nl = level + 1;
-        if (lb_is_false(try_blocking(cube, level + 1, &t, &nl, false, nullptr))) break;
+        if (lb_is_false(try_blocking(cube, level + 1, &t, &nl, false, nullptr, nullptr, true))) break;
         log_line("push_forward", 865);
         *logger_ << "pushed forward from size " << cube.size() << " at depth " << level << " to size " << t.size()
                  << " at depth " << nl << endl;
@@ -303,7 +304,7 @@ bool IC3Core::propagate_blocked_cubes()
             Cube p;
             int pl = i + 1;
             Cube c = d.lits;
-            lbool r = try_blocking(c, i + 1, &p, &pl, false, nullptr);
+            lbool r = try_blocking(c, i + 1, &p, &pl, false, nullptr, nullptr, true);
             if (!lb_is_false(r)) {
                 kept.emplace_back(std::move(p), pl);
             } else if (s.witnesses_on()) {

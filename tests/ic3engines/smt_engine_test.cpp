@@ -5,6 +5,7 @@
 // models' comments derive, and IC3's shortest counterexamples agree.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -176,6 +177,33 @@ TEST(SmtIC3, FramesAreCleanedAndTheSolverReset)
     }
     EXPECT_GT(resets, 0u);
     EXPECT_GT(cleaned, 0u);
+}
+
+// sally approx.4: a blocking core that is the whole of a candidate which
+// generalization has just found outside the initial states holds none of
+// them either; asking the initial states of it again cost a query at
+// nearly every successful drop, and the queries changed the solver's later
+// models. The median of the solver calls over the seeds 1 to 5 was 1,539
+// so, 1,228 without them. The invariants are judged by z3.
+TEST(SmtIC3, Approx4AsksTheInitialStatesLittle)
+{
+    const std::string dir = ic3_test::chc_dir();
+    if (dir.empty()) GTEST_SKIP() << "no CHC benchmark folder";
+    std::ifstream in(dir + "/sally-approx__approx.4.smt2");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(text.empty());
+    std::vector<unsigned long> calls;
+    for (int seed = 1; seed <= 5; ++seed) {
+        SCOPED_TRACE(seed);
+        Session s(text);
+        ASSERT_EQ(drev_ic3_set_option(s.h, "drevlin.random_seed", std::to_string(seed).c_str()), 0);
+        ASSERT_EQ(drev_ic3_init(s.h, 0), 0) << s.error();
+        ASSERT_EQ(drev_ic3_prove(s.h, 0), 0) << s.error();
+        judge(s, 0);
+        calls.push_back(std::stoul(smt_models::stats(s)["num_solve_calls"]));
+    }
+    std::sort(calls.begin(), calls.end());
+    EXPECT_LT(calls[2], 1300u) << "median of the solver calls";
 }
 
 // Every refinement mode, with and without minimization, on systems whose

@@ -5,7 +5,6 @@
 
 #include "smt/api/api_tracer.h"
 #include "smt/api/environment.h"
-#include "smt/api/itp_bounds.h"
 #include "smt/api/model_store.h"
 #include "smt/preprocess/polarity_checker.h"
 #include "smt/preprocess/rewrite_step.h"
@@ -60,10 +59,7 @@ const Term *Environment::get_interpolant(const std::vector<int> &a_groups)
     // that is smaller (the resolutions of a proof nest case splits over the
     // same atoms again and again)
     TermAigConverter aig(*term_manager_);
-    const Term *folded = aig.to_term(aig_two_level_form(aig.aig(), aig.to_aig(itp)));
-    const Term *pruned = drop_implied_itp_bounds(term_manager_, plain_check_config(), folded);
-    if (pruned != folded) pruned = aig.to_term(aig.to_aig(pruned));
-    return constant_if_decided(pruned);
+    return constant_if_decided(aig.to_term(aig_two_level_form(aig.aig(), aig.to_aig(itp))));
 }
 
 // A small interpolant that is unsatisfiable by itself is false, one whose
@@ -73,17 +69,6 @@ const Term *Environment::get_interpolant(const std::vector<int> &a_groups)
 // its own decides it, over at most a few dozen terms of equality and
 // uninterpreted functions only: over the integers a search of a few terms
 // need not end (the integer layer on an interpolant of floor terms).
-Configuration Environment::plain_check_config() const
-{
-    Configuration config = config_;
-    config.interpolation = config.proof_generation = false;
-    config.unsat_core_generation = 0;
-    config.model_generation = false;
-    config.debug.api_call_trace = 0;
-    config.verbosity = 0;
-    return config;
-}
-
 const Term *Environment::constant_if_decided(const Term *itp)
 {
     const Term *t = term_manager_->get_true_term(), *f = term_manager_->get_false_term();
@@ -100,7 +85,12 @@ const Term *Environment::constant_if_decided(const Term *itp)
             if (seen.insert(x->get_arg(i)).second) stack.push_back(x->get_arg(i));
         if (seen.size() > limit) return itp;
     }
-    const Configuration config = plain_check_config();
+    Configuration config = config_;
+    config.interpolation = config.proof_generation = false;
+    config.unsat_core_generation = 0;
+    config.model_generation = false;
+    config.debug.api_call_trace = 0;
+    config.verbosity = 0;
     for (bool negated : {false, true}) {
         Environment check(config, term_manager_);
         check.assert_formula(negated ? term_manager_->make_not(itp) : itp);

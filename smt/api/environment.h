@@ -252,9 +252,6 @@ private:
     // the preprocessing that adds consequences of the formulas stays off.
     bool formulas_followed() const;
     const Term *constant_if_decided(const Term *itp);
-    // The configuration of the plain searches that judge interpolants:
-    // no proofs, cores, models, traces or messages.
-    Configuration plain_check_config() const;
     bool refutes_what_preprocessing_refutes() const;
     // Before anything that the symmetry-breaking clauses of the last check
     // could make wrong (a new assertion or level, assumptions, an

@@ -306,6 +306,12 @@ node_ptr Booleaniser::recur(node_ptr e, node_ptr ctx, bool in_next) {
       ErrorMgr_report_error(errmgr, "Number can not be casted to boolean");
     case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP:
       ErrorMgr_report_error(errmgr, "Real constant cannot be casted to boolean");
+    case NFUNCTION: {
+      // No Boolean encoding gives values to an application of an
+      // uninterpreted function: the user's error, at its line.
+      compile_int::LineScope at(node_get_lineno(e));
+      ErrorMgr_report_error_with_node(errmgr, car(e), "uninterpreted functions cannot be encoded into a Boolean model: ");
+    }
     default:
       internal("expr2bexpr_recur: type = %d\n", type);
   }

@@ -300,6 +300,42 @@ TEST(KorlixErrors, AModelErrorIsReportedAtItsLine) {
       EXPECT_NE(part(r.out, "@@after").find("room.x >= 18"), std::string::npos) << r.out;
     }
   }
+  // Models of their own: a name declared twice in one module, and two rates
+  // of one variable in one location. Each is the user's error at its line,
+  // without the internal error's bug-report trailer.
+  const std::string process = "MODULE P\nVAR x : continuous;\n";
+  const std::string main_p = "\nMODULE main\nVAR p : P;\nINVARSPEC p.x >= 0\n";
+  struct Whole {
+    std::string text;
+    int line;
+    const char* untime;
+    const char* message;
+  } wholes[] = {
+      {process + "DEFINE high := x > 5;\n       high := x > 5;\nFLOW der(x) = 1\n" + main_p, 4, "",
+       ": multiple declaration of identifier: high"},
+      {process + "DEFINE high := x > 5;\nDEFINE low := x < 1;\n  high := x > 6;\nFLOW der(x) = 1\n" + main_p, 5, "",
+       ": multiple declaration of identifier: high"},
+      {process + "DEFINE x := 5;\nFLOW der(x) = 1\n" + main_p, 3, "", ": multiple declaration of identifier: x"},
+      {process + "VAR y : continuous;\nFLOW der(x) = y &\n  der(x) = 2\n" + main_p, 5, "-m timed",
+       ": Duplicate assignment to derivative in the same location."},
+  };
+  for (const Whole& c : wholes) {
+    SCOPED_TRACE(c.text);
+    const std::string model = dir + "/w.smv";
+    e2e::write_file(model, c.text);
+    e2e::RunResult r = session("korlix_read_model -i " + model + "\nkorlix_compile_model\n" +
+                               (*c.untime != '\0' ? std::string("korlix_untime_network ") + c.untime + "\n" : "") +
+                               "echo @@after\nkorlix_show_property -n 0\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("file " + model + ": line " + std::to_string(c.line) + c.message + "\n"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("internal error"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Please report"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("@@after"), std::string::npos) << r.out;
+    if (*c.untime != '\0') {
+      EXPECT_NE(part(r.out, "@@after").find("p.x >= 0"), std::string::npos) << r.out;
+    }
+  }
 }
 
 /* ------------------------------------------------------------ readers */

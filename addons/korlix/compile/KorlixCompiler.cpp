@@ -78,7 +78,21 @@ struct Builder {
   // `declared`: the names the module's variable sections declared so far
   void add_vars(KorlixHrcNode* node, node_ptr decls, int mode, DeclaredNames& declared);
   void add_assigns(KorlixHrcNode* node, node_ptr assigns);
+  void declare_once(DeclaredNames& declared, node_ptr name, int line);
 };
+
+/* A name declared twice in one module (two instances, an instance and a
+   variable, two variables or DEFINEs, a DEFINE and a variable) is the
+   user's error at its second line: two instances of one name reached the
+   declaration of their time variables as an internal error, an instance
+   beside a variable of its name compiled into a network without a discrete
+   machine, and a DEFINE given twice was refused by the symbol layer as an
+   internal error. */
+void Builder::declare_once(DeclaredNames& declared, node_ptr name, int line) {
+  if (declared.insert(norm(env, name))) return;
+  LineScope at(line);
+  ErrorMgr_error_multiple_declaration(errmgr(env), name);
+}
 
 void Builder::add_assigns(KorlixHrcNode* node, node_ptr assigns) {
   for (node_ptr e : korlix_tree_leaves(assigns)) {
@@ -102,12 +116,7 @@ void Builder::add_vars(KorlixHrcNode* node, node_ptr decls, int mode, DeclaredNa
     node_ptr name = car(decl);
     node_ptr type = cdr(decl);
     LineScope line(node_get_lineno(decl));
-    // A name declared twice in one module, as two instances or as an
-    // instance and a variable, is the user's error at its second line: two
-    // instances of one name reached the declaration of their time variables
-    // as an internal error, and an instance beside a variable of its name
-    // compiled into a network without a discrete machine.
-    if (!declared.insert(norm(env, name))) ErrorMgr_error_multiple_declaration(em, name);
+    declare_once(declared, name, node_get_lineno(decl));
     switch (node_get_type(type)) {
       case MODTYPE: {
         if (mode != 0) ErrorMgr_internal_error(em, "kor_lix_compiler_add_vars: Instance cannot be declared outside VAR");
@@ -179,13 +188,17 @@ void Builder::build(KorlixHrcNode* node, node_ptr module_name) {
       case PSLSPEC: HrcNode_add_psl_property(node, section); break;
       case INVARSPEC: HrcNode_add_invar_property(node, section); break;
       case COMPUTE: HrcNode_add_compute_property(node, section); break;
-      case DEFINE:
-        for (node_ptr d : in_text_order(e)) {
+      case DEFINE: {
+        const std::vector<node_ptr> defines = in_text_order(e);
+        declared.expect(defines.size());
+        for (node_ptr d : defines) {
+          declare_once(declared, car(d), node_get_lineno(d));
           node_ptr pair = NodeMgr_cons(nodes, car(d), cdr(d));
           if (cdr(d) != nullptr && node_get_type(cdr(d)) == ARRAY_DEF) HrcNode_add_array_define(node, pair);
           else HrcNode_add_define(node, pair);
         }
         break;
+      }
       case CONSTANTS: {
         node_ptr list = NodeMgr_list_reverse_copy(nodes, e);
         HrcNode_add_constants(node, list);

@@ -11,6 +11,7 @@
 #include "addons/korlix/parser/korlix_nodes.h"
 #include "addons/korlix/utils/korlixExprUtils.h"
 #include "addons/korlix/utils/korlixModelUtils.h"
+#include "addons/korlix/utils/korlixTreeUtils.h"
 #include "addons/drevlin/enc/DrevEnc.h"
 #include "core/compile/compileCone.h"
 #include "core/compile/dependency/FormulaDependency.h"
@@ -171,8 +172,12 @@ void KorlixDynSys_add_constraint(KorlixDynSys* self, node_ptr constraint, bool i
       if (node_get_type(term) == want) {
         node_ptr x = car(term);
         Set_t& vars = is_solution ? self->solution_vars : self->ode_vars;
-        if (Set_is_member(vars, x))
-          ErrorMgr_internal_error(err_of(env), "Duplicate assignment to derivative in the same location.\n");
+        // Two rates (or two solutions) of one variable in one location are
+        // the user's error, at the line of the second.
+        if (Set_is_member(vars, x)) {
+          KorlixLineScope at(node_get_lineno(constraint));
+          ErrorMgr_report_error(err_of(env), "Duplicate assignment to derivative in the same location.");
+        }
         vars = Set_add_member(vars, x);
         insert_assoc(is_solution ? self->solutions : self->odes, x, rhs);
         return;

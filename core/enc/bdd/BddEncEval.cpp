@@ -396,6 +396,17 @@ AddArray_ptr eval_recur(BddEnc* self, node_ptr e, node_ptr ctx) {
                                              : (s ? AddArray_word_signed_resize : AddArray_word_unsigned_resize);
       return wordwise(self, op, e, ctx);
     }
+    case NFUNCTION: {
+      // The model declares FUN: a BDD has no value for an application of an
+      // uninterpreted function (only the SMT-based engines decide those).
+      // The user's error, at the application's line.
+      struct Line {
+        int saved = vamor_yylineno;
+        ~Line() { vamor_yylineno = saved; }
+      } line;
+      vamor_yylineno = node_get_lineno(e);
+      ErrorMgr_report_error_with_node(errmgr(self), car(e), "uninterpreted functions cannot be encoded into BDDs: ");
+    }
     default:
       ErrorMgr_internal_error(errmgr(self), "bdd_enc_eval_recur: type = %d\n", node_get_type(e));
   }

@@ -353,6 +353,7 @@ bool HornClauseOptimizer::reduce_clauses(const std::vector<HornClause> &in, std:
             w.body.push_back(atom);
             if (fresh) {
                 HornClause step;
+                step.line = c.line;
                 step.constraint = tm_->get_true_term();
                 step.head = atom;
                 step.body = {p, q};
@@ -423,6 +424,7 @@ bool HornClauseOptimizer::combine_relations(const std::vector<HornClause> &in, s
     FreshVariablePool loc(tm_, "loc"), fill(tm_, "y");
     for (const HornClause &c : in) {
         HornClause d;
+        d.line = c.line;
         d.constraint = c.constraint;
         d.locals = c.locals;
         auto convert = [&](const Term *a) {

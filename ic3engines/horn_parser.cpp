@@ -55,6 +55,7 @@ void Smt2HornParser::assert_term(const Term *t)
     }
     clauses_.emplace_back();
     make_horn_clause(t, clauses_.back());
+    clauses_.back().line = current_line();
 }
 
 const Term *Smt2HornParser::make_bound_variable(const Type *sort)

@@ -20,6 +20,9 @@ struct HornClause {
     const Term *head = nullptr;
     std::vector<const Term *> body;
     TermSet locals;
+    // The line of the assertion the clause was read from; a clause derived
+    // from others takes the line of the one it rewrites.
+    int line = 0;
 
     std::string to_string(TermManager *tm, bool with_constraint) const;
 };

@@ -24,19 +24,24 @@ void HornTransitionSystemBuilder::build_transition_system(TermManager *src, cons
     HornClauseOptimizer opt(logger_, src, true, true, true, level_);
     opt.optimize(clauses);
     const std::vector<HornClause> &k = opt.clauses();
+    // A clause the translation cannot take is refused at the line of the
+    // assertion it comes from; refusals of the whole set get the reader's.
+    auto refuse = [](const std::string &msg, const HornClause &c) {
+        throw Exception(c.line > 0 ? msg + " (line: " + std::to_string(c.line) + ")" : msg);
+    };
     const Symbol *rel = nullptr;
-    auto same = [&](const Term *a) {
+    auto same = [&](const Term *a, const HornClause &c) {
         if (!rel) rel = a->get_symbol();
-        if (a->get_symbol() != rel) throw Exception("multiple relations found");
+        if (a->get_symbol() != rel) refuse("multiple relations found", c);
     };
     for (const HornClause &c : k) {
-        if (c.body.size() > 1) throw Exception("non-unary clause found");
-        for (const Term *b : c.body) same(b);
-        if (c.head) same(c.head);
+        if (c.body.size() > 1) refuse("non-unary clause found", c);
+        for (const Term *b : c.body) same(b, c);
+        if (c.head) same(c.head, c);
     }
     const HornClause *fact = nullptr, *init = nullptr, *trans = nullptr, *query = nullptr;
-    auto take = [](const HornClause *&slot, const HornClause &c, const char *msg) {
-        if (slot) throw Exception(msg);
+    auto take = [&](const HornClause *&slot, const HornClause &c, const char *msg) {
+        if (slot) refuse(msg, c);
         slot = &c;
     };
     for (const HornClause &c : k) {

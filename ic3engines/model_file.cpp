@@ -51,8 +51,10 @@ public:
         annotated.emplace_back(t, attributes);
         lines.push_back(current_line());
     }
+    void command_done() override { end_line = current_line(); }
     std::vector<std::pair<const Term *, Attributes>> annotated;
     std::vector<int> lines; // of each annotated term
+    int end_line = 0;       // of the last command read
 };
 
 struct ReaderRecord {
@@ -100,7 +102,14 @@ void read_model_script(TermManager *dest, ReaderRecord &rec, std::istream &in, L
     }
     if (reader.horn_mode()) {
         HornTransitionSystem ts;
-        HornTransitionSystemBuilder(logger, dest, horn_level).build_transition_system(&priv, reader.clauses(), ts);
+        try {
+            HornTransitionSystemBuilder(logger, dest, horn_level).build_transition_system(&priv, reader.clauses(), ts);
+        } catch (const Exception &e) {
+            // What the translation refuses of the clauses as a whole (no
+            // transition relation) is told at the end of the script.
+            if (e.message().find(" (line: ") != std::string::npos) throw;
+            throw Exception(e.message() + " (line: " + std::to_string(reader.end_line) + ")");
+        }
         rec.init = ts.init;
         rec.trans = ts.trans;
         rec.pairs = ts.state;

@@ -372,14 +372,17 @@ TEST(HornSystem, ShapesThatAreNoTransitionSystem)
         const char *clauses;
         const char *message;
     } cases[] = {
-        {"", "transition relation not found"},
-        {"(assert (forall ((x Int) (y Int) (z Int)) (=> (and (p x) (p y) (= z (+ x y))) (p z))))",
-         "non-unary clause found"},
+        // refused at the line of the clause, or for the whole script at its
+        // last line
+        {"", "transition relation not found (line: 2)"},
+        {"(assert (forall ((x Int)) (=> (= x 0) (p x))))\n"
+         "(assert (forall ((x Int) (y Int) (z Int)) (=> (and (p x) (p y) (= z (+ x y))) (p z))))",
+         "non-unary clause found (line: 4)"},
         {"(assert (forall ((x Int)) (=> (= x 0) (p x))))"
          "(assert (forall ((x Int) (y Int)) (=> (and (p x) (= y (+ x 1))) (p y))))"
-         "(assert (forall ((x Int)) (=> (and (p x) (> x 5)) false)))"
+         "(assert (forall ((x Int)) (=> (and (p x) (> x 5)) false)))\n"
          "(assert (forall ((x Int) (z Int)) (=> (and (p x) (> z x) (< z 0)) false)))",
-         "multiple bad not collapsed"},
+         "multiple bad not collapsed (line: 4)"},
     };
     for (const Case &c : cases) {
         ic3_test::Session s;

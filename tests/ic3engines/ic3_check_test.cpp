@@ -98,6 +98,10 @@ TEST(Ic3Check, BadModelsAreRefusedWithFileAndLine)
     const std::string horn = "(set-logic HORN)\n(declare-fun inv (Int) Bool)\n(declare-fun inv (Int) Bool)\n"
                              "(assert (forall ((x Int)) (=> (= x 0) (inv x))))\n"
                              "(assert (forall ((x Int)) (=> (and (inv x) (< x 0)) false)))\n(check-sat)\n";
+    const std::string nonlinear_horn = "(set-logic HORN)\n(declare-fun inv (Int) Bool)\n"
+                                       "(assert (forall ((x Int)) (=> (= x 0) (inv x))))\n"
+                                       "(assert (forall ((x Int) (y Int) (z Int))\n"
+                                       "  (=> (and (inv x) (inv y) (= z (+ x y))) (inv z))))\n(check-sat)\n";
     std::string sorted = model;
     sorted.replace(sorted.find("(define-fun i () Bool"), 21, "(define-fun i () Int");
     std::string twice = model;
@@ -113,6 +117,12 @@ TEST(Ic3Check, BadModelsAreRefusedWithFileAndLine)
         {"sort.vmt", sorted, {}, "the body of `i' is of sort Bool, not Int (line: 3)"},
         {"horn.smt2", horn, {"-m", "0"}, "symbol `inv' already declared (line: 3)"},
         {"horn.smt2", horn, {}, "symbol `inv' already declared (line: 3)"},
+        // what the translation of the clauses into a transition system
+        // refuses: a clause at its line, the whole script at its last
+        {"nonlinear.smt2", nonlinear_horn, {}, "non-unary clause found (line: 5)"},
+        {"nonlinear.smt2", nonlinear_horn, {"-m", "0"}, "non-unary clause found (line: 5)"},
+        {"norelation.smt2", "(set-logic HORN)\n(declare-fun inv (Int) Bool)\n(check-sat)\n", {},
+         "transition relation not found (line: 3)"},
         {"empty.vmt", "", {}, "no property to check (line: 1)"},
         {"decls.vmt", "(declare-fun a () Bool)\n(declare-fun b () Bool)\n", {}, "no property to check (line: 2)"},
         // cut short, a byte of no character, an index beyond the integers,

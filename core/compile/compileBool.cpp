@@ -131,6 +131,7 @@ struct Booleaniser {
   ErrorMgr* errmgr;
   WordNumberMgr_ptr words;
   hash_ptr memo;
+  int pushed_assignments = 0;  // assignments pushed into the case being booleanised
 
   Booleaniser(BoolEncClient* e, SymbLayer_ptr layer)
       : env(e->environment()),
@@ -529,15 +530,47 @@ node_ptr Booleaniser::binary_scalars(node_ptr e, node_ptr ctx, bool in_next) {
       auto is_case = [](node_ptr n) {
         return n != nullptr && (node_get_type(n) == CASE || node_get_type(n) == IFTHENELSE);
       };
-      if (is_case(r)) return recur(push_equality_into_case(*this, op, r, l, false), ctx, in_next);
-      if (is_case(l)) return recur(push_equality_into_case(*this, op, l, r, true), ctx, in_next);
       /* values out of the variable's range are warnings here: the equality
          is simply false for them */
-      Utils_range_check_set_error_mode(env, false);
+      auto warning_mode = [&](auto&& evaluate) {
+        Utils_range_check_set_error_mode(env, false);
+        const bool ok = ErrorMgr_protect(errmgr, evaluate);
+        Utils_range_check_set_error_mode(env, true);
+        if (!ok) ErrorMgr_report_error(errmgr, "");
+      };
+      if (is_case(r) || is_case(l)) {
+        /* Pushed into the branches, each value would be assigned apart from
+           its condition: n + 1 under n < 3 would be reported out of the
+           range 0..3 at n = 3, where its branch is never taken. Below an
+           assignment pushed into a case, the branches are booleanised as
+           membership tests (the same relation, without a check of their
+           own); once they are, the outermost assignment's values are
+           checked over its whole right side, as the BDD model checks
+           them. */
+        const bool outermost = op == EQDEF && bdd_enc != nullptr && pushed_assignments == 0;
+        struct Depth {
+          int& n;
+          bool on;
+          ~Depth() { n -= on ? 1 : 0; }
+        } depth{pushed_assignments, op == EQDEF};
+        pushed_assignments += depth.on ? 1 : 0;
+        node_ptr res = is_case(r) ? recur(push_equality_into_case(*this, op, r, l, false), ctx, in_next)
+                                  : recur(push_equality_into_case(*this, op, l, r, true), ctx, in_next);
+        if (outermost)
+          warning_mode([&] {
+            AddArray_ptr whole = BddEnc_eval(bdd_enc, in_next ? find(NEXT, e, nullptr) : e, ctx);
+            AddArray_destroy(BddEnc_get_dd_manager(bdd_enc), whole);
+          });
+        return res;
+      }
+      if (op == EQDEF && pushed_assignments > 0) {
+        node_ptr res = nullptr;
+        node_ptr member = NodeMgr_new_lined_node(nodes, SETIN, car(e), cdr(e), node_get_lineno(e));
+        warning_mode([&] { res = scalar(member, ctx, in_next); });
+        return res;
+      }
       node_ptr res = nullptr;
-      const bool ok = ErrorMgr_protect(errmgr, [&] { res = scalar(e, ctx, in_next); });
-      Utils_range_check_set_error_mode(env, true);
-      if (!ok) ErrorMgr_report_error(errmgr, "");
+      warning_mode([&] { res = scalar(e, ctx, in_next); });
       return res;
     }
     case IMPLIES: case IFF: case OR: case XOR: case XNOR: case AND: case CONCATENATION:

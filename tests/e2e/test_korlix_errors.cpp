@@ -240,6 +240,11 @@ TEST(KorlixErrors, AModelErrorIsReportedAtItsLine) {
   };
   const std::string conditional = ": Unexpected conditional expression in a DER formula.";
   const std::string not_convex = ": The invariant condition is not a convex formula.";
+  const std::string nonlinear =
+      ": The system dynamic is non-linear or the explicit solution contains transcendental functions.\n"
+      "We cannot handle this kind of dynamics.";
+  const std::string unsupported = ": Unsupported function ";
+  const std::string no_meaning = ": sin, cos and exp are words of the language that no model can apply.";
   struct Case {
     std::string appended;  // to the heater, from the line after its last
     int line;              // of the fault, counted from the appended text
@@ -281,7 +286,21 @@ TEST(KorlixErrors, AModelErrorIsReportedAtItsLine) {
                // Derivatives of discrete variables and outside flows.
                {tank("1") + "FLOW der(n) = 1", 8, "", " : illegal operand type of: der\" : integer"},
                {tank("1") + "FLOW der(x) = 1\nTRANS der(x) = 1", 9, "", ": : unexpected 'der' operator"},
-               {tank("1") + "FLOW der(x) = 1\nTRANS next(der(x)) = 1", 9, "", ": : unexpected 'der' operator"}};
+               {tank("1") + "FLOW der(x) = 1\nTRANS next(der(x)) = 1", 9, "", ": : unexpected 'der' operator"},
+               // Rates the untiming cannot discretise (a product of
+               // variables, a bound on a rate by a variable, a function) are
+               // refused when the model is compiled, at the rate's line.
+               {tank("1") + "FLOW der(x) = x * x", 8, "", nonlinear},
+               {tank("1") + "FLOW (on -> der(x) = 1) &\n  (!on -> der(x) = n * x)", 9, "", nonlinear},
+               {tank("1") + "FLOW der(x) <= x", 8, "", nonlinear},
+               {tank("1") + "DEFINE square := x * x;\nFLOW der(x) = 1 - square", 9, "", nonlinear},
+               {tank("1") + "FLOW der(x) = sin(x)", 8, "", nonlinear},
+               {tank("1") + "EXPLICIT_FLOW next(x) = x * exp(DELTA)", 8, "", nonlinear},
+               // sin, cos and exp are words of the language that nothing
+               // gives a meaning: refused as such wherever they stand.
+               {tank("1") + "FLOW der(x) = 1\nINVAR cos(x) <= 1", 9, "", unsupported + "cos" + no_meaning},
+               {tank("1") + "DEFINE wave := sin(x);\nFLOW der(x) = 1", 8, "", unsupported + "sin" + no_meaning},
+               {tank("1") + "FLOW der(x) = 1\nINVARSPEC exp(x) > 0", 9, "", unsupported + "exp" + no_meaning}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.appended) + " " + c.untime);
     const std::string model = dir + "/m.smv";
@@ -304,6 +323,7 @@ TEST(KorlixErrors, AModelErrorIsReportedAtItsLine) {
   // of one variable in one location. Each is the user's error at its line,
   // without the internal error's bug-report trailer.
   const std::string process = "MODULE P\nVAR x : continuous;\n";
+  const char* duplicate = ": Duplicate assignment to derivative in the same location.";
   const std::string main_p = "\nMODULE main\nVAR p : P;\nINVARSPEC p.x >= 0\n";
   struct Whole {
     std::string text;
@@ -316,8 +336,32 @@ TEST(KorlixErrors, AModelErrorIsReportedAtItsLine) {
       {process + "DEFINE high := x > 5;\nDEFINE low := x < 1;\n  high := x > 6;\nFLOW der(x) = 1\n" + main_p, 5, "",
        ": multiple declaration of identifier: high"},
       {process + "DEFINE x := 5;\nFLOW der(x) = 1\n" + main_p, 3, "", ": multiple declaration of identifier: x"},
-      {process + "VAR y : continuous;\nFLOW der(x) = y &\n  der(x) = 2\n" + main_p, 5, "-m timed",
-       ": Duplicate assignment to derivative in the same location."},
+      {process + "VAR y : continuous;\nFLOW der(x) = y &\n  der(x) = 2\n" + main_p, 5, "-m timed", duplicate},
+      // Constant rates and explicit solutions, each top-level conjunct a
+      // system of its own: two of one variable meet where both conditions
+      // hold (the same, TRUE, or as the solver finds them).
+      {process + "FLOW der(x) = 1 &\n  der(x) = 2\n" + main_p, 4, "-m timed", duplicate},
+      {process + "FLOW der(x) = 1\nFLOW der(x) = 2\n" + main_p, 4, "-m timed", duplicate},
+      {process + "VAR b : boolean;\nFLOW (b -> der(x) = 1) &\n  (b -> der(x) = 2)\n" + main_p, 5, "-m timed",
+       duplicate},
+      {process + "VAR b : boolean;\nFLOW (b -> der(x) = 1) &\n  der(x) = 2\n" + main_p, 5, "-m timestamps",
+       duplicate},
+      {process + "VAR b : boolean; c : boolean;\nFLOW (b -> der(x) = 1) &\n  (c -> der(x) = 2)\n" + main_p, 5,
+       "-m timed", duplicate},
+      {process + "VAR m : {on, off};\nFLOW (m = on -> der(x) = 1) &\n  (m != off -> der(x) = 2)\n" + main_p, 5,
+       "-m timed", duplicate},
+      {process + "EXPLICIT_FLOW next(x) = x + DELTA &\n  next(x) = x\n" + main_p, 4, "-m timed", duplicate},
+      {process + "EXPLICIT_FLOW next(x) = x + DELTA\nEXPLICIT_FLOW next(x) = x\n" + main_p, 4, "-m timed",
+       duplicate},
+      // A linear system the untiming cannot solve exactly, at the rate
+      // that makes it so.
+      {process + "VAR y : continuous;\nFLOW der(y) = 0 &\n  der(x) = 2 * x\n" + main_p, 5, "-m timed",
+       ": KorLIX cannot handle precisely the system dynamic."},
+      // A synchronisation given twice: at the line of the second, not at
+      // the first's (the two are one shared node).
+      {"MODULE P\nVAR x : continuous;\nEVENT go, stop;\nFLOW der(x) = 1\nMODULE main\nVAR p : P; q : P;\n"
+       "SYNC p, q EVENTS go, go;\nSYNC p, q EVENTS stop, stop;\nSYNC p, q EVENTS go, go;\nINVARSPEC p.x >= 0\n",
+       9, "", ": Duplicate insertion in matrix indexes."},
   };
   for (const Whole& c : wholes) {
     SCOPED_TRACE(c.text);
@@ -335,6 +379,27 @@ TEST(KorlixErrors, AModelErrorIsReportedAtItsLine) {
     if (*c.untime != '\0') {
       EXPECT_NE(part(r.out, "@@after").find("p.x >= 0"), std::string::npos) << r.out;
     }
+  }
+  // Rates of one variable under conditions that exclude each other (by
+  // their conjuncts, or as the solver finds them) are one per location:
+  // untimed without a refusal.
+  for (const char* flow :
+       {"VAR b : boolean;\nFLOW (b -> der(x) = 1) & (!b -> der(x) = 2)\n",
+        "VAR m : {on, off, idle};\nFLOW case m = on : der(x) = 1; m = off : der(x) = 2; TRUE : der(x) = 0; esac\n",
+        "VAR m : {on, off};\nFLOW (m = on -> der(x) = 1) & (m = off -> der(x) = 2)\n",
+        "VAR m : {on, off};\nFLOW (m = on -> der(x) = 1) & (m != on -> der(x) = 2)\n",
+        "VAR b : boolean; c : boolean;\nFLOW (b -> der(x) = 1) & (!b & c -> der(x) = 2)\n",
+        "VAR n : 0..2;\nFLOW (n < 1 -> der(x) = 1) & (n > 1 -> der(x) = 2)\n",
+        "EXPLICIT_FLOW next(x) = x + DELTA\n"}) {
+    SCOPED_TRACE(flow);
+    const std::string model = dir + "/ok.smv";
+    e2e::write_file(model, process + flow + main_p);
+    e2e::RunResult r = session("korlix_read_model -i " + model +
+                               "\nkorlix_compile_model\nkorlix_untime_network -m timed\nkorlix_async2sync_network\n"
+                               "korlix_net2mono\necho @@after\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("@@after"), std::string::npos) << r.out;
   }
 }
 

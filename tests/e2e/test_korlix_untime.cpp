@@ -174,18 +174,22 @@ TEST(KorlixUntime, RatesUrgencyArraysAndDefines) {
   EXPECT_FALSE(has(u.mono, "p.rate")) << u.mono;
 }
 
-TEST(KorlixUntime, ANonLinearFlowFailsTheStepAndTheShellGoesOn) {
-  // Untimed twice: the second attempt meets the same flow (the untiming
-  // environment was rebuilt, the step did not count), then the shell still
-  // answers.
-  const Untimed u = untime("nonlinear.smv", "-m timed", "korlix_untime_network -m timed\n");
+TEST(KorlixUntime, ANonLinearFlowFailsTheCompilationAndTheShellGoesOn) {
+  // Refused when compiled, at the rate's line, with what the untiming would
+  // say of the flow; read and compiled twice (a failed compilation resets
+  // the system): the second attempt meets the same flow, then the untiming
+  // has no network and the shell still answers.
+  const Untimed u = untime("nonlinear.smv", "-m timed",
+                           "korlix_read_model -i " + model_path("nonlinear.smv") + "\nkorlix_compile_model\n");
   EXPECT_EQ(u.run.status, 0);
   const std::string message =
-      "The system dynamic is non-linear or the explicit solution contains transcendental functions.\n"
+      "file " + model_path("nonlinear.smv") +
+      ": line 6: The system dynamic is non-linear or the explicit solution contains transcendental functions.\n"
       "We cannot handle this kind of dynamics.\n";
   const size_t first = u.run.err.find(message);
   ASSERT_NE(first, std::string::npos) << u.run.err;
   EXPECT_NE(u.run.err.find(message, first + 1), std::string::npos) << u.run.err;
+  EXPECT_TRUE(has(u.run.err, "The network of hybrid processes must be built before!")) << u.run.err;
   EXPECT_TRUE(has(u.run.err, "The network of (async) discrete processes must be built before!")) << u.run.err;
   EXPECT_TRUE(u.mono.empty());
 }

@@ -4,17 +4,20 @@
 // expression utilities.
 #include <cstring>
 #include <map>
+#include <unordered_set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "addons/korlix/compile/KorlixCompiler.h"
+#include "addons/korlix/dynamics/korlixDynUtils.h"
 #include "addons/korlix/hrc/KorlixHrcNode.h"
 #include "addons/korlix/parser/korlix_nodes.h"
 #include "addons/korlix/utils/korlixTreeUtils.h"
 #include "core/compile/compile.h"
 #include "core/compile/compileCone.h"
 #include "core/compile/compileFlatten.h"
+#include "core/compile/flattening/Flattener.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/type_checking/TypeChecker.h"
 #include "core/node/NodePkg.h"
@@ -33,6 +36,11 @@
 namespace {
 
 const char* const DER_CACHE = "KOR_LIX_COMPILE_UTILS_CHECK_DER_HASH";
+
+/* What the untiming says of the dynamics it cannot discretise. */
+const char* const NONLINEAR_DYNAMICS =
+    "The system dynamic is non-linear or the explicit solution contains transcendental functions.\n"
+    "We cannot handle this kind of dynamics.\n";
 
 ErrorMgr* errmgr(VamorEnv* env) { return static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER)); }
 StreamMgr* streams(VamorEnv* env) { return static_cast<StreamMgr*>(VamorEnv_get_value(env, ENV_STREAM_MANAGER)); }
@@ -169,6 +177,20 @@ struct Checks {
     }
   }
 
+  /* Whether the untiming can discretise the relation of rates: the flow
+     classification of the untiming, on the relation flattened as the
+     untiming will read it, does not call it non-linear (a product of
+     variables, a bound on a rate by a variable). Refused here, such a rate
+     is named at its line; the untiming sees only the flows of whole
+     processes. */
+  bool discretisable_rate(node_ptr relation, node_ptr ctx) {
+    node_ptr flat = Compile_FlattenExprExpandDefines(st, relation, ctx);
+    const int t = node_get_type(flat);
+    if (t != EQUAL && t != LT && t != GT && t != LE && t != GE) return true;
+    bool constant_rate = true;
+    return kor_lix_dyn_utils_guess_pred_flow_dynamics(env, st, flat, &constant_rate) != KORLIX_DYN_NON_LINEAR;
+  }
+
   void derivative_formula(node_ptr e, node_ptr ctx, int whole_line) {
     for (node_ptr c : conjuncts(e)) {
       const int t = node_get_type(c);
@@ -187,6 +209,7 @@ struct Checks {
         Compile_check_next(st, c, ctx, false);
         rate_terms(car(c), ctx, 0, "a DER");
         rate_terms(cdr(c), ctx, 0, "a DER");
+        if (!discretisable_rate(c, ctx)) error_at(env, node_get_lineno(c), NONLINEAR_DYNAMICS);
         continue;
       }
       error_at(env, whole_line, "Non-convex expression found in DER formula.\n");
@@ -335,17 +358,62 @@ struct Checks {
       todo.push_back(car(n));
     }
   }
+  /* Every expression list of the node; `flow` marks the flows and explicit
+     solutions. */
+  struct ExprList {
+    OlistIter it;
+    bool flow;
+  };
+  static std::vector<ExprList> expression_lists(KorlixHrcNode* node) {
+    return {{HrcNode_get_defines(node), false},          {HrcNode_get_array_defines(node), false},
+            {HrcNode_get_init_exprs(node), false},       {HrcNode_get_init_assign_exprs(node), false},
+            {HrcNode_get_invar_exprs(node), false},      {HrcNode_get_invar_assign_exprs(node), false},
+            {HrcNode_get_trans_exprs(node), false},      {HrcNode_get_next_assign_exprs(node), false},
+            {HrcNode_get_justice_exprs(node), false},    {HrcNode_get_compassion_exprs(node), false},
+            {HrcNode_get_invar_properties(node), false}, {HrcNode_get_ctl_properties(node), false},
+            {HrcNode_get_ltl_properties(node), false},   {HrcNode_get_psl_properties(node), false},
+            {HrcNode_get_compute_properties(node), false}, {KorlixHrcNode_get_flows(node), true},
+            {KorlixHrcNode_get_explicit_flows(node), true}, {KorlixHrcNode_get_urgents(node), false},
+            {KorlixHrcNode_get_syncs(node), false},      {HrcNode_get_actual_parameters(node), false}};
+  }
   void zero_divisors(KorlixHrcNode* node) {
-    for (OlistIter it : {HrcNode_get_defines(node), HrcNode_get_array_defines(node), HrcNode_get_init_exprs(node),
-                         HrcNode_get_init_assign_exprs(node), HrcNode_get_invar_exprs(node),
-                         HrcNode_get_invar_assign_exprs(node), HrcNode_get_trans_exprs(node),
-                         HrcNode_get_next_assign_exprs(node), HrcNode_get_justice_exprs(node),
-                         HrcNode_get_compassion_exprs(node), HrcNode_get_invar_properties(node),
-                         HrcNode_get_ctl_properties(node), HrcNode_get_ltl_properties(node),
-                         HrcNode_get_psl_properties(node), HrcNode_get_compute_properties(node),
-                         KorlixHrcNode_get_flows(node), KorlixHrcNode_get_explicit_flows(node),
-                         KorlixHrcNode_get_urgents(node), KorlixHrcNode_get_syncs(node)})
-      for (; !OlistIter_is_end(it); it = OlistIter_next(it)) zero_divisors(static_cast<node_ptr>(OlistIter_element(it)));
+    for (ExprList& l : expression_lists(node))
+      for (; !OlistIter_is_end(l.it); l.it = OlistIter_next(l.it))
+        zero_divisors(static_cast<node_ptr>(OlistIter_element(l.it)));
+  }
+
+  /* sin, cos and exp are words of the language that no model can apply:
+     nothing declares functions in a hybrid model, and neither the type
+     checker (which would call the name undefined) nor the untiming gives
+     them a meaning. An application is refused at its line, anywhere in the
+     hierarchy, before any other check reads it; in a flow it is a dynamics
+     that the untiming cannot discretise, and is told so. Expressions shared
+     by instances of one module are walked once. */
+  std::unordered_set<node_ptr> walked;
+  void refuse_functions(node_ptr e, bool flow) {
+    std::vector<node_ptr> todo{e};
+    while (!todo.empty()) {
+      node_ptr n = todo.back();
+      todo.pop_back();
+      if (n == nullptr || node_is_leaf(n) || node_get_type(n) == ATOM || !walked.insert(n).second) continue;
+      if (node_get_type(n) == NFUNCTION) {
+        if (flow) error_at(env, node_get_lineno(n), NONLINEAR_DYNAMICS);
+        node_ptr name = car(n);
+        error_at(env, node_get_lineno(n),
+                 "Unsupported function %s: sin, cos and exp are words of the language that no model can apply.\n",
+                 node_get_type(name) == ATOM ? UString_get_text(reinterpret_cast<const UString*>(car(name))) : "");
+      }
+      todo.push_back(cdr(n));
+      todo.push_back(car(n));
+    }
+  }
+  void refuse_functions(KorlixHrcNode* node) {
+    for (ExprList& l : expression_lists(node))
+      for (; !OlistIter_is_end(l.it); l.it = OlistIter_next(l.it))
+        refuse_functions(static_cast<node_ptr>(OlistIter_element(l.it)), l.flow);
+    Slist* kids = HrcNode_get_child_hrc_nodes(node);
+    for (SlistIter i = Slist_first_iter(kids); !SlistIter_is_end(i); i = SlistIter_next(i))
+      refuse_functions(static_cast<KorlixHrcNode*>(SlistIter_element(i)));
   }
 
   /* Each conjunct of the list wrapped in a node of the kind, in the context. */
@@ -475,6 +543,9 @@ struct Checks {
 bool kor_lix_compiler_type_check(KorlixCompiler* compiler) {
   VamorEnv* env = compiler->environment();
   SymbTable* st = SymbTable_from_env(env);
+  TypeChecker_ptr tc = SymbTable_get_type_checker(st);
+  Checks checks{env, st, tc, compiler->discrete, {}, {}};
+  checks.refuse_functions(KorlixCompiler_get_root(compiler));
   SymbTableIter iter;
   SYMB_TABLE_FOREACH(st, iter, KIND_DEFINE | KIND_ARRAY_DEFINE) {
     node_ptr name = SymbTable_iter_get_symbol(st, &iter);
@@ -484,9 +555,7 @@ bool kor_lix_compiler_type_check(KorlixCompiler* compiler) {
     Compile_check_next(st, body, ctx, true);
     Compile_check_input_next(st, body, ctx);
   }
-  TypeChecker_ptr tc = SymbTable_get_type_checker(st);
   if (!TypeChecker_check_layer(tc, SymbTable_get_layer(st, "model"))) return false;
-  Checks checks{env, st, tc, compiler->discrete, {}};
   return checks.rec(KorlixCompiler_get_root(compiler), nullptr);
 }
 

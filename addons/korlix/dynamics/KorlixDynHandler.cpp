@@ -1,6 +1,7 @@
 // Flow handler: classification and the dynamical systems of an automaton.
 #include "addons/korlix/dynamics/KorlixDynHandler.h"
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "addons/korlix/dynamics/korlixDynServices.h"
 #include "addons/korlix/dynamics/korlixDynUtils.h"
 #include "addons/korlix/utils/korlixModelUtils.h"
+#include "addons/korlix/utils/korlixTreeUtils.h"
 #include "addons/drevlin/enc/DrevEnc.h"
 #include "core/compile/flattening/Flattener.h"
 #include "core/compile/symb_table/SymbLayer.h"
@@ -97,6 +99,71 @@ void build_lha_aux(KorlixDynHandler* self, node_ptr constraint, bool is_solution
     }
   }
   KorlixConjIter_destroy(it);
+}
+
+/* The direct construction gives every top-level conjunct a system of its
+   own, and the translation conjoins their discretisations: two systems
+   whose conditions hold together form one location, where two equations
+   of one variable would only stop time. They are refused as the
+   enumeration refuses them within one system, at the line of the later
+   one. Conditions that are the same, or TRUE, meet; conditions with
+   conjuncts that exclude each other (c and !c, v = a and v = b of two
+   constants, as case branches become) do not; of the others the solver
+   decides. */
+bool is_constant(SymbTable* st, node_ptr e) {
+  if (e == nullptr) return false;
+  if (node_is_leaf(e)) return true;
+  return (node_get_type(e) == ATOM || node_get_type(e) == DOT) && SymbTable_is_symbol_constant(st, e);
+}
+
+bool exclude(SymbTable* st, node_ptr a, node_ptr b) {
+  if (node_get_type(a) == NOT && car(a) == b) return true;
+  if (node_get_type(b) == NOT && car(b) == a) return true;
+  const int ta = node_get_type(a), tb = node_get_type(b);
+  if (((ta == EQUAL && tb == NOTEQUAL) || (ta == NOTEQUAL && tb == EQUAL)) && car(a) == car(b) && cdr(a) == cdr(b))
+    return true;
+  if (node_get_type(a) != EQUAL || node_get_type(b) != EQUAL) return false;
+  for (int i = 0; i < 2; ++i)
+    for (int j = 0; j < 2; ++j) {
+      node_ptr va = i == 0 ? car(a) : cdr(a), ka = i == 0 ? cdr(a) : car(a);
+      node_ptr vb = j == 0 ? car(b) : cdr(b), kb = j == 0 ? cdr(b) : car(b);
+      if (va == vb && ka != kb && is_constant(st, ka) && is_constant(st, kb)) return true;
+    }
+  return false;
+}
+
+bool conditions_meet(KorlixDynHandler* self, node_ptr c1, node_ptr c2) {
+  ExprMgr* em = em_of(self->environment());
+  if (c1 == c2 || ExprMgr_is_true(em, c1) || ExprMgr_is_true(em, c2)) return true;
+  SymbTable* st = symbols(self);
+  for (node_ptr a : korlix_tree_leaves(c1, true))
+    for (node_ptr b : korlix_tree_leaves(c2, true))
+      if (exclude(st, a, b)) return false;
+  DrevEnc* enc = self->encoder;
+  if (enc == nullptr && self->encoder_on_demand) enc = self->encoder_on_demand();
+  if (enc == nullptr) return false;
+  DrevEnc_push_backtrack_point(enc);
+  DrevEnc_assert_expr(enc, ExprMgr_and(em, c1, c2));
+  const bool meet = DrevEnc_solve(enc) == 1;
+  DrevEnc_pop_backtrack_point(enc);
+  return meet;
+}
+
+void refuse_rates_that_meet(KorlixDynHandler* self) {
+  std::vector<Pair*> systems;
+  for (OlistIter it = Olist_first_iter(self->systems); !OlistIter_is_end(it); it = OlistIter_next(it))
+    systems.push_back(static_cast<Pair*>(OlistIter_element(it)));
+  for (size_t j = 1; j < systems.size(); ++j)
+    for (size_t i = 0; i < j; ++i)
+      for (bool is_solution : {false, true}) {
+        auto* a = static_cast<KorlixDynSys*>(Pair_get_second(systems[i]));
+        auto* b = static_cast<KorlixDynSys*>(Pair_get_second(systems[j]));
+        int line_a = 0, line_b = 0;
+        if (KorlixDynSys_shared_rate(a, b, is_solution, &line_a, &line_b) == nullptr) continue;
+        if (conditions_meet(self, static_cast<node_ptr>(Pair_get_first(systems[i])),
+                            static_cast<node_ptr>(Pair_get_first(systems[j]))))
+          KorlixDynSys_refuse_duplicate_rate(self->environment(), std::max(line_a, line_b));
+      }
 }
 
 /* Conditions in the order first met, each with (flow part, solution
@@ -267,6 +334,7 @@ void KorlixDynHandler_build_dyn_systems(KorlixDynHandler* self) {
     self->systems = Olist_create();
     build_lha_aux(self, self->flow != nullptr ? self->flow : ExprMgr_true(em), false);
     build_lha_aux(self, self->solution_flow != nullptr ? self->solution_flow : ExprMgr_true(em), true);
+    refuse_rates_that_meet(self);
   } else {
     enumerate_locations(self);
   }

@@ -4,6 +4,8 @@
 // whether and how the untiming can discretise it.
 #pragma once
 
+#include <functional>
+
 #include "core/node/Set.h"
 #include "core/node/node.h"
 #include "core/utils/Olist.h"
@@ -27,6 +29,10 @@ class KorlixDynHandler : public EnvObject {
   Set_t classes = nullptr; // frozen once classified
   bool constant_rate = true;
   Olist* systems = nullptr;  // of Pair (condition, KorlixDynSys*)
+  // Gives the solver when encoder is null and the direct construction must
+  // decide whether two conditions hold together (the untiming makes its
+  // solver only then).
+  std::function<DrevEnc*()> encoder_on_demand;
 };
 
 KorlixDynHandler* KorlixDynHandler_create(VamorEnv* env, DrevEnc* encoder, node_ptr flow, node_ptr solution_flow,

@@ -174,17 +174,49 @@ void KorlixDynSys_add_constraint(KorlixDynSys* self, node_ptr constraint, bool i
         Set_t& vars = is_solution ? self->solution_vars : self->ode_vars;
         // Two rates (or two solutions) of one variable in one location are
         // the user's error, at the line of the second.
-        if (Set_is_member(vars, x)) {
-          KorlixLineScope at(node_get_lineno(constraint));
-          ErrorMgr_report_error(err_of(env), "Duplicate assignment to derivative in the same location.");
-        }
+        if (Set_is_member(vars, x)) KorlixDynSys_refuse_duplicate_rate(env, node_get_lineno(constraint));
         vars = Set_add_member(vars, x);
+        (is_solution ? self->solution_lines : self->ode_lines)[x] = node_get_lineno(constraint);
         insert_assoc(is_solution ? self->solutions : self->odes, x, rhs);
         return;
       }
     }
   }
   Olist_append(self->constraints, constraint);
+}
+
+node_ptr KorlixDynSys_shared_rate(const KorlixDynSys* a, const KorlixDynSys* b, bool is_solution, int* line_a,
+                                  int* line_b) {
+  const Set_t in_a = is_solution ? a->solution_vars : a->ode_vars;
+  for (node_ptr x : members(is_solution ? b->solution_vars : b->ode_vars)) {
+    if (!Set_is_member(in_a, x)) continue;
+    *line_a = (is_solution ? a->solution_lines : a->ode_lines).at(x);
+    *line_b = (is_solution ? b->solution_lines : b->ode_lines).at(x);
+    return x;
+  }
+  return nullptr;
+}
+
+int KorlixDynSys_get_line(const KorlixDynSys* self) {
+  int first = 0, first_varying = 0;
+  auto take = [](int& at, int line) {
+    if (line > 0 && (at == 0 || line < at)) at = line;
+  };
+  for (const auto& entry : self->ode_lines) {
+    take(first, entry.second);
+    Set_t deps = all_vars(symbols(self), static_cast<node_ptr>(find_assoc(self->odes, entry.first)));
+    if (!Set_is_empty(deps)) take(first_varying, entry.second);
+    Set_release(deps);
+  }
+  for (const auto& entry : self->solution_lines) take(first, entry.second);
+  for (OlistIter it = Olist_first_iter(self->constraints); !OlistIter_is_end(it); it = OlistIter_next(it))
+    take(first, node_get_lineno(static_cast<node_ptr>(OlistIter_element(it))));
+  return first_varying != 0 ? first_varying : first;
+}
+
+void KorlixDynSys_refuse_duplicate_rate(VamorEnv* env, int line) {
+  KorlixLineScope at(line);
+  ErrorMgr_report_error(err_of(env), "Duplicate assignment to derivative in the same location.");
 }
 
 node_ptr KorlixDynSys_get_rate(KorlixDynSys* self, node_ptr var, bool upper) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdio>
+#include <unordered_map>
 #include <vector>
 
 #include "core/node/Set.h"
@@ -32,6 +33,7 @@ class KorlixDynSys : public EnvObject {
   hash_ptr odes;             // variable -> right-hand side
   Set_t solution_vars;       // owned
   hash_ptr solutions;        // variable -> explicit solution
+  std::unordered_map<node_ptr, int> ode_lines, solution_lines;  // variable -> line of its equation
   Olist* constraints;        // every other flow constraint
   bool has_matrix = false;
   int dimension = -1;
@@ -81,6 +83,18 @@ void KorlixDynSysIter_destroy(KorlixDynSysIter* iter);
    equation (a solution); anything else a relational constraint. A second
    one for the same variable is an error (the system stays unchanged). */
 void KorlixDynSys_add_constraint(KorlixDynSys* self, node_ptr constraint, bool is_solution);
+/* A variable given an equation (an explicit solution with is_solution) in
+   both systems, the first of b's, or null; the lines of its two equations
+   in line_a and line_b. */
+node_ptr KorlixDynSys_shared_rate(const KorlixDynSys* a, const KorlixDynSys* b, bool is_solution, int* line_a,
+                                  int* line_b);
+/* The line where the system's dynamics are told: its first equation whose
+   rate depends on a variable, else its first constraint; 0 when none has
+   a line. */
+int KorlixDynSys_get_line(const KorlixDynSys* self);
+/* Two equations (or explicit solutions) of one variable in one location:
+   the user's error, reported at the line. */
+[[noreturn]] void KorlixDynSys_refuse_duplicate_rate(VamorEnv* env, int line);
 /* The upper (or lower) rate of var, or null. */
 node_ptr KorlixDynSys_get_rate(KorlixDynSys* self, node_ptr var, bool upper);
 bool KorlixDynSys_is_lha(KorlixDynSys* self);

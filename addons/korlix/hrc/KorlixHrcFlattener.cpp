@@ -1,6 +1,7 @@
 // Declaring the symbols of a hybrid hierarchy and building its network.
 #include "addons/korlix/hrc/KorlixHrcFlattener.h"
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <memory>
@@ -234,7 +235,15 @@ void merge(KorlixHrcFlattener* self, KorlixHrcNode* node, node_ptr ctx, Accumula
     acc.event_decl = NodeMgr_new_lined_node(nodes, EVENT, NodeMgr_list_copy(nodes, car(decl)), nullptr,
                                             node_get_lineno(decl));
   }
-  each(KorlixHrcNode_get_syncs(node), [&](node_ptr s) { acc.syncs.push_back(flat(s)); });
+  // Equal constraints flatten to one shared node, which carries the line of
+  // the first: a repeated one gets a node of its own at its own line, so
+  // that the refusal of the repetition (KorlixEvents_update) names it.
+  each(KorlixHrcNode_get_syncs(node), [&](node_ptr s) {
+    node_ptr f = flat(s);
+    if (std::find(acc.syncs.begin(), acc.syncs.end(), f) != acc.syncs.end())
+      f = NodeMgr_new_lined_node(nodes, node_get_type(f), car(f), cdr(f), node_get_lineno(s));
+    acc.syncs.push_back(f);
+  });
 
   add_properties(self, node, ctx);
 }

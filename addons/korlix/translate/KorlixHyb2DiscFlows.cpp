@@ -12,6 +12,7 @@
 #include "addons/abstraction/utils/e2e.h"
 #include "addons/korlix/network/KorlixNetwork.h"
 #include "addons/korlix/translate/KorlixHyb2Disc.h"
+#include "addons/korlix/utils/korlixTreeUtils.h"
 #include "core/compile/flattening/Flattener.h"
 #include "core/compile/symb_table/SymbLayer.h"
 #include "core/compile/symb_table/SymbTable.h"
@@ -75,6 +76,8 @@ node_ptr kor_lix_hyb2disc_discretize_flows(KorlixHyb2Disc* self, KorlixHybridPro
     // consistent combinations of its modes): the encoder stack is made the
     // first time one does.
     handler->encoder = KorlixHyb2Disc_get_smt_context(self);
+  } else {
+    handler->encoder_on_demand = [self] { return KorlixHyb2Disc_get_smt_context(self); };
   }
   KorlixDynHandler_build_dyn_systems(handler);
 
@@ -92,6 +95,9 @@ node_ptr kor_lix_hyb2disc_discretize_flows(KorlixHyb2Disc* self, KorlixHybridPro
                                         KorlixUntimeOpts_get_rel_abs_l(opts), KorlixUntimeOpts_get_rel_abs_m(opts),
                                         KorlixUntimeOpts_get_rel_abs_n(opts));
     } else {
+      // At the line of the location's first flow: the process's flows are
+      // one expression to the untiming, without a line of their own.
+      KorlixLineScope at(KorlixDynSys_get_line(system));
       ErrorMgr_report_error(errmgr(src), "KorLIX cannot handle precisely the system dynamic.\n");
     }
     node_ptr relation;

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -88,8 +89,11 @@ void declare_event_var(KorlixHrcFlattener* self, KorlixHrcNode* node, node_ptr c
     t = Compile_InstantiateType(self->st, self->layer, name, type, ctx, false);
     known = SymbType_copy(t);
   }
-  // A single event must stay a variable, not become a constant.
-  Compile_DeclareVariable(self->st, self->layer, name, t, ctx, COMPILE_INPUT_VAR, true);
+  // A single event must stay a variable, not become a constant. The name
+  // is given as the plain EVENT in the instance's context, which resolves
+  // to `name` with one look-up of the node made just above, where the flat
+  // name resolved its context again and asked whether it is a parameter.
+  Compile_DeclareVariable(self->st, self->layer, cdr(name), t, ctx, COMPILE_INPUT_VAR, true);
 }
 
 void check_reserved(KorlixHrcFlattener* self, KorlixHrcNode* node, node_ptr ctx) {
@@ -102,17 +106,23 @@ void check_reserved(KorlixHrcFlattener* self, KorlixHrcNode* node, node_ptr ctx)
                        HrcNode_get_defines(node)})
     any = any || !OlistIter_is_end(it);
   if (!any) return;
-  std::set<node_ptr> reserved = {KorlixHrcNode_get_time_name(node), KorlixHrcNode_get_delta_name(node)};
-  if (KorlixHrcNode_is_root(node))
-    for (KorlixHrcNode* p : children(node)) {
-      reserved.insert(KorlixHrcNode_get_time_name(p));
-      reserved.insert(KorlixHrcNode_get_delta_name(p));
+  // A process has its own two names; main also those of every process,
+  // looked up in a set made only for it.
+  const node_ptr own[2] = {KorlixHrcNode_get_time_name(node), KorlixHrcNode_get_delta_name(node)};
+  std::unordered_set<node_ptr> of_processes;
+  if (KorlixHrcNode_is_root(node)) {
+    const std::vector<KorlixHrcNode*> kids = children(node);
+    of_processes.reserve(2 * kids.size());
+    for (KorlixHrcNode* p : kids) {
+      of_processes.insert(KorlixHrcNode_get_time_name(p));
+      of_processes.insert(KorlixHrcNode_get_delta_name(p));
     }
+  }
   auto check = [&](node_ptr item) {
     // The join of a plain name is already normalised.
     node_ptr name = join(env, ctx, car(item));
     if (node_get_type(car(item)) != ATOM) name = norm(env, name);
-    if (reserved.count(name) != 0) {
+    if (name == own[0] || name == own[1] || of_processes.count(name) != 0) {
       LineScope line(node_get_lineno(car(item)));
       ErrorMgr_error_multiple_declaration(errmgr(env), name);
     }

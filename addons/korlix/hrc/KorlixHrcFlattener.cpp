@@ -159,6 +159,9 @@ struct Accumulator {
   std::set<std::pair<int, node_ptr>> assigned;
   node_ptr event_decl = nullptr;
   std::vector<node_ptr> syncs;
+  // Known to hold no variable array (a renamed process whose first one held
+  // none): the names are the variables, with no look-up of their kinds.
+  bool plain_vars = false;
 };
 
 /* The node's properties in its context, appended to the flattener's list. */
@@ -306,7 +309,10 @@ auto variable_lists(A& a) {
    renaming for another instance runs the steps with its name. */
 class RenameProgram {
  public:
-  RenameProgram(node_ptr from, const Accumulator& a) : from_(from), template_(a) {
+  RenameProgram(SymbTable* st, node_ptr from, const Accumulator& a) : from_(from), template_(a) {
+    // Alike instances declare their variables alike.
+    for (const auto* list : variable_lists(a))
+      for (const auto& v : *list) plain_vars_ = plain_vars_ && !SymbTable_is_symbol_variable_array(st, v.first);
     std::unordered_map<node_ptr, int> index;
     for (const auto* list : variable_lists(a))
       for (const auto& v : *list) roots_.push_back(compile(v.first, index));
@@ -338,6 +344,7 @@ class RenameProgram {
     }
     // Only whether there is one counts from here on.
     acc.event_decl = template_.event_decl;
+    acc.plain_vars = plain_vars_;
   }
 
  private:
@@ -370,6 +377,7 @@ class RenameProgram {
 
   node_ptr from_;
   Accumulator template_;
+  bool plain_vars_ = true;
   std::vector<Step> steps_;
   std::vector<Ref> roots_;
   std::vector<node_ptr> made_;
@@ -442,7 +450,10 @@ void make_process(KorlixHrcFlattener* self, Accumulator& acc, KorlixHrcNode* ins
   SymbTable* st = self->st;
   Set_t vars = Set_make_empty();
   for (auto* list : {&acc.state_vars, &acc.input_vars, &acc.frozen_vars})
-    for (auto& v : *list) add_var_names(st, v.first, &vars);
+    for (auto& v : *list) {
+      if (acc.plain_vars) vars = Set_add_member(vars, v.first);
+      else add_var_names(st, v.first, &vars);
+    }
   if (acc.event_decl != nullptr)
     vars = Set_add_member(vars, instance != nullptr ? KorlixHrcNode_get_event_name(instance)
                                                     : norm(env, join(env, name, node_env_find_atom(env, "EVENT"))));
@@ -550,7 +561,7 @@ void KorlixHrcFlattener_build_network(KorlixHrcFlattener* self) {
     auto known = templates.find(key);
     if (known == templates.end()) {
       merge_subtree(self, *it, ctx, acc);
-      templates.emplace(key, renamable(acc) ? std::make_unique<RenameProgram>(ctx, acc) : nullptr);
+      templates.emplace(key, renamable(acc) ? std::make_unique<RenameProgram>(self->st, ctx, acc) : nullptr);
       continue;
     }
     if (known->second == nullptr) {

@@ -53,7 +53,24 @@ void give_link(NodeListIter* link) {
   g_pool.free_links = link;
 }
 
+/* A short list is searched link by link: most lists (the variables of one
+   process, the members of a small set) hold a few elements, and a table of
+   occurrences took three blocks for each of them. The table is made once
+   the list grows past this length and is kept from then on. */
+const int64_t kCountedFrom = 8;
+
 void add_count(NodeList_ptr self, node_ptr n, int delta) {
+  if (self->occurrences == nullptr) {
+    // The links already hold the change.
+    self->size += delta;
+    if (self->size <= kCountedFrom) return;
+    self->occurrences = node_new_pointer_assoc();
+    for (NodeListIter* i = self->first; i != nullptr; i = i->next) {
+      void** count = st_record_of(self->occurrences, i->element);
+      *count = PTR_FROM_INT(PTR_TO_INT(*count) + 1);
+    }
+    return;
+  }
   void** count = st_record_of(self->occurrences, n);
   *count = PTR_FROM_INT(PTR_TO_INT(*count) + delta);
   self->size += delta;
@@ -67,7 +84,7 @@ NodeList_ptr new_list() {
   NodeList_ptr self = new NodeList();
   self->first = self->last = nullptr;
   self->size = 0;
-  self->occurrences = node_new_pointer_assoc();
+  self->occurrences = nullptr;
   return self;
 }
 
@@ -121,7 +138,7 @@ void NodeList_destroy(NodeList_ptr self) {
     g_pool.chunks = nullptr;
     g_pool.free_links = nullptr;
   }
-  free_assoc(self->occurrences);
+  if (self->occurrences != nullptr) free_assoc(self->occurrences);
   delete self;
 }
 
@@ -232,6 +249,11 @@ bool NodeList_is_empty(NodeList_ptr self) { return self->size == 0; }
 bool NodeList_belongs_to(NodeList_ptr self, node_ptr n) { return NodeList_count_elem(self, n) > 0; }
 
 int NodeList_count_elem(NodeList_ptr self, node_ptr n) {
+  if (self->occurrences == nullptr) {
+    int count = 0;
+    for (NodeListIter* i = self->first; i != nullptr; i = i->next) count += i->element == n;
+    return count;
+  }
   return static_cast<int>(PTR_TO_INT(find_assoc(self->occurrences, n)));
 }
 

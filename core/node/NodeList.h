@@ -24,7 +24,9 @@ class NodeList {
   NodeListIter* first;
   NodeListIter* last;
   int64_t size;
-  hash_ptr occurrences;  // element -> number of occurrences; 0 reads as absent
+  // element -> number of occurrences, 0 reading as absent; null while the
+  // list is short enough to be searched
+  hash_ptr occurrences;
 };
 typedef NodeList* NodeList_ptr;
 

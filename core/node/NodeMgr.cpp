@@ -148,7 +148,11 @@ void NodeMgr::grow() {
     // Move every chain into the new table, keeping the relative order.
     node_ptr* tails = static_cast<node_ptr*>(std::calloc(new_count, sizeof(node_ptr)));
     bucket_count_ = new_count;
+    // The nodes lie anywhere: the first of a bucket some buckets ahead is
+    // fetched while this one is moved (most chains hold one node or none).
+    const uint32_t ahead = 16;
     for (uint32_t b = 0; b < old_count; ++b) {
+      if (b + ahead < old_count && buckets_[b + ahead] != nullptr) __builtin_prefetch(buckets_[b + ahead]);
       node_ptr n = buckets_[b];
       while (n != nullptr) {
         node_ptr next = n->link;

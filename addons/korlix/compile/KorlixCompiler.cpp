@@ -2,7 +2,7 @@
 #include "addons/korlix/compile/KorlixCompiler.h"
 
 #include <algorithm>
-#include <unordered_set>
+#include <array>
 #include <vector>
 
 #include "addons/korlix/hrc/KorlixHrcFlattener.h"
@@ -44,27 +44,63 @@ const char* atom_text(node_ptr n) {
 std::vector<node_ptr> in_text_order(node_ptr list) { return node_list_in_source_order(list); }
 
 /* The names one module declares: most modules declare a few, looked up in
-   a short list; main may declare a million processes, in a hash set. */
+   a short list; main may declare a million processes, in an open-addressing
+   table of the names themselves (a node-based set took a block for each). */
 class DeclaredNames {
  public:
   // false: the name was there already
   bool insert(node_ptr name) {
-    if (!many_.empty()) return many_.insert(name).second;
-    if (std::find(few_.begin(), few_.end(), name) != few_.end()) return false;
-    few_.push_back(name);
-    if (few_.size() > 16) {
-      many_.insert(few_.begin(), few_.end());
-      few_.clear();
+    if (table_.empty()) {
+      if (std::find(few_.begin(), few_.begin() + count_, name) != few_.begin() + count_) return false;
+      if (count_ < few_.size()) {
+        few_[count_++] = name;
+        return true;
+      }
+      expect(1);
     }
-    return true;
+    if (2 * (count_ + 1) > table_.size()) rehash(2 * table_.size());
+    return place(name);
   }
   void expect(size_t more) {
-    if (few_.size() + many_.size() + more > 16) many_.reserve(few_.size() + many_.size() + more);
+    const size_t wanted = count_ + more;
+    if (wanted <= few_.size() && table_.empty()) return;
+    size_t capacity = 64;
+    while (capacity < 2 * wanted) capacity *= 2;
+    if (capacity > table_.size()) rehash(capacity);
   }
 
  private:
-  std::vector<node_ptr> few_;
-  std::unordered_set<node_ptr> many_;
+  static size_t hash(node_ptr n) {
+    // Fibonacci hashing: node addresses share their low bits.
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(n) * 0x9E3779B97F4A7C15ull) >> 32);
+  }
+  bool place(node_ptr name) {
+    const size_t mask = table_.size() - 1;
+    size_t i = hash(name) & mask;
+    for (; table_[i] != nullptr; i = (i + 1) & mask)
+      if (table_[i] == name) return false;
+    table_[i] = name;
+    ++count_;
+    return true;
+  }
+  void rehash(size_t capacity) {
+    std::vector<node_ptr> old(capacity, nullptr);
+    old.swap(table_);
+    const size_t before = count_;
+    count_ = 0;
+    if (old.empty()) {
+      for (size_t k = 0; k < before; ++k) place(few_[k]);
+    } else {
+      for (node_ptr n : old)
+        if (n != nullptr) place(n);
+    }
+  }
+
+  // In the object itself: a module's build makes one, and most modules
+  // declare a few names. Once the table is made the names are in it.
+  std::array<node_ptr, 16> few_;
+  size_t count_ = 0;
+  std::vector<node_ptr> table_;
 };
 
 struct Builder {
@@ -78,7 +114,8 @@ struct Builder {
   // `declared`: the names the module's variable sections declared so far
   void add_vars(KorlixHrcNode* node, node_ptr decls, int mode, DeclaredNames& declared);
   void add_assigns(KorlixHrcNode* node, node_ptr assigns);
-  void declare_once(DeclaredNames& declared, node_ptr name, int line);
+  // The name normalised.
+  node_ptr declare_once(DeclaredNames& declared, node_ptr name, int line);
 };
 
 /* A name declared twice in one module (two instances, an instance and a
@@ -88,8 +125,9 @@ struct Builder {
    beside a variable of its name compiled into a network without a discrete
    machine, and a DEFINE given twice was refused by the symbol layer as an
    internal error. */
-void Builder::declare_once(DeclaredNames& declared, node_ptr name, int line) {
-  if (declared.insert(norm(env, name))) return;
+node_ptr Builder::declare_once(DeclaredNames& declared, node_ptr name, int line) {
+  node_ptr flat = norm(env, name);
+  if (declared.insert(flat)) return flat;
   LineScope at(line);
   ErrorMgr_error_multiple_declaration(errmgr(env), name);
 }
@@ -116,17 +154,19 @@ void Builder::add_vars(KorlixHrcNode* node, node_ptr decls, int mode, DeclaredNa
     node_ptr name = car(decl);
     node_ptr type = cdr(decl);
     LineScope line(node_get_lineno(decl));
-    declare_once(declared, name, node_get_lineno(decl));
+    node_ptr flat = declare_once(declared, name, node_get_lineno(decl));
     switch (node_get_type(type)) {
       case MODTYPE: {
         if (mode != 0) ErrorMgr_internal_error(em, "kor_lix_compiler_add_vars: Instance cannot be declared outside VAR");
-        node_ptr def = static_cast<node_ptr>(find_assoc(self->modules, norm(env, car(type))));
+        node_ptr module = norm(env, car(type));
+        node_ptr def = static_cast<node_ptr>(find_assoc(self->modules, module));
         if (def == nullptr) ErrorMgr_error_undefined(em, car(type));
         KorlixHrcNode* child = KorlixHrcNode_create(env);
         HrcNode_set_symbol_table(child, HrcNode_get_symbol_table(node));
-        HrcNode_set_name(child, norm(env, car(type)));
+        HrcNode_set_name(child, module);
         HrcNode_set_lineno(child, node_get_lineno(def));
         HrcNode_set_instance_name(child, name);
+        KorlixHrcNode_set_flat_instance_name(child, flat);
         HrcNode_set_parent(child, node);
         HrcNode_add_child_hrc_node(node, child);
         // Without formal or actual parameters the lists stay unmade (empty).

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -89,8 +90,11 @@ void declare_event_var(KorlixHrcFlattener* self, KorlixHrcNode* node, node_ptr c
     t = Compile_InstantiateType(self->st, self->layer, name, type, ctx, false);
     known = SymbType_copy(t);
   }
-  // A single event must stay a variable, not become a constant.
-  Compile_DeclareVariable(self->st, self->layer, name, t, ctx, COMPILE_INPUT_VAR, true);
+  // A single event must stay a variable, not become a constant. The name
+  // is given as the plain EVENT in the instance's context, which resolves
+  // to `name` with one look-up of the node made just above, where the flat
+  // name resolved its context again and asked whether it is a parameter.
+  Compile_DeclareVariable(self->st, self->layer, cdr(name), t, ctx, COMPILE_INPUT_VAR, true);
 }
 
 void check_reserved(KorlixHrcFlattener* self, KorlixHrcNode* node, node_ptr ctx) {
@@ -103,17 +107,23 @@ void check_reserved(KorlixHrcFlattener* self, KorlixHrcNode* node, node_ptr ctx)
                        HrcNode_get_defines(node)})
     any = any || !OlistIter_is_end(it);
   if (!any) return;
-  std::set<node_ptr> reserved = {KorlixHrcNode_get_time_name(node), KorlixHrcNode_get_delta_name(node)};
-  if (KorlixHrcNode_is_root(node))
-    for (KorlixHrcNode* p : children(node)) {
-      reserved.insert(KorlixHrcNode_get_time_name(p));
-      reserved.insert(KorlixHrcNode_get_delta_name(p));
+  // A process has its own two names; main also those of every process,
+  // looked up in a set made only for it.
+  const node_ptr own[2] = {KorlixHrcNode_get_time_name(node), KorlixHrcNode_get_delta_name(node)};
+  std::unordered_set<node_ptr> of_processes;
+  if (KorlixHrcNode_is_root(node)) {
+    const std::vector<KorlixHrcNode*> kids = children(node);
+    of_processes.reserve(2 * kids.size());
+    for (KorlixHrcNode* p : kids) {
+      of_processes.insert(KorlixHrcNode_get_time_name(p));
+      of_processes.insert(KorlixHrcNode_get_delta_name(p));
     }
+  }
   auto check = [&](node_ptr item) {
     // The join of a plain name is already normalised.
     node_ptr name = join(env, ctx, car(item));
     if (node_get_type(car(item)) != ATOM) name = norm(env, name);
-    if (reserved.count(name) != 0) {
+    if (name == own[0] || name == own[1] || of_processes.count(name) != 0) {
       LineScope line(node_get_lineno(car(item)));
       ErrorMgr_error_multiple_declaration(errmgr(env), name);
     }
@@ -150,6 +160,9 @@ struct Accumulator {
   std::set<std::pair<int, node_ptr>> assigned;
   node_ptr event_decl = nullptr;
   std::vector<node_ptr> syncs;
+  // Known to hold no variable array (a renamed process whose first one held
+  // none): the names are the variables, with no look-up of their kinds.
+  bool plain_vars = false;
 };
 
 /* The node's properties in its context, appended to the flattener's list. */
@@ -305,7 +318,10 @@ auto variable_lists(A& a) {
    renaming for another instance runs the steps with its name. */
 class RenameProgram {
  public:
-  RenameProgram(node_ptr from, const Accumulator& a) : from_(from), template_(a) {
+  RenameProgram(SymbTable* st, node_ptr from, const Accumulator& a) : from_(from), template_(a) {
+    // Alike instances declare their variables alike.
+    for (const auto* list : variable_lists(a))
+      for (const auto& v : *list) plain_vars_ = plain_vars_ && !SymbTable_is_symbol_variable_array(st, v.first);
     std::unordered_map<node_ptr, int> index;
     for (const auto* list : variable_lists(a))
       for (const auto& v : *list) roots_.push_back(compile(v.first, index));
@@ -337,6 +353,7 @@ class RenameProgram {
     }
     // Only whether there is one counts from here on.
     acc.event_decl = template_.event_decl;
+    acc.plain_vars = plain_vars_;
   }
 
  private:
@@ -369,6 +386,7 @@ class RenameProgram {
 
   node_ptr from_;
   Accumulator template_;
+  bool plain_vars_ = true;
   std::vector<Step> steps_;
   std::vector<Ref> roots_;
   std::vector<node_ptr> made_;
@@ -441,7 +459,10 @@ void make_process(KorlixHrcFlattener* self, Accumulator& acc, KorlixHrcNode* ins
   SymbTable* st = self->st;
   Set_t vars = Set_make_empty();
   for (auto* list : {&acc.state_vars, &acc.input_vars, &acc.frozen_vars})
-    for (auto& v : *list) add_var_names(st, v.first, &vars);
+    for (auto& v : *list) {
+      if (acc.plain_vars) vars = Set_add_member(vars, v.first);
+      else add_var_names(st, v.first, &vars);
+    }
   if (acc.event_decl != nullptr)
     vars = Set_add_member(vars, instance != nullptr ? KorlixHrcNode_get_event_name(instance)
                                                     : norm(env, join(env, name, node_env_find_atom(env, "EVENT"))));
@@ -549,7 +570,7 @@ void KorlixHrcFlattener_build_network(KorlixHrcFlattener* self) {
     auto known = templates.find(key);
     if (known == templates.end()) {
       merge_subtree(self, *it, ctx, acc);
-      templates.emplace(key, renamable(acc) ? std::make_unique<RenameProgram>(ctx, acc) : nullptr);
+      templates.emplace(key, renamable(acc) ? std::make_unique<RenameProgram>(self->st, ctx, acc) : nullptr);
       continue;
     }
     if (known->second == nullptr) {

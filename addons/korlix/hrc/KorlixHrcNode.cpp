@@ -42,15 +42,18 @@ OlistIter KorlixHrcNode_get_urgents(KorlixHrcNode* node) { return Olist_first_it
 bool KorlixHrcNode_is_root(KorlixHrcNode* node) { return HrcNode_get_parent(node) == nullptr; }
 
 node_ptr KorlixHrcNode_get_context(KorlixHrcNode* node) {
-  if (!node->has_context) {
+  if (node->context == nullptr) {
     auto* parent = static_cast<KorlixHrcNode*>(HrcNode_get_parent(node));
-    if (parent != nullptr)
-      node->context = Compile_ConcatContexts(node->environment(), KorlixHrcNode_get_context(parent),
-                                             HrcNode_get_instance_name(node));
-    node->has_context = true;
+    if (parent != nullptr) {
+      // The join normalises the name: the same shared atom either way.
+      node_ptr name = node->flat_instance_name != nullptr ? node->flat_instance_name : HrcNode_get_instance_name(node);
+      node->context = Compile_ConcatContexts(node->environment(), KorlixHrcNode_get_context(parent), name);
+    }
   }
   return node->context;
 }
+
+void KorlixHrcNode_set_flat_instance_name(KorlixHrcNode* node, node_ptr name) { node->flat_instance_name = name; }
 
 namespace {
 

@@ -21,8 +21,10 @@ class KorlixHrcNode : public HrcNode {
 
   // Flat names of the instance that declaring, checking and flattening all
   // ask for, each made by the first of them and kept (see the functions).
-  bool has_context = false;
-  node_ptr context = nullptr;
+  node_ptr context = nullptr;  // null for main
+  // The instance name normalised, when its declaration normalised it
+  // already: the context is joined from it with no look-up of the name.
+  node_ptr flat_instance_name = nullptr;
   node_ptr time_name = nullptr;
   node_ptr delta_name = nullptr;
   node_ptr event_name = nullptr;
@@ -47,6 +49,8 @@ bool KorlixHrcNode_is_root(KorlixHrcNode* node);
 /* The flat name of the instance (null for main): its parent's context
    joined with its instance name, made on the first call. */
 node_ptr KorlixHrcNode_get_context(KorlixHrcNode* node);
+/* The instance name in normal form, given by whoever normalised it. */
+void KorlixHrcNode_set_flat_instance_name(KorlixHrcNode* node, node_ptr name);
 /* The instance's time, delta and EVENT variables in its context, each made
    on the first call. */
 node_ptr KorlixHrcNode_get_time_name(KorlixHrcNode* node);

@@ -170,6 +170,33 @@ TEST_F(KorlixCompileTest, HybridNetworkOfProcesses) {
   EXPECT_FALSE(KorlixNetwork_has_shared_behaviors(network));
 }
 
+/* Alike processes are made from the first one's flat expressions by
+   renaming; a variable array of their module that no expression names
+   leaves them renamable, and each process still has the array's elements
+   (not the array's own name) among its variables, as the first has. */
+TEST_F(KorlixCompileTest, AlikeProcessesHaveTheElementsOfTheirArrays) {
+  const std::string text =
+      "MODULE P\nVAR s : boolean;\n    buf : array 0..1 of boolean;\nEVENT a;\nTRANS EVENT = a -> next(s) = !s\n"
+      "MODULE main\nVAR p1 : P;\n    p2 : P;\n    p3 : P;\n";
+  for (const char* flag : {"", " -d"}) {
+    ASSERT_EQ(compile(text, flag), 0) << err.take();
+    auto* network = reinterpret_cast<KorlixNetwork*>(
+        *flag == '\0' ? static_cast<void*>(KorlixTranslate_get_hybrid_network(env))
+                      : static_cast<void*>(KorlixTranslate_get_discrete_network(env)));
+    ASSERT_NE(network, nullptr);
+    for (const char* p : {"p1", "p2", "p3"}) {
+      std::vector<std::string> vars;
+      Set_t set = KorlixNetworkProcess_get_vars(KorlixNetwork_get_process(network, name(nullptr, p)));
+      for (Set_Iterator_t i = Set_get_first(set); !Set_iter_is_end(i); i = Set_iter_next(i))
+        vars.push_back(print(Set_iter_get_member(i)));
+      const std::string q = p;
+      EXPECT_EQ(vars, (std::vector<std::string>{q + ".s", q + ".buf[0]", q + ".buf[1]", q + ".EVENT"})) << flag;
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
 }  // namespace
 
 #include "addons/korlix/utils/korlixTraceUtils.h"

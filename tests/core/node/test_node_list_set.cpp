@@ -134,6 +134,60 @@ TEST(NodeListTest, RandomOperationsMatchStdList) {
   NodeList_destroy(l);
 }
 
+// Lists that stay short are counted by a search of their links and get a
+// table of occurrences once they grow: every count agrees with a plain list
+// while the length walks back and forth across that point, with repeated
+// elements, through every way of adding and removing, and in lists that
+// are made long, emptied and built again.
+TEST(NodeListTest, ShortAndGrowingListsCountAlike) {
+  std::mt19937 rng(11);
+  for (int round = 0; round < 200; ++round) {
+    NodeList_ptr l = round % 2 == 0 ? NodeList_create() : NodeList_create_with_elem(v(0));
+    std::list<int> model;
+    if (round % 2 != 0) model.push_back(0);
+    const size_t top = 4 + rng() % 20;
+    for (int step = 0; step < 300; ++step) {
+      const int x = static_cast<int>(rng() % 6);
+      const bool grow = model.size() < top && (model.empty() || rng() % 2 == 0);
+      const int k = model.empty() ? 0 : static_cast<int>(rng() % model.size());
+      ListIter_ptr it = NodeList_first_iter(l);
+      auto mit = model.begin();
+      for (int i = 0; i < k; ++i, ++mit) it = NodeListIter_next(it);
+      if (grow) {
+        switch (rng() % 4) {
+          case 0: NodeList_append(l, v(x)); model.push_back(x); break;
+          case 1: NodeList_prepend(l, v(x)); model.push_front(x); break;
+          case 2:
+            if (it != nullptr) {
+              NodeList_insert_after(l, it, v(x));
+              model.insert(std::next(mit), x);
+            }
+            break;
+          default: NodeList_insert_before(l, it, v(x)); model.insert(mit, x); break;
+        }
+      } else if (it != nullptr) {
+        NodeList_remove_elem_at(l, it);
+        model.erase(mit);
+      }
+      ASSERT_EQ(NodeList_get_length(l), static_cast<int64_t>(model.size()));
+      for (int y = 0; y < 7; ++y) {
+        const auto expected = std::count(model.begin(), model.end(), y);
+        ASSERT_EQ(NodeList_count_elem(l, v(y)), expected) << "round " << round << " step " << step;
+        ASSERT_EQ(NodeList_belongs_to(l, v(y)), expected > 0);
+        ListIter_ptr found = NodeList_search(l, nullptr, v(y));
+        ASSERT_EQ(found != nullptr, expected > 0);
+        if (found != nullptr) ASSERT_EQ(NodeList_elem_at(l, found), v(y));
+      }
+    }
+    EXPECT_EQ(contents(l), std::vector<int>(model.begin(), model.end()));
+    NodeList_ptr copy = NodeList_copy(l);
+    for (int y = 0; y < 7; ++y)
+      EXPECT_EQ(NodeList_count_elem(copy, v(y)), std::count(model.begin(), model.end(), y));
+    NodeList_destroy(copy);
+    NodeList_destroy(l);
+  }
+}
+
 class SetTest : public NodeEnvTest {
  protected:
   void SetUp() override {

@@ -136,30 +136,12 @@ void DpllSolver::sort_lits(std::vector<Lit> &lits) { sort_lits(lits.data(), lits
 
 void DpllSolver::record_proof(Clause *c, drev::proof::Proof *p)
 {
-    uint64_t id = uint64_t(c->id());
-    auto it = proof_map_.find(id);
-    if (it != proof_map_.end()) {
-        drev::proof::Proof::release(it->second);
-        it->second = p;
-    } else {
-        proof_map_.emplace(id, p);
-    }
+    drev::proof::Proof::release(proof_map_.put(uint64_t(c->id()), p));
 }
 
-drev::proof::Proof *DpllSolver::proof_of(Clause *c)
-{
-    auto it = proof_map_.find(uint64_t(c->id()));
-    return it == proof_map_.end() ? nullptr : it->second;
-}
+drev::proof::Proof *DpllSolver::proof_of(Clause *c) { return proof_map_.get(uint64_t(c->id())); }
 
-void DpllSolver::drop_proof(Clause *c)
-{
-    auto it = proof_map_.find(uint64_t(c->id()));
-    if (it != proof_map_.end()) {
-        drev::proof::Proof::release(it->second);
-        proof_map_.erase(it);
-    }
-}
+void DpllSolver::drop_proof(Clause *c) { drev::proof::Proof::release(proof_map_.take(uint64_t(c->id()))); }
 
 void DpllSolver::note_input_lits(const std::vector<Lit> &lits)
 {

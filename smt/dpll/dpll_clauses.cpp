@@ -139,7 +139,20 @@ void DpllSolver::record_proof(Clause *c, drev::proof::Proof *p)
     drev::proof::Proof::release(proof_map_.put(uint64_t(c->id()), p));
 }
 
-drev::proof::Proof *DpllSolver::proof_of(Clause *c) { return proof_map_.get(uint64_t(c->id())); }
+// An input clause's hypothesis node is made when a proof first needs it. An
+// unrolling of a million gate clauses has most of them in no conflict ever;
+// a node made for each as it was added took 32 bytes a clause with the
+// allocator's header, and a slot of the table beside. The node holds a
+// reference to the clause, as the list of input clauses does.
+drev::proof::Proof *DpllSolver::proof_of(Clause *c)
+{
+    drev::proof::Proof *p = proof_map_.get(uint64_t(c->id()));
+    if (p || !proof_logging_ || c->learnt() || c == placeholder_) return p;
+    c->retain();
+    p = new dpll::proof::ClauseHyp(c);
+    proof_map_.put(uint64_t(c->id()), p);
+    return p;
+}
 
 void DpllSolver::drop_proof(Clause *c) { drev::proof::Proof::release(proof_map_.take(uint64_t(c->id()))); }
 
@@ -190,10 +203,6 @@ Clause *DpllSolver::add_clause(std::vector<Lit> &lits, bool theory, bool ghost)
                 pending_.push_back(stored);
             else
                 note_late_unit(stored);
-        }
-        if (proof_logging_) {
-            stored->retain();
-            record_proof(stored, new dpll::proof::ClauseHyp(stored));
         }
     } else {
         if (decision_level() > base_level()) backtrack_to_level(base_level());
@@ -342,10 +351,6 @@ bool DpllSolver::add_clause_at_base(std::vector<Lit> &lits, Clause *&stored, boo
         stored = Clause::create(ext, next_clause_id_++, ps, false, false);
         clauses_.push_back(stored);
         attach_clause(stored);
-        if (proof_logging_) {
-            stored->retain();
-            record_proof(stored, new dpll::proof::ClauseHyp(stored));
-        }
         if (value(ps[0]) == l_False) {
             top_conflict_level_ = base_level();
             final_conflict(stored);
@@ -363,10 +368,6 @@ bool DpllSolver::add_clause_at_base(std::vector<Lit> &lits, Clause *&stored, boo
             }
         }
         return top_conflict_level_ < 0;
-    }
-    if (proof_logging_ && stored && !proof_of(stored)) {
-        stored->retain();
-        record_proof(stored, new dpll::proof::ClauseHyp(stored));
     }
     if (conflict) final_conflict(confl_clause);
     return top_conflict_level_ < 0;

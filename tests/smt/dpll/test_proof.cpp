@@ -338,9 +338,11 @@ TEST(DpllProof, ProofTableAgreesWithAMapAndFreesEmptiedPages)
 
 // A proof-logging engine over a large problem holds, beside each input
 // clause's record and its watches (24 bytes a clause of three literals
-// without proofs), its proof's entry in the table by clause id and the
-// hypothesis node. With a hash map as the table, proofs took 75 bytes a
-// clause more, 40 with the table's slot; measured on the heap itself.
+// without proofs), the hypothesis node of a clause and its entry in the
+// table by clause id once a proof needs them, before a search none. With a
+// hash map as the table and a node made for every clause as it was added,
+// proofs took 75 bytes a clause more, 40 with the table's slot; measured on
+// the heap itself.
 TEST(DpllProof, InputClauseProofsHoldFewBytesAClause)
 {
     const Problem p = random_3sat(60000, 4.0, 77);
@@ -353,5 +355,5 @@ TEST(DpllProof, InputClauseProofsHoldFewBytesAClause)
         return double(mallinfo2().uordblks + mallinfo2().hblkhd - before) / double(p.clauses.size());
     };
     const double plain = held(false), with_proofs = held(true);
-    EXPECT_LT(with_proofs - plain, 56.0) << plain << " bytes a clause without proofs, " << with_proofs << " with";
+    EXPECT_LT(with_proofs - plain, 8.0) << plain << " bytes a clause without proofs, " << with_proofs << " with";
 }

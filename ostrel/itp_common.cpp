@@ -126,16 +126,34 @@ void ItpProverBase::extract_from(ItpContext &ctx, SatSolver &solver, int length)
 }
 
 bool ItpProverBase::fixpoint(const std::vector<AigEdge> &seq, bool frame_copies, int32_t *sat_checks) {
+  (void)frame_copies;
+  return fixpoint_with(
+      seq, sat_checks, [this](AigEdge e) { return encode_plain(e); }, [this]() { return solve_plain(assumptions); });
+}
+
+bool ItpProverBase::fixpoint_in(ItpContext &ctx, int32_t partition, const std::vector<AigEdge> &seq,
+                                int32_t *sat_checks) {
+  const bool closed = fixpoint_with(
+      seq, sat_checks, [&](AigEdge e) { return encode_in(ctx, e, partition); },
+      [&]() { return solve_in(ctx, assumptions, {}); });
+  // No interpolant is drawn from the refutation of a closing check.
+  if (closed) release_refutation(ctx);
+  return closed;
+}
+
+// Whether some element is contained in the union of those before it: the
+// query of element j assumes it and the negation of every earlier one.
+bool ItpProverBase::fixpoint_with(const std::vector<AigEdge> &seq, int32_t *sat_checks,
+                                  const std::function<int32_t(AigEdge)> &enc, const std::function<bool()> &solve) {
   ++num_fixpoint_checks;
   ScopedTimer t(fixpoint_time);
-  (void)frame_copies;
   if (seq.size() < 2) return false;
-  assumptions.assign(1, -encode_plain(seq[0]));
+  assumptions.assign(1, -enc(seq[0]));
   for (size_t j = 1; j < seq.size(); j++) {
-    int32_t l = encode_plain(seq[j]);
+    int32_t l = enc(seq[j]);
     assumptions.push_back(l);
     if (sat_checks) ++*sat_checks;
-    if (!solve_plain(assumptions)) return true;
+    if (!solve()) return true;
     assumptions.back() = -l;
   }
   return false;

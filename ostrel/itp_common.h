@@ -4,6 +4,7 @@
 // statistics text.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,10 +49,23 @@ class ItpProverBase : public Prover {
   void extract_from_plain();
   void extract_from(ItpContext &ctx, SatSolver &solver, int length);
   bool fixpoint(const std::vector<AigEdge> &seq, bool frame_copies, int32_t *sat_checks);
+  // The same check in an interpolation context, over the encodings of the
+  // sequence's elements in one of its partitions: a prover whose queries
+  // encode every element there anyway need not encode the sequence a second
+  // time in the plain solver. The context's clauses besides must be gate
+  // definitions alone (no clause asserted), which any values of the frame
+  // copies satisfy.
+  bool fixpoint_in(ItpContext &ctx, int32_t partition, const std::vector<AigEdge> &seq, int32_t *sat_checks);
   // Polled between SAT calls: stops the run with no verdict.
   bool stop_requested() const { return interrupted(); }
   void say(const std::string &text) const;
   std::string stats_text(double v) const { return stat_text(v); }
+
+ private:
+  bool fixpoint_with(const std::vector<AigEdge> &seq, int32_t *sat_checks, const std::function<int32_t(AigEdge)> &enc,
+                     const std::function<bool()> &solve);
+
+ protected:
 
   Options options;
   Model *model;

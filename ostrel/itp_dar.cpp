@@ -34,7 +34,11 @@ int ItpDar::prove() {
         break;
       }
       if (callback) (*callback)(c);
-      if (fixpoint(backward, true, &num_sat_checks) || fixpoint(forward, true, &num_sat_checks)) {
+      // In the pair queries' context: every element is encoded there for
+      // the queries, and encoded in the plain solver as well the sequences
+      // (over a million gates on exit.5) were held twice.
+      if (fixpoint_in(*itp, part_backward, backward, &num_sat_checks) ||
+          fixpoint_in(*itp, part_forward, forward, &num_sat_checks)) {
         status = 1;
         break;
       }
@@ -113,8 +117,7 @@ void ItpDar::reset_local() {
 // global unrolling, strengthened elements that were replaced. Once it has
 // grown to twice what the last rebuild kept, the sequences and T(0) are
 // copied into a fresh unroller, and what was built over the old AIG goes
-// with it: the pair queries' solver, the global one, and the plain solver
-// with every sequence element the fixpoint checks ever encoded.
+// with it: the pair queries' solver, the global one, and the plain solver.
 void ItpDar::compact() {
   const uint64_t kMinNodes = 1u << 14;
   if (unroller->own_aig.next_id() < std::max(compact_at, uint64_t(kMinNodes))) return;

@@ -136,30 +136,25 @@ void DpllSolver::sort_lits(std::vector<Lit> &lits) { sort_lits(lits.data(), lits
 
 void DpllSolver::record_proof(Clause *c, drev::proof::Proof *p)
 {
-    uint64_t id = uint64_t(c->id());
-    auto it = proof_map_.find(id);
-    if (it != proof_map_.end()) {
-        drev::proof::Proof::release(it->second);
-        it->second = p;
-    } else {
-        proof_map_.emplace(id, p);
-    }
+    drev::proof::Proof::release(proof_map_.put(uint64_t(c->id()), p));
 }
 
+// An input clause's hypothesis node is made when a proof first needs it. An
+// unrolling of a million gate clauses has most of them in no conflict ever;
+// a node made for each as it was added took 32 bytes a clause with the
+// allocator's header, and a slot of the table beside. The node holds a
+// reference to the clause, as the list of input clauses does.
 drev::proof::Proof *DpllSolver::proof_of(Clause *c)
 {
-    auto it = proof_map_.find(uint64_t(c->id()));
-    return it == proof_map_.end() ? nullptr : it->second;
+    drev::proof::Proof *p = proof_map_.get(uint64_t(c->id()));
+    if (p || !proof_logging_ || c->learnt() || c == placeholder_) return p;
+    c->retain();
+    p = new dpll::proof::ClauseHyp(c);
+    proof_map_.put(uint64_t(c->id()), p);
+    return p;
 }
 
-void DpllSolver::drop_proof(Clause *c)
-{
-    auto it = proof_map_.find(uint64_t(c->id()));
-    if (it != proof_map_.end()) {
-        drev::proof::Proof::release(it->second);
-        proof_map_.erase(it);
-    }
-}
+void DpllSolver::drop_proof(Clause *c) { drev::proof::Proof::release(proof_map_.take(uint64_t(c->id()))); }
 
 void DpllSolver::note_input_lits(const std::vector<Lit> &lits)
 {
@@ -208,10 +203,6 @@ Clause *DpllSolver::add_clause(std::vector<Lit> &lits, bool theory, bool ghost)
                 pending_.push_back(stored);
             else
                 note_late_unit(stored);
-        }
-        if (proof_logging_) {
-            stored->retain();
-            record_proof(stored, new dpll::proof::ClauseHyp(stored));
         }
     } else {
         if (decision_level() > base_level()) backtrack_to_level(base_level());
@@ -360,10 +351,6 @@ bool DpllSolver::add_clause_at_base(std::vector<Lit> &lits, Clause *&stored, boo
         stored = Clause::create(ext, next_clause_id_++, ps, false, false);
         clauses_.push_back(stored);
         attach_clause(stored);
-        if (proof_logging_) {
-            stored->retain();
-            record_proof(stored, new dpll::proof::ClauseHyp(stored));
-        }
         if (value(ps[0]) == l_False) {
             top_conflict_level_ = base_level();
             final_conflict(stored);
@@ -381,10 +368,6 @@ bool DpllSolver::add_clause_at_base(std::vector<Lit> &lits, Clause *&stored, boo
             }
         }
         return top_conflict_level_ < 0;
-    }
-    if (proof_logging_ && stored && !proof_of(stored)) {
-        stored->retain();
-        record_proof(stored, new dpll::proof::ClauseHyp(stored));
     }
     if (conflict) final_conflict(confl_clause);
     return top_conflict_level_ < 0;

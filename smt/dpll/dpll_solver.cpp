@@ -54,7 +54,7 @@ DpllSolver::DpllSolver(const DpllConfig &cfg, TermManager *tm)
 DpllSolver::~DpllSolver()
 {
     clear_proof();
-    for (auto &kv : proof_map_) drev::proof::Proof::release(kv.second);
+    proof_map_.for_each([](drev::proof::Proof *p) { drev::proof::Proof::release(p); });
     proof_map_.clear();
     // entries of clauses the preprocessor moved elsewhere hold no reference
     if (prep_) prep_->purge_clause_list();
@@ -310,7 +310,7 @@ DpllSolver::ProofSize DpllSolver::live_proof_size() const
         seen.nodes.push_back(p);
     };
     visit(proof_);
-    for (const auto &kv : proof_map_) visit(kv.second);
+    proof_map_.for_each(visit);
     for (size_t next = 0; next < seen.nodes.size(); ++next) {
         const drev::proof::Proof *p = seen.nodes[next];
         if (auto *ch = dynamic_cast<const dpll::proof::BooleanResolutionChain *>(p)) {

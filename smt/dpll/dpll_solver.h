@@ -14,6 +14,7 @@
 #include "smt/dpll/foundation.h"
 #include "smt/dpll/orders.h"
 #include "smt/dpll/proof.h"
+#include "smt/dpll/proof_table.h"
 #include "smt/dpll/theory_link.h"
 #include "smt/dpll/watch_list.h"
 #include "smt/terms/term.h"
@@ -574,7 +575,7 @@ protected:
     proof::Proof *proof_ = nullptr;
     bool proof_simplified_ = false;
     ProofSimplifierFn proof_simplifier_;
-    std::unordered_map<uint64_t, proof::Proof *> proof_map_;
+    dpll::ProofTable proof_map_;
     std::unordered_map<uint64_t, int> lemma_map_;
 
     AllSatModelFoundHook *allsat_hook_ = nullptr;

@@ -707,6 +707,7 @@ struct WatchedProofSolvers : SatSolverFactory {
     int32_t new_var() override { return inner->new_var(); }
     bool add_clause(const std::vector<int32_t> &c) override {
       watch->look();
+      clauses++;
       return inner->add_clause(c);
     }
     bool solve(const std::vector<int32_t> &a) override {
@@ -729,6 +730,7 @@ struct WatchedProofSolvers : SatSolverFactory {
     WatchedProofSolvers *watch;
     std::unique_ptr<SatSolver> inner;
     bool proofs;
+    uint64_t clauses = 0;
   };
   SatSolver *make_solver(bool need_proof) override {
     SatSolver *s = inner.make_solver(need_proof);
@@ -743,10 +745,62 @@ struct WatchedProofSolvers : SatSolverFactory {
         held = std::max(held, b);
       }
   }
+  // The clauses added to the solvers alive that keep no proofs.
+  uint64_t plain_clauses() const {
+    uint64_t n = 0;
+    for (const Solver *s : live)
+      if (!s->proofs) n += s->clauses;
+    return n;
+  }
   DpllProofSolverFactory inner{true};
   std::vector<Solver *> live;
   uint64_t held = 0;
 };
+
+// dar checks its sequences for a fixpoint over their encodings in the pair
+// queries' context, which holds every element for the queries: the plain
+// solver keeps the clauses of the depth-0 check from the first round on (it
+// encoded every element of both sequences a second time, round after round).
+// The verdicts are berkeley-abc's; the counterexample replays.
+TEST(OstrelItpProvers, DarKeepsItsSequencesOutOfThePlainSolver) {
+  static WatchedProofSolvers counted;
+  register_sat_solver_factory("dpll-proof-counted", &counted);
+  std::vector<ModelCase> fams = {{counter(6, 62, 63), 0, "counter6 safe"},
+                                 {counter(5, 31, 29, 2), 1, "counter5 unsafe"},
+                                 {shift(8, true), 0, "shift8 safe"},
+                                 {mutex(true), 0, "mutex safe"}};
+  for (ModelCase &f : fams) {
+    const int abc = abc_verdict(write_temp(f.r));
+    if (abc >= 0) {
+      EXPECT_EQ(abc, f.expected) << f.name << " berkeley-abc";
+    }
+    if (f.expected == 1) {
+      Outcome o = run(f.r, "dar", {{"-s", "dpll-proof-counted"}});
+      EXPECT_EQ(o.status, f.expected) << f.name;
+      EXPECT_TRUE(o.witness_ok) << f.name;
+    }
+    Model model;
+    ASSERT_EQ(model.load_aiger(f.r), 1);
+    Options opts;
+    opts.set("-s", "dpll-proof-counted");
+    std::unique_ptr<Prover> p(create_prover("dar", opts, model, 0));
+    ASSERT_TRUE(p);
+    struct PlainAtRound : Prover::SearchBoundCallback {
+      WatchedProofSolvers *w;
+      std::vector<uint64_t> clauses;
+      void operator()(int) override { clauses.push_back(w->plain_clauses()); }
+    } at_round;
+    at_round.w = &counted;
+    p->set_search_bound_callback(&at_round);
+    // prove() gives 1 for a proof, 0 for a counterexample
+    EXPECT_EQ(p->prove(), f.expected == 0 ? 1 : 0) << f.name;
+    if (f.expected == 0) {
+      ASSERT_GE(at_round.clauses.size(), 2u) << f.name;
+    }
+    for (uint64_t n : at_round.clauses) EXPECT_LE(n, at_round.clauses.front()) << f.name;
+  }
+  for (ModelCase &f : fams) aiger_record_destroy(f.r);
+}
 
 TEST(OstrelItpProvers, RefutationsGoOnceTheirInterpolantsAreDrawn) {
   static WatchedProofSolvers watched;

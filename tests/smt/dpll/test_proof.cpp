@@ -1,6 +1,7 @@
 // Resolution proofs of unsatisfiable answers, replayed by an independent
 // checker down to the empty clause.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <map>
@@ -9,6 +10,7 @@
 
 #include "dpll_test_util.h"
 #include "smt/dpll/proof.h"
+#include "smt/dpll/proof_table.h"
 
 using namespace dpll_test;
 using drev::DpllConfig;
@@ -269,4 +271,89 @@ TEST(DpllProof, LiveProofSizeCountsEachChainOnce)
         const DpllSolver::ProofSize rest = s.live_proof_size();
         EXPECT_LE(rest.steps, size.steps) << p.name;
     }
+}
+
+// The table of clause proofs against a map over ids handed out in order,
+// most of them taken out again soon after (learnt clauses dropped by a
+// reduction), a few kept, and entries replaced.
+TEST(DpllProof, ProofTableAgreesWithAMapAndFreesEmptiedPages)
+{
+    std::mt19937 rng(5);
+    std::vector<std::unique_ptr<dp::ClauseHyp>> nodes;
+    for (int i = 0; i < 64; ++i) nodes.push_back(std::make_unique<dp::ClauseHyp>(nullptr));
+    drev::dpll::ProofTable table;
+    std::map<uint64_t, drev::proof::Proof *> ref;
+    uint64_t next = 0;
+    for (int round = 0; round < 40; ++round) {
+        for (int k = 0; k < 5000; ++k, ++next) {
+            drev::proof::Proof *n = nodes[rng() % nodes.size()].get();
+            EXPECT_EQ(table.put(next, n), nullptr);
+            ref[next] = n;
+        }
+        // replace some, take out nine in ten of the rest, ask for ids never put
+        for (auto it = ref.begin(); it != ref.end();) {
+            const unsigned r = rng() % 20;
+            if (r == 0) {
+                drev::proof::Proof *n = nodes[rng() % nodes.size()].get();
+                EXPECT_EQ(table.put(it->first, n), it->second);
+                it->second = n;
+                ++it;
+            } else if (r < 19 && it->first + 20000 > next) {
+                EXPECT_EQ(table.take(it->first), it->second);
+                EXPECT_EQ(table.take(it->first), nullptr);
+                it = ref.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        EXPECT_EQ(table.get(next + 7), nullptr);
+        EXPECT_EQ(table.get(uint64_t(-1)), nullptr);
+        ASSERT_EQ(table.size(), ref.size());
+        for (const auto &[id, n] : ref) ASSERT_EQ(table.get(id), n) << id;
+        size_t seen = 0;
+        table.for_each([&](drev::proof::Proof *) { ++seen; });
+        EXPECT_EQ(seen, ref.size());
+    }
+    // Take out all but every 20th entry left: the pages left are those of
+    // the kept entries.
+    size_t kept = 0, seen_left = 0;
+    for (auto it = ref.begin(); it != ref.end();) {
+        if (seen_left++ % 20) {
+            EXPECT_EQ(table.take(it->first), it->second);
+            it = ref.erase(it);
+        } else {
+            ++kept;
+            ++it;
+        }
+    }
+    ASSERT_GT(kept, 10u);
+    EXPECT_EQ(table.size(), kept);
+    // the list of pages: at most twice the pages the ids span
+    const size_t pages_list = 2 * (next / 256 + 1) * sizeof(void *);
+    EXPECT_LE(table.bytes(), kept * 2064 + pages_list) << kept << " entries kept";
+    for (const auto &[id, n] : ref) EXPECT_EQ(table.take(id), n);
+    EXPECT_EQ(table.size(), 0u);
+    EXPECT_LE(table.bytes(), pages_list);
+}
+
+// A proof-logging engine over a large problem holds, beside each input
+// clause's record and its watches (24 bytes a clause of three literals
+// without proofs), the hypothesis node of a clause and its entry in the
+// table by clause id once a proof needs them, before a search none. With a
+// hash map as the table and a node made for every clause as it was added,
+// proofs took 75 bytes a clause more, 40 with the table's slot; measured on
+// the heap itself.
+TEST(DpllProof, InputClauseProofsHoldFewBytesAClause)
+{
+    const Problem p = random_3sat(60000, 4.0, 77);
+    auto held = [&](bool proofs) {
+        const size_t before = mallinfo2().uordblks + mallinfo2().hblkhd;
+        drev::Configuration conf_cfg;
+        conf_cfg.proof_generation = proofs;
+        auto s = std::make_unique<DpllSolver>(conf_cfg.dpll);
+        load(*s, p);
+        return double(mallinfo2().uordblks + mallinfo2().hblkhd - before) / double(p.clauses.size());
+    };
+    const double plain = held(false), with_proofs = held(true);
+    EXPECT_LT(with_proofs - plain, 8.0) << plain << " bytes a clause without proofs, " << with_proofs << " with";
 }

@@ -32,8 +32,9 @@ void Environment::set_itp_group(int g)
 }
 
 // The interpolant of the last unsatisfiable answer for the A groups given:
-// from the refutation, rewritten once per answer so that resolutions on
-// atoms of no group sit in subproofs of theory lemmas.
+// from the refutation, rewritten (once per answer, where the lemmas are
+// not taken as clauses of A) so that resolutions on atoms of no group sit
+// in subproofs of theory lemmas.
 const Term *Environment::get_interpolant(const std::vector<int> &a_groups)
 {
     trace([&](ApiTracer &tracer) { tracer.trace_get_interpolant(a_groups); });
@@ -45,13 +46,6 @@ const Term *Environment::get_interpolant(const std::vector<int> &a_groups)
     }
     proof::Proof *root = dpll_->get_proof();
     if (!root) throw error("no unsat proof for computing the interpolant");
-    if (ie_local_source_ != root) {
-        drop_ie_local_proof();
-        itp::IeLocalProofBuilder builder(atom_classifier_.get());
-        ie_local_proof_ = builder.build_ie_local_proof(root);
-        root->retain();
-        ie_local_source_ = root;
-    }
     atom_classifier_->set_a_groups(a_groups);
     itp::Interpolator interpolator(dpll_.get(), theory_manager_.get(), atom_classifier_.get());
     const int32_t mode = int32_t(config_.dpll.interpolation_mode);
@@ -87,6 +81,13 @@ const Term *Environment::get_interpolant(const std::vector<int> &a_groups)
         interpolator.set_localize_lemmas(true);
         itp = interpolator.compute(local, mode);
     } else {
+        if (ie_local_source_ != root) {
+            drop_ie_local_proof();
+            itp::IeLocalProofBuilder builder(atom_classifier_.get());
+            ie_local_proof_ = builder.build_ie_local_proof(root);
+            root->retain();
+            ie_local_source_ = root;
+        }
         itp = interpolator.compute(ie_local_proof_, mode);
     }
     // the partial interpolants repeat shared parts: the and-inverter graph

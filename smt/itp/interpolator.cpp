@@ -120,8 +120,7 @@ const Term *Interpolator::theory_rule(proof::Proof *node)
     } else {
         lemma_partition_ = std::make_unique<GroupTermClassifier>(classifier_);
     }
-    if (localize_lemmas_ && lemma->clause() && localizable(lemma->clause()))
-        return leaf_interpolant(lemma->clause(), PC_B);
+    if (localize_lemmas_ && localizable(lemma)) return leaf_interpolant(lemma->clause(), PC_B);
     if (lemma->clause()) lemma_partition_->add_clause(lemma->clause(), false);
     return theory_manager_->get_interpolant(lemma_partition_.get(), lemma->proof());
 }
@@ -132,7 +131,7 @@ size_t Interpolator::count_localizable_lemmas(proof::Proof *root, int32_t mode)
     size_t n = 0;
     for_each_node(root, [&](proof::Proof *p) {
         auto *lemma = dynamic_cast<TheoryLemma *>(p);
-        if (lemma && lemma->clause() && localizable(lemma->clause())) ++n;
+        if (lemma && localizable(lemma)) ++n;
     });
     return n;
 }
@@ -144,10 +143,19 @@ size_t Interpolator::count_localizable_lemmas(proof::Proof *root, int32_t mode)
 // lemma (a refutation of many mixed lemmas over the same shared variables
 // gives thousands of directions that no solver judges in time).
 
-// A lemma over A's symbols with literals on both sides: one of a single
-// side keeps the theory's interpolant, false or true.
-bool Interpolator::localizable(const Clause *c)
+// A lemma of linear arithmetic over A's symbols with literals on both
+// sides: one of a single side keeps the theory's interpolant, false or
+// true. The lemmas of equality and uninterpreted functions keep theirs,
+// equalities of shared terms: taken as clauses of A on SEQ035 (a QF_UF
+// file cut in halves) they gave an interpolant two and a half times the
+// size, which z3 no longer judged within a minute.
+bool Interpolator::localizable(const TheoryLemma *lemma)
 {
+    const Clause *c = lemma->clause();
+    auto *tp = dynamic_cast<const dpll::proof::TheoryProof *>(lemma->proof());
+    if (!c || !tp || !tp->solver() || tp->solver() != theory_manager_->solver(TheoryManager::LA) ||
+        dynamic_cast<const proof::TheoryCombinationChain *>(tp->proof()))
+        return false;
     bool a = false, b = false;
     for (uint32_t i = 0; i < c->size(); ++i) (class_leq(pivot_class(dpll::var((*c)[i])), PC_B) ? b : a) = true;
     return a && b && in_a_language(c);

@@ -27,6 +27,9 @@ class TermManager;
 namespace proof {
 class Proof;
 }
+namespace dpll::proof {
+class TheoryLemma;
+}
 
 namespace itp {
 
@@ -72,7 +75,7 @@ private:
     const Term *hyp_rule(const Clause *c);
     const Term *theory_rule(proof::Proof *lemma);
     bool in_a_language(const Clause *c);
-    bool localizable(const Clause *c);
+    bool localizable(const dpll::proof::TheoryLemma *lemma);
 
     DpllSolver *dpll_;
     TheoryManager *theory_manager_;

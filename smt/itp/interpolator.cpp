@@ -136,13 +136,6 @@ size_t Interpolator::count_localizable_lemmas(proof::Proof *root, int32_t mode)
     return n;
 }
 
-// Whether every atom of the clause is over symbols of A. Such a lemma,
-// valid in the theory, may stand as a clause of A: its partial interpolant
-// is then the disjunction of its literals on B's side, atoms the formulas
-// already hold, where the theory's would be a new inequality for each
-// lemma (a refutation of many mixed lemmas over the same shared variables
-// gives thousands of directions that no solver judges in time).
-
 // A lemma of linear arithmetic over A's symbols with literals on both
 // sides: one of a single side keeps the theory's interpolant, false or
 // true. The lemmas of equality and uninterpreted functions keep theirs,
@@ -161,6 +154,12 @@ bool Interpolator::localizable(const TheoryLemma *lemma)
     return a && b && in_a_language(c);
 }
 
+// Whether every atom of the clause is over symbols of A. Such a lemma,
+// valid in the theory, may stand as a clause of A: its partial interpolant
+// is then the disjunction of its literals on B's side, atoms the formulas
+// already hold, where the theory's would be a new inequality for each
+// lemma (a refutation of many mixed lemmas over the same shared variables
+// gives thousands of directions that no solver judges in time).
 bool Interpolator::in_a_language(const Clause *c)
 {
     for (uint32_t i = 0; i < c->size(); ++i) {

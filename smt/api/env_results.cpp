@@ -12,6 +12,8 @@
 #include "smt/aig/term_aig_converter.h"
 #include "smt/itp/ie_local_proof.h"
 #include "smt/itp/interpolator.h"
+#include "smt/proof/proof_simplifier.h"
+#include "smt/qe/term_walks.h"
 
 namespace drev {
 
@@ -44,6 +46,15 @@ const Term *Environment::get_interpolant(const std::vector<int> &a_groups)
     }
     proof::Proof *root = dpll_->get_proof();
     if (!root) throw error("no unsat proof for computing the interpolant");
+    atom_classifier_->set_a_groups(a_groups);
+    itp::Interpolator interpolator(dpll_.get(), theory_manager_.get(), atom_classifier_.get());
+    const int32_t mode = int32_t(config_.dpll.interpolation_mode);
+    // the partial interpolants repeat shared parts: the and-inverter graph
+    // folds them, and a cone over few atoms takes its two-level form where
+    // that is smaller (the resolutions of a proof nest case splits over the
+    // same atoms again and again)
+    TermAigConverter aig(*term_manager_);
+    auto folded = [&](const Term *t) { return aig.to_term(aig_two_level_form(aig.aig(), aig.to_aig(t))); };
     if (ie_local_source_ != root) {
         drop_ie_local_proof();
         itp::IeLocalProofBuilder builder(atom_classifier_.get());
@@ -51,15 +62,43 @@ const Term *Environment::get_interpolant(const std::vector<int> &a_groups)
         root->retain();
         ie_local_source_ = root;
     }
-    atom_classifier_->set_a_groups(a_groups);
-    itp::Interpolator interpolator(dpll_.get(), theory_manager_.get(), atom_classifier_.get());
-    const Term *itp = interpolator.compute(ie_local_proof_, int32_t(config_.dpll.interpolation_mode));
-    // the partial interpolants repeat shared parts: the and-inverter graph
-    // folds them, and a cone over few atoms takes its two-level form where
-    // that is smaller (the resolutions of a proof nest case splits over the
-    // same atoms again and again)
-    TermAigConverter aig(*term_manager_);
-    return constant_if_decided(aig.to_term(aig_two_level_form(aig.aig(), aig.to_aig(itp))));
+    const Term *itp = folded(interpolator.compute(ie_local_proof_, mode));
+    // A refutation of many theory lemmas mixing the sides over shared
+    // variables gives as many new inequalities from the theory, one per
+    // lemma: on a MIPLIB relaxation (pp08a cut in halves) 2,900 of them,
+    // which z3 could not judge within a minute. Where the lemmas are over
+    // A's symbols they may count as clauses of A instead, and the
+    // interpolant is then built over the atoms the formulas hold, from the
+    // refutation simplified first (the cases it resolves on are then fewer:
+    // 11,000 operators against 27,000 unsimplified, and z3 judges it). The
+    // smaller of the two is kept: on job-shop halves the theory's
+    // inequalities summarise many cases at once, and the other is twice
+    // the size. Refutations of few such lemmas (the queries of the IC3
+    // engines) keep the theory's interpolants, whose new atoms are what
+    // their refiners look for.
+    constexpr size_t many_lemmas = 256;
+    if (interpolator.count_localizable_lemmas(root, mode) >= many_lemmas) {
+        proof::Proof *simplified = root;
+        if (!config_.dpll.proof_simplification) {
+            proof::ProofSimplifier simplifier;
+            simplified = simplifier.simplify(root);
+            if (simplified == root) proof::Proof::release(simplified);
+        }
+        itp::IeLocalProofBuilder builder(atom_classifier_.get());
+        proof::Proof *local = builder.build_ie_local_proof(simplified);
+        struct Release {
+            proof::Proof *local, *simplified, *root;
+            ~Release()
+            {
+                proof::Proof::release(local);
+                if (simplified != root) proof::Proof::release(simplified);
+            }
+        } release{local, simplified, root};
+        interpolator.set_localize_lemmas(true);
+        const Term *other = folded(interpolator.compute(local, mode));
+        if (existelim::dag_size(other) < existelim::dag_size(itp)) itp = other;
+    }
+    return constant_if_decided(itp);
 }
 
 // A small interpolant that is unsatisfiable by itself is false, one whose

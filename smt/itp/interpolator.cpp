@@ -17,6 +17,28 @@ using dpll::proof::BooleanResolutionChain;
 using dpll::proof::ClauseHyp;
 using dpll::proof::TheoryLemma;
 
+namespace {
+
+// Calls f once on every node of the proof rooted at root.
+template <class F>
+void for_each_node(proof::Proof *root, F f)
+{
+    std::unordered_set<const proof::Proof *> seen;
+    std::vector<proof::Proof *> stack{root};
+    while (!stack.empty()) {
+        proof::Proof *n = stack.back();
+        stack.pop_back();
+        if (!n || !seen.insert(n).second) continue;
+        f(n);
+        if (auto *ch = dynamic_cast<BooleanResolutionChain *>(n)) {
+            stack.push_back(ch->first());
+            for (const auto &s : ch->steps()) stack.push_back(s.proof());
+        }
+    }
+}
+
+} // namespace
+
 // ---------------------------------------------------------------- interpolator
 
 Interpolator::~Interpolator()
@@ -98,8 +120,56 @@ const Term *Interpolator::theory_rule(proof::Proof *node)
     } else {
         lemma_partition_ = std::make_unique<GroupTermClassifier>(classifier_);
     }
+    if (localize_lemmas_ && localizable(lemma)) return leaf_interpolant(lemma->clause(), PC_B);
     if (lemma->clause()) lemma_partition_->add_clause(lemma->clause(), false);
     return theory_manager_->get_interpolant(lemma_partition_.get(), lemma->proof());
+}
+
+size_t Interpolator::count_localizable_lemmas(proof::Proof *root, int32_t mode)
+{
+    mode_ = mode;
+    size_t n = 0;
+    for_each_node(root, [&](proof::Proof *p) {
+        auto *lemma = dynamic_cast<TheoryLemma *>(p);
+        if (lemma && localizable(lemma)) ++n;
+    });
+    return n;
+}
+
+// A lemma of linear arithmetic over A's symbols with literals on both
+// sides: one of a single side keeps the theory's interpolant, false or
+// true. The lemmas of equality and uninterpreted functions keep theirs,
+// equalities of shared terms: taken as clauses of A on SEQ035 (a QF_UF
+// file cut in halves) they gave an interpolant two and a half times the
+// size, which z3 no longer judged within a minute.
+bool Interpolator::localizable(const TheoryLemma *lemma)
+{
+    const Clause *c = lemma->clause();
+    auto *tp = dynamic_cast<const dpll::proof::TheoryProof *>(lemma->proof());
+    if (!c || !tp || !tp->solver() || tp->solver() != theory_manager_->solver(TheoryManager::LA) ||
+        dynamic_cast<const proof::TheoryCombinationChain *>(tp->proof()))
+        return false;
+    bool a = false, b = false;
+    for (uint32_t i = 0; i < c->size(); ++i) (class_leq(pivot_class(dpll::var((*c)[i])), PC_B) ? b : a) = true;
+    return a && b && in_a_language(c);
+}
+
+// Whether every atom of the clause is over symbols of A. Such a lemma,
+// valid in the theory, may stand as a clause of A: its partial interpolant
+// is then the disjunction of its literals on B's side, atoms the formulas
+// already hold, where the theory's would be a new inequality for each
+// lemma (a refutation of many mixed lemmas over the same shared variables
+// gives thousands of directions that no solver judges in time).
+bool Interpolator::in_a_language(const Clause *c)
+{
+    for (uint32_t i = 0; i < c->size(); ++i) {
+        int v = dpll::var((*c)[i]);
+        if (classifier_->is_label(v)) return false;
+        const Term *t = dpll_->term_of_var(v);
+        if (!t || !classifier_->in_a_symbols(t)) return false;
+        if (class_leq(pivot_class(v), PC_B) && !classifier_->in_b_symbols(t)) return false;
+    }
+    return true;
 }
 
 // Children before parents with an explicit stack: proofs are deep DAGs with
@@ -375,22 +445,14 @@ const Term *Interpolator::clause_to_term(const Clause *c)
 std::pair<const Term *, const Term *> Interpolator::collect_partition_formulas(proof::Proof *root)
 {
     const Term *a = tm()->get_true_term(), *b = tm()->get_true_term();
-    std::unordered_set<const proof::Proof *> seen;
-    std::vector<proof::Proof *> stack{root};
-    while (!stack.empty()) {
-        proof::Proof *n = stack.back();
-        stack.pop_back();
-        if (!n || !seen.insert(n).second) continue;
+    for_each_node(root, [&](proof::Proof *n) {
         if (auto *h = dynamic_cast<ClauseHyp *>(n)) {
             if (classifier_->clause_in_a(h->clause()))
                 a = tm()->make_and(a, clause_to_term(h->clause()));
             else if (classifier_->clause_in_b(h->clause()))
                 b = tm()->make_and(b, clause_to_term(h->clause()));
-        } else if (auto *ch = dynamic_cast<BooleanResolutionChain *>(n)) {
-            stack.push_back(ch->first());
-            for (const auto &s : ch->steps()) stack.push_back(s.proof());
         }
-    }
+    });
     return {a, b};
 }
 

@@ -27,6 +27,9 @@ class TermManager;
 namespace proof {
 class Proof;
 }
+namespace dpll::proof {
+class TheoryLemma;
+}
 
 namespace itp {
 
@@ -49,6 +52,12 @@ public:
 
     // The interpolant of the refutation rooted at root (only read).
     const Term *compute(proof::Proof *root, int32_t mode);
+    // Theory lemmas over A's symbols count as clauses of A (see
+    // in_a_language).
+    void set_localize_lemmas(bool on) { localize_lemmas_ = on; }
+    // The theory lemmas of the refutation that could count as clauses of A
+    // and whose literals lie on both sides.
+    size_t count_localizable_lemmas(proof::Proof *root, int32_t mode);
 
     static bool class_leq(PivotClass a, PivotClass b) { return a == b || a == PC_NONE || b == PC_AB; }
     PivotClass pivot_class(int var) const;
@@ -65,11 +74,14 @@ private:
     const Term *lit_term(dpll::Lit l);
     const Term *hyp_rule(const Clause *c);
     const Term *theory_rule(proof::Proof *lemma);
+    bool in_a_language(const Clause *c);
+    bool localizable(const dpll::proof::TheoryLemma *lemma);
 
     DpllSolver *dpll_;
     TheoryManager *theory_manager_;
     AtomClassifier *classifier_;
     int32_t mode_ = ITP_MCMILLAN;
+    bool localize_lemmas_ = false;
     std::unordered_map<const proof::Proof *, const Term *> partial_map_;
     std::vector<proof::Proof *> split_proofs_;
     // The classifier of the theory lemmas of one computation, reset for

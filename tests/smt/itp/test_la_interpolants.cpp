@@ -569,3 +569,64 @@ TEST(LaInterpolants, LotSizingRelaxationsUnderTheirOptimum)
         EXPECT_EQ(z3(asserted(b.str(), nullptr) + "(assert " + itp + ")\n"), "unsat");
     }
 }
+
+// A knapsack cut in halves: B opens facilities (a bit each) within a budget
+// and fixes each facility's capacity variable t at minus its capacity when
+// open, at 0 when closed; A ships at most the capacities and asks for more
+// than the budget (capacity and cost are equal, so no choice suffices). The
+// search refutes one set of closed facilities after another, each by a
+// theory lemma whose A part sums the capacities of a different set, and the
+// theory's interpolants of those lemmas were as many new inequalities over
+// several t (hundreds here, thousands on a MIPLIB relaxation). The lemmas
+// are over A's symbols: the interpolant is now built over the bounds of
+// single variables that the formulas hold. z3 judges it. (The other way
+// round the lemmas name A's shipments, which B does not know, and the
+// theory's interpolants stay: z3 answers unknown on those.)
+TEST(LaInterpolants, KnapsackHalvesGetInterpolantsOverTheirOwnBounds)
+{
+    if (!drev::test::have_z3()) GTEST_SKIP() << "z3 not installed";
+    const std::vector<long> sizes = {13, 17, 19, 23, 29, 31, 37, 41, 43, 47, 53, 59, 61, 67};
+    const long budget = 200;
+    for (const char *mode : {"0", "1", "2"}) {
+        SCOPED_TRACE(std::string("mode ") + mode);
+        Env e({{"interpolation", "true"}, {"dpll.interpolation_mode", mode}});
+        Arith ar(e.tm, false);
+        TermManager &tm = e.tm;
+        Problem p{"knapsack", {}, {}};
+        const Term *shipped = ar.num(0), *spent = ar.num(0);
+        for (size_t k = 0; k < sizes.size(); ++k) {
+            const std::string n = std::to_string(k);
+            const Term *t = ar.var("t" + n), *x = ar.var("x" + n), *s = ar.var("s" + n);
+            const Term *open = e.var("open" + n);
+            p.a.push_back(ar.leq(ar.num(0), x));
+            p.a.push_back(ar.leq(ar.lin({{1, x}, {1, t}}, 0), ar.num(0)));
+            p.a.push_back(ar.leq(ar.num(-sizes[k]), t));
+            shipped = tm.make_plus(shipped, x);
+            p.b.push_back(
+                tm.make_or(tm.make_not(open), tm.make_and(ar.eq(t, ar.num(-sizes[k])), ar.eq(s, ar.num(sizes[k])))));
+            p.b.push_back(tm.make_or(open, tm.make_and(ar.eq(t, ar.num(0)), ar.eq(s, ar.num(0)))));
+            spent = tm.make_plus(spent, s);
+        }
+        p.a.push_back(ar.leq(ar.num(budget + 1), shipped));
+        p.b.push_back(ar.leq(spent, ar.num(budget)));
+        int ga = e.env->create_itp_group(), gb = e.env->create_itp_group();
+        e.env->set_itp_group(ga);
+        for (const Term *f : p.a) e.env->assert_formula(f);
+        e.env->set_itp_group(gb);
+        for (const Term *f : p.b) e.env->assert_formula(f);
+        ASSERT_EQ(e.env->solve(), 0);
+        const Term *itp = interpolant_of(*e.env, ga, p.name);
+        ASSERT_NE(itp, nullptr);
+        check(e, p, itp);
+        // no atom relates two variables
+        for_each_subterm(itp, [&](const Term *u) {
+            if (u->get_arity() == 0 || u->get_type() != tm.get_bool_type()) return;
+            bool arith = false;
+            for (uint64_t i = 0; i < u->get_arity(); ++i) arith |= u->get_arg(i)->get_type() != tm.get_bool_type();
+            if (!arith) return;
+            std::set<const drev::Symbol *> vars;
+            symbols_of(&tm, u, vars);
+            EXPECT_LE(vars.size(), 1u) << "a new inequality " << tm.term_to_string(u);
+        });
+    }
+}

@@ -80,8 +80,12 @@ int log_verbosity(VamorEnv* env) {
 
 }  // namespace
 
+bool dd_logs_at(DdManager* dd, int level) {
+  return (dd->logFixed ? dd->logVerbosity : log_verbosity(dd->environment())) >= level;
+}
+
 void dd_log_if_verbose(DdManager* dd, int level, const char* fmt, ...) {
-  if ((dd->logFixed ? dd->logVerbosity : log_verbosity(dd->environment())) < level) return;
+  if (!dd_logs_at(dd, level)) return;
   va_list args;
   va_start(args, fmt);
   Logger_vlog(static_cast<Logger*>(VamorEnv_get_value(dd->environment(), ENV_LOGGER)), fmt, args);

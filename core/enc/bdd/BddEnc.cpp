@@ -326,7 +326,7 @@ BddEnc::BddEnc(SymbTable_ptr st, BoolEnc* be, VarsHandler* vh)
 BddEnc::~BddEnc() {
   BddEncLogScope log_scope(this);
   if (ordGroups != nullptr) OrdGroups_destroy(ordGroups);
-  while (!blocksByLayer.empty()) bdd_enc_release_layer_blocks(this, blocksByLayer.begin()->first);
+  bdd_enc_release_all_blocks(this);
   for (auto& [cube, var] : pendingCubeVars) add_free(dd, var);
   BddEncCache_destroy(cache);
   for (auto* arr : {&inputVars, &stateVars, &nextStateVars, &frozenVars, &stateFrozenVars, &allCurrentVars})
@@ -378,11 +378,18 @@ void BddEnc::commit_layer(const char* layerName) {
   for (auto* arr : {&stateVars, &nextStateVars, &stateFrozenVars, &allCurrentVars}) arr->reserve(arr->size() + made);
   SymbLayer_ptr layer = SymbTable_get_layer(symbTable, layerName);
   SuspendReordering suspended(dd);
+  /* An initial order interleaved across the layers dissolves every block
+     of the committed layers as soon as the variables exist, and makes the
+     ordering groups the blocks: the levels are taken without the blocks,
+     which would be made and dissolved at once (not under the verbosities
+     that log the blocks made) */
+  const bool reshuffled = ordGroups != nullptr && BddEnc_get_reorderings_count(this) == 0;
+  const bool levels_only = reshuffled && BddEnc_verbosity(this) <= 4 && bdd_enc_reshuffle_interleaves(this);
   for (const std::vector<node_ptr>& group : groups) {
     const bool state = SymbTable_is_symbol_state_var(symbTable, group.front());
     const int chunk = state ? 2 : 1;
     const int n = chunk * static_cast<int>(group.size());
-    int lev = bdd_enc_remove_gap(this, layer, n, chunk);
+    int lev = bdd_enc_remove_gap(this, layer, n, chunk, levels_only);
     std::vector<int>& indices = blocksByLayer[layer].back().indices;
     for (node_ptr v : group) {
       const int c = index_at_level(this, lev);
@@ -405,7 +412,7 @@ void BddEnc::commit_layer(const char* layerName) {
      last reset of the count: imposing the initial order again would undo
      it */
   if (ordGroups != nullptr) {
-    if (BddEnc_get_reorderings_count(this) == 0) {
+    if (reshuffled) {
       BddEnc_reshuffle(this, ordGroups);
     } else if (BddEnc_verbosity(this) > 0 && lg != nullptr) {
       Logger_log(lg, "BddEnc: Warning:\nSkipping reshuffle as dynamic reordering occurred.\n");

@@ -98,10 +98,21 @@ void conjoin_cube(BddEnc* self, add_handle& cube, add_handle var) {
 void flush_cubes(BddEnc* self) {
   DdManager* dd = self->dd;
   auto& pending = self->pendingCubeVars;
-  std::stable_sort(pending.begin(), pending.end(), [&](const auto& a, const auto& b) {
-    if (a.first != b.first) return a.first < b.first;
-    return dd_level_of_index(dd, add_top_index(dd, a.second)) > dd_level_of_index(dd, add_top_index(dd, b.second));
+  /* sorted with the level of each variable read once, not at every
+     comparison */
+  std::vector<std::pair<int, size_t>> keys;  // (level, place in pending)
+  keys.reserve(pending.size());
+  for (size_t i = 0; i < pending.size(); ++i) keys.emplace_back(dd_level_of_index(dd, add_top_index(dd, pending[i].second)), i);
+  std::stable_sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
+    if (pending[a.second].first != pending[b.second].first) return pending[a.second].first < pending[b.second].first;
+    return a.first > b.first;
   });
+  {
+    std::vector<std::pair<add_handle*, add_handle>> sorted;
+    sorted.reserve(pending.size());
+    for (const auto& k : keys) sorted.push_back(pending[k.second]);
+    pending.swap(sorted);
+  }
   for (size_t i = 0; i < pending.size();) {
     add_handle* cube = pending[i].first;
     add_handle batch = add_true(dd);

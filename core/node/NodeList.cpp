@@ -62,6 +62,15 @@ void add_count(NodeList_ptr self, node_ptr n, int delta) {
 void count_in(NodeList_ptr self, node_ptr n) { add_count(self, n, 1); }
 void count_out(NodeList_ptr self, node_ptr n) { add_count(self, n, -1); }
 
+/* Links n at the end of the list, not counted. */
+void link_last(NodeList_ptr self, node_ptr n) {
+  NodeListIter* link = take_link();
+  link->element = n;
+  link->prev = self->last;
+  if (self->last != nullptr) self->last->next = link; else self->first = link;
+  self->last = link;
+}
+
 NodeList_ptr new_list() {
   pool_list_created();
   NodeList_ptr self = new NodeList();
@@ -87,9 +96,14 @@ NodeList_ptr NodeList_create_from_list(node_ptr cons_list) {
   return self;
 }
 
+/* The copy takes the counts of the original's table at once (sized as it
+   is, without growing step by step) and links the elements in order. */
 NodeList_ptr NodeList_copy(NodeList_ptr self) {
   NodeList_ptr copy = new_list();
-  for (NodeListIter* i = self->first; i != nullptr; i = i->next) NodeList_append(copy, i->element);
+  free_assoc(copy->occurrences);
+  copy->occurrences = copy_assoc(self->occurrences);
+  copy->size = self->size;
+  for (NodeListIter* i = self->first; i != nullptr; i = i->next) link_last(copy, i->element);
   return copy;
 }
 
@@ -126,12 +140,17 @@ void NodeList_destroy(NodeList_ptr self) {
 }
 
 void NodeList_append(NodeList_ptr self, node_ptr n) {
-  NodeListIter* link = take_link();
-  link->element = n;
-  link->prev = self->last;
-  if (self->last != nullptr) self->last->next = link; else self->first = link;
-  self->last = link;
+  link_last(self, n);
   count_in(self, n);
+}
+
+bool NodeList_append_if_absent(NodeList_ptr self, node_ptr n) {
+  void** count = st_record_of(self->occurrences, n);
+  if (PTR_TO_INT(*count) != 0) return false;
+  *count = PTR_FROM_INT(1);
+  self->size += 1;
+  link_last(self, n);
+  return true;
 }
 
 void NodeList_prepend(NodeList_ptr self, node_ptr n) {

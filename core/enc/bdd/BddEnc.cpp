@@ -337,9 +337,14 @@ BddEnc::BddEnc(SymbTable_ptr st, BoolEnc* be, VarsHandler* vh)
 BddEnc::~BddEnc() {
   BddEncLogScope log_scope(this);
   if (ordGroups != nullptr) OrdGroups_destroy(ordGroups);
+  /* the handler logs each group it gives back from verbosity 6 */
+  if (managerGoesToo && BddEnc_verbosity(this) <= 5) {
+    BddEncCache_destroy(cache, false);
+    return;
+  }
   bdd_enc_release_all_blocks(this);
   for (auto& [cube, var] : pendingCubeVars) add_free(dd, var);
-  BddEncCache_destroy(cache);
+  BddEncCache_destroy(cache, true);
   for (auto* arr : {&inputVars, &stateVars, &nextStateVars, &frozenVars, &stateFrozenVars, &allCurrentVars})
     for (bdd_handle b : *arr)
       if (b != nullptr) bdd_free(dd, b);

@@ -28,10 +28,15 @@ std::vector<VarsGroup*>::iterator first_reaching(std::vector<VarsGroup*>& list, 
 
 /* Destroys a group and its sub-groups: blocks freed, user identifiers set to
    (-1, -1). */
-void destroy_group(VarsHandler* self, VarsGroup* g) {
-  if (g->block != nullptr) dd_free_var_block(self->dd, g->block);
+/* Deletes g and its sub-groups; their blocks are freed, or collected in
+   `blocks` (parent before children) to be freed at once. */
+void destroy_group(VarsHandler* self, VarsGroup* g, std::vector<dd_block*>* blocks = nullptr) {
+  if (g->block != nullptr) {
+    if (blocks != nullptr) blocks->push_back(g->block);
+    else dd_free_var_block(self->dd, g->block);
+  }
   for (GroupInfo* u : g->users) u->lev_low = u->lev_high = -1;
-  for (VarsGroup* c : g->children) destroy_group(self, c);
+  for (VarsGroup* c : g->children) destroy_group(self, c, blocks);
   delete g;
 }
 
@@ -200,7 +205,11 @@ VarsHandler* VarsHandler_create(DdManager* dd) {
 }
 
 void VarsHandler_destroy(VarsHandler* self) {
-  for (VarsGroup* g : self->groups) destroy_group(self, g);
+  /* the blocks of a million groups freed one at a time search their
+     parents' lists over and over */
+  std::vector<dd_block*> blocks;
+  for (VarsGroup* g : self->groups) destroy_group(self, g, &blocks);
+  dd_free_var_blocks(self->dd, blocks);
   for (GroupInfo* gi = self->live_ids; gi != nullptr;) {
     GroupInfo* next = gi->live_next;
     delete gi;

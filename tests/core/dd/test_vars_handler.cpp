@@ -314,3 +314,31 @@ TEST_F(VarsHandlerBulkTest, IdentifiersGivenBackAtOnceLeaveWhatOneByOneLeaves) {
     EXPECT_EQ(after[0].find("wrong parent"), std::string::npos);
   }
 }
+
+/* A handler ended while it still holds groups, nested and side by side,
+   dissolves all their blocks in the manager, which goes on making blocks
+   and sifting; nested requests give the tree as before. */
+TEST_F(VarsHandlerTest, EndingTheHandlerDissolvesTheBlocksOfGroupsStillHeld) {
+  bdd_free(dd, bdd_new_var_with_index(dd, 40));
+  request(1, 8, 1, true);
+  request(2, 2, 1, true);
+  request(5, 2, 1, false);
+  request(12, 4, 2, true);
+  request(20, 3, 1, true);
+  const size_t held_blocks = blocks();
+  ASSERT_GT(held_blocks, 1u);
+  const std::string held = groups();
+  ids.clear();
+  VarsHandler_destroy(vh);
+  vh = VarsHandler_create(dd);
+  VamorEnv_set_or_replace_value(env, ENV_DD_VARS_HANDLER, vh);
+  EXPECT_EQ(blocks(), 0u);
+  dd_reorder(dd, 4, 0); /* sifting, over the variables of no block */
+  request(1, 8, 1, true);
+  request(2, 2, 1, true);
+  request(5, 2, 1, false);
+  request(12, 4, 2, true);
+  request(20, 3, 1, true);
+  EXPECT_EQ(groups(), held);
+  EXPECT_EQ(blocks(), held_blocks);
+}

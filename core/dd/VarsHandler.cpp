@@ -204,12 +204,15 @@ VarsHandler* VarsHandler_create(DdManager* dd) {
   return self;
 }
 
-void VarsHandler_destroy(VarsHandler* self) {
+void VarsHandler_destroy(VarsHandler* self) { VarsHandler_destroy_before_manager(self, false); }
+
+void VarsHandler_destroy_before_manager(VarsHandler* self, bool manager_goes) {
   /* the blocks of a million groups freed one at a time search their
      parents' lists over and over */
   std::vector<dd_block*> blocks;
   for (VarsGroup* g : self->groups) destroy_group(self, g, &blocks);
-  dd_free_var_blocks(self->dd, blocks);
+  /* the package logs each block freed from verbosity 6 */
+  if (!manager_goes || dd_logs_at(self->dd, 6)) dd_free_var_blocks(self->dd, blocks);
   for (GroupInfo* gi = self->live_ids; gi != nullptr;) {
     GroupInfo* next = gi->live_next;
     delete gi;

@@ -60,6 +60,10 @@ class VarsHandler {
 
 VarsHandler* VarsHandler_create(DdManager* dd);
 void VarsHandler_destroy(VarsHandler* self);
+/* The same; with `manager_goes` the handler's manager is destroyed right
+   after it, so the blocks of the groups still held are left to the manager
+   (below the package's verbosity 6, which logs each block freed). */
+void VarsHandler_destroy_before_manager(VarsHandler* self, bool manager_goes);
 DdManager* VarsHandler_get_dd_manager(const VarsHandler* self);
 
 /* A new identifier for `size` variables from level `lev_low` (a negative

@@ -192,7 +192,7 @@ void Dd_package_init(VamorEnv* env) {
 void Dd_package_quit(VamorEnv* env) {
   VarsHandler* handler = static_cast<VarsHandler*>(VamorEnv_remove_value(env, ENV_DD_VARS_HANDLER));
   DdManager* dd = static_cast<DdManager*>(VamorEnv_remove_value(env, ENV_DD_MGR));
-  if (handler != nullptr) VarsHandler_destroy(handler);
+  if (handler != nullptr) VarsHandler_destroy_before_manager(handler, dd != nullptr);
   if (dd != nullptr) DdManager_destroy(dd);
 }
 

@@ -342,3 +342,19 @@ TEST_F(VarsHandlerTest, EndingTheHandlerDissolvesTheBlocksOfGroupsStillHeld) {
   EXPECT_EQ(groups(), held);
   EXPECT_EQ(blocks(), held_blocks);
 }
+
+/* A handler ended just before its manager leaves the blocks of the groups
+   it still holds to the manager, which frees them at its own end. */
+TEST_F(VarsHandlerTest, EndingTheHandlerBeforeItsManagerLeavesTheBlocks) {
+  bdd_free(dd, bdd_new_var_with_index(dd, 20));
+  request(1, 8, 1, true);
+  request(2, 2, 1, true);
+  request(12, 4, 2, true);
+  const size_t held_blocks = blocks();
+  ASSERT_GT(held_blocks, 1u);
+  ids.clear();
+  VarsHandler_destroy_before_manager(vh, true);
+  vh = VarsHandler_create(dd);
+  VamorEnv_set_or_replace_value(env, ENV_DD_VARS_HANDLER, vh);
+  EXPECT_EQ(blocks(), held_blocks);
+}

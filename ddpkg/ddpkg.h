@@ -145,6 +145,7 @@ struct Block {
   std::uint32_t size = 0;
   Block* parent = nullptr;
   std::vector<Block*> children;  // in increasing level order
+  bool dissolving = false;       // marked by dissolveBlocks while it runs
 };
 
 // Cube enumeration: each cube gives per variable index 0, 1 or 2 (either).
@@ -277,6 +278,9 @@ class Manager {
   std::uint64_t reorderings() const { return stats_.reorderings; }
   Block* makeBlock(std::uint32_t firstIndex, std::uint32_t size);  // null if it would cross a block
   int dissolveBlock(Block* b);                         // 0 ok, 1 when it has no parent
+  // Dissolves the blocks (each in the tree) in one walk of the tree, as
+  // dissolveBlock one after the other would; the number dissolved.
+  std::size_t dissolveBlocks(const std::vector<Block*>& blocks);
   Block* blockTree() { return &root_; }
 
   // ---- memory, statistics, parameters

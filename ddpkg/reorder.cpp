@@ -421,4 +421,54 @@ int Manager::dissolveBlock(Block* b) {
   return 0;
 }
 
+// Each block's children take its place in its parent's list, as one
+// dissolution after the other leaves them, but every list is rebuilt once:
+// dissolving a million blocks one by one searched their parent's list for
+// each one, which costs nothing only when they go newest and last first.
+std::size_t Manager::dissolveBlocks(const std::vector<Block*>& blocks) {
+  std::size_t marked = 0;
+  for (Block* b : blocks)
+    if (b && b->parent && !b->dissolving) {
+      b->dissolving = true;
+      ++marked;
+    }
+  if (marked == 0) return 0;
+  // Bottom-up over the tree: a block's list is rebuilt after its children's,
+  // so that a dissolved child hands up children already rebuilt.
+  std::vector<std::pair<Block*, bool>> todo{{&root_, false}};
+  std::vector<Block*> kept;
+  while (!todo.empty()) {
+    auto [b, visited] = todo.back();
+    todo.pop_back();
+    if (!visited) {
+      todo.push_back({b, true});
+      for (Block* c : b->children) todo.push_back({c, false});
+      continue;
+    }
+    bool any = false;
+    for (Block* c : b->children) any = any || c->dissolving;
+    if (!any) continue;
+    kept.clear();
+    for (Block* c : b->children) {
+      if (!c->dissolving) {
+        kept.push_back(c);
+        continue;
+      }
+      for (Block* g : c->children) {
+        g->parent = b;
+        kept.push_back(g);
+      }
+      c->children.clear();
+    }
+    b->children.swap(kept);
+  }
+  std::size_t at = 0;
+  for (Block* b : ownedBlocks_) {
+    if (b->dissolving) delete b;
+    else ownedBlocks_[at++] = b;
+  }
+  ownedBlocks_.resize(at);
+  return marked;
+}
+
 }  // namespace ddpkg

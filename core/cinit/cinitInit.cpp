@@ -111,7 +111,7 @@ void model_packages_quit(VamorEnv* env) {
   Bmc_quit(env);  // the BE machine, before its encoder
   Dd_quit(env);
   Fsm_Pkg_quit(env);
-  Enc_quit_encodings(env);
+  Enc_quit_encodings_with_dd_package(env);
   Compile_Pkg_quit(env);
   ExprMgr_Pkg_quit(env);
   Parser_Pkg_quit(env);

@@ -270,6 +270,11 @@ node_ptr FlatHierarchy_lookup_constrains(FlatHierarchy_ptr self, node_ptr form) 
   return pair == nullptr ? nullptr : cdr(pair);
 }
 
+bool FlatHierarchy_has_var_entries(FlatHierarchy_ptr self) {
+  ensure_constraints(self);
+  return st_count(self->assign_hash) > 0;
+}
+
 node_ptr FlatHierarchy_lookup_constrains_by_kind(FlatHierarchy_ptr self, int kind) {
   ensure_constraints(self);
   return static_cast<node_ptr>(find_assoc(self->constr_by_kind, NODE_FROM_INT(kind)));

@@ -96,6 +96,9 @@ void FlatHierarchy_insert_assign(FlatHierarchy_ptr self, node_ptr form, node_ptr
 node_ptr FlatHierarchy_lookup_assign(FlatHierarchy_ptr self, node_ptr form);
 void FlatHierarchy_add_var_constraint(FlatHierarchy_ptr self, node_ptr form, node_ptr c);
 node_ptr FlatHierarchy_lookup_constrains(FlatHierarchy_ptr self, node_ptr form);
+/* Whether some variable form has an assignment or a constraint (the
+   postponed constraints are calculated first). */
+bool FlatHierarchy_has_var_entries(FlatHierarchy_ptr self);
 /* kind: the node type of INIT, INVAR or TRANS. */
 node_ptr FlatHierarchy_lookup_constrains_by_kind(FlatHierarchy_ptr self, int kind);
 

@@ -491,6 +491,10 @@ void compile_foreach_fsm_formula(SymbTable* st, FlatHierarchy* fh, const std::fu
   for (node_ptr n : {FlatHierarchy_get_init(fh), FlatHierarchy_get_invar(fh), FlatHierarchy_get_trans(fh),
                      FlatHierarchy_get_input(fh), FlatHierarchy_get_justice(fh), FlatHierarchy_get_compassion(fh)})
     if (n != nullptr) f(n);
+  /* without assignments no variable has one: the variables of the layers
+     are not listed, nor their init and next forms made */
+  hash_ptr assigns = FlatHierarchy_get_var_assign_hash(fh);
+  if (assigns == nullptr || st_count(assigns) == 0) return;
   NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(VamorEnv_get_value(SymbTable_get_environment(st), ENV_NODE_MGR));
   array_t* layers = SymbTable_get_class_layer_names(st, nullptr);
   NodeList_ptr vars = SymbTable_get_layers_vars(st, layers);

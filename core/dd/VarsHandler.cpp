@@ -28,10 +28,15 @@ std::vector<VarsGroup*>::iterator first_reaching(std::vector<VarsGroup*>& list, 
 
 /* Destroys a group and its sub-groups: blocks freed, user identifiers set to
    (-1, -1). */
-void destroy_group(VarsHandler* self, VarsGroup* g) {
-  if (g->block != nullptr) dd_free_var_block(self->dd, g->block);
+/* Deletes g and its sub-groups; their blocks are freed, or collected in
+   `blocks` (parent before children) to be freed at once. */
+void destroy_group(VarsHandler* self, VarsGroup* g, std::vector<dd_block*>* blocks = nullptr) {
+  if (g->block != nullptr) {
+    if (blocks != nullptr) blocks->push_back(g->block);
+    else dd_free_var_block(self->dd, g->block);
+  }
   for (GroupInfo* u : g->users) u->lev_low = u->lev_high = -1;
-  for (VarsGroup* c : g->children) destroy_group(self, c);
+  for (VarsGroup* c : g->children) destroy_group(self, c, blocks);
   delete g;
 }
 
@@ -56,7 +61,9 @@ int compatibility(VarsGroup* g, int l, int h, int c, VarsGroup** found) {
 }
 
 void free_identifier(VarsHandler* self, GroupInfo* gi) {
-  self->live_ids.erase(gi);
+  if (gi->live_prev != nullptr) gi->live_prev->live_next = gi->live_next;
+  else self->live_ids = gi->live_next;
+  if (gi->live_next != nullptr) gi->live_next->live_prev = gi->live_prev;
   delete gi;
 }
 
@@ -102,6 +109,38 @@ int free_walk(VarsHandler* self, std::vector<VarsGroup*>& list, GroupInfo* gi, s
     ++i;
   }
   return removed;
+}
+
+/* The walk of VarsHandler_free_groups: every group loses the identifiers
+   being given back that it holds, and a group left without users goes, its
+   sub-groups in its place (their blocks are collected in `blocks`); each
+   list is rebuilt once, after the lists below it. */
+void release_walk(std::vector<VarsGroup*>& list, std::vector<dd_block*>& blocks) {
+  std::vector<VarsGroup*> kept;
+  bool changed = false;
+  for (VarsGroup* g : list) {
+    const std::size_t users = g->users.size();
+    g->users.erase(std::remove_if(g->users.begin(), g->users.end(),
+                                  [&](const GroupInfo* u) {
+                                    return u->releasing && u->lev_low >= 0 && u->lev_high >= 0 &&
+                                           g->lev_low >= u->lev_low && g->lev_high <= u->lev_high;
+                                  }),
+                   g->users.end());
+    release_walk(g->children, blocks);
+    if (g->users.size() == users || !g->users.empty()) {
+      kept.push_back(g);
+      continue;
+    }
+    if (!changed) kept.reserve(list.size() + g->children.size());
+    changed = true;
+    for (VarsGroup* c : g->children) {
+      c->parent = g->parent;
+      kept.push_back(c);
+    }
+    if (g->block != nullptr) blocks.push_back(g->block);
+    delete g;
+  }
+  if (changed) list.swap(kept);
 }
 
 /* The list holding the group that holds gi directly, and its position. */
@@ -151,7 +190,9 @@ void print_list(const std::vector<VarsGroup*>& list, FILE* file, int depth) {
 GroupInfo* new_identifier(VarsHandler* self, VarsGroup* g, int size) {
   GroupInfo* gi = new GroupInfo{self->id_counter++, g->lev_low, g->lev_low + size - 1};
   g->users.push_back(gi);
-  self->live_ids.insert(gi);
+  gi->live_next = self->live_ids;
+  if (self->live_ids != nullptr) self->live_ids->live_prev = gi;
+  self->live_ids = gi;
   return gi;
 }
 
@@ -163,9 +204,20 @@ VarsHandler* VarsHandler_create(DdManager* dd) {
   return self;
 }
 
-void VarsHandler_destroy(VarsHandler* self) {
-  for (VarsGroup* g : self->groups) destroy_group(self, g);
-  for (GroupInfo* gi : self->live_ids) delete gi;
+void VarsHandler_destroy(VarsHandler* self) { VarsHandler_destroy_before_manager(self, false); }
+
+void VarsHandler_destroy_before_manager(VarsHandler* self, bool manager_goes) {
+  /* the blocks of a million groups freed one at a time search their
+     parents' lists over and over */
+  std::vector<dd_block*> blocks;
+  for (VarsGroup* g : self->groups) destroy_group(self, g, &blocks);
+  /* the package logs each block freed from verbosity 6 */
+  if (!manager_goes || dd_logs_at(self->dd, 6)) dd_free_var_blocks(self->dd, blocks);
+  for (GroupInfo* gi = self->live_ids; gi != nullptr;) {
+    GroupInfo* next = gi->live_next;
+    delete gi;
+    gi = next;
+  }
   delete self;
 }
 
@@ -184,6 +236,17 @@ bool VarsHandler_range_is_groupable(VarsHandler* self, int lev_low, int size, in
   }
   return true;
 }
+
+bool VarsHandler_range_is_untouched(VarsHandler* self, int lev_low, int size) {
+  if (lev_low < 1 || size < 1) return false;
+  const long high = static_cast<long>(lev_low) + size - 1;
+  auto it = first_reaching(self->groups, lev_low);
+  if (it != self->groups.end() && (*it)->lev_low <= high) return false;
+  const long count = dd_get_var_count(self->dd);
+  return count == lev_low || count > high;
+}
+
+void VarsHandler_pass_identifier(VarsHandler* self) { ++self->id_counter; }
 
 GroupInfo_ptr VarsHandler_request_group(VarsHandler* self, int lev_low, int size, int chunk,
                                         bool can_share, int* lev_grp_low) {
@@ -289,6 +352,26 @@ bool VarsHandler_free_group(VarsHandler* self, GroupInfo_ptr ginfo) {
   }
   free_identifier(self, ginfo);
   return removed > 0;
+}
+
+void VarsHandler_free_groups(VarsHandler* self, const std::vector<GroupInfo_ptr>& ginfos) {
+  /* the messages of the handler and the package come one identifier after
+     the other */
+  if (dd_logs_at(self->dd, 6)) {
+    for (GroupInfo_ptr gi : ginfos) VarsHandler_free_group(self, gi);
+    return;
+  }
+  std::vector<GroupInfo_ptr> given;
+  given.reserve(ginfos.size());
+  for (GroupInfo_ptr gi : ginfos)
+    if (!gi->releasing) {
+      gi->releasing = true;
+      given.push_back(gi);
+    }
+  std::vector<dd_block*> blocks;
+  release_walk(self->groups, blocks);
+  dd_free_var_blocks(self->dd, blocks);
+  for (GroupInfo_ptr gi : given) free_identifier(self, gi);
 }
 
 void VarsHandler_dissolve_group(VarsHandler* self, GroupInfo_ptr ginfo) {

@@ -16,6 +16,7 @@
 #define CORE_DD_DD_H
 
 #include <cstdio>
+#include <vector>
 
 #include "core/node/NodeList.h"
 #include "core/node/node.h"
@@ -255,6 +256,9 @@ long dd_get_node_count(DdManager* dd);
 void dd_clear_death_row(DdManager* dd);
 dd_block* dd_new_var_block(DdManager* dd, int index, int size);
 int dd_free_var_block(DdManager* dd, dd_block* block);
+/* Frees the blocks as dd_free_var_block would one after the other (with
+   its messages, in the order given), in one walk of the block tree. */
+void dd_free_var_blocks(DdManager* dd, const std::vector<dd_block*>& blocks);
 int Dd_dynamic_var_ordering(VamorEnv* env, DdManager* dd, int method, int action);
 int Dd_set_bdd_parameters(VamorEnv* env, DdManager* dd, bool print_stats);
 int dd_print_package_info(DdManager* dd, FILE* file);

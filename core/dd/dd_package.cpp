@@ -80,8 +80,12 @@ int log_verbosity(VamorEnv* env) {
 
 }  // namespace
 
+bool dd_logs_at(DdManager* dd, int level) {
+  return (dd->logFixed ? dd->logVerbosity : log_verbosity(dd->environment())) >= level;
+}
+
 void dd_log_if_verbose(DdManager* dd, int level, const char* fmt, ...) {
-  if ((dd->logFixed ? dd->logVerbosity : log_verbosity(dd->environment())) < level) return;
+  if (!dd_logs_at(dd, level)) return;
   va_list args;
   va_start(args, fmt);
   Logger_vlog(static_cast<Logger*>(VamorEnv_get_value(dd->environment(), ENV_LOGGER)), fmt, args);
@@ -188,7 +192,7 @@ void Dd_package_init(VamorEnv* env) {
 void Dd_package_quit(VamorEnv* env) {
   VarsHandler* handler = static_cast<VarsHandler*>(VamorEnv_remove_value(env, ENV_DD_VARS_HANDLER));
   DdManager* dd = static_cast<DdManager*>(VamorEnv_remove_value(env, ENV_DD_MGR));
-  if (handler != nullptr) VarsHandler_destroy(handler);
+  if (handler != nullptr) VarsHandler_destroy_before_manager(handler, dd != nullptr);
   if (dd != nullptr) DdManager_destroy(dd);
 }
 

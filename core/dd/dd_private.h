@@ -18,5 +18,7 @@ void dd_sync_streams(DdManager* dd);
    (as an open DdLogScope read it) is at least `level`; silent when the
    environment has no logger or options. */
 void dd_log_if_verbose(DdManager* dd, int level, const char* fmt, ...);
+/* Whether dd_log_if_verbose logs at `level`. */
+bool dd_logs_at(DdManager* dd, int level);
 
 #endif

@@ -146,6 +146,16 @@ int dd_free_var_block(DdManager* dd, dd_block* block) {
   return dd->dd->dissolveBlock(block);
 }
 
+void dd_free_var_blocks(DdManager* dd, const std::vector<dd_block*>& blocks) {
+  if (dd_logs_at(dd, 6))
+    for (const dd_block* block : blocks) {
+      const int index = static_cast<int>(block->firstIndex);
+      dd_log_if_verbose(dd, 6, "dd_free_var_block: low=%d, idx=%d, size=%d\n", dd_level_of_index(dd, index), index,
+                        static_cast<int>(block->size));
+    }
+  dd->dd->dissolveBlocks(blocks);
+}
+
 int Dd_dynamic_var_ordering(VamorEnv* env, DdManager* dd, int method, int action) {
   StreamMgr* streams = env_streams(env);
   OptsHandler* opts = env_options(env);

@@ -192,6 +192,12 @@ int Enc_clean_evaluation_cache(VamorEnv*, BddEnc* enc) {
 
 /* The BDD encoder (when its package has made one) goes first; the Boolean
    encoder last, since the others are its clients. */
+void Enc_quit_encodings_with_dd_package(VamorEnv* env) {
+  if (VamorEnv_has_value(env, ENV_BDD_ENCODER))
+    static_cast<BddEnc*>(VamorEnv_get_value(env, ENV_BDD_ENCODER))->managerGoesToo = true;
+  Enc_quit_encodings(env);
+}
+
 void Enc_quit_encodings(VamorEnv* env) {
   if (VamorEnv_has_value(env, ENV_BDD_ENCODER))
     Object_destroy(static_cast<Object*>(VamorEnv_remove_value(env, ENV_BDD_ENCODER)));

@@ -25,6 +25,10 @@ void Enc_init_be_encoding(VamorEnv* env);
 /* Needs the Boolean encoder and the dd package of the environment. */
 void Enc_init_bdd_encoding(VamorEnv* env, const char* order_file);
 void Enc_quit_encodings(VamorEnv* env);
+/* The same, when the dd package of the environment is ended right after
+   (Dd_package_quit) with no BDD made in between: the BDD encoder then gives
+   nothing back to the manager one by one. */
+void Enc_quit_encodings_with_dd_package(VamorEnv* env);
 /* Empties the BDD encoder's memo of evaluated expressions; 0. */
 int Enc_clean_evaluation_cache(VamorEnv* env, BddEnc* enc);
 

@@ -79,6 +79,15 @@ void add_count(NodeList_ptr self, node_ptr n, int delta) {
 void count_in(NodeList_ptr self, node_ptr n) { add_count(self, n, 1); }
 void count_out(NodeList_ptr self, node_ptr n) { add_count(self, n, -1); }
 
+/* Links n at the end of the list, not counted. */
+void link_last(NodeList_ptr self, node_ptr n) {
+  NodeListIter* link = take_link();
+  link->element = n;
+  link->prev = self->last;
+  if (self->last != nullptr) self->last->next = link; else self->first = link;
+  self->last = link;
+}
+
 NodeList_ptr new_list() {
   pool_list_created();
   NodeList_ptr self = new NodeList();
@@ -104,9 +113,14 @@ NodeList_ptr NodeList_create_from_list(node_ptr cons_list) {
   return self;
 }
 
+/* The copy takes the counts of the original's table at once (sized as it
+   is, without growing step by step) and links the elements in order; the
+   copy of a short list, which has no table, has none either. */
 NodeList_ptr NodeList_copy(NodeList_ptr self) {
   NodeList_ptr copy = new_list();
-  for (NodeListIter* i = self->first; i != nullptr; i = i->next) NodeList_append(copy, i->element);
+  if (self->occurrences != nullptr) copy->occurrences = copy_assoc(self->occurrences);
+  copy->size = self->size;
+  for (NodeListIter* i = self->first; i != nullptr; i = i->next) link_last(copy, i->element);
   return copy;
 }
 
@@ -143,12 +157,23 @@ void NodeList_destroy(NodeList_ptr self) {
 }
 
 void NodeList_append(NodeList_ptr self, node_ptr n) {
-  NodeListIter* link = take_link();
-  link->element = n;
-  link->prev = self->last;
-  if (self->last != nullptr) self->last->next = link; else self->first = link;
-  self->last = link;
+  link_last(self, n);
   count_in(self, n);
+}
+
+bool NodeList_append_if_absent(NodeList_ptr self, node_ptr n) {
+  if (self->occurrences == nullptr) {
+    // A short list: one walk of its links, then the counted append.
+    if (NodeList_count_elem(self, n) != 0) return false;
+    NodeList_append(self, n);
+    return true;
+  }
+  void** count = st_record_of(self->occurrences, n);
+  if (PTR_TO_INT(*count) != 0) return false;
+  *count = PTR_FROM_INT(1);
+  self->size += 1;
+  link_last(self, n);
+  return true;
 }
 
 void NodeList_prepend(NodeList_ptr self, node_ptr n) {

@@ -44,6 +44,9 @@ NodeList_ptr NodeList_filter(NodeList_ptr self, NodeListFilter pred);
 NodeList_ptr NodeList_map(NodeList_ptr self, NodeListMapper fun);
 void NodeList_destroy(NodeList_ptr self);
 void NodeList_append(NodeList_ptr self, node_ptr n);
+/* Appends n when the list does not hold it (one search of the table of
+   occurrences); whether it was appended. */
+bool NodeList_append_if_absent(NodeList_ptr self, node_ptr n);
 void NodeList_prepend(NodeList_ptr self, node_ptr n);
 void NodeList_insert_after(NodeList_ptr self, ListIter_ptr iter, node_ptr n);
 void NodeList_insert_before(NodeList_ptr self, ListIter_ptr iter, node_ptr n);

@@ -115,11 +115,13 @@ bool Set_is_member(Set_t set, node_ptr element) {
   return set != nullptr && NodeList_belongs_to(set->members, element);
 }
 
+/* A set of its own is searched once, by the append; a frozen one is
+   copied only when the element is new. */
 Set_t Set_add_member(Set_t set, node_ptr element) {
   if (set == nullptr) set = new_set(NodeList_create());
-  else if (Set_is_member(set, element)) return set;
+  else if (set->ref_count != nullptr && Set_is_member(set, element)) return set;
   set = thaw(set);
-  NodeList_append(set->members, element);
+  NodeList_append_if_absent(set->members, element);
   return set;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <string>
 
 #include "dd_test_util.h"
 
@@ -257,4 +258,68 @@ TEST(DdReorder, MemoryLimitDuringReorderingKeepsEveryHandle) {
   h.handles.clear();
   p = H();
   EXPECT_EQ(m.checkZeroRef(), 0u);
+}
+
+namespace {
+
+// The block tree as text: (first level, size) of each block, nested.
+std::string blockTreeText(Manager& m, const ddpkg::Block* b, int depth = 0) {
+  std::string s;
+  for (const ddpkg::Block* c : b->children) {
+    if (c->parent != b) s += "<wrong parent>";
+    s += std::string(std::size_t(2 * depth), ' ') + std::to_string(m.perm(c->firstIndex)) + "+" +
+         std::to_string(c->size) + "\n" + blockTreeText(m, c, depth + 1);
+  }
+  return s;
+}
+
+// Random nested blocks over 64 variables in a shuffled order; the same
+// calls on two managers make the same trees.
+std::vector<ddpkg::Block*> randomBlocks(Manager& m, unsigned seed) {
+  const unsigned nv = 64;
+  for (unsigned i = 0; i < nv; ++i) m.bddIthVar(i);
+  std::vector<int> order(nv);
+  std::iota(order.begin(), order.end(), 0);
+  std::mt19937 rng(seed);
+  std::shuffle(order.begin(), order.end(), rng);
+  m.shuffleHeap(order.data());
+  std::vector<ddpkg::Block*> made;
+  for (int k = 0; k < 120; ++k) {
+    const unsigned size = 1 + rng() % 9;
+    const unsigned level = rng() % (nv - size + 1);
+    if (ddpkg::Block* b = m.makeBlock(std::uint32_t(m.invPerm(int(level))), size)) made.push_back(b);
+  }
+  return made;
+}
+
+}  // namespace
+
+TEST(DdReorder, DissolvingBlocksAtOnceLeavesTheTreeOfOneByOne) {
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    Manager bulk, single;
+    std::vector<ddpkg::Block*> a = randomBlocks(bulk, seed), b = randomBlocks(single, seed);
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_EQ(blockTreeText(bulk, bulk.blockTree()), blockTreeText(single, single.blockTree()));
+    // a random share of the blocks, in a random order, the same on both
+    std::mt19937 rng(seed * 31);
+    std::vector<std::size_t> picked;
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (rng() % 3 != 0) picked.push_back(i);
+    std::shuffle(picked.begin(), picked.end(), rng);
+    std::vector<ddpkg::Block*> gone;
+    for (std::size_t i : picked) {
+      gone.push_back(a[i]);
+      EXPECT_EQ(single.dissolveBlock(b[i]), 0);
+    }
+    gone.push_back(a[picked.front()]);  // twice in the list: dissolved once
+    EXPECT_EQ(bulk.dissolveBlocks(gone), picked.size());
+    const std::string text = blockTreeText(bulk, bulk.blockTree());
+    EXPECT_EQ(text, blockTreeText(single, single.blockTree())) << "seed " << seed;
+    EXPECT_EQ(text.find("<wrong parent>"), std::string::npos);
+    // what is left moves as blocks and dissolves as before
+    ASSERT_TRUE(bulk.reduceHeap(Reorder::Sift, 0));
+    ASSERT_TRUE(single.reduceHeap(Reorder::Sift, 0));
+    EXPECT_EQ(blockTreeText(bulk, bulk.blockTree()), blockTreeText(single, single.blockTree())) << "seed " << seed;
+    EXPECT_EQ(bulk.dissolveBlocks({}), 0u);
+  }
 }

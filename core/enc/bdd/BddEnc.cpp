@@ -98,10 +98,21 @@ void conjoin_cube(BddEnc* self, add_handle& cube, add_handle var) {
 void flush_cubes(BddEnc* self) {
   DdManager* dd = self->dd;
   auto& pending = self->pendingCubeVars;
-  std::stable_sort(pending.begin(), pending.end(), [&](const auto& a, const auto& b) {
-    if (a.first != b.first) return a.first < b.first;
-    return dd_level_of_index(dd, add_top_index(dd, a.second)) > dd_level_of_index(dd, add_top_index(dd, b.second));
+  /* sorted with the level of each variable read once, not at every
+     comparison */
+  std::vector<std::pair<int, size_t>> keys;  // (level, place in pending)
+  keys.reserve(pending.size());
+  for (size_t i = 0; i < pending.size(); ++i) keys.emplace_back(dd_level_of_index(dd, add_top_index(dd, pending[i].second)), i);
+  std::stable_sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
+    if (pending[a.second].first != pending[b.second].first) return pending[a.second].first < pending[b.second].first;
+    return a.first > b.first;
   });
+  {
+    std::vector<std::pair<add_handle*, add_handle>> sorted;
+    sorted.reserve(pending.size());
+    for (const auto& k : keys) sorted.push_back(pending[k.second]);
+    pending.swap(sorted);
+  }
   for (size_t i = 0; i < pending.size();) {
     add_handle* cube = pending[i].first;
     add_handle batch = add_true(dd);
@@ -326,9 +337,14 @@ BddEnc::BddEnc(SymbTable_ptr st, BoolEnc* be, VarsHandler* vh)
 BddEnc::~BddEnc() {
   BddEncLogScope log_scope(this);
   if (ordGroups != nullptr) OrdGroups_destroy(ordGroups);
-  while (!blocksByLayer.empty()) bdd_enc_release_layer_blocks(this, blocksByLayer.begin()->first);
+  /* the handler logs each group it gives back from verbosity 6 */
+  if (managerGoesToo && BddEnc_verbosity(this) <= 5) {
+    BddEncCache_destroy(cache, false);
+    return;
+  }
+  bdd_enc_release_all_blocks(this);
   for (auto& [cube, var] : pendingCubeVars) add_free(dd, var);
-  BddEncCache_destroy(cache);
+  BddEncCache_destroy(cache, true);
   for (auto* arr : {&inputVars, &stateVars, &nextStateVars, &frozenVars, &stateFrozenVars, &allCurrentVars})
     for (bdd_handle b : *arr)
       if (b != nullptr) bdd_free(dd, b);
@@ -378,11 +394,18 @@ void BddEnc::commit_layer(const char* layerName) {
   for (auto* arr : {&stateVars, &nextStateVars, &stateFrozenVars, &allCurrentVars}) arr->reserve(arr->size() + made);
   SymbLayer_ptr layer = SymbTable_get_layer(symbTable, layerName);
   SuspendReordering suspended(dd);
+  /* An initial order interleaved across the layers dissolves every block
+     of the committed layers as soon as the variables exist, and makes the
+     ordering groups the blocks: the levels are taken without the blocks,
+     which would be made and dissolved at once (not under the verbosities
+     that log the blocks made) */
+  const bool reshuffled = ordGroups != nullptr && BddEnc_get_reorderings_count(this) == 0;
+  const bool levels_only = reshuffled && BddEnc_verbosity(this) <= 4 && bdd_enc_reshuffle_interleaves(this);
   for (const std::vector<node_ptr>& group : groups) {
     const bool state = SymbTable_is_symbol_state_var(symbTable, group.front());
     const int chunk = state ? 2 : 1;
     const int n = chunk * static_cast<int>(group.size());
-    int lev = bdd_enc_remove_gap(this, layer, n, chunk);
+    int lev = bdd_enc_remove_gap(this, layer, n, chunk, levels_only);
     std::vector<int>& indices = blocksByLayer[layer].back().indices;
     for (node_ptr v : group) {
       const int c = index_at_level(this, lev);
@@ -405,7 +428,7 @@ void BddEnc::commit_layer(const char* layerName) {
      last reset of the count: imposing the initial order again would undo
      it */
   if (ordGroups != nullptr) {
-    if (BddEnc_get_reorderings_count(this) == 0) {
+    if (reshuffled) {
       BddEnc_reshuffle(this, ordGroups);
     } else if (BddEnc_verbosity(this) > 0 && lg != nullptr) {
       Logger_log(lg, "BddEnc: Warning:\nSkipping reshuffle as dynamic reordering occurred.\n");

@@ -86,6 +86,10 @@ class BddEnc : public BoolEncClient {
      making the variable. */
   int scopeVerbosity = -1;
   Logger* scopeLogger = nullptr;
+  /* set when the dd manager and the variables handler are destroyed right
+     after the encoder: its end gives back no references, identifiers or
+     blocks one by one, since everything goes with the manager */
+  bool managerGoesToo = false;
 };
 typedef BddEnc* BddEnc_ptr;
 

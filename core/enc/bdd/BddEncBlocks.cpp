@@ -59,7 +59,25 @@ int bdd_enc_create_block(BddEnc_ptr self, SymbLayer_ptr layer, int level, int n,
   return obtained;
 }
 
-int bdd_enc_remove_gap(BddEnc_ptr self, SymbLayer_ptr layer, int n, int chunk) {
+namespace {
+
+/* The run of levels taken without a group: what bdd_enc_create_block
+   records and answers when the handler would make a new group there, the
+   identifier it would have handed out passed over. */
+int take_levels(BddEnc_ptr self, SymbLayer_ptr layer, int level, int n, int chunk) {
+  if (!VarsHandler_range_is_untouched(self->varsHandler, level, n))
+    return bdd_enc_create_block(self, layer, level, n, chunk, true);
+  VarsHandler_pass_identifier(self->varsHandler);
+  BddEnc::Block b;
+  b.chunk = chunk;
+  self->blocksByLayer[layer].push_back(std::move(b));
+  self->levelsUsed = std::max(self->levelsUsed, level + n - 1);
+  return level;
+}
+
+}  // namespace
+
+int bdd_enc_remove_gap(BddEnc_ptr self, SymbLayer_ptr layer, int n, int chunk, bool levels_only) {
   DdManager* dd = self->dd;
   VarsHandler_refresh_levels(self->varsHandler);
   /* 1. candidate levels: the runs of consecutive levels inside each gap
@@ -99,6 +117,7 @@ int bdd_enc_remove_gap(BddEnc_ptr self, SymbLayer_ptr layer, int n, int chunk) {
   if (best < 0) {
     const int level = self->levelsUsed + 1;
     self->levelsUsed += n;
+    if (levels_only) return take_levels(self, layer, level, n, chunk);
     return bdd_enc_create_block(self, layer, level, n, chunk, true);
   }
   /* 4. cut the chunks of the run out of their gaps */
@@ -124,6 +143,7 @@ int bdd_enc_remove_gap(BddEnc_ptr self, SymbLayer_ptr layer, int n, int chunk) {
       self->gaps.insert(g + 1, {i + chunk, f + k - (i + chunk)});
     }
   }
+  if (levels_only) return take_levels(self, layer, best, n, chunk);
   return bdd_enc_create_block(self, layer, best, n, chunk, true);
 }
 
@@ -142,6 +162,21 @@ void bdd_enc_add_gap(BddEnc_ptr self, int a) {
   }
   if (!gaps.empty() && gaps.back().first + gaps.back().second == a) ++gaps.back().second;
   else gaps.emplace_back(a, 1);
+}
+
+void bdd_enc_release_all_blocks(BddEnc_ptr self) {
+  /* each layer's message before the messages of its groups */
+  if (BddEnc_verbosity(self) > 5) {
+    while (!self->blocksByLayer.empty()) bdd_enc_release_layer_blocks(self, self->blocksByLayer.begin()->first);
+    return;
+  }
+  std::vector<GroupInfo_ptr> ids;
+  for (auto& [layer, blocks] : self->blocksByLayer) {
+    for (auto b = blocks.rbegin(); b != blocks.rend(); ++b)
+      for (auto g = b->groups.rbegin(); g != b->groups.rend(); ++g) ids.push_back(*g);
+  }
+  VarsHandler_free_groups(self->varsHandler, ids);
+  self->blocksByLayer.clear();
 }
 
 void bdd_enc_release_layer_blocks(BddEnc_ptr self, SymbLayer_ptr layer) {

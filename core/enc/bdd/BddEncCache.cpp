@@ -51,9 +51,11 @@ BddEncCache_ptr BddEncCache_create(SymbTable_ptr st, DdManager* dd) {
   return self;
 }
 
-void BddEncCache_destroy(BddEncCache_ptr self) {
-  for (auto& kv : self->constants) add_free(self->dd, kv.second);
-  for (auto& kv : self->vars) add_free(self->dd, kv.second);
+void BddEncCache_destroy(BddEncCache_ptr self, bool release) {
+  if (release) {
+    for (auto& kv : self->constants) add_free(self->dd, kv.second);
+    for (auto& kv : self->vars) add_free(self->dd, kv.second);
+  }
   for (auto& kv : self->evaluations) drop_array(self, kv.second);
   delete self;
 }

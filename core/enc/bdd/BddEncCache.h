@@ -25,7 +25,9 @@ struct BddEncCache {
 typedef BddEncCache* BddEncCache_ptr;
 
 BddEncCache_ptr BddEncCache_create(SymbTable_ptr st, DdManager* dd);
-void BddEncCache_destroy(BddEncCache_ptr self);
+/* With `release` false the constants' and variables' ADDs keep their
+   references: the manager is about to go. */
+void BddEncCache_destroy(BddEncCache_ptr self, bool release);
 /* Records one more layer declaring the constant (the ADD is referenced). */
 void BddEncCache_new_constant(BddEncCache_ptr self, node_ptr constant, add_handle add);
 /* One layer fewer; the constant is forgotten when no layer is left. */

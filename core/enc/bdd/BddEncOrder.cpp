@@ -39,6 +39,13 @@ ErrorMgr* errmgr_of(BddEnc_ptr self) {
   return static_cast<ErrorMgr*>(VamorEnv_get_value(self->environment(), ENV_ERROR_MANAGER));
 }
 
+/* Whether the Boolean variables of `count` layers are interleaved across
+   them under "vars_order_type". */
+bool interleaves(BddEnc_ptr self, size_t count) {
+  const int order = OptsHandler_get_enum_option_value(opts_of(self), "vars_order_type");
+  return order >= 3 && order <= 5 && count > 1;
+}
+
 int index_of(BddEnc_ptr self, node_ptr name) {
   auto it = self->name2index.find(name);
   return it == self->name2index.end() ? 0 : it->second;
@@ -104,7 +111,7 @@ std::vector<node_ptr> bool_vars_of_layers(BddEnc_ptr self, const std::vector<Sym
   }
   free_assoc(memo);
   if (interleave) enc_interleave(res);
-  *interleaved = interleave && layers.size() > 1;
+  *interleaved = interleaves(self, layers.size());
   return res;
 }
 
@@ -198,10 +205,11 @@ void BddEnc_force_order(BddEnc_ptr self, NodeList_ptr vars) {
   force_order(self, v);
 }
 
-void BddEnc_reshuffle(BddEnc_ptr self, OrdGroups_ptr groups) {
-  BddEncLogScope log_scope(self);
-  /* the committed layers that have bits, each followed by the companion
-     layer of its bits */
+namespace {
+
+/* The committed layers that have bits, each followed by the companion
+   layer of its bits: what a reshuffle orders. */
+std::vector<SymbLayer_ptr> reshuffled_layers(BddEnc_ptr self) {
   std::vector<SymbLayer_ptr> with_bits;
   for (const char* name : BaseEnc_get_committed_layer_names(self)) {
     const std::string bool_name = std::string(name) + "_bool";
@@ -210,6 +218,16 @@ void BddEnc_reshuffle(BddEnc_ptr self, OrdGroups_ptr groups) {
     with_bits.push_back(SymbTable_get_layer(self->symbTable, name));
     with_bits.push_back(bits);
   }
+  return with_bits;
+}
+
+}  // namespace
+
+bool bdd_enc_reshuffle_interleaves(BddEnc_ptr self) { return interleaves(self, reshuffled_layers(self).size()); }
+
+void BddEnc_reshuffle(BddEnc_ptr self, OrdGroups_ptr groups) {
+  BddEncLogScope log_scope(self);
+  const std::vector<SymbLayer_ptr> with_bits = reshuffled_layers(self);
   bool interleaved = false;
   const std::vector<node_ptr> all = bool_vars_of_layers(self, with_bits, &interleaved);
   /* A variable without a group keeps its place in `all`; the first

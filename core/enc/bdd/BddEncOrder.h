@@ -23,8 +23,11 @@ NodeList_ptr bdd_enc_append_bool_vars_from_layers(BddEnc_ptr self, NodeList_ptr 
 /* Blocks and gaps.  The first level of a run of `n` levels for variables of
    `layer` in chunks of `chunk` (2 for state variables, current and next),
    taken from the gaps when a run of freed levels fits, else below every
-   level in use; the run is reserved as a block of the layer. */
-int bdd_enc_remove_gap(BddEnc_ptr self, SymbLayer_ptr layer, int n, int chunk);
+   level in use; the run is reserved as a block of the layer.  With
+   `levels_only` (the caller dissolves the layer's blocks before anything
+   reads them) a run that no group of the handler meets is only taken, with
+   no group and no block made for it. */
+int bdd_enc_remove_gap(BddEnc_ptr self, SymbLayer_ptr layer, int n, int chunk, bool levels_only = false);
 /* Reserves `n` levels from `level` as a group of the variables handler for
    `layer`; the level actually obtained. */
 int bdd_enc_create_block(BddEnc_ptr self, SymbLayer_ptr layer, int level, int n, int chunk, bool shared);
@@ -32,6 +35,11 @@ int bdd_enc_create_block(BddEnc_ptr self, SymbLayer_ptr layer, int level, int n,
 void bdd_enc_add_gap(BddEnc_ptr self, int index);
 /* Releases the blocks of a layer (on removal and destruction). */
 void bdd_enc_release_layer_blocks(BddEnc_ptr self, SymbLayer_ptr layer);
+/* Whether reshuffling now interleaves the bits of the committed layers,
+   and so dissolves their blocks first. */
+bool bdd_enc_reshuffle_interleaves(BddEnc_ptr self);
+/* Releases the blocks of every layer at once (at the encoder's end). */
+void bdd_enc_release_all_blocks(BddEnc_ptr self);
 /* Dissolves the blocks of every committed layer. */
 void bdd_enc_dissolve_committed_groups(BddEnc_ptr self);
 /* Around an imposed order: the blocks are dissolved before, and made again

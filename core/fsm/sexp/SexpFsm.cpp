@@ -98,7 +98,11 @@ void SexpFsm::build(FlatHierarchy* fh, Set_t variables) {
   family = new int(1);
 
   Simplifier simp(ex);
-  for (Set_Iterator_t it = Set_get_first(vars); !Set_iter_is_end(it); it = Set_iter_next(it)) {
+  /* Without any assignment or constraint on a variable form every triple
+     would be TRUE everywhere: none is made, and a variable without one
+     reads as TRUE (var_part). */
+  const bool per_var = !Set_is_empty(vars) && FlatHierarchy_has_var_entries(hierarchy);
+  for (Set_Iterator_t it = Set_get_first(vars); per_var && !Set_iter_is_end(it); it = Set_iter_next(it)) {
     node_ptr v = Set_iter_get_member(it);
     node_ptr init_v = NodeMgr_find_node(nm, SMALLINIT, v, nullptr);
     node_ptr next_v = ExprMgr_next(ex, v, st);
@@ -134,7 +138,7 @@ void SexpFsm::build(FlatHierarchy* fh, Set_t variables) {
   init = ExprMgr_and_nil(ex, init, triple_init(const_constraints));
   invar = ExprMgr_and_nil(ex, invar, triple_invar(const_constraints));
   trans = ExprMgr_and_nil(ex, trans, triple_trans(const_constraints));
-  for (Set_Iterator_t it = Set_get_first(vars); !Set_iter_is_end(it); it = Set_iter_next(it)) {
+  for (Set_Iterator_t it = Set_get_first(vars); per_var && !Set_iter_is_end(it); it = Set_iter_next(it)) {
     node_ptr t = static_cast<node_ptr>(find_assoc(var_constraints, Set_iter_get_member(it)));
     if (t == nullptr) continue;
     init = ExprMgr_and_nil(ex, init, triple_init(t));
@@ -224,21 +228,26 @@ node_ptr SexpFsm_get_justice(const SexpFsm* self) { return FlatHierarchy_get_jus
 node_ptr SexpFsm_get_compassion(const SexpFsm* self) { return FlatHierarchy_get_compassion(self->hierarchy); }
 
 namespace {
-node_ptr var_triple(const SexpFsm* self, node_ptr var, const char* function) {
+/* Part k (0 init, 1 invar, 2 trans) of the triple of var; a variable of the
+   machine without a triple has none but TRUE. */
+node_ptr var_part(const SexpFsm* self, node_ptr var, int k, const char* function) {
   auto t = static_cast<node_ptr>(find_assoc(self->var_constraints, var));
-  if (t == nullptr) Utils_reached_invalid_code(kFsmSource, __LINE__, function);
-  return t;
+  if (t == nullptr) {
+    if (!Set_is_member(self->vars, var)) Utils_reached_invalid_code(kFsmSource, __LINE__, function);
+    return ExprMgr_true(exprs(FlatHierarchy_get_env(self->hierarchy)));
+  }
+  return k == 0 ? triple_init(t) : k == 1 ? triple_invar(t) : triple_trans(t);
 }
 }  // namespace
 
 node_ptr SexpFsm_get_var_init(const SexpFsm* self, node_ptr var) {
-  return triple_init(var_triple(self, var, "SexpFsm_get_var_init"));
+  return var_part(self, var, 0, "SexpFsm_get_var_init");
 }
 node_ptr SexpFsm_get_var_invar(const SexpFsm* self, node_ptr var) {
-  return triple_invar(var_triple(self, var, "SexpFsm_get_var_invar"));
+  return var_part(self, var, 1, "SexpFsm_get_var_invar");
 }
 node_ptr SexpFsm_get_var_trans(const SexpFsm* self, node_ptr var) {
-  return triple_trans(var_triple(self, var, "SexpFsm_get_var_trans"));
+  return var_part(self, var, 2, "SexpFsm_get_var_trans");
 }
 node_ptr SexpFsm_get_var_input(const SexpFsm* self, node_ptr) {
   return ExprMgr_true(exprs(FlatHierarchy_get_env(self->hierarchy)));
@@ -277,6 +286,7 @@ void SexpFsm_apply_synchronous_product(SexpFsm_ptr self, const SexpFsm* other) {
     node_ptr v = Set_iter_get_member(it);
     auto mine = static_cast<node_ptr>(find_assoc(self->var_constraints, v));
     auto theirs = static_cast<node_ptr>(find_assoc(other->var_constraints, v));
+    if (mine == nullptr && theirs == nullptr) continue; /* TRUE on both sides stays without a triple */
     node_ptr t = merge_triples(nm, ex, mine, theirs);
     if (!shared) free_triple(nm, mine);
     insert_assoc(self->var_constraints, v, t);

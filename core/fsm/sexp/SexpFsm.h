@@ -43,7 +43,7 @@ class SexpFsm : public Object {
   FlatHierarchy* hierarchy = nullptr; /* owned copy */
   Set_t vars = nullptr;               /* owned copy */
   NodeList_ptr symbols = nullptr;     /* owned, built on request */
-  hash_ptr var_constraints = nullptr; /* var -> (init . (invar . trans)); table owned */
+  hash_ptr var_constraints = nullptr; /* var -> (init . (invar . trans)), TRUE without one; table owned */
   node_ptr const_constraints = nullptr; /* (init . (invar . trans)); cells owned */
   int* family = nullptr;              /* shared count of the triples */
   bool inlining = false;

@@ -2,6 +2,8 @@
 // package, levels after reordering, freeing and dissolving, and its
 // messages.
 #include <algorithm>
+#include <random>
+#include <string>
 
 #include "dd_fixture.h"
 
@@ -213,4 +215,146 @@ TEST_F(VarsHandlerTest, MessagesAreLoggedAboveVerboseLevelNine) {
   EXPECT_EQ(logged(),
             "VarsHandler: dissolving group: id=2 low=5, len=1\n"
             "dd_free_var_block: low=5, idx=5, size=1\n");
+}
+
+namespace {
+
+/* The groups and the package's blocks as text, users by their place in
+   `made` (identifier numbers differ between two runs of one handler). */
+void vh_groups_text(std::string& s, const std::vector<VarsGroup*>& list, const VarsGroup* parent, int depth,
+                    const std::vector<GroupInfo_ptr>& made) {
+  for (const VarsGroup* g : list) {
+    s += std::string(static_cast<size_t>(2 * depth), ' ') + (g->block != nullptr ? "P " : "L ") +
+         std::to_string(g->lev_low) + "-" + std::to_string(g->lev_high) + " chunk " + std::to_string(g->chunk) +
+         (g->parent != parent ? " <wrong parent>" : "") + " users";
+    for (const GroupInfo* u : g->users) s += " " + std::to_string(std::find(made.begin(), made.end(), u) - made.begin());
+    s += "\n";
+    vh_groups_text(s, g->children, g, depth + 1, made);
+  }
+}
+
+void vh_blocks_text(std::string& s, const dd_block* b, int depth) {
+  for (const dd_block* c : b->children) {
+    s += std::string(static_cast<size_t>(2 * depth), ' ') + "block " + std::to_string(c->firstIndex) + "+" +
+         std::to_string(c->size) + (c->parent != b ? " <wrong parent>" : "") + "\n";
+    vh_blocks_text(s, c, depth + 1);
+  }
+}
+
+class VarsHandlerBulkTest : public VarsHandlerTest {
+ protected:
+  /* the tree, the blocks and the levels of the identifiers still held */
+  std::string vh_tree_text_of(const std::vector<GroupInfo_ptr>& made, const std::vector<GroupInfo_ptr>& given = {}) {
+    std::string s;
+    vh_groups_text(s, vh->groups, nullptr, 0, made);
+    vh_blocks_text(s, dd->dd->blockTree(), 0);
+    for (size_t i = 0; i < made.size(); ++i)
+      if (made[i] != nullptr && std::find(given.begin(), given.end(), made[i]) == given.end())
+        s += std::to_string(i) + ": " + std::to_string(made[i]->lev_low) + "-" + std::to_string(made[i]->lev_high) + "\n";
+    return s;
+  }
+  std::string vh_first_tree;
+};
+
+}  // namespace
+
+/* Giving identifiers back all at once leaves the groups, the users, the
+   package's blocks and the other identifiers' levels as giving them back
+   one after the other does: random requests (shared, nested logical
+   groups, of both chunk sizes) are made twice over, and a random share of them given back each
+   way. */
+TEST_F(VarsHandlerBulkTest, IdentifiersGivenBackAtOnceLeaveWhatOneByOneLeaves) {
+  for (unsigned seed = 1; seed <= 30; ++seed) {
+    std::mt19937 rng(seed);
+    struct Ask {
+      int level, size, chunk;
+      bool share;
+    };
+    std::vector<Ask> asks;
+    for (int k = 0; k < 60; ++k) {
+      const int chunk = 1 + static_cast<int>(rng() % 2);
+      const int size = chunk * (1 + static_cast<int>(rng() % 4));
+      const int level = 1 + static_cast<int>(rng() % 40);
+      asks.push_back({level, size, chunk, true});
+    }
+    std::vector<size_t> picked;
+    for (size_t i = 0; i < asks.size(); ++i)
+      if (rng() % 3 != 0) picked.push_back(i);
+    std::shuffle(picked.begin(), picked.end(), rng);
+    /* both runs in the same variables: a request then never makes new ones */
+    bdd_free(dd, bdd_new_var_with_index(dd, 600));
+    std::string after[2];
+    for (int way = 0; way < 2; ++way) {
+      std::vector<GroupInfo_ptr> made;
+      for (const Ask& a : asks) {
+        if (!VarsHandler_range_is_groupable(vh, a.level, a.size, a.chunk)) {
+          made.push_back(nullptr);
+          continue;
+        }
+        made.push_back(request(a.level, a.size, a.chunk, a.share));
+      }
+      std::vector<GroupInfo_ptr> given;
+      for (size_t i : picked)
+        if (made[i] != nullptr) given.push_back(made[i]);
+      const std::string before = vh_tree_text_of(made);
+      if (way == 0) {
+        for (GroupInfo_ptr g : given) release(g);
+      } else {
+        for (GroupInfo_ptr g : given) ids.erase(std::find(ids.begin(), ids.end(), g));
+        VarsHandler_free_groups(vh, given);
+      }
+      after[way] = vh_tree_text_of(made, given);
+      if (way == 1) EXPECT_EQ(before, vh_first_tree) << "seed " << seed;
+      vh_first_tree = before;
+      for (GroupInfo_ptr g : std::vector<GroupInfo_ptr>(ids)) release(g);
+      EXPECT_EQ(groups(), "");
+      EXPECT_EQ(blocks(), 0u);
+    }
+    EXPECT_EQ(after[0], after[1]) << "seed " << seed;
+    EXPECT_EQ(after[0].find("wrong parent"), std::string::npos);
+  }
+}
+
+/* A handler ended while it still holds groups, nested and side by side,
+   dissolves all their blocks in the manager, which goes on making blocks
+   and sifting; nested requests give the tree as before. */
+TEST_F(VarsHandlerTest, EndingTheHandlerDissolvesTheBlocksOfGroupsStillHeld) {
+  bdd_free(dd, bdd_new_var_with_index(dd, 40));
+  request(1, 8, 1, true);
+  request(2, 2, 1, true);
+  request(5, 2, 1, false);
+  request(12, 4, 2, true);
+  request(20, 3, 1, true);
+  const size_t held_blocks = blocks();
+  ASSERT_GT(held_blocks, 1u);
+  const std::string held = groups();
+  ids.clear();
+  VarsHandler_destroy(vh);
+  vh = VarsHandler_create(dd);
+  VamorEnv_set_or_replace_value(env, ENV_DD_VARS_HANDLER, vh);
+  EXPECT_EQ(blocks(), 0u);
+  dd_reorder(dd, 4, 0); /* sifting, over the variables of no block */
+  request(1, 8, 1, true);
+  request(2, 2, 1, true);
+  request(5, 2, 1, false);
+  request(12, 4, 2, true);
+  request(20, 3, 1, true);
+  EXPECT_EQ(groups(), held);
+  EXPECT_EQ(blocks(), held_blocks);
+}
+
+/* A handler ended just before its manager leaves the blocks of the groups
+   it still holds to the manager, which frees them at its own end. */
+TEST_F(VarsHandlerTest, EndingTheHandlerBeforeItsManagerLeavesTheBlocks) {
+  bdd_free(dd, bdd_new_var_with_index(dd, 20));
+  request(1, 8, 1, true);
+  request(2, 2, 1, true);
+  request(12, 4, 2, true);
+  const size_t held_blocks = blocks();
+  ASSERT_GT(held_blocks, 1u);
+  ids.clear();
+  VarsHandler_destroy_before_manager(vh, true);
+  vh = VarsHandler_create(dd);
+  VamorEnv_set_or_replace_value(env, ENV_DD_VARS_HANDLER, vh);
+  EXPECT_EQ(blocks(), held_blocks);
 }

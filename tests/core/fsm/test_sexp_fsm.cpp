@@ -122,6 +122,41 @@ TEST_F(SexpFsmTest, CopiesShareTriplesAndSurviveProducts) {
   SexpFsm_destroy(second);
 }
 
+// A machine of a hierarchy without any assignment or variable constraint
+// keeps no triples: every part of each of its variables reads TRUE. Its
+// products with a machine that has triples, either way round, give each
+// variable the other's triple, and TRUE where neither has one.
+TEST_F(SexpFsmTest, MachinesWithoutVariableConstraintsInProducts) {
+  load("MODULE main VAR x : boolean; y : boolean; z : boolean;\nASSIGN next(x) := !x;\nINIT y\n");
+  node_ptr x = var("x"), y = var("y"), z = var("z");
+  FlatHierarchy* bare = FlatHierarchy_create(st());
+  Set_t only_z = Set_make_singleton(z);
+  SexpFsm_ptr plain = FsmBuilder_create_scalar_sexp_fsm(builder(), bare, only_z);
+  Set_release(only_z);
+  FlatHierarchy_destroy(bare);
+  EXPECT_TRUE(ExprMgr_is_true(exprs(), SexpFsm_get_var_init(plain, z)));
+  EXPECT_TRUE(ExprMgr_is_true(exprs(), SexpFsm_get_var_invar(plain, z)));
+  EXPECT_TRUE(ExprMgr_is_true(exprs(), SexpFsm_get_var_trans(plain, z)));
+
+  SexpFsm_ptr with = SexpFsm_copy(env_fsm());
+  SexpFsm_ptr plain_first = SexpFsm_copy(plain);
+  SexpFsm_apply_synchronous_product(with, plain);
+  SexpFsm_apply_synchronous_product(plain_first, env_fsm());
+  for (SexpFsm_ptr m : {with, plain_first}) {
+    EXPECT_EQ(print(SexpFsm_get_var_trans(m, x)), "next(x) := !x");
+    EXPECT_EQ(print(SexpFsm_get_var_init(m, y)), "y");
+    EXPECT_TRUE(ExprMgr_is_true(exprs(), SexpFsm_get_var_trans(m, y)));
+    for (node_ptr v : {x, y, z}) EXPECT_TRUE(Set_is_member(SexpFsm_get_vars(m), v));
+    EXPECT_TRUE(ExprMgr_is_true(exprs(), SexpFsm_get_var_init(m, z)));
+    EXPECT_TRUE(ExprMgr_is_true(exprs(), SexpFsm_get_var_trans(m, z)));
+    EXPECT_TRUE(equivalent(SexpFsm_get_init(m), SexpFsm_get_init(env_fsm())));
+    EXPECT_TRUE(equivalent(SexpFsm_get_trans(m), SexpFsm_get_trans(env_fsm())));
+  }
+  SexpFsm_destroy(plain_first);
+  SexpFsm_destroy(with);
+  SexpFsm_destroy(plain);
+}
+
 TEST_F(SexpFsmTest, UniversalMachine) {
   load("MODULE main VAR x : boolean;\n");
   EXPECT_TRUE(SexpFsm_is_universal(env_fsm()));

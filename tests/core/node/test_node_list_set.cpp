@@ -188,6 +188,58 @@ TEST(NodeListTest, ShortAndGrowingListsCountAlike) {
   }
 }
 
+/* Copies taken in the middle of random edits count every element as the
+   original did, and the two go their own ways afterwards: the copy's table
+   of occurrences is taken from the original's, with removed elements left
+   in it at zero. */
+TEST(NodeListTest, CopiesCountAsTheOriginalAndStayApart) {
+  std::mt19937 rng(11);
+  NodeList_ptr l = NodeList_create();
+  std::list<int> model;
+  std::vector<std::pair<NodeList_ptr, std::list<int>>> copies;
+  auto check = [](NodeList_ptr list, const std::list<int>& m) {
+    ASSERT_EQ(NodeList_get_length(list), static_cast<int64_t>(m.size()));
+    for (int x = 0; x < 40; ++x) ASSERT_EQ(NodeList_count_elem(list, v(x)), std::count(m.begin(), m.end(), x)) << x;
+    ASSERT_EQ(contents(list), std::vector<int>(m.begin(), m.end()));
+  };
+  for (int step = 0; step < 3000; ++step) {
+    const int x = static_cast<int>(rng() % 40);
+    switch (rng() % 6) {
+      case 0: case 1: NodeList_append(l, v(x)); model.push_back(x); break;
+      case 2: {
+        const bool added = NodeList_append_if_absent(l, v(x));
+        const bool absent = std::find(model.begin(), model.end(), x) == model.end();
+        ASSERT_EQ(added, absent);
+        if (absent) model.push_back(x);
+        break;
+      }
+      case 3: case 4:
+        if (!model.empty()) {
+          NodeList_remove_elem_at(l, NodeList_first_iter(l));
+          model.pop_front();
+        }
+        break;
+      case 5:
+        if (rng() % 20 == 0) copies.emplace_back(NodeList_copy(l), model);
+        break;
+    }
+  }
+  check(l, model);
+  for (auto& [copy, m] : copies) {
+    check(copy, m);
+    NodeList_append(copy, v(39));
+    m.push_back(39);
+    EXPECT_FALSE(NodeList_append_if_absent(copy, v(39)));
+    check(copy, m);
+    NodeList_ptr again = NodeList_copy(copy);
+    check(again, m);
+    NodeList_destroy(again);
+    NodeList_destroy(copy);
+  }
+  check(l, model);
+  NodeList_destroy(l);
+}
+
 class SetTest : public NodeEnvTest {
  protected:
   void SetUp() override {
@@ -215,6 +267,39 @@ TEST_F(SetTest, FrozenSetsAreCopiedOnChange) {
   EXPECT_EQ(Set_get_size(s), 1);
   EXPECT_EQ(Set_get_size(changed), 2);
   Set_release(changed);
+  Set_release(s);
+}
+
+/* Members added to sets of their own, frozen and shared ones keep the
+   order of their first addition, each once; a shared set is left as it
+   was. */
+TEST_F(SetTest, AddedMembersFollowAnOrderedModel) {
+  std::mt19937 rng(5);
+  Set_t s = Set_make_empty();
+  std::vector<int> model;
+  std::vector<std::pair<Set_t, std::vector<int>>> shared;
+  for (int step = 0; step < 2000; ++step) {
+    const int x = static_cast<int>(rng() % 60);
+    if (rng() % 50 == 0) {
+      Set_freeze(s);
+      shared.emplace_back(Set_copy(s), model);
+    }
+    s = Set_add_member(s, v(x));
+    if (std::find(model.begin(), model.end(), x) == model.end()) model.push_back(x);
+    ASSERT_EQ(Set_get_size(s), static_cast<int>(model.size()));
+    ASSERT_TRUE(Set_is_member(s, v(x)));
+  }
+  auto members = [](Set_t set) {
+    std::vector<int> out;
+    Set_Iterator_t it;
+    SET_FOREACH(set, it) out.push_back(NODE_TO_INT(Set_iter_get_member(it)));
+    return out;
+  };
+  EXPECT_EQ(members(s), model);
+  for (auto& [set, m] : shared) {
+    EXPECT_EQ(members(set), m);
+    Set_release(set);
+  }
   Set_release(s);
 }
 

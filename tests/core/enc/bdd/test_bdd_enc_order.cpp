@@ -226,3 +226,65 @@ TEST_F(OrderTest, ReorderingsAreCountedSinceTheLastReset) {
 }
 
 }  // namespace
+
+namespace {
+
+void order_test_block_text(std::string& s, DdManager* dd, const dd_block* b, int depth) {
+  for (const dd_block* c : b->children) {
+    s += std::string(static_cast<size_t>(2 * depth), ' ') + std::to_string(dd_level_of_index(dd, static_cast<int>(c->firstIndex))) +
+         "+" + std::to_string(c->size) + "\n";
+    order_test_block_text(s, dd, c, depth + 1);
+  }
+}
+
+}  // namespace
+
+/* A commit with an initial order interleaved across the layers takes its
+   levels without making the blocks that the order dissolves at once, unless
+   the verbosity logs them: both ways end with the same groups (identifier
+   numbers included), blocks of the package and order, under every order
+   type; so does the encoder's end, which gives every identifier back at
+   once at low verbosities. */
+TEST_F(OrderTest, BlocksLeftOutOfAnInterleavedCommitLeaveTheSameGroups) {
+  const char* model =
+      "MODULE main\nVAR\n  x : unsigned word[3];\n  y : boolean;\n  e : {a, b, c, d, f};\n  z : boolean;\n"
+      "  w : unsigned word[2];\nIVAR\n  i : boolean;\n  j : 0..5;\nFROZENVAR\n  k : boolean;\n";
+  const char* types[] = {"inputs_before",    "inputs_after",    "topological",
+                         "inputs_before_bi", "inputs_after_bi", "topological_bi"};
+  for (int type = 0; type < 6; ++type) {
+    std::string seen[2];
+    for (int way = 0; way < 2; ++way) {
+      if (type > 0 || way > 0) {
+        TearDown();
+        enc = nullptr;
+        bool_enc = nullptr;
+        SetUp();
+      }
+      OptsHandler_set_enum_option_value(opts, "vars_order_type", types[type]);
+      OptsHandler_set_int_option_value(opts, "verbose_level", way == 0 ? 0 : 5);
+      ASSERT_TRUE(compile(model)) << err.take();
+      bool_enc = BoolEnc_create(st());
+      BaseEnc_commit_layer(bool_enc, "model");
+      NodeList_ptr n = names("z\nw\nx.1\ny\nj\ne\n");
+      OrdGroups_ptr g = Enc_ord_groups_from_names(bool_enc, n);
+      NodeList_destroy(n);
+      enc = BddEnc_create(st(), bool_enc, vh, g);
+      OrdGroups_destroy(g);
+      BaseEnc_commit_layer(enc, "model");
+      CapturedText text;
+      VarsHandler_print_groups(vh, text.file());
+      std::string s = text.take();
+      order_test_block_text(s, dd, dd->dd->blockTree(), 0);
+      s += order() + "\n";
+      BddEnc_destroy(enc);
+      enc = nullptr;
+      s += "after the end: " + std::to_string(vh->groups.size()) + " groups, " +
+           std::to_string(dd->dd->blockTree()->children.size()) + " blocks\n";
+      seen[way] = s;
+      OptsHandler_set_int_option_value(opts, "verbose_level", 0);
+    }
+    EXPECT_EQ(seen[0], seen[1]) << "vars_order_type " << type;
+    EXPECT_NE(seen[0].find("P "), std::string::npos) << seen[0];
+    EXPECT_NE(seen[0].find("after the end: 0 groups, 0 blocks"), std::string::npos) << seen[0];
+  }
+}

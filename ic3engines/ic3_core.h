@@ -185,6 +185,16 @@ private:
     // Over theories: literals that no initial state satisfies (true), or
     // some does (false), each on its own.
     HashMap<AigLiteral, bool> init_misses_;
+    // The literals that refuted initial-state queries needed, read off
+    // their final conflicts (the most recent max_init_cores). A cube that
+    // holds all the literals of one holds no initial state, and stays so as
+    // the initial states only shrink during a proof: it is not asked. The
+    // repair of a blocking core asks of the cube less one literal after
+    // the other, and generalization of the cube less the literal it tries
+    // to drop; most of them keep the literals of the last refutation.
+    std::vector<FrameCube> init_cores_;
+    static constexpr size_t max_init_cores = 64;
+    AigLiteral cores_init_ = 0; // the init that the cores refuted
     HashMap<const AigNode *, AigLiteral> init_lits_;
 };
 

@@ -231,9 +231,11 @@ bool IC3CoreState::init_query(const std::vector<int> &base, const Cube &lits, bo
         init_cores_.clear();
         cores_init_ = model->get_init();
     }
-    const FrameCube asked(lits);
-    for (const FrameCube &k : init_cores_) {
-        if (k.subsumes(asked)) return false;
+    if (remember_init_cores) {
+        const FrameCube asked(lits);
+        for (const FrameCube &k : init_cores_) {
+            if (k.subsumes(asked)) return false;
+        }
     }
     if (&base != &assumptions) assumptions = base;
     size_t n = assumptions.size();
@@ -255,7 +257,7 @@ bool IC3CoreState::init_query(const std::vector<int> &base, const Cube &lits, bo
     }
     for (AigLiteral l : lits) assumptions.push_back(cnf->lookup(l));
     bool r = solve(assumptions, approximate, QueryScope::states, nullptr, nullptr);
-    if (!r) {
+    if (!r && remember_init_cores) {
         // A refutation (never a query that gave up): the literals it
         // needed exclude the initial states.
         HashSet<int> conflict;

@@ -114,6 +114,12 @@ struct IC3CoreState : IC3CoreCounters {
     // candidate). Set by an engine whose cubes are valuations of a few
     // predicates, where such a smaller cube is often blocked.
     bool generalize_narrow = false;
+    // Whether the literals of refuted initial-state queries are remembered
+    // (see init_cores_). Set by concrete SMT IC3, whose cubes of concrete
+    // states meet initial states that are a disjunction; the answers are
+    // the queries' own, but the solver's later models change with fewer
+    // queries, and CTIGAR's searches went longer so on some files.
+    bool remember_init_cores = false;
     // The search budget of a query while the main solver branches on the
     // circuit's inputs only (see CnfManager::branch_on_gates).
     static constexpr std::uint64_t gate_budget = 5000;

@@ -87,6 +87,7 @@ void CTIGAR::Initializer::set_core(IC3CoreState *core)
     // (without narrowing 17 more, and simple_startup2.2 64,486 calls).
     core->generalize_ascending_from = 2;
     core->generalize_narrow = true;
+    core->remember_init_cores = false;
 }
 
 void CTIGAR::Initializer::initialize()

@@ -227,6 +227,16 @@ bool IC3CoreState::init_query(const std::vector<int> &base, const Cube &lits, bo
             return true;
         }
     }
+    if (model->get_init() != cores_init_) {
+        init_cores_.clear();
+        cores_init_ = model->get_init();
+    }
+    if (remember_init_cores) {
+        const FrameCube asked(lits);
+        for (const FrameCube &k : init_cores_) {
+            if (k.subsumes(asked)) return false;
+        }
+    }
     if (&base != &assumptions) assumptions = base;
     size_t n = assumptions.size();
     // Over theories init is seldom a cube, but a literal that no initial
@@ -247,6 +257,18 @@ bool IC3CoreState::init_query(const std::vector<int> &base, const Cube &lits, bo
     }
     for (AigLiteral l : lits) assumptions.push_back(cnf->lookup(l));
     bool r = solve(assumptions, approximate, QueryScope::states, nullptr, nullptr);
+    if (!r && remember_init_cores) {
+        // A refutation (never a query that gave up): the literals it
+        // needed exclude the initial states.
+        HashSet<int> conflict;
+        solver->get_conflict(conflict);
+        Cube core;
+        for (size_t i = 0; i < lits.size(); ++i) {
+            if (conflict.find(-assumptions[n + i]) != conflict.end()) core.push_back(lits[i]);
+        }
+        if (init_cores_.size() == max_init_cores) init_cores_.erase(init_cores_.begin());
+        init_cores_.emplace_back(core);
+    }
     assumptions.resize(n);
     return r;
 }
@@ -255,6 +277,7 @@ void IC3CoreState::reset_witnesses()
 {
     constrained_ = false;
     init_misses_.clear();
+    init_cores_.clear();
     witness_vars_.clear();
     witness_lits_.clear();
     witness_vals_.clear();

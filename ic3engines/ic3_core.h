@@ -114,6 +114,12 @@ struct IC3CoreState : IC3CoreCounters {
     // candidate). Set by an engine whose cubes are valuations of a few
     // predicates, where such a smaller cube is often blocked.
     bool generalize_narrow = false;
+    // Whether the literals of refuted initial-state queries are remembered
+    // (see init_cores_). Set by concrete SMT IC3, whose cubes of concrete
+    // states meet initial states that are a disjunction; the answers are
+    // the queries' own, but the solver's later models change with fewer
+    // queries, and CTIGAR's searches went longer so on some files.
+    bool remember_init_cores = false;
     // The search budget of a query while the main solver branches on the
     // circuit's inputs only (see CnfManager::branch_on_gates).
     static constexpr std::uint64_t gate_budget = 5000;
@@ -185,6 +191,16 @@ private:
     // Over theories: literals that no initial state satisfies (true), or
     // some does (false), each on its own.
     HashMap<AigLiteral, bool> init_misses_;
+    // The literals that refuted initial-state queries needed, read off
+    // their final conflicts (the most recent max_init_cores). A cube that
+    // holds all the literals of one holds no initial state, and stays so as
+    // the initial states only shrink during a proof: it is not asked. The
+    // repair of a blocking core asks of the cube less one literal after
+    // the other, and generalization of the cube less the literal it tries
+    // to drop; most of them keep the literals of the last refutation.
+    std::vector<FrameCube> init_cores_;
+    static constexpr size_t max_init_cores = 64;
+    AigLiteral cores_init_ = 0; // the init that the cores refuted
     HashMap<const AigNode *, AigLiteral> init_lits_;
 };
 

@@ -129,6 +129,7 @@ void IC3SmtInitializer::set_core(IC3CoreState *core)
     // A literal whose drop failed stays (simple_startup2.2: 4,960 solver
     // calls when each was tried again after every later drop, 3,613 so).
     core->generalize_once = true;
+    core->remember_init_cores = true;
     SmtModelManager &m = sh_.model;
     if (core->is_liveness()) {
         // With a time variable (k-zeno) the counted steps are those that

@@ -179,6 +179,28 @@ TEST(SmtIC3, FramesAreCleanedAndTheSolverReset)
     EXPECT_GT(cleaned, 0u);
 }
 
+// Concrete IC3 on sally approx.4 under the seeds first .. first + 4, each
+// invariant judged by z3: the median of the solver calls.
+unsigned long approx4_median_solver_calls(int first)
+{
+    const std::string dir = ic3_test::chc_dir();
+    std::ifstream in(dir + "/sally-approx__approx.4.smt2");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_FALSE(text.empty());
+    std::vector<unsigned long> calls;
+    for (int seed = first; seed < first + 5; ++seed) {
+        SCOPED_TRACE(seed);
+        Session s(text);
+        EXPECT_EQ(drev_ic3_set_option(s.h, "drevlin.random_seed", std::to_string(seed).c_str()), 0);
+        EXPECT_EQ(drev_ic3_init(s.h, 0), 0) << s.error();
+        EXPECT_EQ(drev_ic3_prove(s.h, 0), 0) << s.error();
+        judge(s, 0);
+        calls.push_back(std::stoul(smt_models::stats(s)["num_solve_calls"]));
+    }
+    std::sort(calls.begin(), calls.end());
+    return calls[2];
+}
+
 // sally approx.4: a blocking core that is the whole of a candidate which
 // generalization has just found outside the initial states holds none of
 // them either; asking the initial states of it again cost a query at
@@ -187,23 +209,21 @@ TEST(SmtIC3, FramesAreCleanedAndTheSolverReset)
 // so, 1,228 without them. The invariants are judged by z3.
 TEST(SmtIC3, Approx4AsksTheInitialStatesLittle)
 {
-    const std::string dir = ic3_test::chc_dir();
-    if (dir.empty()) GTEST_SKIP() << "no CHC benchmark folder";
-    std::ifstream in(dir + "/sally-approx__approx.4.smt2");
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_FALSE(text.empty());
-    std::vector<unsigned long> calls;
-    for (int seed = 1; seed <= 5; ++seed) {
-        SCOPED_TRACE(seed);
-        Session s(text);
-        ASSERT_EQ(drev_ic3_set_option(s.h, "drevlin.random_seed", std::to_string(seed).c_str()), 0);
-        ASSERT_EQ(drev_ic3_init(s.h, 0), 0) << s.error();
-        ASSERT_EQ(drev_ic3_prove(s.h, 0), 0) << s.error();
-        judge(s, 0);
-        calls.push_back(std::stoul(smt_models::stats(s)["num_solve_calls"]));
-    }
-    std::sort(calls.begin(), calls.end());
-    EXPECT_LT(calls[2], 1300u) << "median of the solver calls";
+    if (ic3_test::chc_dir().empty()) GTEST_SKIP() << "no CHC benchmark folder";
+    EXPECT_LT(approx4_median_solver_calls(1), 1300u) << "median of the solver calls";
+}
+
+// sally approx.4 again: the initial states are a disjunction over the
+// processes' flags, so most cubes the search asks of them are refuted by a
+// few literals together, and the next cube asked (the same cube less one
+// more literal, in the repair of a blocking core or in the drops of
+// generalization) mostly keeps them. The literals of each refutation are
+// remembered and such a cube is not asked again: the median of the solver
+// calls over the seeds 6 to 10 went from 1,377 to 780.
+TEST(SmtIC3, Approx4RemembersWhatExcludesTheInitialStates)
+{
+    if (ic3_test::chc_dir().empty()) GTEST_SKIP() << "no CHC benchmark folder";
+    EXPECT_LT(approx4_median_solver_calls(6), 1000u) << "median of the solver calls";
 }
 
 // Every refinement mode, with and without minimization, on systems whose

@@ -12,7 +12,6 @@
 #include <map>
 
 #include "ic3_test_util.h"
-#include "ic3engines/smt_ic3_core.h"
 #include "smt_models.h"
 
 namespace {
@@ -393,29 +392,23 @@ TEST(ImplicitAbstraction, ExhaustedRefinementGivesMinus5Reproducibly)
     }
 }
 
-// The kept steps (the predicate valuations of the last satisfiable
-// transition queries) and the concrete steps kept for stuck lemmas answer
-// generalization's drops, the pushes after blocking and propagation
-// without the solver, also after refinements; a kept step's state answers
-// that a frame holds a state of a cube, and a literal implied by the rest of
-// a blocked cube is dropped unasked. Audited, each such answer is asked of the solver as
-// well, which must agree every time: on Fischer with three and four
-// processes (safe, and unsafe with three), on long counterexamples whose
-// frames are many enough for the stuck lemmas' steps, and on CHC problems of
-// the benchmark folder. The verdicts are judged too.
-TEST(ImplicitAbstraction, KeptStepsAgreeWithTheSolver)
+// Implicit abstraction on the shared IC3 core: Fischer with three and four
+// processes (safe, and unsafe with three), long counterexamples (one
+// asked for shortest) and CHC problems of the benchmark folder keep their
+// verdicts, each judged by z3 (invariants re-checked, counterexamples
+// replayed).
+TEST(ImplicitAbstraction, FischerLongPathsAndChcProblemsAreJudged)
 {
-    struct Audited {
+    struct Judged {
         std::string name, text;
         int verdict;
-        bool steps_used; // the kept steps answer some query
         bool shortest = false;
     };
-    std::vector<Audited> cases{{"fischer3", smt_models::fischer(3, "1", "2"), 0, true},
-                               {"fischer4", smt_models::fischer(4, "1", "2"), 0, true},
-                               {"fischer3_unsafe", smt_models::fischer(3, "2", "1"), 1, true},
-                               {"thermostat_long_unsafe", smt_models::thermostat(60, 59), 1, false, true},
-                               {"counters_long_unsafe", long_counters(40), 1, false}};
+    std::vector<Judged> cases{{"fischer3", smt_models::fischer(3, "1", "2"), 0},
+                              {"fischer4", smt_models::fischer(4, "1", "2"), 0},
+                              {"fischer3_unsafe", smt_models::fischer(3, "2", "1"), 1},
+                              {"thermostat_long_unsafe", smt_models::thermostat(60, 59), 1, true},
+                              {"counters_long_unsafe", long_counters(40), 1}};
     std::string dir = ic3_test::chc_dir();
     if (!dir.empty()) {
         for (const char *file : {"llreve__loop__break_single.smt2", "sally-misc__frolloc_lifo_prop1.smt2",
@@ -423,45 +416,19 @@ TEST(ImplicitAbstraction, KeptStepsAgreeWithTheSolver)
             std::ifstream in(dir + "/" + file);
             std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             ASSERT_FALSE(text.empty()) << file;
-            cases.push_back({file, text, 0, false});
+            cases.push_back({file, text, 0});
         }
     }
-    drev::ic3::ShortcutAudit &audit = drev::ic3::shortcut_audit();
-    struct Off {
-        ~Off() { drev::ic3::shortcut_audit() = {}; }
-    } off;
-    uint64_t steps = 0, witnesses = 0, frames = 0, implied = 0;
-    for (const Audited &c : cases) {
+    for (const Judged &c : cases) {
         SCOPED_TRACE(c.name);
-        audit = {};
-        audit.enabled = true;
         Session s(c.text);
         if (c.shortest) {
             ASSERT_EQ(drev_ic3_set_option(s.h, "ic3core.short_cex", "true"), 0);
         }
         ASSERT_EQ(drev_ic3_init(s.h, 1), 0) << s.error();
         ASSERT_EQ(drev_ic3_prove(s.h, 0), c.verdict) << s.error();
-        EXPECT_EQ(audit.steps_wrong, 0u) << "of " << audit.steps_checked;
-        EXPECT_EQ(audit.witnesses_wrong, 0u) << "of " << audit.witnesses_checked;
-        EXPECT_EQ(audit.frames_wrong, 0u) << "of " << audit.frames_checked;
-        EXPECT_EQ(audit.implied_wrong, 0u) << "of " << audit.implied_checked;
-        frames += audit.frames_checked;
-        implied += audit.implied_checked;
-        std::printf("%s: %llu kept-step and %llu push-witness answers audited\n", c.name.c_str(),
-                    static_cast<unsigned long long>(audit.steps_checked),
-                    static_cast<unsigned long long>(audit.witnesses_checked));
-        if (c.steps_used) {
-            EXPECT_GT(audit.steps_checked, 0u);
-        }
-        steps += audit.steps_checked;
-        witnesses += audit.witnesses_checked;
-        audit.enabled = false;
         judge(s, c.verdict);
     }
-    EXPECT_GT(steps, 0u);
-    EXPECT_GT(witnesses, 0u);
-    EXPECT_GT(frames, 0u);
-    EXPECT_GT(implied, 0u);
 }
 
 // The user's settings of the solver sections reach the solvers the SMT

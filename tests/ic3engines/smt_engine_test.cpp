@@ -359,23 +359,21 @@ TEST(ImplicitAbstraction, OrderPredicatesOfTheRealStateVariables)
 // When no new predicate rules out a spurious abstract path, the proof ends
 // with the refinement failure code -5: so on the parity system when its
 // solvers do without the equality solver (their interpolants then miss the
-// parity), refining backwards from the bad state without minimizing the
-// candidates, which gets there in a few refinements. Two runs in one
-// process (their terms at other addresses) take the same search path to
-// it, refinement by refinement. Where the refinement ends depends on the
-// interpolants, hence on the solvers' search: under solver seed 6 it fails
-// (under the default seed the arithmetic solver's explanations now give
-// interpolants that find the parity invariant, a right verdict, and under
-// seed 2 the interpolants find it too).
+// parity), refining monolithically and minimizing the candidates, which
+// gets there in some sixteen refinements. Two runs in one process (their
+// terms at other addresses) take the same search path to it, refinement
+// by refinement. Where the refinement ends depends on the interpolants,
+// hence on the solvers' search: under solver seed 6 it fails (refining
+// backwards without minimizing, the interpolants find the parity
+// invariant under every seed, a right verdict).
 TEST(ImplicitAbstraction, ExhaustedRefinementGivesMinus5Reproducibly)
 {
     std::map<std::string, std::string> first;
     for (int run = 0; run < 2; ++run) {
         Session s(smt_models::parity_horn());
         ASSERT_EQ(drev_ic3_set_option(s.h, "drevlin.theory.euf.enabled", "false"), 0);
-        ASSERT_EQ(drev_ic3_set_option(s.h, "tarmel.refinement_mode", "2"), 0);
+        ASSERT_EQ(drev_ic3_set_option(s.h, "tarmel.refinement_mode", "0"), 0);
         ASSERT_EQ(drev_ic3_set_option(s.h, "tarmel.residue_preds", "false"), 0);
-        ASSERT_EQ(drev_ic3_set_option(s.h, "tarmel.refine_minimize_preds", "false"), 0);
         ASSERT_EQ(drev_ic3_set_option(s.h, "drevlin.random_seed", "6"), 0);
         ASSERT_EQ(drev_ic3_init(s.h, 1), 0) << s.error();
         EXPECT_EQ(drev_ic3_prove(s.h, 0), -5);

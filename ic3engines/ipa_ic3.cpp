@@ -46,6 +46,11 @@ void IC3SmtAbsInitializer::set_core(IC3CoreState *core)
     // Predecessors are valuations of the predicates: so are the witnesses
     // that keep a lemma from moving up.
     core->witness_literals = &pred_lits_;
+    // So are the steps kept from satisfiable queries, which answer most of
+    // the failing drops and pushes; a failed drop narrows the candidate to
+    // the predicates its predecessor satisfies.
+    core->kept_steps = kKeptSteps;
+    core->generalize_narrow = true;
     // The predicates are assumed, and dropped, in the order of their nodes,
     // the earliest first: the refinements' predicates, made last, stay in
     // the lemmas (in the order of concrete IC3, the latest terms dropped

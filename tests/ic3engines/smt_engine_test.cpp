@@ -12,6 +12,7 @@
 #include <map>
 
 #include "ic3_test_util.h"
+#include "ic3engines/ic3_core.h"
 #include "smt_models.h"
 
 namespace {
@@ -390,23 +391,29 @@ TEST(ImplicitAbstraction, ExhaustedRefinementGivesMinus5Reproducibly)
     }
 }
 
-// Implicit abstraction on the shared IC3 core: Fischer with three and four
-// processes (safe, and unsafe with three), long counterexamples (one
-// asked for shortest) and CHC problems of the benchmark folder keep their
-// verdicts, each judged by z3 (invariants re-checked, counterexamples
-// replayed).
-TEST(ImplicitAbstraction, FischerLongPathsAndChcProblemsAreJudged)
+// The kept steps (the predicate valuations of the states and successors of
+// satisfiable blocking queries) and the predecessor witnesses that keep a
+// lemma from moving up answer generalization's drops, the pushes after
+// blocking and propagation without the solver, also after refinements, and
+// a literal implied by the rest of a blocked cube is dropped unasked.
+// Audited, each such answer is asked of the solver as well, which must
+// agree every time: on Fischer with three and four processes (safe, and
+// unsafe with three), on long counterexamples (one asked for shortest) and
+// on CHC problems of the benchmark folder. The verdicts are judged by z3
+// too (invariants re-checked, counterexamples replayed).
+TEST(ImplicitAbstraction, KeptStepsAgreeWithTheSolver)
 {
-    struct Judged {
+    struct Audited {
         std::string name, text;
         int verdict;
+        bool steps_used; // the kept steps answer some query
         bool shortest = false;
     };
-    std::vector<Judged> cases{{"fischer3", smt_models::fischer(3, "1", "2"), 0},
-                              {"fischer4", smt_models::fischer(4, "1", "2"), 0},
-                              {"fischer3_unsafe", smt_models::fischer(3, "2", "1"), 1},
-                              {"thermostat_long_unsafe", smt_models::thermostat(60, 59), 1, true},
-                              {"counters_long_unsafe", long_counters(40), 1}};
+    std::vector<Audited> cases{{"fischer3", smt_models::fischer(3, "1", "2"), 0, true},
+                               {"fischer4", smt_models::fischer(4, "1", "2"), 0, true},
+                               {"fischer3_unsafe", smt_models::fischer(3, "2", "1"), 1, true},
+                               {"thermostat_long_unsafe", smt_models::thermostat(60, 59), 1, false, true},
+                               {"counters_long_unsafe", long_counters(40), 1, false}};
     std::string dir = ic3_test::chc_dir();
     if (!dir.empty()) {
         for (const char *file : {"llreve__loop__break_single.smt2", "sally-misc__frolloc_lifo_prop1.smt2",
@@ -414,19 +421,43 @@ TEST(ImplicitAbstraction, FischerLongPathsAndChcProblemsAreJudged)
             std::ifstream in(dir + "/" + file);
             std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             ASSERT_FALSE(text.empty()) << file;
-            cases.push_back({file, text, 0});
+            cases.push_back({file, text, 0, false});
         }
     }
-    for (const Judged &c : cases) {
+    drev::ic3::CoreShortcutAudit &audit = drev::ic3::core_shortcut_audit();
+    struct Off {
+        ~Off() { drev::ic3::core_shortcut_audit() = {}; }
+    } off;
+    uint64_t steps = 0, witnesses = 0, implied = 0;
+    for (const Audited &c : cases) {
         SCOPED_TRACE(c.name);
+        audit = {};
+        audit.enabled = true;
         Session s(c.text);
         if (c.shortest) {
             ASSERT_EQ(drev_ic3_set_option(s.h, "ic3core.short_cex", "true"), 0);
         }
         ASSERT_EQ(drev_ic3_init(s.h, 1), 0) << s.error();
         ASSERT_EQ(drev_ic3_prove(s.h, 0), c.verdict) << s.error();
+        EXPECT_EQ(audit.steps_wrong, 0u) << "of " << audit.steps_checked;
+        EXPECT_EQ(audit.witnesses_wrong, 0u) << "of " << audit.witnesses_checked;
+        EXPECT_EQ(audit.implied_wrong, 0u) << "of " << audit.implied_checked;
+        std::printf("%s: %llu kept-step, %llu witness and %llu implied-literal answers audited\n", c.name.c_str(),
+                    static_cast<unsigned long long>(audit.steps_checked),
+                    static_cast<unsigned long long>(audit.witnesses_checked),
+                    static_cast<unsigned long long>(audit.implied_checked));
+        if (c.steps_used) {
+            EXPECT_GT(audit.steps_checked, 0u);
+        }
+        steps += audit.steps_checked;
+        witnesses += audit.witnesses_checked;
+        implied += audit.implied_checked;
+        audit.enabled = false;
         judge(s, c.verdict);
     }
+    EXPECT_GT(steps, 0u);
+    EXPECT_GT(witnesses, 0u);
+    EXPECT_GT(implied, 0u);
 }
 
 // The user's settings of the solver sections reach the solvers the SMT

@@ -424,13 +424,14 @@ bool IC3CoreState::step_unblocks(const Cube &cand, int level, bool relative, Cub
     return false;
 }
 
-void IC3CoreState::read_witness(StateWitness &w, int level)
+void IC3CoreState::read_witness(StateWitness &w, int level, bool concrete)
 {
     const std::vector<AigLiteral> &vars = witness_domain();
     size_t n = vars.size(), words = (n + 63) / 64;
     w.bits.assign(2 * words, 0);
     w.level = level;
     w.n = std::uint32_t(n);
+    w.concrete = concrete && step_answer_ < 0 && concrete_witness ? concrete_witness() : -1;
     if (step_answer_ >= 0) {
         // The last blocking query was answered by a kept step, not by a
         // model of the solver: the witness is the step's state.
@@ -478,7 +479,8 @@ bool IC3CoreState::witness_holds(const StateWitness &w, const Cube &cand, int le
     }
     auto excluded = [&](const Cube &c) {
         for (AigLiteral l : c) {
-            if (value_of(l) < 0) return true;
+            signed char v = value_of(l);
+            if (v < 0 || (v == 0 && w.concrete >= 0 && concrete_value(w.concrete, l) < 0)) return true;
         }
         return false;
     };

@@ -37,6 +37,9 @@ struct StateWitness {
     std::vector<std::uint64_t> bits;
     int level = -1; // -1: none
     std::uint32_t n = 0; // the literals it holds values of (the first n of the witness domain)
+    // The engine's concrete copy of the state (see concrete_witness), -1
+    // for none.
+    std::int64_t concrete = -1;
 };
 
 // A test seam: with `enabled` set, every answer that a kept step, a
@@ -145,6 +148,17 @@ struct IC3CoreState : IC3CoreCounters {
     // cube is also a step of any finer abstraction, and a literal that a
     // witness has no value of never shows a cube met or missed.
     const std::vector<AigLiteral> *witness_literals = nullptr;
+    // With witness_literals, a witness's valuation knows nothing of the
+    // literals made after it was read (the predicates of later
+    // refinements), and so cannot show that the state misses a lemma over
+    // them. An engine that can keep the concrete state of the main
+    // solver's model sets these: concrete_witness keeps it and gives its
+    // number (-1: none kept), concrete_value gives a literal's value in a
+    // kept state (1 true, -1 false, 0 unknown). Propagation asks for a
+    // concrete copy of the witness of a cube that failed to move up before,
+    // so that after each refinement the cube need not be queried again.
+    std::function<std::int64_t()> concrete_witness;
+    std::function<int(std::int64_t, AigLiteral)> concrete_value;
     // The store of kept steps: with predecessor witnesses on and a size
     // here, each satisfiable blocking query keeps the values of the witness
     // domain (the state variables, or witness_literals) in the state and in
@@ -195,7 +209,9 @@ struct IC3CoreState : IC3CoreCounters {
     bool witnesses_on() const { return witnesses_; }
     // Reads the state of the main solver's model after a satisfiable query
     // at `level`.
-    void read_witness(StateWitness &w, int level);
+    // With `concrete`, the engine's concrete copy of the state is kept too
+    // (concrete_witness), if the solver's model answered the query.
+    void read_witness(StateWitness &w, int level, bool concrete = false);
     // Whether the witness is a state outside `cand`, in F_{level-1} as the
     // frames are now, for a query at `level`: then the query is satisfiable.
     // The witness's successor must lie in `cand` (a cube of no more literals

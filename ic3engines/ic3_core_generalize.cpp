@@ -308,7 +308,7 @@ bool IC3Core::propagate_blocked_cubes()
             if (!lb_is_false(r)) {
                 kept.emplace_back(std::move(p), pl);
             } else if (s.witnesses_on()) {
-                s.read_witness(d.stuck, i + 1);
+                s.read_witness(d.stuck, i + 1, d.stuck.level >= 1);
             }
         }
         if (!kept.empty()) {

@@ -56,6 +56,9 @@ void IC3SmtAbsInitializer::set_core(IC3CoreState *core)
     // the lemmas (in the order of concrete IC3, the latest terms dropped
     // first, Fischer with five processes took twice the solver calls).
     core->query_rank = nullptr;
+    witness_states_.clear();
+    core->concrete_witness = [this] { return keep_witness_state(); };
+    core->concrete_value = [this](std::int64_t id, AigLiteral l) { return witness_value(id, l); };
     IC3SmtShared *sh = &sh_;
     core->implied = [sh](const Cube &rest, AigLiteral l) {
         const SmtLit x = sh->to_lit(l);
@@ -134,6 +137,31 @@ const Term *IC3SmtAbsInitializer::solver_form(const Term *t)
     IC3CoreState &s = *core_;
     for (const Term *c : side) s.solver->add_clause(s.cnf->encode(sh_.model.to_aig(c)));
     return e;
+}
+
+std::int64_t IC3SmtAbsInitializer::keep_witness_state()
+{
+    IC3CoreState &s = *core_;
+    if (s.depth() < static_cast<int>(kLongSearch)) return -1;
+    auto *smt = static_cast<IC3SmtSolver *>(s.solver);
+    ConcreteState st;
+    for (const Term *v : sh_.sys.state()) {
+        const Term *val = smt->variable_value(v);
+        if (!val) return -1;
+        st.values[v] = val;
+    }
+    witness_states_.push_back(std::move(st));
+    return static_cast<std::int64_t>(witness_states_.size()) - 1;
+}
+
+int IC3SmtAbsInitializer::witness_value(std::int64_t id, AigLiteral l)
+{
+    ConcreteState &st = witness_states_[static_cast<size_t>(id)];
+    const Term *t = sh_.model.to_term(aig_positive(l));
+    if (!t) return 0;
+    int v = st.value(sh_.sys.tm(), t);
+    if (v < 0) return 0;
+    return (v == 1) != aig_is_negated(l) ? 1 : -1;
 }
 
 void IC3SmtAbsInitializer::define_leaf(AigLiteral leaf)

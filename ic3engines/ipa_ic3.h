@@ -69,6 +69,14 @@ private:
     // in place of t.
     const Term *solver_form(const Term *t);
     void define_leaf(AigLiteral leaf);
+    // The concrete states of the core's witnesses (concrete_witness): the
+    // current state of the main solver's model, a predecessor under the
+    // concrete transition relation, which every refinement keeps. Only
+    // once the frames are many: then each refinement has every lemma tried
+    // again, one query per frame and lemma.
+    std::int64_t keep_witness_state();
+    int witness_value(std::int64_t id, AigLiteral l);
+    std::vector<ConcreteState> witness_states_;
 
     IC3SmtShared &sh_;
     std::unique_ptr<ConstraintEncoder> encoder_;

@@ -108,6 +108,15 @@ struct IC3CoreState : IC3CoreCounters {
     // Off while propagation asks whether cubes move a frame up: a cube left
     // behind by a spurious answer would be tried there again and again.
     bool cone_scopes = true;
+    // Off while propagation asks whether cubes move a frame up: the kept
+    // steps (kept_steps) answer none of those queries. A cube that a kept
+    // step keeps where it is would stay there just the same, but without
+    // the queries the solver's later models differ, and the lemmas of the
+    // blocking queries came out narrower: on two counters stepped together
+    // with a violation at depth 41, 936 lemmas and 2,985 solver calls with
+    // the steps answering propagation, 157 and 715 without. The witnesses
+    // of the stuck cubes (witness_holds) spare the repeated queries.
+    bool steps_answer = true;
     // The order in which the blocking query assumes the next-state copies
     // of a cube's literals, smaller rank first (of the current-state
     // literal). The solver's final conflict, which narrows a blocked cube to
@@ -168,11 +177,11 @@ struct IC3CoreState : IC3CoreCounters {
     // state in the frame below and (under relative induction) outside the
     // cube. Valid while the witnesses are: the state and the successor are
     // those of a step of the system, which every finer abstraction keeps
-    // (see witness_literals). A failing literal drop, push or propagation
-    // is often answered so, and testing the valuations costs far less than
-    // a query; but the solver's later models (its saved phases) differ
-    // without those queries, so an engine turns the store on where it
-    // measured a gain. 0: no store.
+    // (see witness_literals). A failing literal drop or push is often
+    // answered so (propagation is not: see steps_answer), and testing the
+    // valuations costs far less than a query; but the solver's later models
+    // (its saved phases) differ without those queries, so an engine turns
+    // the store on where it measured a gain. 0: no store.
     std::size_t kept_steps = 0;
     // The search budget of a query while the main solver branches on the
     // circuit's inputs only (see CnfManager::branch_on_gates).

@@ -36,7 +36,7 @@ lbool IC3Core::try_blocking(const Cube &cube, int level, Cube *out, int *out_lev
     // approximate query; audited, the solver is asked too (precisely, so
     // that the store is not consulted again and a query that gives up
     // does not count against the step).
-    if (!precise && s.step_unblocks(cube, level, s.settings.use_relind, sat_kept)) {
+    if (!precise && s.steps_answer && s.step_unblocks(cube, level, s.settings.use_relind, sat_kept)) {
         CoreShortcutAudit &audit = core_shortcut_audit();
         if (audit.enabled) {
             ++audit.steps_checked;

@@ -284,10 +284,10 @@ bool IC3Core::propagate_blocked_cubes()
     log_line("propagate_blocked_cubes", 947);
     *logger_ << "forward propagation" << endl;
     struct ExactScopes {
-        bool &flag;
-        ~ExactScopes() { flag = true; }
-    } exact{s.cone_scopes};
-    s.cone_scopes = false;
+        bool &flag, &steps;
+        ~ExactScopes() { flag = steps = true; }
+    } exact{s.cone_scopes, s.steps_answer};
+    s.cone_scopes = s.steps_answer = false;
     s.solver->push();
     int n = s.depth();
     for (int i = 1; i < n; ++i) {

@@ -273,6 +273,12 @@ bool IC3CoreState::init_query(const std::vector<int> &base, const Cube &lits, bo
     return r;
 }
 
+CoreShortcutAudit &core_shortcut_audit()
+{
+    static CoreShortcutAudit audit;
+    return audit;
+}
+
 void IC3CoreState::reset_witnesses()
 {
     constrained_ = false;
@@ -281,6 +287,15 @@ void IC3CoreState::reset_witnesses()
     witness_vars_.clear();
     witness_lits_.clear();
     witness_vals_.clear();
+    steps_.clear();
+    steps_next_ = 0;
+    step_answer_ = -1;
+    witness_pos_.clear();
+    witness_next_lits_.clear();
+    if (witness_literals) {
+        witnesses_ = !is_liveness();
+        return;
+    }
     witnesses_ = model->is_boolean() && !is_liveness();
     if (!witnesses_) return;
     std::uint64_t top = 0;
@@ -292,6 +307,18 @@ void IC3CoreState::reset_witnesses()
         top = std::max(top, aig_node(v)->id);
     }
     witness_vals_.assign(size_t(top) + 1, 0);
+}
+
+const std::vector<AigLiteral> &IC3CoreState::witness_domain()
+{
+    if (!witness_literals) return witness_vars_;
+    const std::vector<AigLiteral> &v = *witness_literals;
+    for (size_t i = witness_lits_.size(); i < v.size(); ++i) {
+        witness_lits_.push_back(cnf->lookup(v[i]));
+        const size_t id = size_t(aig_node(v[i])->id);
+        if (witness_vals_.size() <= id) witness_vals_.resize(id + 1, 0);
+    }
+    return v;
 }
 
 // A literal once found to miss the initial states misses them under the
@@ -306,15 +333,141 @@ void IC3CoreState::add_permanent(AigLiteral c)
     for (Frame &f : frames) {
         for (FrameCube &r : f) r.stuck.level = -1;
     }
+    steps_.clear();
+    steps_next_ = 0;
+    step_answer_ = -1;
 }
 
-void IC3CoreState::read_witness(StateWitness &w, int level)
+// The witness domain's positions by node, for the kept steps' look-ups.
+void IC3CoreState::index_domain(const std::vector<AigLiteral> &vars)
 {
-    size_t n = witness_lits_.size(), words = (n + 63) / 64;
+    for (size_t i = witness_next_lits_.size(); i < vars.size(); ++i) {
+        AigLiteral nx = model->get_next(aig_positive(vars[i]));
+        witness_next_lits_.push_back(nx ? cnf->lookup(nx) : 0);
+        const size_t id = size_t(aig_node(vars[i])->id);
+        if (witness_pos_.size() <= id) witness_pos_.resize(id + 1, 0);
+        if (!witness_pos_[id]) witness_pos_[id] = std::int32_t(i) + 1;
+    }
+}
+
+// Node values: a witness literal that is a negation is true where its node
+// is false. The successor's value of a literal is that of its node's
+// next-state version, as the blocking queries assume it.
+void IC3CoreState::keep_step()
+{
+    if (!steps_on()) return;
+    const std::vector<AigLiteral> &vars = witness_domain();
+    index_domain(vars);
+    KeptStep w;
+    w.cur.assign(vars.size(), 0);
+    w.succ.assign(vars.size(), 0);
+    for (size_t i = 0; i < vars.size(); ++i) {
+        if (int l = witness_lits_[i]) {
+            lbool b = solver->model_value(l);
+            if (!lb_is_undef(b)) w.cur[i] = (lb_is_true(b) != aig_is_negated(vars[i])) ? 1 : -1;
+        }
+        if (int l = witness_next_lits_[i]) {
+            lbool b = solver->model_value(l);
+            if (!lb_is_undef(b)) w.succ[i] = lb_is_true(b) ? 1 : -1;
+        }
+    }
+    if (steps_.size() < kept_steps) {
+        steps_.push_back(std::move(w));
+    } else {
+        steps_[steps_next_] = std::move(w);
+        steps_next_ = (steps_next_ + 1) % steps_.size();
+    }
+}
+
+signed char IC3CoreState::step_value(const std::vector<signed char> &vals, AigLiteral l) const
+{
+    const std::uint64_t id = aig_node(l)->id;
+    if (id >= witness_pos_.size() || !witness_pos_[id]) return 0;
+    const size_t p = size_t(witness_pos_[id]) - 1;
+    signed char v = p < vals.size() ? vals[p] : 0;
+    return aig_is_negated(l) ? static_cast<signed char>(-v) : v;
+}
+
+// Frame records are only added at the end of a frame, and a clean-up
+// (which removes the inactive ones) forgets what was counted. A record
+// that the state may lie in rules out its frame and every frame below
+// for good: the frames only shrink, and a record that replaces it (pushed
+// or subsuming) lies at the same level or higher and holds the state too.
+bool IC3CoreState::step_in_frame(KeptStep &w, int level)
+{
+    if (level < 1 || size_t(level) <= w.violated) return false;
+    if (w.gc != std::int64_t(num_gc_frame)) {
+        w.checked.assign(frames.size(), 0);
+        w.gc = std::int64_t(num_gc_frame);
+    }
+    if (w.checked.size() < frames.size()) w.checked.resize(frames.size(), 0);
+    for (size_t k = frames.size(); k-- > size_t(level);) {
+        const Frame &f = frames[k];
+        for (std::uint32_t &j = w.checked[k]; j < f.size(); ++j) {
+            const FrameCube &r = f[j];
+            if (!r.active) continue;
+            bool missed = false;
+            for (AigLiteral l : r.lits) {
+                if (step_value(w.cur, l) < 0) {
+                    missed = true;
+                    break;
+                }
+            }
+            if (!missed) {
+                w.violated = std::max(w.violated, k);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool IC3CoreState::step_unblocks(const Cube &cand, int level, bool relative, Cube *kept)
+{
+    if (!steps_on() || level < 2 || steps_.empty()) return false;
+    for (KeptStep &w : steps_) {
+        bool in = true, outside = false;
+        for (AigLiteral l : cand) {
+            if (step_value(w.succ, l) <= 0) {
+                in = false;
+                break;
+            }
+            if (step_value(w.cur, l) < 0) outside = true;
+        }
+        if (!in || (relative && !outside) || !step_in_frame(w, level - 1)) continue;
+        step_answer_ = &w - steps_.data();
+        if (kept) {
+            kept->clear();
+            for (AigLiteral l : cand) {
+                if (step_value(w.cur, l) > 0) kept->push_back(l);
+            }
+        }
+        return true;
+    }
+    return false;
+}
+
+void IC3CoreState::read_witness(StateWitness &w, int level, bool concrete)
+{
+    const std::vector<AigLiteral> &vars = witness_domain();
+    size_t n = vars.size(), words = (n + 63) / 64;
     w.bits.assign(2 * words, 0);
     w.level = level;
+    w.n = std::uint32_t(n);
+    w.concrete = concrete && step_answer_ < 0 && concrete_witness ? concrete_witness() : -1;
+    if (step_answer_ >= 0) {
+        // The last blocking query was answered by a kept step, not by a
+        // model of the solver: the witness is the step's state.
+        const KeptStep &k = steps_[size_t(step_answer_)];
+        for (size_t i = 0; i < n && i < k.cur.size(); ++i) {
+            if (!k.cur[i]) continue;
+            w.bits[i / 64] |= std::uint64_t(1) << (i % 64);
+            if ((k.cur[i] > 0) != aig_is_negated(vars[i])) w.bits[words + i / 64] |= std::uint64_t(1) << (i % 64);
+        }
+        return;
+    }
     for (size_t i = 0; i < n; ++i) {
-        lbool b = solver->model_value(witness_lits_[i]);
+        lbool b = witness_lits_[i] ? solver->model_value(witness_lits_[i]) : lb_undef;
         if (lb_is_undef(b)) {
             // Only a query deciding a scope leaves state variables open, and
             // then any values of them complete the state (see ic3_core_scope.h).
@@ -332,18 +485,25 @@ void IC3CoreState::read_witness(StateWitness &w, int level)
 // induction), every active record of frames level-1 .. N has a literal
 // false in it (the inactive ones are subsumed by active ones), and for
 // level 1 every literal of init (a cube) is true in it: the state variables
-// it leaves open are then free, whatever their values.
+// it leaves open are then free, whatever their values. The values are kept
+// by node: a witness literal that is a negation is true where its node is
+// false.
 bool IC3CoreState::witness_holds(const StateWitness &w, const Cube &cand, int level)
 {
     if (!witnesses_ || w.level < 1 || w.level > level) return false;
-    size_t n = witness_vars_.size(), words = (n + 63) / 64;
+    const std::vector<AigLiteral> &vars = witness_domain();
+    size_t n = std::min<size_t>(w.n, vars.size()), words = (size_t(w.n) + 63) / 64;
     for (size_t i = 0; i < n; ++i) {
         std::uint64_t bit = std::uint64_t(1) << (i % 64);
-        if (w.bits[i / 64] & bit) witness_vals_[aig_node(witness_vars_[i])->id] = (w.bits[words + i / 64] & bit) ? 1 : -1;
+        if (w.bits[i / 64] & bit) {
+            bool v = ((w.bits[words + i / 64] & bit) != 0) != aig_is_negated(vars[i]);
+            witness_vals_[aig_node(vars[i])->id] = v ? 1 : -1;
+        }
     }
     auto excluded = [&](const Cube &c) {
         for (AigLiteral l : c) {
-            if (value_of(l) < 0) return true;
+            signed char v = value_of(l);
+            if (v < 0 || (v == 0 && w.concrete >= 0 && concrete_value(w.concrete, l) < 0)) return true;
         }
         return false;
     };
@@ -360,7 +520,7 @@ bool IC3CoreState::witness_holds(const StateWitness &w, const Cube &cand, int le
             }
         }
     }
-    for (AigLiteral v : witness_vars_) witness_vals_[aig_node(v)->id] = 0;
+    for (size_t i = 0; i < n; ++i) witness_vals_[aig_node(vars[i])->id] = 0;
     return holds;
 }
 

@@ -36,7 +36,25 @@ class CnfManager;
 struct StateWitness {
     std::vector<std::uint64_t> bits;
     int level = -1; // -1: none
+    std::uint32_t n = 0; // the literals it holds values of (the first n of the witness domain)
+    // The engine's concrete copy of the state (see concrete_witness), -1
+    // for none.
+    std::int64_t concrete = -1;
 };
+
+// A test seam: with `enabled` set, every answer that a kept step, a
+// predecessor witness or the implied test of generalization gives in place
+// of a query is asked of the solver as well, and each answer the solver
+// contradicts is counted. The answers the search uses stay the shortcuts'
+// own; only the extra queries (and what the solver learns from them) make
+// an audited run differ. Off unless a test turns it on.
+struct CoreShortcutAudit {
+    bool enabled = false;
+    std::uint64_t steps_checked = 0, steps_wrong = 0;
+    std::uint64_t witnesses_checked = 0, witnesses_wrong = 0;
+    std::uint64_t implied_checked = 0, implied_wrong = 0;
+};
+CoreShortcutAudit &core_shortcut_audit();
 
 // One blocked cube of a frame. `sig` has bit (node number mod 32) set for
 // each literal, so that most non-subsuming pairs are told apart at once.
@@ -90,6 +108,15 @@ struct IC3CoreState : IC3CoreCounters {
     // Off while propagation asks whether cubes move a frame up: a cube left
     // behind by a spurious answer would be tried there again and again.
     bool cone_scopes = true;
+    // Off while propagation asks whether cubes move a frame up: the kept
+    // steps (kept_steps) answer none of those queries. A cube that a kept
+    // step keeps where it is would stay there just the same, but without
+    // the queries the solver's later models differ, and the lemmas of the
+    // blocking queries came out narrower: on two counters stepped together
+    // with a violation at depth 41, 936 lemmas and 2,985 solver calls with
+    // the steps answering propagation, 157 and 715 without. The witnesses
+    // of the stuck cubes (witness_holds) spare the repeated queries.
+    bool steps_answer = true;
     // The order in which the blocking query assumes the next-state copies
     // of a cube's literals, smaller rank first (of the current-state
     // literal). The solver's final conflict, which narrows a blocked cube to
@@ -120,6 +147,48 @@ struct IC3CoreState : IC3CoreCounters {
     // the queries' own, but the solver's later models change with fewer
     // queries, and CTIGAR's searches went longer so on some files.
     bool remember_init_cores = false;
+    // Whether the rest of a cube implies the literal (x = 1 beside x != 0,
+    // x <= 1 beside x <= 2): generalization then drops it without a query,
+    // the cube keeping its states. Set by the engines whose cubes are
+    // predicate valuations, which hold many such literals; unset, every
+    // drop is asked.
+    std::function<bool(const Cube &rest, AigLiteral l)> implied;
+    // With an engine's list of literals here (the predicates of an
+    // abstraction, in the order they were made; the list may grow during a
+    // proof), the predecessor witnesses hold the values of these literals
+    // instead of the state variables, for models of any kind: a witness then
+    // stands for every state of its valuation. Valid while the steps of the
+    // concrete system stay (no liveness, witnesses forgotten at a permanent
+    // constraint): a step from a state of the valuation into the queried
+    // cube is also a step of any finer abstraction, and a literal that a
+    // witness has no value of never shows a cube met or missed.
+    const std::vector<AigLiteral> *witness_literals = nullptr;
+    // With witness_literals, a witness's valuation knows nothing of the
+    // literals made after it was read (the predicates of later
+    // refinements), and so cannot show that the state misses a lemma over
+    // them. An engine that can keep the concrete state of the main
+    // solver's model sets these: concrete_witness keeps it and gives its
+    // number (-1: none kept), concrete_value gives a literal's value in a
+    // kept state (1 true, -1 false, 0 unknown). Propagation asks for a
+    // concrete copy of the witness of a cube that failed to move up before,
+    // so that after each refinement the cube need not be queried again.
+    std::function<std::int64_t()> concrete_witness;
+    std::function<int(std::int64_t, AigLiteral)> concrete_value;
+    // The store of kept steps: with predecessor witnesses on and a size
+    // here, each satisfiable blocking query keeps the values of the witness
+    // domain (the state variables, or witness_literals) in the state and in
+    // the successor of its model (the oldest step goes once the store is
+    // full), and an approximate blocking query is answered "not blocked"
+    // without the solver when a kept step's successor lies in the cube, its
+    // state in the frame below and (under relative induction) outside the
+    // cube. Valid while the witnesses are: the state and the successor are
+    // those of a step of the system, which every finer abstraction keeps
+    // (see witness_literals). A failing literal drop or push is often
+    // answered so (propagation is not: see steps_answer), and testing the
+    // valuations costs far less than a query; but the solver's later models
+    // (its saved phases) differ without those queries, so an engine turns
+    // the store on where it measured a gain. 0: no store.
+    std::size_t kept_steps = 0;
     // The search budget of a query while the main solver branches on the
     // circuit's inputs only (see CnfManager::branch_on_gates).
     static constexpr std::uint64_t gate_budget = 5000;
@@ -155,7 +224,9 @@ struct IC3CoreState : IC3CoreCounters {
     bool witnesses_on() const { return witnesses_; }
     // Reads the state of the main solver's model after a satisfiable query
     // at `level`.
-    void read_witness(StateWitness &w, int level);
+    // With `concrete`, the engine's concrete copy of the state is kept too
+    // (concrete_witness), if the solver's model answered the query.
+    void read_witness(StateWitness &w, int level, bool concrete = false);
     // Whether the witness is a state outside `cand`, in F_{level-1} as the
     // frames are now, for a query at `level`: then the query is satisfiable.
     // The witness's successor must lie in `cand` (a cube of no more literals
@@ -170,6 +241,19 @@ struct IC3CoreState : IC3CoreCounters {
     // the first are no longer given and the second are forgotten.
     void add_permanent(AigLiteral c);
 
+    // The store of kept steps (kept_steps).
+    bool steps_on() const { return witnesses_ && kept_steps > 0; }
+    // Keeps the step of the main solver's model after a satisfiable
+    // blocking query.
+    void keep_step();
+    // Whether a kept step shows that `cand` is not blocked at `level` (see
+    // kept_steps); with `kept`, the literals of `cand` that the step's state
+    // satisfies go there.
+    bool step_unblocks(const Cube &cand, int level, bool relative, Cube *kept);
+    // A blocking query goes to the solver: its model, not a kept step,
+    // answers it.
+    void solver_answers() { step_answer_ = -1; }
+
 private:
     // Init as a cube: for each constrained state variable its literal in
     // init (by node id); valid for the init literal it was computed from.
@@ -180,10 +264,37 @@ private:
         signed char v = id < witness_vals_.size() ? witness_vals_[id] : 0;
         return aig_is_negated(l) ? static_cast<signed char>(-v) : v;
     }
+    // The literals witnesses hold values of, their solver literals brought
+    // up to date.
+    const std::vector<AigLiteral> &witness_domain();
+    // A kept step: by position in the witness domain, the values of the
+    // literals' nodes in the state and in the successor (1 true, -1 false,
+    // 0 unknown). Per frame, the leading records the state is known to
+    // miss (counted again after a frame clean-up), and the highest frame
+    // with an active record the state may lie in (0: none found).
+    struct KeptStep {
+        std::vector<signed char> cur, succ;
+        std::vector<std::uint32_t> checked;
+        std::int64_t gc = -1;
+        std::size_t violated = 0;
+    };
+    // Brings the positions by node and the next-state solver literals of
+    // the witness domain up to date.
+    void index_domain(const std::vector<AigLiteral> &vars);
+    signed char step_value(const std::vector<signed char> &vals, AigLiteral l) const;
+    // Whether the step's state lies in F_level (level >= 1).
+    bool step_in_frame(KeptStep &w, int level);
+    std::vector<KeptStep> steps_;
+    std::size_t steps_next_ = 0;                // the entry the next step replaces once full
+    // The kept step that answered the last blocking query (-1: the solver
+    // did), whose state read_witness then takes.
+    std::ptrdiff_t step_answer_ = -1;
+    std::vector<std::int32_t> witness_pos_;     // by node id: position in the witness domain + 1
+    std::vector<int> witness_next_lits_;        // next-state solver literals of the witness domain
     bool witnesses_ = false;
     // Some permanent constraint was added in this proof.
     bool constrained_ = false;
-    std::vector<AigLiteral> witness_vars_;  // the model's state variables
+    std::vector<AigLiteral> witness_vars_;  // the model's state variables (without witness_literals)
     std::vector<int> witness_lits_;         // their main-solver literals
     std::vector<signed char> witness_vals_; // by node id: 1 true, -1 false, 0 unknown
     AigLiteral init_seen_ = 0;
@@ -273,6 +384,9 @@ private:
     ProofObligation *make_obligation(Cube *cube, int level, int seq, ProofObligation *next);
     void log_line(const char *op, int number);
     bool is_required(AigLiteral l) const;
+    // The shortcut audit's checks (CoreShortcutAudit).
+    void audit_unblocked(const Cube &cube, int level);
+    void audit_implied(const Cube &cube, int level);
 
     Logger *logger_;
     ModelManager *model_;

@@ -32,6 +32,19 @@ lbool IC3Core::try_blocking(const Cube &cube, int level, Cube *out, int *out_lev
 {
     CpuTimer timer(state_.try_blocking_time);
     IC3CoreState &s = state_;
+    // A kept step into the cube from a state of the frame answers an
+    // approximate query; audited, the solver is asked too (precisely, so
+    // that the store is not consulted again and a query that gives up
+    // does not count against the step).
+    if (!precise && s.steps_answer && s.step_unblocks(cube, level, s.settings.use_relind, sat_kept)) {
+        CoreShortcutAudit &audit = core_shortcut_audit();
+        if (audit.enabled) {
+            ++audit.steps_checked;
+            if (!lb_is_false(try_blocking(cube, level, nullptr, nullptr, true, nullptr))) ++audit.steps_wrong;
+        }
+        return lb_false;
+    }
+    s.solver_answers();
     ++s.num_try_blocking;
     int n = s.depth();
     std::vector<int> &a = s.assumptions;
@@ -102,7 +115,10 @@ lbool IC3Core::try_blocking(const Cube &cube, int level, Cube *out, int *out_lev
         sat = s.solve(a, !precise, scope, &successor, &sorted);
     }
     if (sat) {
-        if (!precise) {
+        s.keep_step();
+        // A precise query that asks for no predecessor (the shortcut
+        // audit's) reads no model.
+        if (!precise || (!out && !(po && po_manager_))) {
             // Read before the clause below: adding it may undo the model.
             if (sat_kept) {
                 sat_kept->clear();

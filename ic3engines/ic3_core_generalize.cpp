@@ -38,6 +38,26 @@ void IC3Core::generalize_and_push(Cube &cube, int &level)
     push_forward(cube, level);
 }
 
+// With the audit on: a cube that a witness showed not blocked must have a
+// predecessor, and one that the implied test left with the states of a
+// blocked cube must be blocked (and miss the initial states).
+void IC3Core::audit_unblocked(const Cube &cube, int level)
+{
+    CoreShortcutAudit &audit = core_shortcut_audit();
+    if (!audit.enabled) return;
+    ++audit.witnesses_checked;
+    if (!lb_is_false(try_blocking(cube, level, nullptr, nullptr, true, nullptr))) ++audit.witnesses_wrong;
+}
+
+void IC3Core::audit_implied(const Cube &cube, int level)
+{
+    CoreShortcutAudit &audit = core_shortcut_audit();
+    if (!audit.enabled) return;
+    ++audit.implied_checked;
+    if (intersects_init(cube) || lb_is_false(try_blocking(cube, level, nullptr, nullptr, true, nullptr)))
+        ++audit.implied_wrong;
+}
+
 bool IC3Core::is_required(AigLiteral l) const
 {
     auto it = state_.required.find(l);
@@ -78,11 +98,19 @@ void IC3Core::generalize(Cube &cube, int &level)
             AigLiteral l = lits[idx];
             if (is_required(l) || !contains(cube, l)) continue;
             Cube cand = without(cube, l);
+            if (s.implied && s.implied(cand, l)) {
+                audit_implied(cand, level);
+                cube = std::move(cand);
+                continue;
+            }
             if (intersects_init(cand)) {
                 s.required[l] = true;
                 continue;
             }
-            if (!kept.empty() && s.witness_holds(kept[idx], cand, level)) continue;
+            if (!kept.empty() && s.witness_holds(kept[idx], cand, level)) {
+                audit_unblocked(cand, level);
+                continue;
+            }
             int nl = level;
             Cube pred_kept;
             lbool r =
@@ -143,6 +171,11 @@ void IC3Core::generalize_ctg(Cube &cube, int &level, int depth)
         }
         Cube cand = without(cube, lits[i]);
         int nl = level;
+        if (s.implied && s.implied(cand, lits[i])) {
+            audit_implied(cand, level);
+            cube = std::move(cand);
+            continue;
+        }
         if (ctg_down(cand, nl, depth)) {
             log_line("generalize_ctg", 772);
             *logger_ << "generalized from size " << cube.size() << " at depth " << nl << " to size "
@@ -251,10 +284,10 @@ bool IC3Core::propagate_blocked_cubes()
     log_line("propagate_blocked_cubes", 947);
     *logger_ << "forward propagation" << endl;
     struct ExactScopes {
-        bool &flag;
-        ~ExactScopes() { flag = true; }
-    } exact{s.cone_scopes};
-    s.cone_scopes = false;
+        bool &flag, &steps;
+        ~ExactScopes() { flag = steps = true; }
+    } exact{s.cone_scopes, s.steps_answer};
+    s.cone_scopes = s.steps_answer = false;
     s.solver->push();
     int n = s.depth();
     for (int i = 1; i < n; ++i) {
@@ -264,7 +297,10 @@ bool IC3Core::propagate_blocked_cubes()
             if (!d.active) continue;
             // The predecessor of the last attempt, while it is one, keeps
             // the cube where it is.
-            if (s.witnesses_on() && s.witness_holds(d.stuck, d.lits, i + 1)) continue;
+            if (s.witnesses_on() && s.witness_holds(d.stuck, d.lits, i + 1)) {
+                audit_unblocked(d.lits, i + 1);
+                continue;
+            }
             Cube p;
             int pl = i + 1;
             Cube c = d.lits;
@@ -272,7 +308,7 @@ bool IC3Core::propagate_blocked_cubes()
             if (!lb_is_false(r)) {
                 kept.emplace_back(std::move(p), pl);
             } else if (s.witnesses_on()) {
-                s.read_witness(d.stuck, i + 1);
+                s.read_witness(d.stuck, i + 1, d.stuck.level >= 1);
             }
         }
         if (!kept.empty()) {

@@ -65,6 +65,11 @@ void IC3SatInitializer::load_main()
     load_trans(s.solver, s.cnf, s.init_act, s.trans_act, s.bad_act, 0);
 }
 
+AigLiteral IC3SatInitializer::transition()
+{
+    return core_->model->get_trans();
+}
+
 void IC3SatInitializer::load_trans(IC3SatSolver *solver, CnfManager *cnf, int init_act, int trans_act, int bad_act,
                                    int not_init_act)
 {
@@ -77,7 +82,7 @@ void IC3SatInitializer::load_trans(IC3SatSolver *solver, CnfManager *cnf, int in
     solver->add_clause(-init_act, cnf->encode(i));
     if (not_init_act) solver->add_clause(-not_init_act, cnf->encode(aig_not(i)));
     for (AigLiteral v : m.inputs()) cnf->encode(v);
-    solver->add_clause(-trans_act, cnf->encode(m.get_trans()));
+    solver->add_clause(-trans_act, cnf->encode(transition()));
     AigLiteral p = m.properties()[core_->prop_index].formula;
     solver->add_clause(-bad_act, cnf->encode(aig_not(p)));
     core_->bad = aig_not(p);

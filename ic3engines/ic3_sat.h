@@ -20,10 +20,13 @@ public:
     void initialize() override;
     // Loads init, trans and the negated property, each under its activation
     // literal; not_init_act 0 means none.
-    void load_trans(IC3SatSolver *solver, CnfManager *cnf, int init_act, int trans_act, int bad_act,
+    virtual void load_trans(IC3SatSolver *solver, CnfManager *cnf, int init_act, int trans_act, int bad_act,
                     int not_init_act);
 
 protected:
+    // The relation the frames are queried over: the model's, or another one
+    // (an abstraction of it) for an engine that refines its own.
+    virtual AigLiteral transition();
     // With the main solver and its CNF manager made: the reset frequency,
     // the activation literals and the relation in the main solver; the
     // counterexample is cleared.

@@ -2,197 +2,274 @@
 
 #include <algorithm>
 
+#include "ic3engines/cnf_manager.h"
 #include "ic3engines/encodings.h"
+#include "smt/preprocess/constraint_encoder.h"
+#include "smt/utils/resources.h"
 
 namespace drev::ic3 {
 
-IC3SmtAbs::IC3SmtAbs(Logger &logger, SmtModelManager &model, OptionsManager &options)
-    : SmtIC3Base(logger, model, options)
+IC3SmtAbsInitializer::IC3SmtAbsInitializer(IC3SolverFactory *factory, IC3SmtShared &shared)
+    : IC3SmtInitializer(factory, shared), sh_(shared)
 {
 }
 
-IC3SmtAbs::~IC3SmtAbs() = default;
+IC3SmtAbsInitializer::~IC3SmtAbsInitializer() = default;
 
 // A property or init with many atoms would give as many initial
 // predicates: above the size limit the property becomes one state variable
 // and init a single reset state.
-void IC3SmtAbs::prepare_model(int prop_index)
+void IC3SmtAbsInitializer::prepare_model()
 {
-    uint32_t t = options_.get_uint("tarmel", "max_init_preds");
+    OptionsManager &o = *core_->options;
+    SmtModelManager &m = sh_.model;
+    const int prop_index = core_->prop_index;
+    uint32_t t = o.get_uint("tarmel", "max_init_preds");
     size_t a = 0, b = 0;
     if (t > 0) {
-        a = count_atoms(model_, sys_.init());
-        b = count_atoms(model_, sys_.property(prop_index));
+        a = count_atoms(m, sh_.sys.init());
+        b = count_atoms(m, sh_.sys.property(prop_index));
     }
-    if (options_.get_bool("tarmel", "make_simple_property") || (t > 0 && a + b > t)) {
-        encode_simple_property(model_, prop_index);
-    }
-    if (!model_.reset_lit() && (options_.get_bool("tarmel", "add_initial_reset") || (t > 0 && a > t))) {
-        encode_initial_reset(model_);
-    }
+    if (o.get_bool("tarmel", "make_simple_property") || (t > 0 && a + b > t)) encode_simple_property(m, prop_index);
+    if (!m.reset_lit() && (o.get_bool("tarmel", "add_initial_reset") || (t > 0 && a > t))) encode_initial_reset(m);
 }
 
-void IC3SmtAbs::klive_extended(const Term *bound, const std::vector<const Term *> &atoms)
+// Every proof starts with a new abstraction over the model as the
+// preprocessing and the k-liveness encoding left it; the refiner checks
+// the property whose violation is searched for (the first k-liveness bound
+// of a liveness property).
+void IC3SmtAbsInitializer::set_core(IC3CoreState *core)
 {
-    refiner_->set_property(bound);
-    refiner_->add_predicates(atoms);
-    load_predicates(atoms, true);
-}
-
-// The constraint relates next-state variables, which the solver reaches
-// only through their abstract companions.
-void IC3SmtAbs::add_transition_constraint(const Term *c)
-{
-    strengthen_transition(abs_->abstract(c, true));
-}
-
-void IC3SmtAbs::setup(int prop_index)
-{
-    (void)prop_index;
+    IC3Module::set_core(core);
+    prepare_model();
+    IC3SmtInitializer::set_core(core);
+    // Predecessors are valuations of the predicates: so are the witnesses
+    // that keep a lemma from moving up.
+    core->witness_literals = &pred_lits_;
+    // So are the steps kept from satisfiable queries, which answer most of
+    // the failing drops and pushes; a failed drop narrows the candidate to
+    // the predicates its predecessor satisfies.
+    core->kept_steps = kKeptSteps;
+    core->generalize_narrow = true;
+    // The predicates are assumed, and dropped, in the order of their nodes,
+    // the earliest first: the refinements' predicates, made last, stay in
+    // the lemmas (in the order of concrete IC3, the latest terms dropped
+    // first, Fischer with five processes took twice the solver calls).
+    core->query_rank = nullptr;
+    witness_states_.clear();
+    core->concrete_witness = [this] { return keep_witness_state(); };
+    core->concrete_value = [this](std::int64_t id, AigLiteral l) { return witness_value(id, l); };
+    IC3SmtShared *sh = &sh_;
+    core->implied = [sh](const Cube &rest, AigLiteral l) {
+        const SmtLit x = sh->to_lit(l);
+        return CubeBounds(sh->sys.tm(), sh->to_smt(rest)).decides(lit_atom(x)) == (lit_negated(x) ? 0 : 1);
+    };
     preds_.clear();
+    pred_lits_.clear();
     pred_set_.clear();
-    path_.clear();
-    path_solver_.reset();
-    path_root_ = -1;
-    abs_ = std::make_unique<SmtAbstractor>(sys_);
-    refiner_ = std::make_unique<SmtItpAbsRefiner>(sys_, *abs_, model_, options_);
-    refiner_->set_model(prop_);
-    TermManager *tm = sys_.tm();
-    abs_trans_ = abs_->abstract(sys_.trans(), true);
-    const std::vector<const Term *> &init = refiner_->initial_predicates();
-    load_predicates(init, false);
-    // The links of the initial predicates belong to the transition formula
-    // the solver is built with.
-    for (const Term *p : preds_) abs_trans_ = tm->make_and(abs_trans_, abs_->next_link(p));
+    refiner_.reset();
+    ConstraintEncoder::Options o;
+    o.abstract_ites = true;
+    o.term_ite_simplification = true;
+    o.ite_minimization = false;
+    encoder_ = std::make_unique<ConstraintEncoder>(*sh_.sys.tm(), o, 0);
+    abs_ = std::make_unique<SmtAbstractor>(sh_.sys);
+    refiner_ = std::make_unique<SmtItpAbsRefiner>(sh_.sys, *abs_, sh_.model, *core->options);
+    const int i = core->prop_index;
+    refiner_->set_model(core->is_liveness() ? next_klive_bound(sh_.model, i, 0) : sh_.sys.property(i));
 }
 
-const Term *IC3SmtAbs::transition()
+// The main solver holds init and the negated property over the concrete
+// state, and under trans_act the transition formula with the abstract
+// companions in place of the next-state variables, with the links of the
+// initial predicates.
+AigLiteral IC3SmtAbsInitializer::transition()
 {
-    return abs_trans_;
+    return sh_.model.to_aig(abs_->abstract(sh_.sys.trans(), true));
 }
 
-void IC3SmtAbs::load_predicates(const std::vector<const Term *> &preds, bool into_solver)
+void IC3SmtAbsInitializer::load_trans(IC3SatSolver *solver, CnfManager *cnf, int init_act, int trans_act,
+                                      int bad_act, int not_init_act)
 {
+    IC3SmtInitializer::load_trans(solver, cnf, init_act, trans_act, bad_act, not_init_act);
+    if (solver == core_->solver) add_predicates(refiner_->initial_predicates());
+}
+
+void IC3SmtAbsInitializer::add_predicates(const std::vector<const Term *> &preds)
+{
+    IC3CoreState &s = *core_;
+    s.solver->suspend_level();
     for (const Term *p : preds) {
         ++num_predicates_;
-        if (!sys_.over_state(p) || !pred_set_.insert(p).second) continue;
-        preds_.push_back(p);
-        if (!into_solver) continue;
-        refine_transition(abs_->next_link(p));
-        expose(p);
+        if (!sh_.sys.over_state(p) || !pred_set_.insert(p).second) continue;
+        load_predicate(p);
     }
+    s.solver->resume_level();
 }
 
-// A predicate over the current state may occur in no formula, or in one
-// polarity only (as init's atoms do): two clauses that bind nothing (their
-// guards are free) give it a search variable told in both polarities, so
-// that model_cube reads its value off the assignment instead of building
-// the model.
-void IC3SmtAbs::expose(const Term *p)
+// The predicate gets a solver variable, so that its value is read off the
+// main solver's assignment, and the link of its next-state version
+// narrows the abstract transition relation.
+void IC3SmtAbsInitializer::load_predicate(const Term *p)
 {
-    TermManager *tm = sys_.tm();
-    main_->add(tm->make_or(tm->make_not(main_->new_act()), p));
-    main_->add(tm->make_or(tm->make_not(main_->new_act()), tm->make_not(p)));
+    IC3CoreState &s = *core_;
+    SmtModelManager &m = sh_.model;
+    AigLiteral a = m.to_aig(p);
+    preds_.push_back(p);
+    pred_lits_.push_back(a);
+    define_leaf(a);
+    s.cnf->encode(a);
+    // The link is made over the next-state version that the blocking
+    // queries assume for the cube literal (the model's get_next of its
+    // node), which need not be the node of the predicate's own next-state
+    // term: the node's term may be a simplified form of the predicate.
+    const Term *pn = sh_.sys.to_next(p);
+    AigLiteral n = m.get_next(a);
+    define_leaf(n);
+    AigLiteral link = aig_iff(m.aig(), n, m.to_aig(solver_form(abs_->abstract(pn, true))));
+    s.solver->add_clause(-s.trans_act, s.cnf->encode(link));
 }
 
-void IC3SmtAbs::solvers_built()
+const Term *IC3SmtAbsInitializer::solver_form(const Term *t)
 {
-    for (const Term *p : preds_) expose(p);
+    std::vector<const Term *> side;
+    const Term *e = encoder_->encode_with_side_constraints(t, side);
+    IC3CoreState &s = *core_;
+    for (const Term *c : side) s.solver->add_clause(s.cnf->encode(sh_.model.to_aig(c)));
+    return e;
 }
 
-// The last model's current state and its concrete successor (the
-// abstract next-state companions): a step of the concrete system, and so
-// of every abstraction of it.
-bool IC3SmtAbs::concrete_step(ConcreteState &cur, ConcreteState &succ)
+std::int64_t IC3SmtAbsInitializer::keep_witness_state()
 {
-    for (const Term *v : sys_.state()) {
-        const Term *a = main_->variable_value(v), *b = main_->variable_value(abs_->abstract_var(v, true));
-        if (!a || !b) return false;
-        cur.values[v] = a;
-        succ.values[v] = b;
+    IC3CoreState &s = *core_;
+    if (s.depth() < static_cast<int>(kLongSearch)) return -1;
+    auto *smt = static_cast<IC3SmtSolver *>(s.solver);
+    ConcreteState st;
+    for (const Term *v : sh_.sys.state()) {
+        const Term *val = smt->variable_value(v);
+        if (!val) return -1;
+        st.values[v] = val;
     }
-    return true;
+    witness_states_.push_back(std::move(st));
+    return static_cast<std::int64_t>(witness_states_.size()) - 1;
 }
 
-// Every predicate has a search variable at both states (expose and the
-// next-state links), so the valuations are read off the assignment.
-bool IC3SmtAbs::step_valuations(SmtCube &cur, SmtCube &succ)
+int IC3SmtAbsInitializer::witness_value(std::int64_t id, AigLiteral l)
 {
-    TermManager *tm = sys_.tm();
-    for (const Term *p : preds_) {
-        const Term *a = main_->atom_value(p), *b = main_->atom_value(sys_.to_next(p));
-        if (!a || !b) return false;
-        cur.push_back(smt_lit(p, a == tm->get_false_term()));
-        succ.push_back(smt_lit(p, b == tm->get_false_term()));
+    ConcreteState &st = witness_states_[static_cast<size_t>(id)];
+    const Term *t = sh_.model.to_term(aig_positive(l));
+    if (!t) return 0;
+    int v = st.value(sh_.sys.tm(), t);
+    if (v < 0) return 0;
+    return (v == 1) != aig_is_negated(l) ? 1 : -1;
+}
+
+void IC3SmtAbsInitializer::define_leaf(AigLiteral leaf)
+{
+    AigLiteral a = aig_positive(leaf);
+    if (!aig_node(a)->is_input()) return;
+    const Term *t = sh_.model.to_term(a);
+    if (!t) return;
+    const Term *e = solver_form(t);
+    if (e == t) return;
+    IC3CoreState &s = *core_;
+    SmtModelManager &m = sh_.model;
+    s.solver->add_clause(s.cnf->encode(aig_iff(m.aig(), a, m.to_aig(e))));
+}
+
+void IC3SmtAbsModelExtractor::extract_model(int, Cube &state, Cube &)
+{
+    IC3CoreState &s = *core_;
+    for (AigLiteral a : init_.predicate_lits()) {
+        int l = s.cnf->lookup(a);
+        state.push_back(l && lb_is_false(s.solver->model_value(l)) ? aig_not(a) : a);
     }
-    return true;
+    std::sort(state.begin(), state.end(), cube_lit_less);
+    state.erase(std::unique(state.begin(), state.end()), state.end());
 }
 
-// The predicate valuation of the model's current state.
-SmtCube IC3SmtAbs::model_cube(const SmtCube *)
+void IC3SmtAbsModelGeneralizer::generalize_model(int, Cube &state, Cube &, const Cube *, Cube &out)
 {
-    TermManager *tm = sys_.tm();
-    SmtCube c;
-    for (const Term *p : preds_) c.push_back(smt_lit(p, main_->atom_value(p) == tm->get_false_term()));
-    sort_cube(c);
-    return c;
+    IC3CoreState &s = *core_;
+    CpuSpan span(s.generalize_model_time);
+    out = state;
+    sh_.encode_model_cube(s, out, true);
 }
 
-bool IC3SmtAbs::check_counterexample(const std::vector<int> &chain)
+void IC3SmtAbsCexHandler::set_core(IC3CoreState *core)
 {
-    // Initial states that violate the property: the model is concrete.
-    if (chain.size() == 1 && concretize(chain)) return true;
-    CpuSpan span(refinement_time_);
-    ++num_refinements_;
-    std::vector<SmtCube> trace;
-    bool long_path = chain.size() >= kLongSearch;
+    IC3SmtCexHandler::set_core(core);
+    path_.clear();
+    path_solver_.reset();
+    permanent_changes_ = 0;
+}
+
+std::vector<SmtCube> IC3SmtAbsCexHandler::chain_cubes(const ProofObligation *first)
+{
+    std::vector<SmtCube> trace = static_cast<const IC3SmtAbsObligation *>(first)->prefix;
+    for (const ProofObligation *p = first; p; p = p->next) trace.push_back(sh_.to_smt(*p->cube));
+    return trace;
+}
+
+bool IC3SmtAbsCexHandler::check_counterexample(std::vector<ProofObligation *> &queue)
+{
+    const auto *first = static_cast<const IC3SmtAbsObligation *>(queue.front());
+    // Initial states that violate the property: the main solver holds both
+    // concretely.
+    if (!first->next && first->prefix.empty() && concrete_chain(first, true)) return true;
+    CpuSpan span(refinement_time);
+    ++num_refinements;
+    std::vector<SmtCube> trace = chain_cubes(first);
     // Along long paths the concrete checks get the cubes without their
     // implied bounds (the same states, far fewer atoms at each step).
-    for (int i : chain)
-        trace.push_back(long_path ? drop_implied_bounds(sys_.tm(), obligations_[i].cube) : obligations_[i].cube);
-    if (!refiner_->refine(trace)) {
-        cex_.clear();
-        refiner_->get_counterexample(cex_);
-        have_cex_ = true;
+    if (trace.size() >= kLongSearch) {
+        for (SmtCube &c : trace) c = drop_implied_bounds(sh_.sys.tm(), c);
+    }
+    SmtItpAbsRefiner &r = init_.refiner();
+    if (!r.refine(trace)) {
+        std::vector<TermCube> cex;
+        r.get_counterexample(cex);
+        keep_path(std::move(cex));
         return true;
     }
-    logger_.section("IC3") << set_level(3) << "refinement " << num_refinements_ << ": "
-                           << refiner_->new_predicates().size() << " new predicates" << endl;
-    for (const Term *p : refiner_->new_predicates())
-        logger_.section("IC3") << set_level(4) << "  " << sys_.tm()->term_to_string(p) << endl;
-    load_predicates(refiner_->new_predicates(), true);
-    clear_obligations();
-    size_t known = !chain.empty() && chain[0] == path_root_ ? path_root_len_ : 0;
-    path_root_ = -1;
+    Logger &log = *core_->logger;
+    log.section("IC3") << set_level(3) << "refinement " << num_refinements << ": " << r.new_predicates().size()
+                       << " new predicates" << endl;
+    for (const Term *p : r.new_predicates())
+        log.section("IC3") << set_level(4) << "  " << sh_.sys.tm()->term_to_string(p) << endl;
+    init_.add_predicates(r.new_predicates());
+    size_t known = first->prefix.empty() ? 0 : first->prefix.size() + 1;
+    queue.clear();
     extend_path(trace, known);
     return false;
 }
 
-bool IC3SmtAbs::path_current() const
+bool IC3SmtAbsCexHandler::path_current() const
 {
-    return path_solver_ && sys_.init() == path_init_ && sys_.trans() == path_trans_ &&
+    return path_solver_ && sh_.sys.init() == path_init_ && sh_.sys.trans() == path_trans_ &&
            permanent_changes_ == path_permanent_;
 }
 
-void IC3SmtAbs::sync_path()
+void IC3SmtAbsCexHandler::sync_path()
 {
     if (path_current()) return;
     path_.clear();
-    path_root_ = -1;
-    path_init_ = sys_.init();
-    path_trans_ = sys_.trans();
+    path_init_ = sh_.sys.init();
+    path_trans_ = sh_.sys.trans();
     path_permanent_ = permanent_changes_;
-    path_solver_ = std::make_unique<SmtQuery>(sys_.tm(), engine_config(options_, SolverKind::solver, sys_));
+    path_solver_ =
+        std::make_unique<SmtQuery>(sh_.sys.tm(), engine_config(*core_->options, SolverKind::solver, sh_.sys));
     path_trans_act_ = path_solver_->add_guarded(path_trans_);
     path_init_act_ = path_solver_->add_guarded(path_init_);
 }
 
-const SmtCube *IC3SmtAbs::state_cube(PathState &s)
+const SmtCube *IC3SmtAbsCexHandler::state_cube(PathState &s)
 {
-    if (s.cube_preds == preds_.size()) return &s.cube;
-    for (; s.cube_preds < preds_.size(); ++s.cube_preds) {
-        const Term *p = preds_[s.cube_preds];
-        int v = s.state.value(sys_.tm(), p);
+    const std::vector<const Term *> &preds = init_.predicates();
+    if (s.cube_preds == preds.size()) return &s.cube;
+    for (; s.cube_preds < preds.size(); ++s.cube_preds) {
+        const Term *p = preds[s.cube_preds];
+        int v = s.state.value(sh_.sys.tm(), p);
         if (v < 0) return nullptr;
         s.cube.push_back(smt_lit(p, v == 0));
     }
@@ -200,43 +277,28 @@ const SmtCube *IC3SmtAbs::state_cube(PathState &s)
     return &s.cube;
 }
 
-// The obligation's cube holds the kept path's state of its level: the
-// path's earlier states, as cubes of the current predicates, make the rest
-// of the chain. The abstract counterexample found so is one the walk could
-// have found (each cube holds a state of the path, which steps into the
-// next cube).
-int IC3SmtAbs::known_path(int idx)
+bool IC3SmtAbsCexHandler::known_path(IC3SmtAbsObligation &po)
 {
-    int level = obligations_[idx].level;
-    if (level < static_cast<int>(kLongSearch) || static_cast<size_t>(level) >= path_.size()) return -1;
-    if (!path_current()) return -1;
-    if (!path_[static_cast<size_t>(level)].state.holds(sys_.tm(), obligations_[idx].cube)) return -1;
+    const int level = po.level;
+    if (level < static_cast<int>(kLongSearch) || static_cast<size_t>(level) >= path_.size()) return false;
+    if (!path_current()) return false;
+    if (!path_[static_cast<size_t>(level)].state.holds(sh_.sys.tm(), sh_.to_smt(*po.cube))) return false;
     std::vector<SmtCube> cubes;
     for (int i = 0; i < level; ++i) {
         const SmtCube *c = state_cube(path_[static_cast<size_t>(i)]);
-        if (!c) return -1;
+        if (!c) return false;
         cubes.push_back(*c);
     }
-    int child = idx;
-    for (int i = level - 1; i >= 0; --i) {
-        Obligation o;
-        o.level = i;
-        o.cube = std::move(cubes[static_cast<size_t>(i)]);
-        o.parent = child;
-        o.depth = obligations_[static_cast<size_t>(child)].depth + 1;
-        obligations_.push_back(std::move(o));
-        child = static_cast<int>(obligations_.size()) - 1;
-    }
-    path_root_ = child;
-    path_root_len_ = static_cast<size_t>(level) + 1;
-    return child;
+    po.prefix = std::move(cubes);
+    po.level = 0;
+    return true;
 }
 
-bool IC3SmtAbs::read_state(bool next, PathState &out)
+bool IC3SmtAbsCexHandler::read_state(bool next, PathState &out)
 {
-    const std::vector<const Term *> &state = sys_.state();
+    const std::vector<const Term *> &state = sh_.sys.state();
     for (size_t j = 0; j < state.size(); ++j) {
-        const Term *val = path_solver_->value(next ? sys_.next()[j] : state[j]);
+        const Term *val = path_solver_->value(next ? sh_.sys.next()[j] : state[j]);
         if (!val) return false;
         out.state.values[state[j]] = val;
     }
@@ -246,7 +308,7 @@ bool IC3SmtAbs::read_state(bool next, PathState &out)
 // The states of the kept path that the trace's cubes hold stay (the first
 // `known` are known to), the rest go; then one concrete step after the
 // other into the trace's next cube, up to the cube before the bad one.
-void IC3SmtAbs::extend_path(const std::vector<SmtCube> &trace, size_t known)
+void IC3SmtAbsCexHandler::extend_path(const std::vector<SmtCube> &trace, size_t known)
 {
     // Short paths are walked again at little cost; the chains a kept path
     // would give them change the refinements on models with many short
@@ -256,7 +318,8 @@ void IC3SmtAbs::extend_path(const std::vector<SmtCube> &trace, size_t known)
     // synthesis.
     if (n < kLongSearch || permanent_changes_ > 0) return;
     sync_path();
-    TermManager *tm = sys_.tm();
+    SmtSystem &sys = sh_.sys;
+    TermManager *tm = sys.tm();
     size_t i = std::min(known, path_.size());
     while (i < path_.size() && i + 1 < n && path_[i].state.holds(tm, trace[i])) ++i;
     path_.resize(i);
@@ -269,9 +332,9 @@ void IC3SmtAbs::extend_path(const std::vector<SmtCube> &trace, size_t known)
         } else {
             a.push_back(smt_lit(path_trans_act_));
             const Term *at = tm->get_true_term();
-            for (const Term *v : sys_.state()) at = tm->make_and(at, sys_.value_literal(v, path_[i - 1].state.values[v]));
+            for (const Term *v : sys.state()) at = tm->make_and(at, sys.value_literal(v, path_[i - 1].state.values[v]));
             a.push_back(smt_lit(q.add_scratch(at)));
-            for (SmtLit l : trace[i]) a.push_back(smt_lit(sys_.to_next(lit_atom(l)), lit_negated(l)));
+            for (SmtLit l : trace[i]) a.push_back(smt_lit(sys.to_next(lit_atom(l)), lit_negated(l)));
         }
         if (q.solve(a) != 1) break;
         PathState s;
@@ -280,12 +343,65 @@ void IC3SmtAbs::extend_path(const std::vector<SmtCube> &trace, size_t known)
     }
 }
 
+// A new blocking run starts with obligation 0. Only the predecessors the
+// core found may follow the kept path: a blocked obligation made again a
+// level up keeps its cube.
+ProofObligation *IC3SmtAbsObligations::make_obligation(Cube *cube, int level, int seq, ProofObligation *next)
+{
+    if (seq == 0) made_.clear();
+    auto *po = new IC3SmtAbsObligation(cube, level, seq);
+    po->next = next;
+    if (made_.insert(cube).second && next) cex_.known_path(*po);
+    return po;
+}
+
+// The constraint relates next-state variables, which the solver reaches
+// only through their abstract companions.
+void IC3SmtAbsKLiveHandler::add_transition_constraint(const Term *c)
+{
+    IC3CoreState &s = *core_;
+    AigLiteral a = sh_.model.to_aig(init_.abstractor().abstract(c, true));
+    s.solver->add_clause(-s.trans_act, s.cnf->encode(a));
+}
+
+void IC3SmtAbsKLiveHandler::bound_raised(const Term *prop, const std::vector<const Term *> &atoms)
+{
+    SmtItpAbsRefiner &r = init_.refiner();
+    r.set_property(prop);
+    r.add_predicates(atoms);
+    init_.add_predicates(atoms);
+}
+
+void add_abs_module_stats(Stats &s, const IC3SmtAbsInitializer &init, const IC3SmtAbsCexHandler &cex)
+{
+    add_stat(s, "num_predicates", init.num_predicates());
+    add_stat(s, "num_refinements", cex.num_refinements);
+    add_stat(s, "refinement_time", cex.refinement_time);
+}
+
+IC3SmtAbs::IC3SmtAbs(Logger &logger, SmtModelManager &model, OptionsManager &options)
+    : shared_(model), initializer_(get_solver_factory("drevlin-smt"), shared_), extractor_(initializer_),
+      model_generalizer_(shared_), cex_handler_(get_solver_factory("drevlin-smt-model"), shared_, initializer_),
+      cube_blocker_(options.get_bool("ic3smt", "cube_semsub")), klive_handler_(shared_, cex_handler_, initializer_),
+      obligations_(cex_handler_)
+{
+    // No cube generalizer: the lemmas are generalized by the core's
+    // dropping of literals only.
+    core_ = std::make_unique<IC3Core>(&logger, &model, &options, &initializer_, &extractor_, &model_generalizer_,
+                                      nullptr, &cex_handler_, &cube_blocker_, &klive_handler_, &obligations_,
+                                      nullptr, nullptr);
+    initializer_.set_klive_handler(&klive_handler_);
+}
+
+IC3SmtAbs::~IC3SmtAbs()
+{
+    release_core();
+}
+
 Stats IC3SmtAbs::get_stats()
 {
-    Stats s = SmtIC3Base::get_stats();
-    add_stat(s, "num_predicates", num_predicates_);
-    add_stat(s, "num_refinements", num_refinements_);
-    add_stat(s, "refinement_time", refinement_time_);
+    Stats s = core_->get_stats();
+    add_abs_module_stats(s, initializer_, cex_handler_);
     return s;
 }
 

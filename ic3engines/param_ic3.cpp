@@ -18,6 +18,16 @@ void refuse_liveness(const SmtModelManager &model, int prop_index)
     }
 }
 
+// The constraint holds in every state of the proof from now on; the answer
+// is whether an initial state is left.
+bool add_param_constraint(IC3CoreState &s, SmtModelManager &model, const Term *c)
+{
+    s.add_permanent(model.to_aig(c));
+    std::vector<int> a{-s.bad_act, -s.trans_act, s.init_act};
+    for (int act : s.frame_acts) a.push_back(-act);
+    return s.solve(a, false);
+}
+
 } // namespace
 
 void ParamCexHandler::start(SmtSystem &sys, SmtModelManager &model, OptionsManager &options, const Term *property)
@@ -36,6 +46,20 @@ bool ParamCexHandler::handle_cex(const std::vector<SmtCube> &trace, int num_fram
     if (options_->get_bool("ic3param", "param_blk_ptrace") && num_frames > 0 &&
         static_cast<int>(num_bad_param_regions_) > num_frames - 1) {
         block_param_trace(trace, add);
+    }
+    return false;
+}
+
+bool ParamCexHandler::handle_chain(IC3CoreState &s, const std::vector<SmtCube> &trace,
+                                   std::vector<ProofObligation *> &queue, const AddConstraint &add)
+{
+    if (handle_cex(trace, s.depth(), add)) return true;
+    s.logger->section("IC3") << set_level(3) << "blocked bad parameter region [" << num_bad_param_regions_ << "/"
+                             << num_bad_param_traces_ << "]" << endl;
+    if (s.options->get_bool("ic3param", "param_blk_preg_qflush")) {
+        queue.clear();
+    } else {
+        queue.erase(queue.begin());
     }
     return false;
 }
@@ -139,29 +163,15 @@ bool IC3SmtParamCexHandler::check_counterexample(std::vector<ProofObligation *> 
     IC3SmtCexHandler::check_counterexample(queue);
     std::vector<SmtCube> trace;
     for (ProofObligation *p = queue.front(); p; p = p->next) trace.push_back(sh_.to_smt(*p->cube));
-    IC3CoreState &s = *core_;
-    if (param_.handle_cex(trace, s.depth(), [&](const Term *c) { return add_region(c); })) return true;
-    s.logger->section("IC3") << set_level(3) << "blocked bad parameter region [" << param_.num_regions() << "/"
-                             << param_.num_traces() << "]" << endl;
+    if (param_.handle_chain(*core_, trace, queue, [&](const Term *c) { return add_region(c); })) return true;
     forget_path();
-    if (s.options->get_bool("ic3param", "param_blk_preg_qflush")) {
-        queue.clear();
-    } else {
-        queue.erase(queue.begin());
-    }
     return false;
 }
 
-// The constraint holds in every state of the proof from now on; the answer
-// is whether an initial state is left.
 bool IC3SmtParamCexHandler::add_region(const Term *c)
 {
-    IC3CoreState &s = *core_;
-    s.add_permanent(sh_.model.to_aig(c));
     generalizer_.add_region_constraint(c);
-    std::vector<int> a{-s.bad_act, -s.trans_act, s.init_act};
-    for (int act : s.frame_acts) a.push_back(-act);
-    return s.solve(a, false);
+    return add_param_constraint(*core_, sh_.model, c);
 }
 
 void IC3SmtParamProgressPrinter::print(Logger &log)
@@ -193,46 +203,63 @@ Stats IC3SmtParam::get_stats()
     return s;
 }
 
-void IC3SmtAbsParam::prepare_model(int prop_index)
+// The first module to see the proof: the model is left as it is.
+void IC3SmtAbsParamInitializer::set_core(IC3CoreState *core)
 {
-    refuse_liveness(model_, prop_index);
-    for (const Term *p : model_.params) {
-        if (p->get_type() != model_.term_manager()->get_bool_type()) {
+    auto &m = static_cast<SmtModelManager &>(*core->model);
+    refuse_liveness(m, core->prop_index);
+    for (const Term *p : m.params) {
+        if (p->get_type() != m.term_manager()->get_bool_type()) {
             throw Exception("Only Boolean parameters allowed with implicit abstraction");
         }
-        if (std::find(model_.predicates.begin(), model_.predicates.end(), p) == model_.predicates.end()) {
-            model_.predicates.push_back(p);
-        }
+        if (std::find(m.predicates.begin(), m.predicates.end(), p) == m.predicates.end()) m.predicates.push_back(p);
     }
-    IC3SmtAbs::prepare_model(prop_index);
+    IC3SmtAbsInitializer::set_core(core);
 }
 
-void IC3SmtAbsParam::setup(int prop_index)
+void IC3SmtAbsParamCexHandler::set_core(IC3CoreState *core)
 {
-    IC3SmtAbs::setup(prop_index);
-    param_.start(sys_, model_, options_, prop_);
+    IC3SmtAbsCexHandler::set_core(core);
+    param_.start(sh_.sys, sh_.model, *core->options, sh_.sys.property(core->prop_index));
 }
 
 // The abstraction's own check first (a refinement of it, after which the
 // search goes on without the parameters).
-bool IC3SmtAbsParam::check_counterexample(const std::vector<int> &chain)
+bool IC3SmtAbsParamCexHandler::check_counterexample(std::vector<ProofObligation *> &queue)
 {
-    if (!IC3SmtAbs::check_counterexample(chain)) return false;
-    std::vector<SmtCube> trace;
-    for (int i : chain) trace.push_back(obligations_[i].cube);
-    if (param_.handle_cex(trace, num_frames(), [&](const Term *c) { return add_permanent(c); })) return true;
-    logger_.section("IC3") << set_level(3) << "blocked bad parameter region [" << param_.num_regions() << "/"
-                           << param_.num_traces() << "]" << endl;
-    have_cex_ = false;
-    cex_.clear();
-    clear_obligations();
+    if (!IC3SmtAbsCexHandler::check_counterexample(queue)) return false;
+    IC3CoreState &s = *core_;
+    auto add = [&](const Term *c) {
+        constrained();
+        return add_param_constraint(s, sh_.model, c);
+    };
+    if (param_.handle_chain(s, chain_cubes(queue.front()), queue, add)) return true;
+    forget_path();
     return false;
+}
+
+IC3SmtAbsParam::IC3SmtAbsParam(Logger &logger, SmtModelManager &model, OptionsManager &options)
+    : shared_(model), initializer_(get_solver_factory("drevlin-smt"), shared_), extractor_(initializer_),
+      model_generalizer_(shared_), cex_handler_(get_solver_factory("drevlin-smt-model"), shared_, initializer_),
+      cube_blocker_(options.get_bool("ic3smt", "cube_semsub")), klive_handler_(shared_, cex_handler_, initializer_),
+      obligations_(cex_handler_), progress_printer_(cex_handler_.param())
+{
+    core_ = std::make_unique<IC3Core>(&logger, &model, &options, &initializer_, &extractor_, &model_generalizer_,
+                                      nullptr, &cex_handler_, &cube_blocker_, &klive_handler_, &obligations_,
+                                      &progress_printer_, nullptr);
+    initializer_.set_klive_handler(&klive_handler_);
+}
+
+IC3SmtAbsParam::~IC3SmtAbsParam()
+{
+    release_core();
 }
 
 Stats IC3SmtAbsParam::get_stats()
 {
-    Stats s = IC3SmtAbs::get_stats();
-    param_.add_stats(s);
+    Stats s = core_->get_stats();
+    add_abs_module_stats(s, initializer_, cex_handler_);
+    cex_handler_.param().add_stats(s);
     return s;
 }
 

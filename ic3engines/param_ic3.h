@@ -36,6 +36,11 @@ public:
     // through `add` (which answers whether an initial state remains) and
     // the search may go on.
     bool handle_cex(const std::vector<SmtCube> &trace, int num_frames, const AddConstraint &add);
+    // The same for the chain of the queue's first obligation, whose cubes
+    // are `trace`: on a blocked region the first obligation leaves the
+    // queue, or with "param_blk_preg_qflush" every obligation.
+    bool handle_chain(IC3CoreState &core, const std::vector<SmtCube> &trace, std::vector<ProofObligation *> &queue,
+                      const AddConstraint &add);
     bool witness(SmtModelManager &model, CubeVector &out);
     void add_stats(Stats &s) const;
     unsigned num_regions() const { return num_bad_param_regions_; }
@@ -146,23 +151,47 @@ private:
     IC3SmtParamProgressPrinter progress_printer_;
 };
 
-// Inside implicit predicate abstraction; the parameters must be Boolean and
-// join the predicates from the start. A real counterexample of the
-// abstraction's own check goes to the parameter part; a spurious one
-// refines the abstraction, after which the search goes on.
-class IC3SmtAbsParam : public IC3SmtAbs {
+// Inside implicit predicate abstraction the parameters must be Boolean and
+// join the model's predicates from the start; liveness is refused.
+class IC3SmtAbsParamInitializer : public IC3SmtAbsInitializer {
 public:
-    using IC3SmtAbs::IC3SmtAbs;
-    bool get_witness(CubeVector &out) override { return param_.witness(model_, out); }
-    Stats get_stats() override;
+    using IC3SmtAbsInitializer::IC3SmtAbsInitializer;
+    void set_core(IC3CoreState *core) override;
+};
 
-protected:
-    void prepare_model(int prop_index) override;
-    void setup(int prop_index) override;
-    bool check_counterexample(const std::vector<int> &chain) override;
+// A real counterexample of the abstraction's own check goes to the
+// parameter part; a spurious one refines the abstraction, after which the
+// search goes on.
+class IC3SmtAbsParamCexHandler : public IC3SmtAbsCexHandler {
+public:
+    using IC3SmtAbsCexHandler::IC3SmtAbsCexHandler;
+    // Starts a new region.
+    void set_core(IC3CoreState *core) override;
+    bool check_counterexample(std::vector<ProofObligation *> &queue) override;
+    ParamCexHandler &param() { return param_; }
 
 private:
     ParamCexHandler param_;
+};
+
+class IC3SmtAbsParam : public CoreProver {
+public:
+    IC3SmtAbsParam(Logger &logger, SmtModelManager &model, OptionsManager &options);
+    ~IC3SmtAbsParam() override;
+
+    bool get_witness(CubeVector &out) override { return cex_handler_.param().witness(shared_.model, out); }
+    Stats get_stats() override;
+
+private:
+    IC3SmtShared shared_;
+    IC3SmtAbsParamInitializer initializer_;
+    IC3SmtAbsModelExtractor extractor_;
+    IC3SmtAbsModelGeneralizer model_generalizer_;
+    IC3SmtAbsParamCexHandler cex_handler_;
+    IC3SmtCubeBlocker cube_blocker_;
+    IC3SmtAbsKLiveHandler klive_handler_;
+    IC3SmtAbsObligations obligations_;
+    IC3SmtParamProgressPrinter progress_printer_;
 };
 
 } // namespace drev::ic3

@@ -98,19 +98,21 @@ Cube IC3SmtShared::to_model_cube(IC3CoreState &s, const SmtCube &c, bool next)
 {
     Cube out;
     out.reserve(c.size());
+    for (SmtLit l : c) out.push_back(to_aig(l));
+    encode_model_cube(s, out, next);
+    return out;
+}
+
+void IC3SmtShared::encode_model_cube(IC3CoreState &s, const Cube &c, bool next)
+{
     bool gates = false;
-    for (SmtLit l : c) {
-        AigLiteral a = to_aig(l);
-        out.push_back(a);
-        gates |= !aig_node(a)->is_input() || (next && !aig_node(model.get_next(a))->is_input());
-    }
+    for (AigLiteral a : c) gates |= !aig_node(a)->is_input() || (next && !aig_node(model.get_next(a))->is_input());
     if (gates) s.solver->suspend_level();
-    for (AigLiteral a : out) {
+    for (AigLiteral a : c) {
         s.cnf->encode(a);
         if (next) s.cnf->encode(model.get_next(a));
     }
     if (gates) s.solver->resume_level();
-    return out;
 }
 
 void IC3SmtInitializer::set_core(IC3CoreState *core)
@@ -318,7 +320,7 @@ bool IC3SmtCubeBlocker::is_blocked(const Cube &cube, int level)
 }
 
 IC3SmtKLiveHandler::IC3SmtKLiveHandler(IC3SmtShared &shared, IC3SmtCexHandler &cex,
-                                       IC3SmtModelGeneralizer &generalizer)
+                                       IC3SmtModelGeneralizer *generalizer)
     : sh_(shared), cex_(cex), generalizer_(generalizer)
 {
 }
@@ -376,15 +378,19 @@ void IC3SmtKLiveHandler::set_bad(const Term *prop)
 unsigned IC3SmtKLiveHandler::extend_k()
 {
     ++k_;
-    generalizer_.reset_preimage();
+    if (generalizer_) generalizer_->reset_preimage();
     // The run that passed k: a counterexample-based raise of the k-zeno
     // bound reads the time it reached.
-    if (kzeno_) extend_kzeno(cex_.path());
+    std::vector<const Term *> atoms;
+    if (kzeno_) extend_kzeno(cex_.path(), atoms);
     TermManager *tm = sh_.sys.tm();
     const Term *count = next_klive_bound(sh_.model, core_->prop_index, k_);
+    atoms.push_back(count);
     // The bad states: the counter past k where the current time bound holds.
-    set_bad(kzeno_bound_.lit() ? tm->make_or(tm->make_not(kzeno_bound_.lit()), count) : count);
+    const Term *prop = kzeno_bound_.lit() ? tm->make_or(tm->make_not(kzeno_bound_.lit()), count) : count;
+    set_bad(prop);
     core_->logger->section("IC3") << set_level(3) << "k-liveness bound " << k_ << endl;
+    bound_raised(prop, atoms);
     return unsigned(k_);
 }
 
@@ -413,7 +419,14 @@ bool IC3SmtKLiveHandler::get_counterexample(CubeVector &out)
 // Raises the k-zeno time bound when the increment frequency says so: a new
 // frozen state variable switches the bound on, the earlier one is switched
 // off for good.
-void IC3SmtKLiveHandler::extend_kzeno(const std::vector<TermCube> &passed)
+void IC3SmtKLiveHandler::add_transition_constraint(const Term *c)
+{
+    IC3CoreState &s = *core_;
+    s.solver->add_clause(-s.trans_act, s.cnf->encode(sh_.model.to_aig(c)));
+    sh_.reader.add_transition_constraint(c);
+}
+
+void IC3SmtKLiveHandler::extend_kzeno(const std::vector<TermCube> &passed, std::vector<const Term *> &atoms)
 {
     IC3CoreState &s = *core_;
     SmtModelManager &m = sh_.model;
@@ -421,8 +434,9 @@ void IC3SmtKLiveHandler::extend_kzeno(const std::vector<TermCube> &passed)
     const Term *off, *e;
     const Term *c = kzeno_bound_.install(m, sh_.sys, s.prop_index, &off, &e);
     if (off) s.solver->add_clause(s.cnf->encode(m.to_aig(off)));
-    s.solver->add_clause(-s.trans_act, s.cnf->encode(m.to_aig(c)));
-    sh_.reader.add_transition_constraint(c);
+    add_transition_constraint(c);
+    atoms.push_back(kzeno_bound_.lit());
+    atoms.push_back(e);
     s.logger->section("IC3") << set_level(3) << "k-zeno bound multiplier " << kzeno_bound_.multiplier().to_str()
                              << endl;
 }
@@ -433,7 +447,7 @@ IC3Smt::IC3Smt(Logger &logger, SmtModelManager &model, OptionsManager &options)
       cube_generalizer_(options.get_bool("ic3smt", "cubegen_use_itp"), shared_),
       cex_handler_(get_solver_factory("drevlin-smt-model"), shared_),
       cube_blocker_(options.get_bool("ic3smt", "cube_semsub")),
-      klive_handler_(shared_, cex_handler_, model_generalizer_)
+      klive_handler_(shared_, cex_handler_, &model_generalizer_)
 {
     core_ = std::make_unique<IC3Core>(&logger, &model, &options, &initializer_, &extractor_, &model_generalizer_,
                                       &cube_generalizer_, &cex_handler_, &cube_blocker_, &klive_handler_, nullptr,

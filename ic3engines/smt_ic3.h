@@ -54,6 +54,7 @@ struct IC3SmtShared : SmtModelAccess {
     // Encodes the literals (with their next-state versions when `next`) in
     // the main solver, outside any open backtrack level.
     Cube to_model_cube(IC3CoreState &core, const SmtCube &c, bool next);
+    void encode_model_cube(IC3CoreState &core, const Cube &c, bool next);
     // The property whose violation is searched for: its negation is the
     // core's bad literal.
     const Term *prop(const IC3CoreState &core) const { return model.to_term(aig_not(core.bad)); }
@@ -137,6 +138,9 @@ public:
     bool get_counterexample(CubeVector &out) override;
     // The states of the last concrete path (first state first).
     const std::vector<TermCube> &path() const { return path_; }
+    // A path found otherwise (by an abstraction's refiner) becomes the
+    // counterexample.
+    void keep_path(std::vector<TermCube> path) { path_ = std::move(path); }
     // The concrete path along the cubes (the first from an initial state,
     // the last a bad state) into path(); false when there is none.
     bool find_path(const std::vector<const SmtCube *> &cubes);
@@ -177,7 +181,9 @@ private:
 // what k-liveness can only fail to prove.
 class IC3SmtKLiveHandler : public IC3KLiveHandler {
 public:
-    IC3SmtKLiveHandler(IC3SmtShared &shared, IC3SmtCexHandler &cex, IC3SmtModelGeneralizer &generalizer);
+    // Without a model generalizer (an engine that makes no preimages)
+    // nothing is reset when k grows.
+    IC3SmtKLiveHandler(IC3SmtShared &shared, IC3SmtCexHandler &cex, IC3SmtModelGeneralizer *generalizer);
     ~IC3SmtKLiveHandler() override;
     void set_core(IC3CoreState *core) override;
     unsigned extend_k() override;
@@ -186,13 +192,26 @@ public:
     // Sets the bad states of the bound k = 0, once the solvers are built.
     void start();
 
-private:
-    void set_bad(const Term *prop);
-    void extend_kzeno(const std::vector<TermCube> &passed);
+protected:
+    // A constraint of every transition (a k-zeno bound), over the model's
+    // current and next-state variables.
+    virtual void add_transition_constraint(const Term *c);
+    // Told after each raise of k: the property whose violation is now
+    // searched for, and the new atoms it (and the k-zeno bound) speak of.
+    virtual void bound_raised(const Term *prop, const std::vector<const Term *> &atoms)
+    {
+        (void)prop;
+        (void)atoms;
+    }
 
     IC3SmtShared &sh_;
+
+private:
+    void set_bad(const Term *prop);
+    void extend_kzeno(const std::vector<TermCube> &passed, std::vector<const Term *> &atoms);
+
     IC3SmtCexHandler &cex_;
-    IC3SmtModelGeneralizer &generalizer_;
+    IC3SmtModelGeneralizer *generalizer_;
     int k_ = 0;
     bool kzeno_ = false;
     KZenoBound kzeno_bound_;

@@ -10,8 +10,9 @@ values, sometimes an argument fixed), steps from one predicate to itself or
 to another (guards, increments, copies, resets, a fresh value, an argument
 kept by every step), and one query (a bound on a sum or a difference of
 arguments). ic3-check answers by its portfolio, by its SMT IC3 modes 0
-and 1, by CTIGAR (mode 5), and by mode 1 from a reset state with the portfolio's solver
-setting; z3's Spacer is the reference. A contradicting answer, an error or a
+and 1, by mode 3 (parameter synthesis inside implicit abstraction), by
+CTIGAR (mode 5), and by mode 1 from a reset state with the portfolio's
+solver setting; z3's Spacer is the reference. A contradicting answer, an error or a
 crash is a finding (the clauses and the answers are kept).
 """
 import os
@@ -116,7 +117,8 @@ def one_round(args, seed):
     # solvers splitting rational equalities): the portfolio answers with
     # whichever prover ends first, so its answers alone may never show it.
     reset_split = ["-m", "1", "-o", "tarmel.add_initial_reset=true", "-o", "drevlin.theory.la.split_rat_eq=true"]
-    for name, extra in (("portfolio", []), ("mode0", ["-m", "0"]), ("mode1", ["-m", "1"]), ("mode5", ["-m", "5"]),
+    for name, extra in (("portfolio", []), ("mode0", ["-m", "0"]), ("mode1", ["-m", "1"]), ("mode3", ["-m", "3"]),
+                        ("mode5", ["-m", "5"]),
                         ("mode1-reset-split", reset_split)):
         got[name] = horn_answer([args.ic3_check] + extra, path, args.timeout)
     problems = ["%s: %s" % (n, a) for n, a in got.items() if a.startswith("error")]

@@ -179,16 +179,18 @@ TEST(Ic3Check, ProgressLinesFollowTheVerbosity)
 }
 
 // A CHC problem whose abstraction cannot be refined (without the equality
-// solver, refining backwards without minimizing the candidates and without
-// the residue predicates that would prove it at once, the engine gives up
-// with code -5 under solver seed 6; see ExhaustedRefinementGivesMinus5Reproducibly) is left
+// solver, refining backwards with minimized candidates and without the
+// residue predicates that would prove it at once, the engine gives up
+// with code -5 under solver seed 1; see
+// ExhaustedRefinementGivesMinus5Reproducibly) is left
 // undecided, as a CHC solver answers: "unknown" and status 2, with the
 // engine's reason on the error stream.
 TEST(Ic3Check, ExhaustedRefinementIsUnknown)
 {
     std::string path = write("parity.smt2", smt_models::parity_horn()), out;
     EXPECT_EQ(check({"-m", "1", "-o", "drevlin.theory.euf.enabled=false", "-o", "tarmel.refinement_mode=2", "-o",
-                     "tarmel.residue_preds=false", "-o", "tarmel.refine_minimize_preds=false", "-o", "drevlin.random_seed=6", path},
+                     "tarmel.refine_minimize_preds=true", "-o", "tarmel.residue_preds=false", "-o",
+                     "drevlin.random_seed=1", path},
                     out),
               2);
     EXPECT_EQ(out, "unknown\n");
@@ -203,6 +205,21 @@ struct Parts {
     std::vector<std::string> props;
     std::string vmt() const { return smt_models::system(state, inputs, init, trans, props); }
 };
+
+// x doubles from 3 and passes 24 at depth 3 (violated); y and z move
+// beside it.
+Parts doubling_parts()
+{
+    return {{{"x", "Real"}, {"y", "Real"}, {"z", "Real"}}, {{"i", "Bool"}}, "(and (= x 3) (= y 0) (= z 1))",
+            "(and (= x.next (* 2 x)) (= y.next (+ y (* 3 z) 2)) (= z.next (ite i (+ (* 3 y) 1) z)))", {"(< x 24)"}};
+}
+
+// Two counters stepped together stay equal (safe).
+Parts equal_counters_parts()
+{
+    return {{{"x", "Int"}, {"y", "Int"}}, {{"inc", "Bool"}}, "(and (= x 0) (= y 0))",
+            "(and (= x.next (ite inc (+ x 1) x)) (= y.next (ite inc (+ y 1) y)))", {"(= x y)"}};
+}
 
 // z3's judgement of the driver's answer to property `prop`, the lines of
 // the witness that follow its verdict: an invariant's clauses are implied
@@ -283,10 +300,7 @@ TEST(Ic3Check, TransitionSystemsGetThePortfolio)
 {
     const Parts ratchet{{{"x", "Real"}, {"y", "Real"}}, {{"i", "Bool"}}, "(and (= x 0) (= y 0))",
                         "(and (= x.next (ite i (+ y x) x)) (= y.next x))", {"(not (= x 10))"}};
-    const Parts doubling{{{"x", "Real"}, {"y", "Real"}, {"z", "Real"}}, {{"i", "Bool"}},
-                         "(and (= x 3) (= y 0) (= z 1))",
-                         "(and (= x.next (* 2 x)) (= y.next (+ y (* 3 z) 2)) (= z.next (ite i (+ (* 3 y) 1) z)))",
-                         {"(< x 24)"}};
+    const Parts doubling = doubling_parts();
     Parts two = doubling;
     two.props.push_back("(>= x 3)");
     struct Case {
@@ -324,12 +338,8 @@ TEST(Ic3Check, TransitionSystemsGetThePortfolio)
 // (printed with -s) count the CTGs.
 TEST(Ic3Check, CoreOptionsReachTheSmtEngines)
 {
-    const Parts counters{{{"x", "Int"}, {"y", "Int"}}, {{"inc", "Bool"}}, "(and (= x 0) (= y 0))",
-                         "(and (= x.next (ite inc (+ x 1) x)) (= y.next (ite inc (+ y 1) y)))", {"(= x y)"}};
-    const Parts doubling{{{"x", "Real"}, {"y", "Real"}, {"z", "Real"}}, {{"i", "Bool"}},
-                         "(and (= x 3) (= y 0) (= z 1))",
-                         "(and (= x.next (* 2 x)) (= y.next (+ y (* 3 z) 2)) (= z.next (ite i (+ (* 3 y) 1) z)))",
-                         {"(< x 24)"}};
+    const Parts counters = equal_counters_parts();
+    const Parts doubling = doubling_parts();
     for (const char *mode : {"0", "1", "2", "5"}) {
         for (const auto &[name, model, status] :
              {std::tuple{"counters", &counters, 0}, std::tuple{"doubling", &doubling, 1}}) {
@@ -368,10 +378,7 @@ double printed_stat(const std::string &out, const std::string &name)
 // decided run is judged by z3.
 TEST(Ic3Check, CoreOptionsSteerCtigar)
 {
-    const Parts doubling{{{"x", "Real"}, {"y", "Real"}, {"z", "Real"}}, {{"i", "Bool"}},
-                         "(and (= x 3) (= y 0) (= z 1))",
-                         "(and (= x.next (* 2 x)) (= y.next (+ y (* 3 z) 2)) (= z.next (ite i (+ (* 3 y) 1) z)))",
-                         {"(< x 24)"}};
+    const Parts doubling = doubling_parts();
     std::string path = write("ctigar_doubling.vmt", doubling.vmt());
     auto run = [&](std::vector<std::string> opts, int status) {
         std::vector<std::string> argv{"timeout", "60", test_util::bin_dir() + "/ic3-check", "-m", "5", "-s", "-w"};
@@ -414,6 +421,48 @@ TEST(Ic3Check, CoreOptionsSteerCtigar)
               1)
         << log;
     EXPECT_NE(log.find("ctigar: refined a counterexample to induction"), std::string::npos) << log;
+}
+
+// Implicit abstraction, plain (mode 1) and parametric (mode 3), runs on the
+// shared IC3 core: its frames are cleaned and its main solver is reset
+// after "reset_frequency" temporary clauses (the statistics count both),
+// and a frame limit leaves the doubling system (violated at depth 3)
+// unknown. Every decided run is judged by z3; the safe counters' region
+// in mode 3 (no parameters) is true.
+TEST(Ic3Check, CoreOptionsSteerImplicitAbstraction)
+{
+    const Parts counters = equal_counters_parts();
+    const Parts doubling = doubling_parts();
+    for (const char *mode : {"1", "3"}) {
+        double resets = 0, cleaned = 0;
+        for (const auto &[name, model, status] :
+             {std::tuple{"abs_counters", &counters, 0}, std::tuple{"abs_doubling", &doubling, 1}}) {
+            SCOPED_TRACE(std::string(name) + " mode " + mode);
+            std::string path = write(std::string(name) + ".vmt", model->vmt());
+            auto run = [&](const std::string &opt, int expect) {
+                std::vector<std::string> argv{"timeout", "60", test_util::bin_dir() + "/ic3-check", "-m", mode,
+                                              "-s", "-w", "-o", opt, path};
+                std::string out;
+                EXPECT_EQ(dpll_test::run_program(argv, &out), expect) << out;
+                return out;
+            };
+            const std::string out = run("drevlin.reset_frequency=2", status);
+            EXPECT_EQ(ic3_test::lines(out).front(), status == 0 ? "0 safe" : "0 unsafe") << out;
+            resets += printed_stat(out, "num_reset_main");
+            cleaned += printed_stat(out, "num_gc_frame");
+            if (std::string(mode) == "3" && status == 0) {
+                EXPECT_NE(out.find("clause 0: true\n"), std::string::npos) << out;
+            } else {
+                judge_output(*model, 0, out);
+            }
+            if (status == 1) {
+                const std::string bounded = run("ic3core.max_frames=2", 2);
+                EXPECT_EQ(ic3_test::lines(bounded).front(), "0 unknown") << bounded;
+            }
+        }
+        EXPECT_GT(resets, 0) << mode;
+        EXPECT_GT(cleaned, 0) << mode;
+    }
 }
 
 } // namespace

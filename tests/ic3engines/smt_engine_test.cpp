@@ -12,7 +12,7 @@
 #include <map>
 
 #include "ic3_test_util.h"
-#include "ic3engines/smt_ic3_core.h"
+#include "ic3engines/ic3_core.h"
 #include "smt_models.h"
 
 namespace {
@@ -380,14 +380,14 @@ TEST(ImplicitAbstraction, OrderPredicatesOfTheRealStateVariables)
 // When no new predicate rules out a spurious abstract path, the proof ends
 // with the refinement failure code -5: so on the parity system when its
 // solvers do without the equality solver (their interpolants then miss the
-// parity), refining backwards from the bad state without minimizing the
-// candidates, which gets there in a few refinements. Two runs in one
-// process (their terms at other addresses) take the same search path to
-// it, refinement by refinement. Where the refinement ends depends on the
-// interpolants, hence on the solvers' search: under solver seed 6 it fails
-// (under the default seed the arithmetic solver's explanations now give
-// interpolants that find the parity invariant, a right verdict, and under
-// seed 2 the interpolants find it too).
+// parity), refining backwards and minimizing the candidates, which gets
+// there in some twelve refinements. Two runs in one process (their terms
+// at other addresses) take the same search path to it, refinement by
+// refinement. Where the refinement ends depends on the interpolants, hence
+// on the solvers' search and on the engine's queries: under solver seed 1
+// it fails (refining monolithically, no run under the seeds 1 to 8 ended
+// within seconds; refining backwards without minimizing, the interpolants
+// find the parity invariant, a right verdict).
 TEST(ImplicitAbstraction, ExhaustedRefinementGivesMinus5Reproducibly)
 {
     std::map<std::string, std::string> first;
@@ -395,9 +395,9 @@ TEST(ImplicitAbstraction, ExhaustedRefinementGivesMinus5Reproducibly)
         Session s(smt_models::parity_horn());
         ASSERT_EQ(drev_ic3_set_option(s.h, "drevlin.theory.euf.enabled", "false"), 0);
         ASSERT_EQ(drev_ic3_set_option(s.h, "tarmel.refinement_mode", "2"), 0);
+        ASSERT_EQ(drev_ic3_set_option(s.h, "tarmel.refine_minimize_preds", "true"), 0);
         ASSERT_EQ(drev_ic3_set_option(s.h, "tarmel.residue_preds", "false"), 0);
-        ASSERT_EQ(drev_ic3_set_option(s.h, "tarmel.refine_minimize_preds", "false"), 0);
-        ASSERT_EQ(drev_ic3_set_option(s.h, "drevlin.random_seed", "6"), 0);
+        ASSERT_EQ(drev_ic3_set_option(s.h, "drevlin.random_seed", "1"), 0);
         ASSERT_EQ(drev_ic3_init(s.h, 1), 0) << s.error();
         EXPECT_EQ(drev_ic3_prove(s.h, 0), -5);
         EXPECT_EQ(s.error(), "refinement failure");
@@ -413,16 +413,16 @@ TEST(ImplicitAbstraction, ExhaustedRefinementGivesMinus5Reproducibly)
     }
 }
 
-// The kept steps (the predicate valuations of the last satisfiable
-// transition queries) and the concrete steps kept for stuck lemmas answer
-// generalization's drops, the pushes after blocking and propagation
-// without the solver, also after refinements; a kept step's state answers
-// that a frame holds a state of a cube, and a literal implied by the rest of
-// a blocked cube is dropped unasked. Audited, each such answer is asked of the solver as
-// well, which must agree every time: on Fischer with three and four
-// processes (safe, and unsafe with three), on long counterexamples whose
-// frames are many enough for the stuck lemmas' steps, and on CHC problems of
-// the benchmark folder. The verdicts are judged too.
+// The kept steps (the predicate valuations of the states and successors of
+// satisfiable blocking queries) and the predecessor witnesses that keep a
+// lemma from moving up answer generalization's drops, the pushes after
+// blocking and propagation without the solver, also after refinements, and
+// a literal implied by the rest of a blocked cube is dropped unasked.
+// Audited, each such answer is asked of the solver as well, which must
+// agree every time: on Fischer with three and four processes (safe, and
+// unsafe with three), on long counterexamples (one asked for shortest) and
+// on CHC problems of the benchmark folder. The verdicts are judged by z3
+// too (invariants re-checked, counterexamples replayed).
 TEST(ImplicitAbstraction, KeptStepsAgreeWithTheSolver)
 {
     struct Audited {
@@ -446,11 +446,11 @@ TEST(ImplicitAbstraction, KeptStepsAgreeWithTheSolver)
             cases.push_back({file, text, 0, false});
         }
     }
-    drev::ic3::ShortcutAudit &audit = drev::ic3::shortcut_audit();
+    drev::ic3::CoreShortcutAudit &audit = drev::ic3::core_shortcut_audit();
     struct Off {
-        ~Off() { drev::ic3::shortcut_audit() = {}; }
+        ~Off() { drev::ic3::core_shortcut_audit() = {}; }
     } off;
-    uint64_t steps = 0, witnesses = 0, frames = 0, implied = 0;
+    uint64_t steps = 0, witnesses = 0, implied = 0;
     for (const Audited &c : cases) {
         SCOPED_TRACE(c.name);
         audit = {};
@@ -463,24 +463,22 @@ TEST(ImplicitAbstraction, KeptStepsAgreeWithTheSolver)
         ASSERT_EQ(drev_ic3_prove(s.h, 0), c.verdict) << s.error();
         EXPECT_EQ(audit.steps_wrong, 0u) << "of " << audit.steps_checked;
         EXPECT_EQ(audit.witnesses_wrong, 0u) << "of " << audit.witnesses_checked;
-        EXPECT_EQ(audit.frames_wrong, 0u) << "of " << audit.frames_checked;
         EXPECT_EQ(audit.implied_wrong, 0u) << "of " << audit.implied_checked;
-        frames += audit.frames_checked;
-        implied += audit.implied_checked;
-        std::printf("%s: %llu kept-step and %llu push-witness answers audited\n", c.name.c_str(),
+        std::printf("%s: %llu kept-step, %llu witness and %llu implied-literal answers audited\n", c.name.c_str(),
                     static_cast<unsigned long long>(audit.steps_checked),
-                    static_cast<unsigned long long>(audit.witnesses_checked));
+                    static_cast<unsigned long long>(audit.witnesses_checked),
+                    static_cast<unsigned long long>(audit.implied_checked));
         if (c.steps_used) {
             EXPECT_GT(audit.steps_checked, 0u);
         }
         steps += audit.steps_checked;
         witnesses += audit.witnesses_checked;
+        implied += audit.implied_checked;
         audit.enabled = false;
         judge(s, c.verdict);
     }
     EXPECT_GT(steps, 0u);
     EXPECT_GT(witnesses, 0u);
-    EXPECT_GT(frames, 0u);
     EXPECT_GT(implied, 0u);
 }
 

@@ -94,8 +94,11 @@ const Term *Environment::get_interpolant(const std::vector<int> &a_groups)
                 if (simplified != root) proof::Proof::release(simplified);
             }
         } release{local, simplified, root};
-        interpolator.set_localize_lemmas(true);
-        const Term *other = folded(interpolator.compute(local, mode));
+        // A fresh interpolator: the first one keeps the partial interpolant
+        // of every node it met, the lemmas shared by both refutations too.
+        itp::Interpolator localizing(dpll_.get(), theory_manager_.get(), atom_classifier_.get());
+        localizing.set_localize_lemmas(true);
+        const Term *other = folded(localizing.compute(local, mode));
         if (existelim::dag_size(other) < existelim::dag_size(itp)) itp = other;
     }
     return constant_if_decided(itp);

@@ -37,11 +37,6 @@ namespace {
 
 const char* const DER_CACHE = "KOR_LIX_COMPILE_UTILS_CHECK_DER_HASH";
 
-/* What the untiming says of the dynamics it cannot discretise. */
-const char* const NONLINEAR_DYNAMICS =
-    "The system dynamic is non-linear or the explicit solution contains transcendental functions.\n"
-    "We cannot handle this kind of dynamics.\n";
-
 ErrorMgr* errmgr(VamorEnv* env) { return static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER)); }
 StreamMgr* streams(VamorEnv* env) { return static_cast<StreamMgr*>(VamorEnv_get_value(env, ENV_STREAM_MANAGER)); }
 
@@ -209,7 +204,7 @@ struct Checks {
         Compile_check_next(st, c, ctx, false);
         rate_terms(car(c), ctx, 0, "a DER");
         rate_terms(cdr(c), ctx, 0, "a DER");
-        if (!discretisable_rate(c, ctx)) error_at(env, node_get_lineno(c), NONLINEAR_DYNAMICS);
+        if (!discretisable_rate(c, ctx)) error_at(env, node_get_lineno(c), KORLIX_NONLINEAR_DYNAMICS_MSG);
         continue;
       }
       error_at(env, whole_line, "Non-convex expression found in DER formula.\n");
@@ -397,7 +392,7 @@ struct Checks {
       todo.pop_back();
       if (n == nullptr || node_is_leaf(n) || node_get_type(n) == ATOM || !walked.insert(n).second) continue;
       if (node_get_type(n) == NFUNCTION) {
-        if (flow) error_at(env, node_get_lineno(n), NONLINEAR_DYNAMICS);
+        if (flow) error_at(env, node_get_lineno(n), KORLIX_NONLINEAR_DYNAMICS_MSG);
         node_ptr name = car(n);
         error_at(env, node_get_lineno(n),
                  "Unsupported function %s: sin, cos and exp are words of the language that no model can apply.\n",

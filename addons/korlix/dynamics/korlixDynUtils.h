@@ -27,6 +27,13 @@ enum KorlixDynClass {
   KORLIX_DYN_NON_LINEAR = 9,
 };
 
+/* What is said of dynamics of the classes 8 and 9, which the untiming
+   cannot discretise: by the untiming, and at the rate's line by the
+   compiler's checks. */
+inline constexpr const char* KORLIX_NONLINEAR_DYNAMICS_MSG =
+    "The system dynamic is non-linear or the explicit solution contains transcendental functions.\n"
+    "We cannot handle this kind of dynamics.\n";
+
 /* 0 constant, 1 derivative of a continuous variable, 2 anything else, or
    their union over a product term. */
 int kor_lix_dyn_utils_term_is_der_aux(VamorEnv* env, SymbTable* st, node_ptr term, bool in_denominator);

@@ -9,6 +9,7 @@
 #include "addons/korlix/dynamics/KorlixRelAbs.h"
 #include "addons/korlix/dynamics/KorlixTranslateFlow.h"
 #include "addons/korlix/dynamics/korlixDynServices.h"
+#include "addons/korlix/dynamics/korlixDynUtils.h"
 #include "addons/abstraction/utils/e2e.h"
 #include "addons/korlix/network/KorlixNetwork.h"
 #include "addons/korlix/translate/KorlixHyb2Disc.h"
@@ -65,9 +66,7 @@ node_ptr kor_lix_hyb2disc_discretize_flows(KorlixHyb2Disc* self, KorlixHybridPro
   KorlixSymbolicHA_set_dyn_classes(ha, classes);
   if (!KorlixDynHandler_is_lha(handler)) {
     if (has_class(classes, 8) || has_class(classes, 9))
-      ErrorMgr_report_error(errmgr(src),
-                            "The system dynamic is non-linear or the explicit solution contains transcendental "
-                            "functions.\nWe cannot handle this kind of dynamics.\n");
+      ErrorMgr_report_error(errmgr(src), KORLIX_NONLINEAR_DYNAMICS_MSG);
     if (rel_abs && (has_class(classes, 4) || has_class(classes, 7)))
       ErrorMgr_report_error(errmgr(src),
                             "The system dynamic is linear with SYMBOLIC parameters or it has polynomial explicit-time "

@@ -239,7 +239,13 @@ bool FlatHierarchy_add_property_name(FlatHierarchy_ptr self, node_ptr name) {
   insert_assoc(self->property_names, name, NODE_FROM_INT(1));
   return true;
 }
-void FlatHierarchy_clear_var_constraints(FlatHierarchy_ptr self) { clear_assoc(self->assign_hash); }
+// The table is computed again by the next look-up (or by
+// FlatHierarchy_calculate_vars_constrains): left marked as built, the
+// look-ups would find it empty.
+void FlatHierarchy_clear_var_constraints(FlatHierarchy_ptr self) {
+  clear_assoc(self->assign_hash);
+  self->vars_constr_built = false;
+}
 void FlatHierarchy_clear_constrains_by_kind(FlatHierarchy_ptr self) {
   clear_assoc(self->constr_by_kind);
 }

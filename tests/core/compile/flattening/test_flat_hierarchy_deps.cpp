@@ -36,6 +36,24 @@ TEST_F(FlatHierarchyDeps, ConstraintsAreRecordedPerVariableForm) {
   EXPECT_EQ(print(FlatHierarchy_lookup_constrains(h, form(NEXT, "y"))), "next(y) = y");
 }
 
+// Clearing the per-variable table makes the next look-up compute it again,
+// as conjoining a new constraint does: the table is never read empty.
+TEST_F(FlatHierarchyDeps, ClearedConstraintsAreComputedAgain) {
+  OptsHandler_set_bool_option_value(opts, "disable_syntactic_checks", true);
+  ASSERT_TRUE(compile(kModel)) << err.take();
+  FlatHierarchy* h = fh();
+  ASSERT_EQ(print(FlatHierarchy_lookup_constrains(h, form(NEXT, "x"))), "next(x) = x + 1");
+  FlatHierarchy_clear_var_constraints(h);
+  EXPECT_TRUE(FlatHierarchy_has_var_entries(h));
+  EXPECT_EQ(print(FlatHierarchy_lookup_constrains(h, form(SMALLINIT, "x"))), "(x = 0 & x = y)");
+  EXPECT_EQ(print(FlatHierarchy_lookup_constrains(h, form(NEXT, "x"))), "next(x) = x + 1");
+  // Cleared and computed at once, as the hybrid flattener does.
+  FlatHierarchy_clear_var_constraints(h);
+  FlatHierarchy_calculate_vars_constrains(h);
+  EXPECT_EQ(print(FlatHierarchy_lookup_constrains(h, form(SMALLINIT, "y"))), "(y = 1 & x = y)");
+  EXPECT_EQ(print(FlatHierarchy_lookup_constrains_by_kind(h, INVAR)), "FALSE");
+}
+
 TEST_F(FlatHierarchyDeps, MergingJoinsAssignmentsOfOneProcess) {
   ASSERT_TRUE(compile(kModel)) << err.take();
   FlatHierarchy* a = FlatHierarchy_create(st());

@@ -114,6 +114,20 @@ const BadCheck BAD_CHECKS[] = {
     {"korlix_check_ltl -k 1 -p", " -d", "G room.y", "TYPE ERROR file <command-line>: line 1 : undefined identifier 'room.y'"},
     {"korlix_check_ltl_bmc -k 2 -p", " -n", "F G room.x",
      "TYPE ERROR file <command-line>: line 1 : illegal operand type of \"G\" : continuous"},
+    // sin, cos and exp are refused as in a model, not called undefined
+    {"korlix_check_invar_bmc -k 2 -p", "", "sin(room.x) <= 1",
+     "file <command-line>: line 1: Unsupported function sin: sin, cos and exp are words of the language that no "
+     "model can apply."},
+    {"korlix_check_invar_bmc -i -k 2 -p", "", "room.on -> cos(room.x) <= 1",
+     "file <command-line>: line 1: Unsupported function cos: sin, cos and exp are words of the language that no "
+     "model can apply."},
+    {"korlix_check_invar_ic3 -p", "", "room.x <= exp(room.x)",
+     "file <command-line>: line 1: Unsupported function exp: sin, cos and exp are words of the language that no "
+     "model can apply."},
+    {"korlix_check_invar_bmc_cegarwa -k 2 -p", "", "sin(room.x) <= 1", "file <command-line>: line 1: Unsupported function sin"},
+    {"korlix_write_vmt_model -i", "", "exp(room.x) > 0", "file <command-line>: line 1: Unsupported function exp"},
+    {"korlix_check_ltl -k 1 -p", " -d", "G cos(room.x) <= 1", "file <command-line>: line 1: Unsupported function cos"},
+    {"korlix_check_ltl_bmc -k 2 -p", " -n", "F exp(room.x) > 1", "file <command-line>: line 1: Unsupported function exp"},
 };
 
 TEST(KorlixErrors, AnErrorInACheckFailsTheCommandAndTheSessionGoesOn) {
@@ -143,6 +157,7 @@ TEST(KorlixErrors, AnErrorInACheckFailsTheCommandAndTheSessionGoesOn) {
       {"-a h.th -p \"h.x / 0 = 1\"", "file <command-line>: line 1: Division by zero"},
       {"-a h.th -p \"h.x / h.x = 1\"", "file <command-line>: line 1: Division by non constant"},
       {"-a h.th -p \"h.y <= 25\"", "TYPE ERROR file <command-line>: line 1 : undefined identifier 'h.y'"},
+      {"-a h.th -p \"sin(h.x) <= 25\"", "file <command-line>: line 1: Unsupported function sin"},
       // a parameter that names nothing
       {"-a h.nosuch -n 0", "file <command-line>: line 1: \"h.nosuch\" undefined"},
   };

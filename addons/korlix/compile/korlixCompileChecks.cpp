@@ -47,6 +47,34 @@ StreamMgr* streams(VamorEnv* env) { return static_cast<StreamMgr*>(VamorEnv_get_
   ErrorMgr_report_error(errmgr(env), "%s", msg);
 }
 
+/* sin, cos and exp are words of the language that no model can apply:
+   nothing declares functions in a hybrid model, and neither the type
+   checker (which would call the name undefined) nor the untiming gives
+   them a meaning. An application in e is refused at its line; in a flow
+   (`flow`) it is a dynamics that the untiming cannot discretise, and is
+   told so. Nodes already in `walked` are not walked again. Applications of
+   other names (which only a formula read by the framework's parser can
+   hold) are left to the type checker. */
+void refuse_functions_in(VamorEnv* env, node_ptr e, bool flow, std::unordered_set<node_ptr>& walked) {
+  std::vector<node_ptr> todo{e};
+  while (!todo.empty()) {
+    node_ptr n = todo.back();
+    todo.pop_back();
+    if (n == nullptr || node_is_leaf(n) || node_get_type(n) == ATOM || !walked.insert(n).second) continue;
+    if (node_get_type(n) == NFUNCTION && car(n) != nullptr && node_get_type(car(n)) == ATOM) {
+      const char* name = UString_get_text(reinterpret_cast<const UString*>(car(car(n))));
+      if (std::strcmp(name, "sin") == 0 || std::strcmp(name, "cos") == 0 || std::strcmp(name, "exp") == 0) {
+        if (flow) error_at(env, node_get_lineno(n), KORLIX_NONLINEAR_DYNAMICS_MSG);
+        error_at(env, node_get_lineno(n),
+                 "Unsupported function %s: sin, cos and exp are words of the language that no model can apply.\n",
+                 name);
+      }
+    }
+    todo.push_back(cdr(n));
+    todo.push_back(car(n));
+  }
+}
+
 /* The conjuncts of a list or conjunction, left to right. */
 std::vector<node_ptr> conjuncts(node_ptr e) { return korlix_tree_leaves(e, true); }
 
@@ -377,35 +405,13 @@ struct Checks {
         zero_divisors(static_cast<node_ptr>(OlistIter_element(l.it)));
   }
 
-  /* sin, cos and exp are words of the language that no model can apply:
-     nothing declares functions in a hybrid model, and neither the type
-     checker (which would call the name undefined) nor the untiming gives
-     them a meaning. An application is refused at its line, anywhere in the
-     hierarchy, before any other check reads it; in a flow it is a dynamics
-     that the untiming cannot discretise, and is told so. Expressions shared
-     by instances of one module are walked once. */
+  /* Every expression of the hierarchy, before any other check reads it;
+     expressions shared by instances of one module are walked once. */
   std::unordered_set<node_ptr> walked;
-  void refuse_functions(node_ptr e, bool flow) {
-    std::vector<node_ptr> todo{e};
-    while (!todo.empty()) {
-      node_ptr n = todo.back();
-      todo.pop_back();
-      if (n == nullptr || node_is_leaf(n) || node_get_type(n) == ATOM || !walked.insert(n).second) continue;
-      if (node_get_type(n) == NFUNCTION) {
-        if (flow) error_at(env, node_get_lineno(n), KORLIX_NONLINEAR_DYNAMICS_MSG);
-        node_ptr name = car(n);
-        error_at(env, node_get_lineno(n),
-                 "Unsupported function %s: sin, cos and exp are words of the language that no model can apply.\n",
-                 node_get_type(name) == ATOM ? UString_get_text(reinterpret_cast<const UString*>(car(name))) : "");
-      }
-      todo.push_back(cdr(n));
-      todo.push_back(car(n));
-    }
-  }
   void refuse_functions(KorlixHrcNode* node) {
     for (ExprList& l : expression_lists(node))
       for (; !OlistIter_is_end(l.it); l.it = OlistIter_next(l.it))
-        refuse_functions(static_cast<node_ptr>(OlistIter_element(l.it)), l.flow);
+        refuse_functions_in(env, static_cast<node_ptr>(OlistIter_element(l.it)), l.flow, walked);
     Slist* kids = HrcNode_get_child_hrc_nodes(node);
     for (SlistIter i = Slist_first_iter(kids); !SlistIter_is_end(i); i = SlistIter_next(i))
       refuse_functions(static_cast<KorlixHrcNode*>(SlistIter_element(i)));
@@ -552,6 +558,11 @@ bool kor_lix_compiler_type_check(KorlixCompiler* compiler) {
   }
   if (!TypeChecker_check_layer(tc, SymbTable_get_layer(st, "model"))) return false;
   return checks.rec(KorlixCompiler_get_root(compiler), nullptr);
+}
+
+void kor_lix_compiler_refuse_functions(VamorEnv* env, node_ptr expr) {
+  std::unordered_set<node_ptr> walked;
+  refuse_functions_in(env, expr, false, walked);
 }
 
 /* ------------------------------------------------------ expression utilities */

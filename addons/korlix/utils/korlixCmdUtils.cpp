@@ -7,6 +7,7 @@
 #include "addons/abstraction/utils/e2e.h"
 #include "addons/drevlin/drevPkg.h"
 #include "addons/korlix/cmd/korlixCmdFrame.h"
+#include "addons/korlix/compile/KorlixCompiler.h"
 #include "addons/drevlin/enc/DrevEnc.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/enc/base/BaseEnc.h"
@@ -18,6 +19,7 @@
 #include "core/prop/Prop.h"
 #include "core/prop/PropDb.h"
 #include "core/utils/Olist.h"
+#include "core/utils/ErrorMgr.h"
 #include "core/utils/Pair.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/VamorEnv.h"
@@ -127,12 +129,18 @@ Prop* korlix_cmd_utils_prop_by_formula(VamorEnv* env, const char* text, int type
   // report on this property must not name that line of the model file.
   // The type check of the new property reports on the formula's text, not
   // on the model file.
+  // sin, cos and exp are refused as in the model, before the type check
+  // would call them undefined identifiers.
   const int line = vamor_yylineno;
   Prop* prop = nullptr;
   {
     KorlixCmdCommandLineInput input(env);
-    prop = prop_at(env, PropDb_prop_parse_and_add(env_prop_db(env), SymbTable_from_env(env), text,
-                                                  static_cast<Prop_Type>(type), nullptr));
+    node_ptr formula = prop_parse_formula(env, text, static_cast<Prop_Type>(type));
+    if (formula != nullptr &&
+        ErrorMgr_protect(static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER)),
+                         [&] { kor_lix_compiler_refuse_functions(env, formula); }))
+      prop = prop_at(env, PropDb_prop_create_and_add(env_prop_db(env), SymbTable_from_env(env), formula,
+                                                     static_cast<Prop_Type>(type)));
   }
   vamor_yylineno = line;
   if (prop != nullptr) korlix_cmd_note_command_line_prop(env, prop);

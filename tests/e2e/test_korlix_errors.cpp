@@ -368,6 +368,15 @@ TEST(KorlixErrors, AModelErrorIsReportedAtItsLine) {
       {process + "EXPLICIT_FLOW next(x) = x + DELTA &\n  next(x) = x\n" + main_p, 4, "-m timed", duplicate},
       {process + "EXPLICIT_FLOW next(x) = x + DELTA\nEXPLICIT_FLOW next(x) = x\n" + main_p, 4, "-m timed",
        duplicate},
+      // A rate and an explicit solution of one variable, in either order,
+      // as one system or two, meet as two rates do.
+      {process + "FLOW der(x) = 1\nEXPLICIT_FLOW next(x) = x + DELTA\n" + main_p, 4, "-m timed", duplicate},
+      {process + "EXPLICIT_FLOW next(x) = x + 2 * DELTA\nFLOW der(x) = 1\n" + main_p, 4, "-m timestamps",
+       duplicate},
+      {process + "VAR b : boolean;\nFLOW (b -> der(x) = 1)\nEXPLICIT_FLOW (b -> next(x) = x)\n" + main_p, 5,
+       "-m timed", duplicate},
+      {process + "VAR y : continuous;\nFLOW der(x) = y & der(y) = 0\nEXPLICIT_FLOW next(x) = x\n" + main_p, 5,
+       "-m timed", duplicate},
       // A linear system the untiming cannot solve exactly, at the rate
       // that makes it so.
       {process + "VAR y : continuous;\nFLOW der(y) = 0 &\n  der(x) = 2 * x\n" + main_p, 5, "-m timed",
@@ -405,6 +414,8 @@ TEST(KorlixErrors, AModelErrorIsReportedAtItsLine) {
         "VAR m : {on, off};\nFLOW (m = on -> der(x) = 1) & (m != on -> der(x) = 2)\n",
         "VAR b : boolean; c : boolean;\nFLOW (b -> der(x) = 1) & (!b & c -> der(x) = 2)\n",
         "VAR n : 0..2;\nFLOW (n < 1 -> der(x) = 1) & (n > 1 -> der(x) = 2)\n",
+        "VAR b : boolean;\nFLOW (b -> der(x) = 1)\nEXPLICIT_FLOW (!b -> next(x) = x)\n",
+        "VAR y : continuous;\nFLOW der(x) = 1\nEXPLICIT_FLOW next(y) = y + DELTA\n",
         "EXPLICIT_FLOW next(x) = x + DELTA\n"}) {
     SCOPED_TRACE(flow);
     const std::string model = dir + "/ok.smv";

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "addons/korlix/dynamics/KorlixDynSys.h"
@@ -153,13 +154,15 @@ void refuse_rates_that_meet(KorlixDynHandler* self) {
   std::vector<Pair*> systems;
   for (OlistIter it = Olist_first_iter(self->systems); !OlistIter_is_end(it); it = OlistIter_next(it))
     systems.push_back(static_cast<Pair*>(OlistIter_element(it)));
+  // A rate and an explicit solution of one variable meet as two rates do.
+  const std::pair<bool, bool> kinds[] = {{false, false}, {true, true}, {false, true}, {true, false}};
   for (size_t j = 1; j < systems.size(); ++j)
     for (size_t i = 0; i < j; ++i)
-      for (bool is_solution : {false, true}) {
+      for (const auto& [a_solution, b_solution] : kinds) {
         auto* a = static_cast<KorlixDynSys*>(Pair_get_second(systems[i]));
         auto* b = static_cast<KorlixDynSys*>(Pair_get_second(systems[j]));
         int line_a = 0, line_b = 0;
-        if (KorlixDynSys_shared_rate(a, b, is_solution, &line_a, &line_b) == nullptr) continue;
+        if (KorlixDynSys_shared_rate(a, b, a_solution, b_solution, &line_a, &line_b) == nullptr) continue;
         if (conditions_meet(self, static_cast<node_ptr>(Pair_get_first(systems[i])),
                             static_cast<node_ptr>(Pair_get_first(systems[j]))))
           KorlixDynSys_refuse_duplicate_rate(self->environment(), std::max(line_a, line_b));
@@ -268,6 +271,14 @@ void enumerate_locations(KorlixDynHandler* self) {
   BaseEnc_remove_layer(bool_enc, layer_name.c_str());
   SymbTable_remove_layer(st, layer);
   Set_release(flags);
+  // A location of a rate and an explicit solution of one variable is
+  // refused as one of two rates, now that the flags' layer is gone.
+  for (OlistIter it = Olist_first_iter(self->systems); !OlistIter_is_end(it); it = OlistIter_next(it)) {
+    auto* sys = static_cast<KorlixDynSys*>(Pair_get_second(static_cast<Pair*>(OlistIter_element(it))));
+    int line_rate = 0, line_solution = 0;
+    if (KorlixDynSys_shared_rate(sys, sys, false, true, &line_rate, &line_solution) != nullptr)
+      KorlixDynSys_refuse_duplicate_rate(self->environment(), std::max(line_rate, line_solution));
+  }
 }
 
 void print_systems(KorlixDynHandler* self) {

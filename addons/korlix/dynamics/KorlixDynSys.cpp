@@ -185,13 +185,13 @@ void KorlixDynSys_add_constraint(KorlixDynSys* self, node_ptr constraint, bool i
   Olist_append(self->constraints, constraint);
 }
 
-node_ptr KorlixDynSys_shared_rate(const KorlixDynSys* a, const KorlixDynSys* b, bool is_solution, int* line_a,
-                                  int* line_b) {
-  const Set_t in_a = is_solution ? a->solution_vars : a->ode_vars;
-  for (node_ptr x : members(is_solution ? b->solution_vars : b->ode_vars)) {
+node_ptr KorlixDynSys_shared_rate(const KorlixDynSys* a, const KorlixDynSys* b, bool a_solution, bool b_solution,
+                                  int* line_a, int* line_b) {
+  const Set_t in_a = a_solution ? a->solution_vars : a->ode_vars;
+  for (node_ptr x : members(b_solution ? b->solution_vars : b->ode_vars)) {
     if (!Set_is_member(in_a, x)) continue;
-    *line_a = (is_solution ? a->solution_lines : a->ode_lines).at(x);
-    *line_b = (is_solution ? b->solution_lines : b->ode_lines).at(x);
+    *line_a = (a_solution ? a->solution_lines : a->ode_lines).at(x);
+    *line_b = (b_solution ? b->solution_lines : b->ode_lines).at(x);
     return x;
   }
   return nullptr;

@@ -83,16 +83,16 @@ void KorlixDynSysIter_destroy(KorlixDynSysIter* iter);
    equation (a solution); anything else a relational constraint. A second
    one for the same variable is an error (the system stays unchanged). */
 void KorlixDynSys_add_constraint(KorlixDynSys* self, node_ptr constraint, bool is_solution);
-/* A variable given an equation (an explicit solution with is_solution) in
-   both systems, the first of b's, or null; the lines of its two equations
-   in line_a and line_b. */
-node_ptr KorlixDynSys_shared_rate(const KorlixDynSys* a, const KorlixDynSys* b, bool is_solution, int* line_a,
-                                  int* line_b);
+/* A variable given an equation in a (an explicit solution with a_solution)
+   and one in b (likewise with b_solution), the first of b's, or null; the
+   lines of its two equations in line_a and line_b. */
+node_ptr KorlixDynSys_shared_rate(const KorlixDynSys* a, const KorlixDynSys* b, bool a_solution, bool b_solution,
+                                  int* line_a, int* line_b);
 /* The line where the system's dynamics are told: its first equation whose
    rate depends on a variable, else its first constraint; 0 when none has
    a line. */
 int KorlixDynSys_get_line(const KorlixDynSys* self);
-/* Two equations (or explicit solutions) of one variable in one location:
+/* Two equations or explicit solutions of one variable in one location:
    the user's error, reported at the line. */
 [[noreturn]] void KorlixDynSys_refuse_duplicate_rate(VamorEnv* env, int line);
 /* The upper (or lower) rate of var, or null. */

@@ -9,11 +9,16 @@
 namespace drev::ic3 {
 
 
-bool is_relation_atom(const TermManager *tm, const Term *t, const HashSet<const Symbol *> &quantifiers)
+bool is_relation_atom(const TermManager *tm, const Term *t, const HashSet<const Symbol *> &quantifiers,
+                      const TermSet &clause_vars)
 {
     const Symbol *s = t->get_symbol();
-    return s->get_arity() > 0 && tm->is_uninterpreted_function(s) && !quantifiers.contains(s) &&
-           s->get_result_type() == tm->get_bool_type();
+    if (s->get_result_type() != tm->get_bool_type() || quantifiers.contains(s)) return false;
+    if (s->get_arity() > 0) return tm->is_uninterpreted_function(s);
+    // A Boolean constant of the script is a nullary predicate: the clauses
+    // ask for some truth value of it under which they all hold, which a
+    // constant that keeps whatever value it starts with would not give.
+    return tm->is_variable(s) && !clause_vars.contains(t);
 }
 
 std::string term_text(TermManager *tm, const Term *t)
@@ -222,7 +227,11 @@ void Smt2HornParser::make_horn_clause(const Term *t, HornClause &c)
         }
         return a->get_id() < b->get_id();
     });
+    // A relation atom below an interpreted operator (an equivalence, an
+    // ite, an equality of Booleans) is neither assumed nor concluded: the
+    // constraint would read it as a free function.
     bool quantified = false;
+    const Term *relation = nullptr;
     TermSet seen;
     std::vector<const Term *> walk{c.constraint};
     while (!walk.empty() && !quantified) {
@@ -230,9 +239,14 @@ void Smt2HornParser::make_horn_clause(const Term *t, HornClause &c)
         walk.pop_back();
         if (!seen.insert(u).second) continue;
         if (is_quantifier_symbol(u->get_symbol())) quantified = true;
+        if (!relation && is_relation(u)) relation = u;
         for (uint64_t i = 0; i < u->get_arity(); ++i) walk.push_back(u->get_arg(i));
     }
     if (quantified) throw error("quantifiers found in the constraint part of a clause");
+    if (relation) {
+        raise_error(std::string("make_horn_clause: relation `") + relation->get_symbol()->get_name() +
+                    "' used inside a term");
+    }
 }
 
 } // namespace drev::ic3

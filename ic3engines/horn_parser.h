@@ -30,9 +30,11 @@ struct HornClause {
 // A term in SMT-LIB text, in full.
 std::string term_text(TermManager *tm, const Term *t);
 
-// A relation: an uninterpreted function symbol of positive arity applied at
-// a Boolean position, other than a quantifier predicate.
-bool is_relation_atom(const TermManager *tm, const Term *t, const HashSet<const Symbol *> &quantifiers);
+// A relation: an uninterpreted function symbol of Boolean result applied at
+// a Boolean position, other than a quantifier predicate; of arity 0 a
+// Boolean constant that the script declares (no clause variable).
+bool is_relation_atom(const TermManager *tm, const Term *t, const HashSet<const Symbol *> &quantifiers,
+                      const TermSet &clause_vars);
 
 class Smt2HornParser : public SmtLib2Parser {
 public:
@@ -69,7 +71,7 @@ public:
 
 private:
     bool is_quantifier_symbol(const Symbol *s) const { return quantifiers_.contains(s); }
-    bool is_relation(const Term *t) const { return is_relation_atom(manager_, t, quantifiers_); }
+    bool is_relation(const Term *t) const { return is_relation_atom(manager_, t, quantifiers_, clause_vars_); }
     const Term *make_equality(const Term *v, const Term *a);
     const Term *negation(const Term *t);
     const Term *conjunction(const Term *a, const Term *b);

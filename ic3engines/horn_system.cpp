@@ -44,8 +44,13 @@ void HornTransitionSystemBuilder::build_transition_system(TermManager *src, cons
         if (slot) refuse(msg, c);
         slot = &c;
     };
+    // A clause without relations whose constraint has no variable at all
+    // (what resolution leaves of a query over nullary predicates) is a
+    // query whose bad states are all or none; as a fact it would be assumed
+    // and hide them.
+    auto closed = [&](const Term *f) { return for_each_var(src, f, [](const Term *) { return false; }); };
     for (const HornClause &c : k) {
-        if (c.body.empty() && !c.head && c.locals.size() == 0) {
+        if (c.body.empty() && !c.head && c.locals.size() == 0 && !closed(c.constraint)) {
             take(fact, c, "multiple facts not collapsed");
         } else if (c.body.empty() && c.head) {
             take(init, c, "multiple init not collapsed");

@@ -94,12 +94,26 @@ TEST(HornReader, ClausesAreNormalised)
     }
 }
 
-TEST(HornReader, BooleanConstantsStayInTheConstraint)
+// A Boolean constant of the script is a nullary predicate, assumed or
+// concluded as any relation (a constant of the constraint would keep
+// whatever value it starts with, where the clauses ask for some value under
+// which they all hold); a Boolean that the clause binds stays in the
+// constraint.
+TEST(HornReader, BooleanConstantsAreNullaryPredicates)
 {
-    Read r(std::string(decls) + "(declare-fun b () Bool)\n(assert (forall ((x Int)) (=> b (p x))))\n");
+    Read r(std::string(decls) + "(declare-fun b () Bool)\n(assert (forall ((x Int)) (=> b (p x))))\n"
+           "(assert (forall ((x Int)) (=> (p x) b)))\n(assert (forall ((x Int) (c Bool)) (=> (and c (p x)) false)))\n");
     ASSERT_EQ(r.error, "");
-    EXPECT_TRUE(r.clauses()[0].body.empty());
-    EXPECT_NE(r.str(r.clauses()[0].constraint).find("b"), std::string::npos);
+    ASSERT_EQ(r.clauses().size(), 3u);
+    EXPECT_EQ(r.clauses()[0].to_string(&r.tm, false), " AND [b] => (p |.x{1}|)");
+    EXPECT_EQ(r.clauses()[0].constraint, r.tm.get_true_term());
+    EXPECT_EQ(r.clauses()[1].to_string(&r.tm, false), " AND [(p |.x{2}|)] => b");
+    EXPECT_EQ(r.clauses()[2].to_string(&r.tm, false), " AND [(p |.x{3}|)] => false");
+    EXPECT_NE(r.str(r.clauses()[2].constraint).find("|.x{4}|"), std::string::npos);
+    // as a value it would be a free constant again
+    Read q(std::string(decls) + "(declare-fun b () Bool)\n"
+           "(assert (forall ((x Int)) (=> (and (p x) (= b (> x 0))) false)))\n");
+    EXPECT_EQ(q.error, "make_horn_clause: relation `b' used inside a term (line: 7)");
 }
 
 // By relation, then by atom: the same order for short and long bodies.
@@ -131,6 +145,11 @@ TEST(HornReader, Refusals)
         {"(forall ((x Int)) (or (p x) (q x)))", "make_horn_clause: clause is not horn (line: 6)"},
         {"(exists ((x Int)) (p x))", "quantifiers found in the constraint part of a clause"},
         {"5", "make_horn_clause: term is not of Bool type (line: 6)"},
+        // a relation below an interpreted operator is neither assumed nor
+        // concluded
+        {"(forall ((x Int)) (=> (= (p x) (> x 0)) false))", "make_horn_clause: relation `p' used inside a term (line: 6)"},
+        {"(forall ((x Int) (y Int)) (=> (and (p x) (= y (ite (q x) 1 0))) (p y)))",
+         "make_horn_clause: relation `q' used inside a term (line: 6)"},
     };
     for (const Case &c : cases) {
         Read r(std::string(decls) + "(assert " + c.assertion + ")\n");
@@ -251,14 +270,14 @@ TEST(HornOptimizer, InliningRemovesOnlyLocals)
 // clauses with and without locals have different shapes.
 TEST(HornOptimizer, CollapseMergesClausesOfOneShape)
 {
-    Read r("(set-logic HORN)\n(declare-fun p (Int) Bool)\n(declare-fun b () Bool)\n"
-           "(assert (forall ((x Int)) (=> (and b (> x 2)) (p x))))\n"
-           "(assert (forall ((y Int)) (=> (and b (< y 0)) (p y))))\n"
+    Read r("(set-logic HORN)\n(declare-fun p (Int) Bool)\n(declare-fun k () Int)\n"
+           "(assert (forall ((x Int)) (=> (and (> k 0) (> x 2)) (p x))))\n"
+           "(assert (forall ((y Int)) (=> (and (> k 0) (< y 0)) (p y))))\n"
            "(assert (forall ((x Int)) (=> (and (p x) (= x 1)) false)))\n"
            "(assert (forall ((x Int) (z Int)) (=> (and (p x) (> z x) (< z 0)) false)))\n");
     ASSERT_EQ(r.error, "");
     drev::Logger log;
-    const Term *b = r.tm.make_constant(r.tm.get_signature()->find("b"));
+    const Term *k = r.tm.make_constant(r.tm.get_signature()->find("k"));
     for (int level : {1, 2}) {
         drev::ic3::HornClauseOptimizer opt(log, &r.tm, true, true, true, level);
         std::vector<HornClause> out;
@@ -268,8 +287,11 @@ TEST(HornOptimizer, CollapseMergesClausesOfOneShape)
         EXPECT_EQ(out[0].head, r.clauses()[0].head);
         EXPECT_FALSE(mentions(r.tm, out[0].constraint, y));
         EXPECT_TRUE(mentions(r.tm, out[0].constraint, x));
+        // the bound on k alone, in front
         auto c = conjuncts(r.tm, out[0].constraint);
-        bool front = std::find(c.begin(), c.end(), b) != c.end();
+        bool front = std::any_of(c.begin(), c.end(), [&](const Term *t) {
+            return mentions(r.tm, t, k) && !mentions(r.tm, t, x);
+        });
         EXPECT_EQ(front, level == 2) << level << ": " << r.str(out[0].constraint);
     }
 }
@@ -620,6 +642,77 @@ const Problem problems[] = {
      "(assert (forall ((x Int) (b Bool)) (=> (and (= x 0) b) (p x b))))\n"
      "(assert (forall ((x Int) (b Bool) (x1 Int) (b1 Bool)) (=> (and (p x b) (= x1 (ite b (+ x 1) x)) (= b1 (not b))) (p x1 b1))))\n"
      "(assert (forall ((x Int) (b Bool)) (=> (and (p x b) (> x 0) (not b)) false)))\n"},
+    // Nullary predicates, alone, in queries and in rule bodies beside a
+    // relation with arguments, recursive or resolved away.
+    {"nullary_chain_unsat",
+     "(declare-fun a () Bool)\n"
+     "(declare-fun b () Bool)\n"
+     "(assert a)\n"
+     "(assert (=> a b))\n"
+     "(assert (=> b false))\n"},
+    {"nullary_chain_sat",
+     "(declare-fun a () Bool)\n"
+     "(declare-fun b () Bool)\n"
+     "(assert (=> a b))\n"
+     "(assert (=> b false))\n"},
+    {"nullary_cycle_unsat",
+     "(declare-fun a () Bool)\n"
+     "(declare-fun b () Bool)\n"
+     "(assert a)\n"
+     "(assert (=> a b))\n"
+     "(assert (=> b a))\n"
+     "(assert (=> b false))\n"},
+    {"nullary_cycle_sat",
+     "(declare-fun a () Bool)\n"
+     "(declare-fun b () Bool)\n"
+     "(assert (=> a b))\n"
+     "(assert (=> b a))\n"
+     "(assert (=> b false))\n"},
+    {"nullary_query_safe",
+     "(declare-fun inv (Int) Bool)\n"
+     "(declare-fun err () Bool)\n"
+     "(assert (forall ((x Int)) (=> (= x 0) (inv x))))\n"
+     "(assert (forall ((x Int) (y Int)) (=> (and (inv x) (< x 10) (= y (+ x 2))) (inv y))))\n"
+     "(assert (forall ((x Int)) (=> (and (inv x) (or (= x 3) (= x 7))) err)))\n"
+     "(assert (=> err false))\n"},
+    {"nullary_query_unsafe",
+     "(declare-fun inv (Int) Bool)\n"
+     "(declare-fun err () Bool)\n"
+     "(assert (forall ((x Int)) (=> (= x 0) (inv x))))\n"
+     "(assert (forall ((x Int) (y Int)) (=> (and (inv x) (< x 10) (= y (+ x 2))) (inv y))))\n"
+     "(assert (forall ((x Int)) (=> (and (inv x) (= x 3)) err)))\n"
+     "(assert (forall ((x Int)) (=> (and (inv x) (= x 8)) err)))\n"
+     "(assert (=> err false))\n"},
+    {"nullary_guard_safe",
+     "(declare-fun go () Bool)\n"
+     "(declare-fun inv (Int) Bool)\n"
+     "(assert go)\n"
+     "(assert (forall ((x Int)) (=> (= x 0) (inv x))))\n"
+     "(assert (forall ((x Int) (y Int)) (=> (and go (inv x) (< x 5) (= y (+ x 1))) (inv y))))\n"
+     "(assert (forall ((x Int)) (=> (and (inv x) (> x 5)) false)))\n"},
+    {"nullary_guard_unsafe",
+     "(declare-fun go () Bool)\n"
+     "(declare-fun inv (Int) Bool)\n"
+     "(assert go)\n"
+     "(assert (forall ((x Int)) (=> (= x 0) (inv x))))\n"
+     "(assert (forall ((x Int) (y Int)) (=> (and go (inv x) (< x 5) (= y (+ x 1))) (inv y))))\n"
+     "(assert (forall ((x Int)) (=> (and (inv x) go (>= x 5)) false)))\n"},
+    {"nullary_recursive_done_unsafe",
+     "(declare-fun p (Int) Bool)\n"
+     "(declare-fun done () Bool)\n"
+     "(assert (forall ((x Int)) (=> (= x 0) (p x))))\n"
+     "(assert (forall ((x Int) (y Int)) (=> (and (p x) (< x 3) (= y (+ x 1))) (p y))))\n"
+     "(assert (forall ((x Int)) (=> (and (p x) (= x 3)) done)))\n"
+     "(assert (=> done done))\n"
+     "(assert (=> done false))\n"},
+    {"nullary_recursive_done_safe",
+     "(declare-fun p (Int) Bool)\n"
+     "(declare-fun done () Bool)\n"
+     "(assert (forall ((x Int)) (=> (= x 0) (p x))))\n"
+     "(assert (forall ((x Int) (y Int)) (=> (and (p x) (< x 3) (= y (+ x 1))) (p y))))\n"
+     "(assert (forall ((x Int)) (=> (and (p x) (= x 5)) done)))\n"
+     "(assert (=> done done))\n"
+     "(assert (=> done false))\n"},
 };
 
 // Problem i in a mode (with options set first) agrees with Spacer, and

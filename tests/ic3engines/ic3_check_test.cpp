@@ -102,6 +102,15 @@ TEST(Ic3Check, BadModelsAreRefusedWithFileAndLine)
                                        "(assert (forall ((x Int)) (=> (= x 0) (inv x))))\n"
                                        "(assert (forall ((x Int) (y Int) (z Int))\n"
                                        "  (=> (and (inv x) (inv y) (= z (+ x y))) (inv z))))\n(check-sat)\n";
+    // go, a nullary predicate that no clause concludes, guards the step
+    // beside inv: a clause of two atoms; as a value inside a term it is
+    // neither assumed nor concluded
+    const std::string guarded_horn = "(set-logic HORN)\n(declare-fun go () Bool)\n(declare-fun inv (Int) Bool)\n"
+                                     "(assert (forall ((x Int)) (=> (= x 0) (inv x))))\n"
+                                     "(assert (forall ((x Int) (y Int)) (=> (and go (inv x) (= y (+ x 1))) (inv y))))\n"
+                                     "(assert (forall ((x Int)) (=> (and (inv x) (> x 0)) false)))\n(check-sat)\n";
+    std::string valued_horn = guarded_horn;
+    valued_horn.replace(valued_horn.find("(and go (inv x)"), 15, "(and (= go (> x 1)) (inv x)");
     std::string sorted = model;
     sorted.replace(sorted.find("(define-fun i () Bool"), 21, "(define-fun i () Int");
     std::string twice = model;
@@ -121,6 +130,9 @@ TEST(Ic3Check, BadModelsAreRefusedWithFileAndLine)
         // refuses: a clause at its line, the whole script at its last
         {"nonlinear.smt2", nonlinear_horn, {}, "non-unary clause found (line: 5)"},
         {"nonlinear.smt2", nonlinear_horn, {"-m", "0"}, "non-unary clause found (line: 5)"},
+        {"guarded.smt2", guarded_horn, {}, "non-unary clause found (line: 5)"},
+        {"guarded.smt2", guarded_horn, {"-m", "1"}, "non-unary clause found (line: 5)"},
+        {"valued.smt2", valued_horn, {}, "make_horn_clause: relation `go' used inside a term (line: 5)"},
         {"norelation.smt2", "(set-logic HORN)\n(declare-fun inv (Int) Bool)\n(check-sat)\n", {},
          "transition relation not found (line: 3)"},
         {"empty.vmt", "", {}, "no property to check (line: 1)"},

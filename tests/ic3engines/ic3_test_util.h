@@ -242,8 +242,18 @@ inline void check_counterexample(Session &s, int prop)
     ASSERT_NE(w, nullptr) << s.error();
     auto steps = witness_steps(w);
     std::free(w);
-    ASSERT_FALSE(steps.empty());
     drev::TermManager *tm = s.tm();
+    const Term *init = T(drev_ic3_get_init(s.h)), *trans = T(drev_ic3_get_trans(s.h));
+    const Term *p = T(drev_ic3_get_property(s.h, prop));
+    // Without state variables (a system of nullary predicates) the witness
+    // has no literal to show: the initial states themselves must violate P.
+    if (steps.empty() && drev_ic3_num_state_vars(s.h) == 0) {
+        Script sc{tm, {init, p}, ""};
+        EXPECT_EQ(sc.answers({"(and " + sc.name(init) + " (not " + sc.name(p) + "))"}),
+                  std::vector<std::string>{"sat"});
+        return;
+    }
+    ASSERT_FALSE(steps.empty());
     drev::TermManager::TermVector from, to;
     ASSERT_TRUE(state_vars(s.h, from, to));
     auto conj = [&](const std::vector<const Term *> &ls) {
@@ -251,8 +261,6 @@ inline void check_counterexample(Session &s, int prop)
         for (const Term *l : ls) c = tm->make_and(c, l);
         return c;
     };
-    const Term *init = T(drev_ic3_get_init(s.h)), *trans = T(drev_ic3_get_trans(s.h));
-    const Term *p = T(drev_ic3_get_property(s.h, prop));
     std::vector<const Term *> states, nexts;
     for (const auto &st : steps) {
         states.push_back(conj(st));

@@ -62,8 +62,6 @@ NodeMgr::NodeMgr(VamorEnv* env) : EnvObject(env) {
 }
 
 NodeMgr::~NodeMgr() {
-  // The chunks die with the program anyway when it is ending.
-  if (utils_memory_left_to_exit()) return;
   void* c = chunks_;
   while (c != nullptr) {
     void* prev = *static_cast<void**>(c);
@@ -260,7 +258,11 @@ NodeMgr_ptr node_init(VamorEnv* env) {
   return self;
 }
 
-void NodeMgr_destroy(NodeMgr_ptr self) { delete self; }
+// The chunks die with the program anyway when it is ending, and the
+// manager with them.
+void NodeMgr_destroy(NodeMgr_ptr self) {
+  if (!utils_left_to_exit(self)) delete self;
+}
 
 node_ptr NodeMgr_find_node(NodeMgr_ptr self, int type, node_ptr left, node_ptr right) {
   return self->find_node(type, left, right, vamor_yylineno);

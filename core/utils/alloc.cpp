@@ -1,6 +1,8 @@
 #include "core/utils/alloc.h"
 
 #include <cstdlib>
+#include <mutex>
+#include <vector>
 
 #include "core/utils/ErrorMgr.h"
 
@@ -32,3 +34,14 @@ bool g_memory_left_to_exit = false;
 
 void utils_set_memory_left_to_exit(bool left) { g_memory_left_to_exit = left; }
 bool utils_memory_left_to_exit() { return g_memory_left_to_exit; }
+
+bool utils_left_to_exit(const void* object) {
+  if (!g_memory_left_to_exit) return false;
+  // Never destroyed: a static vector would give its cells back at exit,
+  // before the leak checker looks.
+  static auto* left = new std::vector<const void*>;
+  static std::mutex guard;
+  std::lock_guard<std::mutex> hold(guard);
+  left->push_back(object);
+  return true;
+}

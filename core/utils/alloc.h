@@ -17,3 +17,8 @@ void* utils_realloc(void* old, size_t size);
    piece. Only memory may be skipped; files are still flushed and closed. */
 void utils_set_memory_left_to_exit(bool left);
 bool utils_memory_left_to_exit();
+/* Whether the object is left to the system (utils_memory_left_to_exit): it
+   is then kept in a list that stays reachable to the end, so that a leak
+   checker tells what the program leaves on purpose from memory really
+   lost, and the owner must neither free it nor destroy it in part. */
+bool utils_left_to_exit(const void* object);

@@ -67,7 +67,7 @@ void KorlixCompile_quit(VamorEnv* env) {
     auto* network = static_cast<KorlixHybridNetwork*>(VamorEnv_remove_value(env, HYBRID_NETWORK_KEY));
     // A network holds an automaton per process: left to the system when
     // the program is ending.
-    if (!utils_memory_left_to_exit()) KorlixHybridNetwork_destroy(network);
+    if (!utils_left_to_exit(network)) KorlixHybridNetwork_destroy(network);
   }
   if (VamorEnv_has_value(env, KORLIX_COMPILE_STATUS_KEY))
     KorlixCompileStatus_destroy(static_cast<KorlixCompileStatus*>(VamorEnv_remove_value(env, KORLIX_COMPILE_STATUS_KEY)));

@@ -75,9 +75,6 @@ SymbTable_ptr SymbTable_create(VamorEnv* env) {
 }
 
 SymbTable::~SymbTable() {
-  // At the end of the program the type memo, the layers and the caches hold
-  // an entry per symbol and expression: the system takes them back at once.
-  if (utils_memory_left_to_exit()) return;
   TypeChecker_destroy(type_checker);
   for (auto& c : classes) {
     for (int i = 0; i < array_n(c.second); ++i) free(array_fetch(char*, c.second, i));
@@ -96,7 +93,13 @@ SymbTable::~SymbTable() {
   }
 }
 
-void SymbTable_destroy(SymbTable_ptr self) { delete self; }
+void SymbTable_destroy(SymbTable_ptr self) {
+  // At the end of the program the type memo, the layers and the caches hold
+  // an entry per symbol and expression: the system takes them back at once,
+  // the table with them (deleted, it would lose its members to the leak
+  // checker).
+  if (!utils_left_to_exit(self)) delete self;
+}
 
 VamorEnv* SymbTable_get_environment(SymbTable_ptr self) { return self->environment(); }
 

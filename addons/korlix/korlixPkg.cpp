@@ -174,13 +174,15 @@ int kor_lix_read_model_file(VamorEnv* env, unsigned* status, const char* path) {
 
 int CommandKorlixReadModel(VamorEnv* env, int argc, char** argv) {
   KorlixCompileStatus* status = korlix_compile_status(env);
-  if ((KorlixCompileStatus_get(status) & KORLIX_STATUS_MODEL_READ) != 0)
-    korlix_cmd_utils_already_performed_step_error(env, KORLIX_STATUS_MODEL_READ);
+  const bool read = (KorlixCompileStatus_get(status) & KORLIX_STATUS_MODEL_READ) != 0;
+  if (read) korlix_cmd_utils_already_performed_step_error(env, KORLIX_STATUS_MODEL_READ);
   util_getopt_reset();
   int c;
   while ((c = util_getopt(argc, argv, "hi:")) != EOF) {
     if (c != 'i') return print_usage(env, READ_MODEL_USAGE);
-    OptsHandler_set_option_value(env_opts(env), "input_file", util_optarg);
+    // The model read keeps the name of its file, which every later report
+    // on it gives; the refused file would take its place.
+    if (!read) OptsHandler_set_option_value(env_opts(env), "input_file", util_optarg);
   }
   if (argc != util_optind) return print_usage(env, READ_MODEL_USAGE);
   const char* file = input_file(env);

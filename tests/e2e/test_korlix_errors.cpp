@@ -225,6 +225,15 @@ TEST(KorlixErrors, ErrorsInTheModelNameTheModelFile) {
     EXPECT_EQ(r.err.find("line 1:"), std::string::npos) << r.err;
     EXPECT_NE(part(r.out, "@@after").find(c.shows), std::string::npos) << r.out;
   }
+  // A second model refused after the first was read leaves the first's name
+  // in the reports on it.
+  e2e::RunResult again = session("korlix_read_model -i " + dir + "/div.smv\nkorlix_read_model -i " + heater() +
+                                 "\n" + pipeline(dir + "/div.smv").substr(pipeline(dir + "/div.smv").find('\n') + 1) +
+                                 "korlix_check_invar_bmc -k 2 -P bad\necho @@after\n");
+  EXPECT_NE(again.err.find("A model has already been read!"), std::string::npos) << again.err;
+  EXPECT_NE(again.err.find("file " + dir + "/div.smv: " + cases[0].message), std::string::npos) << again.err;
+  EXPECT_EQ(again.err.find("heater.smv:"), std::string::npos) << again.err;
+  EXPECT_NE(again.out.find("@@after"), std::string::npos) << again.out;
   // Every command that checks or writes the model's bad INVARSPEC fails the
   // same way, and the session goes on.
   for (const char* command : {"korlix_check_invar_bmc -k 2 -P bad", "korlix_check_invar_bmc -i -k 2 -P bad",

@@ -138,6 +138,11 @@ class SymbLayer {
   uint32_t used = 0;
   uint32_t empty = 0;
   PositionTable position;
+  // The symbols before this position are in `position`: the table is
+  // filled up to the end of the list only when a name is looked up, so
+  // that declaring millions of symbols with nobody asking whether a name
+  // is in the layer makes no table (a random write for each).
+  uint32_t indexed = 0;
   SymbCache_ptr cache;
   int constants = 0, state_vars = 0, input_vars = 0, frozen_vars = 0, defines = 0, functions = 0,
       array_defines = 0, variable_arrays = 0, parameters = 0, bool_state_vars = 0,
@@ -162,13 +167,21 @@ class SymbLayer {
       symbols.resize(symbols.size() * 2, nullptr);
       kinds.resize(symbols.size(), 0);
     }
-    position.assign(sym, used + 1, symbols);
     kinds[used] = kind;
     symbols[used++] = sym;
   }
 
+  /* The position of `sym` plus one, 0 when it is not in the layer. */
+  uint32_t find(node_ptr sym) {
+    // In the order of the list, as each declaration recorded its name (a
+    // name recorded again takes its later position).
+    for (; indexed < used; ++indexed)
+      if (symbols[indexed] != nullptr) position.assign(symbols[indexed], indexed + 1, symbols);
+    return position.find(sym, symbols);
+  }
+
   void unrecord(node_ptr sym) {
-    const uint32_t pos = position.find(sym, symbols) - 1;
+    const uint32_t pos = find(sym) - 1;
     position.erase(sym, symbols);
     symbols[pos] = nullptr;
     kinds[pos] = 0;
@@ -189,6 +202,7 @@ class SymbLayer {
     }
     symbols.swap(fresh);
     kinds.swap(fresh_kinds);
+    indexed = j;
     used = j;
     empty = 0;
   }
@@ -306,7 +320,7 @@ int SymbLayer_get_enc_count(SymbLayer_ptr self) { return self->committed; }
 // ------------------------------------------------------------------ declaring
 
 bool SymbLayer_can_declare_constant(SymbLayer_ptr self, node_ptr name) {
-  return self->position.find(name, self->symbols) == 0;
+  return self->find(name) == 0;
 }
 bool SymbLayer_can_declare_var(SymbLayer_ptr self, node_ptr name) {
   return !SymbCache_is_symbol_declared(self->cache, name);
@@ -446,7 +460,7 @@ void SymbLayer_remove_define(SymbLayer_ptr self, node_ptr name) {
 void SymbLayer_redeclare_state_as_frozen_var(SymbLayer_ptr self, node_ptr name) {
   SymbType_ptr type = SymbCache_get_var_type(self->cache, name);
   SymbCache_redeclare_state_as_frozen_var(self->cache, name);
-  self->kinds[self->position.find(name, self->symbols) - 1] = KIND_FROZEN_VAR;
+  self->kinds[self->find(name) - 1] = KIND_FROZEN_VAR;
   self->count_var(KIND_STATE_VAR, type, -1);
   self->count_var(KIND_FROZEN_VAR, type, 1);
 }
@@ -454,7 +468,7 @@ void SymbLayer_redeclare_state_as_frozen_var(SymbLayer_ptr self, node_ptr name) 
 // ------------------------------------------------------------------ queries
 
 bool SymbLayer_is_symbol_in_layer(SymbLayer_ptr self, node_ptr name) {
-  return self->position.find(name, self->symbols) != 0;
+  return self->find(name) != 0;
 }
 bool SymbLayer_is_variable_in_layer(SymbLayer_ptr self, node_ptr name) {
   return SymbLayer_is_symbol_in_layer(self, name) && SymbCache_is_symbol_var(self->cache, name);

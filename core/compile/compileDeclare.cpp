@@ -99,7 +99,9 @@ SymbType_ptr Compile_InstantiateType(SymbTable_ptr st, SymbLayer_ptr layer, node
   LineScope line(node_get_lineno(type));
   switch (node_get_type(type)) {
     case BOOLEAN:
-      return SymbType_create(env, SYMB_TYPE_BOOLEAN, nullptr);
+      // Every boolean is the same type: the environment's own instance,
+      // where a million boolean variables took a type object each.
+      return SymbTablePkg_get_boolean_type(env);
     case SCALAR: {
       node_ptr values = copy_enum_values(env, car(type));
       node_ptr selector = Compile_find_process_selector_name(env);

@@ -69,7 +69,11 @@ node_ptr Compile_ConcatContexts(VamorEnv* env, node_ptr context, node_ptr name) 
   auto join_simple = [&](node_ptr simple) {
     node_ptr right = MasterNormalizer_normalize_node(norm, simple);
     node_ptr left = MasterNormalizer_normalize_node(norm, context);
-    return MasterNormalizer_normalize_node(norm, NodeMgr_find_node(nodes, DOT, left, right));
+    // The shared node over normal children is the normal form: marked so
+    // here, where normalising it looked it up again.
+    node_ptr joined = NodeMgr_find_node(nodes, DOT, left, right);
+    nodes->mark_normal(joined);
+    return joined;
   };
   switch (node_get_type(name)) {
     case ATOM:

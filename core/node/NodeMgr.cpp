@@ -5,8 +5,6 @@
 #include <cstring>
 #include <new>
 
-#include <sys/mman.h>
-
 #include "core/node/node.h"
 #include "core/node/node_env.h"
 #include "core/utils/alloc.h"
@@ -36,12 +34,7 @@ static_assert(kGroupChunks * size_t{NODE_CHUNK_BYTES} + sizeof(void*) <= kGroupB
    and random nodes: with small pages nearly each one also misses the TLB
    once the table and the nodes outgrow it. Only the whole 2 MiB pages inside
    the block are advised; the advice may be ignored. */
-void advise_huge_pages(void* block, size_t bytes) {
-  const uintptr_t huge = uintptr_t{1} << 21;
-  const uintptr_t begin = (reinterpret_cast<uintptr_t>(block) + huge - 1) & ~(huge - 1);
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(huge - 1);
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
+void advise_huge_pages(void* block, size_t bytes) { utils_advise_huge_pages(block, bytes); }
 
 static_assert(sizeof(node) * NODE_CHUNK_SLOTS + kChunkHeader == NODE_CHUNK_BYTES,
               "node slots must fill a chunk exactly");

@@ -130,10 +130,9 @@ static void oa_hash_resize(OAHash* self, uint64_t n) {
     new_table = self->small_table;
     std::memset(new_table, 0, sizeof(self->small_table));
   } else {
-    new_table = static_cast<OAHashSlot*>(std::calloc(new_size, sizeof(OAHashSlot)));
-    if (new_table == nullptr) {
-      UTILS_UNREACHABLE_IN(kSource, "oa_hash_resize");
-    }
+    // The probes of a large table land anywhere in it (huge pages); memory
+    // running out is reported as such.
+    new_table = static_cast<OAHashSlot*>(utils_calloc_table(new_size, sizeof(OAHashSlot)));
   }
 
   const bool old_was_allocated = old_table != self->small_table && old_table != small_copy;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/utils/VamorEnv.h"
+#include "core/utils/alloc.h"
 #include "core/utils/utils.h"
 
 static const char* const kSource = "core/utils/UStringMgr";
@@ -130,5 +131,7 @@ void UStringMgr_Pkg_init(VamorEnv* env) {
 
 void UStringMgr_Pkg_quit(VamorEnv* env) {
   UStringMgr* mgr = static_cast<UStringMgr*>(VamorEnv_remove_value(env, ENV_STRING_MGR));
-  if (mgr != nullptr) UStringMgr_destroy(mgr);
+  // At the end of the program the texts go with the process: freeing each
+  // of millions of names one by one only costs time.
+  if (mgr != nullptr && !utils_memory_left_to_exit()) UStringMgr_destroy(mgr);
 }

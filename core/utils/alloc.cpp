@@ -1,8 +1,11 @@
 #include "core/utils/alloc.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
+
+#include <sys/mman.h>
 
 #include "core/utils/ErrorMgr.h"
 
@@ -19,6 +22,21 @@ void* utils_calloc(size_t count, size_t size) {
     const size_t total = size != 0 && count > SIZE_MAX / size ? SIZE_MAX : count * size;
     utils_out_of_memory_handler(total);
   }
+  return p;
+}
+
+void utils_advise_huge_pages(void* block, size_t bytes) {
+  const uintptr_t huge = uintptr_t{1} << 21;
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(block) + huge - 1) & ~(huge - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(huge - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+void* utils_calloc_table(size_t count, size_t size) {
+  void* p = utils_calloc(count, size);
+  // A smaller block shares its pages with others; a large one comes fresh
+  // from the system, untouched until the table is used.
+  if (count * size >= size_t{4} << 20) utils_advise_huge_pages(p, count * size);
   return p;
 }
 

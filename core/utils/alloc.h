@@ -11,6 +11,15 @@ void* utils_malloc(size_t size);
 void* utils_calloc(size_t count, size_t size);
 void* utils_realloc(void* old, size_t size);
 
+/* utils_calloc for a large table read at random places (a hash table of
+   millions of slots): the whole 2 MiB pages inside the block are advised as
+   huge pages before anything touches them, so that look-ups do not also
+   miss the TLB at nearly every probe. The advice may be ignored. Freed with
+   free. */
+void* utils_calloc_table(size_t count, size_t size);
+/* Advises the whole 2 MiB pages inside the block as huge pages. */
+void utils_advise_huge_pages(void* block, size_t bytes);
+
 /* Set when the program is ending after a plain quit (not "quit -s"): the
    system takes the memory back at exit, so the owners of large structures
    (symbol tables, node chunks, networks) may skip releasing them piece by

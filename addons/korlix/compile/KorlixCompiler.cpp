@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <vector>
 
 #include "addons/korlix/hrc/KorlixHrcFlattener.h"
@@ -24,6 +25,7 @@
 #include "core/utils/Olist.h"
 #include "core/utils/UStringMgr.h"
 #include "core/utils/VamorEnv.h"
+#include "core/utils/alloc.h"
 #include "core/utils/utils.h"
 
 namespace {
@@ -48,9 +50,14 @@ std::vector<node_ptr> in_text_order(node_ptr list) { return node_list_in_source_
    table of the names themselves (a node-based set took a block for each). */
 class DeclaredNames {
  public:
+  DeclaredNames() = default;
+  ~DeclaredNames() { std::free(table_); }
+  DeclaredNames(const DeclaredNames&) = delete;
+  DeclaredNames& operator=(const DeclaredNames&) = delete;
+
   // false: the name was there already
   bool insert(node_ptr name) {
-    if (table_.empty()) {
+    if (size_ == 0) {
       if (std::find(few_.begin(), few_.begin() + count_, name) != few_.begin() + count_) return false;
       if (count_ < few_.size()) {
         few_[count_++] = name;
@@ -58,15 +65,15 @@ class DeclaredNames {
       }
       expect(1);
     }
-    if (2 * (count_ + 1) > table_.size()) rehash(2 * table_.size());
+    if (2 * (count_ + 1) > size_) rehash(2 * size_);
     return place(name);
   }
   void expect(size_t more) {
     const size_t wanted = count_ + more;
-    if (wanted <= few_.size() && table_.empty()) return;
+    if (wanted <= few_.size() && size_ == 0) return;
     size_t capacity = 64;
     while (capacity < 2 * wanted) capacity *= 2;
-    if (capacity > table_.size()) rehash(capacity);
+    if (capacity > size_) rehash(capacity);
   }
 
  private:
@@ -75,7 +82,7 @@ class DeclaredNames {
     return static_cast<size_t>((reinterpret_cast<uintptr_t>(n) * 0x9E3779B97F4A7C15ull) >> 32);
   }
   bool place(node_ptr name) {
-    const size_t mask = table_.size() - 1;
+    const size_t mask = size_ - 1;
     size_t i = hash(name) & mask;
     for (; table_[i] != nullptr; i = (i + 1) & mask)
       if (table_[i] == name) return false;
@@ -84,23 +91,28 @@ class DeclaredNames {
     return true;
   }
   void rehash(size_t capacity) {
-    std::vector<node_ptr> old(capacity, nullptr);
-    old.swap(table_);
+    node_ptr* old = table_;
+    const size_t old_size = size_;
+    // Zeros, advised as huge pages while untouched when large.
+    table_ = static_cast<node_ptr*>(utils_calloc_table(capacity, sizeof(node_ptr)));
+    size_ = capacity;
     const size_t before = count_;
     count_ = 0;
-    if (old.empty()) {
+    if (old == nullptr) {
       for (size_t k = 0; k < before; ++k) place(few_[k]);
     } else {
-      for (node_ptr n : old)
-        if (n != nullptr) place(n);
+      for (size_t k = 0; k < old_size; ++k)
+        if (old[k] != nullptr) place(old[k]);
     }
+    std::free(old);
   }
 
   // In the object itself: a module's build makes one, and most modules
   // declare a few names. Once the table is made the names are in it.
   std::array<node_ptr, 16> few_;
   size_t count_ = 0;
-  std::vector<node_ptr> table_;
+  node_ptr* table_ = nullptr;
+  size_t size_ = 0;
 };
 
 struct Builder {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -546,7 +547,26 @@ void KorlixHrcFlattener_build_network(KorlixHrcFlattener* self) {
   Accumulator acc;
   merge(self, self->root, nullptr, acc);
   KorlixHrcNode* previous = nullptr;
-  std::vector<KorlixHrcNode*> kids = children(self->root);
+  // Each process's subtree is freed once its process is made (what the
+  // process keeps are nodes of their own), so that the network's blocks
+  // take the place of the hierarchy's: the root lets go of its children,
+  // and the list owns those not freed yet, also when an error ends the
+  // build.
+  struct OwnedKids {
+    std::vector<KorlixHrcNode*> list;
+    ~OwnedKids() {
+      for (KorlixHrcNode* k : list)
+        if (k != nullptr) KorlixHrcNode_destroy_recur(k);
+    }
+  } owned{children(self->root)};
+  std::vector<KorlixHrcNode*>& kids = owned.list;
+  HrcNode_replace_child_hrc_nodes(self->root, Slist_create());
+  auto make_and_free_previous = [&](std::vector<KorlixHrcNode*>::reverse_iterator at) {
+    make_process(self, acc, previous);
+    if (previous == nullptr) return;
+    KorlixHrcNode_destroy_recur(previous);
+    *std::prev(at) = nullptr;
+  };
   // A process alike an earlier one (the same module, the same values as
   // actual parameters) is that one's flat expressions renamed, not its
   // module flattened again: looking up every name of every process in the
@@ -559,7 +579,7 @@ void KorlixHrcFlattener_build_network(KorlixHrcFlattener* self) {
   // The child list keeps the last declared first: processes are made in
   // declaration order.
   for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
-    make_process(self, acc, previous);
+    make_and_free_previous(it);
     acc = Accumulator();
     previous = *it;
     node_ptr ctx = KorlixHrcNode_get_context(*it);
@@ -580,7 +600,7 @@ void KorlixHrcFlattener_build_network(KorlixHrcFlattener* self) {
     known->second->run(nodes, ctx, acc);
     add_subtree_properties(self, *it, ctx);
   }
-  make_process(self, acc, previous);
+  make_and_free_previous(kids.rend());
   kor_lix_network_async_update_events(self->network);
 }
 

@@ -14,6 +14,7 @@
 #include "core/node/printers/printers.h"
 #include "core/utils/Logger.h"
 #include "core/utils/VamorEnv.h"
+#include "core/utils/alloc.h"
 #include "core/utils/utils.h"
 
 namespace {
@@ -49,7 +50,10 @@ const uint32_t CHUNK_RECORDS = 1024;
    or three pointers; look-ups by name are the hot path of flattening. */
 class NameTable {
  public:
-  NameTable() : slots_(INITIAL_SLOTS) {}
+  NameTable() : slots_(make(INITIAL_SLOTS)), size_(INITIAL_SLOTS) {}
+  ~NameTable() { std::free(slots_); }
+  NameTable(const NameTable&) = delete;
+  NameTable& operator=(const NameTable&) = delete;
 
   SymbolInfo* find(node_ptr name) const {
     for (size_t i = home(name);; i = (i + 1) & mask()) {
@@ -61,7 +65,7 @@ class NameTable {
 
   /* The record slot of `name`, an empty one (nullptr) when it is new. */
   SymbolInfo*& slot(node_ptr name) {
-    if (2 * (used_ + 1) > slots_.size()) grow();
+    if (2 * (used_ + 1) > size_) grow();
     size_t i = home(name);
     while (slots_[i].name != nullptr && slots_[i].name != name) i = (i + 1) & mask();
     if (slots_[i].name == nullptr) {
@@ -73,35 +77,43 @@ class NameTable {
 
   template <class F>
   void each_record(F&& f) const {
-    for (const Slot& s : slots_)
-      if (s.name != nullptr) f(s.info);
+    for (size_t i = 0; i < size_; ++i)
+      if (slots_[i].name != nullptr) f(slots_[i].info);
   }
 
  private:
   struct Slot {
-    node_ptr name = nullptr;
-    SymbolInfo* info = nullptr;
+    node_ptr name;
+    SymbolInfo* info;
   };
   static const size_t INITIAL_SLOTS = 256;
 
-  size_t mask() const { return slots_.size() - 1; }
+  // All zero is all empty: a large table is advised as huge pages before
+  // it is touched (the probes land anywhere in it).
+  static Slot* make(size_t count) { return static_cast<Slot*>(utils_calloc_table(count, sizeof(Slot))); }
+  size_t mask() const { return size_ - 1; }
   size_t home(node_ptr name) const {
     // Fibonacci hashing: node addresses share their low bits.
     const uint64_t h = reinterpret_cast<uintptr_t>(name) * 0x9E3779B97F4A7C15ull;
     return static_cast<size_t>(h >> 32) & mask();
   }
   void grow() {
-    std::vector<Slot> old(slots_.size() * 2);
-    old.swap(slots_);
-    for (const Slot& s : old) {
+    Slot* old = slots_;
+    const size_t old_size = size_;
+    size_ *= 2;
+    slots_ = make(size_);
+    for (size_t k = 0; k < old_size; ++k) {
+      const Slot& s = old[k];
       if (s.name == nullptr) continue;
       size_t i = home(s.name);
       while (slots_[i].name != nullptr) i = (i + 1) & mask();
       slots_[i] = s;
     }
+    std::free(old);
   }
 
-  std::vector<Slot> slots_;
+  Slot* slots_;
+  size_t size_;
   size_t used_ = 0;
 };
 
@@ -119,6 +131,9 @@ class SymbCache {
   SymbolInfo* free_list = nullptr;
   std::vector<std::unique_ptr<SymbolInfo[]>> chunks;
   std::vector<node_ptr> symbols;  // size() is the capacity
+  // The kind of each symbol at the same position, for iterations by kind
+  // (a look-up of each name in `hash` missed the cache for every symbol).
+  std::vector<uint32_t> kinds;
   uint32_t used = 0;
   uint32_t empty = 0;
   int constants = 0, state_vars = 0, input_vars = 0, frozen_vars = 0, defines = 0, functions = 0,
@@ -188,8 +203,12 @@ class SymbCache {
     SymbolInfo*& slot = hash.slot(name);
     const bool was_removed = slot == REMOVED;
     slot = r;
-    if (used == symbols.size()) symbols.resize(symbols.size() * 2, nullptr);
+    if (used == symbols.size()) {
+      symbols.resize(symbols.size() * 2, nullptr);
+      kinds.resize(symbols.size(), 0);
+    }
     r->index = used;
+    kinds[used] = kind;
     symbols[used++] = name;
     int* c = counter(kind);
     if (c == nullptr) UTILS_UNREACHABLE_IN(SOURCE, "symb_cache_new_symbol");
@@ -230,6 +249,7 @@ class SymbCache {
     destroy_payload(r);
     hash.slot(name) = REMOVED;
     symbols[r->index] = nullptr;
+    kinds[r->index] = 0;
     ++empty;
     release_record(r);
     return true;
@@ -240,19 +260,23 @@ class SymbCache {
     if (capacity <= INITIAL_CAPACITY) return;
     if (static_cast<double>(empty) / static_cast<double>(capacity) <= 0.75) return;
     std::vector<node_ptr> fresh(capacity / 2, nullptr);
+    std::vector<uint32_t> fresh_kinds(capacity / 2, 0);
     uint32_t j = 0;
     for (uint32_t i = 0; i < used; ++i) {
       if (symbols[i] == nullptr) continue;
       info(symbols[i])->index = j;
+      fresh_kinds[j] = kinds[i];
       fresh[j++] = symbols[i];
     }
     symbols.swap(fresh);
+    kinds.swap(fresh_kinds);
     used = j;
     empty = 0;
   }
 
-  bool accepts(const SymbTableIter* iter, node_ptr sym, bool filter_first) const {
-    const uint32_t kind = info(sym)->kind;
+  bool accepts(const SymbTableIter* iter, uint32_t at, bool filter_first) const {
+    const node_ptr sym = symbols[at];
+    const uint32_t kind = kinds[at];
     if (filter_first) {
       if (iter->filter != nullptr && !iter->filter(iter->st, sym, iter->arg)) return false;
       return (kind & iter->mask) != 0;
@@ -273,6 +297,7 @@ SymbCache_ptr symb_cache_create(SymbTable_ptr table, VamorEnv* env) {
   self->logger = static_cast<Logger*>(VamorEnv_get_value(env, ENV_LOGGER));
   self->table = table;
   self->symbols.assign(INITIAL_CAPACITY, nullptr);
+  self->kinds.assign(INITIAL_CAPACITY, 0);
   return self;
 }
 
@@ -342,6 +367,7 @@ void SymbCache_remove_symbols(SymbCache_ptr self, const node_ptr* names, uint32_
 void SymbCache_redeclare_state_as_frozen_var(SymbCache_ptr self, node_ptr name) {
   SymbolInfo* r = self->info(name);
   r->kind = KIND_FROZEN_VAR;
+  self->kinds[r->index] = KIND_FROZEN_VAR;
   --self->state_vars;
   ++self->frozen_vars;
 }
@@ -521,9 +547,7 @@ void SymbCache_gen_iter(SymbCache_ptr self, SymbTableIter* iter, uint32_t mask) 
   iter->st = nullptr;
   iter->arg = nullptr;
   uint32_t i = 0;
-  while (i < self->used &&
-         (self->symbols[i] == nullptr || (self->info(self->symbols[i])->kind & mask) == 0))
-    ++i;
+  while (i < self->used && (self->symbols[i] == nullptr || (self->kinds[i] & mask) == 0)) ++i;
   iter->index = i;
 }
 
@@ -540,7 +564,7 @@ void SymbCache_iter_next(SymbCache_ptr self, SymbTableIter* iter) {
   // The used length is read at every step: symbols declared meanwhile are
   // visited at the end.
   while (i < self->used &&
-         (self->symbols[i] == nullptr || !self->accepts(iter, self->symbols[i], true)))
+         (self->symbols[i] == nullptr || !self->accepts(iter, i, true)))
     ++i;
   iter->index = i;
 }
@@ -551,7 +575,7 @@ void SymbCache_iter_set_filter(SymbCache_ptr self, SymbTableIter* iter,
   iter->arg = arg;
   uint32_t i = iter->index;
   while (i < self->used &&
-         (self->symbols[i] == nullptr || !self->accepts(iter, self->symbols[i], false)))
+         (self->symbols[i] == nullptr || !self->accepts(iter, i, false)))
     ++i;
   iter->index = i;
 }

@@ -15,6 +15,7 @@
 #include "core/utils/Logger.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/VamorEnv.h"
+#include "core/utils/alloc.h"
 #include "core/utils/utils.h"
 
 namespace {
@@ -30,9 +31,14 @@ const uint32_t INITIAL_CAPACITY = 8;
    symbol. */
 class PositionTable {
  public:
+  PositionTable() = default;
+  ~PositionTable() { std::free(slots_); }
+  PositionTable(const PositionTable&) = delete;
+  PositionTable& operator=(const PositionTable&) = delete;
+
   /* The position of `sym` in `symbols` plus one, 0 when absent. */
   uint32_t find(node_ptr sym, const std::vector<node_ptr>& symbols) const {
-    if (slots_.empty()) return 0;
+    if (size_ == 0) return 0;
     const uint32_t h = hash(sym);
     for (size_t i = h & mask();; i = (i + 1) & mask()) {
       const Slot& s = slots_[i];
@@ -43,7 +49,7 @@ class PositionTable {
 
   /* Records `sym` at `position` plus one, in place of the position it had. */
   void assign(node_ptr sym, uint32_t position, const std::vector<node_ptr>& symbols) {
-    if (2 * (count_ + 1) > slots_.size()) grow();
+    if (2 * (count_ + 1) > size_) grow();
     const uint32_t h = hash(sym);
     size_t i = h & mask();
     for (; slots_[i].position != 0; i = (i + 1) & mask()) {
@@ -77,7 +83,7 @@ class PositionTable {
   }
 
   void clear() {
-    std::fill(slots_.begin(), slots_.end(), Slot{});
+    std::fill(slots_, slots_ + size_, Slot{});
     count_ = 0;
   }
 
@@ -90,20 +96,26 @@ class PositionTable {
     // Fibonacci hashing: node addresses share their low bits.
     return static_cast<uint32_t>((reinterpret_cast<uintptr_t>(sym) * 0x9E3779B97F4A7C15ull) >> 32);
   }
-  size_t mask() const { return slots_.size() - 1; }
+  size_t mask() const { return size_ - 1; }
   void place(const Slot& slot) {
     size_t i = slot.hash & mask();
     while (slots_[i].position != 0) i = (i + 1) & mask();
     slots_[i] = slot;
   }
   void grow() {
-    std::vector<Slot> old(slots_.empty() ? 16 : 2 * slots_.size());
-    old.swap(slots_);
-    for (const Slot& s : old)
-      if (s.position != 0) place(s);
+    Slot* old = slots_;
+    const size_t old_size = size_;
+    size_ = size_ == 0 ? 16 : 2 * size_;
+    // All zero is all empty: a large table is advised as huge pages before
+    // it is touched (the probes land anywhere in it).
+    slots_ = static_cast<Slot*>(utils_calloc_table(size_, sizeof(Slot)));
+    for (size_t k = 0; k < old_size; ++k)
+      if (old[k].position != 0) place(old[k]);
+    std::free(old);
   }
 
-  std::vector<Slot> slots_;
+  Slot* slots_ = nullptr;
+  size_t size_ = 0;
   size_t count_ = 0;
 };
 }  // namespace
@@ -119,9 +131,18 @@ class SymbLayer {
   uint32_t policy;
   int committed = 0;
   std::vector<node_ptr> symbols;  // size() is the capacity
+  // The kind of each symbol at the same position: iterations by kind read
+  // it here, where a look-up of each name in the cache missed the cache
+  // lines for every symbol of a large layer.
+  std::vector<uint32_t> kinds;
   uint32_t used = 0;
   uint32_t empty = 0;
   PositionTable position;
+  // The symbols before this position are in `position`: the table is
+  // filled up to the end of the list only when a name is looked up, so
+  // that declaring millions of symbols with nobody asking whether a name
+  // is in the layer makes no table (a random write for each).
+  uint32_t indexed = 0;
   SymbCache_ptr cache;
   int constants = 0, state_vars = 0, input_vars = 0, frozen_vars = 0, defines = 0, functions = 0,
       array_defines = 0, variable_arrays = 0, parameters = 0, bool_state_vars = 0,
@@ -141,30 +162,47 @@ class SymbLayer {
     ErrorMgr_internal_error(errmgr, "%s", internal);
   }
 
-  void record(node_ptr sym) {
-    if (used == symbols.size()) symbols.resize(symbols.size() * 2, nullptr);
-    position.assign(sym, used + 1, symbols);
+  void record(node_ptr sym, uint32_t kind) {
+    if (used == symbols.size()) {
+      symbols.resize(symbols.size() * 2, nullptr);
+      kinds.resize(symbols.size(), 0);
+    }
+    kinds[used] = kind;
     symbols[used++] = sym;
   }
 
+  /* The position of `sym` plus one, 0 when it is not in the layer. */
+  uint32_t find(node_ptr sym) {
+    // In the order of the list, as each declaration recorded its name (a
+    // name recorded again takes its later position).
+    for (; indexed < used; ++indexed)
+      if (symbols[indexed] != nullptr) position.assign(symbols[indexed], indexed + 1, symbols);
+    return position.find(sym, symbols);
+  }
+
   void unrecord(node_ptr sym) {
-    const uint32_t pos = position.find(sym, symbols) - 1;
+    const uint32_t pos = find(sym) - 1;
     position.erase(sym, symbols);
     symbols[pos] = nullptr;
+    kinds[pos] = 0;
     ++empty;
     const uint32_t capacity = static_cast<uint32_t>(symbols.size());
     if (capacity <= INITIAL_CAPACITY ||
         static_cast<double>(empty) / static_cast<double>(capacity) <= 0.75)
       return;
     std::vector<node_ptr> fresh(capacity / 2, nullptr);
+    std::vector<uint32_t> fresh_kinds(capacity / 2, 0);
     uint32_t j = 0;
     position.clear();
     for (uint32_t i = 0; i < used; ++i) {
       if (symbols[i] == nullptr) continue;
       fresh[j] = symbols[i];
+      fresh_kinds[j] = kinds[i];
       position.assign(symbols[i], ++j, fresh);
     }
     symbols.swap(fresh);
+    kinds.swap(fresh_kinds);
+    indexed = j;
     used = j;
     empty = 0;
   }
@@ -189,8 +227,9 @@ class SymbLayer {
     }
   }
 
-  bool accepts(const SymbLayerIter* iter, SymbLayer* self, node_ptr sym, bool filter_first) {
-    const uint32_t kind = SymbCache_get_symbol_kind(cache, sym);
+  bool accepts(const SymbLayerIter* iter, SymbLayer* self, uint32_t at, bool filter_first) {
+    const node_ptr sym = symbols[at];
+    const uint32_t kind = kinds[at];
     if (filter_first) {
       if (iter->filter != nullptr && !iter->filter(self, sym, iter->arg)) return false;
       return (kind & iter->mask) != 0;
@@ -215,6 +254,7 @@ SymbLayer_ptr SymbLayer_create(const char* name, uint32_t policy, SymbCache_ptr 
   self->name = copy_name(name);
   self->policy = policy;
   self->symbols.assign(INITIAL_CAPACITY, nullptr);
+  self->kinds.assign(INITIAL_CAPACITY, 0);
   self->cache = cache;
   return self;
 }
@@ -280,7 +320,7 @@ int SymbLayer_get_enc_count(SymbLayer_ptr self) { return self->committed; }
 // ------------------------------------------------------------------ declaring
 
 bool SymbLayer_can_declare_constant(SymbLayer_ptr self, node_ptr name) {
-  return self->position.find(name, self->symbols) == 0;
+  return self->find(name) == 0;
 }
 bool SymbLayer_can_declare_var(SymbLayer_ptr self, node_ptr name) {
   return !SymbCache_is_symbol_declared(self->cache, name);
@@ -303,7 +343,8 @@ bool SymbLayer_can_declare_variable_array(SymbLayer_ptr self, node_ptr name) {
 
 void SymbLayer_declare_constant(SymbLayer_ptr self, node_ptr name) {
   SymbCache_new_constant(self->cache, name);
-  self->record(name);
+  // A constant of the cache's own kind: the name may be known there already.
+  self->record(name, SymbCache_get_kind_bits(self->cache, name));
   ++self->constants;
   self->log(3, "SymbLayer '%s': declared new constant '%N'\n", name);
 }
@@ -316,7 +357,7 @@ static void declare_var(SymbLayer_ptr self, node_ptr name, SymbType_ptr type, Sy
     case KIND_INPUT_VAR: SymbCache_new_input_var(self->cache, name, type); break;
     default: SymbCache_new_frozen_var(self->cache, name, type); break;
   }
-  self->record(name);
+  self->record(name, kind);
   self->count_var(kind, type, 1);
   self->log(3, what, name);
 }
@@ -338,7 +379,7 @@ void SymbLayer_declare_define(SymbLayer_ptr self, node_ptr name, node_ptr contex
   self->refuse_declared(name, "Error: Cannot declare DEFINE '%N'\n",
                         "SymbLayer_declare_define: name already declared\n");
   SymbCache_new_define(self->cache, name, context, body);
-  self->record(name);
+  self->record(name, KIND_DEFINE);
   ++self->defines;
   self->log(3, "SymbLayer '%s': declared new DEFINE '%N'\n", name);
 }
@@ -348,7 +389,7 @@ void SymbLayer_declare_array_define(SymbLayer_ptr self, node_ptr name, node_ptr 
   self->refuse_declared(name, "Error: Cannot declare define array '%N'\n",
                         "SymbLayer_declare_define: name already declared\n");
   SymbCache_new_array_define(self->cache, name, context, body);
-  self->record(name);
+  self->record(name, KIND_ARRAY_DEFINE);
   ++self->array_defines;
   self->log(3, "SymbLayer '%s': declared new define array '%N'\n", name);
 }
@@ -358,7 +399,7 @@ void SymbLayer_declare_parameter(SymbLayer_ptr self, node_ptr name, node_ptr con
   self->refuse_declared(name, "Error: Cannot declare parameter '%N'\n",
                         "SymbLayer_declare_parameter: formal param already declared\n");
   SymbCache_new_parameter(self->cache, name, context, actual);
-  self->record(name);
+  self->record(name, KIND_PARAMETER);
   ++self->parameters;
   self->log(3, "SymbLayer '%s': declared new parameter '%N'\n", name);
 }
@@ -366,7 +407,7 @@ void SymbLayer_declare_parameter(SymbLayer_ptr self, node_ptr name, node_ptr con
 void SymbLayer_declare_function(SymbLayer_ptr self, node_ptr name, node_ptr context,
                                 NFunction_ptr fun) {
   SymbCache_new_function(self->cache, name, context, fun);
-  self->record(name);
+  self->record(name, KIND_FUNCTION);
   ++self->functions;
   self->log(3, "SymbLayer '%s': declared new function '%N'\n", name);
 }
@@ -375,7 +416,7 @@ void SymbLayer_declare_variable_array(SymbLayer_ptr self, node_ptr name, SymbTyp
   self->refuse_declared(name, "Error: Cannot declare variable array '%N'\n",
                         "Symbol already declared");
   SymbCache_new_variable_array(self->cache, name, type);
-  self->record(name);
+  self->record(name, KIND_VARIABLE_ARRAY);
   ++self->variable_arrays;
   self->log(3, "SymbLayer '%s': declared new variable_array '%N'\n", name);
 }
@@ -419,6 +460,7 @@ void SymbLayer_remove_define(SymbLayer_ptr self, node_ptr name) {
 void SymbLayer_redeclare_state_as_frozen_var(SymbLayer_ptr self, node_ptr name) {
   SymbType_ptr type = SymbCache_get_var_type(self->cache, name);
   SymbCache_redeclare_state_as_frozen_var(self->cache, name);
+  self->kinds[self->find(name) - 1] = KIND_FROZEN_VAR;
   self->count_var(KIND_STATE_VAR, type, -1);
   self->count_var(KIND_FROZEN_VAR, type, 1);
 }
@@ -426,7 +468,7 @@ void SymbLayer_redeclare_state_as_frozen_var(SymbLayer_ptr self, node_ptr name) 
 // ------------------------------------------------------------------ queries
 
 bool SymbLayer_is_symbol_in_layer(SymbLayer_ptr self, node_ptr name) {
-  return self->position.find(name, self->symbols) != 0;
+  return self->find(name) != 0;
 }
 bool SymbLayer_is_variable_in_layer(SymbLayer_ptr self, node_ptr name) {
   return SymbLayer_is_symbol_in_layer(self, name) && SymbCache_is_symbol_var(self->cache, name);
@@ -462,8 +504,7 @@ void SymbLayer_gen_iter(SymbLayer_ptr self, SymbLayerIter* iter, uint32_t mask) 
   iter->filter = nullptr;
   iter->arg = nullptr;
   uint32_t i = 0;
-  while (i < self->used && (self->symbols[i] == nullptr ||
-                            (SymbCache_get_symbol_kind(self->cache, self->symbols[i]) & mask) == 0))
+  while (i < self->used && (self->symbols[i] == nullptr || (self->kinds[i] & mask) == 0))
     ++i;
   iter->index = i;
 }
@@ -479,7 +520,7 @@ node_ptr SymbLayer_iter_get_symbol(SymbLayer_ptr self, const SymbLayerIter* iter
 void SymbLayer_iter_next(SymbLayer_ptr self, SymbLayerIter* iter) {
   uint32_t i = iter->index + 1;
   while (i < self->used &&
-         (self->symbols[i] == nullptr || !self->accepts(iter, self, self->symbols[i], true)))
+         (self->symbols[i] == nullptr || !self->accepts(iter, self, i, true)))
     ++i;
   iter->index = i;
 }
@@ -490,7 +531,7 @@ void SymbLayer_iter_set_filter(SymbLayer_ptr self, SymbLayerIter* iter,
   iter->arg = arg;
   uint32_t i = iter->index;
   while (i < self->used &&
-         (self->symbols[i] == nullptr || !self->accepts(iter, self, self->symbols[i], false)))
+         (self->symbols[i] == nullptr || !self->accepts(iter, self, i, false)))
     ++i;
   iter->index = i;
 }

@@ -27,6 +27,12 @@ class SymbCacheTest : public CompileTest {
     self->log.push_back(action_name(action) + " " + self->print(symbol) + (declared ? "" : " (gone)"));
   }
   std::vector<std::string> log;
+  // prefix0, prefix1, ... as names
+  std::vector<node_ptr> numbered_names(const std::string& prefix, int n) {
+    std::vector<node_ptr> out;
+    for (int i = 0; i < n; ++i) out.push_back(name(prefix + std::to_string(i)));
+    return out;
+  }
 };
 
 TEST_F(SymbCacheTest, ConstantsAreReferenceCountedAcrossLayers) {
@@ -173,8 +179,7 @@ TEST_F(SymbCacheTest, LayerMembersFollowTheirHistory) {
   SymbLayer_ptr l2 = SymbTable_create_layer(st, "l2", INSERT_DEFAULT);
   std::mt19937 rng(7);
   const int n = 6000;
-  std::vector<node_ptr> names;
-  for (int i = 0; i < n; ++i) names.push_back(name("m" + std::to_string(i)));
+  const std::vector<node_ptr> names = numbered_names("m", n);
   std::vector<node_ptr> order1, order2;  // the layers' lists, in order
   auto holds = [](const std::vector<node_ptr>& order, node_ptr x) {
     return std::find(order.begin(), order.end(), x) != order.end();
@@ -216,6 +221,85 @@ TEST_F(SymbCacheTest, LayerMembersFollowTheirHistory) {
       }
     }
     if (step % 5000 == 4999) check(step);
+  }
+  check(-1);
+}
+
+// Iterations by kind, over a layer and over the whole table, through a
+// random history of declarations of every kind, removals (compacting both
+// lists many times), state variables made frozen and declarations again:
+// each mask lists the names of its kinds in declaration order, as a plain
+// list of (name, kind) kept beside gives.
+TEST_F(SymbCacheTest, IterationsByKindFollowTheirHistory) {
+  const int n = 3000;
+  const std::vector<node_ptr> names = numbered_names("q", n);
+  SymbLayer_ptr l1 = SymbTable_create_layer(st, "k1", INSERT_DEFAULT);
+  SymbLayer_ptr l2 = SymbTable_create_layer(st, "k2", INSERT_DEFAULT);
+  std::mt19937 rng(11);
+  // Each layer's (name, kind) in declaration order; the table lists the
+  // names in the order they came into it, whichever layer took them.
+  std::vector<std::pair<node_ptr, uint32_t>> order1, order2, in_table;
+  auto find = [](std::vector<std::pair<node_ptr, uint32_t>>& order, node_ptr x) {
+    return std::find_if(order.begin(), order.end(), [&](const auto& e) { return e.first == x; });
+  };
+  const uint32_t masks[] = {KIND_MASK_ALL,   KIND_STATE_VAR,         KIND_FROZEN_VAR, KIND_INPUT_VAR,
+                            KIND_DEFINE,     KIND_MASK_STATE_FROZEN, KIND_MASK_VARS,  KIND_CONSTANT,
+                            KIND_STATE_VAR | KIND_DEFINE};
+  auto expected = [](const std::vector<std::pair<node_ptr, uint32_t>>& order, uint32_t mask) {
+    std::vector<node_ptr> out;
+    for (const auto& e : order)
+      if ((e.second & mask) != 0) out.push_back(e.first);
+    return out;
+  };
+  auto check = [&](int step) {
+    for (uint32_t mask : masks) {
+      for (SymbLayer_ptr l : {l1, l2}) {
+        std::vector<node_ptr> seen;
+        SymbLayerIter it;
+        SymbLayer_gen_iter(l, &it, mask);
+        for (; !SymbLayer_iter_is_end(l, &it); SymbLayer_iter_next(l, &it)) seen.push_back(SymbLayer_iter_get_symbol(l, &it));
+        ASSERT_EQ(seen, expected(l == l1 ? order1 : order2, mask)) << step << " mask " << mask;
+      }
+      std::vector<node_ptr> seen;
+      SymbTableIter it;
+      SymbTable_gen_iter(st, &it, mask);
+      for (; !SymbTable_iter_is_end(st, &it); SymbTable_iter_next(st, &it)) seen.push_back(SymbTable_iter_get_symbol(st, &it));
+      ASSERT_EQ(seen, expected(in_table, mask)) << step << " mask " << mask;
+    }
+  };
+  for (int step = 0; step < 20000; ++step) {
+    node_ptr x = names[rng() % (step < 6000 ? n : n / 10)];
+    const int pick = static_cast<int>(rng() % 12);
+    SymbLayer_ptr l = pick % 2 ? l1 : l2;
+    auto& order = l == l1 ? order1 : order2;
+    auto at = find(order, x);
+    if (!SymbTable_is_symbol_declared(st, x) && pick < 8) {
+      uint32_t kind;
+      switch (pick / 2) {
+        case 0: SymbLayer_declare_state_var(l, x, boolean()); kind = KIND_STATE_VAR; break;
+        case 1: SymbLayer_declare_input_var(l, x, boolean()); kind = KIND_INPUT_VAR; break;
+        case 2: SymbLayer_declare_frozen_var(l, x, boolean()); kind = KIND_FROZEN_VAR; break;
+        default: SymbLayer_declare_define(l, x, nullptr, atom("TRUE")); kind = KIND_DEFINE; break;
+      }
+      order.emplace_back(x, kind);
+      in_table.emplace_back(x, kind);
+    } else if (at != order.end() && at->second == KIND_STATE_VAR && pick < 3) {
+      SymbLayer_redeclare_state_as_frozen_var(l, x);
+      at->second = KIND_FROZEN_VAR;
+      find(in_table, x)->second = KIND_FROZEN_VAR;
+    } else if (at != order.end() && at->second != KIND_CONSTANT && pick < 10) {
+      if (at->second == KIND_DEFINE) SymbLayer_remove_define(l, x);
+      else SymbLayer_remove_var(l, x);
+      order.erase(at);
+      in_table.erase(find(in_table, x));
+    } else if (pick >= 10 && (!SymbTable_is_symbol_declared(st, x) || SymbTable_is_symbol_constant(st, x)) &&
+               SymbLayer_can_declare_constant(l, x)) {
+      // A constant may stand in both layers, once in the table.
+      if (!SymbTable_is_symbol_declared(st, x)) in_table.emplace_back(x, KIND_CONSTANT);
+      SymbLayer_declare_constant(l, x);
+      order.emplace_back(x, KIND_CONSTANT);
+    }
+    if (step % 2500 == 2499) check(step);
   }
   check(-1);
 }

@@ -133,5 +133,5 @@ void UStringMgr_Pkg_quit(VamorEnv* env) {
   UStringMgr* mgr = static_cast<UStringMgr*>(VamorEnv_remove_value(env, ENV_STRING_MGR));
   // At the end of the program the texts go with the process: freeing each
   // of millions of names one by one only costs time.
-  if (mgr != nullptr && !utils_memory_left_to_exit()) UStringMgr_destroy(mgr);
+  if (mgr != nullptr && !utils_left_to_exit(mgr)) UStringMgr_destroy(mgr);
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/utils/VamorEnv.h"
+#include "core/utils/alloc.h"
 #include "core/utils/utils.h"
 
 static const char* const kSource = "core/utils/UStringMgr";
@@ -130,5 +131,6 @@ void UStringMgr_Pkg_init(VamorEnv* env) {
 
 void UStringMgr_Pkg_quit(VamorEnv* env) {
   UStringMgr* mgr = static_cast<UStringMgr*>(VamorEnv_remove_value(env, ENV_STRING_MGR));
-  if (mgr != nullptr) UStringMgr_destroy(mgr);
+  // at the end of the program the strings go with the process
+  if (mgr != nullptr && !utils_leave_to_exit(mgr)) UStringMgr_destroy(mgr);
 }

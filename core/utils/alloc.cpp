@@ -1,6 +1,7 @@
 #include "core/utils/alloc.h"
 
 #include <cstdlib>
+#include <vector>
 
 #include "core/utils/ErrorMgr.h"
 
@@ -28,7 +29,16 @@ void* utils_realloc(void* old, size_t size) {
 
 namespace {
 bool g_memory_left_to_exit = false;
+// Never freed: what it lists stays reachable until the process is gone.
+std::vector<const void*>* g_left_to_exit = nullptr;
 }
 
 void utils_set_memory_left_to_exit(bool left) { g_memory_left_to_exit = left; }
 bool utils_memory_left_to_exit() { return g_memory_left_to_exit; }
+
+bool utils_leave_to_exit(const void* p) {
+  if (!g_memory_left_to_exit) return false;
+  if (g_left_to_exit == nullptr) g_left_to_exit = new std::vector<const void*>;
+  g_left_to_exit->push_back(p);
+  return true;
+}

@@ -17,3 +17,7 @@ void* utils_realloc(void* old, size_t size);
    piece. Only memory may be skipped; files are still flushed and closed. */
 void utils_set_memory_left_to_exit(bool left);
 bool utils_memory_left_to_exit();
+/* Whether the structure at `p` is left to the system at exit: true (and `p`
+   kept where a leak checker still reaches it) once the program is ending
+   after a plain quit, and then its owner skips releasing it; false before. */
+bool utils_leave_to_exit(const void* p);

@@ -1,6 +1,9 @@
 // The command line of korlix and vamor: banner, usage, option errors.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "e2e/e2e_util.h"
 
 using e2e::run;
@@ -158,6 +161,36 @@ TEST(CommandLine, VamorDefaultBatch) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("file stdin: at token \"\": syntax error\n"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("terminated by a signal"), std::string::npos);
+}
+
+// After a plain quit the encoders, the decision-diagram manager, the
+// hierarchy and the strings are left to the system, where "quit -s" frees
+// them piece by piece; at verbosity 6 their ends log each block given back,
+// and must go as before. What the session prints must be the same, to the
+// last byte, either way.
+TEST(CommandLine, VamorPlainQuitKeepsEveryMessage) {
+  const std::string dir = e2e::make_temp_dir();
+  e2e::write_file(dir + "/m.smv",
+                  "MODULE cell(left)\nVAR v : boolean; c : 0..2;\n"
+                  "ASSIGN next(v) := left; next(c) := (c + 1) mod 3;\n"
+                  "MODULE pair(x)\nVAR a : cell(x); b : cell(a.v);\n"
+                  "MODULE main\nVAR p : pair(TRUE); q : pair(p.b.v); r : boolean;\n"
+                  "SPEC AG (p.a.v -> AX p.b.v)\nSPEC AG (q.b.c = 0 -> AX q.b.c = 1)\n");
+  for (const char* verbosity : {"0", "1", "5", "6"}) {
+    SCOPED_TRACE(verbosity);
+    std::vector<e2e::RunResult> runs;
+    for (const char* quit : {"quit\n", "quit -s\n"})
+      runs.push_back(e2e::run_script("vamor", std::string("set verbose_level ") + verbosity + "\nread_model -i " + dir +
+                                                  "/m.smv\nflatten_hierarchy\nencode_variables\nbuild_model\n"
+                                                  "check_ctlspec\n" + quit));
+    EXPECT_EQ(runs[0].status, 0) << runs[0].err;
+    EXPECT_EQ(e2e::occurrences(runs[0].out, " is true\n"), 2) << runs[0].out;
+    EXPECT_EQ(runs[0].out, runs[1].out);
+    EXPECT_EQ(runs[0].err, runs[1].err);
+    if (std::string(verbosity) == "6") {
+      EXPECT_NE(runs[0].err.find("dd_free_var_block: "), std::string::npos) << runs[0].err;
+    }
+  }
 }
 
 }  // namespace

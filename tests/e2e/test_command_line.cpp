@@ -193,4 +193,36 @@ TEST(CommandLine, VamorPlainQuitKeepsEveryMessage) {
   }
 }
 
+// A name declared twice in one module is refused at its second line, an
+// instance as much as a variable; the same name in two instances is two
+// names.
+TEST(CommandLine, VamorInstancesDeclaredTwice) {
+  struct Case {
+    const char* main_vars;
+    const char* message;  // empty: the hierarchy flattens
+  };
+  const Case cases[] = {
+      {"  a : M;\n  a : M;\n", "m.smv: line 6: multiple declaration of identifier: a\n"},
+      {"  a : M;\n  a : boolean;\n", "m.smv: line 6: multiple declaration of identifier: a\n"},
+      {"  a : boolean;\n  a : M;\n", "m.smv: line 6: multiple declaration of identifier: a\n"},
+      {"  a : array 0..1 of boolean;\n  a : M;\n", "m.smv: line 6: multiple declaration of identifier: a\n"},
+      {"  p : P;\nMODULE P\nVAR\n  a : M;\n  a : boolean;\n",
+       "m.smv: line 9: multiple declaration of identifier: p.a\n"},
+      {"  p : P;\n  q : P;\n  a : M;\nMODULE P\nVAR\n  a : M;\n  s : M;\n", ""},
+  };
+  const std::string dir = e2e::make_temp_dir();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.main_vars);
+    e2e::write_file(dir + "/m.smv", std::string("MODULE M\nVAR s : boolean;\nMODULE main\nVAR\n") + c.main_vars);
+    const e2e::RunResult r =
+        e2e::run_script("vamor", "read_model -i " + dir + "/m.smv\nflatten_hierarchy\nshow_vars -s -V\nquit\n");
+    if (*c.message == '\0') {
+      EXPECT_EQ(r.err, "");
+      EXPECT_NE(r.out.find("q.a.s : boolean"), std::string::npos) << r.out;
+    } else {
+      EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+  }
+}
+
 }  // namespace

@@ -193,6 +193,34 @@ TEST(CommandLine, VamorPlainQuitKeepsEveryMessage) {
   }
 }
 
+// Machines whose variables have no assignment: the transition relation is
+// the TRANS constraints alone, or every pair of states when there are none
+// (each variable's part is TRUE). Verdicts worked out by hand.
+TEST(CommandLine, VamorMachinesWithoutAssignments) {
+  struct Case {
+    const char* model;
+    const char* spec;
+    bool holds;
+    const char* modules = "";  // after main's
+  };
+  const Case cases[] = {
+      {"VAR x : boolean; y : 0..3;\nTRANS next(y) = (y + 1) mod 4\n", "AG (y = 3 -> AX y = 0)", true},
+      {"VAR x : boolean; y : 0..3;\nTRANS next(y) = (y + 1) mod 4\n", "AG (x -> AX x)", false},
+      {"VAR x : boolean; y : 0..3;\n", "AG (EX x & EX !x & EX y = 2)", true},
+      {"VAR x : boolean; y : 0..3;\n", "AG (y = 1 -> AX y = 1)", false},
+      {"VAR x : boolean;\nINVAR x\n", "AG AX x", true},
+      {"VAR m : cell; n : cell;\n", "AG EX (m.b & !n.b)", true, "MODULE cell\nVAR b : boolean;\n"},
+  };
+  const std::string dir = e2e::make_temp_dir();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.model) + c.spec);
+    e2e::write_file(dir + "/m.smv", std::string("MODULE main\n") + c.model + "SPEC " + c.spec + "\n" + c.modules);
+    const e2e::RunResult r = e2e::run_script("vamor", "read_model -i " + dir + "/m.smv\ngo\ncheck_ctlspec\nquit\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(e2e::verdict(r.out), c.holds ? 1 : 0) << r.out;
+  }
+}
+
 // A name declared twice in one module is refused at its second line, an
 // instance as much as a variable; the same name in two instances is two
 // names.

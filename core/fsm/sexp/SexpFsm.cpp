@@ -92,7 +92,7 @@ void SexpFsm::build(FlatHierarchy* fh, Set_t variables) {
   ExprMgr_ptr ex = exprs(env);
   st = FlatHierarchy_get_symb_table(fh);
   hierarchy = FlatHierarchy_copy(fh);
-  vars = Set_copy(variables);
+  vars = Set_copy(Set_freeze(variables));  // shared until either side changes it
   inlining = opt_sexp_inlining(opts(env));
   var_constraints = new_assoc();
   family = new int(1);

@@ -181,8 +181,9 @@ void Enc_init_bdd_encoding(VamorEnv* env, const char* order_file) {
       groups = enc_construct_bdd_order_statically(env, fh, boolEnc);
     }
   }
-  VamorEnv_set_or_replace_value(env, ENV_BDD_ENCODER, BddEnc_create(SymbTable_from_env(env), boolEnc, vh, groups));
-  OrdGroups_destroy(groups);
+  // the static order of a million variables is handed over, not copied
+  VamorEnv_set_or_replace_value(env, ENV_BDD_ENCODER,
+                                BddEnc_create_with_own_groups(SymbTable_from_env(env), boolEnc, vh, groups));
   log_if(env, 1, "Global BDD encoding initialized.\n");
 }
 

@@ -396,7 +396,9 @@ void Instantiation::instantiate_vars(node_ptr decls, node_ptr context, node_ptr*
           HrcNode_set_instance_name(child, id);
           HrcNode_set_parent(child, hrc);
           HrcNode_add_child_hrc_node(hrc, child);
-          compile_make_params(env, flat, cdr(type), car(lambda), child);
+          // without parameters the node's lists stay unmade, as they start
+          if (car(lambda) != nullptr || cdr(type) != nullptr)
+            compile_make_params(env, flat, cdr(type), car(lambda), child);
         }
         instantiate(car(type), flat, wrapped, acc, child);
         NodeMgr_free_list(nodes, wrapped);

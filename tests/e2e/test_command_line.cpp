@@ -243,10 +243,13 @@ TEST(CommandLine, VamorInstancesDeclaredTwice) {
     SCOPED_TRACE(c.main_vars);
     e2e::write_file(dir + "/m.smv", std::string("MODULE M\nVAR s : boolean;\nMODULE main\nVAR\n") + c.main_vars);
     const e2e::RunResult r =
-        e2e::run_script("vamor", "read_model -i " + dir + "/m.smv\nflatten_hierarchy\nshow_vars -s -V\nquit\n");
+        e2e::run_script("vamor", "read_model -i " + dir + "/m.smv\nflatten_hierarchy\nshow_vars -s -V\nhrc_write_model\nquit\n");
     if (*c.message == '\0') {
       EXPECT_EQ(r.err, "");
       EXPECT_NE(r.out.find("q.a.s : boolean"), std::string::npos) << r.out;
+      // the hierarchy keeps the instances, none with parameters
+      EXPECT_NE(r.out.find("MODULE P\n\nVAR\na : M;\ns : M;\n"), std::string::npos) << r.out;
+      EXPECT_EQ(r.out.find("("), std::string::npos) << r.out;
     } else {
       EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }

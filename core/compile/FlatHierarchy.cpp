@@ -158,7 +158,9 @@ assoc_retval copy_pair_into(void* key, void* value, void* arg) {
 
 FlatHierarchy_ptr FlatHierarchy_copy(FlatHierarchy_ptr self) {
   auto* copy = new FlatHierarchy(*self);
-  copy->vars = Set_copy(self->vars);
+  /* the variables are shared until either side adds or removes one: the
+     FSM builders copy a hierarchy of a million variables for each machine */
+  copy->vars = Set_copy(Set_freeze(self->vars));
   copy->assign_hash = new_assoc();
   assoc_foreach(self->assign_hash, copy_pair_into, copy);
   copy->constr_by_kind = copy_assoc(self->constr_by_kind);

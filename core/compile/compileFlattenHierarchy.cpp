@@ -19,6 +19,7 @@
 #include "core/compile/type_checking/TypeChecker.h"
 #include "core/hrc/HrcNode.h"
 #include "core/parser/parser.h"
+#include "core/utils/alloc.h"
 
 using namespace compile_int;
 
@@ -336,10 +337,12 @@ void Compile_Pkg_init(VamorEnv* env) {
 
 void Compile_Pkg_quit(VamorEnv* env) {
   if (verbose_gt(env, 2)) Logger_log(logger(env), "Shutting down the compiler...\n");
+  // At the end of the program the hierarchies (a node per instance) go
+  // with the process.
   if (auto* fh = static_cast<FlatHierarchy*>(VamorEnv_remove_value(env, ENV_FLAT_HIERARCHY)))
-    FlatHierarchy_destroy(fh);
+    if (!utils_left_to_exit(fh)) FlatHierarchy_destroy(fh);
   if (auto* hrc = static_cast<HrcNode*>(VamorEnv_remove_value(env, ENV_HRC_HIERARCHY)))
-    HrcNode_destroy_recur(hrc);
+    if (!utils_left_to_exit(hrc)) HrcNode_destroy_recur(hrc);
   Dependency_Pkg_quit(env);
   Flattener_Pkg_quit(env);
   SymbTable_Pkg_quit(env);

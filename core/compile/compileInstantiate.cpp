@@ -153,8 +153,16 @@ node_ptr Instantiation::wrap_actuals(node_ptr actuals, node_ptr context) {
 
 node_ptr Instantiation::new_name(node_ptr id, node_ptr context, node_ptr* key) {
   NodeMgr_ptr nodes = NodeMgr_get(env);
-  *key = NodeMgr_find_node(nodes, MODTYPE, NodeMgr_share_node(nodes, context), NodeMgr_share_node(nodes, id));
+  node_ptr shared_context = NodeMgr_share_node(nodes, context);
+  node_ptr shared_id = NodeMgr_share_node(nodes, id);
   node_ptr flat = resolve(st, id, context);
+  /* The key stands for the pair (context, identifier). Where the flat name
+     is the pair joined by a dot (a simple name, the usual case) that name
+     is the key, and no node is made for it; the other pairs are told by a
+     MODTYPE node. A DOT and a MODTYPE node never coincide. */
+  const bool joined = flat != nullptr && node_get_type(flat) == DOT && car(flat) == shared_context &&
+                      cdr(flat) == shared_id;
+  *key = joined ? flat : NodeMgr_find_node(nodes, MODTYPE, shared_context, shared_id);
   if (!SymbLayer_can_declare_var(layer, flat) || find_assoc(instances, *key) != nullptr) {
     if (SymbTable_is_symbol_parameter(st, flat)) ErrorMgr_error_multiple_declaration_param(errmgr(env), flat);
     ErrorMgr_error_multiple_declaration(errmgr(env), flat);
@@ -388,7 +396,9 @@ void Instantiation::instantiate_vars(node_ptr decls, node_ptr context, node_ptr*
           HrcNode_set_instance_name(child, id);
           HrcNode_set_parent(child, hrc);
           HrcNode_add_child_hrc_node(hrc, child);
-          compile_make_params(env, flat, cdr(type), car(lambda), child);
+          // without parameters the node's lists stay unmade, as they start
+          if (car(lambda) != nullptr || cdr(type) != nullptr)
+            compile_make_params(env, flat, cdr(type), car(lambda), child);
         }
         instantiate(car(type), flat, wrapped, acc, child);
         NodeMgr_free_list(nodes, wrapped);

@@ -16,6 +16,7 @@
 #include "core/node/node_types.h"
 #include "core/node/printers/printers.h"
 #include "core/opt/OptsHandler.h"
+#include "core/utils/alloc.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/Logger.h"
 #include "core/utils/StreamMgr.h"
@@ -192,6 +193,12 @@ void Dd_package_init(VamorEnv* env) {
 void Dd_package_quit(VamorEnv* env) {
   VarsHandler* handler = static_cast<VarsHandler*>(VamorEnv_remove_value(env, ENV_DD_VARS_HANDLER));
   DdManager* dd = static_cast<DdManager*>(VamorEnv_remove_value(env, ENV_DD_MGR));
+  /* At the end of the program the groups, blocks and nodes go with the
+     process, unless the package logs each block it frees (verbosity 6). */
+  if (handler != nullptr && dd != nullptr && !dd_logs_at(dd, 6) && utils_left_to_exit(handler)) {
+    utils_left_to_exit(dd);
+    return;
+  }
   if (handler != nullptr) VarsHandler_destroy_before_manager(handler, dd != nullptr);
   if (dd != nullptr) DdManager_destroy(dd);
 }

@@ -16,6 +16,7 @@
 #include "core/compile/PredicateExtractor.h"
 #include "core/compile/compileBool.h"
 #include "core/compile/symb_table/SymbType.h"
+#include "core/utils/alloc.h"
 #include "core/utils/assoc.h"
 #include "core/enc/be/BeEnc.h"
 #include "core/enc/bool/BoolEnc.h"
@@ -180,8 +181,9 @@ void Enc_init_bdd_encoding(VamorEnv* env, const char* order_file) {
       groups = enc_construct_bdd_order_statically(env, fh, boolEnc);
     }
   }
-  VamorEnv_set_or_replace_value(env, ENV_BDD_ENCODER, BddEnc_create(SymbTable_from_env(env), boolEnc, vh, groups));
-  OrdGroups_destroy(groups);
+  // the static order of a million variables is handed over, not copied
+  VamorEnv_set_or_replace_value(env, ENV_BDD_ENCODER,
+                                BddEnc_create_with_own_groups(SymbTable_from_env(env), boolEnc, vh, groups));
   log_if(env, 1, "Global BDD encoding initialized.\n");
 }
 
@@ -193,8 +195,14 @@ int Enc_clean_evaluation_cache(VamorEnv*, BddEnc* enc) {
 /* The BDD encoder (when its package has made one) goes first; the Boolean
    encoder last, since the others are its clients. */
 void Enc_quit_encodings_with_dd_package(VamorEnv* env) {
-  if (VamorEnv_has_value(env, ENV_BDD_ENCODER))
-    static_cast<BddEnc*>(VamorEnv_get_value(env, ENV_BDD_ENCODER))->managerGoesToo = true;
+  if (VamorEnv_has_value(env, ENV_BDD_ENCODER)) {
+    auto* enc = static_cast<BddEnc*>(VamorEnv_get_value(env, ENV_BDD_ENCODER));
+    enc->managerGoesToo = true;
+    /* At the end of the program its maps and arrays of every variable go
+       with the process. From verbosity 5 the layers it leaves log that, and
+       from 6 its end logs what it gives back. */
+    if (BddEnc_verbosity(enc) <= 4 && utils_left_to_exit(enc)) VamorEnv_remove_value(env, ENV_BDD_ENCODER);
+  }
   Enc_quit_encodings(env);
 }
 

@@ -81,7 +81,8 @@ namespace {
 // follow: the listed ones (trans ordering file, else the encoder's current
 // order by level) that belong to the machine, then the others in their
 // order.
-Set_t order_vars(FsmBuilder_ptr self, BddEnc* enc, Set_t vars) {
+Set_t order_vars(FsmBuilder_ptr self, BddEnc* enc, const SexpFsm* fsm) {
+  Set_t vars = SexpFsm_get_vars(fsm);
   VamorEnv* env = self->environment();
   OptsHandler_ptr o = opts(env);
   Set_t result = Set_make_empty();
@@ -109,6 +110,9 @@ Set_t order_vars(FsmBuilder_ptr self, BddEnc* enc, Set_t vars) {
     ParserIdList_destroy(ids);
   } else {
     if (verbose_gt(env, 1)) Logger_log(logger(env), "Reading the trans variable ordering from the BDD encoder\n");
+    /* A machine without a triple of its own for any variable conjoins
+       TRUE for each, in whatever order (see FsmBuilder_create_bdd_fsm). */
+    if (!SexpFsm_has_var_triples(fsm)) return result;
     DdManager* dd = BddEnc_get_dd_manager(enc);
     const int count = dd_get_var_count(dd);
     for (int level = 0; level < count; ++level) {
@@ -223,11 +227,15 @@ BddFsm* FsmBuilder_create_bdd_fsm(FsmBuilder_ptr self, BddEnc* enc, SexpFsm_ptr 
   BddGuard next_cube{dd, BddEnc_get_next_state_vars_cube(enc)};
   fsm_check_finite_precision(SexpFsm_get_symb_table(sexp_fsm), SexpFsm_get_vars(sexp_fsm), "BDD");
 
-  Set_t ordered = order_vars(self, enc, SexpFsm_get_vars(sexp_fsm));
+  Set_t ordered = order_vars(self, enc, sexp_fsm);
   ExprMgr_ptr ex = exprs(env);
   node_ptr trans = SexpFsm_get_trans(sexp_fsm);
   for (Set_Iterator_t it = Set_get_first(ordered); !Set_iter_is_end(it); it = Set_iter_next(it))
     trans = ExprMgr_and_nil(ex, trans, SexpFsm_get_var_trans(sexp_fsm, Set_iter_get_member(it)));
+  /* where no variable has a triple, what the conjunction of their TRUE parts
+     gives: TRUE for an absent relation, the relation itself otherwise */
+  if (Set_is_empty(ordered) && trans == nullptr && !Set_is_empty(SexpFsm_get_vars(sexp_fsm)))
+    trans = ExprMgr_true(ex);
   Set_release(ordered);
 
   ClusterList_ptr clusters = clusterize_expr(self, enc, trans);

@@ -1,6 +1,9 @@
 // The command line of korlix and vamor: banner, usage, option errors.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "e2e/e2e_util.h"
 
 using e2e::run;
@@ -158,6 +161,99 @@ TEST(CommandLine, VamorDefaultBatch) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("file stdin: at token \"\": syntax error\n"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("terminated by a signal"), std::string::npos);
+}
+
+// After a plain quit the encoders, the decision-diagram manager, the
+// hierarchy and the strings are left to the system, where "quit -s" frees
+// them piece by piece; at verbosity 6 their ends log each block given back,
+// and must go as before. What the session prints must be the same, to the
+// last byte, either way.
+TEST(CommandLine, VamorPlainQuitKeepsEveryMessage) {
+  const std::string dir = e2e::make_temp_dir();
+  e2e::write_file(dir + "/m.smv",
+                  "MODULE cell(left)\nVAR v : boolean; c : 0..2;\n"
+                  "ASSIGN next(v) := left; next(c) := (c + 1) mod 3;\n"
+                  "MODULE pair(x)\nVAR a : cell(x); b : cell(a.v);\n"
+                  "MODULE main\nVAR p : pair(TRUE); q : pair(p.b.v); r : boolean;\n"
+                  "SPEC AG (p.a.v -> AX p.b.v)\nSPEC AG (q.b.c = 0 -> AX q.b.c = 1)\n");
+  for (const char* verbosity : {"0", "1", "5", "6"}) {
+    SCOPED_TRACE(verbosity);
+    std::vector<e2e::RunResult> runs;
+    for (const char* quit : {"quit\n", "quit -s\n"})
+      runs.push_back(e2e::run_script("vamor", std::string("set verbose_level ") + verbosity + "\nread_model -i " + dir +
+                                                  "/m.smv\nflatten_hierarchy\nencode_variables\nbuild_model\n"
+                                                  "check_ctlspec\n" + quit));
+    EXPECT_EQ(runs[0].status, 0) << runs[0].err;
+    EXPECT_EQ(e2e::occurrences(runs[0].out, " is true\n"), 2) << runs[0].out;
+    EXPECT_EQ(runs[0].out, runs[1].out);
+    EXPECT_EQ(runs[0].err, runs[1].err);
+    if (std::string(verbosity) == "6") {
+      EXPECT_NE(runs[0].err.find("dd_free_var_block: "), std::string::npos) << runs[0].err;
+    }
+  }
+}
+
+// Machines whose variables have no assignment: the transition relation is
+// the TRANS constraints alone, or every pair of states when there are none
+// (each variable's part is TRUE). Verdicts worked out by hand.
+TEST(CommandLine, VamorMachinesWithoutAssignments) {
+  struct Case {
+    const char* model;
+    const char* spec;
+    bool holds;
+    const char* modules = "";  // after main's
+  };
+  const Case cases[] = {
+      {"VAR x : boolean; y : 0..3;\nTRANS next(y) = (y + 1) mod 4\n", "AG (y = 3 -> AX y = 0)", true},
+      {"VAR x : boolean; y : 0..3;\nTRANS next(y) = (y + 1) mod 4\n", "AG (x -> AX x)", false},
+      {"VAR x : boolean; y : 0..3;\n", "AG (EX x & EX !x & EX y = 2)", true},
+      {"VAR x : boolean; y : 0..3;\n", "AG (y = 1 -> AX y = 1)", false},
+      {"VAR x : boolean;\nINVAR x\n", "AG AX x", true},
+      {"VAR m : cell; n : cell;\n", "AG EX (m.b & !n.b)", true, "MODULE cell\nVAR b : boolean;\n"},
+  };
+  const std::string dir = e2e::make_temp_dir();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.model) + c.spec);
+    e2e::write_file(dir + "/m.smv", std::string("MODULE main\n") + c.model + "SPEC " + c.spec + "\n" + c.modules);
+    const e2e::RunResult r = e2e::run_script("vamor", "read_model -i " + dir + "/m.smv\ngo\ncheck_ctlspec\nquit\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(e2e::verdict(r.out), c.holds ? 1 : 0) << r.out;
+  }
+}
+
+// A name declared twice in one module is refused at its second line, an
+// instance as much as a variable; the same name in two instances is two
+// names.
+TEST(CommandLine, VamorInstancesDeclaredTwice) {
+  struct Case {
+    const char* main_vars;
+    const char* message;  // empty: the hierarchy flattens
+  };
+  const Case cases[] = {
+      {"  a : M;\n  a : M;\n", "m.smv: line 6: multiple declaration of identifier: a\n"},
+      {"  a : M;\n  a : boolean;\n", "m.smv: line 6: multiple declaration of identifier: a\n"},
+      {"  a : boolean;\n  a : M;\n", "m.smv: line 6: multiple declaration of identifier: a\n"},
+      {"  a : array 0..1 of boolean;\n  a : M;\n", "m.smv: line 6: multiple declaration of identifier: a\n"},
+      {"  p : P;\nMODULE P\nVAR\n  a : M;\n  a : boolean;\n",
+       "m.smv: line 9: multiple declaration of identifier: p.a\n"},
+      {"  p : P;\n  q : P;\n  a : M;\nMODULE P\nVAR\n  a : M;\n  s : M;\n", ""},
+  };
+  const std::string dir = e2e::make_temp_dir();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.main_vars);
+    e2e::write_file(dir + "/m.smv", std::string("MODULE M\nVAR s : boolean;\nMODULE main\nVAR\n") + c.main_vars);
+    const e2e::RunResult r =
+        e2e::run_script("vamor", "read_model -i " + dir + "/m.smv\nflatten_hierarchy\nshow_vars -s -V\nhrc_write_model\nquit\n");
+    if (*c.message == '\0') {
+      EXPECT_EQ(r.err, "");
+      EXPECT_NE(r.out.find("q.a.s : boolean"), std::string::npos) << r.out;
+      // the hierarchy keeps the instances, none with parameters
+      EXPECT_NE(r.out.find("MODULE P\n\nVAR\na : M;\ns : M;\n"), std::string::npos) << r.out;
+      EXPECT_EQ(r.out.find("("), std::string::npos) << r.out;
+    } else {
+      EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+  }
 }
 
 }  // namespace

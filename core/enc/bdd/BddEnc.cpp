@@ -461,8 +461,15 @@ void BddEnc::remove_layer(const char* layerName) {
 }
 
 BddEnc_ptr BddEnc_create(SymbTable_ptr st, BoolEnc_ptr bool_enc, VarsHandler* dd_vars_hndr, OrdGroups* ord_groups) {
+  const bool some = ord_groups != nullptr && OrdGroups_group_count(ord_groups) > 0;
+  return BddEnc_create_with_own_groups(st, bool_enc, dd_vars_hndr, some ? OrdGroups_copy(ord_groups) : nullptr);
+}
+
+BddEnc_ptr BddEnc_create_with_own_groups(SymbTable_ptr st, BoolEnc_ptr bool_enc, VarsHandler* dd_vars_hndr,
+                                         OrdGroups* ord_groups) {
   BddEnc_ptr self = new BddEnc(st, bool_enc, dd_vars_hndr);
-  if (ord_groups != nullptr && OrdGroups_group_count(ord_groups) > 0) self->ordGroups = OrdGroups_copy(ord_groups);
+  if (ord_groups != nullptr && OrdGroups_group_count(ord_groups) > 0) self->ordGroups = ord_groups;
+  else if (ord_groups != nullptr) OrdGroups_destroy(ord_groups);
   return self;
 }
 void BddEnc_destroy(BddEnc_ptr self) { delete self; }

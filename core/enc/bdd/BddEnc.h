@@ -117,6 +117,10 @@ class BddEncLogScope {
    encoded so far (the encoder keeps a copy). */
 BddEnc_ptr BddEnc_create(SymbTable_ptr st, BoolEnc_ptr bool_enc, VarsHandler* dd_vars_hndr,
                          OrdGroups* ord_groups);
+/* The same, keeping the groups themselves instead of a copy (they are
+   destroyed here when there are none). */
+BddEnc_ptr BddEnc_create_with_own_groups(SymbTable_ptr st, BoolEnc_ptr bool_enc, VarsHandler* dd_vars_hndr,
+                                         OrdGroups* ord_groups);
 void BddEnc_destroy(BddEnc_ptr self);
 
 DdManager* BddEnc_get_dd_manager(const BddEnc* self);

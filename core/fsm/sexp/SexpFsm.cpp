@@ -92,7 +92,7 @@ void SexpFsm::build(FlatHierarchy* fh, Set_t variables) {
   ExprMgr_ptr ex = exprs(env);
   st = FlatHierarchy_get_symb_table(fh);
   hierarchy = FlatHierarchy_copy(fh);
-  vars = Set_copy(variables);
+  vars = Set_copy(Set_freeze(variables));  // shared until either side changes it
   inlining = opt_sexp_inlining(opts(env));
   var_constraints = new_assoc();
   family = new int(1);
@@ -249,6 +249,7 @@ node_ptr SexpFsm_get_var_invar(const SexpFsm* self, node_ptr var) {
 node_ptr SexpFsm_get_var_trans(const SexpFsm* self, node_ptr var) {
   return var_part(self, var, 2, "SexpFsm_get_var_trans");
 }
+bool SexpFsm_has_var_triples(const SexpFsm* self) { return st_count(self->var_constraints) > 0; }
 node_ptr SexpFsm_get_var_input(const SexpFsm* self, node_ptr) {
   return ExprMgr_true(exprs(FlatHierarchy_get_env(self->hierarchy)));
 }

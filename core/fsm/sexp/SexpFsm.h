@@ -95,6 +95,9 @@ node_ptr SexpFsm_get_compassion(const SexpFsm* self);
 node_ptr SexpFsm_get_var_init(const SexpFsm* self, node_ptr var);
 node_ptr SexpFsm_get_var_invar(const SexpFsm* self, node_ptr var);
 node_ptr SexpFsm_get_var_trans(const SexpFsm* self, node_ptr var);
+/* Whether some variable has a triple of its own; without one, every
+   variable's parts read as TRUE. */
+bool SexpFsm_has_var_triples(const SexpFsm* self);
 /* Always TRUE. */
 node_ptr SexpFsm_get_var_input(const SexpFsm* self, node_ptr var);
 

@@ -157,6 +157,43 @@ TEST_F(SexpFsmTest, MachinesWithoutVariableConstraintsInProducts) {
   SexpFsm_destroy(plain);
 }
 
+// A hierarchy's copy and a machine share the variable set they were given
+// until one side changes it: a variable added or removed on either side is
+// not seen by the other, and a set released by its caller lives on in the
+// machine.
+TEST_F(SexpFsmTest, SharedVariableSetsStayApartOnChange) {
+  load("MODULE main VAR x : boolean; y : boolean; z : boolean;\nASSIGN next(x) := !x;\n");
+  node_ptr x = var("x"), y = var("y"), z = var("z");
+  node_ptr w = var("w_extra"), u = var("u_extra");
+  FlatHierarchy* fh = hierarchy();
+  const int size = Set_get_size(FlatHierarchy_get_vars(fh));
+  FlatHierarchy* copy = FlatHierarchy_copy(fh);
+  FlatHierarchy_add_var(copy, w);
+  EXPECT_TRUE(Set_is_member(FlatHierarchy_get_vars(copy), w));
+  EXPECT_FALSE(Set_is_member(FlatHierarchy_get_vars(fh), w));
+  FlatHierarchy_add_var(fh, u);
+  EXPECT_FALSE(Set_is_member(FlatHierarchy_get_vars(copy), u));
+  EXPECT_EQ(Set_get_size(FlatHierarchy_get_vars(copy)), size + 1);
+  FlatHierarchy_destroy(copy);
+  EXPECT_EQ(Set_get_size(FlatHierarchy_get_vars(fh)), size + 1);
+  for (node_ptr v : {x, y, z, u}) EXPECT_TRUE(Set_is_member(FlatHierarchy_get_vars(fh), v));
+
+  Set_t vars = Set_make_singleton(x);
+  vars = Set_add_member(vars, y);
+  SexpFsm_ptr m = SexpFsm_create(fh, vars);
+  vars = Set_add_member(vars, z);
+  vars = Set_remove_member(vars, x);
+  EXPECT_TRUE(Set_is_member(vars, z));
+  Set_release(vars);
+  Set_t mine = SexpFsm_get_vars(m);
+  EXPECT_EQ(Set_get_size(mine), 2);
+  EXPECT_TRUE(Set_is_member(mine, x));
+  EXPECT_TRUE(Set_is_member(mine, y));
+  EXPECT_FALSE(Set_is_member(mine, z));
+  EXPECT_EQ(print(SexpFsm_get_var_trans(m, x)), "next(x) := !x");
+  SexpFsm_destroy(m);
+}
+
 TEST_F(SexpFsmTest, UniversalMachine) {
   load("MODULE main VAR x : boolean;\n");
   EXPECT_TRUE(SexpFsm_is_universal(env_fsm()));

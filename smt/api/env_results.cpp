@@ -62,7 +62,6 @@ const Term *Environment::get_interpolant(const std::vector<int> &a_groups)
         root->retain();
         ie_local_source_ = root;
     }
-    const Term *itp = folded(interpolator.compute(ie_local_proof_, mode));
     // A refutation of many theory lemmas mixing the sides over shared
     // variables gives as many new inequalities from the theory, one per
     // lemma: on a MIPLIB relaxation (pp08a cut in halves) 2,900 of them,
@@ -70,36 +69,47 @@ const Term *Environment::get_interpolant(const std::vector<int> &a_groups)
     // A's symbols they may count as clauses of A instead, and the
     // interpolant is then built over the atoms the formulas hold, from the
     // refutation simplified first (the cases it resolves on are then fewer:
-    // 11,000 operators against 27,000 unsimplified, and z3 judges it). The
-    // smaller of the two is kept: on job-shop halves the theory's
-    // inequalities summarise many cases at once, and the other is twice
-    // the size. Refutations of few such lemmas (the queries of the IC3
-    // engines) keep the theory's interpolants, whose new atoms are what
-    // their refiners look for.
+    // 11,000 operators against 27,000 unsimplified, and z3 judges it).
+    // Refutations of few such lemmas (the queries of the IC3 engines) keep
+    // the theory's interpolants, whose new atoms are what their refiners
+    // look for.
     constexpr size_t many_lemmas = 256;
-    if (interpolator.count_localizable_lemmas(root, mode) >= many_lemmas) {
-        proof::Proof *simplified = root;
-        if (!config_.dpll.proof_simplification) {
-            proof::ProofSimplifier simplifier;
-            simplified = simplifier.simplify(root);
-            if (simplified == root) proof::Proof::release(simplified);
+    if (interpolator.count_localizable_lemmas(root, mode) < many_lemmas)
+        return constant_if_decided(folded(interpolator.compute(ie_local_proof_, mode)));
+    proof::Proof *simplified = root;
+    if (!config_.dpll.proof_simplification) {
+        proof::ProofSimplifier simplifier;
+        simplified = simplifier.simplify(root);
+        if (simplified == root) proof::Proof::release(simplified);
+    }
+    itp::IeLocalProofBuilder builder(atom_classifier_.get());
+    proof::Proof *local = builder.build_ie_local_proof(simplified);
+    struct Release {
+        proof::Proof *local, *simplified, *root;
+        ~Release()
+        {
+            proof::Proof::release(local);
+            if (simplified != root) proof::Proof::release(simplified);
         }
-        itp::IeLocalProofBuilder builder(atom_classifier_.get());
-        proof::Proof *local = builder.build_ie_local_proof(simplified);
-        struct Release {
-            proof::Proof *local, *simplified, *root;
-            ~Release()
-            {
-                proof::Proof::release(local);
-                if (simplified != root) proof::Proof::release(simplified);
-            }
-        } release{local, simplified, root};
-        // A fresh interpolator: the first one keeps the partial interpolant
-        // of every node it met, the lemmas shared by both refutations too.
-        itp::Interpolator localizing(dpll_.get(), theory_manager_.get(), atom_classifier_.get());
-        localizing.set_localize_lemmas(true);
-        const Term *other = folded(localizing.compute(local, mode));
-        if (existelim::dag_size(other) < existelim::dag_size(itp)) itp = other;
+    } release{local, simplified, root};
+    // A fresh interpolator: the first one keeps the partial interpolant of
+    // every node it met, the lemmas shared by both refutations too.
+    itp::Interpolator localizing(dpll_.get(), theory_manager_.get(), atom_classifier_.get());
+    localizing.set_localize_lemmas(true);
+    const Term *itp = folded(localizing.compute(local, mode));
+    // Where the theory's interpolants of those lemmas are the smaller
+    // leaves (on job-shop halves, jobshop 7, inequalities of two variables
+    // that summarise many cases at once: 1,183 operators against 2,506)
+    // the theory's interpolant is made too and the smaller kept. A sample
+    // of the lemmas decides, their leaves measured both ways: making the
+    // theory's interpolant of every lemma took 2 of the 3 seconds of
+    // interpolation on pp08a, whose theory inequalities (of 35 operators
+    // each, against 13 literals a clause) made it the larger.
+    const itp::Interpolator::LemmaSample sample =
+        interpolator.sample_localizable_lemmas(ie_local_proof_, mode, many_lemmas);
+    if (sample.theory <= sample.as_clauses) {
+        const Term *other = folded(interpolator.compute(ie_local_proof_, mode));
+        if (existelim::dag_size(other) <= existelim::dag_size(itp)) itp = other;
     }
     return constant_if_decided(itp);
 }

@@ -6,6 +6,7 @@
 #include "smt/dpll/dpll_solver.h"
 #include "smt/dpll/proof.h"
 #include "smt/itp/atom_classifier.h"
+#include "smt/qe/term_walks.h"
 #include "smt/terms/term_manager.h"
 #include "smt/theory/interface_eq.h"
 #include "smt/theory/theory_manager.h"
@@ -134,6 +135,27 @@ size_t Interpolator::count_localizable_lemmas(proof::Proof *root, int32_t mode)
         if (lemma && localizable(lemma)) ++n;
     });
     return n;
+}
+
+Interpolator::LemmaSample Interpolator::sample_localizable_lemmas(proof::Proof *root, int32_t mode, size_t limit)
+{
+    mode_ = mode;
+    LemmaSample sample;
+    existelim::OccurrenceVisitor visitor(nullptr);
+    TermDagWalker walk(visitor);
+    size_t n = 0;
+    for_each_node(root, [&](proof::Proof *p) {
+        auto *lemma = dynamic_cast<TheoryLemma *>(p);
+        if (n >= limit || !lemma || !localizable(lemma)) return;
+        ++n;
+        auto [at, fresh] = partial_map_.try_emplace(p, nullptr);
+        if (fresh) at->second = theory_rule(p);
+        walk.walk(at->second, false);
+        const Clause *c = lemma->clause();
+        for (uint32_t i = 0; i < c->size(); ++i) sample.as_clauses += class_leq(pivot_class(dpll::var((*c)[i])), PC_B);
+    });
+    sample.theory = visitor.size;
+    return sample;
 }
 
 // A lemma of linear arithmetic over A's symbols with literals on both

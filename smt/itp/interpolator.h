@@ -58,6 +58,16 @@ public:
     // The theory lemmas of the refutation that could count as clauses of A
     // and whose literals lie on both sides.
     size_t count_localizable_lemmas(proof::Proof *root, int32_t mode);
+    // The partial interpolants of the first `limit` of those lemmas (in a
+    // fixed order of the refutation rooted at root) either way: the
+    // operators of their theory interpolants, shared parts counted once,
+    // and the literals on B's side of their clauses, what they would give
+    // as clauses of A. The theory interpolants made here are kept for the
+    // next compute, which would make the same ones.
+    struct LemmaSample {
+        size_t theory = 0, as_clauses = 0;
+    };
+    LemmaSample sample_localizable_lemmas(proof::Proof *root, int32_t mode, size_t limit);
 
     static bool class_leq(PivotClass a, PivotClass b) { return a == b || a == PC_NONE || b == PC_AB; }
     PivotClass pivot_class(int var) const;

@@ -739,11 +739,14 @@ struct WatchedProofSolvers : SatSolverFactory {
     return live.back();
   }
   void look() {
+    uint64_t alive = 0;
     for (Solver *s : live)
       if (s->proofs) {
         const uint64_t b = dpll_proof_store(*s->inner).refutation_bytes;
         held = std::max(held, b);
+        alive++;
       }
+    most_proof_solvers = std::max(most_proof_solvers, alive);
   }
   // The clauses added to the solvers alive that keep no proofs.
   uint64_t plain_clauses() const {
@@ -755,7 +758,18 @@ struct WatchedProofSolvers : SatSolverFactory {
   DpllProofSolverFactory inner{true};
   std::vector<Solver *> live;
   uint64_t held = 0;
+  // The most proof-keeping solvers alive at once at a clause or a search.
+  uint64_t most_proof_solvers = 0;
 };
+
+// A dar prover of the model loaded from r, over the named solver back end
+// (null when the model does not load).
+std::unique_ptr<Prover> dar_over(Model &model, aiger_record *r, const char *solver) {
+  if (model.load_aiger(r) != 1) return nullptr;
+  Options opts;
+  opts.set("-s", solver);
+  return std::unique_ptr<Prover>(create_prover("dar", opts, model, 0));
+}
 
 // dar checks its sequences for a fixpoint over their encodings in the pair
 // queries' context, which holds every element for the queries: the plain
@@ -780,10 +794,7 @@ TEST(OstrelItpProvers, DarKeepsItsSequencesOutOfThePlainSolver) {
       EXPECT_TRUE(o.witness_ok) << f.name;
     }
     Model model;
-    ASSERT_EQ(model.load_aiger(f.r), 1);
-    Options opts;
-    opts.set("-s", "dpll-proof-counted");
-    std::unique_ptr<Prover> p(create_prover("dar", opts, model, 0));
+    std::unique_ptr<Prover> p = dar_over(model, f.r, "dpll-proof-counted");
     ASSERT_TRUE(p);
     struct PlainAtRound : Prover::SearchBoundCallback {
       WatchedProofSolvers *w;
@@ -798,6 +809,47 @@ TEST(OstrelItpProvers, DarKeepsItsSequencesOutOfThePlainSolver) {
       ASSERT_GE(at_round.clauses.size(), 2u) << f.name;
     }
     for (uint64_t n : at_round.clauses) EXPECT_LE(n, at_round.clauses.front()) << f.name;
+  }
+  for (ModelCase &f : fams) aiger_record_destroy(f.r);
+}
+
+// dar's pair queries and its global unrolling each keep a proof solver,
+// whose proofs and clauses grow to hundreds of MB on long queries: the one is
+// let go of before the other is built, so that at no clause added and no
+// search are both alive (the global one stayed through the pair queries that
+// followed, the pair queries' one through the global unrolling). Every run
+// goes through global strengthenings; verdicts are berkeley-abc's, the
+// counterexamples replayed.
+TEST(OstrelItpProvers, DarKeepsOneProofSolverAtATime) {
+  static WatchedProofSolvers single;
+  register_sat_solver_factory("dpll-proof-single", &single);
+  std::vector<ModelCase> fams = {{counter(5, 31, 29, 2), 1, "counter5 unsafe"},
+                                 {shift(8, true), 0, "shift8 safe"},
+                                 {shift(6, true), 0, "shift6 safe"},
+                                 {counter(5, 20, 27, 1), 0, "counter5n safe"},
+                                 {counter(6, 40, 50, 2), 0, "counter6n safe"},
+                                 {shift(8, false), 1, "shift8 unsafe"},
+                                 {counter(4, 15, 14), 1, "counter4 unsafe"}};
+  for (ModelCase &f : fams) {
+    const int abc = abc_verdict(write_temp(f.r));
+    if (abc >= 0) {
+      EXPECT_EQ(abc, f.expected) << f.name << " berkeley-abc";
+    }
+    single.most_proof_solvers = 0;
+    Outcome o = run(f.r, "dar", {{"-s", "dpll-proof-single"}});
+    EXPECT_EQ(o.status, f.expected) << f.name;
+    EXPECT_TRUE(o.witness_ok) << f.name;
+    EXPECT_EQ(single.most_proof_solvers, 1u) << f.name;
+    Model model;
+    std::unique_ptr<Prover> p = dar_over(model, f.r, "dpll-proof-single");
+    ASSERT_TRUE(p);
+    single.most_proof_solvers = 0;
+    EXPECT_EQ(p->prove(), f.expected == 0 ? 1 : 0) << f.name;
+    EXPECT_EQ(single.most_proof_solvers, 1u) << f.name;
+    uint64_t global = 0;
+    for (auto &kv : p->get_stats())
+      if (kv.first == "num_glb_strengthen") global = std::stoull(kv.second);
+    EXPECT_GT(global, 0u) << f.name;
   }
   for (ModelCase &f : fams) aiger_record_destroy(f.r);
 }

@@ -4,6 +4,8 @@
 
 #include <minisat/core/Solver.h>
 
+#include <malloc.h>
+
 #include <fstream>
 #include <functional>
 #include <map>
@@ -233,6 +235,45 @@ TEST(OstrelProofSat, HeldProofsStayBoundedOverManyQueries) {
   agree({}, "without assumptions");
   std::vector<int32_t> all(acts.begin(), acts.end());
   agree(all, "every query at once");
+}
+
+// A proof-keeping solver keeps a copy of its input clauses, to build its
+// engine anew from them once its proofs grow past their bound. The copy was
+// two vectors, the literals and where each clause ended (eight bytes a
+// clause), grown by doubling: up to twice their size in capacity, and three
+// times while they moved. The heap that 300,000 clauses of three literals
+// take beyond what the same clauses take in a solver that keeps no proofs
+// (the copy, and whatever else the engine keeps of a clause for its proofs)
+// is measured; the copy alone must take the literals and a count a clause (the
+// engines built anew from it are judged by MiniSat in the tests above).
+TEST(OstrelProofSat, CopyOfTheInputClausesTakesTheirWordsAlone) {
+  DpllProofSolverFactory factory(true);
+  const int vars = 60000, clauses = 300000;
+  std::mt19937 rng(5);
+  std::vector<std::vector<int32_t>> cs;
+  for (int c = 0; c < clauses; c++) {
+    std::vector<int32_t> cl;
+    for (int i = 0; i < 3; i++) {
+      const int32_t v = int32_t(rng() % vars) + 1;
+      cl.push_back((rng() & 1) ? v : -v);
+    }
+    cs.push_back(cl);
+  }
+  auto heap_of = [&](bool proofs, std::unique_ptr<SatSolver> &s) {
+    const size_t before = mallinfo2().uordblks;
+    s.reset(factory.make_solver(proofs));
+    for (int v = 0; v < vars; v++) s->new_var();
+    for (const auto &cl : cs) s->add_clause(cl);
+    return double(mallinfo2().uordblks - before) / clauses;
+  };
+  std::unique_ptr<SatSolver> plain, kept;
+  const double plain_bytes = heap_of(false, plain), kept_bytes = heap_of(true, kept);
+  const DpllProofStore st = dpll_proof_store(*kept);
+  EXPECT_LE(st.input_bytes, uint64_t(clauses) * 16 * 103 / 100 + 1024);
+  // 16 bytes for three literals and the count, a little for the blocks'
+  // map (35 bytes before)
+  EXPECT_LT(kept_bytes - plain_bytes, 20.0) << "bytes a clause beyond the plain solver's: " << kept_bytes << " against "
+                                            << plain_bytes;
 }
 
 // One long query whose chains outgrow the bound on held proofs: the bound

@@ -156,6 +156,10 @@ void ItpDar::drop_global() {
 
 void ItpDar::reset_global() {
   renew_proof_context(global_itp, global_solver);
+  // Its one refuted query is the last, and its proofs (hundreds of MB after
+  // a long query on exit.5) would sit beside the copy of the refutation and
+  // the walks that draw the interpolants from it.
+  global_solver->set_proofs_spent_at_refutation(true);
   global_partitions.clear();
 }
 

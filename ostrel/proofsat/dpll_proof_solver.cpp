@@ -36,11 +36,13 @@ class DpllProofSolver : public SatSolver {
   ~DpllProofSolver() override = default;
 
   int32_t new_var() override {
+    refill();
     ++vars_;
     return engine_->new_var() + 1;
   }
 
   bool add_clause(const std::vector<int32_t> &lits) override {
+    refill();
     buf_.clear();
     for (int32_t l : lits) buf_.push_back(to_dpll(l));
     if (temp_open_) buf_.push_back(to_dpll(-act_));
@@ -58,6 +60,7 @@ class DpllProofSolver : public SatSolver {
     for (int32_t l : assumptions) buf_.push_back(to_dpll(l));
     // the last refutation goes back to the system before the next search
     release_proof();
+    refill();
     conflict_.clear();
     drev::DpllSolver::Stats before = engine_->get_statistics();
     bool sat;
@@ -82,6 +85,7 @@ class DpllProofSolver : public SatSolver {
 
   int model_value(int32_t lit) override {
     int32_t v = lit < 0 ? -lit : lit;
+    if (empty_) return 0;
     drev::dpll::lbool b = engine_->var_value(v - 1);
     if (drev::dpll::is_undef(b)) return 0;
     bool t = b == drev::dpll::l_True;
@@ -119,6 +123,7 @@ class DpllProofSolver : public SatSolver {
     std::vector<Step>().swap(steps_);
     root_ = 0;
   }
+  void set_proofs_spent_at_refutation(bool on) override { spent_at_refutation_ = on; }
   uint64_t refutation_bytes() const {
     return nodes_.capacity() * sizeof(Node) + lits_.capacity() * sizeof(int32_t) + steps_.capacity() * sizeof(Step);
   }
@@ -205,6 +210,18 @@ class DpllProofSolver : public SatSolver {
   void rebuild() {
     engine_.reset();
     make_engine();
+    empty_ = false;
+    fill();
+  }
+  // A refutation whose proofs are spent leaves an empty engine, filled with
+  // the variables and input clauses on the next use.
+  void refill() {
+    if (empty_) {
+      empty_ = false;
+      fill();
+    }
+  }
+  void fill() {
     for (int32_t v = 0; v < vars_; v++) engine_->new_var();
     std::vector<Lit> c;
     for (auto it = inputs_.begin(); it != inputs_.end();) {
@@ -386,7 +403,7 @@ class DpllProofSolver : public SatSolver {
   void translate_proof() {
     drev::proof::Proof *top = engine_->get_proof();
     if (!top) throw std::logic_error("unsatisfiable solve without a proof");
-    const bool consume = proofs_too_large();
+    const bool consume = spent_at_refutation_ || proofs_too_large();
     struct Hold {
       drev::proof::Proof *p = nullptr;
       ~Hold() { drev::proof::Proof::release(p); }
@@ -395,7 +412,15 @@ class DpllProofSolver : public SatSolver {
       top->retain();
       hold.p = top;
       engine_->forget_proof();
-      rebuild();
+      if (spent_at_refutation_) {
+        // its clauses and learnt clauses go too, and come back when needed
+        engine_.reset();
+        make_engine();
+        empty_ = true;
+        made_at_count_ = held_steps_ = 0;
+      } else {
+        rebuild();
+      }
     }
     std::vector<const drev::proof::Proof *> numbered;
     struct Unnumber {
@@ -515,6 +540,8 @@ class DpllProofSolver : public SatSolver {
   int32_t vars_ = 0;
   uint64_t made_at_count_ = 0, held_steps_ = 0;  // the engine's steps at the last count, and the count
   uint64_t rebuilds_ = 0;
+  bool spent_at_refutation_ = false;
+  bool empty_ = false;  // the engine holds none of the variables and input clauses yet
   uint64_t most_held_steps_ = 0;  // the largest count
 };
 

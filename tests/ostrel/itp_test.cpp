@@ -276,6 +276,67 @@ TEST(OstrelProofSat, CopyOfTheInputClausesTakesTheirWordsAlone) {
                                             << plain_bytes;
 }
 
+// A solver told that its proofs are spent at a refutation frees them while
+// it copies the refutation: right after the solve its engine holds no chain
+// (one that keeps them holds thousands of steps after the same query), the
+// refutation replays, and the queries after it, with a clause added, are
+// answered as MiniSat answers them.
+TEST(OstrelProofSat, ProofsSpentAtARefutationGoWithIt) {
+  DpllProofSolverFactory factory(true);
+  for (bool spent : {false, true}) {
+    std::unique_ptr<SatSolver> s(factory.make_solver(true));
+    s->set_proofs_spent_at_refutation(spent);
+    Minisat::Solver ref;
+    // seven pigeons into six holes, behind an activation literal
+    const int n = 6;
+    ref.newVar();
+    const int32_t act = s->new_var();
+    std::vector<std::vector<int32_t>> x(size_t(n) + 1, std::vector<int32_t>(size_t(n)));
+    for (auto &row : x)
+      for (int32_t &v : row) {
+        ref.newVar();
+        v = s->new_var();
+      }
+    auto clause = [&](std::vector<int32_t> c) {
+      s->add_clause(c);
+      Minisat::vec<Minisat::Lit> rc;
+      for (int32_t l : c) rc.push(Minisat::mkLit((l < 0 ? -l : l) - 1, l < 0));
+      ref.addClause(rc);
+    };
+    for (auto row : x) {
+      row.push_back(-act);
+      clause(row);
+    }
+    for (int h = 0; h < n; h++)
+      for (int p = 0; p <= n; p++)
+        for (int q = p + 1; q <= n; q++) clause({-x[size_t(p)][size_t(h)], -x[size_t(q)][size_t(h)]});
+    ASSERT_FALSE(s->solve({act}));
+    EXPECT_EQ(check_refutation(*s, s->proof_root()), "");
+    if (spent) {
+      EXPECT_EQ(dpll_proof_store(*s).steps, 0u);
+    } else {
+      EXPECT_GT(dpll_proof_store(*s).steps, 1000u);
+    }
+    s->release_proof();
+    auto agree = [&](const std::vector<int32_t> &as, const char *what) {
+      Minisat::vec<Minisat::Lit> ras;
+      for (int32_t l : as) ras.push(Minisat::mkLit((l < 0 ? -l : l) - 1, l < 0));
+      const bool sat = s->solve(as);
+      EXPECT_EQ(sat, ref.solve(ras)) << what << (spent ? " spent" : " kept");
+      if (sat) {
+        for (int32_t a : as) EXPECT_EQ(s->model_value(a), 2) << what;
+      } else {
+        EXPECT_EQ(check_refutation(*s, s->proof_root()), "") << what;
+      }
+    };
+    agree({-act}, "without the pigeons");
+    agree({-act, x[0][0], x[1][1]}, "two pigeons placed");
+    clause({-x[0][0], -x[1][1]});
+    agree({-act, x[0][0], x[1][1]}, "two pigeons placed, then forbidden");
+    agree({act}, "the pigeons again");
+  }
+}
+
 // One long query whose chains outgrow the bound on held proofs: the bound
 // was only looked at before a query and between its budget rounds, so the
 // engine came out of the solve holding every chain of its last round, and

@@ -34,6 +34,7 @@ int ItpDar::prove() {
         break;
       }
       if (callback) (*callback)(c);
+      if (stop_requested()) break;
       // In the pair queries' context: every element is encoded there for
       // the queries, and encoded in the plain solver as well the sequences
       // (over a million gates on exit.5) were held twice.
@@ -143,16 +144,38 @@ void ItpDar::compact() {
   compact_at = 2 * unroller->own_aig.next_id();
 }
 
+void ItpDar::drop_local() {
+  itp.reset();
+  proof_solver.reset();
+}
+
+void ItpDar::drop_global() {
+  global_itp.reset();
+  global_solver.reset();
+}
+
 void ItpDar::reset_global() {
   renew_proof_context(global_itp, global_solver);
+  // Its one refuted query is the last, and its proofs (hundreds of MB after
+  // a long query on exit.5) would sit beside the copy of the refutation and
+  // the walks that draw the interpolants from it.
+  global_solver->set_proofs_spent_at_refutation(true);
   global_partitions.clear();
 }
 
 // Checks the initial states against the backward sequence along an
 // unrolling; a refutation strengthens both sequences with interpolation
 // sequences, a satisfiable unrolling down to B_0 is a counterexample.
+//
+// The two proof solvers are never alive together: the pair queries' one is
+// let go of before the unrolling is built, and the global one once its
+// interpolants are drawn. The global context is made anew at every global
+// strengthening, and the pair queries' one was made anew after all but the
+// strengthenings that extend the sequences; kept beside each other, the proofs and clauses of both were the peak of a
+// run whenever a long global query followed long pair queries.
 bool ItpDar::global_strengthen() {
   compact();
+  drop_local();
   reset_global();
   num_glb_strengthen++;
   ItpContext &g = *global_itp;
@@ -177,7 +200,10 @@ bool ItpDar::global_strengthen() {
   }
   int i = 2;
   for (;; i++) {
-    if (stop_requested()) return true;
+    if (stop_requested()) {
+      reset_local();
+      return true;
+    }
     int32_t p = g.new_partition();
     global_partitions.push_back(p);
     AigEdge target = unroller->retime(backward[size_t(n - i)], i);
@@ -210,13 +236,12 @@ bool ItpDar::global_strengthen() {
     w.push_back(interpolant_in(g, l, 1));
     l.pop_back();
   }
-  release_refutation(g);
+  drop_global();
   for (int m = 1; m <= i - 1; m++)
     backward[size_t(n - i + m)] = u.make_and(backward[size_t(n - i + m)], w[size_t(m) - 1]);
   backward.push_back(w[size_t(i) - 1]);
-  if (i == n) return true;
   reset_local();
-  strengthen(i - 1, true);
+  if (i < n) strengthen(i - 1, true);
   return true;
 }
 

@@ -21,6 +21,9 @@ class ItpDar : public ItpProverBase {
   bool global_strengthen();
   void reset_local();
   void reset_global();
+  // Let go of the pair queries' context and solver, or of the global ones.
+  void drop_local();
+  void drop_global();
   void compact();
 
   AigEdge trans0 = 0;

@@ -76,6 +76,12 @@ class SatSolver {
   // reader is done with it (a back end holds it until the next search
   // otherwise); proof_root() is 0 afterwards.
   virtual void release_proof() {}
+  // Tells that the proofs behind a refutation are needed no more once it is
+  // handed out (a solver asked one query that will be refuted, and let go
+  // of after its interpolants are drawn): a back end may free them while it
+  // copies the refutation, and build its search anew from the input clauses
+  // should it be asked again.
+  virtual void set_proofs_spent_at_refutation(bool) {}
 
   // Names used by the provers.
   void open_temporary_group() { begin_temporary(); }

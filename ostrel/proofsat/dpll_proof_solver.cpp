@@ -1,5 +1,6 @@
 #include "ostrel/proofsat/dpll_proof_solver.h"
 
+#include <deque>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
@@ -35,17 +36,19 @@ class DpllProofSolver : public SatSolver {
   ~DpllProofSolver() override = default;
 
   int32_t new_var() override {
+    refill();
     ++vars_;
     return engine_->new_var() + 1;
   }
 
   bool add_clause(const std::vector<int32_t> &lits) override {
+    refill();
     buf_.clear();
     for (int32_t l : lits) buf_.push_back(to_dpll(l));
     if (temp_open_) buf_.push_back(to_dpll(-act_));
     if (proofs_) {
+      inputs_.push_back(Lit(buf_.size()));
       inputs_.insert(inputs_.end(), buf_.begin(), buf_.end());
-      input_ends_.push_back(inputs_.size());
     }
     engine_->add_clause(buf_);
     return engine_->top_level_conflict() < 0;
@@ -57,6 +60,7 @@ class DpllProofSolver : public SatSolver {
     for (int32_t l : assumptions) buf_.push_back(to_dpll(l));
     // the last refutation goes back to the system before the next search
     release_proof();
+    refill();
     conflict_.clear();
     drev::DpllSolver::Stats before = engine_->get_statistics();
     bool sat;
@@ -81,6 +85,7 @@ class DpllProofSolver : public SatSolver {
 
   int model_value(int32_t lit) override {
     int32_t v = lit < 0 ? -lit : lit;
+    if (empty_) return 0;
     drev::dpll::lbool b = engine_->var_value(v - 1);
     if (drev::dpll::is_undef(b)) return 0;
     bool t = b == drev::dpll::l_True;
@@ -118,10 +123,17 @@ class DpllProofSolver : public SatSolver {
     std::vector<Step>().swap(steps_);
     root_ = 0;
   }
+  void set_proofs_spent_at_refutation(bool on) override { spent_at_refutation_ = on; }
   uint64_t refutation_bytes() const {
     return nodes_.capacity() * sizeof(Node) + lits_.capacity() * sizeof(int32_t) + steps_.capacity() * sizeof(Step);
   }
   uint64_t engine_proof_steps() const { return engine_->live_proof_size().steps; }
+  // The deque's blocks (512 bytes each in libstdc++) and its map of them.
+  uint64_t input_bytes() const {
+    const uint64_t per_block = 512 / sizeof(Lit);
+    const uint64_t blocks = (inputs_.size() + per_block - 1) / per_block;
+    return blocks * 512 + blocks * sizeof(void *);
+  }
   uint64_t rebuilds() const { return rebuilds_; }
   uint64_t most_held_steps() const { return most_held_steps_; }
   bool proof_is_derived(uint64_t id) override { return node(id).derived; }
@@ -198,13 +210,25 @@ class DpllProofSolver : public SatSolver {
   void rebuild() {
     engine_.reset();
     make_engine();
+    empty_ = false;
+    fill();
+  }
+  // A refutation whose proofs are spent leaves an empty engine, filled with
+  // the variables and input clauses on the next use.
+  void refill() {
+    if (empty_) {
+      empty_ = false;
+      fill();
+    }
+  }
+  void fill() {
     for (int32_t v = 0; v < vars_; v++) engine_->new_var();
     std::vector<Lit> c;
-    size_t b = 0;
-    for (size_t e : input_ends_) {
-      c.assign(inputs_.begin() + std::ptrdiff_t(b), inputs_.begin() + std::ptrdiff_t(e));
+    for (auto it = inputs_.begin(); it != inputs_.end();) {
+      const auto n = std::ptrdiff_t(*it++);
+      c.assign(it, it + n);
+      it += n;
       engine_->add_clause(c);
-      b = e;
     }
     made_at_count_ = held_steps_ = 0;
     rebuilds_++;
@@ -379,7 +403,7 @@ class DpllProofSolver : public SatSolver {
   void translate_proof() {
     drev::proof::Proof *top = engine_->get_proof();
     if (!top) throw std::logic_error("unsatisfiable solve without a proof");
-    const bool consume = proofs_too_large();
+    const bool consume = spent_at_refutation_ || proofs_too_large();
     struct Hold {
       drev::proof::Proof *p = nullptr;
       ~Hold() { drev::proof::Proof::release(p); }
@@ -388,7 +412,15 @@ class DpllProofSolver : public SatSolver {
       top->retain();
       hold.p = top;
       engine_->forget_proof();
-      rebuild();
+      if (spent_at_refutation_) {
+        // its clauses and learnt clauses go too, and come back when needed
+        engine_.reset();
+        make_engine();
+        empty_ = true;
+        made_at_count_ = held_steps_ = 0;
+      } else {
+        rebuild();
+      }
     }
     std::vector<const drev::proof::Proof *> numbered;
     struct Unnumber {
@@ -499,12 +531,17 @@ class DpllProofSolver : public SatSolver {
   uint64_t propagations_ = 0, conflicts_ = 0, decisions_ = 0;
   uint64_t held_ = 0;   // conflicts met since the learnt clauses were last dropped
   // Every input clause as the engine received it (an open temporary's
-  // activation literal included), for a rebuild, and the variable count.
-  std::vector<Lit> inputs_;
-  std::vector<size_t> input_ends_;
+  // activation literal included), for a rebuild: its literal count, then its
+  // literals. In the blocks of a deque, not a vector: a copy of millions of
+  // clauses took up to twice its size in a vector's capacity (and three
+  // times while the vector moved), beside eight bytes a clause for where it
+  // ended; in a dar run on exit.5 the copies were 369 MB of a 1.58 GB heap.
+  std::deque<Lit> inputs_;
   int32_t vars_ = 0;
   uint64_t made_at_count_ = 0, held_steps_ = 0;  // the engine's steps at the last count, and the count
   uint64_t rebuilds_ = 0;
+  bool spent_at_refutation_ = false;
+  bool empty_ = false;  // the engine holds none of the variables and input clauses yet
   uint64_t most_held_steps_ = 0;  // the largest count
 };
 
@@ -517,7 +554,7 @@ SatSolver *DpllProofSolverFactory::make_solver(bool need_proof) {
 DpllProofStore dpll_proof_store(SatSolver &s) {
   auto *d = dynamic_cast<DpllProofSolver *>(&s);
   if (!d) return {};
-  return {d->engine_proof_steps(), d->rebuilds(), d->refutation_bytes(), d->most_held_steps()};
+  return {d->engine_proof_steps(), d->rebuilds(), d->refutation_bytes(), d->most_held_steps(), d->input_bytes()};
 }
 
 void register_dpll_proof_backend(bool check) {

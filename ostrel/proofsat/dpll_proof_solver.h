@@ -38,9 +38,10 @@ void register_dpll_proof_backend(bool check);
 // let go of them, the bytes of the copy of the last refutation it still
 // holds, and the most steps any of its counts found (the proofs are counted
 // whenever the engine has made as many steps as the last count found, at
-// least a sixteenth of the bound; zeros for a solver of another back end).
+// least a sixteenth of the bound), and the bytes of its copy of the input
+// clauses, kept for a rebuild (zeros for a solver of another back end).
 struct DpllProofStore {
-  uint64_t steps = 0, rebuilds = 0, refutation_bytes = 0, most_counted = 0;
+  uint64_t steps = 0, rebuilds = 0, refutation_bytes = 0, most_counted = 0, input_bytes = 0;
 };
 DpllProofStore dpll_proof_store(SatSolver &s);
 

@@ -18,9 +18,12 @@ namespace {
 
 // The first termination signal stops the proof under way (the statistics are
 // still printed); a second one ends the program at once.
+// A second interrupt or termination signal ends the program at once; past a
+// soft limit on CPU time the kernel sends SIGXCPU again every second of CPU
+// time, and a stop that takes longer must still write its verdict.
 void on_signal(int sig) {
   ostrel::request_interrupt();
-  std::signal(sig, SIG_DFL);
+  if (sig != SIGXCPU) std::signal(sig, SIG_DFL);
 }
 
 void usage(std::ostream &out) {

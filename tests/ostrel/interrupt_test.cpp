@@ -3,6 +3,8 @@
 // "unknown" with the statistics and exits 2), and the C interface when
 // another thread asks, over MiniSat and over the proof-keeping back end.
 #include <gtest/gtest.h>
+
+#include <thread>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -42,13 +44,18 @@ bool read_until_closed(int fd, std::string &text, Clock::time_point deadline) {
 // Starts the program, sends the signal once it has run for `after`, and
 // checks that it ends within a second with status 2 and `verdict` (for the
 // ostrel program "unknown", followed by the statistics).
+// `times` signals are sent, 200 us apart (two pending signals of a kind are
+// delivered as one).
 void expect_prompt_stop(const std::vector<std::string> &argv, int signal, std::chrono::milliseconds after,
-                        const std::string &verdict = "property 0: unknown\n") {
+                        const std::string &verdict = "property 0: unknown\n", int times = 1) {
   Started ch = start_program(argv);
   ASSERT_GT(ch.pid, 0);
   std::string text;
   EXPECT_FALSE(read_until_closed(ch.out, text, Clock::now() + after)) << "ended before the signal: " << text;
-  kill(ch.pid, signal);
+  for (int i = 0; i < times; i++) {
+    if (i > 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    kill(ch.pid, signal);
+  }
   const Clock::time_point sent = Clock::now();
   const bool closed = read_until_closed(ch.out, text, sent + std::chrono::seconds(1));
   int st = 0;
@@ -95,6 +102,23 @@ TEST(OstrelInterrupt, SignalStopsTheProgramDuringOneLongSolve) {
     SCOPED_TRACE("ostrel-proof itp signal " + std::to_string(sig));
     expect_prompt_stop({proof_tool, "-a", "itp", path}, sig, std::chrono::milliseconds(400), "undecided\n");
   }
+}
+
+// Past a soft limit on CPU time the kernel sends SIGXCPU again every second
+// of CPU time: a stop that took longer than that (dar on eijkbs4863 at a
+// limit of 200 s) was ended by the second signal, whose default action the
+// handler had put back, with no verdict. A second signal that comes while
+// the program stops must not end it.
+TEST(OstrelInterrupt, RepeatedCpuLimitSignalsStopAsOne) {
+  aiger_record *r = pigeonhole(11);
+  const std::string path = write_temp(r);
+  aiger_record_destroy(r);
+  ASSERT_FALSE(path.empty());
+  expect_prompt_stop({test_util::bin_dir() + "/ostrel", "-a", "ic3", path}, SIGXCPU, std::chrono::milliseconds(400),
+                     "property 0: unknown\n", 2);
+  const std::string proof_tool = test_util::bin_dir() + "/ostrel-proof";
+  if (access(proof_tool.c_str(), X_OK) != 0) GTEST_SKIP() << "ostrel-proof not built (it is built with the benchmarks)";
+  expect_prompt_stop({proof_tool, "-a", "itp", path}, SIGXCPU, std::chrono::milliseconds(400), "undecided\n", 2);
 }
 
 // The same on a hard competition model (cal100: about half a minute for

@@ -4,6 +4,8 @@
 
 #include <minisat/core/Solver.h>
 
+#include <malloc.h>
+
 #include <fstream>
 #include <functional>
 #include <map>
@@ -233,6 +235,106 @@ TEST(OstrelProofSat, HeldProofsStayBoundedOverManyQueries) {
   agree({}, "without assumptions");
   std::vector<int32_t> all(acts.begin(), acts.end());
   agree(all, "every query at once");
+}
+
+// A proof-keeping solver keeps a copy of its input clauses, to build its
+// engine anew from them once its proofs grow past their bound. The copy was
+// two vectors, the literals and where each clause ended (eight bytes a
+// clause), grown by doubling: up to twice their size in capacity, and three
+// times while they moved. The heap that 300,000 clauses of three literals
+// take beyond what the same clauses take in a solver that keeps no proofs
+// (the copy, and whatever else the engine keeps of a clause for its proofs)
+// is measured; the copy alone must take the literals and a count a clause (the
+// engines built anew from it are judged by MiniSat in the tests above).
+TEST(OstrelProofSat, CopyOfTheInputClausesTakesTheirWordsAlone) {
+  DpllProofSolverFactory factory(true);
+  const int vars = 60000, clauses = 300000;
+  std::mt19937 rng(5);
+  std::vector<std::vector<int32_t>> cs;
+  for (int c = 0; c < clauses; c++) {
+    std::vector<int32_t> cl;
+    for (int i = 0; i < 3; i++) {
+      const int32_t v = int32_t(rng() % vars) + 1;
+      cl.push_back((rng() & 1) ? v : -v);
+    }
+    cs.push_back(cl);
+  }
+  auto heap_of = [&](bool proofs, std::unique_ptr<SatSolver> &s) {
+    const size_t before = mallinfo2().uordblks;
+    s.reset(factory.make_solver(proofs));
+    for (int v = 0; v < vars; v++) s->new_var();
+    for (const auto &cl : cs) s->add_clause(cl);
+    return double(mallinfo2().uordblks - before) / clauses;
+  };
+  std::unique_ptr<SatSolver> plain, kept;
+  const double plain_bytes = heap_of(false, plain), kept_bytes = heap_of(true, kept);
+  const DpllProofStore st = dpll_proof_store(*kept);
+  EXPECT_LE(st.input_bytes, uint64_t(clauses) * 16 * 103 / 100 + 1024);
+  // 16 bytes for three literals and the count, a little for the blocks'
+  // map (35 bytes before)
+  EXPECT_LT(kept_bytes - plain_bytes, 20.0) << "bytes a clause beyond the plain solver's: " << kept_bytes << " against "
+                                            << plain_bytes;
+}
+
+// A solver told that its proofs are spent at a refutation frees them while
+// it copies the refutation: right after the solve its engine holds no chain
+// (one that keeps them holds thousands of steps after the same query), the
+// refutation replays, and the queries after it, with a clause added, are
+// answered as MiniSat answers them.
+TEST(OstrelProofSat, ProofsSpentAtARefutationGoWithIt) {
+  DpllProofSolverFactory factory(true);
+  for (bool spent : {false, true}) {
+    std::unique_ptr<SatSolver> s(factory.make_solver(true));
+    s->set_proofs_spent_at_refutation(spent);
+    Minisat::Solver ref;
+    // seven pigeons into six holes, behind an activation literal
+    const int n = 6;
+    ref.newVar();
+    const int32_t act = s->new_var();
+    std::vector<std::vector<int32_t>> x(size_t(n) + 1, std::vector<int32_t>(size_t(n)));
+    for (auto &row : x)
+      for (int32_t &v : row) {
+        ref.newVar();
+        v = s->new_var();
+      }
+    auto clause = [&](std::vector<int32_t> c) {
+      s->add_clause(c);
+      Minisat::vec<Minisat::Lit> rc;
+      for (int32_t l : c) rc.push(Minisat::mkLit((l < 0 ? -l : l) - 1, l < 0));
+      ref.addClause(rc);
+    };
+    for (auto row : x) {
+      row.push_back(-act);
+      clause(row);
+    }
+    for (int h = 0; h < n; h++)
+      for (int p = 0; p <= n; p++)
+        for (int q = p + 1; q <= n; q++) clause({-x[size_t(p)][size_t(h)], -x[size_t(q)][size_t(h)]});
+    ASSERT_FALSE(s->solve({act}));
+    EXPECT_EQ(check_refutation(*s, s->proof_root()), "");
+    if (spent) {
+      EXPECT_EQ(dpll_proof_store(*s).steps, 0u);
+    } else {
+      EXPECT_GT(dpll_proof_store(*s).steps, 1000u);
+    }
+    s->release_proof();
+    auto agree = [&](const std::vector<int32_t> &as, const char *what) {
+      Minisat::vec<Minisat::Lit> ras;
+      for (int32_t l : as) ras.push(Minisat::mkLit((l < 0 ? -l : l) - 1, l < 0));
+      const bool sat = s->solve(as);
+      EXPECT_EQ(sat, ref.solve(ras)) << what << (spent ? " spent" : " kept");
+      if (sat) {
+        for (int32_t a : as) EXPECT_EQ(s->model_value(a), 2) << what;
+      } else {
+        EXPECT_EQ(check_refutation(*s, s->proof_root()), "") << what;
+      }
+    };
+    agree({-act}, "without the pigeons");
+    agree({-act, x[0][0], x[1][1]}, "two pigeons placed");
+    clause({-x[0][0], -x[1][1]});
+    agree({-act, x[0][0], x[1][1]}, "two pigeons placed, then forbidden");
+    agree({act}, "the pigeons again");
+  }
 }
 
 // One long query whose chains outgrow the bound on held proofs: the bound
@@ -739,11 +841,14 @@ struct WatchedProofSolvers : SatSolverFactory {
     return live.back();
   }
   void look() {
+    uint64_t alive = 0;
     for (Solver *s : live)
       if (s->proofs) {
         const uint64_t b = dpll_proof_store(*s->inner).refutation_bytes;
         held = std::max(held, b);
+        alive++;
       }
+    most_proof_solvers = std::max(most_proof_solvers, alive);
   }
   // The clauses added to the solvers alive that keep no proofs.
   uint64_t plain_clauses() const {
@@ -755,7 +860,18 @@ struct WatchedProofSolvers : SatSolverFactory {
   DpllProofSolverFactory inner{true};
   std::vector<Solver *> live;
   uint64_t held = 0;
+  // The most proof-keeping solvers alive at once at a clause or a search.
+  uint64_t most_proof_solvers = 0;
 };
+
+// A dar prover of the model loaded from r, over the named solver back end
+// (null when the model does not load).
+std::unique_ptr<Prover> dar_over(Model &model, aiger_record *r, const char *solver) {
+  if (model.load_aiger(r) != 1) return nullptr;
+  Options opts;
+  opts.set("-s", solver);
+  return std::unique_ptr<Prover>(create_prover("dar", opts, model, 0));
+}
 
 // dar checks its sequences for a fixpoint over their encodings in the pair
 // queries' context, which holds every element for the queries: the plain
@@ -780,10 +896,7 @@ TEST(OstrelItpProvers, DarKeepsItsSequencesOutOfThePlainSolver) {
       EXPECT_TRUE(o.witness_ok) << f.name;
     }
     Model model;
-    ASSERT_EQ(model.load_aiger(f.r), 1);
-    Options opts;
-    opts.set("-s", "dpll-proof-counted");
-    std::unique_ptr<Prover> p(create_prover("dar", opts, model, 0));
+    std::unique_ptr<Prover> p = dar_over(model, f.r, "dpll-proof-counted");
     ASSERT_TRUE(p);
     struct PlainAtRound : Prover::SearchBoundCallback {
       WatchedProofSolvers *w;
@@ -798,6 +911,47 @@ TEST(OstrelItpProvers, DarKeepsItsSequencesOutOfThePlainSolver) {
       ASSERT_GE(at_round.clauses.size(), 2u) << f.name;
     }
     for (uint64_t n : at_round.clauses) EXPECT_LE(n, at_round.clauses.front()) << f.name;
+  }
+  for (ModelCase &f : fams) aiger_record_destroy(f.r);
+}
+
+// dar's pair queries and its global unrolling each keep a proof solver,
+// whose proofs and clauses grow to hundreds of MB on long queries: the one is
+// let go of before the other is built, so that at no clause added and no
+// search are both alive (the global one stayed through the pair queries that
+// followed, the pair queries' one through the global unrolling). Every run
+// goes through global strengthenings; verdicts are berkeley-abc's, the
+// counterexamples replayed.
+TEST(OstrelItpProvers, DarKeepsOneProofSolverAtATime) {
+  static WatchedProofSolvers single;
+  register_sat_solver_factory("dpll-proof-single", &single);
+  std::vector<ModelCase> fams = {{counter(5, 31, 29, 2), 1, "counter5 unsafe"},
+                                 {shift(8, true), 0, "shift8 safe"},
+                                 {shift(6, true), 0, "shift6 safe"},
+                                 {counter(5, 20, 27, 1), 0, "counter5n safe"},
+                                 {counter(6, 40, 50, 2), 0, "counter6n safe"},
+                                 {shift(8, false), 1, "shift8 unsafe"},
+                                 {counter(4, 15, 14), 1, "counter4 unsafe"}};
+  for (ModelCase &f : fams) {
+    const int abc = abc_verdict(write_temp(f.r));
+    if (abc >= 0) {
+      EXPECT_EQ(abc, f.expected) << f.name << " berkeley-abc";
+    }
+    single.most_proof_solvers = 0;
+    Outcome o = run(f.r, "dar", {{"-s", "dpll-proof-single"}});
+    EXPECT_EQ(o.status, f.expected) << f.name;
+    EXPECT_TRUE(o.witness_ok) << f.name;
+    EXPECT_EQ(single.most_proof_solvers, 1u) << f.name;
+    Model model;
+    std::unique_ptr<Prover> p = dar_over(model, f.r, "dpll-proof-single");
+    ASSERT_TRUE(p);
+    single.most_proof_solvers = 0;
+    EXPECT_EQ(p->prove(), f.expected == 0 ? 1 : 0) << f.name;
+    EXPECT_EQ(single.most_proof_solvers, 1u) << f.name;
+    uint64_t global = 0;
+    for (auto &kv : p->get_stats())
+      if (kv.first == "num_glb_strengthen") global = std::stoull(kv.second);
+    EXPECT_GT(global, 0u) << f.name;
   }
   for (ModelCase &f : fams) aiger_record_destroy(f.r);
 }

@@ -45,6 +45,14 @@ size_t process_at(const std::string &n, const std::string &p)
 constexpr size_t kMaxFreeInputs = 6;
 // Scalars of more bits are not permuted.
 constexpr size_t kMaxScalarBits = 8;
+// Larger groups are left alone. An orbit of a lemma over k of n processes
+// has up to n! / (n - k)! cubes, and the frames hold them all: on Fischer's
+// protocol (korlix_check_invar_ic3, CPU time against the search without
+// symmetry in the same runs, three orders of the processes) 5 to 7
+// processes took 0.02-0.17 of the time, 8 processes 0.41-0.81, but 9 and
+// 10 processes 1.9-4.4 and 2.1-2.4 times as much (some runs stopped at
+// 400 s), the images' clauses outweighing the queries they save.
+constexpr size_t kMaxGroupSize = 8;
 // Beyond this many predicates the closure gives the symmetry up.
 constexpr size_t kMaxClosedPredicates = 20000;
 
@@ -95,7 +103,7 @@ void IpaSymmetry::setup(const std::string &spec, const Term *prop)
             if (ch == ',' || ch == ';') {
                 end_word();
                 if (ch == ';') {
-                    if (cur.size() >= 2) procs.push_back(cur);
+                    if (cur.size() >= 2 && cur.size() <= kMaxGroupSize) procs.push_back(cur);
                     cur.clear();
                 }
             } else if (!std::isspace(static_cast<unsigned char>(ch))) {

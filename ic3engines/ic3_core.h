@@ -174,6 +174,23 @@ struct IC3CoreState : IC3CoreCounters {
     // so that after each refinement the cube need not be queried again.
     std::function<std::int64_t()> concrete_witness;
     std::function<int(std::int64_t, AigLiteral)> concrete_value;
+    // An engine that has proved automorphisms of its system (permutations
+    // of the states mapping init, the steps and the bad states onto
+    // themselves, under which its cube literals map to cube literals) sets
+    // this: the images of a cube blocked at a level under them, the cube
+    // left out (none that are known blocked there).
+    // add_blocked_cube blocks each image at the cube's level too, so that
+    // the frames stay closed under the automorphisms, and a cube blocked
+    // relative to such a frame has its images blocked relative to it
+    // without a query. False: the engine has given the symmetry up (the
+    // images added before stay valid) and the cube gets none.
+    std::function<bool(const Cube &, int level, std::vector<Cube> &)> cube_images;
+    // With cube_images: whether propagation, in its pass over `level`, has
+    // asked already of an image of the cube (whose answer, the frame closed
+    // under the automorphisms, is the cube's own: moved up, the image's
+    // images move up with it). Each call counts the cube as asked of.
+    std::function<bool(const Cube &, int level, std::uint64_t pass)> image_asked;
+    std::uint64_t propagation_passes = 0;
     // The store of kept steps: with predecessor witnesses on and a size
     // here, each satisfiable blocking query keeps the values of the witness
     // domain (the state variables, or witness_literals) in the state and in
@@ -371,6 +388,7 @@ public:
 
     // Frames (ic3_core_frames.cpp).
     void add_cube_to_frame(int level, FrameCube &rec);
+    // Blocks the cube and its images (cube_images) at the level.
     void add_blocked_cube(const Cube &cube, int level);
     void gc_frame(int level);
     void print_progress(int depth);
@@ -381,6 +399,7 @@ public:
     const IC3CoreState &state() const { return state_; }
 
 private:
+    void add_one_blocked_cube(const Cube &cube, int level);
     ProofObligation *make_obligation(Cube *cube, int level, int seq, ProofObligation *next);
     void log_line(const char *op, int number);
     bool is_required(AigLiteral l) const;

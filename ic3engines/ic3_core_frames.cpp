@@ -38,6 +38,62 @@ void IC3Core::add_cube_to_frame(int level, FrameCube &rec)
 // which become inactive; a frame is cleaned once half its records are.
 void IC3Core::add_blocked_cube(const Cube &cube, int level)
 {
+    std::vector<Cube> images;
+    if (!state_.cube_images || !state_.cube_images(cube, level, images) || images.empty()) {
+        add_one_blocked_cube(cube, level);
+        return;
+    }
+    // The cube and its images subsume the records each holds all the
+    // literals of: each record is tested against the cubes indexed under
+    // one of its literals (each cube under its literal the fewest of the
+    // cubes hold), not against every cube of the orbit.
+    IC3CoreState &s = state_;
+    std::vector<FrameCube> recs;
+    recs.reserve(images.size() + 1);
+    recs.emplace_back(cube);
+    for (const Cube &c : images) recs.emplace_back(c);
+    HashMap<AigLiteral, std::uint32_t> count;
+    for (const FrameCube &r : recs)
+        for (AigLiteral l : r.lits) ++count[l];
+    HashMap<AigLiteral, std::vector<std::uint32_t>> by_lit;
+    for (std::uint32_t k = 0; k < recs.size(); ++k) {
+        if (recs[k].lits.empty()) continue;
+        AigLiteral key = recs[k].lits[0];
+        for (AigLiteral l : recs[k].lits)
+            if (count[l] < count[key]) key = l;
+        by_lit[key].push_back(k);
+    }
+    for (int i = 1; i <= level; ++i) {
+        for (FrameCube &d : s.frames[i]) {
+            if (!d.active) continue;
+            bool gone = false;
+            for (AigLiteral l : d.lits) {
+                auto it = by_lit.find(l);
+                if (it == by_lit.end()) continue;
+                for (std::uint32_t k : it->second) {
+                    if (recs[k].subsumes(d)) {
+                        gone = true;
+                        break;
+                    }
+                }
+                if (gone) break;
+            }
+            if (gone) {
+                d.active = false;
+                ++s.num_subsumed_cubes;
+                ++s.frame_dead[i];
+            }
+        }
+        if (2 * s.frame_dead[i] >= std::int64_t(s.frames[i].size())) gc_frame(i);
+    }
+    for (FrameCube &r : recs) {
+        add_cube_to_frame(level, r);
+        ++s.num_added_cubes;
+    }
+}
+
+void IC3Core::add_one_blocked_cube(const Cube &cube, int level)
+{
     IC3CoreState &s = state_;
     FrameCube rec(cube);
     for (int i = 1; i <= level; ++i) {

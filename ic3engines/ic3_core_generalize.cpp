@@ -290,11 +290,13 @@ bool IC3Core::propagate_blocked_cubes()
     s.cone_scopes = s.steps_answer = false;
     s.solver->push();
     int n = s.depth();
+    ++s.propagation_passes;
     for (int i = 1; i < n; ++i) {
         std::vector<std::pair<Cube, int>> kept;
         for (size_t j = 0; j < s.frames[i].size(); ++j) {
             FrameCube &d = s.frames[i][j];
             if (!d.active) continue;
+            if (s.image_asked && s.image_asked(d.lits, i, s.propagation_passes)) continue;
             // The predecessor of the last attempt, while it is one, keeps
             // the cube where it is.
             if (s.witnesses_on() && s.witness_holds(d.stuck, d.lits, i + 1)) {

@@ -77,6 +77,37 @@ void IC3SmtAbsInitializer::set_core(IC3CoreState *core)
     refiner_ = std::make_unique<SmtItpAbsRefiner>(sh_.sys, *abs_, sh_.model, *core->options);
     const int i = core->prop_index;
     refiner_->set_model(core->is_liveness() ? next_klive_bound(sh_.model, i, 0) : sh_.sys.property(i));
+    // Symmetry (ipa_symmetry.h) for invariants: the images of every
+    // blocked cube are blocked with it.
+    core->cube_images = nullptr;
+    core->image_asked = nullptr;
+    if (!core->is_liveness()) refiner_->use_symmetry(core->options->get_string("tarmel", "symmetry"));
+    if (const IpaSymmetry *sym = refiner_->symmetry_tried()) {
+        core->logger->section("IC3") << set_level(2) << "symmetry candidates: "
+                                     << core->options->get_string("tarmel", "symmetry") << endl;
+        core->logger->section("IC3") << set_level(1) << "symmetry: " << sym->num_generators() << " of "
+                                     << sym->num_candidates() << " swaps of alike processes proved" << endl;
+    }
+    if (refiner_->symmetry()) {
+        // The loaded predicates by the node of their literal.
+        core->cube_images = [this, by_node = HashMap<AigLiteral, size_t>(), loaded = size_t(0)](
+                                const Cube &c, int level, std::vector<Cube> &out) mutable {
+            IpaSymmetry *sym = refiner_->symmetry();
+            if (!sym) return false;
+            for (; loaded < pred_lits_.size(); ++loaded) by_node.emplace(aig_positive(pred_lits_[loaded]), loaded);
+            auto pred_of = [&](AigLiteral node, AigLiteral &lit) -> const Term * {
+                auto it = by_node.find(node);
+                if (it == by_node.end()) return nullptr;
+                lit = pred_lits_[it->second];
+                return preds_[it->second];
+            };
+            return sym->cube_orbit(c, level, sh_.model, pred_of, out);
+        };
+        core->image_asked = [this](const Cube &c, int level, std::uint64_t pass) {
+            IpaSymmetry *sym = refiner_->symmetry();
+            return sym && sym->image_asked(c, level, pass);
+        };
+    }
 }
 
 // The main solver holds init and the negated property over the concrete
@@ -377,6 +408,12 @@ void add_abs_module_stats(Stats &s, const IC3SmtAbsInitializer &init, const IC3S
     add_stat(s, "num_predicates", init.num_predicates());
     add_stat(s, "num_refinements", cex.num_refinements);
     add_stat(s, "refinement_time", cex.refinement_time);
+    if (const IpaSymmetry *sym = init.refiner_tried_symmetry()) {
+        add_stat(s, "num_symmetry_generators", static_cast<unsigned>(sym->num_generators()));
+        add_stat(s, "num_symmetry_candidates", static_cast<unsigned>(sym->num_candidates()));
+        add_stat(s, "num_symmetric_images", static_cast<unsigned>(sym->num_images));
+        add_stat(s, "symmetry_given_up", sym->given_up() ? 1u : 0u);
+    }
 }
 
 IC3SmtAbs::IC3SmtAbs(Logger &logger, SmtModelManager &model, OptionsManager &options)

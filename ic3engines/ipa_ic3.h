@@ -53,6 +53,8 @@ public:
     const std::vector<const Term *> &predicates() const { return preds_; }
     const std::vector<AigLiteral> &predicate_lits() const { return pred_lits_; }
     unsigned num_predicates() const { return num_predicates_; }
+    // The symmetry the proof tried, if its option named groups.
+    const IpaSymmetry *refiner_tried_symmetry() const { return refiner_ ? refiner_->symmetry_tried() : nullptr; }
 
 protected:
     AigLiteral transition() override;

@@ -47,11 +47,20 @@ std::vector<const Term *> SmtAbsRefiner::unknown_atoms() const
 void SmtAbsRefiner::register_new()
 {
     TermManager *tm = sys_.tm();
+    if (IpaSymmetry *sym = symmetry()) sym->close(new_preds_, known_);
     for (const Term *p : new_preds_) {
         all_preds_.push_back(p);
         known_.insert(p);
         eq_formula_ = tm->make_and(eq_formula_, abs_.cur_link(p));
     }
+}
+
+void SmtAbsRefiner::use_symmetry(const std::string &spec)
+{
+    sym_.reset();
+    if (spec.empty()) return;
+    sym_ = std::make_unique<IpaSymmetry>(sys_, options_);
+    sym_->setup(spec, prop_);
 }
 
 void SmtAbsRefiner::add_predicates(const std::vector<const Term *> &preds)

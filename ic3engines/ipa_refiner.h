@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ic3engines/ipa_encoding.h"
+#include "ic3engines/ipa_symmetry.h"
 #include "ic3engines/options_manager.h"
 #include "ic3engines/prover.h"
 
@@ -37,6 +38,13 @@ public:
     const std::vector<const Term *> &new_predicates() const { return new_preds_; }
     const std::vector<const Term *> &all_predicates() const { return all_preds_; }
     void add_predicates(const std::vector<const Term *> &preds);
+    // Proves the automorphisms the groups of alike processes in `spec`
+    // suggest (IpaSymmetry) for the property of set_model; while the
+    // symmetry is active, the registered predicates are closed under them.
+    // An empty spec, or none proved, leaves the refiner as it was.
+    void use_symmetry(const std::string &spec);
+    IpaSymmetry *symmetry() { return sym_ && sym_->active() ? sym_.get() : nullptr; }
+    const IpaSymmetry *symmetry_tried() const { return sym_.get(); }
 
 protected:
     // Divisors above this give no residue predicates.
@@ -73,6 +81,7 @@ protected:
     std::vector<TermCube> cex_;
     bool initial_done_ = false;
     std::unique_ptr<Configuration> solver_config_, itp_config_;
+    std::unique_ptr<IpaSymmetry> sym_;
 };
 
 class SmtItpAbsRefiner : public SmtAbsRefiner {

@@ -7,6 +7,7 @@
 // runs where time diverges.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <regex>
 #include <set>
 #include <string>
@@ -65,6 +66,16 @@ void expect_verdicts(const Model& m, const std::vector<std::string>& got, const 
   }
 }
 
+// The counterexample korlix wrote to cex.xml in `dir` replays with the BDD
+// engine on the monolithic machine it wrote to mono.smv.
+void expect_replays_on_mono(const std::string& dir) {
+  e2e::RunResult replay = e2e::run("vamor", {"-quiet", "-int"},
+                                   "read_model -i mono.smv\ngo\nread_trace cex.xml\n"
+                                   "execute_partial_traces -e bdd\nquit\n",
+                                   {}, dir);
+  EXPECT_NE(replay.out.find("-- Trace was successfully completed.\n"), std::string::npos) << replay.out << replay.err;
+}
+
 // Concrete IC3 (-c) and IC3 with implicit predicate abstraction.
 TEST(KorlixIc3, HybridModels) {
   for (const Model& m : kHybrid) {
@@ -96,12 +107,7 @@ TEST(KorlixIc3, DiscreteNetworksReplayOnTheMonolithicMachine) {
       bool violated = false;
       for (const std::string& v : got) violated = violated || v[0] == 'F';
       if (!violated) continue;
-      e2e::RunResult replay = e2e::run("vamor", {"-quiet", "-int"},
-                                       "read_model -i mono.smv\ngo\nread_trace cex.xml\n"
-                                       "execute_partial_traces -e bdd\nquit\n",
-                                       {}, dir);
-      EXPECT_NE(replay.out.find("-- Trace was successfully completed.\n"), std::string::npos)
-          << replay.out << replay.err;
+      expect_replays_on_mono(dir);
     }
   }
 }
@@ -294,6 +300,106 @@ TEST(KorlixChecks, ADecidedPropertyIsAnsweredAgain) {
       return numbers;
     };
     EXPECT_EQ(traces(after), traces(before)) << r.out;
+  }
+}
+
+// Fischer's protocol for three processes, each with its own delays (a, b),
+// hybrid or in discrete time, as bench/fischer/gen_fischer.py writes it.
+std::string fischer3_model(bool hybrid, const int delays[3][2]) {
+  std::string m = "MODULE Proc(a, b)\n";
+  if (hybrid) {
+    m += "VAR loc : {idle, req, wait, crit}; x : continuous;\nEVENT try, set, enter, leave;\n"
+         "INIT loc = idle & x = 0\nINVAR loc = req -> x <= a\nFLOW der(x) = 1\n";
+  } else {
+    m += "VAR loc : {idle, req, wait, crit}; x : 0 .. 3;\nEVENT try, set, enter, leave, tick;\n"
+         "INIT loc = idle & x = 0\n";
+  }
+  m += "TRANS EVENT = try -> (loc = idle & next(loc) = req & next(x) = 0)\n"
+       "TRANS EVENT = set -> (loc = req & x <= a & next(loc) = wait & next(x) = 0)\n"
+       "TRANS EVENT = enter -> (loc = wait & x >= b & next(loc) = crit & next(x) = x)\n"
+       "TRANS EVENT = leave -> (loc = crit & next(loc) = idle & next(x) = 0)\n";
+  if (!hybrid) m += "TRANS EVENT = tick -> (!(loc = req & x >= a) & next(loc) = loc & next(x) = (x < 3 ? x + 1 : 3))\n";
+  m += "MODULE Lock\nVAR id : 0 .. 3;\nEVENT ";
+  m += hybrid ? "" : "tick, ";
+  for (const char* e : {"free", "set", "is", "reset"})
+    for (int k = 1; k <= 3; ++k) m += std::string(e) + std::to_string(k) + (std::string(e) == "reset" && k == 3 ? ";\n" : ", ");
+  m += "INIT id = 0\n";
+  if (!hybrid) m += "TRANS EVENT = tick -> next(id) = id\n";
+  for (int k = 1; k <= 3; ++k) {
+    const std::string n = std::to_string(k);
+    m += "TRANS EVENT = free" + n + " -> (id = 0 & next(id) = id)\nTRANS EVENT = set" + n + " -> next(id) = " + n +
+         "\nTRANS EVENT = is" + n + " -> (id = " + n + " & next(id) = id)\nTRANS EVENT = reset" + n +
+         " -> next(id) = 0\n";
+  }
+  m += "MODULE main\nVAR lock : Lock;\n";
+  for (int k = 1; k <= 3; ++k)
+    m += "    p" + std::to_string(k) + " : Proc(" + std::to_string(delays[k - 1][0]) + ", " +
+         std::to_string(delays[k - 1][1]) + ");\n";
+  for (int k = 1; k <= 3; ++k) {
+    const std::string p = "p" + std::to_string(k), n = std::to_string(k);
+    m += "SYNC " + p + ", lock EVENTS try, free" + n + ";\nSYNC " + p + ", lock EVENTS set, set" + n + ";\nSYNC " +
+         p + ", lock EVENTS enter, is" + n + ";\nSYNC " + p + ", lock EVENTS leave, reset" + n + ";\n";
+  }
+  if (!hybrid) m += "SYNC lock, p1 EVENTS tick, tick;\nSYNC p1, p2 EVENTS tick, tick;\nSYNC p2, p3 EVENTS tick, tick;\n";
+  m += "INVARSPEC !(p1.loc = crit & p2.loc = crit) & !(p1.loc = crit & p3.loc = crit) & "
+       "!(p2.loc = crit & p3.loc = crit)\n";
+  return m;
+}
+
+// The processes of a network that are alike reach implicit abstraction as
+// candidates for its symmetry, which it uses only where its solver proves
+// the swaps of neighbours automorphisms of the system: both on Fischer's
+// protocol for three alike processes, one when the third has other delays
+// (safe with b above every a, violated when its a is not below the others'
+// b). Verdicts: the violations' counterexamples are at least as long as
+// the shortest that BMC finds, which finds none shorter; the discrete
+// ones (a Boolean system, proved without the abstraction) replay on the
+// monolithic machine korlix writes.
+TEST(KorlixIc3, AlikeProcessesGiveOnlyProvedSymmetries) {
+  struct Case {
+    int delays[3][2];
+    bool holds;
+    const char* proved;
+  };
+  const Case cases[] = {
+      {{{1, 2}, {1, 2}, {1, 2}}, true, "symmetry: 2 of 2 swaps of alike processes proved"},
+      {{{1, 2}, {1, 2}, {1, 3}}, true, "symmetry: 1 of 2 swaps of alike processes proved"},
+      {{{1, 2}, {1, 2}, {2, 2}}, false, "symmetry: 1 of 2 swaps of alike processes proved"},
+  };
+  for (const Case& c : cases) {
+    for (bool hybrid : {true, false}) {
+      SCOPED_TRACE(std::to_string(c.delays[2][0]) + "," + std::to_string(c.delays[2][1]) + (hybrid ? " hybrid" : " discrete"));
+      const std::string dir = e2e::make_temp_dir();
+      {
+        std::ofstream(dir + "/fischer3.smv") << fischer3_model(hybrid, c.delays);
+      }
+      const std::string build = "set daggifier_enabled 0\nkorlix_read_model -i fischer3.smv\nkorlix_compile_model" +
+                                std::string(hybrid ? "\nkorlix_untime_network -m timed\n" : " -d\n") +
+                                "korlix_async2sync_network\nkorlix_net2mono\n";
+      e2e::RunResult r = korlix(dir, build + "korlix_write_global_fsm -o mono.smv\nkorlix_check_invar_ic3 -v 1\n"
+                                             "show_traces -a -p 4 -o cex.xml\n");
+      ASSERT_EQ(r.status, 0) << r.err;
+      // (a network in discrete time is a Boolean system, which goes to the
+      // Boolean engine)
+      if (hybrid) {
+        EXPECT_NE((r.out + r.err).find(c.proved), std::string::npos) << r.out << r.err;
+      }
+      const std::vector<std::string> got = verdicts(r.out);
+      ASSERT_EQ(got.size(), 1u) << r.out;
+      if (c.holds) {
+        EXPECT_EQ(got[0], "true") << r.out << r.err;
+        continue;
+      }
+      ASSERT_EQ(got[0][0], 'F') << r.out << r.err;
+      const int size = std::stoi(got[0].substr(1));
+      e2e::RunResult bmc = korlix(dir, build + "korlix_check_invar_bmc -k " + std::to_string(size) + "\n");
+      const std::vector<std::string> found = verdicts(bmc.out);
+      ASSERT_EQ(found.size(), 1u) << bmc.out << bmc.err;
+      ASSERT_EQ(found[0][0], 'F') << bmc.out;
+      EXPECT_LE(std::stoi(found[0].substr(1)), size) << bmc.out;
+      if (hybrid) continue;
+      expect_replays_on_mono(dir);
+    }
   }
 }
 

@@ -572,3 +572,103 @@ TEST(Ic3Check, KLivenessRaisesKOnRealBoundCounterexamples)
         EXPECT_EQ(ic3_test::z3_output(defs + "(assert " + q + ")\n(check-sat)\n"), "unsat\n") << clauses;
     }
 }
+
+namespace {
+
+// Three processes pK (K = 1, 2, 3) and a lock whose two bits lock.id.0/1
+// hold the number of its owner, 0 when free: the input sel picks the
+// process that moves (0: none); a process out of its critical section
+// enters it when the lock is free and takes the lock, in it leaves and
+// frees the lock. Its clock pK.x counts its steps in the section. With
+// `takes`, process K writes takes[K - 1] into the lock where it would write
+// K (a renumbering); with `rogue`, process 3 enters whatever the lock holds
+// and leaves it as it is (mutual exclusion is violated at depth 2).
+Parts lock_ring_parts(const std::string &prefix, const int takes[3], bool rogue)
+{
+    auto id_is = [](int v, const char *suffix) {
+        return std::string("(and ") + ((v & 1) ? "" : "(not ") + "lock.id.0" + suffix + ((v & 1) ? "" : ")") + " " +
+               ((v & 2) ? "" : "(not ") + "lock.id.1" + suffix + ((v & 2) ? "" : ")") + ")";
+    };
+    auto sel_is = [](int v) {
+        return std::string("(and ") + ((v & 1) ? "sel.0" : "(not sel.0)") + " " + ((v & 2) ? "sel.1" : "(not sel.1)") +
+               ")";
+    };
+    Parts m;
+    m.state = {{"lock.id.0", "Bool"}, {"lock.id.1", "Bool"}};
+    m.inputs = {{"sel.0", "Bool"}, {"sel.1", "Bool"}};
+    std::string init = "(and " + id_is(0, ""), trans = "(and", lock_kept = "(=> (and";
+    std::string lock_same = "(and (= lock.id.0.next lock.id.0) (= lock.id.1.next lock.id.1))";
+    std::vector<std::string> crit;
+    for (int k = 1; k <= 3; ++k) {
+        const std::string p = prefix + std::to_string(k), c = p + ".c", x = p + ".x";
+        m.state.push_back({c, "Bool"});
+        m.state.push_back({x, "Real"});
+        m.inputs.push_back({p + ".go", "Bool"});
+        init += " (not " + c + ") (= " + x + " 0)";
+        const std::string moves = sel_is(k);
+        const bool free_entry = rogue && k == 3;
+        const std::string enters = free_entry ? "(not " + c + ")" : "(and (not " + c + ") " + id_is(0, "") + ")";
+        trans += " (= " + c + ".next (ite " + moves + " " + enters + " " + c + "))";
+        trans += " (=> " + c + ".next (= " + x + ".next (+ " + x + " 1))) (=> (not " + c + ".next) (= " + x + ".next 0))";
+        // The lock after a move of this process.
+        trans += " (=> (and " + moves + " " + c + ") " + (free_entry ? lock_same : id_is(0, ".next")) + ")";
+        trans += " (=> (and " + moves + " " + enters + ") " + (free_entry ? lock_same : id_is(takes[k - 1], ".next")) +
+                 ")";
+        trans += " (=> (and " + moves + " (not " + c + ") (not " + enters + ")) " + lock_same + ")";
+        lock_kept += " (not " + moves + ")";
+        crit.push_back(c);
+    }
+    m.init = init + ")";
+    m.trans = trans + " " + lock_kept + ") " + lock_same + "))";
+    m.props = {"(not (or (and " + crit[0] + " " + crit[1] + ") (and " + crit[0] + " " + crit[2] + ") (and " + crit[1] +
+               " " + crit[2] + ")))"};
+    return m;
+}
+
+} // namespace
+
+// Implicit abstraction with the processes named alike (tarmel.symmetry):
+// the solver proves the swaps of neighbours automorphisms only where they
+// are (both swaps on the symmetric lock, the swap of processes 1 and 2 when
+// process 3 ignores the lock, none when the numbers the processes write
+// into the lock are not their own), and the images of every lemma are
+// blocked with it. Every verdict is judged by z3: the invariant, images
+// and all, is inductive; the violation is a path of the system.
+TEST(Ic3Check, ImplicitAbstractionUsesOnlyProvedSymmetries)
+{
+    const int own[3] = {1, 2, 3}, shifted[3] = {2, 3, 1};
+    struct Case {
+        const char *name;
+        Parts model;
+        int status, generators;
+    };
+    const Case cases[] = {
+        {"sym_lock", lock_ring_parts("p", own, false), 0, 2},
+        {"sym_rogue", lock_ring_parts("p", own, true), 1, 1},
+        {"sym_shifted", lock_ring_parts("p", shifted, false), 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = write(std::string(c.name) + ".vmt", c.model.vmt());
+        for (const char *groups : {"p1,p2,p3", ""}) {
+            SCOPED_TRACE(groups);
+            std::vector<std::string> argv{"timeout", "60", test_util::bin_dir() + "/ic3-check", "-m", "1", "-s", "-w"};
+            if (*groups) argv.insert(argv.end(), {"-o", std::string("tarmel.symmetry=") + groups});
+            argv.push_back(path);
+            std::string out;
+            EXPECT_EQ(dpll_test::run_program(argv, &out), c.status) << out;
+            judge_output(c.model, 0, out);
+            if (!*groups) {
+                EXPECT_EQ(printed_stat(out, "num_symmetry_generators"), -1) << out;
+                continue;
+            }
+            EXPECT_EQ(printed_stat(out, "num_symmetry_candidates"), 2) << out;
+            EXPECT_EQ(printed_stat(out, "num_symmetry_generators"), c.generators) << out;
+            if (c.generators == 2) {
+                EXPECT_GT(printed_stat(out, "num_symmetric_images"), 0) << out;
+            } else if (c.generators == 0) {
+                EXPECT_EQ(printed_stat(out, "num_symmetric_images"), 0) << out;
+            }
+        }
+    }
+}

@@ -1,15 +1,130 @@
 // The IC3 wrapper: the IC3 engine run on one translated invariant.
 #include "addons/korlix/ic3/KorlixIc3Wrapper.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "addons/drevlin/enc/DrevEnc.h"
 #include "addons/ic3/ic3Smt.h"
+#include "addons/korlix/network/KorlixNetwork.h"
 #include "addons/korlix/translate/KorlixTranslateBase.h"
 #include "addons/korlix/translate/korlixTranslate.h"
+#include "core/enc/bool/BoolEnc.h"
+#include "core/node/Set.h"
+#include "core/node/node_types.h"
+#include "core/node/printers/printers.h"
 #include "core/opt/OptsHandler.h"
 #include "core/prop/Prop.h"
 #include "core/utils/VamorEnv.h"
+
+namespace {
+
+std::string sprint(MasterPrinter* wff, node_ptr n) {
+  char* text = MasterPrinter_sprint_node(wff, n);
+  std::string s = text;
+  std::free(text);
+  return s;
+}
+
+// The valuation of the bits (bit k of the number: the variable's bit k) of
+// each value in a scalar's encoding tree; the mask of the encoding sets the
+// bits a path does not test to 0. False for an encoding other than a tree
+// of bits.
+bool value_valuations(MasterPrinter* wff, node_ptr enc, unsigned valuation, std::string& out) {
+  if (enc == nullptr) return false;
+  if (node_get_type(enc) == UNSIGNED_WORD) return false;
+  if (node_get_type(enc) != IFTHENELSE) {
+    out += (out.empty() ? "" : ",") + sprint(wff, enc) + ":" + std::to_string(valuation);
+    return true;
+  }
+  node_ptr bit = car(car(enc));
+  if (!BoolEnc_is_var_bit(bit)) return false;
+  const int k = BoolEnc_get_index_from_bit(bit);
+  if (k < 0 || k > 16) return false;
+  return value_valuations(wff, cdr(car(enc)), valuation | (1u << k), out) &&
+         value_valuations(wff, cdr(enc), valuation, out);
+}
+
+}  // namespace
+
+// The named processes of the network in groups of alike ones: the same
+// kind, the same variables and events up to the process's name. Each group
+// of two or more is written as its names joined by ',', the groups joined
+// by ';'. After a '|' come the scalar variables of the other processes
+// that the Boolean encoder holds in bits, each as its name, '=' and the
+// valuation of its bits for each value ("lock.id=0:0,1:1,2:2,3:4"), joined
+// by ';': a value that numbers a process may move with it. The engine takes
+// all this only as candidates: it uses a swap of two processes only once
+// its solver has proved that the swap maps init, the steps and the
+// property onto themselves.
+std::string KorlixIc3Wrapper_process_groups(VamorEnv* env, BoolEnc* bool_enc) {
+  KorlixNetwork* network = KorlixTranslate_get_hybrid_network(env);
+  if (network == nullptr) network = KorlixTranslate_get_discrete_network(env);
+  if (network == nullptr) network = KorlixTranslate_get_stuttering_network(env);
+  if (network == nullptr) network = KorlixTranslate_get_sync_network(env);
+  if (network == nullptr) return std::string();
+  auto* async = dynamic_cast<KorlixNetworkAsync*>(network);
+  auto* wff = static_cast<MasterPrinter*>(VamorEnv_get_value(env, ENV_WFF_PRINTER));
+  std::map<std::string, std::vector<std::string>> groups;
+  KorlixNetworkIter it;
+  for (KorlixNetworkIter_init(&it, network, 1); !KorlixNetworkIter_is_end(&it); KorlixNetworkIter_next(&it)) {
+    KorlixNetworkProcess* p = KorlixNetworkIter_get_process(&it);
+    const std::string name = sprint(wff, KorlixNetworkProcess_get_name(p));
+    std::vector<std::string> shape;
+    auto add_names = [&](Set_t set, const char* kind, bool strip) {
+      for (Set_Iterator_t e = Set_get_first(set); !Set_iter_is_end(e); e = Set_iter_next(e)) {
+        std::string n = sprint(wff, Set_iter_get_member(e));
+        if (strip) {
+          if (n.compare(0, name.size() + 1, name + ".") != 0) return false;
+          n = n.substr(name.size());
+        }
+        shape.push_back(kind + n);
+      }
+      return true;
+    };
+    if (!add_names(KorlixNetworkProcess_get_vars(p), "v", true)) continue;
+    if (async != nullptr) {
+      Set_t events = KorlixNetworkAsync_get_process_events(async, p);
+      add_names(events, "e", false);
+      Set_release(events);
+    }
+    std::sort(shape.begin(), shape.end());
+    std::string key = dynamic_cast<KorlixHybridProcess*>(p) != nullptr ? "h" : "d";
+    for (const std::string& s : shape) key += "\n" + s;
+    groups[key].push_back(name);
+  }
+  std::string spec;
+  for (auto& [key, names] : groups) {
+    if (names.size() < 2) continue;
+    std::sort(names.begin(), names.end());
+    if (!spec.empty()) spec += ";";
+    for (size_t i = 0; i < names.size(); ++i) spec += (i ? "," : "") + names[i];
+  }
+  if (spec.empty() || bool_enc == nullptr) return spec;
+  // The scalars the encoder holds in bits outside every grouped process
+  // (the encoder is of the checker's environment: its names are printed
+  // with that environment's printer).
+  auto* enc_wff = static_cast<MasterPrinter*>(VamorEnv_get_value(bool_enc->environment(), ENV_WFF_PRINTER));
+  std::vector<std::pair<std::string, std::string>> found;
+  for (const auto& [var, encoding] : bool_enc->var2enc) {
+    if (BoolEnc_is_var_bit(var) || !BoolEnc_is_var_scalar(bool_enc, var)) continue;
+    const std::string name = sprint(enc_wff, var);
+    bool grouped = false;
+    for (auto& [key, names] : groups)
+      for (const std::string& n : names)
+        grouped = grouped || (names.size() >= 2 && name.compare(0, n.size() + 1, n + ".") == 0);
+    std::string values;
+    if (grouped || !value_valuations(enc_wff, encoding, 0, values)) continue;
+    found.emplace_back(name, values);
+  }
+  std::sort(found.begin(), found.end());
+  std::string scalars;
+  for (auto& [name, values] : found) scalars += (scalars.empty() ? "" : ";") + name + "=" + values;
+  return scalars.empty() ? spec : spec + "|" + scalars;
+}
 
 namespace {
 
@@ -26,11 +141,16 @@ namespace {
 // the other (Fischer with 5 and 6 processes in a quarter and a fifth of
 // the time).
 int set_abstraction_options(drev_ic3_handle** handle, DrevEnc_ptr enc, int, void* datum) {
+  VamorEnv* env = DrevEnc_as_base_enc(enc)->environment();
   if (datum != nullptr) {
     drev_ic3_set_option(*handle, "ic3core.try_norelind", "true");
     drev_ic3_set_option(*handle, "tarmel.order_preds", "true");
+    // The alike processes of the network, for the symmetry of the
+    // abstraction's search.
+    const std::string groups =
+        KorlixIc3Wrapper_process_groups(static_cast<KorlixIc3Wrapper*>(datum)->environment(), enc->bool_enc);
+    if (!groups.empty()) drev_ic3_set_option(*handle, "tarmel.symmetry", groups.c_str());
   }
-  VamorEnv* env = DrevEnc_as_base_enc(enc)->environment();
   auto* opts = static_cast<OptsHandler*>(VamorEnv_get_value(env, ENV_OPTS_HANDLER));
   for (const char* key : {"tarmel.max_init_preds", "tarmel.refine_minimize_preds", "tarmel.add_initial_reset",
                           "tarmel.make_simple_property"}) {

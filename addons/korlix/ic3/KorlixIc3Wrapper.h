@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "addons/korlix/cmd/KorlixMcWrapper.h"
 
@@ -24,3 +25,9 @@ void KorlixIc3Wrapper_destroy(KorlixIc3Wrapper* self);
 /* Translates the property and writes its transition system in the IC3
    engines' annotated SMT-LIB v2 form; 0 on success. */
 int KorlixIc3Wrapper_write_vmt(KorlixIc3Wrapper* self, Prop* prop, FILE* out);
+class BoolEnc;
+/* The named processes of the network (hybrid, else discrete) in groups of
+   alike ones, as the engines' option of symmetry takes them: the names of a
+   group joined by ',', the groups of two or more by ';', then, with an
+   encoder, the valuations of the bits of the other processes' scalars. */
+std::string KorlixIc3Wrapper_process_groups(VamorEnv* env, BoolEnc* bool_enc);

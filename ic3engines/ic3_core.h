@@ -105,6 +105,13 @@ struct IC3CoreState : IC3CoreCounters {
     // budget once its counterexample would be over twice the frames long
     // (rec_block_cube); set by engines over infinite state spaces.
     bool bounded_requeue = false;
+    // Whether a blocked obligation goes up again one frame above the level
+    // its lemma reached (generalization may raise it, pushing does) rather
+    // than one above its own: in the frames between, the lemma excludes the
+    // cube, so that the obligation would be dequeued there as blocked and
+    // never tried higher up. Set by implicit abstraction (see its
+    // initializer).
+    bool requeue_above_lemma = false;
     // Off while propagation asks whether cubes move a frame up: a cube left
     // behind by a spurious answer would be tried there again and again.
     bool cone_scopes = true;

@@ -297,12 +297,12 @@ bool IC3Core::rec_block_cube(const Cube &cube, int level)
     // would be at most twice the frames long, and beyond that only within a
     // budget of ten per frame for the whole run.
     std::int64_t deep_tries = 10 * std::int64_t(s.depth());
-    auto again = [&](const ProofObligation *po) {
-        if (s.settings.short_cex || po->level >= s.depth()) return false;
+    auto again = [&](const ProofObligation *po, int level) {
+        if (s.settings.short_cex || level >= s.depth()) return false;
         if (!s.bounded_requeue) return true;
         std::int64_t steps = 0;
         for (const ProofObligation *p = po->next; p; p = p->next) ++steps;
-        if (std::int64_t(po->level) + 1 + steps <= 2 * std::int64_t(s.depth())) return true;
+        if (std::int64_t(level) + 1 + steps <= 2 * std::int64_t(s.depth())) return true;
         return deep_tries-- > 0;
     };
     s.solver->push();
@@ -384,8 +384,9 @@ bool IC3Core::rec_block_cube(const Cube &cube, int level)
             pushed = true;
             if (lb_is_true(r)) {
                 queue.clear();
-            } else if (again(po)) {
-                enqueue(make_obligation(po->cube, po->level + 1, seq++, po->next));
+            } else {
+                const int up = s.requeue_above_lemma ? std::max(l, po->level) : po->level;
+                if (again(po, up)) enqueue(make_obligation(po->cube, up + 1, seq++, po->next));
             }
         }
     }

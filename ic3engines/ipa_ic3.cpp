@@ -56,6 +56,12 @@ void IC3SmtAbsInitializer::set_core(IC3CoreState *core)
     // the lemmas (in the order of concrete IC3, the latest terms dropped
     // first, Fischer with five processes took twice the solver calls).
     core->query_rank = nullptr;
+    // A blocked obligation goes up again above the level its lemma
+    // reached, as in the term-level engine before the core: CHC problems
+    // of sally and hcai under the solver seeds 1-6 took 0.86 times the
+    // solver calls (geometric mean; om1 general_3_4, 3_3, simple_startup2.2,
+    // array_fill2; approx.4 the same).
+    core->requeue_above_lemma = true;
     witness_states_.clear();
     core->concrete_witness = [this] { return keep_witness_state(); };
     core->concrete_value = [this](std::int64_t id, AigLiteral l) { return witness_value(id, l); };

@@ -380,22 +380,24 @@ TEST(ImplicitAbstraction, OrderPredicatesOfTheRealStateVariables)
 // When no new predicate rules out a spurious abstract path, the proof ends
 // with the refinement failure code -5: so on the parity system when its
 // solvers do without the equality solver (their interpolants then miss the
-// parity), refining backwards and minimizing the candidates, which gets
-// there in some twelve refinements. Two runs in one process (their terms
-// at other addresses) take the same search path to it, refinement by
-// refinement. Where the refinement ends depends on the interpolants, hence
-// on the solvers' search and on the engine's queries: under solver seed 1
-// it fails (refining monolithically, no run under the seeds 1 to 8 ended
-// within seconds; refining backwards without minimizing, the interpolants
-// find the parity invariant, a right verdict).
+// parity), refining incrementally forwards without minimizing the
+// candidates, which gets there in a few refinements. Two runs in one
+// process (their terms at other addresses) take the same search path to
+// it, refinement by refinement. Where the refinement ends depends on the
+// interpolants, hence on the solvers' search and on the engine's queries:
+// under solver seed 1 it fails so (under the seeds 1 to 4 alike; refining
+// backwards and minimizing, which failed so while blocked obligations went
+// up again only one frame above their own level, the interpolants now find
+// the parity invariant under seed 1, a right verdict, and none of the
+// seeds 1 to 3 gives -5).
 TEST(ImplicitAbstraction, ExhaustedRefinementGivesMinus5Reproducibly)
 {
     std::map<std::string, std::string> first;
     for (int run = 0; run < 2; ++run) {
         Session s(smt_models::parity_horn());
         ASSERT_EQ(drev_ic3_set_option(s.h, "drevlin.theory.euf.enabled", "false"), 0);
-        ASSERT_EQ(drev_ic3_set_option(s.h, "tarmel.refinement_mode", "2"), 0);
-        ASSERT_EQ(drev_ic3_set_option(s.h, "tarmel.refine_minimize_preds", "true"), 0);
+        ASSERT_EQ(drev_ic3_set_option(s.h, "tarmel.refinement_mode", "1"), 0);
+        ASSERT_EQ(drev_ic3_set_option(s.h, "tarmel.refine_minimize_preds", "false"), 0);
         ASSERT_EQ(drev_ic3_set_option(s.h, "tarmel.residue_preds", "false"), 0);
         ASSERT_EQ(drev_ic3_set_option(s.h, "drevlin.random_seed", "1"), 0);
         ASSERT_EQ(drev_ic3_init(s.h, 1), 0) << s.error();

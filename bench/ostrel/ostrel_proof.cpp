@@ -18,9 +18,10 @@
 
 namespace {
 // A time limit's termination signal stops the proof: "undecided", status 2.
-// A second interrupt or termination signal ends the program at once; past a
-// soft limit on CPU time the kernel sends SIGXCPU again every second of CPU
-// time, and a stop that takes longer must still write its verdict.
+// A second interrupt or termination signal ends the program at once.
+// SIGXCPU keeps its handler: past a soft limit on CPU time the kernel sends
+// it again every second of CPU time, and a stop that takes longer must still
+// write its verdict.
 void on_signal(int sig) {
   ostrel::request_interrupt();
   if (sig != SIGXCPU) std::signal(sig, SIG_DFL);

@@ -17,10 +17,10 @@
 namespace {
 
 // The first termination signal stops the proof under way (the statistics are
-// still printed); a second one ends the program at once.
-// A second interrupt or termination signal ends the program at once; past a
-// soft limit on CPU time the kernel sends SIGXCPU again every second of CPU
-// time, and a stop that takes longer must still write its verdict.
+// still printed); a second interrupt or termination signal ends the program
+// at once. SIGXCPU keeps its handler: past a soft limit on CPU time the
+// kernel sends it again every second of CPU time, and a stop that takes
+// longer must still write its verdict.
 void on_signal(int sig) {
   ostrel::request_interrupt();
   if (sig != SIGXCPU) std::signal(sig, SIG_DFL);

@@ -157,16 +157,24 @@ void refuse_rates_that_meet(KorlixDynHandler* self) {
   // A rate and an explicit solution of one variable meet as two rates do.
   const std::pair<bool, bool> kinds[] = {{false, false}, {true, true}, {false, true}, {true, false}};
   for (size_t j = 1; j < systems.size(); ++j)
-    for (size_t i = 0; i < j; ++i)
+    for (size_t i = 0; i < j; ++i) {
+      auto* a = static_cast<KorlixDynSys*>(Pair_get_second(systems[i]));
+      auto* b = static_cast<KorlixDynSys*>(Pair_get_second(systems[j]));
+      // The line of the first kind of equation the two share; whether the
+      // conditions meet does not depend on it, so it is decided once.
+      int line = 0;
+      bool shared = false;
       for (const auto& [a_solution, b_solution] : kinds) {
-        auto* a = static_cast<KorlixDynSys*>(Pair_get_second(systems[i]));
-        auto* b = static_cast<KorlixDynSys*>(Pair_get_second(systems[j]));
         int line_a = 0, line_b = 0;
         if (KorlixDynSys_shared_rate(a, b, a_solution, b_solution, &line_a, &line_b) == nullptr) continue;
-        if (conditions_meet(self, static_cast<node_ptr>(Pair_get_first(systems[i])),
-                            static_cast<node_ptr>(Pair_get_first(systems[j]))))
-          KorlixDynSys_refuse_duplicate_rate(self->environment(), std::max(line_a, line_b));
+        line = std::max(line_a, line_b);
+        shared = true;
+        break;
       }
+      if (shared && conditions_meet(self, static_cast<node_ptr>(Pair_get_first(systems[i])),
+                                       static_cast<node_ptr>(Pair_get_first(systems[j]))))
+        KorlixDynSys_refuse_duplicate_rate(self->environment(), line);
+    }
 }
 
 /* Conditions in the order first met, each with (flow part, solution

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "addons/drevlin/enc/DrevEnc.h"
@@ -108,14 +110,21 @@ std::string KorlixIc3Wrapper_process_groups(VamorEnv* env, BoolEnc* bool_enc) {
   // (the encoder is of the checker's environment: its names are printed
   // with that environment's printer).
   auto* enc_wff = static_cast<MasterPrinter*>(VamorEnv_get_value(bool_enc->environment(), ENV_WFF_PRINTER));
+  std::set<std::string, std::less<>> grouped_names;
+  for (auto& [key, names] : groups)
+    if (names.size() >= 2) grouped_names.insert(names.begin(), names.end());
+  // Whether a prefix of the name up to one of its dots names a grouped
+  // process.
+  auto in_a_group = [&](const std::string& name) {
+    for (size_t dot = name.find('.'); dot != std::string::npos; dot = name.find('.', dot + 1))
+      if (grouped_names.count(std::string_view(name).substr(0, dot)) != 0) return true;
+    return false;
+  };
   std::vector<std::pair<std::string, std::string>> found;
   for (const auto& [var, encoding] : bool_enc->var2enc) {
     if (BoolEnc_is_var_bit(var) || !BoolEnc_is_var_scalar(bool_enc, var)) continue;
     const std::string name = sprint(enc_wff, var);
-    bool grouped = false;
-    for (auto& [key, names] : groups)
-      for (const std::string& n : names)
-        grouped = grouped || (names.size() >= 2 && name.compare(0, n.size() + 1, n + ".") == 0);
+    const bool grouped = in_a_group(name);
     std::string values;
     if (grouped || !value_valuations(enc_wff, encoding, 0, values)) continue;
     found.emplace_back(name, values);

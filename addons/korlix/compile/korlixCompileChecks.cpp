@@ -381,37 +381,37 @@ struct Checks {
       todo.push_back(car(n));
     }
   }
-  /* Every expression list of the node; `flow` marks the flows and explicit
-     solutions. */
-  struct ExprList {
-    OlistIter it;
-    bool flow;
-  };
-  static std::vector<ExprList> expression_lists(KorlixHrcNode* node) {
-    return {{HrcNode_get_defines(node), false},          {HrcNode_get_array_defines(node), false},
-            {HrcNode_get_init_exprs(node), false},       {HrcNode_get_init_assign_exprs(node), false},
-            {HrcNode_get_invar_exprs(node), false},      {HrcNode_get_invar_assign_exprs(node), false},
-            {HrcNode_get_trans_exprs(node), false},      {HrcNode_get_next_assign_exprs(node), false},
-            {HrcNode_get_justice_exprs(node), false},    {HrcNode_get_compassion_exprs(node), false},
-            {HrcNode_get_invar_properties(node), false}, {HrcNode_get_ctl_properties(node), false},
-            {HrcNode_get_ltl_properties(node), false},   {HrcNode_get_psl_properties(node), false},
-            {HrcNode_get_compute_properties(node), false}, {KorlixHrcNode_get_flows(node), true},
-            {KorlixHrcNode_get_explicit_flows(node), true}, {KorlixHrcNode_get_urgents(node), false},
-            {KorlixHrcNode_get_syncs(node), false},      {HrcNode_get_actual_parameters(node), false}};
+  /* Calls f(expression, flow) on every expression of the node's lists;
+     `flow` marks the flows and explicit solutions. Called for every node
+     of the hierarchy, so the lists are walked in place. */
+  template <class F>
+  static void for_each_expression(KorlixHrcNode* node, F&& f) {
+    auto walk = [&](OlistIter it, bool flow) {
+      for (; !OlistIter_is_end(it); it = OlistIter_next(it)) f(static_cast<node_ptr>(OlistIter_element(it)), flow);
+    };
+    for (OlistIter it : {HrcNode_get_defines(node), HrcNode_get_array_defines(node), HrcNode_get_init_exprs(node),
+                         HrcNode_get_init_assign_exprs(node), HrcNode_get_invar_exprs(node),
+                         HrcNode_get_invar_assign_exprs(node), HrcNode_get_trans_exprs(node),
+                         HrcNode_get_next_assign_exprs(node), HrcNode_get_justice_exprs(node),
+                         HrcNode_get_compassion_exprs(node), HrcNode_get_invar_properties(node),
+                         HrcNode_get_ctl_properties(node), HrcNode_get_ltl_properties(node),
+                         HrcNode_get_psl_properties(node), HrcNode_get_compute_properties(node)})
+      walk(it, false);
+    walk(KorlixHrcNode_get_flows(node), true);
+    walk(KorlixHrcNode_get_explicit_flows(node), true);
+    walk(KorlixHrcNode_get_urgents(node), false);
+    walk(KorlixHrcNode_get_syncs(node), false);
+    walk(HrcNode_get_actual_parameters(node), false);
   }
   void zero_divisors(KorlixHrcNode* node) {
-    for (ExprList& l : expression_lists(node))
-      for (; !OlistIter_is_end(l.it); l.it = OlistIter_next(l.it))
-        zero_divisors(static_cast<node_ptr>(OlistIter_element(l.it)));
+    for_each_expression(node, [&](node_ptr e, bool) { zero_divisors(e); });
   }
 
   /* Every expression of the hierarchy, before any other check reads it;
      expressions shared by instances of one module are walked once. */
   std::unordered_set<node_ptr> walked;
   void refuse_functions(KorlixHrcNode* node) {
-    for (ExprList& l : expression_lists(node))
-      for (; !OlistIter_is_end(l.it); l.it = OlistIter_next(l.it))
-        refuse_functions_in(env, static_cast<node_ptr>(OlistIter_element(l.it)), l.flow, walked);
+    for_each_expression(node, [&](node_ptr e, bool flow) { refuse_functions_in(env, e, flow, walked); });
     Slist* kids = HrcNode_get_child_hrc_nodes(node);
     for (SlistIter i = Slist_first_iter(kids); !SlistIter_is_end(i); i = SlistIter_next(i))
       refuse_functions(static_cast<KorlixHrcNode*>(SlistIter_element(i)));

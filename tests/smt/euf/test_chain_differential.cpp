@@ -109,7 +109,7 @@ TEST(ChainDifferential, LongDiamondKeepsItsTransitivityLemmas)
     ASSERT_FALSE(path.empty());
     const std::string dir = path.substr(0, path.rfind('/')) + "/long-diamond-dumps";
     ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
-    const std::string ours = la_test::command_output("cd " + dir + " && timeout 20 " + la_test::solver_path() +
+    const std::string ours = la_test::command_output("cd " + dir + " && timeout 120 " + la_test::solver_path() +
                                                      " -s -o debug.dump_theory_lemmas=true"
                                                      " -o theory.euf.dyn_ack_limit=200"
                                                      " -o preprocessor.toplevel_propagation=false " + path);

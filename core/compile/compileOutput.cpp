@@ -28,9 +28,13 @@ bool CompileOutput::open(bool report) {
     return true;
   }
   // A device, a pipe or anything else that is not a plain file is written
-  // to directly: it cannot be replaced, and it holds no text to lose.
+  // to directly: it cannot be replaced, and it holds no text to lose. So is
+  // a symbolic link: renaming over it would put a plain file in the link's
+  // place and leave its target as it was (with the standard output sent to
+  // a file, "-o /dev/stdout" would replace /dev/stdout itself).
   struct stat st;
-  if (stat(name_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+  if ((lstat(name_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) ||
+      (stat(name_.c_str(), &st) == 0 && !S_ISREG(st.st_mode))) {
     file_ = std::fopen(name_.c_str(), "w");
     direct_ = file_ != nullptr;
     if (file_ == nullptr && report)

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -300,6 +302,31 @@ TEST(ModelWriters, RefusedWriteKeepsTheFile) {
   EXPECT_NE(r2.out.find("VAR\nx : boolean;\n"), std::string::npos) << r2.out;
   EXPECT_NE(r2.out.find("MODULE main\n\nVAR\nx : boolean;\n"), std::string::npos) << r2.out;
   EXPECT_NE(r2.out.find("Begin HDS_HRC_TOP\n"), std::string::npos) << r2.out;
+}
+
+// A symbolic link is written through, never replaced by a plain file: the
+// link stays and its target gets the text. A link to the standard output
+// (as /dev/stdout is) while that output goes to a file is the case that
+// matters: replacing the link would lose the model and the link both.
+TEST(ModelWriters, SymbolicLinkIsWrittenThrough) {
+  const std::string m = fresh_dir_with("MODULE main\nVAR x : boolean;\n");
+  e2e::write_file(m + "/target.smv", "old\n");
+  ASSERT_EQ(symlink("target.smv", (m + "/link.smv").c_str()), 0);
+  ASSERT_EQ(symlink("/proc/self/fd/1", (m + "/out").c_str()), 0);
+  e2e::write_file(m + "/s.cmd", "read_model -i m.smv\nflatten_hierarchy\nwrite_flat_model -o link.smv\n"
+                                 "write_flat_model -o out\nquit\n");
+  const std::string cmd = "cd '" + m + "' && '" + e2e::bin_dir() +
+                          "/vamor' -quiet -source s.cmd > stdout.txt 2> stderr.txt";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << e2e::read_file(m + "/stderr.txt");
+  struct stat st;
+  for (const char* link : {"/link.smv", "/out"}) {
+    ASSERT_EQ(lstat((m + link).c_str(), &st), 0) << link;
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << link << " was replaced by a plain file";
+  }
+  EXPECT_NE(e2e::read_file(m + "/target.smv").find("VAR\nx : boolean;\n"), std::string::npos)
+      << e2e::read_file(m + "/target.smv");
+  EXPECT_NE(e2e::read_file(m + "/stdout.txt").find("VAR\nx : boolean;\n"), std::string::npos)
+      << e2e::read_file(m + "/stdout.txt");
 }
 
 }  // namespace

@@ -396,13 +396,17 @@ signed char IC3CoreState::step_value(const std::vector<signed char> &vals, AigLi
 bool IC3CoreState::step_in_frame(KeptStep &w, int level)
 {
     if (level < 1 || size_t(level) <= w.violated) return false;
-    if (w.gc != std::int64_t(num_gc_frame)) {
-        w.checked.assign(frames.size(), 0);
-        w.gc = std::int64_t(num_gc_frame);
+    if (w.checked.size() < frames.size()) {
+        w.checked.resize(frames.size(), 0);
+        w.epochs.resize(frames.size(), 0);
     }
-    if (w.checked.size() < frames.size()) w.checked.resize(frames.size(), 0);
     for (size_t k = frames.size(); k-- > size_t(level);) {
         const Frame &f = frames[k];
+        // Only a clean-up of this frame moved its records.
+        if (w.epochs[k] != frame_epochs[k]) {
+            w.checked[k] = 0;
+            w.epochs[k] = frame_epochs[k];
+        }
         for (std::uint32_t &j = w.checked[k]; j < f.size(); ++j) {
             const FrameCube &r = f[j];
             if (!r.active) continue;
@@ -561,6 +565,7 @@ void IC3Core::add_frame()
 {
     state_.frames.emplace_back();
     state_.frame_dead.push_back(0);
+    state_.frame_epochs.push_back(++state_.epochs_made);
     state_.frame_acts.push_back(state_.solver->new_var());
 }
 
@@ -643,6 +648,7 @@ lbool IC3Core::prove(int prop_index)
     s.frames.clear();
     s.frame_acts.clear();
     s.frame_dead.clear();
+    s.frame_epochs.clear();
     s.cex_cubes.clear();
     s.temp_clauses = s.block_iterations = 0;
     s.num_solve_calls = s.num_solve_sat_calls = s.num_solve_unsat_calls = s.num_added_cubes = 0;

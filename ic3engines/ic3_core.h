@@ -68,6 +68,10 @@ struct FrameCube {
     std::uint32_t sig = 0;
     ClauseHandle clause = nullptr;
     bool active = true;
+    // The orbit under the engine's automorphisms (cube_images) that the
+    // cube was blocked with, all its cubes at once at one level; 0 for a
+    // cube blocked by itself.
+    std::uint64_t orbit = 0;
     // The predecessor that kept the cube from moving a frame up at the last
     // propagation (see StateWitness).
     StateWitness stuck;
@@ -85,6 +89,10 @@ struct IC3CoreState : IC3CoreCounters {
     std::vector<Frame> frames;           // frames[i]: the cubes blocked at level exactly i
     std::vector<int> frame_acts;         // activation literal of each frame
     std::vector<std::int64_t> frame_dead; // inactive records per frame
+    // Per frame, a number new at its making and at each clean-up, which
+    // moves the records (never the same for two frames or two clean-ups).
+    std::vector<std::uint64_t> frame_epochs;
+    std::uint64_t epochs_made = 0;
     int init_act = 0, trans_act = 0, bad_act = 0;
     // The bad states of the search: NOT property, or the k-liveness bound.
     AigLiteral bad = 0;
@@ -198,6 +206,7 @@ struct IC3CoreState : IC3CoreCounters {
     // images move up with it). Each call counts the cube as asked of.
     std::function<bool(const Cube &, int level, std::uint64_t pass)> image_asked;
     std::uint64_t propagation_passes = 0;
+    std::uint64_t orbits_blocked = 0; // the orbits of cube_images blocked so far
     // The store of kept steps: with predecessor witnesses on and a size
     // here, each satisfiable blocking query keeps the values of the witness
     // domain (the state variables, or witness_literals) in the state and in
@@ -294,12 +303,13 @@ private:
     // A kept step: by position in the witness domain, the values of the
     // literals' nodes in the state and in the successor (1 true, -1 false,
     // 0 unknown). Per frame, the leading records the state is known to
-    // miss (counted again after a frame clean-up), and the highest frame
-    // with an active record the state may lie in (0: none found).
+    // miss (counted again after a clean-up of that frame, whose epoch
+    // they were counted in goes beside them), and the highest frame with
+    // an active record the state may lie in (0: none found).
     struct KeptStep {
         std::vector<signed char> cur, succ;
         std::vector<std::uint32_t> checked;
-        std::int64_t gc = -1;
+        std::vector<std::uint64_t> epochs;
         std::size_t violated = 0;
     };
     // Brings the positions by node and the next-state solver literals of

@@ -47,11 +47,22 @@ void IC3Core::add_blocked_cube(const Cube &cube, int level)
     // literals of: each record is tested against the cubes indexed under
     // one of its literals (each cube under its literal the fewest of the
     // cubes hold), not against every cube of the orbit.
+    //
+    // A record blocked with an orbit is tested for the whole orbit: when
+    // one cube of the new orbit P subsumes a cube d of it, the image of
+    // that cube under an automorphism g subsumes g(d), and so every cube
+    // of d's orbit is subsumed by a cube of P; when none subsumes d, none
+    // subsumes any other cube of d's orbit either (g(p) within g(d) puts p
+    // within d). One subsumption test answers for all the records of an
+    // orbit, which hold n!/(n-k)! cubes for a lemma over k of n processes.
     IC3CoreState &s = state_;
+    const std::uint64_t orbit = ++s.orbits_blocked;
     std::vector<FrameCube> recs;
     recs.reserve(images.size() + 1);
     recs.emplace_back(cube);
     for (const Cube &c : images) recs.emplace_back(c);
+    for (FrameCube &r : recs) r.orbit = orbit;
+    HashMap<std::uint64_t, bool> orbit_subsumed;
     HashMap<AigLiteral, std::uint32_t> count;
     for (const FrameCube &r : recs)
         for (AigLiteral l : r.lits) ++count[l];
@@ -67,16 +78,22 @@ void IC3Core::add_blocked_cube(const Cube &cube, int level)
         for (FrameCube &d : s.frames[i]) {
             if (!d.active) continue;
             bool gone = false;
-            for (AigLiteral l : d.lits) {
-                auto it = by_lit.find(l);
-                if (it == by_lit.end()) continue;
-                for (std::uint32_t k : it->second) {
-                    if (recs[k].subsumes(d)) {
-                        gone = true;
-                        break;
+            auto known = d.orbit ? orbit_subsumed.find(d.orbit) : orbit_subsumed.end();
+            if (known != orbit_subsumed.end()) {
+                gone = known->second;
+            } else {
+                for (AigLiteral l : d.lits) {
+                    auto it = by_lit.find(l);
+                    if (it == by_lit.end()) continue;
+                    for (std::uint32_t k : it->second) {
+                        if (recs[k].subsumes(d)) {
+                            gone = true;
+                            break;
+                        }
                     }
+                    if (gone) break;
                 }
-                if (gone) break;
+                if (d.orbit) orbit_subsumed.emplace(d.orbit, gone);
             }
             if (gone) {
                 d.active = false;
@@ -136,6 +153,7 @@ void IC3Core::gc_frame(int level)
     }
     f.resize(kept);
     s.frame_dead[level] = 0;
+    s.frame_epochs[level] = ++s.epochs_made;
     if (int act = s.solver->end_cleanup()) s.frame_acts[level] = act;
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
-#include <set>
+#include <unordered_set>
 
 #include "ic3engines/options_manager.h"
 
@@ -45,14 +45,21 @@ size_t process_at(const std::string &n, const std::string &p)
 constexpr size_t kMaxFreeInputs = 6;
 // Scalars of more bits are not permuted.
 constexpr size_t kMaxScalarBits = 8;
-// Larger groups are left alone. An orbit of a lemma over k of n processes
-// has up to n! / (n - k)! cubes, and the frames hold them all: on Fischer's
-// protocol (korlix_check_invar_ic3, CPU time against the search without
-// symmetry in the same runs, three orders of the processes) 5 to 7
-// processes took 0.02-0.17 of the time, 8 processes 0.41-0.81, but 9 and
-// 10 processes 1.9-4.4 and 2.1-2.4 times as much (some runs stopped at
-// 400 s), the images' clauses outweighing the queries they save.
-constexpr size_t kMaxGroupSize = 8;
+// Groups of more than kWholeGroup processes are used in balanced parts of
+// at most kPartSize (ten: 4 + 3 + 3), the swaps of neighbours within each
+// part. An orbit of a lemma over k of n alike processes has up to
+// n! / (n - k)! cubes, and the frames hold them all; in parts the orbits
+// are those of the parts' permutations, a small share of them, though each
+// blocks fewer states. On Fischer's protocol (korlix_check_invar_ic3, CPU
+// seconds, three orders of the processes) 5 to 7 processes took 0.3-2.2
+// as one group and 0.6-2.5 in parts; 8 processes 7.2-15.8 as one group,
+// 2.7-8.3 in parts of four; 9 and 10 processes as one group longer than
+// without symmetry (148 s and over 250 s against 82 s and 145 s), the
+// images' clauses outweighing the queries they save, and in parts of four
+// 21 s and 25-47 s (parts of five: 25 s and 30-70 s; of three, 10
+// processes 28 s where parts of four took 25 s).
+constexpr size_t kWholeGroup = 7;
+constexpr size_t kPartSize = 4;
 // Beyond this many predicates the closure gives the symmetry up.
 constexpr size_t kMaxClosedPredicates = 20000;
 
@@ -103,7 +110,13 @@ void IpaSymmetry::setup(const std::string &spec, const Term *prop)
             if (ch == ',' || ch == ';') {
                 end_word();
                 if (ch == ';') {
-                    if (cur.size() >= 2 && cur.size() <= kMaxGroupSize) procs.push_back(cur);
+                    const size_t parts =
+                        cur.size() <= kWholeGroup ? 1 : (cur.size() + kPartSize - 1) / kPartSize;
+                    for (size_t k = 0, at = 0; k < parts; ++k) {
+                        const size_t len = cur.size() / parts + (k < cur.size() % parts ? 1 : 0);
+                        if (len >= 2) procs.emplace_back(cur.begin() + long(at), cur.begin() + long(at + len));
+                        at += len;
+                    }
                     cur.clear();
                 }
             } else if (!std::isspace(static_cast<unsigned char>(ch))) {
@@ -395,7 +408,7 @@ bool IpaSymmetry::cube_orbit(const Cube &c, int level, SmtModelManager &m, const
         r = l == own ? it->second : aig_not(it->second);
         return true;
     };
-    std::set<Cube> seen{c};
+    std::unordered_set<Cube, CubeHash> seen{c};
     std::vector<Cube> work{c};
     while (!work.empty()) {
         Cube d = std::move(work.back());

@@ -2,8 +2,8 @@
 //
 // The caller names groups of processes that it takes to be interchangeable
 // ("p1,p2,p3;q1,q2": the state variables and inputs of process p1 are those
-// whose names start with "p1." or hold ".p1."; groups of more than eight
-// are left alone, see kMaxGroupSize). Each pair of neighbours
+// whose names start with "p1." or hold ".p1."; a group of more than seven
+// is used in parts, see kPartSize). Each pair of neighbours
 // (a, b) of a group gives a candidate automorphism: the variables of a and
 // b swapped, and, where the processes are told apart by number (the digits
 // ending their names), the values a and b of each shared scalar held in

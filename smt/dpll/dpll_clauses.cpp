@@ -726,15 +726,33 @@ int DpllSolver::remove_learnt_clauses()
 
 int DpllSolver::remove_clauses(const std::unordered_set<Clause *> &set)
 {
-    int removed = 0;
-    size_t j = 0;
-    for (Clause *c : clauses_) {
-        if (set.count(c) && !locked(c) && remove_clause(c, true)) {
-            ++removed;
-            continue;
+    // The clauses go off their watch lists together, one sweep of each
+    // list: a frame clean-up of an IC3 engine removes tens of thousands of
+    // clauses that share the frame's activation literal, whose list one
+    // scan per clause went through again and again.
+    std::vector<Clause *> doomed;
+    std::vector<size_t> at;
+    for (size_t i = 0; i < clauses_.size(); ++i) {
+        Clause *c = clauses_[i];
+        if (set.count(c) && !locked(c)) {
+            doomed.push_back(c);
+            at.push_back(i);
         }
-        clauses_[j++] = c;
     }
+    if (doomed.empty()) return 0;
+    detach_clauses(doomed);
+    int removed = 0;
+    std::vector<char> gone(clauses_.size(), 0);
+    for (size_t k = 0; k < doomed.size(); ++k) {
+        // a clause kept (a theory lemma above level 0) is attached again
+        if (remove_clause(doomed[k], true, true)) {
+            gone[at[k]] = 1;
+            ++removed;
+        }
+    }
+    size_t j = 0;
+    for (size_t i = 0; i < clauses_.size(); ++i)
+        if (!gone[i]) clauses_[j++] = clauses_[i];
     clauses_.resize(j);
     return removed;
 }

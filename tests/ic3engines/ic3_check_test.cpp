@@ -246,8 +246,18 @@ void judge_output(const Parts &m, size_t prop, const std::string &out)
     ASSERT_NE(at, l.end()) << out;
     bool safe = *at == verdict + "safe";
     std::vector<std::string> body;
-    for (++at; at != l.end() && (at->rfind("clause ", 0) == 0 || at->rfind("step ", 0) == 0); ++at)
-        body.push_back("(or " + at->substr(at->find(':') + 1) + ")");
+    // A literal's term may go on over the lines after its entry's (a let
+    // printed so): the entry ends where its parentheses close.
+    auto open = [](const std::string &t) {
+        long depth = 0;
+        for (char ch : t) depth += ch == '(' ? 1 : ch == ')' ? -1 : 0;
+        return depth;
+    };
+    for (++at; at != l.end() && (at->rfind("clause ", 0) == 0 || at->rfind("step ", 0) == 0); ++at) {
+        std::string entry = at->substr(at->find(':') + 1);
+        while (open(entry) > 0 && at + 1 != l.end()) entry += "\n" + *++at;
+        body.push_back("(or " + entry + ")");
+    }
     ASSERT_FALSE(body.empty()) << out;
     // init, trans and the property as functions of the variables named as
     // in the model, applied to copies of them.
@@ -575,38 +585,50 @@ TEST(Ic3Check, KLivenessRaisesKOnRealBoundCounterexamples)
 
 namespace {
 
-// Three processes pK (K = 1, 2, 3) and a lock whose two bits lock.id.0/1
-// hold the number of its owner, 0 when free: the input sel picks the
+// N processes pK (K = 1 .. N) and a lock whose bits lock.id.B hold the
+// number of its owner, 0 when free: the input sel (as many bits) picks the
 // process that moves (0: none); a process out of its critical section
 // enters it when the lock is free and takes the lock, in it leaves and
 // frees the lock. Its clock pK.x counts its steps in the section. With
 // `takes`, process K writes takes[K - 1] into the lock where it would write
-// K (a renumbering); with `rogue`, process 3 enters whatever the lock holds
+// K (a renumbering); with `rogue`, process N enters whatever the lock holds
 // and leaves it as it is (mutual exclusion is violated at depth 2).
-Parts lock_ring_parts(const std::string &prefix, const int takes[3], bool rogue)
+Parts lock_ring_parts(const std::string &prefix, const std::vector<int> &takes, bool rogue)
 {
-    auto id_is = [](int v, const char *suffix) {
-        return std::string("(and ") + ((v & 1) ? "" : "(not ") + "lock.id.0" + suffix + ((v & 1) ? "" : ")") + " " +
-               ((v & 2) ? "" : "(not ") + "lock.id.1" + suffix + ((v & 2) ? "" : ")") + ")";
+    const int n = int(takes.size());
+    int bits = 1;
+    while ((1 << bits) <= n) ++bits;
+    auto word_is = [bits](const std::string &name, int v, const char *suffix) {
+        std::string r = "(and";
+        for (int b = 0; b < bits; ++b) {
+            const std::string bit = name + "." + std::to_string(b) + suffix;
+            r += ((v >> b) & 1) ? " " + bit : " (not " + bit + ")";
+        }
+        return r + ")";
     };
-    auto sel_is = [](int v) {
-        return std::string("(and ") + ((v & 1) ? "sel.0" : "(not sel.0)") + " " + ((v & 2) ? "sel.1" : "(not sel.1)") +
-               ")";
-    };
+    auto id_is = [&](int v, const char *suffix) { return word_is("lock.id", v, suffix); };
+    auto sel_is = [&](int v) { return word_is("sel", v, ""); };
     Parts m;
-    m.state = {{"lock.id.0", "Bool"}, {"lock.id.1", "Bool"}};
-    m.inputs = {{"sel.0", "Bool"}, {"sel.1", "Bool"}};
+    for (int b = 0; b < bits; ++b) {
+        m.state.push_back({"lock.id." + std::to_string(b), "Bool"});
+        m.inputs.push_back({"sel." + std::to_string(b), "Bool"});
+    }
     std::string init = "(and " + id_is(0, ""), trans = "(and", lock_kept = "(=> (and";
-    std::string lock_same = "(and (= lock.id.0.next lock.id.0) (= lock.id.1.next lock.id.1))";
+    std::string lock_same = "(and";
+    for (int b = 0; b < bits; ++b) {
+        const std::string bit = "lock.id." + std::to_string(b);
+        lock_same += " (= " + bit + ".next " + bit + ")";
+    }
+    lock_same += ")";
     std::vector<std::string> crit;
-    for (int k = 1; k <= 3; ++k) {
+    for (int k = 1; k <= n; ++k) {
         const std::string p = prefix + std::to_string(k), c = p + ".c", x = p + ".x";
         m.state.push_back({c, "Bool"});
         m.state.push_back({x, "Real"});
         m.inputs.push_back({p + ".go", "Bool"});
         init += " (not " + c + ") (= " + x + " 0)";
         const std::string moves = sel_is(k);
-        const bool free_entry = rogue && k == 3;
+        const bool free_entry = rogue && k == n;
         const std::string enters = free_entry ? "(not " + c + ")" : "(and (not " + c + ") " + id_is(0, "") + ")";
         trans += " (= " + c + ".next (ite " + moves + " " + enters + " " + c + "))";
         trans += " (=> " + c + ".next (= " + x + ".next (+ " + x + " 1))) (=> (not " + c + ".next) (= " + x + ".next 0))";
@@ -620,8 +642,10 @@ Parts lock_ring_parts(const std::string &prefix, const int takes[3], bool rogue)
     }
     m.init = init + ")";
     m.trans = trans + " " + lock_kept + ") " + lock_same + "))";
-    m.props = {"(not (or (and " + crit[0] + " " + crit[1] + ") (and " + crit[0] + " " + crit[2] + ") (and " + crit[1] +
-               " " + crit[2] + ")))"};
+    std::string both = "(or";
+    for (int a = 0; a < n; ++a)
+        for (int b = a + 1; b < n; ++b) both += " (and " + crit[a] + " " + crit[b] + ")";
+    m.props = {"(not " + both + "))"};
     return m;
 }
 
@@ -636,35 +660,48 @@ Parts lock_ring_parts(const std::string &prefix, const int takes[3], bool rogue)
 // and all, is inductive; the violation is a path of the system.
 TEST(Ic3Check, ImplicitAbstractionUsesOnlyProvedSymmetries)
 {
-    const int own[3] = {1, 2, 3}, shifted[3] = {2, 3, 1};
+    // Process K writes its own number, or K + 1 (N: 1).
+    auto numbers = [](int n, bool shifted) {
+        std::vector<int> v;
+        for (int k = 1; k <= n; ++k) v.push_back(shifted ? k % n + 1 : k);
+        return v;
+    };
     struct Case {
         const char *name;
+        int n;
         Parts model;
-        int status, generators;
+        int status, candidates, generators;
     };
+    // Nine processes make three parts of three (larger groups are split),
+    // each with its two swaps of neighbours.
     const Case cases[] = {
-        {"sym_lock", lock_ring_parts("p", own, false), 0, 2},
-        {"sym_rogue", lock_ring_parts("p", own, true), 1, 1},
-        {"sym_shifted", lock_ring_parts("p", shifted, false), 0, 0},
+        {"sym_lock", 3, lock_ring_parts("p", numbers(3, false), false), 0, 2, 2},
+        {"sym_rogue", 3, lock_ring_parts("p", numbers(3, false), true), 1, 2, 1},
+        {"sym_shifted", 3, lock_ring_parts("p", numbers(3, true), false), 0, 2, 0},
+        {"sym_lock9", 9, lock_ring_parts("p", numbers(9, false), false), 0, 6, 6},
+        {"sym_rogue9", 9, lock_ring_parts("p", numbers(9, false), true), 1, 6, 5},
+        {"sym_shifted9", 9, lock_ring_parts("p", numbers(9, true), false), 0, 6, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = write(std::string(c.name) + ".vmt", c.model.vmt());
-        for (const char *groups : {"p1,p2,p3", ""}) {
+        std::string all = "p1";
+        for (int k = 2; k <= c.n; ++k) all += ",p" + std::to_string(k);
+        for (const std::string &groups : {all, std::string()}) {
             SCOPED_TRACE(groups);
             std::vector<std::string> argv{"timeout", "60", test_util::bin_dir() + "/ic3-check", "-m", "1", "-s", "-w"};
-            if (*groups) argv.insert(argv.end(), {"-o", std::string("tarmel.symmetry=") + groups});
+            if (!groups.empty()) argv.insert(argv.end(), {"-o", "tarmel.symmetry=" + groups});
             argv.push_back(path);
             std::string out;
             EXPECT_EQ(dpll_test::run_program(argv, &out), c.status) << out;
             judge_output(c.model, 0, out);
-            if (!*groups) {
+            if (groups.empty()) {
                 EXPECT_EQ(printed_stat(out, "num_symmetry_generators"), -1) << out;
                 continue;
             }
-            EXPECT_EQ(printed_stat(out, "num_symmetry_candidates"), 2) << out;
+            EXPECT_EQ(printed_stat(out, "num_symmetry_candidates"), c.candidates) << out;
             EXPECT_EQ(printed_stat(out, "num_symmetry_generators"), c.generators) << out;
-            if (c.generators == 2) {
+            if (c.generators == c.candidates) {
                 EXPECT_GT(printed_stat(out, "num_symmetric_images"), 0) << out;
             } else if (c.generators == 0) {
                 EXPECT_EQ(printed_stat(out, "num_symmetric_images"), 0) << out;

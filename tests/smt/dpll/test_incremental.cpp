@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <random>
 #include <sstream>
+#include <unordered_set>
 
 #include "dpll_test_util.h"
 #include "smt/dpll/ghost_filter.h"
@@ -481,4 +482,72 @@ TEST(DpllIncremental, PreprocessorUnderPointsFixtures)
                 }
             }
         }
+}
+
+// Clauses removed in one batch (remove_clauses: the way an IC3 frame drops
+// the lemmas that others subsume) leave the solver together, and every
+// other clause stays watched: each removed clause holds a kept one, so the
+// answers stay those of the kept clauses, judged by enumeration after each
+// removal. Many of the clauses share one literal, as a frame's clauses
+// share its activation literal, so that their removals meet in one watch
+// list. They are removed after searches that learnt from them; one that is
+// the reason of a literal at level 0 stays (the count removed tells).
+TEST(DpllIncremental, BatchRemovalKeepsTheOtherClauses)
+{
+    const int n = 10;
+    const Lit act = drev::dpll::mk_lit(n - 1, true); // not act: in every guarded clause
+    for (unsigned seed = 1; seed <= 60; ++seed) {
+        std::mt19937 rng(seed);
+        drev::Configuration conf;
+        DpllConfig &cfg = conf.dpll;
+        cfg.preprocessor.mode = 0;
+        DpllSolver s(cfg);
+        for (int i = 0; i < n; ++i) s.new_var();
+        std::vector<std::vector<Lit>> kept;
+        auto judge = [&](int round) {
+            for (int q = 0; q < 6; ++q) {
+                std::vector<Lit> assumptions{act ^ 1};
+                for (int k = int(rng() % 4); k > 0; --k)
+                    assumptions.push_back(drev::dpll::mk_lit(int(rng() % (n - 1)), rng() & 1));
+                const bool got = s.solve(assumptions);
+                ASSERT_EQ(got, brute_force(n, kept, assumptions)) << "seed " << seed << " round " << round;
+                if (!got) continue;
+                for (auto &c : kept) {
+                    bool sat = false;
+                    for (Lit p : c) sat |= s.var_value(p >> 1) == drev::dpll::lbool(p & 1);
+                    ASSERT_TRUE(sat) << "seed " << seed << " round " << round;
+                }
+            }
+        };
+        for (int round = 0; round < 8; ++round) {
+            std::unordered_set<drev::Clause *> doomed;
+            for (int k = 0; k < 6; ++k) {
+                std::vector<Lit> c{act};
+                for (int len = 2 + int(rng() % 3); len > 0; --len)
+                    c.push_back(drev::dpll::mk_lit(int(rng() % (n - 1)), rng() & 1));
+                std::vector<Lit> copy = c;
+                s.add_clause(copy);
+                kept.push_back(c);
+                // clauses that this one subsumes, to be removed
+                for (int w = 1 + int(rng() % 4); w > 0; --w) {
+                    std::vector<Lit> wider = c;
+                    wider.push_back(drev::dpll::mk_lit(int(rng() % (n - 1)), rng() & 1));
+                    if (drev::Clause *d = s.add_clause(wider)) doomed.insert(d);
+                }
+            }
+            judge(round);
+            const std::vector<drev::Clause *> before(s.clauses().begin(), s.clauses().end());
+            const int removed = s.remove_clauses(doomed);
+            const std::vector<drev::Clause *> after(s.clauses().begin(), s.clauses().end());
+            std::unordered_set<drev::Clause *> left(after.begin(), after.end());
+            // the removed ones left the list, none of the others did
+            ASSERT_EQ(size_t(removed), before.size() - after.size()) << "seed " << seed;
+            for (drev::Clause *c : before) {
+                if (!doomed.count(c)) {
+                    ASSERT_TRUE(left.count(c)) << "seed " << seed << " round " << round;
+                }
+            }
+            judge(round);
+        }
+    }
 }

@@ -89,10 +89,15 @@ void IC3CoreState::release_solvers()
     delete solver;
     delete lift_cnf;
     delete lift_solver;
+    delete init_cnf;
+    delete init_solver;
     cnf = nullptr;
     solver = nullptr;
     lift_cnf = nullptr;
     lift_solver = nullptr;
+    init_cnf = nullptr;
+    init_solver = nullptr;
+    init_solver_init = 0;
 }
 
 bool IC3CoreState::solve(const std::vector<int> &a, bool approximate)
@@ -145,6 +150,12 @@ bool IC3CoreState::solve(const std::vector<int> &a, bool approximate, QueryScope
     } else {
         sat = solver->solve(a);
     }
+    count_solve(start, sat);
+    return sat;
+}
+
+void IC3CoreState::count_solve(double start, bool sat)
+{
     double d = get_cpu_time() - start;
     solve_time += d;
     if (sat) {
@@ -154,7 +165,31 @@ bool IC3CoreState::solve(const std::vector<int> &a, bool approximate, QueryScope
         solve_unsat_time += d;
         ++num_solve_unsat_calls;
     }
+}
+
+// The init solver holds the init it was built for; should the model's init
+// change, the main solver (whose init_act follows it) answers instead.
+bool IC3CoreState::init_solver_holds_init()
+{
+    return init_solver && init_solver_init == model->get_init();
+}
+
+bool IC3CoreState::solve_init(const std::vector<int> &a, bool approximate)
+{
+    if (!init_solver_holds_init()) return solve(a, approximate, QueryScope::states, nullptr, nullptr);
+    ++num_solve_calls;
+    double start = get_cpu_time();
+    bool sat = settings.solve_approx_limit != 0 && approximate
+                   ? !lb_is_false(init_solver->solve_limited(a, settings.solve_approx_limit))
+                   : init_solver->solve(a);
+    count_solve(start, sat);
     return sat;
+}
+
+int IC3CoreState::init_lit(AigLiteral l)
+{
+    if (!init_solver_holds_init()) return cnf->lookup(l);
+    return init_cnf->encode(l);
 }
 
 ClauseHandle IC3CoreState::add_cube_clause(const Cube &cube, int guard)
@@ -237,7 +272,11 @@ bool IC3CoreState::init_query(const std::vector<int> &base, const Cube &lits, bo
             if (k.subsumes(asked)) return false;
         }
     }
-    if (&base != &assumptions) assumptions = base;
+    // The init solver holds init alone: its queries assume the cube only.
+    if (init_solver_holds_init())
+        assumptions.clear();
+    else if (&base != &assumptions)
+        assumptions = base;
     size_t n = assumptions.size();
     // Over theories init is seldom a cube, but a literal that no initial
     // state satisfies keeps every cube holding it away from them: such
@@ -247,21 +286,21 @@ bool IC3CoreState::init_query(const std::vector<int> &base, const Cube &lits, bo
         for (AigLiteral l : lits) {
             auto it = init_misses_.find(l);
             if (it == init_misses_.end()) {
-                assumptions.push_back(cnf->lookup(l));
-                bool meets = solve(assumptions, false, QueryScope::states, nullptr, nullptr);
+                assumptions.push_back(init_lit(l));
+                bool meets = solve_init(assumptions, false);
                 assumptions.resize(n);
                 it = init_misses_.emplace(l, !meets).first;
             }
             if (it->second) return false;
         }
     }
-    for (AigLiteral l : lits) assumptions.push_back(cnf->lookup(l));
-    bool r = solve(assumptions, approximate, QueryScope::states, nullptr, nullptr);
+    for (AigLiteral l : lits) assumptions.push_back(init_lit(l));
+    bool r = solve_init(assumptions, approximate);
     if (!r && remember_init_cores) {
         // A refutation (never a query that gave up): the literals it
         // needed exclude the initial states.
         HashSet<int> conflict;
-        solver->get_conflict(conflict);
+        (init_solver_holds_init() ? init_solver : solver)->get_conflict(conflict);
         Cube core;
         for (size_t i = 0; i < lits.size(); ++i) {
             if (conflict.find(-assumptions[n + i]) != conflict.end()) core.push_back(lits[i]);
@@ -329,6 +368,7 @@ void IC3CoreState::add_permanent(AigLiteral c)
     solver->suspend_level();
     solver->add_clause(cnf->encode(c));
     solver->resume_level();
+    if (init_solver) init_solver->add_clause(init_cnf->encode(c));
     constrained_ = true;
     for (Frame &f : frames) {
         for (FrameCube &r : f) r.stuck.level = -1;

@@ -99,6 +99,16 @@ struct IC3CoreState : IC3CoreCounters {
     IC3SatSolver *lift_solver = nullptr;
     CnfManager *lift_cnf = nullptr;
     int lift_not_init_act = 0, lift_trans_act = 0, lift_bad_act = 0, lift_init_act = 0;
+    // A solver of the initial states alone (init as clauses, nothing else),
+    // set by an engine that asks them of it rather than of the main solver
+    // (init_query). In the main solver such a query carries the whole
+    // transition relation along, switched off but with its atoms known to
+    // the theories; over the sally systems the relation has hundreds of
+    // arithmetic atoms and init a dozen. Built over `init_cnf` for the
+    // init literal `init_solver_init`; released with the other solvers.
+    IC3SatSolver *init_solver = nullptr;
+    CnfManager *init_cnf = nullptr;
+    AigLiteral init_solver_init = 0;
     std::vector<int> assumptions;
     std::int64_t temp_clauses = 0;
     std::int64_t block_iterations = 0;
@@ -243,8 +253,9 @@ struct IC3CoreState : IC3CoreCounters {
     ClauseHandle add_cube_clause(const Cube &cube, int guard);
     bool intersects_init(const Cube &c);
     // The initial-state query of init_act, `lits` appended to the given
-    // assumptions. When init is a conjunction of state-variable literals the
-    // answer is read off the cube without a solve.
+    // assumptions (or, with an init_solver, `lits` alone asked of it). When
+    // init is a conjunction of state-variable literals the answer is read
+    // off the cube without a solve.
     bool init_query(const std::vector<int> &base, const Cube &lits, bool approximate);
     std::string cube_to_string(const Cube &c) const;
     int depth() const { return int(frames.size()) - 1; }
@@ -288,6 +299,16 @@ struct IC3CoreState : IC3CoreCounters {
     void solver_answers() { step_answer_ = -1; }
 
 private:
+    // The solve of an initial-state query, timed and counted as solve() is,
+    // in the init solver when there is one.
+    bool solve_init(const std::vector<int> &assumptions, bool approximate);
+    // Whether the init solver is there and holds the model's init.
+    bool init_solver_holds_init();
+    // Adds a query's time (from `start`) and answer to the counters.
+    void count_solve(double start, bool sat);
+    // A cube literal as a literal of the solver that answers initial-state
+    // queries.
+    int init_lit(AigLiteral l);
     // Init as a cube: for each constrained state variable its literal in
     // init (by node id); valid for the init literal it was computed from.
     bool init_is_cube();

@@ -154,6 +154,16 @@ void IC3SmtInitializer::initialize()
     s.cnf = new SmtCnfManager(*s.model, smt_solver(s));
     s.bounded_requeue = true;
     load_main();
+    if (init_solver_) {
+        // Init is small beside the transition relation: its solver branches
+        // on every variable from the start.
+        auto *init = new IC3DrevSolver(*s.model, engine_config(*s.options, SolverKind::solver, sh_.sys), false);
+        s.init_solver = init;
+        s.init_cnf = new SmtCnfManager(*s.model, init);
+        s.init_cnf->branch_on_gates();
+        s.init_solver_init = s.model->get_init();
+        s.init_solver->add_clause(s.init_cnf->encode(s.init_solver_init));
+    }
     if (s.is_liveness() && klive_) klive_->start();
     sh_.reader.setup(sh_.prop(s));
 }
@@ -453,6 +463,7 @@ IC3Smt::IC3Smt(Logger &logger, SmtModelManager &model, OptionsManager &options)
                                       &cube_generalizer_, &cex_handler_, &cube_blocker_, &klive_handler_, nullptr,
                                       nullptr, &debugger_);
     initializer_.set_klive_handler(&klive_handler_);
+    initializer_.set_init_solver(true);
 }
 
 IC3Smt::~IC3Smt()

@@ -74,10 +74,14 @@ public:
     void set_core(IC3CoreState *core) override;
     void initialize() override;
     void set_klive_handler(IC3SmtKLiveHandler *h) { klive_ = h; }
+    // Whether the initial-state queries go to a solver of init alone
+    // (IC3CoreState::init_solver) instead of the main solver.
+    void set_init_solver(bool on) { init_solver_ = on; }
 
 private:
     IC3SmtShared &sh_;
     IC3SmtKLiveHandler *klive_ = nullptr;
+    bool init_solver_ = false;
 };
 
 class IC3SmtModelExtractor : public IC3ModelExtractor {

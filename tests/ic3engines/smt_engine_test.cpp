@@ -13,6 +13,8 @@
 
 #include "ic3_test_util.h"
 #include "ic3engines/ic3_core.h"
+#include "ic3engines/ic3_handle.h"
+#include "ic3engines/smt_ic3.h"
 #include "smt_models.h"
 
 namespace {
@@ -224,6 +226,80 @@ TEST(SmtIC3, Approx4RemembersWhatExcludesTheInitialStates)
 {
     if (ic3_test::chc_dir().empty()) GTEST_SKIP() << "no CHC benchmark folder";
     EXPECT_LT(approx4_median_solver_calls(6), 1000u) << "median of the solver calls";
+}
+
+// Concrete IC3 over the handle's model, its core state in reach.
+struct ConcreteProbe : drev::ic3::IC3Smt {
+    explicit ConcreteProbe(drev_ic3_handle *h) : IC3Smt(h->logger, h->model, h->options) {}
+    drev::ic3::IC3CoreState &state() { return core_->state(); }
+};
+
+// Concrete IC3 asks its initial-state queries of a solver that holds init
+// alone. After each proof every lemma of the frames, each lemma less one
+// of its literals and each of its literals alone is asked of the initial
+// states through the core (its remembered answers and the init solver),
+// and z3 decides init AND cube for each: the answers must agree (the
+// proofs' invariants are judged too). Initial
+// states that are a disjunction over flags and bounds (as on the sally
+// systems), a point, and a disjunction of two points.
+TEST(SmtIC3, InitialStateAnswersAgreeWithZ3)
+{
+    using namespace smt_models;
+    const std::string flags = system(
+        {{"a", "Bool"}, {"b", "Bool"}, {"x", "Real"}, {"y", "Real"}}, {{"d", "Real"}},
+        "(and (or (and a (not b) (= x 0)) (and b (not a) (>= x 1) (<= x 2)) (and a b (= x 3))) (<= 0 y) (<= y x))",
+        "(and (= a.next b) (= b.next a) (>= d 0) (<= d 1) (= x.next (ite (< x 3) (+ x d) x)) "
+        "(= y.next (ite (< y x) y x)))",
+        {"(and (<= y 3) (or a b))"});
+    const std::vector<std::pair<const char *, std::string>> cases{
+        {"flags", flags}, {"two_starts", two_starts(false)}, {"thermostat", thermostat(10, 10)},
+        {"fischer", fischer("1", "2")}};
+    for (const auto &[name, vmt] : cases) {
+        SCOPED_TRACE(name);
+        Session s(vmt);
+        ASSERT_EQ(drev_ic3_init(s.h, 0), 0) << s.error();
+        auto *e = new ConcreteProbe(s.h);
+        s.h->prover.reset(e);
+        ASSERT_EQ(drev_ic3_prove(s.h, 0), 0) << s.error();
+        judge(s, 0);
+        drev::ic3::IC3CoreState &st = e->state();
+        ASSERT_NE(st.init_solver, nullptr);
+        std::set<drev::ic3::Cube> asked;
+        for (const drev::ic3::Frame &f : st.frames) {
+            for (const drev::ic3::FrameCube &r : f) {
+                if (!r.active) continue;
+                asked.insert(r.lits);
+                for (size_t i = 0; i < r.lits.size(); ++i) {
+                    drev::ic3::Cube less = r.lits;
+                    less.erase(less.begin() + std::ptrdiff_t(i));
+                    if (!less.empty()) asked.insert(less);
+                    asked.insert({r.lits[i]});
+                }
+            }
+        }
+        ASSERT_FALSE(asked.empty());
+        drev::TermManager *tm = s.tm();
+        const drev::Term *init = s.h->model.to_term(s.h->model.get_init());
+        ic3_test::Script sc{tm, {init}, ""};
+        std::vector<std::string> queries;
+        std::vector<bool> ours;
+        for (const drev::ic3::Cube &c : asked) {
+            const drev::Term *t = tm->get_true_term();
+            for (drev::AigLiteral l : c) {
+                const drev::Term *a = s.h->model.to_term(drev::aig_positive(l));
+                t = tm->make_and(t, drev::aig_is_negated(l) ? tm->make_not(a) : a);
+            }
+            sc.terms.push_back(t);
+            queries.push_back("(and " + sc.name(init) + " " + sc.name(t) + ")");
+            ours.push_back(st.intersects_init(c));
+        }
+        std::string script;
+        for (const std::string &q : queries) script += "(push 1)\n(assert " + q + ")\n(check-sat)\n(pop 1)\n";
+        const std::vector<std::string> z3 = ic3_test::lines(ic3_test::z3_output(sc.text(script)));
+        ASSERT_EQ(z3.size(), queries.size());
+        for (size_t i = 0; i < queries.size(); ++i)
+            EXPECT_EQ(ours[i] ? "sat" : "unsat", z3[i]) << queries[i];
+    }
 }
 
 // Every refinement mode, with and without minimization, on systems whose

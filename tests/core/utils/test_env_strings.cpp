@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <random>
 #include <vector>
 
 #include "core/utils/UStringMgr.h"
@@ -219,13 +220,7 @@ TEST(UStringMgr, RandomHistoryKeepsEveryTextAndRecord) {
   UStringMgr* mgr = ustring_mgr_init();
   std::map<std::string, UString*> model;
   std::vector<std::string> seen;
-  uint64_t state = 0x9E3779B97F4A7C15ull;
-  auto next = [&state] {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state;
-  };
+  std::mt19937_64 next(0x9E3779B97F4A7C15ull);
   for (int step = 0; step < 60000; ++step) {
     std::string text;
     const uint64_t pick = next() % 100;

@@ -1,7 +1,6 @@
 // The symbolic hybrid automaton of a hybrid process.
 #include "addons/korlix/KorlixSymbolicHA.h"
 
-#include "core/utils/Pair.h"
 #include "core/utils/VamorEnv.h"
 #include "core/utils/utils.h"
 #include "core/wff/ExprMgr.h"
@@ -12,32 +11,15 @@ ExprMgr* expr_mgr(const KorlixSymbolicHA* ha) {
   return static_cast<ExprMgr*>(VamorEnv_get_value(ha->environment(), ENV_EXPR_MANAGER));
 }
 
-void destroy_pairs(Olist* list) {
-  for (OlistIter i = Olist_first_iter(list); !OlistIter_is_end(i); i = OlistIter_next(i))
-    Pair_destroy(static_cast<Pair*>(OlistIter_element(i)));
-  Olist_destroy(list);
-}
-
 }  // namespace
 
 KorlixSymbolicHA::KorlixSymbolicHA(VamorEnv* env) : EnvObject(env) {
   ExprMgr* em = static_cast<ExprMgr*>(VamorEnv_get_value(env, ENV_EXPR_MANAGER));
   init = invar = trans = flow = explicit_flow = justice = compassion = ExprMgr_true(em);
   urgent = ExprMgr_false(em);
-  // The lists stay null (empty to the Olist functions) until filled: a
-  // network holds an automaton per process.
-  init_assigns = invar_assigns = next_assigns = nullptr;
-  for (Olist*& p : props) p = nullptr;
-  predicates = mirrors = nullptr;
 }
 
 KorlixSymbolicHA::~KorlixSymbolicHA() {
-  destroy_pairs(init_assigns);
-  destroy_pairs(invar_assigns);
-  destroy_pairs(next_assigns);
-  for (Olist* p : props) Olist_destroy(p);
-  Olist_destroy(predicates);
-  Olist_destroy(mirrors);
   if (dyn_classes != nullptr) Set_release(dyn_classes);
 }
 
@@ -70,23 +52,22 @@ void KorlixSymbolicHA_add_urgent(KorlixSymbolicHA* ha, node_ptr e) {
   ha->urgent = ExprMgr_or(expr_mgr(ha), ha->urgent, e);
 }
 
-OlistIter KorlixSymbolicHAAssignIter_get_first(KorlixSymbolicHA* ha, int kind) {
-  switch (kind) {
-    case 1: return Olist_first_iter(ha->init_assigns);
-    case 2: return Olist_first_iter(ha->invar_assigns);
-    case 4: return Olist_first_iter(ha->next_assigns);
-    default: UTILS_UNREACHABLE_IN("KorlixSymbolicHA", "KorlixSymbolicHAAssignIter_get_first");
-  }
+// The lists are always empty (see the class): a null list is an empty one
+// to the Olist functions.
+OlistIter KorlixSymbolicHAAssignIter_get_first(KorlixSymbolicHA*, int kind) {
+  if (kind != 1 && kind != 2 && kind != 4)
+    UTILS_UNREACHABLE_IN("KorlixSymbolicHA", "KorlixSymbolicHAAssignIter_get_first");
+  return Olist_first_iter(nullptr);
 }
 
-OlistIter KorlixSymbolicHAPropIter_get_first(KorlixSymbolicHA* ha, int kind) {
+OlistIter KorlixSymbolicHAPropIter_get_first(KorlixSymbolicHA*, int kind) {
   for (int i = 0; i < 5; ++i)
-    if (kind == 1 << i) return Olist_first_iter(ha->props[i]);
+    if (kind == 1 << i) return Olist_first_iter(nullptr);
   UTILS_UNREACHABLE_IN("KorlixSymbolicHA", "KorlixSymbolicHAPropIter_get_first");
 }
 
-OlistIter KorlixSymbolicHA_get_predicates(KorlixSymbolicHA* ha) { return Olist_first_iter(ha->predicates); }
-OlistIter KorlixSymbolicHA_get_mirrors(KorlixSymbolicHA* ha) { return Olist_first_iter(ha->mirrors); }
+OlistIter KorlixSymbolicHA_get_predicates(KorlixSymbolicHA*) { return Olist_first_iter(nullptr); }
+OlistIter KorlixSymbolicHA_get_mirrors(KorlixSymbolicHA*) { return Olist_first_iter(nullptr); }
 
 void KorlixSymbolicHA_set_dyn_classes(KorlixSymbolicHA* ha, Set_t classes) {
   if (ha->dyn_classes != nullptr) Set_release(ha->dyn_classes);

@@ -17,17 +17,16 @@ class KorlixSymbolicHA : public EnvObject {
   node_ptr init;
   node_ptr invar;
   node_ptr trans;
-  Olist* init_assigns;
-  Olist* invar_assigns;
-  Olist* next_assigns;
   node_ptr flow;
   node_ptr explicit_flow;
   node_ptr urgent;
   node_ptr justice;
   node_ptr compassion;
-  Olist* props[5];  // kinds 1, 2, 4, 8, 16
-  Olist* predicates;
-  Olist* mirrors;
+  // The assignment pairs, the five property lists, the predicates and the
+  // mirrors have no adder (the flattener turns assignments into
+  // constraints, the compiler refuses PRED and MIRROR sections, the
+  // properties go to the property database): they are always empty, and
+  // take no room in an automaton (a network holds one per process).
   Set_t dyn_classes = nullptr;
 };
 

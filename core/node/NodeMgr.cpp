@@ -136,31 +136,35 @@ void NodeMgr::grow() {
   node_ptr* fresh = static_cast<node_ptr*>(std::calloc(new_count, sizeof(node_ptr)));
   if (fresh != nullptr) {
     advise_huge_pages(fresh, new_count * sizeof(node_ptr));
-    // Move every chain into the new table, keeping the relative order.
-    node_ptr* tails = static_cast<node_ptr*>(std::calloc(new_count, sizeof(node_ptr)));
     bucket_count_ = new_count;
+    // Every node must land at the end of its new chain, in the order of
+    // the old buckets and of each chain. Taking the old buckets from the
+    // last to the first and each chain from its tail, and putting each
+    // node at the head of its new chain, gives the same chains with no
+    // table of tails: a node moved costs one random look at the new table,
+    // where reading and writing a tail cost two more (the tail slot and
+    // the tail node, both anywhere).
     // The nodes lie anywhere: the first of a bucket some buckets ahead is
     // fetched while this one is moved (most chains hold one node or none).
     const uint32_t ahead = 16;
-    for (uint32_t b = 0; b < old_count; ++b) {
-      if (b + ahead < old_count && buckets_[b + ahead] != nullptr) __builtin_prefetch(buckets_[b + ahead]);
-      node_ptr n = buckets_[b];
-      while (n != nullptr) {
+    for (uint32_t b = old_count; b-- > 0;) {
+      if (b >= ahead && buckets_[b - ahead] != nullptr) __builtin_prefetch(buckets_[b - ahead]);
+      // Turn the chain around in place; its nodes are being moved anyway.
+      node_ptr reversed = nullptr;
+      for (node_ptr n = buckets_[b]; n != nullptr;) {
         node_ptr next = n->link;
-        n->link = nullptr;
-        const uint32_t nb = bucket_of(n->type, n->left, n->right);
-        if (tails != nullptr) {
-          if (tails[nb] == nullptr) fresh[nb] = n; else tails[nb]->link = n;
-          tails[nb] = n;
-        } else {
-          node_ptr* p = &fresh[nb];
-          while (*p != nullptr) p = &(*p)->link;
-          *p = n;
-        }
+        n->link = reversed;
+        reversed = n;
         n = next;
       }
+      while (reversed != nullptr) {
+        node_ptr n = reversed;
+        reversed = n->link;
+        node_ptr& head = fresh[bucket_of(n->type, n->left, n->right)];
+        n->link = head;
+        head = n;
+      }
     }
-    std::free(tails);
     std::free(buckets_);
     buckets_ = fresh;
   } else {

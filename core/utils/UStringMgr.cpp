@@ -33,6 +33,12 @@ UStringMgr* ustring_mgr_init() {
   return mgr;
 }
 
+[[noreturn]] static void ustring_mgr_out_of_memory(const UStringMgr* mgr) {
+  std::printf("string_alloc: out of memoryMemory in use for UStringMgr = %ld\n",
+              static_cast<long>(mgr->memory_in_use));
+  UTILS_UNREACHABLE_IN(kSource, "ustring_mgr_string_alloc");
+}
+
 /* Allocates one chunk of records and links its records into the free list
    in address order; the first slot of the chunk links the previous chunk. */
 static void ustring_mgr_new_chunk(UStringMgr* mgr) {
@@ -40,11 +46,7 @@ static void ustring_mgr_new_chunk(UStringMgr* mgr) {
                     USTRING_MGR_CHUNK_BYTES,
                 "a chunk holds a link slot and 1022 records");
   UString* chunk = static_cast<UString*>(std::malloc(USTRING_MGR_CHUNK_BYTES));
-  if (chunk == nullptr) {
-    std::printf("string_alloc: out of memoryMemory in use for UStringMgr = %ld\n",
-                static_cast<long>(mgr->memory_in_use));
-    UTILS_UNREACHABLE_IN(kSource, "ustring_mgr_string_alloc");
-  }
+  if (chunk == nullptr) ustring_mgr_out_of_memory(mgr);
   mgr->memory_in_use += USTRING_MGR_CHUNK_BYTES;
   *reinterpret_cast<void**>(chunk) = mgr->chunks;
   mgr->chunks = chunk;
@@ -69,6 +71,40 @@ static uint32_t ustring_mgr_bucket(const char* text, uint32_t count) {
     h *= 16777619u;
   }
   return h % count;
+}
+
+/* The manager's copy of a text, cut from its text blocks: a model of a
+   million processes interns a million short names, and one allocation
+   each cost a malloc header and a trip through the allocator per name.
+   Blocks start small (most managers hold a few texts) and double up to
+   1 MiB; a text longer than half a block gets a block of its own. The
+   first word of a block links the previous block. */
+static char* ustring_mgr_copy_text(UStringMgr* mgr, const char* text) {
+  const size_t length = std::strlen(text) + 1;
+  if (length > mgr->text_left) {
+    size_t size = mgr->text_block_size == 0 ? 4096 : mgr->text_block_size;
+    if (mgr->text_block_size != 0 && size < (size_t{1} << 20)) size *= 2;
+    mgr->text_block_size = size;
+    const size_t header = sizeof(void*);
+    const bool own_block = length > size / 2;
+    const size_t bytes = own_block ? header + length : size;
+    char* block = static_cast<char*>(std::malloc(bytes));
+    if (block == nullptr) ustring_mgr_out_of_memory(mgr);
+    *reinterpret_cast<void**>(block) = mgr->text_blocks;
+    mgr->text_blocks = block;
+    if (own_block) {
+      // The current block keeps what is left of it.
+      std::memcpy(block + header, text, length);
+      return block + header;
+    }
+    mgr->text_next = block + header;
+    mgr->text_left = bytes - header;
+  }
+  char* copy = mgr->text_next;
+  std::memcpy(copy, text, length);
+  mgr->text_next += length;
+  mgr->text_left -= length;
+  return copy;
 }
 
 /* Moves every record into a table twice as large (plus one). */
@@ -100,28 +136,28 @@ UString* ustring_mgr_string_alloc(UStringMgr* mgr, const char* text) {
   UString* rec = mgr->free_list;
   mgr->free_list = rec->link;
   mgr->string_count += 1;
-  rec->text = strdup(text);
+  rec->text = ustring_mgr_copy_text(mgr, text);
   rec->link = mgr->buckets[bucket];
   mgr->buckets[bucket] = rec;
-  if (static_cast<uint64_t>(mgr->string_count) > 2ull * mgr->bucket_count) ustring_mgr_grow(mgr);
+  if (static_cast<uint64_t>(mgr->string_count) > mgr->bucket_count) ustring_mgr_grow(mgr);
   return rec;
 }
 
 const char* UString_get_text(const UString* str) { return str->text; }
 
+/* Frees a list of blocks linked through their first word, newest first. */
+static void ustring_mgr_free_blocks(void* block) {
+  while (block != nullptr) {
+    void* previous = *static_cast<void**>(block);
+    std::free(block);
+    block = previous;
+  }
+}
+
 void UStringMgr_destroy(UStringMgr* mgr) {
-  for (uint32_t i = 0; i < mgr->bucket_count; ++i) {
-    for (UString* s = mgr->buckets[i]; s != nullptr; s = s->link) {
-      std::free(s->text);
-    }
-  }
+  ustring_mgr_free_blocks(mgr->text_blocks);
   std::free(mgr->buckets);
-  void* chunk = mgr->chunks;
-  while (chunk != nullptr) {
-    void* previous = *static_cast<void**>(chunk);
-    std::free(chunk);
-    chunk = previous;
-  }
+  ustring_mgr_free_blocks(mgr->chunks);
   std::free(mgr);
 }
 

@@ -5,6 +5,7 @@
 #ifndef CORE_UTILS_USTRING_MGR_H
 #define CORE_UTILS_USTRING_MGR_H
 
+#include <cstddef>
 #include <cstdint>
 
 class VamorEnv;
@@ -22,11 +23,17 @@ struct UStringMgr {
   UString* free_list;    /* next free record */
   UString** buckets;     /* bucket_count chain heads */
   uint32_t bucket_count; /* USTRING_MGR_BUCKETS at first; grows with the strings */
+  /* The texts' copies are cut from blocks (see ustring_mgr_string_alloc). */
+  void* text_blocks;     /* most recent block; its first word links the previous one */
+  char* text_next;       /* free room of the current block */
+  size_t text_left;
+  size_t text_block_size;
 };
 
 /* The first bucket count; the table doubles (plus one, keeping it odd) once
-   it holds more than two strings per bucket, so that models with hundreds
-   of thousands of names keep short chains. */
+   it holds more strings than buckets, so that models with hundreds of
+   thousands of names keep short chains: a new name walks its whole chain,
+   each record and text a cache miss of its own. */
 enum {
   USTRING_MGR_BUCKETS = 511,
   USTRING_MGR_CHUNK_BYTES = 16368,

@@ -76,8 +76,8 @@ Set_t KorlixNetworkProcess::get_used_vars() {
 }
 
 KorlixHybridProcess::KorlixHybridProcess(VamorEnv* env, node_ptr n, Set_t v)
-    : KorlixNetworkProcess(env, n, v), automaton(KorlixSymbolicHA_create(env)) {}
-KorlixHybridProcess::~KorlixHybridProcess() { KorlixSymbolicHA_destroy(automaton); }
+    : KorlixNetworkProcess(env, n, v), body(env), automaton(&body) {}
+KorlixHybridProcess::~KorlixHybridProcess() = default;
 
 KorlixDiscreteProcess::KorlixDiscreteProcess(VamorEnv* env, node_ptr n, Set_t v)
     : KorlixNetworkProcess(env, n, v), transition_memo(new_assoc()) {}

@@ -6,6 +6,7 @@
 // the event queries of the translations.
 #pragma once
 
+#include "addons/korlix/KorlixSymbolicHA.h"
 #include "core/node/Set.h"
 #include "core/node/node.h"
 #include "core/utils/OAHash.h"
@@ -13,7 +14,6 @@
 #include "core/utils/assoc.h"
 #include "core/utils/object.h"
 
-class KorlixSymbolicHA;
 class KorlixEvents;
 class SexpFsm;
 class FlatHierarchy;
@@ -36,6 +36,9 @@ class KorlixHybridProcess : public KorlixNetworkProcess {
  public:
   KorlixHybridProcess(VamorEnv* env, node_ptr name, Set_t vars);
   ~KorlixHybridProcess() override;
+  // The automaton lives in the process (a network holds a million of them:
+  // one block each, not two); `automaton` points at it.
+  KorlixSymbolicHA body;
   KorlixSymbolicHA* automaton;
 };
 

@@ -21,14 +21,21 @@ namespace {
 
 const char* const SOURCE = "core/compile/symb_table/SymbCache";
 
+/* One record per symbol, 32 bytes (two to a cache line): the kind and the
+   position share a word, and a record on the free list has no memo, so the
+   link to the next free record takes its place. A network of a million
+   processes holds four million of them. */
 struct SymbolInfo {
-  uint32_t kind;
-  void* word1;
-  void* word2;
-  node_ptr memo;
-  SymbolInfo* next_free;
-  uint32_t index;
+  uint32_t kind = 0;
+  uint32_t index = 0;
+  void* word1 = nullptr;
+  void* word2 = nullptr;
+  union {
+    node_ptr memo = nullptr;
+    SymbolInfo* next_free;
+  };
 };
+static_assert(sizeof(SymbolInfo) == 32, "a symbol record is four words");
 
 struct TriggerRecord {
   SymbTableTrigger fun;

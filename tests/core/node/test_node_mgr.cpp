@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <random>
 #include <vector>
 
 #include "core/node/node.h"
@@ -28,6 +29,89 @@ TEST(NodeMgrTest, SharedNodesAreUniqueAndSurviveGrowth) {
   }
   EXPECT_EQ(NodeMgr_find_node(&mgr, AND, a, b), ab);
   EXPECT_EQ(mgr.shared_count(), 400000u + 2u);
+}
+
+/* A simple model of the table: a vector of chains per bucket, the new node
+   at the head of its chain, a hit moved one place toward the head, and on
+   growth every node appended to its new chain, bucket by bucket and each
+   chain from its head. A random history of look-ups (new nodes over older
+   ones, repeats, through three growths) must leave every node linked to
+   the successor the model gives it. */
+class TableModel {
+ public:
+  explicit TableModel(uint32_t count) : chains_(count) {}
+  static uint32_t bucket(int type, node_ptr l, node_ptr r, uint32_t count) {
+    const uint64_t h = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int16_t>(type))) +
+                       4 * static_cast<uint64_t>(reinterpret_cast<uintptr_t>(l)) +
+                       2 * static_cast<uint64_t>(reinterpret_cast<uintptr_t>(r)) + 31;
+    return static_cast<uint32_t>(h) % count;
+  }
+  // Before a look-up, as the manager does; the next size is the manager's.
+  void grow_if_needed(uint32_t next_count, uint64_t shared) {
+    if (static_cast<double>(shared) / static_cast<double>(chains_.size()) <= 0.85) return;
+    std::vector<std::vector<node_ptr>> grown(next_count);
+    for (const auto& chain : chains_)
+      for (node_ptr n : chain) grown[bucket(n->type, n->left, n->right, next_count)].push_back(n);
+    chains_.swap(grown);
+  }
+  // The node found, or null (the caller then adds the manager's new node).
+  node_ptr lookup(int type, node_ptr l, node_ptr r) {
+    auto& chain = chains_[bucket(type, l, r, static_cast<uint32_t>(chains_.size()))];
+    for (size_t i = 0; i < chain.size(); ++i) {
+      node_ptr n = chain[i];
+      if (n->type == type && n->left == l && n->right == r) {
+        if (i > 0) std::swap(chain[i], chain[i - 1]);
+        return n;
+      }
+    }
+    return nullptr;
+  }
+  void add(node_ptr n) {
+    auto& chain = chains_[bucket(n->type, n->left, n->right, static_cast<uint32_t>(chains_.size()))];
+    chain.insert(chain.begin(), n);
+  }
+  size_t count() const { return chains_.size(); }
+  // Every node's link is its successor in the model's chain.
+  void expect_links() const {
+    for (const auto& chain : chains_)
+      for (size_t i = 0; i < chain.size(); ++i)
+        ASSERT_EQ(chain[i]->link, i + 1 < chain.size() ? chain[i + 1] : nullptr);
+  }
+
+ private:
+  std::vector<std::vector<node_ptr>> chains_;
+};
+
+TEST(NodeMgrTest, RandomHistoryKeepsTheChainsOfTheModel) {
+  const uint32_t sizes[] = {49157, 98317, 196613, 393241, 786433};
+  NodeMgr mgr(nullptr);
+  TableModel model(sizes[0]);
+  std::vector<node_ptr> made = {nullptr};
+  std::mt19937_64 next(88172645463325252ull);
+  const int kinds[] = {AND, OR, PLUS, DOT, CONS};
+  int growths = 0;
+  for (int step = 0; step < 260000; ++step) {
+    const int type = kinds[next() % 5];
+    node_ptr l = made[next() % made.size()];
+    node_ptr r = next() % 4 == 0 ? nullptr : made[next() % made.size()];
+    const size_t before = model.count();
+    model.grow_if_needed(sizes[growths + 1], mgr.shared_count());
+    node_ptr known = model.lookup(type, l, r);
+    node_ptr n = NodeMgr_find_node(&mgr, type, l, r);
+    ASSERT_EQ(mgr.bucket_count(), model.count()) << "step " << step;
+    if (model.count() != before) {
+      ++growths;
+      model.expect_links();
+    }
+    if (known != nullptr) {
+      ASSERT_EQ(n, known) << "step " << step;
+    } else {
+      model.add(n);
+      made.push_back(n);
+    }
+  }
+  EXPECT_EQ(growths, 3);
+  model.expect_links();
 }
 
 TEST(NodeMgrTest, GrowsAtTheThreshold) {

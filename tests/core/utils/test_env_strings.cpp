@@ -2,7 +2,9 @@
 
 #include <cstring>
 #include <algorithm>
+#include <map>
 #include <string>
+#include <random>
 #include <vector>
 
 #include "core/utils/UStringMgr.h"
@@ -205,5 +207,41 @@ TEST(UStringMgr, TableGrowsWithManyNames) {
   for (int i = 0; i < 200000; i += 997)
     EXPECT_EQ(ustring_mgr_string_alloc(mgr, ("v" + std::to_string(i)).c_str()), records[i]);
   EXPECT_EQ(mgr->string_count, 200000);
+  UStringMgr_destroy(mgr);
+}
+
+/* A random history of interning against a map of texts to records: texts
+   of every length (empty, short, longer than half of any block of copies,
+   and some of hundreds of kilobytes) interleave with repeats. Each text
+   must come back as the one record it got first, every record must keep
+   its exact text while later copies are made beside it, and the count is
+   the number of distinct texts. */
+TEST(UStringMgr, RandomHistoryKeepsEveryTextAndRecord) {
+  UStringMgr* mgr = ustring_mgr_init();
+  std::map<std::string, UString*> model;
+  std::vector<std::string> seen;
+  std::mt19937_64 next(0x9E3779B97F4A7C15ull);
+  for (int step = 0; step < 60000; ++step) {
+    std::string text;
+    const uint64_t pick = next() % 100;
+    if (!seen.empty() && pick < 30) {
+      text = seen[next() % seen.size()];
+    } else {
+      const bool huge = pick == 99 && next() % 16 == 0;
+      size_t length = pick < 90 ? next() % 12 : huge ? 300000 + next() % 400000 : 1000 + next() % 5000;
+      for (size_t i = 0; i < length; ++i) text.push_back(static_cast<char>('!' + next() % 90));
+    }
+    UString* r = ustring_mgr_string_alloc(mgr, text.c_str());
+    auto [at, fresh] = model.emplace(text, r);
+    if (fresh) seen.push_back(text);
+    ASSERT_EQ(at->second, r) << "step " << step;
+    ASSERT_STREQ(UString_get_text(r), text.c_str()) << "step " << step;
+  }
+  EXPECT_EQ(mgr->string_count, static_cast<int64_t>(model.size()));
+  for (const auto& [text, r] : model) {
+    ASSERT_EQ(std::string(UString_get_text(r)), text);
+    ASSERT_EQ(ustring_mgr_string_alloc(mgr, text.c_str()), r);
+  }
+  EXPECT_EQ(mgr->string_count, static_cast<int64_t>(model.size()));
   UStringMgr_destroy(mgr);
 }

@@ -11,6 +11,7 @@
 #include "core/node/NodePkg.h"
 #include "core/node/printers/printers.h"
 #include "core/opt/OptsHandler.h"
+#include "core/utils/ErrorMgr.h"
 #include "core/utils/Logger.h"
 #include "core/utils/VamorEnv.h"
 
@@ -75,7 +76,13 @@ void grow(BddEnc* self, int index) {
 /* The index at a level, creating variables at the bottom of the order
    until the level exists. */
 int index_at_level(BddEnc* self, int level) {
-  while (dd_get_var_count(self->dd) <= level) add_free(self->dd, add_new_var_with_index(self->dd, dd_get_var_count(self->dd)));
+  /* the BDD variable alone: its ADD would be a node made to be dropped
+     (past the package's last index the ADD call reports the limit) */
+  while (dd_get_var_count(self->dd) <= level) {
+    const int index = dd_get_var_count(self->dd);
+    if (static_cast<std::uint32_t>(index) > ddpkg::kMaxIndex) add_free(self->dd, add_new_var_with_index(self->dd, index));
+    bdd_free(self->dd, bdd_new_var_with_index(self->dd, index));
+  }
   return dd_get_index_at_level(self->dd, level);
 }
 
@@ -92,36 +99,52 @@ void conjoin_cube(BddEnc* self, add_handle& cube, add_handle var) {
   self->pendingCubeVars.emplace_back(&cube, add_dup(self->dd, var));
 }
 
-/* The new variables of each cube are conjoined from the deepest level up,
-   so that every step puts one variable above what is built (constant
-   work); the result meets the cube in one conjunction. */
+/* The positive cube (TRUE and FALSE leaves) of the variables at the
+   indices, made a node at a time from the deepest level up: each node goes
+   on top of the part below it, where conjoining the variables one by one
+   took an operation (a recursion, computed-table entries) for each. */
+add_handle cube_of_indices(BddEnc* self, std::vector<int>& indices) {
+  DdManager* dd = self->dd;
+  std::sort(indices.begin(), indices.end(),
+            [&](int a, int b) { return dd_level_of_index(dd, a) > dd_level_of_index(dd, b); });
+  indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+  add_handle cube = add_true(dd);
+  for (int i : indices) {
+    DdNode* n = dd->dd->makeNode(static_cast<std::uint32_t>(i), cube, dd->dd->addFalse());
+    if (n == nullptr) {
+      add_free(dd, cube);
+      dd->dd->clearError();
+      auto* em = static_cast<ErrorMgr*>(VamorEnv_get_value(self->environment(), ENV_ERROR_MANAGER));
+      ErrorMgr_report_error(em, "%s", "cube_of_indices: result = NULL");
+    }
+    dd->dd->ref(n);
+    add_free(dd, cube);
+    cube = n;
+  }
+  return cube;
+}
+
+/* The new variables of each cube make one cube of their own, which meets
+   the cube in one conjunction. */
 void flush_cubes(BddEnc* self) {
   DdManager* dd = self->dd;
   auto& pending = self->pendingCubeVars;
-  /* sorted with the level of each variable read once, not at every
-     comparison */
-  std::vector<std::pair<int, size_t>> keys;  // (level, place in pending)
-  keys.reserve(pending.size());
-  for (size_t i = 0; i < pending.size(); ++i) keys.emplace_back(dd_level_of_index(dd, add_top_index(dd, pending[i].second)), i);
-  std::stable_sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
-    if (pending[a.second].first != pending[b.second].first) return pending[a.second].first < pending[b.second].first;
-    return a.first > b.first;
-  });
-  {
-    std::vector<std::pair<add_handle*, add_handle>> sorted;
-    sorted.reserve(pending.size());
-    for (const auto& k : keys) sorted.push_back(pending[k.second]);
-    pending.swap(sorted);
-  }
+  // grouped by cube, in the order of each cube's first variable
+  std::stable_sort(pending.begin(), pending.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<int> indices;
   for (size_t i = 0; i < pending.size();) {
     add_handle* cube = pending[i].first;
-    add_handle batch = add_true(dd);
-    for (; i < pending.size() && pending[i].first == cube; ++i) {
-      add_and_accumulate(dd, &batch, pending[i].second);
-      add_free(dd, pending[i].second);
-    }
+    const size_t first = i;
+    indices.clear();
+    for (; i < pending.size() && pending[i].first == cube; ++i) indices.push_back(add_top_index(dd, pending[i].second));
+    add_handle batch = cube_of_indices(self, indices);
     add_and_accumulate(dd, cube, batch);
     add_free(dd, batch);
+    // released only now: an error above leaves them to the destructor
+    for (size_t k = first; k < i; ++k) {
+      add_free(dd, pending[k].second);
+      pending[k].second = nullptr;
+    }
   }
   pending.clear();
 }
@@ -343,7 +366,8 @@ BddEnc::~BddEnc() {
     return;
   }
   bdd_enc_release_all_blocks(this);
-  for (auto& [cube, var] : pendingCubeVars) add_free(dd, var);
+  for (auto& [cube, var] : pendingCubeVars)
+    if (var != nullptr) add_free(dd, var);
   BddEncCache_destroy(cache, true);
   for (auto* arr : {&inputVars, &stateVars, &nextStateVars, &frozenVars, &stateFrozenVars, &allCurrentVars})
     for (bdd_handle b : *arr)

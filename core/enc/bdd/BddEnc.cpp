@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "core/cinit/opt.h"
@@ -99,25 +100,41 @@ void conjoin_cube(BddEnc* self, add_handle& cube, add_handle var) {
   self->pendingCubeVars.emplace_back(&cube, add_dup(self->dd, var));
 }
 
+/* The ADD node (index, then, FALSE), referenced once; `then` lies below the
+   index's level. */
+add_handle add_above(BddEnc* self, int index, add_handle then) {
+  DdManager* dd = self->dd;
+  DdNode* n = dd->dd->makeNode(static_cast<std::uint32_t>(index), then, dd->dd->addFalse());
+  if (n == nullptr) {
+    dd->dd->clearError();
+    auto* em = static_cast<ErrorMgr*>(VamorEnv_get_value(self->environment(), ENV_ERROR_MANAGER));
+    ErrorMgr_report_error(em, "%s", "add_above: result = NULL");
+  }
+  dd->dd->ref(n);
+  return n;
+}
+
 /* The positive cube (TRUE and FALSE leaves) of the variables at the
    indices, made a node at a time from the deepest level up: each node goes
    on top of the part below it, where conjoining the variables one by one
    took an operation (a recursion, computed-table entries) for each. */
-add_handle cube_of_indices(BddEnc* self, std::vector<int>& indices) {
+add_handle cube_of_indices(BddEnc* self, const std::vector<int>& indices) {
   DdManager* dd = self->dd;
-  std::sort(indices.begin(), indices.end(),
-            [&](int a, int b) { return dd_level_of_index(dd, a) > dd_level_of_index(dd, b); });
-  indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+  // deepest first, each level read once
+  std::vector<std::pair<int, int>> by_level;  // (level, index)
+  by_level.reserve(indices.size());
+  for (int i : indices) by_level.emplace_back(dd_level_of_index(dd, i), i);
+  std::sort(by_level.begin(), by_level.end(), std::greater<>());
+  by_level.erase(std::unique(by_level.begin(), by_level.end()), by_level.end());
   add_handle cube = add_true(dd);
-  for (int i : indices) {
-    DdNode* n = dd->dd->makeNode(static_cast<std::uint32_t>(i), cube, dd->dd->addFalse());
-    if (n == nullptr) {
+  for (const auto& [level, i] : by_level) {
+    add_handle n = nullptr;
+    try {
+      n = add_above(self, i, cube);
+    } catch (...) {
       add_free(dd, cube);
-      dd->dd->clearError();
-      auto* em = static_cast<ErrorMgr*>(VamorEnv_get_value(self->environment(), ENV_ERROR_MANAGER));
-      ErrorMgr_report_error(em, "%s", "cube_of_indices: result = NULL");
+      throw;
     }
-    dd->dd->ref(n);
     add_free(dd, cube);
     cube = n;
   }
@@ -152,9 +169,10 @@ void flush_cubes(BddEnc* self) {
 /* Creates the ADD and BDD variable of `name` at `index`, records it in the
    cache and the name maps, and returns the BDD (referenced once). */
 bdd_handle make_var(BddEnc* self, node_ptr name, int index, add_handle* add) {
-  /* the ADD of a Boolean variable has the TRUE and FALSE leaves */
+  /* the ADD of a Boolean variable has the TRUE and FALSE leaves: made as
+     its one node, not converted from the BDD (an operation each) */
   bdd_handle b = bdd_new_var_with_index(self->dd, index);
-  *add = bdd_to_add(self->dd, b);
+  *add = add_above(self, index, self->dd->dd->addTrue());
   BddEncCache_new_boolean_var(self->cache, name, *add);
   name_index(self, name, index);
   return b;

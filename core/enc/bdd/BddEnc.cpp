@@ -415,21 +415,24 @@ void BddEnc::commit_layer(const char* layerName) {
   /* Variables in the layer's order: the model's Booleans, then the bits.
      Each Boolean variable, and the bits of each scalar variable, form one
      block of consecutive levels that reordering moves as a whole. */
-  std::vector<std::vector<node_ptr>> groups;
+  /* the variables one after the other, and where each group starts (a
+     vector of each group was an allocation a variable) */
+  std::vector<node_ptr> vars;
+  std::vector<size_t> starts;
   node_ptr last_scalar = nullptr;
   for (SymbLayer_ptr l : layers) {
     for (node_ptr v : layer_symbols(l, KIND_MASK_VARS, true)) {
       node_ptr scalar = BoolEnc_is_var_bit(v) ? BoolEnc_get_scalar_var_from_bit(v) : nullptr;
-      if (scalar == nullptr || scalar != last_scalar || groups.empty()) groups.emplace_back();
-      groups.back().push_back(v);
+      if (scalar == nullptr || scalar != last_scalar || starts.empty()) starts.push_back(vars.size());
+      vars.push_back(v);
       last_scalar = scalar;
     }
   }
+  starts.push_back(vars.size());
   /* room in the name maps and the arrays for every variable made here, at
      most two a name: growing them step by step rehashed the maps over and
      over */
-  size_t made = 0;
-  for (const std::vector<node_ptr>& group : groups) made += group.size();
+  const size_t made = vars.size();
   name2index.reserve(name2index.size() + 2 * made);
   cache->vars.reserve(cache->vars.size() + 2 * made);
   pendingCubeVars.reserve(pendingCubeVars.size() + 2 * made);
@@ -443,13 +446,17 @@ void BddEnc::commit_layer(const char* layerName) {
      that log the blocks made) */
   const bool reshuffled = ordGroups != nullptr && BddEnc_get_reorderings_count(this) == 0;
   const bool levels_only = reshuffled && BddEnc_verbosity(this) <= 4 && bdd_enc_reshuffle_interleaves(this);
-  for (const std::vector<node_ptr>& group : groups) {
-    const bool state = SymbTable_is_symbol_state_var(symbTable, group.front());
+  for (size_t g = 0; g + 1 < starts.size(); ++g) {
+    const auto first = vars.begin() + static_cast<std::ptrdiff_t>(starts[g]);
+    const auto last = vars.begin() + static_cast<std::ptrdiff_t>(starts[g + 1]);
+    const bool state = SymbTable_is_symbol_state_var(symbTable, *first);
     const int chunk = state ? 2 : 1;
-    const int n = chunk * static_cast<int>(group.size());
+    const int n = chunk * static_cast<int>(last - first);
     int lev = bdd_enc_remove_gap(this, layer, n, chunk, levels_only);
     std::vector<int>& indices = blocksByLayer[layer].back().indices;
-    for (node_ptr v : group) {
+    indices.reserve(indices.size() + static_cast<size_t>(n));
+    for (auto it = first; it != last; ++it) {
+      node_ptr v = *it;
       const int c = index_at_level(this, lev);
       indices.push_back(c);
       if (state) {

@@ -488,11 +488,18 @@ void Manager::safePoint(Node* a, Node* b, Node* c) {
       std::size_t live = keys_;
       nextDyn_ = std::max<std::size_t>(4004, 2 * live);
     } else if (gc) {
+      const std::size_t before = keys_ + constKeys_;
       gcInternal();
       std::size_t live = keys_ + constKeys_;
       // Next collection once the dead nodes reach a share of the live ones:
-      // a large share while the tables are small, a quarter of them afterwards.
-      const std::size_t room = live < params_.looseUpTo ? 3 * live : live / 4;
+      // a large share while the tables are small, a quarter of them
+      // afterwards.  A collection that freed under an eighth of the nodes
+      // met tables that grow by nodes kept (as while variables are made by
+      // the million): the next one waits until they double, where a
+      // quarter more would walk every node again and again for little.  A
+      // fruitful collection brings the quarter back.
+      const bool fruitless = 8 * (before - live) < before;
+      const std::size_t room = live < params_.looseUpTo ? 3 * live : fruitless ? live : live / 4;
       gcLimit_ = std::max(kMinGcLimit, live + room);
     }
     if (growCache) {

@@ -24,9 +24,27 @@ void Compile_quit_flattener(VamorEnv* env);
 void compile_insert_module(VamorEnv* env, node_ptr module);
 void Compile_set_module(VamorEnv* env, node_ptr name, node_ptr value);
 node_ptr compile_find_module(VamorEnv* env, node_ptr name);
+/* The instance table of one instantiation run: the key of every module
+   instance declared so far (module instances are not symbols, so this is
+   what refuses a second declaration of an instance's name). An
+   open-addressing table: at a million instances a table of a record per
+   entry took a few cache misses a look-up, on every declaration. */
+class CompileInstanceTable {
+ public:
+  CompileInstanceTable();
+  ~CompileInstanceTable();
+  CompileInstanceTable(const CompileInstanceTable&) = delete;
+  CompileInstanceTable& operator=(const CompileInstanceTable&) = delete;
+  bool contains(node_ptr key) const;
+  void insert(node_ptr key);
+
+ private:
+  struct OAHash* table_;
+};
 void compile_instantiate_module(VamorEnv* env, SymbTable_ptr st, SymbLayer_ptr layer,
                                 node_ptr module_name, node_ptr instance_name, node_ptr actuals,
-                                FlatHierarchy* fh, HrcNode* hrc, hash_ptr instances, bool expand);
+                                FlatHierarchy* fh, HrcNode* hrc, CompileInstanceTable* instances,
+                                bool expand);
 /* A DEFINE, or an array DEFINE with every element (nested ones included)
    under ARRAY(name, NUMBER i). */
 void compile_declare_array_define(VamorEnv* env, SymbLayer_ptr layer, node_ptr name, node_ptr context,

@@ -1,6 +1,7 @@
 // Flattening the model hierarchy: instantiation of "main", flattening of
 // constraints and fairness, processes under a selector, the model checks,
 // and the compile package's start-up and shutdown.
+#include <memory>
 #include <vector>
 
 #include "core/cinit/cinit.h"
@@ -222,11 +223,7 @@ FlatHierarchy* Compile_MakeFlatHierarchyOfModule(VamorEnv* env, SymbTable_ptr st
                                                  node_ptr actuals, bool create_process_selector,
                                                  bool calc_vars_constrains, bool expand, HrcNode* hrc) {
   FlatHierarchy* fh = FlatHierarchy_create(st);
-  hash_ptr instances = new_assoc();
-  struct Free {
-    hash_ptr h;
-    ~Free() { free_assoc(h); }
-  } free_instances{instances};
+  CompileInstanceTable instances;
   if (hrc != nullptr) {
     node_ptr lambda = compile_find_module(env, NodeMgr_share_node(NodeMgr_get(env), module_name));
     if (lambda == nullptr) ErrorMgr_error_undefined(errmgr(env), module_name);
@@ -235,7 +232,7 @@ FlatHierarchy* Compile_MakeFlatHierarchyOfModule(VamorEnv* env, SymbTable_ptr st
     HrcNode_set_name(hrc, module_name);
     HrcNode_set_instance_name(hrc, instance_name);
   }
-  compile_instantiate_module(env, st, layer, module_name, instance_name, actuals, fh, hrc, instances, expand);
+  compile_instantiate_module(env, st, layer, module_name, instance_name, actuals, fh, hrc, &instances, expand);
   Compile_ProcessHierarchy(env, st, layer, fh, instance_name, create_process_selector, calc_vars_constrains);
   if (fh->compassion != nullptr) print_compassion_warning(env);
   if (hrc != nullptr && HrcNode_get_undef(hrc) != nullptr) print_hrc_warning(env);
@@ -262,10 +259,10 @@ int Compile_FlattenHierarchy(VamorEnv* env, bool calc_vars_constrains, bool expa
   if (hrc != nullptr) HrcNode_cleanup(hrc);
 
   FlatHierarchy* fh = nullptr;
-  hash_ptr instances = nullptr;
+  std::unique_ptr<CompileInstanceTable> instances;
   const bool ok = ErrorMgr_protect(errmgr(env), [&] {
     fh = FlatHierarchy_create(st);
-    instances = new_assoc();
+    instances = std::make_unique<CompileInstanceTable>();
     node_ptr main_name = Compile_find_atom(env, "main");
     if (hrc != nullptr) {
       node_ptr lambda = compile_find_module(env, main_name);
@@ -275,13 +272,13 @@ int Compile_FlattenHierarchy(VamorEnv* env, bool calc_vars_constrains, bool expa
       HrcNode_set_name(hrc, main_name);
       HrcNode_set_instance_name(hrc, nullptr);
     }
-    compile_instantiate_module(env, st, layer, main_name, nullptr, nullptr, fh, hrc, instances,
+    compile_instantiate_module(env, st, layer, main_name, nullptr, nullptr, fh, hrc, instances.get(),
                                expand_bounded_arrays);
     Compile_ProcessHierarchy(env, st, layer, fh, nullptr, true, calc_vars_constrains);
     if (fh->compassion != nullptr) print_compassion_warning(env);
     if (hrc != nullptr && HrcNode_get_undef(hrc) != nullptr) print_hrc_warning(env);
   });
-  if (instances != nullptr) free_assoc(instances);
+  instances.reset();
   if (!ok) {
     // The error has been unwound: nothing below this function still uses
     // the table, the layer or the hierarchy, so the environment can now be

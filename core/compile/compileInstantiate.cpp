@@ -16,6 +16,7 @@
 #include "core/node/node_order.h"
 #include "core/parser/parserInt.h"
 #include "core/parser/psl/pslNode.h"
+#include "core/utils/OAHash.h"
 #include "core/utils/UStringMgr.h"
 #include "core/utils/utils.h"
 
@@ -130,7 +131,7 @@ struct Instantiation {
   SymbTable_ptr st;
   SymbLayer_ptr layer;
   FlatHierarchy* fh;
-  hash_ptr instances;
+  CompileInstanceTable* instances;
   bool expand;
 
   void instantiate(node_ptr module_name, node_ptr instance, node_ptr actuals, node_ptr* acc,
@@ -163,7 +164,7 @@ node_ptr Instantiation::new_name(node_ptr id, node_ptr context, node_ptr* key) {
   const bool joined = flat != nullptr && node_get_type(flat) == DOT && car(flat) == shared_context &&
                       cdr(flat) == shared_id;
   *key = joined ? flat : NodeMgr_find_node(nodes, MODTYPE, shared_context, shared_id);
-  if (!SymbLayer_can_declare_var(layer, flat) || find_assoc(instances, *key) != nullptr) {
+  if (!SymbLayer_can_declare_var(layer, flat) || instances->contains(*key)) {
     if (SymbTable_is_symbol_parameter(st, flat)) ErrorMgr_error_multiple_declaration_param(errmgr(env), flat);
     ErrorMgr_error_multiple_declaration(errmgr(env), flat);
   }
@@ -384,7 +385,7 @@ void Instantiation::instantiate_vars(node_ptr decls, node_ptr context, node_ptr*
       case MODTYPE: {
         // Actuals are kept newest first by the parser, like the formals.
         node_ptr wrapped = wrap_actuals(cdr(type), context);
-        insert_assoc(instances, key, NODE_FROM_INT(1));
+        instances->insert(key);
         HrcNode* child = nullptr;
         if (hrc != nullptr) {
           node_ptr lambda = compile_find_module(env, NodeMgr_share_node(nodes, car(type)));
@@ -450,6 +451,25 @@ void Instantiation::instantiate_funs(node_ptr decls, node_ptr context, HrcNode* 
 
 }  // namespace
 
+namespace {
+/* Node keys spread by all their bits: records of the node manager lie at
+   regular distances, which the low bits alone would crowd into a few
+   probe sequences. */
+uint64_t instance_key_hash(const void* key, void*) {
+  uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key));
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdULL;
+  h ^= h >> 33;
+  return h;
+}
+}  // namespace
+
+CompileInstanceTable::CompileInstanceTable()
+    : table_(OAHash_create(OAHash_ptr_equal, instance_key_hash, nullptr, nullptr)) {}
+CompileInstanceTable::~CompileInstanceTable() { OAHash_destroy(table_); }
+bool CompileInstanceTable::contains(node_ptr key) const { return OAHash_has_key(table_, key); }
+void CompileInstanceTable::insert(node_ptr key) { oa_hash_insert(table_, key, NODE_FROM_INT(1)); }
+
 void Compile_init_flattener(VamorEnv* env) {
   if (verbose_gt(env, 2)) Logger_log(logger(env), "Initializing the flattener...\n");
   // a registration that failed half-way (a duplicate module) left its table
@@ -504,7 +524,8 @@ void Compile_quit_flattener(VamorEnv* env) {
 
 void compile_instantiate_module(VamorEnv* env, SymbTable_ptr st, SymbLayer_ptr layer,
                                 node_ptr module_name, node_ptr instance_name, node_ptr actuals,
-                                FlatHierarchy* fh, HrcNode* hrc, hash_ptr instances, bool expand) {
+                                FlatHierarchy* fh, HrcNode* hrc, CompileInstanceTable* instances,
+                                bool expand) {
   node_ptr acc = nullptr;
   Instantiation inst{env, st, layer, fh, instances, expand};
   inst.instantiate(module_name, instance_name, actuals, &acc, hrc);

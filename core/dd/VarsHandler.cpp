@@ -311,7 +311,8 @@ GroupInfo_ptr VarsHandler_request_group(VarsHandler* self, int lev_low, int size
       if (reordering) dd_autodyn_enable(dd, method);
       ErrorMgr_error_too_many_vars(dd_error_manager(dd));
     }
-    for (int i = 0; i < size; ++i) add_free(dd, add_new_var_with_index(dd, low + i));
+    // the BDD variables alone: their ADDs would be nodes made to be dropped
+    for (int i = 0; i < size; ++i) bdd_free(dd, bdd_new_var_with_index(dd, low + i));
   }
 
   /* 4. the physical group and its block */

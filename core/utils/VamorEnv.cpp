@@ -1,6 +1,9 @@
 #include "core/utils/VamorEnv.h"
 
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "core/utils/OAHash.h"
 #include "core/utils/UStringMgr.h"
@@ -13,8 +16,34 @@ static inline void** fast_slot(const VamorEnv* env, const char* key) {
   return const_cast<void**>(&env->slots[c - VAMOR_ENV_FIRST_SLOT_CHAR]);
 }
 
+/* Keys are interned texts; the same key is asked for over and over (a few
+   times for each module instance), mostly through the same literal. A
+   small cache by the address of the key's text saves the hash of the text
+   and the walk of its bucket; the text is compared all the same, since the
+   address may be a buffer that held another key. Its entries are the
+   thread's own and hold for the environments alive when they were made:
+   destroying any environment starts a new generation, which none of them
+   matches. */
+namespace {
+struct KeyCacheEntry {
+  const UStringMgr* keys = nullptr;
+  const char* text = nullptr;
+  UString* interned = nullptr;
+  std::uint64_t generation = 0;
+};
+constexpr std::size_t kKeyCacheSize = 64;
+std::atomic<std::uint64_t> key_cache_generation{1};
+thread_local KeyCacheEntry key_cache[kKeyCacheSize];
+}  // namespace
+
 static inline UString* intern_key(const VamorEnv* env, const char* key) {
-  return ustring_mgr_string_alloc(env->keys, key);
+  KeyCacheEntry& e = key_cache[(reinterpret_cast<std::uintptr_t>(key) >> 3) % kKeyCacheSize];
+  const std::uint64_t generation = key_cache_generation.load(std::memory_order_relaxed);
+  if (e.text == key && e.keys == env->keys && e.generation == generation && std::strcmp(e.interned->text, key) == 0)
+    return e.interned;
+  UString* s = ustring_mgr_string_alloc(env->keys, key);
+  e = {env->keys, key, s, generation};
+  return s;
 }
 
 VamorEnv* VamorEnv_create() {
@@ -24,6 +53,7 @@ VamorEnv* VamorEnv_create() {
 }
 
 static void vamor_env_deinit(VamorEnv* env) {
+  key_cache_generation.fetch_add(1, std::memory_order_relaxed);
   if (env->values != nullptr) OAHash_destroy(env->values);
   if (env->flags != nullptr) free_assoc(env->flags);
   if (env->owned != nullptr) {

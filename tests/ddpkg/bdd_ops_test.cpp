@@ -570,3 +570,32 @@ TEST(DdBddOps, ManyVariablesTakeLittleMemoryEach) {
   EXPECT_EQ(m.keys(), std::size_t(nv));
   EXPECT_TRUE(m.debugCheck(&why)) << why;
 }
+
+// Collections while the tables grow by nodes that are all kept free next to
+// nothing: after such a collection the next one waits for the tables to
+// double, not to grow by a quarter (1.2 million nodes: two collections, not
+// four). Once most nodes are garbage, reaching the limit still collects
+// them.
+TEST(DdBddOps, FruitlessCollectionsWaitForTheTablesToDouble) {
+  constexpr unsigned kVars = 26;
+  Env e(kVars, 41);
+  Manager& m = e.m;
+  std::vector<Node*> vars;
+  for (unsigned i = 0; i < kVars; ++i) vars.push_back(m.bddIthVar(i));
+  std::vector<int> phase(kVars);
+  auto minterm = [&] {
+    for (int& p : phase) p = int(e.rng() & 1u);
+    return H(m, m.bddCubeFromValues(vars.data(), phase.data(), int(kVars)));
+  };
+  std::vector<H> kept;
+  while (m.keys() < 1200000) kept.push_back(minterm());
+  EXPECT_LE(m.stats().gcRuns, 2u) << m.keys() << " nodes";
+  const std::uint64_t runs = m.stats().gcRuns;
+  const std::size_t made = m.keys();
+  kept.clear();
+  for (std::size_t i = 0; i < made && m.stats().gcRuns == runs; ++i) minterm();
+  EXPECT_GT(m.stats().gcRuns, runs);
+  EXPECT_LT(m.keys(), made / 2);
+  std::string why;
+  EXPECT_TRUE(m.debugCheck(&why)) << why;
+}

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "core/cinit/opt.h"
@@ -11,6 +12,7 @@
 #include "core/node/NodePkg.h"
 #include "core/node/printers/printers.h"
 #include "core/opt/OptsHandler.h"
+#include "core/utils/ErrorMgr.h"
 #include "core/utils/Logger.h"
 #include "core/utils/VamorEnv.h"
 
@@ -75,7 +77,13 @@ void grow(BddEnc* self, int index) {
 /* The index at a level, creating variables at the bottom of the order
    until the level exists. */
 int index_at_level(BddEnc* self, int level) {
-  while (dd_get_var_count(self->dd) <= level) add_free(self->dd, add_new_var_with_index(self->dd, dd_get_var_count(self->dd)));
+  /* the BDD variable alone: its ADD would be a node made to be dropped
+     (past the package's last index the ADD call reports the limit) */
+  while (dd_get_var_count(self->dd) <= level) {
+    const int index = dd_get_var_count(self->dd);
+    if (static_cast<std::uint32_t>(index) > ddpkg::kMaxIndex) add_free(self->dd, add_new_var_with_index(self->dd, index));
+    bdd_free(self->dd, bdd_new_var_with_index(self->dd, index));
+  }
   return dd_get_index_at_level(self->dd, level);
 }
 
@@ -92,36 +100,68 @@ void conjoin_cube(BddEnc* self, add_handle& cube, add_handle var) {
   self->pendingCubeVars.emplace_back(&cube, add_dup(self->dd, var));
 }
 
-/* The new variables of each cube are conjoined from the deepest level up,
-   so that every step puts one variable above what is built (constant
-   work); the result meets the cube in one conjunction. */
+/* The ADD node (index, then, FALSE), referenced once; `then` lies below the
+   index's level. */
+add_handle add_above(BddEnc* self, int index, add_handle then) {
+  DdManager* dd = self->dd;
+  DdNode* n = dd->dd->makeNode(static_cast<std::uint32_t>(index), then, dd->dd->addFalse());
+  if (n == nullptr) {
+    dd->dd->clearError();
+    auto* em = static_cast<ErrorMgr*>(VamorEnv_get_value(self->environment(), ENV_ERROR_MANAGER));
+    ErrorMgr_report_error(em, "%s", "add_above: result = NULL");
+  }
+  dd->dd->ref(n);
+  return n;
+}
+
+/* The positive cube (TRUE and FALSE leaves) of the variables at the
+   indices, made a node at a time from the deepest level up: each node goes
+   on top of the part below it, where conjoining the variables one by one
+   took an operation (a recursion, computed-table entries) for each. */
+add_handle cube_of_indices(BddEnc* self, const std::vector<int>& indices) {
+  DdManager* dd = self->dd;
+  // deepest first, each level read once
+  std::vector<std::pair<int, int>> by_level;  // (level, index)
+  by_level.reserve(indices.size());
+  for (int i : indices) by_level.emplace_back(dd_level_of_index(dd, i), i);
+  std::sort(by_level.begin(), by_level.end(), std::greater<>());
+  by_level.erase(std::unique(by_level.begin(), by_level.end()), by_level.end());
+  add_handle cube = add_true(dd);
+  for (const auto& [level, i] : by_level) {
+    add_handle n = nullptr;
+    try {
+      n = add_above(self, i, cube);
+    } catch (...) {
+      add_free(dd, cube);
+      throw;
+    }
+    add_free(dd, cube);
+    cube = n;
+  }
+  return cube;
+}
+
+/* The new variables of each cube make one cube of their own, which meets
+   the cube in one conjunction. */
 void flush_cubes(BddEnc* self) {
   DdManager* dd = self->dd;
   auto& pending = self->pendingCubeVars;
-  /* sorted with the level of each variable read once, not at every
-     comparison */
-  std::vector<std::pair<int, size_t>> keys;  // (level, place in pending)
-  keys.reserve(pending.size());
-  for (size_t i = 0; i < pending.size(); ++i) keys.emplace_back(dd_level_of_index(dd, add_top_index(dd, pending[i].second)), i);
-  std::stable_sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
-    if (pending[a.second].first != pending[b.second].first) return pending[a.second].first < pending[b.second].first;
-    return a.first > b.first;
-  });
-  {
-    std::vector<std::pair<add_handle*, add_handle>> sorted;
-    sorted.reserve(pending.size());
-    for (const auto& k : keys) sorted.push_back(pending[k.second]);
-    pending.swap(sorted);
-  }
+  // grouped by cube, in the order of each cube's first variable
+  std::stable_sort(pending.begin(), pending.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<int> indices;
   for (size_t i = 0; i < pending.size();) {
     add_handle* cube = pending[i].first;
-    add_handle batch = add_true(dd);
-    for (; i < pending.size() && pending[i].first == cube; ++i) {
-      add_and_accumulate(dd, &batch, pending[i].second);
-      add_free(dd, pending[i].second);
-    }
+    const size_t first = i;
+    indices.clear();
+    for (; i < pending.size() && pending[i].first == cube; ++i) indices.push_back(add_top_index(dd, pending[i].second));
+    add_handle batch = cube_of_indices(self, indices);
     add_and_accumulate(dd, cube, batch);
     add_free(dd, batch);
+    // released only now: an error above leaves them to the destructor
+    for (size_t k = first; k < i; ++k) {
+      add_free(dd, pending[k].second);
+      pending[k].second = nullptr;
+    }
   }
   pending.clear();
 }
@@ -129,9 +169,10 @@ void flush_cubes(BddEnc* self) {
 /* Creates the ADD and BDD variable of `name` at `index`, records it in the
    cache and the name maps, and returns the BDD (referenced once). */
 bdd_handle make_var(BddEnc* self, node_ptr name, int index, add_handle* add) {
-  /* the ADD of a Boolean variable has the TRUE and FALSE leaves */
+  /* the ADD of a Boolean variable has the TRUE and FALSE leaves: made as
+     its one node, not converted from the BDD (an operation each) */
   bdd_handle b = bdd_new_var_with_index(self->dd, index);
-  *add = bdd_to_add(self->dd, b);
+  *add = add_above(self, index, self->dd->dd->addTrue());
   BddEncCache_new_boolean_var(self->cache, name, *add);
   name_index(self, name, index);
   return b;
@@ -343,7 +384,8 @@ BddEnc::~BddEnc() {
     return;
   }
   bdd_enc_release_all_blocks(this);
-  for (auto& [cube, var] : pendingCubeVars) add_free(dd, var);
+  for (auto& [cube, var] : pendingCubeVars)
+    if (var != nullptr) add_free(dd, var);
   BddEncCache_destroy(cache, true);
   for (auto* arr : {&inputVars, &stateVars, &nextStateVars, &frozenVars, &stateFrozenVars, &allCurrentVars})
     for (bdd_handle b : *arr)
@@ -373,21 +415,24 @@ void BddEnc::commit_layer(const char* layerName) {
   /* Variables in the layer's order: the model's Booleans, then the bits.
      Each Boolean variable, and the bits of each scalar variable, form one
      block of consecutive levels that reordering moves as a whole. */
-  std::vector<std::vector<node_ptr>> groups;
+  /* the variables one after the other, and where each group starts (a
+     vector of each group was an allocation a variable) */
+  std::vector<node_ptr> vars;
+  std::vector<size_t> starts;
   node_ptr last_scalar = nullptr;
   for (SymbLayer_ptr l : layers) {
     for (node_ptr v : layer_symbols(l, KIND_MASK_VARS, true)) {
       node_ptr scalar = BoolEnc_is_var_bit(v) ? BoolEnc_get_scalar_var_from_bit(v) : nullptr;
-      if (scalar == nullptr || scalar != last_scalar || groups.empty()) groups.emplace_back();
-      groups.back().push_back(v);
+      if (scalar == nullptr || scalar != last_scalar || starts.empty()) starts.push_back(vars.size());
+      vars.push_back(v);
       last_scalar = scalar;
     }
   }
+  starts.push_back(vars.size());
   /* room in the name maps and the arrays for every variable made here, at
      most two a name: growing them step by step rehashed the maps over and
      over */
-  size_t made = 0;
-  for (const std::vector<node_ptr>& group : groups) made += group.size();
+  const size_t made = vars.size();
   name2index.reserve(name2index.size() + 2 * made);
   cache->vars.reserve(cache->vars.size() + 2 * made);
   pendingCubeVars.reserve(pendingCubeVars.size() + 2 * made);
@@ -401,13 +446,17 @@ void BddEnc::commit_layer(const char* layerName) {
      that log the blocks made) */
   const bool reshuffled = ordGroups != nullptr && BddEnc_get_reorderings_count(this) == 0;
   const bool levels_only = reshuffled && BddEnc_verbosity(this) <= 4 && bdd_enc_reshuffle_interleaves(this);
-  for (const std::vector<node_ptr>& group : groups) {
-    const bool state = SymbTable_is_symbol_state_var(symbTable, group.front());
+  for (size_t g = 0; g + 1 < starts.size(); ++g) {
+    const auto first = vars.begin() + static_cast<std::ptrdiff_t>(starts[g]);
+    const auto last = vars.begin() + static_cast<std::ptrdiff_t>(starts[g + 1]);
+    const bool state = SymbTable_is_symbol_state_var(symbTable, *first);
     const int chunk = state ? 2 : 1;
-    const int n = chunk * static_cast<int>(group.size());
+    const int n = chunk * static_cast<int>(last - first);
     int lev = bdd_enc_remove_gap(this, layer, n, chunk, levels_only);
     std::vector<int>& indices = blocksByLayer[layer].back().indices;
-    for (node_ptr v : group) {
+    indices.reserve(indices.size() + static_cast<size_t>(n));
+    for (auto it = first; it != last; ++it) {
+      node_ptr v = *it;
       const int c = index_at_level(this, lev);
       indices.push_back(c);
       if (state) {

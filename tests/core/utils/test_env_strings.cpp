@@ -99,6 +99,46 @@ TEST(VamorEnv, FastAndOrdinaryValues) {
   VamorEnv_destroy(env);
 }
 
+// Keys are told by their text wherever it lies: one buffer holding one key
+// and then another, two environments asked with the same literal, and an
+// environment made where a destroyed one was (same literal, same address
+// possibly) each get their own value, for values, flags and removals.
+TEST(VamorEnv, KeysAreToldByTheirTextWhereverItLies) {
+  VamorEnv* a = VamorEnv_create();
+  VamorEnv* b = VamorEnv_create();
+  int x = 1, y = 2, z = 3;
+  char buffer[32];
+  std::strcpy(buffer, "first_key");
+  VamorEnv_set_value(a, buffer, &x);
+  EXPECT_EQ(VamorEnv_get_value(a, "first_key"), &x);
+  std::strcpy(buffer, "second_key");
+  EXPECT_EQ(VamorEnv_get_value(a, buffer), nullptr);
+  VamorEnv_set_value(a, buffer, &y);
+  EXPECT_EQ(VamorEnv_get_value(a, "first_key"), &x);
+  EXPECT_EQ(VamorEnv_get_value(a, "second_key"), &y);
+  for (int round = 0; round < 3; ++round) {
+    VamorEnv_set_value(b, "first_key", &z);
+    EXPECT_EQ(VamorEnv_get_value(a, "first_key"), &x);
+    EXPECT_EQ(VamorEnv_get_value(b, "first_key"), &z);
+    EXPECT_EQ(VamorEnv_remove_value(b, "first_key"), &z);
+    EXPECT_EQ(VamorEnv_get_value(b, "first_key"), nullptr);
+    VamorEnv_set_flag(b, "first_key", true);
+    EXPECT_FALSE(VamorEnv_has_flag(a, "first_key"));
+    EXPECT_TRUE(VamorEnv_get_flag(b, "first_key"));
+    EXPECT_TRUE(VamorEnv_remove_flag(b, "first_key"));
+  }
+  for (int round = 0; round < 4; ++round) {
+    VamorEnv_destroy(b);
+    b = VamorEnv_create();
+    EXPECT_EQ(VamorEnv_get_value(b, "first_key"), nullptr) << "round " << round;
+    EXPECT_FALSE(VamorEnv_has_flag(b, "first_key")) << "round " << round;
+    VamorEnv_set_value(b, "first_key", &z);
+    EXPECT_EQ(VamorEnv_get_value(b, "first_key"), &z) << "round " << round;
+  }
+  VamorEnv_destroy(b);
+  VamorEnv_destroy(a);
+}
+
 TEST(VamorEnv, FlagsAreIndependentOfValues) {
   VamorEnv* env = VamorEnv_create();
   int a = 1;

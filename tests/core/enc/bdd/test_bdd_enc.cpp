@@ -151,6 +151,36 @@ TEST_F(BddEncTest, KindsOfVariablesHaveTheirCubesArraysAndPermutations) {
   Set_release(only_input);
 }
 
+/* A commit makes its variables and cubes without a node to throw away (the
+   first leaves no dead node), and the cubes of two commits are the
+   conjunctions of their variables' BDDs, conjoined here one by one. */
+TEST_F(BddEncTest, CommitsMakeTheCubesOfTheirVariablesAndNoGarbage) {
+  std::vector<std::string> states, inputs;
+  for (const char* layer : {"first", "second"}) {
+    SymbLayer_ptr l = SymbTable_create_layer(st, layer, INSERT_DEFAULT);
+    for (int i = 0; i < 150; ++i) {
+      states.push_back(std::string(layer) + "_s" + std::to_string(i));
+      SymbLayer_declare_state_var(l, name(states.back()), boolean());
+      if (i % 3 != 0) continue;
+      inputs.push_back(std::string(layer) + "_i" + std::to_string(i));
+      SymbLayer_declare_input_var(l, name(inputs.back()), boolean());
+    }
+    commit(layer);
+    if (std::string(layer) == "first") {
+      EXPECT_EQ(dd->dd->deadNodes(), 0u);
+    }
+  }
+  bdd_handle cur = keep(bdd_true(dd)), nxt = keep(bdd_true(dd)), in = keep(bdd_true(dd));
+  for (const std::string& v : states) {
+    cur = conj(cur, bdd_of(name(v)));
+    nxt = conj(nxt, bdd_of(next(v.c_str())));
+  }
+  for (const std::string& v : inputs) in = conj(in, bdd_of(name(v)));
+  EXPECT_EQ(keep(BddEnc_get_state_vars_cube(enc)), cur);
+  EXPECT_EQ(keep(BddEnc_get_next_state_vars_cube(enc)), nxt);
+  EXPECT_EQ(keep(BddEnc_get_input_vars_cube(enc)), in);
+}
+
 TEST_F(BddEncTest, RemovingALayerFreesIndicesThatTheNextCommitReuses) {
   SymbLayer_ptr base = SymbTable_create_layer(st, "base", INSERT_DEFAULT);
   SymbLayer_declare_state_var(base, name("x"), boolean());

@@ -222,8 +222,8 @@ TEST(CommandLine, VamorMachinesWithoutAssignments) {
 }
 
 // A name declared twice in one module is refused at its second line, an
-// instance as much as a variable; the same name in two instances is two
-// names.
+// instance or a process as much as a variable; the same name in two
+// instances is two names.
 TEST(CommandLine, VamorInstancesDeclaredTwice) {
   struct Case {
     const char* main_vars;
@@ -234,6 +234,10 @@ TEST(CommandLine, VamorInstancesDeclaredTwice) {
       {"  a : M;\n  a : boolean;\n", "m.smv: line 6: multiple declaration of identifier: a\n"},
       {"  a : boolean;\n  a : M;\n", "m.smv: line 6: multiple declaration of identifier: a\n"},
       {"  a : array 0..1 of boolean;\n  a : M;\n", "m.smv: line 6: multiple declaration of identifier: a\n"},
+      // a process too, named itself, not the first variable of its body
+      {"  a : process M;\n  a : process M;\n", "m.smv: line 6: multiple declaration of identifier: a\n"},
+      {"  a : process M;\n  a : M;\n", "m.smv: line 6: multiple declaration of identifier: a\n"},
+      {"  a : M;\n  a : process M;\n", "m.smv: line 6: multiple declaration of identifier: a\n"},
       {"  p : P;\nMODULE P\nVAR\n  a : M;\n  a : boolean;\n",
        "m.smv: line 9: multiple declaration of identifier: p.a\n"},
       {"  p : P;\n  q : P;\n  a : M;\nMODULE P\nVAR\n  a : M;\n  s : M;\n", ""},

@@ -182,6 +182,19 @@ TEST(Ic3Check, BadModelsAreRefusedWithFileAndLine)
          "unknown symbol: nosuch (line: 7)"},
         {"arity.vmt", std::string(model) + "(define-fun r () Bool (! (=> a) :invar-property 5))\n", {},
          "ERROR: => takes at least 2 arguments (1 given) (line: 7)"},
+        // what the model as a whole is refused for, once read: the file
+        // and its last line
+        {"input.vmt", std::string(model) + "(define-fun r () Bool (! (and e a) :invar-property 5))\n", {},
+         "init and properties can't contain inputs (line: 7)"},
+        {"unpaired.vmt", std::string(model) + "(declare-fun z () Bool)\n(define-fun r () Bool (! z :invar-property 5))\n",
+         {}, "unknown variable in init or properties (line: 8)"},
+        {"nextsort.vmt", std::string(model) + "(declare-fun c () Bool)(declare-fun c.n () Int)\n"
+                                              "(define-fun sc () Bool (! c :next c.n))\n",
+         {}, "state var and next-state var of different type: c (line: 8)"},
+        {"paired.vmt", std::string(model) + "(define-fun sa2 () Bool (! a :next b.n))\n", {},
+         "State variable already present (line: 7)"},
+        {"initsort.vmt", std::string(model) + "(declare-fun k () Int)\n(define-fun i2 () Int (! k :init true))\n", {},
+         "type error. term k has type Int, but Bool was expected. (make_and) (line: 8)"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -261,3 +261,38 @@ TEST(CommandLine, VamorInstancesDeclaredTwice) {
 }
 
 }  // namespace
+
+namespace {
+
+// show_vars prints in the first mode its options select: the totals of the
+// selected kinds (-t), the list of the selected variables alone (-V), or,
+// with neither, the three summaries and the bits. No kind selected, -V
+// lists no variable, so it prints nothing at all.
+TEST(CommandLine, ShowVarsModes) {
+  struct Case {
+    const char* options;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"-V", ""},
+      {"-V -v", ""},
+      {"-V -s", "  x : boolean\n"},
+      {"-V -i -f", "  i : boolean\n  f : {0, 1, 2, 3}\n"},
+      {"-t", "Number of all selected variables: 0\n"},
+      {"-t -s", "Number of all selected variables: 1\n    1: boolean\n"},
+      {"", "Number of Input Variables: 1\n    1: boolean\nNumber of State Variables: 1\n    1: boolean\n"
+           "Number of Frozen Variables: 1\n    1: {0, 1, 2, 3}\nNumber of bits: 4 (2 frozen, 1 input, 1 state)\n"},
+  };
+  const std::string dir = e2e::make_temp_dir();
+  e2e::write_file(dir + "/m.smv", "MODULE main\nVAR x : boolean;\nIVAR i : boolean;\nFROZENVAR f : 0..3;\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    const e2e::RunResult r = e2e::run_script(
+        "vamor", "read_model -i " + dir + "/m.smv\nflatten_hierarchy\nshow_vars " + c.options + "\nquit\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, c.out);
+  }
+}
+
+}  // namespace

@@ -296,3 +296,51 @@ TEST(CommandLine, ShowVarsModes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Models a user gets wrong: each fails the command that reads or builds it
+// with the file and the line of the fault, and the session goes on to the
+// next command. A divisor of zero is found by the predicate extraction of
+// encode_variables, which runs outside any line of the model: it is
+// reported at the line of the division all the same.
+TEST(CommandLine, VamorBadModelsFailOneCommandAtTheirLine) {
+  const std::string deep_parens = "MODULE main\nVAR x : boolean;\nINIT " + std::string(20000, '(') + "x" +
+                                  std::string(20000, ')') + "\nINVARSPEC " + std::string(20000, '(') + "y" +
+                                  std::string(20000, ')') + "\n";
+  struct Case {
+    const char* name;
+    std::string model;
+    const char* message;
+  } cases[] = {
+      {"div0", "MODULE main\nVAR x : 0..3;\nASSIGN init(x) := 1 / 0;\n", "m.smv: line 3: Division by zero: 0\n"},
+      {"mod0", "MODULE main\nVAR x : 0..3;\nASSIGN\n  init(x) := 3 mod 0;\n", "m.smv: line 4: Division by zero: 0\n"},
+      {"mod0_next", "MODULE main\nVAR x : 0..3;\nASSIGN\n  next(x) := (x + 1) mod 0;\n",
+       "m.smv: line 4: Division by zero\n"},
+      {"truncated", "MODULE main\nVAR x : boolean;\nASSIGN next(x) := ", "m.smv: line 3: at token \"\": syntax error\n"},
+      {"empty", "", "m.smv: line 1: at token \"\": syntax error\n"},
+      {"byte", "MODULE main\nVAR x : boolean;\n\xa3\n", "m.smv: line 3: illegal character : \"\\xa3\"\n"},
+      {"numeral", "MODULE main\nVAR x : integer;\nINIT x = 99999999999999999999999999999\n",
+       "m.smv: line 3: illegal integer: \"99999999999999999999999999999\"\n"},
+      {"undeclared", "MODULE main\nVAR x : boolean;\nASSIGN next(x) := y;\n", "m.smv: line 3: \"y\" undefined\n"},
+      {"twice", "MODULE main\nVAR x : boolean;\n  x : boolean;\n",
+       "m.smv: line 3: multiple declaration of identifier: x\n"},
+      {"sort", "MODULE main\nVAR x : boolean;\nASSIGN next(x) := x + 1;\n",
+       "m.smv: line 3 : illegal operand types of \"+\" : boolean and integer\n"},
+      {"deep", deep_parens, "m.smv: line 4 : undefined identifier 'y'\n"},
+  };
+  const std::string dir = e2e::make_temp_dir();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    e2e::write_file(dir + "/m.smv", c.model);
+    const e2e::RunResult r = e2e::run("vamor", {"-quiet", "-int"},
+                                      "read_model -i m.smv\nflatten_hierarchy\nencode_variables\nbuild_model\n"
+                                      "check_invar\necho alive\nquit\n",
+                                      {}, dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("alive"), std::string::npos) << r.out;
+  }
+}
+
+}  // namespace

@@ -18,6 +18,7 @@
 #include <cctype>
 #include <chrono>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -427,8 +428,15 @@ int main(int argc, char **argv)
             std::string v = argv[++i];
             if (a == "-m" || a == "-v") {
                 char *end = nullptr;
+                errno = 0;
                 long n = std::strtol(v.c_str(), &end, 10);
-                if (v.empty() || *end) return usage();
+                if (v.empty() || *end || errno == ERANGE || n < INT_MIN || n > INT_MAX) return usage();
+                // the engines' modes: refused here, before the model is
+                // read, rather than as a fault of the model
+                if (a == "-m" && (n < 0 || n > 5)) {
+                    std::cerr << "ic3-check: unknown mode: " << v << "\n";
+                    return 3;
+                }
                 (a == "-m" ? mode : verbosity) = static_cast<int>(n);
                 mode_given |= a == "-m";
                 continue;

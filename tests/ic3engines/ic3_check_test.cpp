@@ -80,6 +80,23 @@ TEST(Ic3Check, ErrorsExitWith3)
         EXPECT_EQ(check(c.args, out), 3) << (c.args.empty() ? "" : c.args[0]);
         EXPECT_EQ(out, "");
     }
+    // a mode no engine has is the command line's fault, not the model's;
+    // a number beyond the integers is no number
+    const std::string program = test_util::bin_dir() + "/ic3-check";
+    struct {
+        const char *arguments;
+        const char *message;
+    } told[] = {
+        {"-m 9", "ic3-check: unknown mode: 9\n"},
+        {"-m -1", "ic3-check: unknown mode: -1\n"},
+        {"-m 99999999999999999999", "usage: ic3-check"},
+        {"-v 99999999999999999999", "usage: ic3-check"},
+    };
+    for (const auto &t : told) {
+        std::string all;
+        EXPECT_EQ(dpll_test::run_program({"sh", "-c", program + " " + t.arguments + " " + path + " 2>&1"}, &all), 3);
+        EXPECT_EQ(all.rfind(t.message, 0), 0u) << t.arguments << ": " << all;
+    }
 }
 
 // The verdicts are given under the file's own indices, which need not be

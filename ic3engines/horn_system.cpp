@@ -1,5 +1,7 @@
 #include "ic3engines/horn_system.h"
 
+#include <algorithm>
+
 #include "ic3engines/horn_optimizer.h"
 #include "ic3engines/smt_support.h"
 #include "smt/preprocess/constraint_encoder.h"
@@ -16,14 +18,44 @@ const Term *equal(TermManager *tm, const Term *a, const Term *b)
 
 } // namespace
 
+// The least model of the clauses leaves a relation that no clause concludes
+// empty: a clause that assumes such a relation holds whatever its constraint
+// says, and a solution of the others is one of the whole set with the
+// relation false. Dropping the clause may leave another relation without a
+// conclusion, so the pass runs until nothing changes.
+std::vector<HornClause> drop_vacuous_clauses(const std::vector<HornClause> &clauses)
+{
+    std::vector<HornClause> kept = clauses;
+    for (bool changed = true; changed;) {
+        HashSet<const Symbol *> concluded;
+        for (const HornClause &c : kept)
+            if (c.head) concluded.insert(c.head->get_symbol());
+        const size_t before = kept.size();
+        std::erase_if(kept, [&](const HornClause &c) {
+            return std::any_of(c.body.begin(), c.body.end(),
+                               [&](const Term *a) { return !concluded.contains(a->get_symbol()); });
+        });
+        changed = kept.size() != before;
+    }
+    return kept;
+}
+
 void HornTransitionSystemBuilder::build_transition_system(TermManager *src, const std::vector<HornClause> &clauses,
                                                           HornTransitionSystem &out)
 {
     TermManager *T = target_;
     logger_.section("IC3") << set_level(3) << "initializing from " << clauses.size() << " horn clauses" << endl;
     HornClauseOptimizer opt(logger_, src, true, true, true, level_);
-    opt.optimize(clauses);
+    opt.optimize(drop_vacuous_clauses(clauses));
     const std::vector<HornClause> &k = opt.clauses();
+    if (k.empty() && !clauses.empty()) {
+        // Nothing is left of the clauses (all vacuous, or resolved away
+        // with no query among them): no state is bad.
+        out.init = T->get_true_term();
+        out.trans = T->get_true_term();
+        out.property = T->get_true_term();
+        return;
+    }
     // A clause the translation cannot take is refused at the line of the
     // assertion it comes from; refusals of the whole set get the reader's.
     auto refuse = [](const std::string &msg, const HornClause &c) {

@@ -26,6 +26,10 @@ struct HornTransitionSystem {
     std::vector<const Term *> facts;
 };
 
+// The clauses less those that assume a relation no clause concludes (an
+// empty relation), repeated until every assumed relation is concluded.
+std::vector<HornClause> drop_vacuous_clauses(const std::vector<HornClause> &clauses);
+
 class HornTransitionSystemBuilder {
 public:
     // The system is built in `target`; `level` is the optimisation level.

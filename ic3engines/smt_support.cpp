@@ -570,10 +570,17 @@ Number KZenoBound::covering_multiple(const SmtModelManager &model, int prop_inde
 
 // A positive increment raises the multiplier by itself; a non-positive one
 // reads the raise off the run that passed k: the multiple that covers the
-// time it reached, at least one more than before. A model that may flow for
-// long before it must act (an initial value far from the constants of its
-// guards) then needs a few raises, where a fixed increment needs one
-// k-liveness step per multiple of the bound it flows through.
+// time it reached, at least one more than before and at most twice as
+// many. A model that may flow for long before it must act (an initial
+// value far from the constants of its guards) then needs a few raises
+// (the logarithm of the stretch), where a fixed increment needs one
+// k-liveness step per multiple of the bound it flows through. Uncapped,
+// the covering multiple grows with k itself: the run that passes k holds
+// k counted stretches of a bound each, so every raise multiplied the
+// bound by about k (1, 5, 14, 48 on the heater), and the bounded check of
+// each next k needed runs of k times that bound: a check whose k-liveness
+// alone cannot decide (a false property without the lasso search) spent
+// its time in ever longer runs up to the last k.
 bool KZenoBound::raise(OptionsManager &options, const SmtModelManager &model, int prop_index,
                        const std::vector<TermCube> &passed)
 {
@@ -589,7 +596,10 @@ bool KZenoBound::raise(OptionsManager &options, const SmtModelManager &model, in
     Number next = multiplier_;
     next += Number(inc >= 1 ? inc : 1);
     if (inc < 1) {
-        const Number covering = covering_multiple(model, prop_index, passed);
+        Number covering = covering_multiple(model, prop_index, passed);
+        Number twice = multiplier_;
+        twice += multiplier_;
+        if (twice < covering) covering = twice;
         if (next < covering) next = covering;
     }
     multiplier_ = next;

@@ -376,6 +376,10 @@ void Instantiation::instantiate_vars(node_ptr decls, node_ptr context, node_ptr*
     switch (node_get_type(type)) {
       case PROCESS: {
         if (hrc != nullptr) HrcNode_set_undef(HrcNode_get_root(hrc), PTR_FROM_INT(-1));
+        // Recorded as an instance, like a module variable: a second
+        // declaration of the name is refused here, at its own line, rather
+        // than at the first variable its body would declare again.
+        insert_assoc(instances, key, NODE_FROM_INT(1));
         node_ptr modtype = car(type);
         node_ptr wrapped = wrap_actuals(cdr(modtype), context);
         compile_instantiate_module(env, st, layer, car(modtype), flat, wrapped, fh, nullptr, instances, expand);

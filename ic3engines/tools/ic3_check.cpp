@@ -18,6 +18,7 @@
 #include <cctype>
 #include <chrono>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -93,19 +94,29 @@ int run(const Settings &settings, int mode)
             error(drev_ic3_last_error_message(h));
         }
     }
+    // What the model file is refused for names the file and a line: the
+    // reader's own line where it has one, else the last line, where the
+    // reader stood when the model as a whole (its state variables, init,
+    // properties) was checked.
+    auto model_error = [&](const std::string &what) {
+        std::string m = std::string(file) + ": " + what;
+        if (what.find(" (line: ") == std::string::npos)
+            m += " (line: " + std::to_string(drev::last_line_of_file(file)) + ")";
+        error(m);
+    };
     FILE *in = status == 0 ? std::fopen(file, "r") : nullptr;
     if (status == 0 && !in) {
         error(std::string("cannot open ") + file + ": " + std::strerror(errno));
     } else if (status == 0 && drev_ic3_read_model_file(h, in) != 0) {
-        error(std::string(file) + ": " + drev_ic3_last_error_message(h));
+        model_error(drev_ic3_last_error_message(h));
     }
     if (in) std::fclose(in);
-    if (status == 0 && drev_ic3_init(h, mode) != 0) error(drev_ic3_last_error_message(h));
+    if (status == 0 && drev_ic3_init(h, mode) != 0) model_error(drev_ic3_last_error_message(h));
     drev::TermManager *tm = env.impl ? drev::capi::tmgr(env) : nullptr;
     bool violated = false, undecided = false;
     int n = status == 0 ? drev_ic3_num_properties(h) : 0;
     if (status == 0 && n == 0) {
-        error(std::string(file) + ": no property to check (line: " + std::to_string(drev::last_line_of_file(file)) + ")");
+        model_error("no property to check");
     }
     for (int i = 0; i < n && status == 0; ++i) {
         int r = drev_ic3_prove(h, i);
@@ -417,8 +428,15 @@ int main(int argc, char **argv)
             std::string v = argv[++i];
             if (a == "-m" || a == "-v") {
                 char *end = nullptr;
+                errno = 0;
                 long n = std::strtol(v.c_str(), &end, 10);
-                if (v.empty() || *end) return usage();
+                if (v.empty() || *end || errno == ERANGE || n < INT_MIN || n > INT_MAX) return usage();
+                // the engines' modes: refused here, before the model is
+                // read, rather than as a fault of the model
+                if (a == "-m" && (n < 0 || n > 5)) {
+                    std::cerr << "ic3-check: unknown mode: " << v << "\n";
+                    return 3;
+                }
                 (a == "-m" ? mode : verbosity) = static_cast<int>(n);
                 mode_given |= a == "-m";
                 continue;

@@ -222,8 +222,8 @@ TEST(CommandLine, VamorMachinesWithoutAssignments) {
 }
 
 // A name declared twice in one module is refused at its second line, an
-// instance as much as a variable; the same name in two instances is two
-// names.
+// instance or a process as much as a variable; the same name in two
+// instances is two names.
 TEST(CommandLine, VamorInstancesDeclaredTwice) {
   struct Case {
     const char* main_vars;
@@ -234,6 +234,10 @@ TEST(CommandLine, VamorInstancesDeclaredTwice) {
       {"  a : M;\n  a : boolean;\n", "m.smv: line 6: multiple declaration of identifier: a\n"},
       {"  a : boolean;\n  a : M;\n", "m.smv: line 6: multiple declaration of identifier: a\n"},
       {"  a : array 0..1 of boolean;\n  a : M;\n", "m.smv: line 6: multiple declaration of identifier: a\n"},
+      // a process too, named itself, not the first variable of its body
+      {"  a : process M;\n  a : process M;\n", "m.smv: line 6: multiple declaration of identifier: a\n"},
+      {"  a : process M;\n  a : M;\n", "m.smv: line 6: multiple declaration of identifier: a\n"},
+      {"  a : M;\n  a : process M;\n", "m.smv: line 6: multiple declaration of identifier: a\n"},
       {"  p : P;\nMODULE P\nVAR\n  a : M;\n  a : boolean;\n",
        "m.smv: line 9: multiple declaration of identifier: p.a\n"},
       {"  p : P;\n  q : P;\n  a : M;\nMODULE P\nVAR\n  a : M;\n  s : M;\n", ""},
@@ -253,6 +257,89 @@ TEST(CommandLine, VamorInstancesDeclaredTwice) {
     } else {
       EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// show_vars prints in the first mode its options select: the totals of the
+// selected kinds (-t), the list of the selected variables alone (-V), or,
+// with neither, the three summaries and the bits. No kind selected, -V
+// lists no variable, so it prints nothing at all.
+TEST(CommandLine, ShowVarsModes) {
+  struct Case {
+    const char* options;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"-V", ""},
+      {"-V -v", ""},
+      {"-V -s", "  x : boolean\n"},
+      {"-V -i -f", "  i : boolean\n  f : {0, 1, 2, 3}\n"},
+      {"-t", "Number of all selected variables: 0\n"},
+      {"-t -s", "Number of all selected variables: 1\n    1: boolean\n"},
+      {"", "Number of Input Variables: 1\n    1: boolean\nNumber of State Variables: 1\n    1: boolean\n"
+           "Number of Frozen Variables: 1\n    1: {0, 1, 2, 3}\nNumber of bits: 4 (2 frozen, 1 input, 1 state)\n"},
+  };
+  const std::string dir = e2e::make_temp_dir();
+  e2e::write_file(dir + "/m.smv", "MODULE main\nVAR x : boolean;\nIVAR i : boolean;\nFROZENVAR f : 0..3;\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    const e2e::RunResult r = e2e::run_script(
+        "vamor", "read_model -i " + dir + "/m.smv\nflatten_hierarchy\nshow_vars " + c.options + "\nquit\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, c.out);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Models a user gets wrong: each fails the command that reads or builds it
+// with the file and the line of the fault, and the session goes on to the
+// next command. A divisor of zero is found by the predicate extraction of
+// encode_variables, which runs outside any line of the model: it is
+// reported at the line of the division all the same.
+TEST(CommandLine, VamorBadModelsFailOneCommandAtTheirLine) {
+  const std::string deep_parens = "MODULE main\nVAR x : boolean;\nINIT " + std::string(20000, '(') + "x" +
+                                  std::string(20000, ')') + "\nINVARSPEC " + std::string(20000, '(') + "y" +
+                                  std::string(20000, ')') + "\n";
+  struct Case {
+    const char* name;
+    std::string model;
+    const char* message;
+  } cases[] = {
+      {"div0", "MODULE main\nVAR x : 0..3;\nASSIGN init(x) := 1 / 0;\n", "m.smv: line 3: Division by zero: 0\n"},
+      {"mod0", "MODULE main\nVAR x : 0..3;\nASSIGN\n  init(x) := 3 mod 0;\n", "m.smv: line 4: Division by zero: 0\n"},
+      {"mod0_next", "MODULE main\nVAR x : 0..3;\nASSIGN\n  next(x) := (x + 1) mod 0;\n",
+       "m.smv: line 4: Division by zero\n"},
+      {"truncated", "MODULE main\nVAR x : boolean;\nASSIGN next(x) := ", "m.smv: line 3: at token \"\": syntax error\n"},
+      {"empty", "", "m.smv: line 1: at token \"\": syntax error\n"},
+      {"byte", "MODULE main\nVAR x : boolean;\n\xa3\n", "m.smv: line 3: illegal character : \"\\xa3\"\n"},
+      {"numeral", "MODULE main\nVAR x : integer;\nINIT x = 99999999999999999999999999999\n",
+       "m.smv: line 3: illegal integer: \"99999999999999999999999999999\"\n"},
+      {"undeclared", "MODULE main\nVAR x : boolean;\nASSIGN next(x) := y;\n", "m.smv: line 3: \"y\" undefined\n"},
+      {"twice", "MODULE main\nVAR x : boolean;\n  x : boolean;\n",
+       "m.smv: line 3: multiple declaration of identifier: x\n"},
+      {"sort", "MODULE main\nVAR x : boolean;\nASSIGN next(x) := x + 1;\n",
+       "m.smv: line 3 : illegal operand types of \"+\" : boolean and integer\n"},
+      {"deep", deep_parens, "m.smv: line 4 : undefined identifier 'y'\n"},
+  };
+  const std::string dir = e2e::make_temp_dir();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    e2e::write_file(dir + "/m.smv", c.model);
+    const e2e::RunResult r = e2e::run("vamor", {"-quiet", "-int"},
+                                      "read_model -i m.smv\nflatten_hierarchy\nencode_variables\nbuild_model\n"
+                                      "check_invar\necho alive\nquit\n",
+                                      {}, dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("alive"), std::string::npos) << r.out;
   }
 }
 

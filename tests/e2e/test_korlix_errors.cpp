@@ -395,6 +395,9 @@ TEST(KorlixErrors, AModelErrorIsReportedAtItsLine) {
       {"MODULE P\nVAR x : continuous;\nEVENT go, stop;\nFLOW der(x) = 1\nMODULE main\nVAR p : P; q : P;\n"
        "SYNC p, q EVENTS go, go;\nSYNC p, q EVENTS stop, stop;\nSYNC p, q EVENTS go, go;\nINVARSPEC p.x >= 0\n",
        9, "", ": Duplicate insertion in matrix indexes."},
+      // A module declared twice: at the second declaration, as vamor does.
+      {process + "FLOW der(x) = 1\n" + main_p + "MODULE P\nVAR y : continuous;\n", 8, "",
+       ": multiple declaration of identifier: P"},
   };
   for (const Whole& c : wholes) {
     SCOPED_TRACE(c.text);

@@ -161,6 +161,37 @@ TEST(KorlixIc3, KzenoLtlOnTheHeaterFarFromItsConstants) {
   }
 }
 
+// Without the lasso search (-b) k-liveness cannot refute F G !on: it counts
+// on to the bound of -k, raising the time bound at each step to cover the
+// run that passed k. That raise is at most twofold: the multiple covering
+// the whole run grows with k (1, 5, 14, 48), so each next bounded check
+// needed runs of factorially many bounds and the check crawled to its -k.
+// G F on is proved within the same bound.
+TEST(KorlixIc3, KzenoBoundAtMostDoublesAtARaise) {
+  const std::string dir = e2e::make_temp_dir();
+  const e2e::RunResult r =
+      korlix(dir, "korlix_read_model -i " + test_util::source_dir() +
+                      "/examples/heater.smv\nkorlix_compile_model\nkorlix_untime_network -m timed -d\n"
+                      "korlix_async2sync_network\nkorlix_net2mono\nkorlix_check_ltl -b -k 4 -n 3\n"
+                      "korlix_check_ltl -b -k 4 -v 3 -n 4\necho after\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(verdicts(r.out, "LTL specification"), (std::vector<std::string>{"true"})) << r.out;
+  const size_t bounded = r.out.find("Maximum bound reached\n");
+  ASSERT_NE(bounded, std::string::npos) << r.out;
+  EXPECT_LT(bounded, r.out.find("after")) << r.out;
+  const std::regex raise("k-zeno bound multiplier ([0-9]+)\n");
+  std::vector<long> multipliers;
+  for (std::sregex_iterator it(r.err.begin(), r.err.end(), raise), end; it != end; ++it)
+    multipliers.push_back(std::stol((*it)[1].str()));
+  // one raise at each k up to the one beyond the bound
+  ASSERT_EQ(multipliers.size(), 5u) << r.err;
+  EXPECT_EQ(multipliers[0], 1);
+  for (size_t i = 1; i < multipliers.size(); ++i) {
+    EXPECT_GT(multipliers[i], multipliers[i - 1]) << i;
+    EXPECT_LE(multipliers[i], 2 * multipliers[i - 1]) << i;
+  }
+}
+
 // The train and the gate: the gate is down within 2 time units of its
 // lowering (proved), and the train may come round again and again (F G far
 // refuted by a lasso of 5 states, replayed and judged in

@@ -697,6 +697,45 @@ const Problem problems[] = {
      "(assert (forall ((x Int)) (=> (= x 0) (inv x))))\n"
      "(assert (forall ((x Int) (y Int)) (=> (and go (inv x) (< x 5) (= y (+ x 1))) (inv y))))\n"
      "(assert (forall ((x Int)) (=> (and (inv x) go (>= x 5)) false)))\n"},
+    // A relation that no clause concludes is empty: the clauses that
+    // assume it hold whatever else they say (a guarded step, a guarded
+    // query, a relation with arguments beside the state), and they go
+    // before the translation, which takes one atom a body.
+    {"unconcluded_guard_safe",
+     "(declare-fun go () Bool)\n"
+     "(declare-fun inv (Int) Bool)\n"
+     "(assert (forall ((x Int)) (=> (= x 0) (inv x))))\n"
+     "(assert (forall ((x Int) (y Int)) (=> (and go (inv x) (= y (+ x 1))) (inv y))))\n"
+     "(assert (forall ((x Int)) (=> (and (inv x) (> x 0)) false)))\n"},
+    {"unconcluded_guard_unsafe",
+     "(declare-fun go () Bool)\n"
+     "(declare-fun inv (Int) Bool)\n"
+     "(assert (forall ((x Int)) (=> (= x 0) (inv x))))\n"
+     "(assert (forall ((x Int) (y Int)) (=> (and go (inv x) (= y (+ x 1))) (inv y))))\n"
+     "(assert (forall ((x Int) (y Int)) (=> (and (inv x) (< x 3) (= y (+ x 2))) (inv y))))\n"
+     "(assert (forall ((x Int)) (=> (and (inv x) (= x 4)) false)))\n"},
+    {"unconcluded_guarded_query_safe",
+     "(declare-fun stop () Bool)\n"
+     "(declare-fun inv (Int) Bool)\n"
+     "(assert (forall ((x Int)) (=> (= x 0) (inv x))))\n"
+     "(assert (forall ((x Int) (y Int)) (=> (and (inv x) (= y (+ x 1))) (inv y))))\n"
+     "(assert (forall ((x Int)) (=> (and (inv x) stop (= x 2)) false)))\n"
+     "(assert (forall ((x Int)) (=> (and (inv x) (< x 0)) false)))\n"},
+    {"unconcluded_relation_unsafe",
+     "(declare-fun r (Int) Bool)\n"
+     "(declare-fun inv (Int) Bool)\n"
+     "(assert (forall ((x Int)) (=> (= x 0) (inv x))))\n"
+     "(assert (forall ((x Int) (y Int) (z Int)) (=> (and (inv x) (r z) (= y (+ x z))) (inv y))))\n"
+     "(assert (forall ((x Int) (y Int)) (=> (and (inv x) (< x 6) (= y (+ x 3))) (inv y))))\n"
+     "(assert (forall ((x Int)) (=> (and (inv x) (= x 6)) false)))\n"},
+    // go is empty, so is done, which only go concludes: nothing is left
+    {"unconcluded_chain_sat",
+     "(declare-fun go () Bool)\n"
+     "(declare-fun done () Bool)\n"
+     "(declare-fun inv (Int) Bool)\n"
+     "(assert (forall ((x Int)) (=> (and go (= x 0)) (inv x))))\n"
+     "(assert (forall ((x Int)) (=> (and (inv x) (= x 0)) done)))\n"
+     "(assert (=> done false))\n"},
     {"nullary_recursive_done_unsafe",
      "(declare-fun p (Int) Bool)\n"
      "(declare-fun done () Bool)\n"

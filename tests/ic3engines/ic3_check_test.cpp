@@ -22,6 +22,12 @@ const char *const model =
     "(define-fun p () Bool (! (not (and (not a) b (not b))) :invar-property 0))\n"
     "(define-fun q () Bool (! (not (and a b)) :invar-property 1))\n";
 
+// A step of inv guarded by go, a nullary predicate.
+const char *const guarded_horn = "(set-logic HORN)\n(declare-fun go () Bool)\n(declare-fun inv (Int) Bool)\n"
+                                 "(assert (forall ((x Int)) (=> (= x 0) (inv x))))\n"
+                                 "(assert (forall ((x Int) (y Int)) (=> (and go (inv x) (= y (+ x 1))) (inv y))))\n"
+                                 "(assert (forall ((x Int)) (=> (and (inv x) (> x 0)) false)))\n(check-sat)\n";
+
 std::string write(const std::string &name, const std::string &text)
 {
     std::string path = test_util::test_scratch_dir() + "/" + name;
@@ -74,6 +80,23 @@ TEST(Ic3Check, ErrorsExitWith3)
         EXPECT_EQ(check(c.args, out), 3) << (c.args.empty() ? "" : c.args[0]);
         EXPECT_EQ(out, "");
     }
+    // a mode no engine has is the command line's fault, not the model's;
+    // a number beyond the integers is no number
+    const std::string program = test_util::bin_dir() + "/ic3-check";
+    struct {
+        const char *arguments;
+        const char *message;
+    } told[] = {
+        {"-m 9", "ic3-check: unknown mode: 9\n"},
+        {"-m -1", "ic3-check: unknown mode: -1\n"},
+        {"-m 99999999999999999999", "usage: ic3-check"},
+        {"-v 99999999999999999999", "usage: ic3-check"},
+    };
+    for (const auto &t : told) {
+        std::string all;
+        EXPECT_EQ(dpll_test::run_program({"sh", "-c", program + " " + t.arguments + " " + path + " 2>&1"}, &all), 3);
+        EXPECT_EQ(all.rfind(t.message, 0), 0u) << t.arguments << ": " << all;
+    }
 }
 
 // The verdicts are given under the file's own indices, which need not be
@@ -90,6 +113,38 @@ TEST(Ic3Check, VerdictsCarryTheIndicesOfTheFile)
     EXPECT_EQ(out, "3 unknown\n7 unknown\n");
 }
 
+// go, a nullary predicate that no clause concludes, is empty: the step it
+// guards beside inv never fires and is dropped, not refused as a clause of
+// two atoms. inv holds 0 alone, so the query x > 0 is unreachable (sat)
+// and x = 0 is not (unsat); the portfolio and the engines chosen by -m
+// answer so.
+TEST(Ic3Check, StepGuardedByAnEmptyPredicateIsDropped)
+{
+    const std::string guarded = guarded_horn;
+    std::string reached = guarded;
+    reached.replace(reached.find("(> x 0)"), 7, "(= x 0)");
+    const std::string vacuous = "(set-logic HORN)\n(declare-fun go () Bool)\n(assert (=> go false))\n(check-sat)\n";
+    struct {
+        const char *name;
+        std::string text;
+        int status;
+        const char *verdict;
+    } cases[] = {
+        {"guarded.smt2", guarded, 0, "sat\n"},
+        {"reached.smt2", reached, 1, "unsat\n"},
+        {"vacuous.smt2", vacuous, 0, "sat\n"},
+    };
+    for (const auto &c : cases) {
+        std::string path = write(c.name, c.text), out;
+        for (const std::vector<std::string> &mode : {std::vector<std::string>{}, {"-m", "0"}, {"-m", "1"}}) {
+            std::vector<std::string> args = mode;
+            args.push_back(path);
+            EXPECT_EQ(check(args, out), c.status) << c.name << " " << mode.size();
+            EXPECT_EQ(out, c.verdict) << c.name << " " << mode.size();
+        }
+    }
+}
+
 // Models the reader used to take: each is refused with the file, the line
 // and exit status 3, and nothing on the standard output. Horn problems are
 // also refused by the portfolio that runs without -m.
@@ -102,13 +157,8 @@ TEST(Ic3Check, BadModelsAreRefusedWithFileAndLine)
                                        "(assert (forall ((x Int)) (=> (= x 0) (inv x))))\n"
                                        "(assert (forall ((x Int) (y Int) (z Int))\n"
                                        "  (=> (and (inv x) (inv y) (= z (+ x y))) (inv z))))\n(check-sat)\n";
-    // go, a nullary predicate that no clause concludes, guards the step
-    // beside inv: a clause of two atoms; as a value inside a term it is
-    // neither assumed nor concluded
-    const std::string guarded_horn = "(set-logic HORN)\n(declare-fun go () Bool)\n(declare-fun inv (Int) Bool)\n"
-                                     "(assert (forall ((x Int)) (=> (= x 0) (inv x))))\n"
-                                     "(assert (forall ((x Int) (y Int)) (=> (and go (inv x) (= y (+ x 1))) (inv y))))\n"
-                                     "(assert (forall ((x Int)) (=> (and (inv x) (> x 0)) false)))\n(check-sat)\n";
+    // go, a nullary predicate, as a value inside a term: neither assumed
+    // nor concluded
     std::string valued_horn = guarded_horn;
     valued_horn.replace(valued_horn.find("(and go (inv x)"), 15, "(and (= go (> x 1)) (inv x)");
     std::string sorted = model;
@@ -130,8 +180,6 @@ TEST(Ic3Check, BadModelsAreRefusedWithFileAndLine)
         // refuses: a clause at its line, the whole script at its last
         {"nonlinear.smt2", nonlinear_horn, {}, "non-unary clause found (line: 5)"},
         {"nonlinear.smt2", nonlinear_horn, {"-m", "0"}, "non-unary clause found (line: 5)"},
-        {"guarded.smt2", guarded_horn, {}, "non-unary clause found (line: 5)"},
-        {"guarded.smt2", guarded_horn, {"-m", "1"}, "non-unary clause found (line: 5)"},
         {"valued.smt2", valued_horn, {}, "make_horn_clause: relation `go' used inside a term (line: 5)"},
         {"norelation.smt2", "(set-logic HORN)\n(declare-fun inv (Int) Bool)\n(check-sat)\n", {},
          "transition relation not found (line: 3)"},
@@ -151,6 +199,19 @@ TEST(Ic3Check, BadModelsAreRefusedWithFileAndLine)
          "unknown symbol: nosuch (line: 7)"},
         {"arity.vmt", std::string(model) + "(define-fun r () Bool (! (=> a) :invar-property 5))\n", {},
          "ERROR: => takes at least 2 arguments (1 given) (line: 7)"},
+        // what the model as a whole is refused for, once read: the file
+        // and its last line
+        {"input.vmt", std::string(model) + "(define-fun r () Bool (! (and e a) :invar-property 5))\n", {},
+         "init and properties can't contain inputs (line: 7)"},
+        {"unpaired.vmt", std::string(model) + "(declare-fun z () Bool)\n(define-fun r () Bool (! z :invar-property 5))\n",
+         {}, "unknown variable in init or properties (line: 8)"},
+        {"nextsort.vmt", std::string(model) + "(declare-fun c () Bool)(declare-fun c.n () Int)\n"
+                                              "(define-fun sc () Bool (! c :next c.n))\n",
+         {}, "state var and next-state var of different type: c (line: 8)"},
+        {"paired.vmt", std::string(model) + "(define-fun sa2 () Bool (! a :next b.n))\n", {},
+         "State variable already present (line: 7)"},
+        {"initsort.vmt", std::string(model) + "(declare-fun k () Int)\n(define-fun i2 () Int (! k :init true))\n", {},
+         "type error. term k has type Int, but Bool was expected. (make_and) (line: 8)"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -297,8 +297,13 @@ void KorlixCompiler_construct_hierarchy(KorlixCompiler* self) {
   NodeMgr_ptr nodes = NodeMgr_get(env);
   ErrorMgr* em = errmgr(env);
   self->modules = new_assoc();
-  for (node_ptr l = self->parse_tree; l != nullptr; l = cdr(l)) {
-    node_ptr module = car(l);
+  // The parse tree lists the modules newest first: registered in the
+  // file's order, a module declared twice is refused at its second
+  // declaration, where the fault is.
+  std::vector<node_ptr> in_file_order;
+  for (node_ptr l = self->parse_tree; l != nullptr; l = cdr(l)) in_file_order.push_back(car(l));
+  std::reverse(in_file_order.begin(), in_file_order.end());
+  for (node_ptr module : in_file_order) {
     node_ptr header = car(module);
     node_ptr name = norm(env, car(header));
     if (find_assoc(self->modules, name) != nullptr) {

@@ -74,7 +74,8 @@ int kzeno_configure(drev_ic3_handle** handle, DrevEnc_ptr enc, int index, void* 
   // The time a model may flow before it must act can be far longer than the
   // factor (an initial value far from the constants of its guards): the
   // bound is raised at every k-liveness step, to a multiple that covers the
-  // run that passed the last k, so that k counts raises, not factors.
+  // run that passed the last k (at most twice the one before), so that k
+  // counts raises, not factors.
   if (d->raise_bound) drev_ic3_set_option(*handle, "klive.kzeno_increment_frequency", "0");
   if (d->max_k >= 0) drev_ic3_set_option(*handle, "klive.max_k", std::to_string(d->max_k).c_str());
   return r;

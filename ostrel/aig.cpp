@@ -154,32 +154,56 @@ std::string AigManager::to_string(AigEdge e) const {
   return "v" + std::to_string(int32_t(int64_t(n->left)));
 }
 
-AigEdge AigManager::rebuild_cone(AigEdge e, std::unordered_map<AigNode *, AigEdge> &memo,
-                                 std::vector<AigNode *> &stack,
-                                 const std::function<AigEdge(AigNode *)> &leaf) {
+// The walk of rebuild_cone over a memo with find (0 when the node is not
+// rebuilt yet; no edge is 0) and put.
+template <class Find, class Put>
+static AigEdge rebuild_walk(AigManager &m, AigEdge e, std::vector<AigNode *> &stack, const Find &find, const Put &put,
+                            const std::function<AigEdge(AigNode *)> &leaf) {
   stack.push_back(aig_node(e));
   while (!stack.empty()) {
     AigNode *n = stack.back();
-    if (memo.count(n)) {
+    if (find(n)) {
       stack.pop_back();
       continue;
     }
     if (n->right) {
       AigNode *l = aig_node(n->left), *r = aig_node(n->right);
-      bool done = true;
-      if (!memo.count(r)) { stack.push_back(r); done = false; }
-      if (!memo.count(l)) { stack.push_back(l); done = false; }
-      if (done) {
+      const AigEdge ml = find(l), mr = find(r);
+      if (!mr) stack.push_back(r);
+      if (!ml) stack.push_back(l);
+      if (ml && mr) {
         stack.pop_back();
-        AigEdge x = memo[l] ^ (n->left & 1), y = memo[r] ^ (n->right & 1);
-        memo[n] = make_and(x, y);
+        put(n, m.make_and(ml ^ (n->left & 1), mr ^ (n->right & 1)));
       }
     } else {
       stack.pop_back();
-      memo[n] = leaf(n);
+      put(n, leaf(n));
     }
   }
-  return memo[aig_node(e)] ^ (e & 1);
+  return find(aig_node(e)) ^ (e & 1);
+}
+
+AigEdge AigManager::rebuild_cone(AigEdge e, std::unordered_map<AigNode *, AigEdge> &memo,
+                                 std::vector<AigNode *> &stack,
+                                 const std::function<AigEdge(AigNode *)> &leaf) {
+  return rebuild_walk(
+      *this, e, stack,
+      [&memo](AigNode *n) {
+        auto it = memo.find(n);
+        return it == memo.end() ? AigEdge(0) : it->second;
+      },
+      [&memo](AigNode *n, AigEdge x) { memo[n] = x; }, leaf);
+}
+
+AigEdge AigManager::rebuild_cone(AigEdge e, std::vector<AigEdge> &memo, std::vector<AigNode *> &stack,
+                                 const std::function<AigEdge(AigNode *)> &leaf) {
+  return rebuild_walk(
+      *this, e, stack, [&memo](AigNode *n) { return n->id < memo.size() ? memo[n->id] : AigEdge(0); },
+      [&memo](AigNode *n, AigEdge x) {
+        if (n->id >= memo.size()) memo.resize(std::max<size_t>(n->id + 1, memo.size() + memo.size() / 2), 0);
+        memo[n->id] = x;
+      },
+      leaf);
 }
 
 AigEdge AigManager::copy_cone(AigEdge e, std::unordered_map<AigNode *, AigEdge> &memo,

@@ -57,6 +57,12 @@ class AigManager {
   // maps source nodes to rebuilt edges and may be shared between calls.
   AigEdge rebuild_cone(AigEdge e, std::unordered_map<AigNode *, AigEdge> &memo,
                        std::vector<AigNode *> &stack, const std::function<AigEdge(AigNode *)> &leaf);
+  // The same with the memo by id of the source nodes (0: not rebuilt yet),
+  // eight bytes a node up to the largest id met where a hash map took some
+  // 40 a node rebuilt: the copies of the sequences of a long dar run (a
+  // rebuild of millions of nodes) and of large interpolants use it.
+  AigEdge rebuild_cone(AigEdge e, std::vector<AigEdge> &memo, std::vector<AigNode *> &stack,
+                       const std::function<AigEdge(AigNode *)> &leaf);
   // rebuild_cone with every leaf mapped to the variable of the same id.
   AigEdge copy_cone(AigEdge e, std::unordered_map<AigNode *, AigEdge> &memo, std::vector<AigNode *> &stack);
   AigEdge copy_cone(AigEdge e, std::unordered_map<AigNode *, AigEdge> &memo);

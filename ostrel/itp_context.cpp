@@ -230,7 +230,7 @@ AigEdge StateUnroller::retime(AigEdge x, int32_t k) {
   });
 }
 
-AigEdge StateUnroller::adopt(StateUnroller &from, AigEdge x, std::unordered_map<AigNode *, AigEdge> &memo) {
+AigEdge StateUnroller::adopt(StateUnroller &from, AigEdge x, std::vector<AigEdge> &memo) {
   return own_aig.rebuild_cone(x, memo, stack_, [&](AigNode *n) {
     if (AigEdge(n) == from.own_aig.aig_true()) return own_aig.aig_true();
     const uint64_t id = n->id;

@@ -42,8 +42,8 @@ class StateUnroller : public Unroller {
   AigEdge retime(AigEdge x, int32_t k);
   // An edge of another unroller's AIG rebuilt in this one: every frame copy
   // there becomes this unroller's copy of the same variable at the same
-  // frame. The memo (by node of the other AIG) may be shared between calls.
-  AigEdge adopt(StateUnroller &from, AigEdge x, std::unordered_map<AigNode *, AigEdge> &memo);
+  // frame. The memo (by node id of the other AIG) may be shared between calls.
+  AigEdge adopt(StateUnroller &from, AigEdge x, std::vector<AigEdge> &memo);
 
   std::vector<AigEdge> origin;  // by node id of the own manager
   std::vector<int32_t> frame;   // by node id of the own manager: the frame of a copy

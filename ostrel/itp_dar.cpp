@@ -107,6 +107,7 @@ void ItpDar::strengthen(int a, bool forward_only) {
 }
 
 void ItpDar::reset_local() {
+  drop_local();
   renew_proof_context(itp, proof_solver);
   part_trans = itp->new_partition();
   part_forward = itp->new_partition();
@@ -132,7 +133,7 @@ void ItpDar::compact() {
   plain_solver.reset();
   {
     auto fresh = std::make_unique<StateUnroller>(*model);
-    std::unordered_map<AigNode *, AigEdge> memo;
+    std::vector<AigEdge> memo(unroller->own_aig.next_id(), 0);
     for (AigEdge &f : forward) f = fresh->adopt(*unroller, f, memo);
     for (AigEdge &b : backward) b = fresh->adopt(*unroller, b, memo);
     trans0 = fresh->adopt(*unroller, trans0, memo);
@@ -140,6 +141,7 @@ void ItpDar::compact() {
   }
   plain_solver.reset(factory->make_solver(false));
   encoder = std::make_unique<CnfEncoder>(&unroller->own_aig, plain_solver.get(), options.cnf_algo == 1, false);
+  return_free_memory();
   reset_local();
   compact_at = 2 * unroller->own_aig.next_id();
 }
@@ -147,14 +149,17 @@ void ItpDar::compact() {
 void ItpDar::drop_local() {
   itp.reset();
   proof_solver.reset();
+  return_free_memory();
 }
 
 void ItpDar::drop_global() {
   global_itp.reset();
   global_solver.reset();
+  return_free_memory();
 }
 
 void ItpDar::reset_global() {
+  drop_global();
   renew_proof_context(global_itp, global_solver);
   // Its one refuted query is the last, and its proofs (hundreds of MB after
   // a long query on exit.5) would sit beside the copy of the refutation and

@@ -4,6 +4,7 @@
 #include "ostrel/sat.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
@@ -75,6 +76,8 @@ uint64_t resident_bytes() {
   std::call_once(once, [] { page = sysconf(_SC_PAGESIZE); });
   return uint64_t(resident_pages()) * uint64_t(page);
 }
+
+void return_free_memory() { malloc_trim(0); }
 
 std::string edges_to_text(const std::vector<AigEdge> &edges) {
   std::string s = "[ ";

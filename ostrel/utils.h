@@ -17,6 +17,12 @@ double timer_clock();
 int64_t resident_pages();
 uint64_t resident_bytes();
 inline uint64_t memory_used() { return resident_bytes(); }
+// Gives the free pages of the heap back to the system. The allocator keeps
+// what a large structure freed for later requests, and where small blocks
+// still live among the freed ones the pages stay resident however little of
+// them is used: after a solver of millions of clauses or a large AIG goes,
+// the next one of another shape rises on top of them.
+void return_free_memory();
 std::string edges_to_text(const std::vector<AigEdge> &edges);
 inline std::string edges_to_string(const std::vector<AigEdge> &edges) { return edges_to_text(edges); }
 

@@ -646,7 +646,7 @@ TEST(OstrelItpContext, StateUnrollerRetimesAndAdopts) {
     for (int32_t to : {0, 2, 3}) {
       EXPECT_EQ(u.retime(u.unroll_states(f, from), to), u.unroll_states(f, to)) << from << " -> " << to;
     }
-  std::unordered_map<AigNode *, AigEdge> memo;
+  std::vector<AigEdge> memo;
   const AigEdge trans = model.trans_formula();
   for (int32_t k : {2, 0, 1}) {
     AigEdge t = u.unroll_states(trans, k);

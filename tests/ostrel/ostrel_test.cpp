@@ -9,6 +9,7 @@
 #include <functional>
 #include <random>
 #include <set>
+#include <unordered_map>
 #include <sstream>
 
 #include "aiger/aiger.h"
@@ -209,6 +210,40 @@ TEST(OstrelAig, HashConsingHoldsOneSmallNodePerOperandPair) {
   std::shuffle(ands.begin(), ands.end(), rng);
   for (AigNode *n : ands) ASSERT_EQ(m->make_and(AigEdge(n->left), AigEdge(n->right)), AigEdge(n));
   EXPECT_EQ(m->next_id() - 1, made);
+}
+
+// A cone rebuilt with its memo by node id gives the edges the memo by node
+// gives, the memo shared between roots, and holds eight bytes a node of the
+// source where the hash map took several times that (measured on the heap):
+// dar rebuilds its sequences, millions of nodes, so.
+TEST(OstrelAig, RebuildByIdMemoAgreesWithTheMap) {
+  std::mt19937 rng(5);
+  AigManager src, dst;
+  std::vector<AigEdge> nodes = random_aig(src, rng, 30, 200000, 64);
+  const std::vector<AigEdge> roots{nodes.back(), aig_not(nodes[nodes.size() / 2]), nodes[nodes.size() - 7]};
+  auto leaf = [&](AigNode *n) {
+    return AigEdge(n) == src.aig_true() ? dst.aig_true() : dst.make_var(int32_t(int64_t(n->left)) + 100);
+  };
+  std::vector<AigNode *> stack;
+  auto heap = []() { return mallinfo2().uordblks + mallinfo2().hblkhd; };
+  const size_t h0 = heap();
+  std::unordered_map<AigNode *, AigEdge> by_node;
+  std::vector<AigEdge> want;
+  for (AigEdge r : roots) want.push_back(dst.rebuild_cone(r, by_node, stack, leaf));
+  const size_t map_bytes = heap() - h0;
+  const uint64_t made = dst.next_id();
+  std::vector<AigEdge> by_id(src.next_id(), 0);
+  const size_t h1 = heap();
+  for (size_t k = 0; k < roots.size(); k++) EXPECT_EQ(dst.rebuild_cone(roots[k], by_id, stack, leaf), want[k]) << k;
+  EXPECT_EQ(dst.next_id(), made) << "the second rebuild made nodes";
+  EXPECT_EQ(heap() - h1, 0u);
+  EXPECT_EQ(by_id.size(), src.next_id());
+  ASSERT_GT(by_node.size(), 50000u);
+  EXPECT_GT(map_bytes, 3 * by_id.size() * sizeof(AigEdge)) << by_node.size() << " nodes rebuilt";
+  // a memo that starts empty grows to the ids it meets
+  std::vector<AigEdge> grown;
+  EXPECT_EQ(dst.rebuild_cone(roots[0], grown, stack, leaf), want[0]);
+  EXPECT_LE(grown.size(), src.next_id() + src.next_id() / 2);
 }
 
 // Fills in the values of every AND node from those of the variables

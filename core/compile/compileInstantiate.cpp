@@ -379,7 +379,7 @@ void Instantiation::instantiate_vars(node_ptr decls, node_ptr context, node_ptr*
         // Recorded as an instance, like a module variable: a second
         // declaration of the name is refused here, at its own line, rather
         // than at the first variable its body would declare again.
-        insert_assoc(instances, key, NODE_FROM_INT(1));
+        instances->insert(key);
         node_ptr modtype = car(type);
         node_ptr wrapped = wrap_actuals(cdr(modtype), context);
         compile_instantiate_module(env, st, layer, car(modtype), flat, wrapped, fh, nullptr, instances, expand);

@@ -16,8 +16,34 @@
 
 namespace drev {
 
+namespace {
+
+// A distinct over many terms as one term (TermManager::make_distinct, which
+// the printers keep to hold its size down) has no meaning to the search,
+// which would read it as a free predicate and answer sat where its pairwise
+// expansion is unsat: it is refused. Only a manager that ever made one is
+// walked.
+void refuse_distinct_terms(const TermManager &tm, const Term *f)
+{
+    if (!tm.made_distinct()) return;
+    HashSet<const Term *> seen;
+    std::vector<const Term *> todo{f};
+    while (!todo.empty()) {
+        const Term *t = todo.back();
+        todo.pop_back();
+        if (!seen.insert(t).second) continue;
+        if (tm.is_distinct(t->get_symbol()))
+            throw Environment::error("distinct as one term cannot be asserted: assert its pairwise expansion "
+                                     "(TermManager::expand_distinct)");
+        todo.insert(todo.end(), t->args_begin(), t->args_end());
+    }
+}
+
+} // namespace
+
 void Environment::assert_formula(const Term *f)
 {
+    refuse_distinct_terms(*term_manager_, f);
     int g = -1;
     if (config_.interpolation) {
         g = atom_classifier_->current_group();

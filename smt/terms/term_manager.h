@@ -426,6 +426,8 @@ public:
     // Equality symbols are exactly the symbols tagged EQ.
     bool is_equality(const Symbol *s) const { return symbol_tag(s) == SymbolTag::EQ; }
     bool is_distinct(const Symbol *s) const { return symbol_tag(s) == SymbolTag::DISTINCT; }
+    // whether a distinct term (make_distinct) was ever made here
+    bool made_distinct() const { return !distinct_symbols_.empty(); }
 
     bool is_fprounding_even(const Symbol *s) const { return s == fprounding_even_; }
     bool is_fprounding_zero(const Symbol *s) const { return s == fprounding_zero_; }

@@ -30,6 +30,13 @@ inline Cnf read_dimacs_text(const std::string &data, const std::string &path, st
     long declared_clauses = -1;
     std::vector<int> cur;
     size_t clause_line = 0;  // line where the open clause started
+    // a byte as the message shows it: itself when printable, else its code
+    auto shown = [](char c) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u >= 32 && u < 127) return std::string(1, c);
+        static const char digits[] = "0123456789abcdef";
+        return std::string("\\x") + digits[u >> 4] + digits[u & 15];
+    };
     auto fail = [&](const std::string &what) {
         throw std::runtime_error(path + ":" + std::to_string(line) + ": " + what);
     };
@@ -94,7 +101,7 @@ inline Cnf read_dimacs_text(const std::string &data, const std::string &path, st
             if (!is_digit(i)) fail("bad literal");
             long v = number(2147483647L, "variable");
             if (i < data.size() && !std::isspace(static_cast<unsigned char>(data[i])))
-                fail(std::string("unexpected character '") + data[i] + "' after a literal");
+                fail("unexpected character '" + shown(data[i]) + "' after a literal");
             if (v == 0) {
                 if (negv) fail("bad literal '-0'");
                 cnf.clauses.push_back(cur);
@@ -108,7 +115,7 @@ inline Cnf read_dimacs_text(const std::string &data, const std::string &path, st
             }
             continue;
         }
-        fail(std::string("unexpected character '") + ch + "'");
+        fail("unexpected character '" + shown(ch) + "'");
     }
     if (!header) fail("missing problem line 'p cnf VARIABLES CLAUSES'");
     if (!cur.empty()) {

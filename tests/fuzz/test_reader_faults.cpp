@@ -71,6 +71,10 @@ TEST(ReaderFaults, DimacsSolveChecksItsInput) {
              {"dimacs/missing_zero.cnf", 1, "missing_zero.cnf:2: last clause not terminated by 0"},
              {"dimacs/empty.cnf", 1, "empty.cnf:1: missing problem line"},
              {"dimacs/no_header.cnf", 1, "no_header.cnf:1: clause before the problem line"},
+             // a byte that is no printable character is shown by its code
+             {"dimacs/control_byte.cnf", 1, "control_byte.cnf:2: unexpected character '\\x01'"},
+             {"dimacs/control_after_literal.cnf", 1,
+              "control_after_literal.cnf:2: unexpected character '\\x7f' after a literal"},
              {"dimacs/clause_count.cnf", 10, "warning: 3 clauses declared, 1 found"}});
   // The benchmark-collection form ends its clauses at "%": the stray 0 after
   // it is no empty clause. The answer's model must satisfy both clauses.

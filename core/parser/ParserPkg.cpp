@@ -55,31 +55,6 @@ bool get_text_option(VamorEnv* env, const char* name, std::string& value) {
   return true;
 }
 
-/* Sets option "input_file" for the time of a parse and restores it. */
-class InputFileOption {
- public:
-  InputFileOption(VamorEnv* env, const char* value) : env_(env) {
-    had_ = get_text_option(env, "input_file", saved_);
-    set(value);
-  }
-  ~InputFileOption() { set(had_ ? saved_.c_str() : nullptr); }
-  InputFileOption(const InputFileOption&) = delete;
-  InputFileOption& operator=(const InputFileOption&) = delete;
-
- private:
-  void set(const char* value) {
-    OptsHandler* opts = env_opts(env_);
-    if (opts == nullptr || !OptsHandler_is_option_registered(opts, "input_file")) return;
-    if (value != nullptr) {
-      OptsHandler_set_option_value(opts, "input_file", value);
-    } else {
-      OptsHandler_reset_option_value(opts, "input_file");
-    }
-  }
-  VamorEnv* env_;
-  std::string saved_;
-  bool had_ = false;
-};
 
 void start_parse(VamorEnv* env, int mode) {
   parser_env = env;
@@ -123,7 +98,7 @@ void open_preprocessed_input(const char* filename, const std::string& pp_list,
 /* The text of a string parse: prefix, each word and a blank, the suffix. */
 int parse_text_in_command_mode(VamorEnv* env, std::string text, node_ptr* res) {
   if (verbose_level(env) > 3) StreamMgr_print_error(env_streams(env), "%s\n", text.c_str());
-  InputFileOption input_file(env, "<command-line>");
+  InputFileScope input_file(env, "<command-line>");
   start_parse(env, PARSER_MODE_COMMAND);
   text.push_back('\0');
   text.push_back('\0');
@@ -141,7 +116,7 @@ int parse_text_in_command_mode(VamorEnv* env, std::string text, node_ptr* res) {
 
 /* A parse of a named file or of standard input in the given mode. */
 int parse_file_in_mode(VamorEnv* env, const char* filename, int mode, node_ptr* res) {
-  InputFileOption input_file(env, filename != nullptr ? filename : "<stdin>");
+  InputFileScope input_file(env, filename != nullptr ? filename : "<stdin>");
   start_parse(env, mode);
   parser_open_input(env, filename);
   struct Closer {
@@ -430,4 +405,21 @@ int CommandReadModel(VamorEnv* env, int argc, char** argv) {
     return 1;
   }
   return Parser_read_model(env, filename);
+}
+
+InputFileScope::InputFileScope(VamorEnv* env, const char* value) : env_(env) {
+  had_ = get_text_option(env, "input_file", saved_);
+  set(value);
+}
+
+InputFileScope::~InputFileScope() { set(had_ ? saved_.c_str() : nullptr); }
+
+void InputFileScope::set(const char* value) {
+  OptsHandler* opts = env_opts(env_);
+  if (opts == nullptr || !OptsHandler_is_option_registered(opts, "input_file")) return;
+  if (value != nullptr) {
+    OptsHandler_set_option_value(opts, "input_file", value);
+  } else {
+    OptsHandler_reset_option_value(opts, "input_file");
+  }
 }

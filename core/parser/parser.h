@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "core/node/node.h"
 
@@ -12,6 +13,24 @@ class VamorEnv;
 
 /* Process-wide line counter of the model scanner. */
 extern int vamor_yylineno;
+
+/* Sets the option "input_file" for its lifetime and restores it on every
+   way out, so that what is reported meanwhile (a parse, the type check of
+   a formula given to a command) names that input, "<command-line>" say,
+   and not the model's file. */
+class InputFileScope {
+ public:
+  InputFileScope(VamorEnv* env, const char* value);
+  ~InputFileScope();
+  InputFileScope(const InputFileScope&) = delete;
+  InputFileScope& operator=(const InputFileScope&) = delete;
+
+ private:
+  void set(const char* value);
+  VamorEnv* env_;
+  std::string saved_;
+  bool had_ = false;
+};
 
 void Parser_Pkg_init(VamorEnv* env);
 void Parser_Pkg_quit(VamorEnv* env);

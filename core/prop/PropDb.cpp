@@ -271,6 +271,9 @@ int PropDb_prop_parse_from_arg_and_add(PropDb_ptr self, SymbTable* st, int argc,
   }
   node_ptr expr = prop_parse_formula(env, argv[1], type);
   if (expr == nullptr) return -1;
+  // The formula's type errors are those of the command line, as its
+  // syntax errors are, not of the model's file.
+  InputFileScope input_file(env, "<command-line>");
   return PropDb_prop_create_and_add(self, st, expr, type);
 }
 

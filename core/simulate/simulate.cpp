@@ -22,33 +22,6 @@ using namespace simulate_int;
 
 // ------------------------------------------------------------ constraints
 
-namespace {
-
-/* Replaces the option "input_file" for the time of a parse, so that parse
-   errors name the command line; the old value comes back on every way out. */
-class InputFileScope {
- public:
-  InputFileScope(VamorEnv* env, const char* name) : opts_(opts(env)) {
-    const char* old = get_input_file(opts_);
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    set_input_file(opts_, name);
-  }
-  ~InputFileScope() {
-    if (had_)
-      set_input_file(opts_, old_.c_str());
-    else
-      reset_input_file(opts_);
-  }
-
- private:
-  OptsHandler_ptr opts_;
-  bool had_ = false;
-  std::string old_;
-};
-
-}  // namespace
-
 bdd_handle Simulate_get_constraints_from_string(VamorEnv* env, const char* text, BddEnc* enc, bool allow_nexts,
                                                 bool allow_inputs) {
   StreamMgr* s = streams(env);

@@ -344,3 +344,34 @@ TEST(CommandLine, VamorBadModelsFailOneCommandAtTheirLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// A formula given to a command is reported as the command line's, at its
+// own line, whether the parser or the type checker refuses it; the model's
+// file is named only for the model's faults. The command fails alone.
+TEST(CommandLine, VamorFormulaOfACommandIsReportedAsTheCommandLines) {
+  const std::string dir = e2e::make_temp_dir();
+  e2e::write_file(dir + "/m.smv", "MODULE main\nVAR x : boolean;\n    y : 0..3;\n");
+  struct Case {
+    const char* property;
+    const char* message;
+  } cases[] = {
+      {"x + y", "file <command-line>: line 1 : illegal operand types of \"+\" : boolean and integer\n"},
+      {"z", "file <command-line>: line 1 : undefined identifier 'z'\n"},
+      {"x & (y = 1", "file <command-line>: line 1: at token \";\": syntax error\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.property);
+    const e2e::RunResult r = e2e::run("vamor", {"-quiet", "-int"},
+                                      "read_model -i m.smv\nflatten_hierarchy\nencode_variables\nbuild_model\n"
+                                      "check_invar -p \"" + std::string(c.property) + "\"\necho alive\nquit\n",
+                                      {}, dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("m.smv"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("alive"), std::string::npos) << r.out;
+  }
+}
+
+}  // namespace

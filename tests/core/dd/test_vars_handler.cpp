@@ -304,7 +304,9 @@ TEST_F(VarsHandlerBulkTest, IdentifiersGivenBackAtOnceLeaveWhatOneByOneLeaves) {
         VarsHandler_free_groups(vh, given);
       }
       after[way] = vh_tree_text_of(made, given);
-      if (way == 1) EXPECT_EQ(before, vh_first_tree) << "seed " << seed;
+      if (way == 1) {
+        EXPECT_EQ(before, vh_first_tree) << "seed " << seed;
+      }
       vh_first_tree = before;
       for (GroupInfo_ptr g : std::vector<GroupInfo_ptr>(ids)) release(g);
       EXPECT_EQ(groups(), "");

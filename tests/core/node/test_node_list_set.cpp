@@ -176,7 +176,9 @@ TEST(NodeListTest, ShortAndGrowingListsCountAlike) {
         ASSERT_EQ(NodeList_belongs_to(l, v(y)), expected > 0);
         ListIter_ptr found = NodeList_search(l, nullptr, v(y));
         ASSERT_EQ(found != nullptr, expected > 0);
-        if (found != nullptr) ASSERT_EQ(NodeList_elem_at(l, found), v(y));
+        if (found != nullptr) {
+          ASSERT_EQ(NodeList_elem_at(l, found), v(y));
+        }
       }
     }
     EXPECT_EQ(contents(l), std::vector<int>(model.begin(), model.end()));

@@ -141,8 +141,7 @@ void ItpDar::compact() {
   }
   plain_solver.reset(factory->make_solver(false));
   encoder = std::make_unique<CnfEncoder>(&unroller->own_aig, plain_solver.get(), options.cnf_algo == 1, false);
-  return_free_memory();
-  reset_local();
+  reset_local();  // drops the local context and returns the freed memory
   compact_at = 2 * unroller->own_aig.next_id();
 }
 

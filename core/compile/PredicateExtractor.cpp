@@ -10,6 +10,7 @@
 #include "core/compile/PredicateExtractor.h"
 #include "core/node/node_order.h"
 
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -357,15 +358,12 @@ Result PredicateExtractor::process(node_ptr e, node_ptr ctx) {
     case WAREAD: case WRESIZE: case CONSTARRAY: case CONCATENATION: {
       Result l = process(car(e), ctx);
       Result r = cdr(e) != nullptr ? process(cdr(e), ctx) : Result{SET, nullptr};
-      if ((t == DIVIDE || t == MOD) && node_get_lineno(e) > 0) {
-        // A divisor that may be zero is a user error of the model: it is
-        // reported at the line of the division, not at the line -1 that the
-        // extraction runs under.
-        compile_int::LineScope line(node_get_lineno(e));
-        res = pairwise(t, l, r);
-      } else {
-        res = pairwise(t, l, r);
-      }
+      // A divisor that may be zero is a user error of the model: it is
+      // reported at the line of the division, not at the line -1 that the
+      // extraction runs under.
+      std::optional<compile_int::LineScope> line;
+      if ((t == DIVIDE || t == MOD) && node_get_lineno(e) > 0) line.emplace(node_get_lineno(e));
+      res = pairwise(t, l, r);
       break;
     }
     case BIT_SELECTION: {

@@ -55,7 +55,6 @@ bool get_text_option(VamorEnv* env, const char* name, std::string& value) {
   return true;
 }
 
-
 void start_parse(VamorEnv* env, int mode) {
   parser_env = env;
   parser_result_tree = nullptr;

@@ -23,7 +23,7 @@ struct UStringMgr {
   UString* free_list;    /* next free record */
   UString** buckets;     /* bucket_count chain heads */
   uint32_t bucket_count; /* USTRING_MGR_BUCKETS at first; grows with the strings */
-  /* The texts' copies are cut from blocks (see ustring_mgr_string_alloc). */
+  /* The texts' copies are cut from blocks (see ustring_mgr_copy_text). */
   void* text_blocks;     /* most recent block; its first word links the previous one */
   char* text_next;       /* free room of the current block */
   size_t text_left;

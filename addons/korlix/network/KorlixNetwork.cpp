@@ -76,7 +76,7 @@ Set_t KorlixNetworkProcess::get_used_vars() {
 }
 
 KorlixHybridProcess::KorlixHybridProcess(VamorEnv* env, node_ptr n, Set_t v)
-    : KorlixNetworkProcess(env, n, v), body(env), automaton(&body) {}
+    : KorlixNetworkProcess(env, n, v), automaton(env) {}
 KorlixHybridProcess::~KorlixHybridProcess() = default;
 
 KorlixDiscreteProcess::KorlixDiscreteProcess(VamorEnv* env, node_ptr n, Set_t v)
@@ -93,7 +93,7 @@ void KorlixNetworkProcess_destroy(KorlixNetworkProcess* process) { Object_destro
 KorlixHybridProcess* KorlixHybridProcess_create(VamorEnv* env, node_ptr name, Set_t vars) {
   return new KorlixHybridProcess(env, name, vars);
 }
-KorlixSymbolicHA* KorlixHybridProcess_get_automaton(KorlixHybridProcess* process) { return process->automaton; }
+KorlixSymbolicHA* KorlixHybridProcess_get_automaton(KorlixHybridProcess* process) { return &process->automaton; }
 
 Set_t KorlixHybridProcess_get_continuous_vars(KorlixHybridProcess* process) {
   SymbTable* st = symb_table(process->environment());
@@ -196,7 +196,7 @@ bool KorlixHybridNetwork::has_shared_behaviors() {
   VamorEnv* env = environment();
   for (OlistIter i = Olist_first_iter(processes); !OlistIter_is_end(i); i = OlistIter_next(i)) {
     auto* p = static_cast<KorlixHybridProcess*>(OlistIter_element(i));
-    KorlixSymbolicHA* ha = p->automaton;
+    KorlixSymbolicHA* ha = &p->automaton;
     for (node_ptr e : {ha->trans, ha->invar, ha->flow, ha->justice, ha->compassion})
       if (uses_foreign_vars(env, p, e)) return true;
     for (int kind : {2, 4})

@@ -37,9 +37,8 @@ class KorlixHybridProcess : public KorlixNetworkProcess {
   KorlixHybridProcess(VamorEnv* env, node_ptr name, Set_t vars);
   ~KorlixHybridProcess() override;
   // The automaton lives in the process (a network holds a million of them:
-  // one block each, not two); `automaton` points at it.
-  KorlixSymbolicHA body;
-  KorlixSymbolicHA* automaton;
+  // one block each, not two).
+  KorlixSymbolicHA automaton;
 };
 
 class KorlixDiscreteProcess : public KorlixNetworkProcess {

@@ -12,7 +12,6 @@
 #include "core/node/NodePkg.h"
 #include "core/node/printers/printers.h"
 #include "core/opt/OptsHandler.h"
-#include "core/utils/ErrorMgr.h"
 #include "core/utils/Logger.h"
 #include "core/utils/VamorEnv.h"
 
@@ -100,20 +99,6 @@ void conjoin_cube(BddEnc* self, add_handle& cube, add_handle var) {
   self->pendingCubeVars.emplace_back(&cube, add_dup(self->dd, var));
 }
 
-/* The ADD node (index, then, FALSE), referenced once; `then` lies below the
-   index's level. */
-add_handle add_above(BddEnc* self, int index, add_handle then) {
-  DdManager* dd = self->dd;
-  DdNode* n = dd->dd->makeNode(static_cast<std::uint32_t>(index), then, dd->dd->addFalse());
-  if (n == nullptr) {
-    dd->dd->clearError();
-    auto* em = static_cast<ErrorMgr*>(VamorEnv_get_value(self->environment(), ENV_ERROR_MANAGER));
-    ErrorMgr_report_error(em, "%s", "add_above: result = NULL");
-  }
-  dd->dd->ref(n);
-  return n;
-}
-
 /* The positive cube (TRUE and FALSE leaves) of the variables at the
    indices, made a node at a time from the deepest level up: each node goes
    on top of the part below it, where conjoining the variables one by one
@@ -130,7 +115,7 @@ add_handle cube_of_indices(BddEnc* self, const std::vector<int>& indices) {
   for (const auto& [level, i] : by_level) {
     add_handle n = nullptr;
     try {
-      n = add_above(self, i, cube);
+      n = dd_make_node(dd, i, cube, dd->dd->addFalse());
     } catch (...) {
       add_free(dd, cube);
       throw;
@@ -172,7 +157,7 @@ bdd_handle make_var(BddEnc* self, node_ptr name, int index, add_handle* add) {
   /* the ADD of a Boolean variable has the TRUE and FALSE leaves: made as
      its one node, not converted from the BDD (an operation each) */
   bdd_handle b = bdd_new_var_with_index(self->dd, index);
-  *add = add_above(self, index, self->dd->dd->addTrue());
+  *add = dd_make_node(self->dd, index, self->dd->dd->addTrue(), self->dd->dd->addFalse());
   BddEncCache_new_boolean_var(self->cache, name, *add);
   name_index(self, name, index);
   return b;

@@ -2,6 +2,7 @@
 // the last check.
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
 
 #include "smt/api/api_tracer.h"
 #include "smt/api/environment.h"
@@ -13,6 +14,7 @@
 #include "smt/itp/ie_local_proof.h"
 #include "smt/itp/interpolator.h"
 #include "smt/proof/proof_simplifier.h"
+#include "smt/proof/refutation_trim.h"
 #include "smt/qe/term_walks.h"
 
 namespace drev {
@@ -69,29 +71,26 @@ const Term *Environment::get_interpolant(const std::vector<int> &a_groups)
     // A's symbols they may count as clauses of A instead, and the
     // interpolant is then built over the atoms the formulas hold, from the
     // refutation simplified first (the cases it resolves on are then fewer:
-    // 11,000 operators against 27,000 unsimplified, and z3 judges it).
+    // 11,000 operators against 27,000 unsimplified, and z3 judges it) and
+    // found again from its leaves (reduced_refutation).
     // Refutations of few such lemmas (the queries of the IC3 engines) keep
     // the theory's interpolants, whose new atoms are what their refiners
     // look for.
     constexpr size_t many_lemmas = 256;
     if (interpolator.count_localizable_lemmas(root, mode) < many_lemmas)
         return constant_if_decided(folded(interpolator.compute(ie_local_proof_, mode)));
-    proof::Proof *simplified = root;
-    if (!config_.dpll.proof_simplification) {
-        proof::ProofSimplifier simplifier;
-        simplified = simplifier.simplify(root);
-        if (simplified == root) proof::Proof::release(simplified);
-    }
-    itp::IeLocalProofBuilder builder(atom_classifier_.get());
-    proof::Proof *local = builder.build_ie_local_proof(simplified);
+    proof::Proof *reduced = reduced_refutation(root);
+    proof::Proof *local = nullptr;
     struct Release {
-        proof::Proof *local, *simplified, *root;
+        proof::Proof *&local, *reduced;
         ~Release()
         {
-            proof::Proof::release(local);
-            if (simplified != root) proof::Proof::release(simplified);
+            if (local) proof::Proof::release(local);
+            proof::Proof::release(reduced);
         }
-    } release{local, simplified, root};
+    } release{local, reduced};
+    itp::IeLocalProofBuilder builder(atom_classifier_.get());
+    local = builder.build_ie_local_proof(reduced);
     // A fresh interpolator: the first one keeps the partial interpolant of
     // every node it met, the lemmas shared by both refutations too.
     itp::Interpolator localizing(dpll_.get(), theory_manager_.get(), atom_classifier_.get());
@@ -112,6 +111,36 @@ const Term *Environment::get_interpolant(const std::vector<int> &a_groups)
         if (existelim::dag_size(other) <= existelim::dag_size(itp)) itp = other;
     }
     return constant_if_decided(itp);
+}
+
+// The refutation that the interpolant of many lemmas is drawn from, with a
+// reference for the caller: simplified, found again from its own leaves
+// (the search learnt the lemmas one conflict at a time and resolved through
+// many that a search knowing them all from the start does not need), and
+// simplified again. The new searches decide the atoms only B knows last.
+// On pp08a cut in halves (3,640 leaves, 2,276 after) z3 judges the
+// interpolant in 13 s where it took 29 s from the search's refutation (the
+// other order decisions measured worse: none 17 s, the atoms only A knows
+// last 24 s).
+proof::Proof *Environment::reduced_refutation(proof::Proof *root)
+{
+    struct Held {
+        proof::Proof *p;
+        ~Held() { proof::Proof::release(p); }
+    };
+    auto simplified = [](proof::Proof *p) {
+        proof::ProofSimplifier simplifier;
+        return simplifier.simplify(p);
+    };
+    // the engine hands out its proof simplified when so configured
+    if (config_.dpll.proof_simplification) root->retain();
+    Held start{config_.dpll.proof_simplification ? root : simplified(root)};
+    proof::TrimLimits limits;
+    const itp::AtomClassifier *classifier = atom_classifier_.get();
+    limits.branch_last = [classifier](int v) { return classifier->is_b_atom(v) && !classifier->is_a_atom(v); };
+    Held trimmed{proof::trim_refutation(start.p, limits)};
+    if (trimmed.p == start.p) return std::exchange(trimmed.p, nullptr);
+    return simplified(trimmed.p);
 }
 
 // A small interpolant that is unsatisfiable by itself is false, one whose

@@ -252,6 +252,7 @@ private:
     // the preprocessing that adds consequences of the formulas stays off.
     bool formulas_followed() const;
     const Term *constant_if_decided(const Term *itp);
+    proof::Proof *reduced_refutation(proof::Proof *root);
     bool refutes_what_preprocessing_refutes() const;
     // Before anything that the symmetry-breaking clauses of the last check
     // could make wrong (a new assertion or level, assumptions, an

@@ -11,6 +11,7 @@
 #include "smt/dpll/dpll_solver.h"
 #include "smt/dpll/proof.h"
 #include "smt/proof/proof_simplifier.h"
+#include "smt/proof/refutation_trim.h"
 
 using namespace itp_test;
 namespace dp = drev::dpll::proof;
@@ -180,6 +181,104 @@ TEST(Proofs, RandomUnsatisfiableCnfsHaveCheckedRefutations)
         }
     EXPECT_GT(checked, 6);
     EXPECT_GT(smaller, 0) << "simplification never cut a resolution";
+}
+
+// A refutation found again from its own leaves is checked by replay, rests
+// on leaves of the given refutation only (the same nodes, so that what
+// consumers read at a leaf is unchanged), never on more of them, and z3
+// finds the leaves it keeps unsatisfiable by themselves; one over as many
+// leaves is taken only for fewer resolutions. Random CNFs and
+// theory scripts (theory lemmas among the leaves), searched with no order
+// and with half of the variables decided last.
+TEST(RefutationTrim, RefutationsFoundAgainRestOnFewerOfTheirLeaves)
+{
+    if (!drev::test::have_z3()) GTEST_SKIP() << "z3 not installed";
+    struct Case {
+        std::string name;
+        std::string script; // empty: a random CNF of the seed
+        unsigned seed;
+    };
+    const std::vector<Case> cases = {
+        {"cnf 1", "", 1}, {"cnf 2", "", 2}, {"cnf 3", "", 3}, {"cnf 4", "", 4}, {"cnf 5", "", 5},
+        {"lra dense", generated("gen_lra.py dense 6 2"), 0}, {"lia pigeon", generated("gen_lia.py pigeon 3 1"), 0},
+        {"euf diamond", generated("gen_euf.py diamond 4"), 0},
+    };
+    int trimmed = 0, with_lemmas = 0;
+    for (const Case &c : cases)
+        for (bool ordered : {false, true}) {
+            SCOPED_TRACE(c.name + (ordered ? ", odd variables last" : ""));
+            Env e({{"proof_generation", "true"}, {"preprocessor.toplevel_propagation", "false"}});
+            std::vector<const Term *> asserted;
+            if (c.script.empty()) {
+                for (const auto &cl : random_3cnf(c.seed, 50, 280)) asserted.push_back(e.clause(cl));
+            } else {
+                drev::SmtLib2Parser reader(&e.tm, false);
+                std::istringstream in(c.script);
+                asserted = reader.read_script(in);
+            }
+            for (const Term *f : asserted) e.env->assert_formula(f);
+            ASSERT_EQ(e.env->solve(), 0) << "the fixture is satisfiable";
+            drev::DpllSolver &d = *e.env->get_dpll();
+            drev::proof::Proof *root = d.get_proof();
+            ASSERT_NE(root, nullptr);
+            drev::proof::TrimLimits limits;
+            if (ordered) limits.branch_last = [](int v) { return v % 2 == 1; };
+            drev::proof::TrimStats stats;
+            drev::proof::Proof *small = drev::proof::trim_refutation(root, limits, &stats);
+            struct Drop {
+                drev::proof::Proof *p;
+                ~Drop() { drev::proof::Proof::release(p); }
+            } drop{small};
+            Replay before, after;
+            ASSERT_TRUE(before.run(root)) << before.error;
+            ASSERT_TRUE(after.run(small)) << after.error;
+            std::set<const drev::Clause *> leaves(before.hyps.begin(), before.hyps.end());
+            leaves.insert(before.lemmas.begin(), before.lemmas.end());
+            for (const auto *l : {&after.hyps, &after.lemmas})
+                for (const drev::Clause *cl : *l) EXPECT_TRUE(leaves.count(cl)) << "a leaf the proof did not have";
+            const size_t n_before = before.hyps.size() + before.lemmas.size();
+            const size_t n_after = after.hyps.size() + after.lemmas.size();
+            EXPECT_LE(n_after, n_before);
+            EXPECT_EQ(stats.leaves_before, n_before);
+            EXPECT_EQ(stats.leaves_after, n_after);
+            if (small == root) {
+                EXPECT_EQ(stats.rounds, 0);
+                continue;
+            }
+            EXPECT_TRUE(n_after < n_before || after.steps < before.steps)
+                << "a new refutation over as many leaves and no fewer resolutions";
+            trimmed += n_after < n_before;
+            with_lemmas += !after.lemmas.empty();
+            // the kept leaves alone are unsatisfiable: input clauses and
+            // theory lemmas as the formulas they stand for
+            std::vector<const Term *> kept;
+            for (const auto *l : {&after.hyps, &after.lemmas})
+                for (const drev::Clause *cl : *l) {
+                    const Term *t = clause_term(e.tm, d, cl);
+                    ASSERT_NE(t, nullptr) << "a leaf over a variable without a term";
+                    kept.push_back(t);
+                }
+            EXPECT_EQ(z3_verdict(&e.tm, kept), "unsat");
+        }
+    EXPECT_GE(trimmed, 4) << "few refutations were found again over fewer leaves";
+    EXPECT_GE(with_lemmas, 1) << "no trimmed refutation of a theory script";
+}
+
+// A proof of a node that is no hypothesis, lemma or chain comes back as it
+// is: its clause is unknown, so no search could stand in for it.
+TEST(RefutationTrim, ProofsOfOtherNodesComeBackAsTheyAre)
+{
+    drev::Clause *c = drev::Clause::create(false, 0, std::vector<Lit>{0}, false, false);
+    auto *leaf = new dp::ClauseHyp(c);
+    auto *other = new dp::TheoryProof(nullptr, nullptr);
+    auto *root = new dp::BooleanResolutionChain(leaf);
+    root->add_step(1, other);
+    drev::proof::TrimStats stats;
+    drev::proof::Proof *same = drev::proof::trim_refutation(root, {}, &stats);
+    EXPECT_EQ(same, root);
+    EXPECT_EQ(stats.rounds, 0);
+    drev::proof::Proof::release(same);
+    drev::proof::Proof::release(root);
 }
 
 namespace {

@@ -579,9 +579,10 @@ int main(int argc, char **argv)
     // it, on most systems of a few seconds (om1 3_3 and 3_4 agreement,
     // simple_startup2.2, s_disj_ite_05, scenario2_sanity_check, fourslot,
     // approx.4). Each other engine gets a share of what it spends:
-    // - bounded model checking 0.2 s at once, then a tenth: the violations
+    // - bounded model checking 0.3 s at once, then a tenth: the violations
     //   of the unsafe systems of the shared CHC set lie at depths it
-    //   reaches in 0.01-0.25 s, and on a safe system it would otherwise
+    //   reaches in 0.01-0.3 s (approx_hybrid.6.c the deepest, where
+    //   concrete IC3 takes 4 s), and on a safe system it would otherwise
     //   burn a processor for as long as the provers run;
     // - IC3 with abstraction 0.1 s at once, then a tenth: it decides the
     //   small systems where concrete IC3 hangs (a few relations in one
@@ -621,7 +622,7 @@ int main(int argc, char **argv)
             {1, {split, {"tarmel.add_initial_reset", "true"}}, 0, 1.0, 0.5},
             {5, {}, 0, 0, 0, true},
         };
-        return portfolio(settings, {4, {}, 0.2, 0, 0.1}, provers);
+        return portfolio(settings, {4, {}, 0.3, 0, 0.1}, provers);
     }
     return run(settings, mode);
 }

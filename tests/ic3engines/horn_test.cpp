@@ -850,8 +850,9 @@ TEST(HornCorpus, PortfolioMemoryStaysNearTheProvers)
 // answer z3's (the column "expected" of TIMES.tsv): a problem that the
 // lead decides at once starts neither the prover from the reset state nor
 // CTIGAR; a deep unsafe system (z3 takes seconds) falls to bounded model
-// checking within its first share; on a safe system that takes the lead
-// seconds, bounded model checking and the abstraction are held to their
+// checking within its first share; on safe systems that take the lead
+// most of a second or more, bounded model checking (where its memory
+// stays small, simple_startup2.2) and the abstraction are held to their
 // shares again and again, and a prover wins.
 TEST(HornCorpus, PortfolioSharesTheProcessorWithItsLead)
 {
@@ -870,12 +871,12 @@ TEST(HornCorpus, PortfolioSharesTheProcessorWithItsLead)
     struct Case {
         const char *file;
         const char *winner; // where one engine must win
-        bool held;          // the refuter and the abstraction held to their shares
-        std::vector<std::string> not_started;
+        std::vector<std::string> held, not_started;
     } cases[] = {
-        {"xslia__const_mod_1.smt2", nullptr, false, {reset, "5"}},
-        {"aevalunsafe__s_split_29.smt2", "4", false, {reset, "5"}},
-        {"sally-om__om1_with_relays_general_3_3_agreement.smt2", nullptr, true, {"5"}},
+        {"xslia__const_mod_1.smt2", nullptr, {}, {reset, "5"}},
+        {"aevalunsafe__s_split_29.smt2", "4", {}, {reset, "5"}},
+        {"sally-tta__simple_startup2.2.smt2", nullptr, {"4", "1"}, {"5"}},
+        {"sally-om__om1_with_relays_general_3_3_agreement.smt2", nullptr, {"1"}, {"5"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
@@ -890,10 +891,7 @@ TEST(HornCorpus, PortfolioSharesTheProcessorWithItsLead)
             EXPECT_NE(winner, "4");
             EXPECT_NE(winner, "");
         }
-        if (c.held) {
-            EXPECT_GT(run.holds["4"], 0);
-            EXPECT_GT(run.holds["1"], 0);
-        }
+        for (const std::string &e : c.held) EXPECT_GT(run.holds[e], 0) << e;
         for (const std::string &e : c.not_started) EXPECT_EQ(run.outcome[e], "not started") << e;
     }
 }

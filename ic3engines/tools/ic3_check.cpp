@@ -588,12 +588,13 @@ int main(int argc, char **argv)
     //   small systems where concrete IC3 hangs (a few relations in one
     //   system, dillig02_m; real points as cubes, the ratchet of the tests)
     //   within a tenth of a second;
-    // - the prover from the reset state nothing in the first second, then
-    //   half: it is the only one that proves scenario2_revised_strict and
-    //   fault_free_convergence (5 and 6.5 s alone), so that both are
-    //   decided after 11 and 14 s of the lead's time, and on om1 3_4
-    //   agreement, which concrete IC3 decides in 4.5-5.5 s, it adds half
-    //   of that, where running beside it from the first second added all.
+    // - the prover from the reset state nothing in the lead's first 1.5 s,
+    //   then half: it is the only one that proves scenario2_revised_strict
+    //   and fault_free_convergence (5 and 6.5 s alone), so that both are
+    //   decided after 11.5 and 14.5 s of the lead's time, and on om1 3_3
+    //   and 3_4 agreement, which concrete IC3 decides in 2 and 4.5-5.5 s,
+    //   it adds a quarter second and half of the rest, where running
+    //   beside it from the first second added all of that.
     // Running every prover at once cost the sum of their times up to the
     // first verdict (om1 3_3 agreement 4.4-5.6 s of CPU against z3's
     // 3.3-4.3 s, approx.4 2.2 s against 0.8-1.1 s).
@@ -619,7 +620,7 @@ int main(int argc, char **argv)
         const std::vector<Engine> provers{
             {0, {}},
             {1, {}, 0.1, 0, 0.1},
-            {1, {split, {"tarmel.add_initial_reset", "true"}}, 0, 1.0, 0.5},
+            {1, {split, {"tarmel.add_initial_reset", "true"}}, 0, 1.5, 0.5},
             {5, {}, 0, 0, 0, true},
         };
         return portfolio(settings, {4, {}, 0.3, 0, 0.1}, provers);

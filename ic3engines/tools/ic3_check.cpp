@@ -18,6 +18,7 @@
 // is violated, 2 one is undecided (and none violated), 3 an error.
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -357,6 +358,7 @@ int portfolio(const Settings &settings, const Engine &refuter, const std::vector
     std::vector<bool> released(engines.size());
     for (size_t i = 0; i < engines.size(); ++i) released[i] = !engines[i].standby;
     int winner = -1, partial = -1, last_ended = -1;
+    auto next_memory_check = std::chrono::steady_clock::now();
     auto stop_all = [&] {
         for (Child &c : kids) {
             if (c.pid > 0) {
@@ -410,8 +412,10 @@ int portfolio(const Settings &settings, const Engine &refuter, const std::vector
             if (kids[i].err >= 0) fds.push_back({kids[i].err, POLLIN, 0}), who.push_back({i, true});
         }
         if (fds.empty()) break;
-        // Engines held to a share are looked at every few milliseconds.
-        int wait_ms = throttled ? 10 : -1;
+        // Engines held to a share are looked at every 20 ms (the parent's
+        // readings of /proc then cost about a hundredth of a second for
+        // every second).
+        int wait_ms = throttled ? 20 : -1;
         // Bounded model checking on a safe system unrolls for as long as it
         // runs, and on the sally systems its unrolling grew to gigabytes
         // (2.3 GB after 30 s on om1 3_3 agreement, where each prover stays
@@ -419,16 +423,17 @@ int portfolio(const Settings &settings, const Engine &refuter, const std::vector
         // small (the unsafe systems of the shared CHC set at depths found
         // within a second, below 20 MB), so the refuter is ended once it
         // holds more than twice the memory of the largest prover and more
-        // than 64 MB.
+        // than 64 MB; its memory is looked at every 100 ms.
         if (kids[0].pid > 0 && !provers.empty()) {
-            long largest = 0;
-            for (size_t i = 1; i < kids.size(); ++i)
-                if (kids[i].pid > 0) largest = std::max(largest, resident_bytes(kids[i].pid));
-            if (resident_bytes(kids[0].pid) > std::max(2 * largest, 64L << 20)) {
-                kill(kids[0].pid, SIGKILL);
-            } else {
-                wait_ms = wait_ms < 0 ? 100 : std::min(wait_ms, 100);
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= next_memory_check) {
+                next_memory_check = now + std::chrono::milliseconds(100);
+                long largest = 0;
+                for (size_t i = 1; i < kids.size(); ++i)
+                    if (kids[i].pid > 0) largest = std::max(largest, resident_bytes(kids[i].pid));
+                if (resident_bytes(kids[0].pid) > std::max(2 * largest, 64L << 20)) kill(kids[0].pid, SIGKILL);
             }
+            wait_ms = wait_ms < 0 ? 100 : std::min(wait_ms, 100);
         }
         if (poll(fds.data(), fds.size(), wait_ms) < 0) {
             if (errno == EINTR) continue;

@@ -589,10 +589,11 @@ int main(int argc, char **argv)
     //   reaches in 0.01-0.3 s (approx_hybrid.6.c the deepest, where
     //   concrete IC3 takes 4 s), and on a safe system it would otherwise
     //   burn a processor for as long as the provers run;
-    // - IC3 with abstraction 0.1 s at once, then a tenth: it decides the
+    // - IC3 with abstraction 0.1 s at once, then a quarter: it decides the
     //   small systems where concrete IC3 hangs (a few relations in one
     //   system, dillig02_m; real points as cubes, the ratchet of the tests)
-    //   within a tenth of a second;
+    //   in a tenth of a second, or in a few tenths on a loaded machine,
+    //   which on a tenth of the lead's time took it 2-3 s;
     // - the prover from the reset state nothing in the lead's first 1.5 s,
     //   then half: it is the only one that proves scenario2_revised_strict
     //   and fault_free_convergence (5 and 6.5 s alone), so that both are
@@ -624,7 +625,7 @@ int main(int argc, char **argv)
         const std::pair<std::string, std::string> split{"drevlin.theory.la.split_rat_eq", "true"};
         const std::vector<Engine> provers{
             {0, {}},
-            {1, {}, 0.1, 0, 0.1},
+            {1, {}, 0.1, 0, 0.25},
             {1, {split, {"tarmel.add_initial_reset", "true"}}, 0, 1.5, 0.5},
             {5, {}, 0, 0, 0, true},
         };

@@ -1,19 +1,21 @@
-// ic3-check [-m MODE] [-v LEVEL] [-s] [-o section.key=value]... [-w] FILE
+// ic3-check [-m MODE] [-v LEVEL] [-s] [-p] [-o section.key=value]... [-w] FILE
 // Reads an annotated SMT-LIB v2 transition system and proves each of its
 // properties with the engine that the mode (default 0) and the model
 // select, through the IC3 engines' C interface. One line per property:
 // "N safe", "N unsafe" or "N unknown"; with -w the invariant (one clause a
 // line) or the counterexample (one state a line) follows, with -s the
-// statistics. A Horn-clause script (logic HORN) is answered "sat" (safe),
-// "unsat" or "unknown" instead, as CHC solvers answer. Without -m a file is
-// checked by up to four engines at once, each in a child process, and the
-// first verdict on every property counts: bounded model checking (mode 4)
-// beside IC3 with implicit abstraction (mode 1) and concrete IC3 (mode 0),
-// after a second IC3 with implicit abstraction from a reset state, followed by
-// CTIGAR (mode 5) when one of the provers ends without a verdict; a purely
-// Boolean system by bounded model checking beside Boolean IC3. Exit
-// status: 0 every property holds, 1 one is violated, 2 one is undecided
-// (and none violated), 3 an error.
+// statistics, with -p (without -m) the portfolio's account of its engines
+// on the error stream: for each its processor time, how often it was held
+// to its share, and whether it won. A Horn-clause script (logic HORN) is
+// answered "sat" (safe), "unsat" or "unknown" instead, as CHC solvers
+// answer. Without -m a file is checked by several engines, each in a child
+// process, and the first verdict on every property counts: concrete IC3
+// (mode 0) leads, bounded model checking (mode 4), IC3 with implicit
+// abstraction (mode 1) and the same from a reset state run beside it on
+// shares of the processor time it takes, CTIGAR (mode 5) when one of the
+// provers ends without a verdict; a purely Boolean system by bounded model
+// checking beside Boolean IC3. Exit status: 0 every property holds, 1 one
+// is violated, 2 one is undecided (and none violated), 3 an error.
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -26,6 +28,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -46,7 +49,7 @@ namespace {
 
 int usage()
 {
-    std::cerr << "usage: ic3-check [-m MODE] [-v LEVEL] [-s] [-o section.key=value]... [-w] FILE\n";
+    std::cerr << "usage: ic3-check [-m MODE] [-v LEVEL] [-s] [-p] [-o section.key=value]... [-w] FILE\n";
     return 3;
 }
 
@@ -61,6 +64,8 @@ std::string text(drev::TermManager *tm, drev_term t)
 struct Settings {
     std::vector<std::pair<std::string, std::string>> options;
     bool witness = false, stats = false, horn = false;
+    // the portfolio's account of its engines, on the error stream
+    bool report = false;
     int verbosity = 0;
     const char *file = nullptr;
 };
@@ -216,11 +221,35 @@ long resident_bytes(pid_t pid)
     return resident * sysconf(_SC_PAGESIZE);
 }
 
+// The processor time (user and system) a process has taken, in seconds; 0
+// when it cannot be read. The fields after the command name, which may
+// itself hold spaces and parentheses, are found after the last ')'.
+double cpu_seconds(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return 0;
+    size_t close = line.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(line.substr(close + 1));
+    // state, ppid, pgrp, session, tty, tpgid, flags, minflt, cminflt,
+    // majflt, cmajflt, then utime and stime
+    std::string skip;
+    for (int k = 0; k < 11; ++k) fields >> skip;
+    unsigned long long user = 0, system = 0;
+    if (!(fields >> user >> system)) return 0;
+    return double(user + system) / double(sysconf(_SC_CLK_TCK));
+}
+
 struct Child {
     pid_t pid = -1;
     int out = -1, err = -1;
     std::string text, errors;
     int status = -1;
+    bool started = false, stopped = false;
+    int holds = 0; // how often it was stopped for having taken its share
+    double cpu = 0; // the processor time it has taken (its last reading)
+    bool ended() const { return started && pid < 0; }
     // A verdict on every property: all hold (status 0), or one is violated
     // and none was left undecided. A run that found one property violated
     // and left another unknown (bounded model checking on a file whose other
@@ -239,16 +268,30 @@ struct Child {
     }
 };
 
+// The share of an engine that is never held.
+constexpr double unhindered = std::numeric_limits<double>::infinity();
+
 // An engine of the portfolio: a mode and options of its own, which the
-// user's options given with -o override.
+// user's options given with -o override, and the processor time it may
+// take beside the lead prover (see portfolio): `burst` seconds at once,
+// then `share` seconds for every second the lead spends beyond `delay`.
+// A share of `unhindered` lets it run at full speed from the start. A
+// `standby` prover is only started when a prover has ended without a
+// verdict, and then runs at full speed.
 struct Engine {
     int mode;
     std::vector<std::pair<std::string, std::string>> options;
+    double burst = 0, delay = 0, share = 1;
+    bool standby = false;
+    double allowance(double lead) const
+    {
+        return share == unhindered ? unhindered : burst + share * std::max(0.0, lead - delay);
+    }
 };
 
 // A child process checking in one mode, its output and errors kept apart.
 // The child dies with the parent (a time limit stops only the parent).
-bool spawn(const Settings &given, const Engine &engine, std::vector<Child> &kids)
+bool spawn(const Settings &given, const Engine &engine, Child &slot, const std::vector<Child> &kids)
 {
     Settings settings = given;
     settings.options = engine.options;
@@ -284,42 +327,83 @@ bool spawn(const Settings &given, const Engine &engine, std::vector<Child> &kids
     }
     close(o[1]);
     close(e[1]);
-    Child c;
-    c.pid = pid;
-    c.out = o[0];
-    c.err = e[0];
-    kids.push_back(std::move(c));
+    slot.pid = pid;
+    slot.out = o[0];
+    slot.err = e[0];
+    slot.started = true;
     return true;
 }
 
-// A refuting mode runs beside a list of proving modes, `width` of them at a
-// time, each in a child process; the first child that ends with a verdict
-// on every property (see Child::decided) wins and the others are stopped. The provers complement
-// each other (which one is fast differs from problem to problem). The first
-// `leading` provers start with the refuter; the others of the first `width`
-// join when no verdict has come within `stagger` milliseconds, so that the
-// many problems decided at once cost the leaders' time and not the whole
-// portfolio's. A prover that ends without a verdict (undecided,
-// or an engine failure such as a refinement that finds no new predicate)
-// makes way for the next of the list at once; when the last prover has
-// ended so, its answer stands, since the refuter alone could never prove
-// the system safe.
-int portfolio(const Settings &settings, const Engine &refuter, const std::vector<Engine> &provers, size_t leading,
-              size_t width, int stagger)
+// A refuting mode runs beside a list of proving modes, each in a child
+// process; the first child that ends with a verdict on every property (see
+// Child::decided) wins and the others are stopped. The provers complement
+// each other (which one is fast differs from problem to problem), but most
+// problems are decided by the first of them about as fast as by any, and
+// every second the others spend beside it counts in the processor time
+// of the whole. So the first prover of the list still running leads and
+// runs unhindered; the time it (and every prover before it that ended) has
+// taken is the lead time, and every other engine gets the processor time
+// its Engine allows for the lead time reached: it is started once that is
+// above zero, stopped (SIGSTOP) while it has taken as much, and continued
+// when the lead time has grown. A prover that ends without a verdict
+// (undecided, or an engine failure such as a refinement that finds no new
+// predicate) passes the lead to the next and starts the next standby
+// prover; when the last prover has ended so, its answer stands, since the
+// refuter alone could never prove the system safe.
+int portfolio(const Settings &settings, const Engine &refuter, const std::vector<Engine> &provers)
 {
-    std::vector<Child> kids;
-    size_t next = 0, running = 0;
-    if (!spawn(settings, refuter, kids)) return 3;
-    for (; next < std::min({leading, width, provers.size()}); ++next, ++running)
-        if (!spawn(settings, provers[next], kids)) return 3;
-    // The provers still to join the first wave, and when.
-    size_t waiting = std::min(width, provers.size()) - next;
-    auto join_at = std::chrono::steady_clock::now() + std::chrono::milliseconds(stagger);
-    int winner = -1, partial = -1;
+    std::vector<Engine> engines{refuter};
+    engines.insert(engines.end(), provers.begin(), provers.end());
+    std::vector<Child> kids(engines.size());
+    std::vector<bool> released(engines.size());
+    for (size_t i = 0; i < engines.size(); ++i) released[i] = !engines[i].standby;
+    int winner = -1, partial = -1, last_ended = -1;
+    auto next_memory_check = std::chrono::steady_clock::now();
+    auto stop_all = [&] {
+        for (Child &c : kids) {
+            if (c.pid > 0) {
+                kill(c.pid, SIGKILL);
+                waitpid(c.pid, nullptr, 0);
+            }
+            if (c.out >= 0) close(c.out);
+            if (c.err >= 0) close(c.err);
+        }
+    };
     while (winner < 0) {
-        if (waiting > 0 && std::chrono::steady_clock::now() >= join_at) {
-            for (; waiting > 0; --waiting, ++next, ++running)
-                if (!spawn(settings, provers[next], kids)) return 3;
+        // The lead: the first prover not ended; the lead time: what it and
+        // the provers that ended before it have taken.
+        size_t lead = 0;
+        double lead_time = 0;
+        for (size_t i = 1; i < kids.size(); ++i) {
+            if (kids[i].pid > 0) kids[i].cpu = std::max(kids[i].cpu, cpu_seconds(kids[i].pid));
+            if (lead == 0 && released[i] && !kids[i].ended()) lead = i;
+            if (lead == 0 || lead == i) lead_time += kids[i].cpu;
+        }
+        if (lead == 0) {
+            // every prover ended without a verdict
+            winner = partial >= 0 ? partial : last_ended;
+            break;
+        }
+        bool throttled = false;
+        for (size_t i = 0; i < kids.size(); ++i) {
+            Child &c = kids[i];
+            if (!released[i] || c.ended()) continue;
+            if (i == 0 && c.pid > 0) c.cpu = std::max(c.cpu, cpu_seconds(c.pid));
+            const double allowed = i == lead || engines[i].standby ? unhindered : engines[i].allowance(lead_time);
+            if (allowed < unhindered) throttled = true;
+            if (!c.started) {
+                if (allowed > 0 && !spawn(settings, engines[i], c, kids)) {
+                    stop_all();
+                    return 3;
+                }
+            } else if (!c.stopped && c.cpu >= allowed) {
+                kill(c.pid, SIGSTOP);
+                c.stopped = true;
+                ++c.holds;
+            } else if (c.stopped && c.cpu < allowed) {
+                kill(c.pid, SIGCONT);
+                c.stopped = false;
+            }
         }
         std::vector<pollfd> fds;
         std::vector<std::pair<size_t, bool>> who;
@@ -328,28 +412,28 @@ int portfolio(const Settings &settings, const Engine &refuter, const std::vector
             if (kids[i].err >= 0) fds.push_back({kids[i].err, POLLIN, 0}), who.push_back({i, true});
         }
         if (fds.empty()) break;
-        int wait_ms = -1;
-        if (waiting > 0) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(join_at - std::chrono::steady_clock::now());
-            wait_ms = int(std::max<long long>(0, left.count()) + 1);
-        }
-        // Bounded model checking on a safe system unrolls for as long as the
-        // provers run, and on the sally systems its unrolling grew to
-        // gigabytes (2.3 GB after 30 s on om1 3_3 agreement, where each
-        // prover stays below 45 MB and z3 takes 70 MB). Its violations come
-        // early and small (the unsafe systems of the shared CHC set at
-        // depths found within a second, below 20 MB), so the refuter is
-        // stopped once it holds more than twice the memory of the largest
-        // prover and more than 64 MB.
+        // Engines held to a share are looked at every 20 ms (the parent's
+        // readings of /proc then cost about a hundredth of a second for
+        // every second).
+        int wait_ms = throttled ? 20 : -1;
+        // Bounded model checking on a safe system unrolls for as long as it
+        // runs, and on the sally systems its unrolling grew to gigabytes
+        // (2.3 GB after 30 s on om1 3_3 agreement, where each prover stays
+        // below 45 MB and z3 takes 70 MB). Its violations come early and
+        // small (the unsafe systems of the shared CHC set at depths found
+        // within a second, below 20 MB), so the refuter is ended once it
+        // holds more than twice the memory of the largest prover and more
+        // than 64 MB; its memory is looked at every 100 ms.
         if (kids[0].pid > 0 && !provers.empty()) {
-            long largest = 0;
-            for (size_t i = 1; i < kids.size(); ++i)
-                if (kids[i].pid > 0) largest = std::max(largest, resident_bytes(kids[i].pid));
-            if (resident_bytes(kids[0].pid) > std::max(2 * largest, 64L << 20)) {
-                kill(kids[0].pid, SIGKILL);
-            } else {
-                wait_ms = wait_ms < 0 ? 100 : std::min(wait_ms, 100);
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= next_memory_check) {
+                next_memory_check = now + std::chrono::milliseconds(100);
+                long largest = 0;
+                for (size_t i = 1; i < kids.size(); ++i)
+                    if (kids[i].pid > 0) largest = std::max(largest, resident_bytes(kids[i].pid));
+                if (resident_bytes(kids[0].pid) > std::max(2 * largest, 64L << 20)) kill(kids[0].pid, SIGKILL);
             }
+            wait_ms = wait_ms < 0 ? 100 : std::min(wait_ms, 100);
         }
         if (poll(fds.data(), fds.size(), wait_ms) < 0) {
             if (errno == EINTR) continue;
@@ -368,6 +452,7 @@ int portfolio(const Settings &settings, const Engine &refuter, const std::vector
             close(fds[k].fd);
             (who[k].second ? c.err : c.out) = -1;
             if (c.out >= 0 || c.err >= 0) continue;
+            c.cpu = std::max(c.cpu, cpu_seconds(c.pid));
             int st = 0;
             waitpid(c.pid, &st, 0);
             c.pid = -1;
@@ -378,27 +463,32 @@ int portfolio(const Settings &settings, const Engine &refuter, const std::vector
             if (c.decided()) {
                 winner = int(idx);
             } else if (idx > 0) {
-                // A prover (the refuter is the first child).
-                --running;
-                if (next < provers.size()) {
-                    // the next prover takes the place made free (a first-wave
-                    // prover still waiting to join is the next one)
-                    if (waiting > 0) --waiting;
-                    if (!spawn(settings, provers[next++], kids)) winner = int(idx);
-                    ++running;
-                } else if (running == 0) {
-                    winner = partial >= 0 ? partial : int(idx);
+                last_ended = int(idx);
+                // a prover (the refuter is the first child) gave up: the
+                // next standby prover takes its place
+                for (size_t i = 1; i < kids.size(); ++i) {
+                    if (!released[i]) {
+                        released[i] = true;
+                        break;
+                    }
                 }
             }
         }
     }
-    for (Child &c : kids) {
-        if (c.pid > 0) {
-            kill(c.pid, SIGKILL);
-            waitpid(c.pid, nullptr, 0);
+    stop_all();
+    if (settings.report) {
+        for (size_t i = 0; i < kids.size(); ++i) {
+            std::cerr << "portfolio: mode " << engines[i].mode;
+            for (const auto &o : engines[i].options) std::cerr << " " << o.first << "=" << o.second;
+            if (!kids[i].started) {
+                std::cerr << ": not started\n";
+                continue;
+            }
+            char cpu[32];
+            std::snprintf(cpu, sizeof cpu, "%.2f", kids[i].cpu);
+            std::cerr << ": " << cpu << " s, held " << kids[i].holds << " times, "
+                      << (int(i) == winner ? "won" : kids[i].ended() ? "ended" : "stopped") << "\n";
         }
-        if (c.out >= 0) close(c.out);
-        if (c.err >= 0) close(c.err);
     }
     if (winner < 0) {
         std::cerr << "ic3-check: no engine answered\n";
@@ -408,14 +498,13 @@ int portfolio(const Settings &settings, const Engine &refuter, const std::vector
     std::cerr << kids[winner].errors;
     return kids[winner].status;
 }
-
 } // namespace
 
 
 int main(int argc, char **argv)
 {
     std::vector<std::pair<std::string, std::string>> options;
-    bool witness = false, stats = false, mode_given = false;
+    bool witness = false, stats = false, mode_given = false, report = false;
     int mode = 0, verbosity = 0;
     const char *file = nullptr;
     for (int i = 1; i < argc; ++i) {
@@ -424,6 +513,8 @@ int main(int argc, char **argv)
             witness = true;
         } else if (a == "-s") {
             stats = true;
+        } else if (a == "-p") {
+            report = true;
         } else if ((a == "-o" || a == "-m" || a == "-v") && i + 1 < argc) {
             std::string v = argv[++i];
             if (a == "-m" || a == "-v") {
@@ -468,6 +559,7 @@ int main(int argc, char **argv)
     settings.options = options;
     settings.witness = witness;
     settings.stats = stats;
+    settings.report = report;
     settings.verbosity = verbosity;
     settings.file = file;
     // A Horn-clause problem gets the answers of CHC solvers: sat when the
@@ -482,25 +574,36 @@ int main(int argc, char **argv)
                    (q + 4 == text.size() || text[q + 4] == ')' || std::isspace(static_cast<unsigned char>(text[q + 4])));
         }
     }
-    // Three provers run at once, each the fast one on some problems: IC3
-    // with implicit abstraction, the same from a reset state before the
-    // initial states (init's atoms are then no predicates: on systems whose
-    // init has many atoms each of them costs in every query, and few are
-    // needed), and concrete IC3 (on systems whose invariant is a few of
-    // their own atoms, where the abstraction refines step after step).
-    // CTIGAR comes next when one of them gives up. Bounded model checking
-    // and the first two provers decide most problems within a second (every
-    // unsafe system of the shared CHC set falls to BMC by then); the prover
-    // from the reset state joins after it. Concrete IC3 leads beside IC3
-    // with abstraction because it is the fast one on systems of a few
-    // seconds (om1 3_3 agreement in 1.6-2 s, where the abstraction takes
-    // 2.7-3.2 s and the reset state 5 s; simple_startup2.2, s_disj_ite_05):
-    // joining after the second it ran beside both others and the refuter,
-    // and om1 3_3 cost 6.4-7.6 s of CPU against z3's 4.1-5.6 s, now 5-6.4 s
-    // in the same runs, its answer a second earlier. The prover from the
-    // reset state stays a second behind: it is the only one that proves
-    // scenario2_revised_strict and fault_free_convergence in their time, but
-    // on the systems the two others decide it would only add its CPU.
+    // The provers, each the fast one on some problems: concrete IC3 (on
+    // systems whose invariant is a few of their own atoms, where the
+    // abstraction refines step after step), IC3 with implicit abstraction,
+    // the same from a reset state before the initial states (init's atoms
+    // are then no predicates: on systems whose init has many atoms each of
+    // them costs in every query, and few are needed), and CTIGAR when one
+    // of them gives up. Concrete IC3 leads: it is the fast one, or near
+    // it, on most systems of a few seconds (om1 3_3 and 3_4 agreement,
+    // simple_startup2.2, s_disj_ite_05, scenario2_sanity_check, fourslot,
+    // approx.4). Each other engine gets a share of what it spends:
+    // - bounded model checking 0.3 s at once, then a tenth: the violations
+    //   of the unsafe systems of the shared CHC set lie at depths it
+    //   reaches in 0.01-0.3 s (approx_hybrid.6.c the deepest, where
+    //   concrete IC3 takes 4 s), and on a safe system it would otherwise
+    //   burn a processor for as long as the provers run;
+    // - IC3 with abstraction 0.1 s at once, then a quarter: it decides the
+    //   small systems where concrete IC3 hangs (a few relations in one
+    //   system, dillig02_m; real points as cubes, the ratchet of the tests)
+    //   in a tenth of a second, or in a few tenths on a loaded machine,
+    //   which on a tenth of the lead's time took it 2-3 s;
+    // - the prover from the reset state nothing in the lead's first 1.5 s,
+    //   then half: it is the only one that proves scenario2_revised_strict
+    //   and fault_free_convergence (5 and 6.5 s alone), so that both are
+    //   decided after 11.5 and 14.5 s of the lead's time, and on om1 3_3
+    //   and 3_4 agreement, which concrete IC3 decides in 2 and 4.5-5.5 s,
+    //   it adds a quarter second and half of the rest, where running
+    //   beside it from the first second added all of that.
+    // Running every prover at once cost the sum of their times up to the
+    // first verdict (om1 3_3 agreement 4.4-5.6 s of CPU against z3's
+    // 3.3-4.3 s, approx.4 2.2 s against 0.8-1.1 s).
     // The prover from the reset state has its solvers split rational
     // equalities: the negation of x = y becomes the lemma x < y OR x > y
     // instead of a disequality the simplex keeps (the solver's own default,
@@ -515,13 +618,18 @@ int main(int argc, char **argv)
     // can take minutes on small systems over the reals that implicit
     // abstraction decides at once, and the other way round. On a Boolean
     // system every prover is the same Boolean IC3, which runs alone beside
-    // bounded model checking.
+    // bounded model checking, both at full speed.
     if (!mode_given) {
-        if (!horn && boolean_model(file)) return portfolio(settings, {4, {}}, {{0, {}}}, 1, 1, 0);
+        if (!horn && boolean_model(file))
+            return portfolio(settings, {4, {}, 0, 0, unhindered}, {{0, {}, 0, 0, unhindered}});
         const std::pair<std::string, std::string> split{"drevlin.theory.la.split_rat_eq", "true"};
         const std::vector<Engine> provers{
-            {1, {}}, {0, {}}, {1, {split, {"tarmel.add_initial_reset", "true"}}}, {5, {}}};
-        return portfolio(settings, {4, {}}, provers, 2, 3, 1000);
+            {0, {}},
+            {1, {}, 0.1, 0, 0.25},
+            {1, {split, {"tarmel.add_initial_reset", "true"}}, 0, 1.5, 0.5},
+            {5, {}, 0, 0, 0, true},
+        };
+        return portfolio(settings, {4, {}, 0.3, 0, 0.1}, provers);
     }
     return run(settings, mode);
 }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -842,6 +843,56 @@ TEST(HornCorpus, PortfolioMemoryStaysNearTheProvers)
         if (test_peak_memory_is_ours()) {
             EXPECT_LT(peak_kb, 200 * 1024) << file;
         }
+    }
+}
+
+// How the portfolio shares the processor on the benchmark folder, each
+// answer z3's (the column "expected" of TIMES.tsv): a problem that the
+// lead decides at once starts neither the prover from the reset state nor
+// CTIGAR; a deep unsafe system (z3 takes seconds) falls to bounded model
+// checking within its first share; on safe systems that take the lead
+// most of a second or more, bounded model checking (where its memory
+// stays small, simple_startup2.2) and the abstraction are held to their
+// shares again and again, and a prover wins.
+TEST(HornCorpus, PortfolioSharesTheProcessorWithItsLead)
+{
+    std::string dir = ic3_test::chc_dir();
+    if (dir.empty()) GTEST_SKIP() << "no CHC benchmark folder";
+    std::map<std::string, std::string> expected;
+    {
+        std::ifstream tsv(dir + "/TIMES.tsv");
+        for (std::string line; std::getline(tsv, line);) {
+            std::istringstream f(line);
+            std::string name, arith, shape, preds, answer;
+            if (f >> name >> arith >> shape >> preds >> answer) expected[name] = answer;
+        }
+    }
+    const std::string reset = "1 drevlin.theory.la.split_rat_eq=true tarmel.add_initial_reset=true";
+    struct Case {
+        const char *file;
+        const char *winner; // where one engine must win
+        std::vector<std::string> held, not_started;
+    } cases[] = {
+        {"xslia__const_mod_1.smt2", nullptr, {}, {reset, "5"}},
+        {"aevalunsafe__s_split_29.smt2", "4", {}, {reset, "5"}},
+        {"sally-tta__simple_startup2.2.smt2", nullptr, {"4", "1"}, {"5"}},
+        {"sally-om__om1_with_relays_general_3_3_agreement.smt2", nullptr, {"1"}, {"5"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(expected.count(c.file));
+        ic3_test::PortfolioRun run = ic3_test::run_portfolio({dir + "/" + c.file}, "corpus");
+        EXPECT_EQ(run.out, expected[c.file] + "\n");
+        EXPECT_EQ(run.status, expected[c.file] == "sat" ? 0 : 1);
+        const std::string winner = run.winner();
+        if (c.winner) {
+            EXPECT_EQ(winner, c.winner);
+        } else {
+            EXPECT_NE(winner, "4");
+            EXPECT_NE(winner, "");
+        }
+        for (const std::string &e : c.held) EXPECT_GT(run.holds[e], 0) << e;
+        for (const std::string &e : c.not_started) EXPECT_EQ(run.outcome[e], "not started") << e;
     }
 }
 

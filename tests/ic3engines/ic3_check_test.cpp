@@ -373,12 +373,15 @@ void judge_output(const Parts &m, size_t prop, const std::string &out)
 // A transition system without -m goes to the portfolio of engines as a
 // Horn problem does: a real system that concrete IC3 alone never proves
 // (its cubes are points x = 10 / 3^k of the reals) is proved by the
-// abstraction beside it; the doubling system (a violation at depth 3) is
-// refuted. With several properties the answer is that of a run that decided
-// them all: bounded model checking, bounded in depth, finds the violation of
-// one and leaves the other unknown, which the provers prove; only when every
-// prover is bounded too does its answer stand, for it found the violation.
-// Each verdict is judged by z3; every run has a time limit (a hang fails).
+// abstraction beside it, on its share of the time of the lead that never
+// finishes; the doubling system (a violation at depth 3, where concrete
+// IC3 hangs) is refuted by bounded model checking. With several properties
+// the answer is that of a run that decided them all: bounded model
+// checking, bounded in depth, finds the violation of one and leaves the
+// other unknown, which the provers prove; only when every prover is
+// bounded too does its answer stand, for it found the violation, and each
+// prover that ends so brings CTIGAR in. Each verdict is judged by z3; every
+// run has a time limit (a hang fails).
 TEST(Ic3Check, TransitionSystemsGetThePortfolio)
 {
     const Parts ratchet{{{"x", "Real"}, {"y", "Real"}}, {{"i", "Bool"}}, "(and (= x 0) (= y 0))",
@@ -391,25 +394,35 @@ TEST(Ic3Check, TransitionSystemsGetThePortfolio)
         const Parts &model;
         std::vector<std::string> options;
         int status;
-        const char *out; // the verdict lines
+        const char *out;    // the verdict lines
+        const char *winner; // the engine that won, where one must
+        const char *ctigar; // what became of CTIGAR (mode 5), where it matters
     } cases[] = {
-        {"ratchet", ratchet, {}, 0, "0 safe\n"},
-        {"doubling", doubling, {}, 1, "0 unsafe\n"},
-        {"two", two, {"-o", "bmc.max_k=10"}, 1, "0 unsafe\n1 safe\n"},
+        {"ratchet", ratchet, {}, 0, "0 safe\n", "1", "not started"},
+        {"doubling", doubling, {}, 1, "0 unsafe\n", "4", "not started"},
+        {"two", two, {"-o", "bmc.max_k=10"}, 1, "0 unsafe\n1 safe\n", nullptr, nullptr},
         {"two_bounded", two, {"-o", "bmc.max_k=10", "-o", "ic3core.max_frames=1"}, 1,
-         "0 unsafe\n1 unknown\n"},
+         "0 unsafe\n1 unknown\n", nullptr, "ended"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        std::string path = write(std::string(c.name) + ".vmt", c.model.vmt()), out;
-        std::vector<std::string> argv{"timeout", "60", test_util::bin_dir() + "/ic3-check", "-w"};
-        argv.insert(argv.end(), c.options.begin(), c.options.end());
-        argv.push_back(path);
-        EXPECT_EQ(dpll_test::run_program(argv, &out), c.status) << out;
+        std::string path = write(std::string(c.name) + ".vmt", c.model.vmt());
+        std::vector<std::string> args{"-w"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(path);
+        ic3_test::PortfolioRun run = ic3_test::run_portfolio(args, c.name);
+        const std::string &out = run.out;
+        EXPECT_EQ(run.status, c.status) << out;
         std::string verdicts;
         for (const std::string &l : ic3_test::lines(out))
             if (l.rfind("clause ", 0) != 0 && l.rfind("step ", 0) != 0) verdicts += l + "\n";
         EXPECT_EQ(verdicts, c.out) << out;
+        if (c.winner) {
+            EXPECT_EQ(run.winner(), c.winner);
+        }
+        if (c.ctigar) {
+            EXPECT_EQ(run.outcome["5"], c.ctigar);
+        }
         for (size_t p = 0; p < c.model.props.size(); ++p)
             if (verdicts.find(std::to_string(p) + " unknown") == std::string::npos) judge_output(c.model, p, out);
     }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -345,6 +346,49 @@ inline void check_lasso(drev_ic3_handle *h, drev::TermManager *tm, int prop)
         << k + 1 << " steps, loop back to step " << j;
     EXPECT_NE(std::find(a.begin() + long(transitions), a.end(), "sat"), a.end())
         << "the signal holds all along the loop from step " << j;
+}
+
+// What ic3-check's portfolio did (its -p account on the error stream):
+// for each engine, by its mode and options ("1" or "1 drevlin...=true"),
+// the outcome ("won", "ended", "stopped" or "not started") and how often it
+// was held to its share. `status` receives the exit status, `out` what was
+// printed on the standard output.
+struct PortfolioRun {
+    int status = -1;
+    std::string out;
+    std::map<std::string, std::string> outcome;
+    std::map<std::string, int> holds;
+    std::string winner() const
+    {
+        for (const auto &[engine, what] : outcome)
+            if (what == "won") return engine;
+        return "";
+    }
+};
+
+inline PortfolioRun run_portfolio(const std::vector<std::string> &args, const std::string &name)
+{
+    PortfolioRun r;
+    const std::string err = test_util::test_scratch_dir() + "/" + name + ".portfolio";
+    std::string cmd = "exec timeout 120 " + test_util::bin_dir() + "/ic3-check -p";
+    for (const std::string &a : args) cmd += " '" + a + "'";
+    r.status = dpll_test::run_program({"sh", "-c", cmd + " 2>" + err}, &r.out);
+    std::ifstream in(err);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("portfolio: mode ", 0) != 0) continue;
+        size_t colon = line.find(": ", 16);
+        if (colon == std::string::npos) continue;
+        const std::string engine = line.substr(16, colon - 16), rest = line.substr(colon + 2);
+        if (rest == "not started") {
+            r.outcome[engine] = rest;
+            continue;
+        }
+        size_t held = rest.find("held "), comma = rest.rfind(", ");
+        if (held == std::string::npos || comma == std::string::npos) continue;
+        r.holds[engine] = std::atoi(rest.c_str() + held + 5);
+        r.outcome[engine] = rest.substr(comma + 2);
+    }
+    return r;
 }
 
 } // namespace ic3_test

@@ -68,6 +68,8 @@ const Case kCases[] = {
     {"open_free_latch_decides", "the ic3 trace left out the free initial value that ternary simulation needs"},
     {"bad_cube_fails_early", "ic3 and aic3 wrote no trace: the completion of their last steps asked for a "
                              "failure at step K only", "2"},
+    {"constraint_ends_unrolling", "itps failed (unsatisfiable solve without a proof): the proof solver had "
+                                  "met the empty clause and given its refutation away"},
     {"dar_leaf_bound_unused.aig", "dar failed (no proof node 0): its forward interpolant came out true, an "
                                   "assumption's variable missing from its partition's variables"},
 };

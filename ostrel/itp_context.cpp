@@ -292,7 +292,16 @@ void ItpContext::bind_leaves(AigEdge e, int32_t p) {
 
 int32_t ItpContext::encode(AigEdge e, int32_t p) {
   int32_t l = lookup(e, p);
-  if (l) return l;
+  // A leaf bound while an earlier formula of the partition was encoded has
+  // its variable there without any clause of the partition holding it (the
+  // encoder may have simplified its occurrences away): as an assumption of
+  // the partition it must count among the partition's variables, or the
+  // interpolant takes a resolution on it for one on a variable local to
+  // the other side.
+  if (l) {
+    add_var(l < 0 ? -l : l, p);
+    return l;
+  }
   bind_leaves(e, p);
   l = encoders[size_t(p)]->encode(e);
   add_var(l < 0 ? -l : l, p);

@@ -68,6 +68,10 @@ const Case kCases[] = {
     {"open_free_latch_decides", "the ic3 trace left out the free initial value that ternary simulation needs"},
     {"bad_cube_fails_early", "ic3 and aic3 wrote no trace: the completion of their last steps asked for a "
                              "failure at step K only", "2"},
+    {"constraint_ends_unrolling", "itps failed (unsatisfiable solve without a proof): the proof solver had "
+                                  "met the empty clause and given its refutation away"},
+    {"dar_leaf_bound_unused.aig", "dar failed (no proof node 0): its forward interpolant came out true, an "
+                                  "assumption's variable missing from its partition's variables"},
 };
 
 const char *proof_backend() {
@@ -81,7 +85,10 @@ TEST(OstrelConstraintCases, EveryProverGivesAbcsVerdictWithAReplayingTrace) {
   for (const Case &c : kCases) {
     SCOPED_TRACE(std::string(c.fixture) + " (" + c.fault + ")");
     aiger_record *r = aiger_record_create();
-    const std::string path = test_util::source_dir() + "/tests/ostrel/fixtures/" + c.fixture + ".aag";
+    // (a fixture without a suffix is ASCII AIGER)
+    const std::string name = c.fixture;
+    const std::string path = test_util::source_dir() + "/tests/ostrel/fixtures/" + name +
+                             (name.find('.') == std::string::npos ? ".aag" : "");
     ASSERT_EQ(aiger_record_open_and_read(r, path.c_str()), nullptr) << path;
     const int abc = abc_folded_verdict(write_temp(r));
     if (abc < 0) {

@@ -163,17 +163,23 @@ void IC3SmtAbsInitializer::load_predicate(const Term *p)
     const Term *pn = sh_.sys.to_next(p);
     AigLiteral n = m.get_next(a);
     define_leaf(n);
-    AigLiteral link = aig_iff(m.aig(), n, m.to_aig(solver_form(abs_->abstract(pn, true))));
+    AigLiteral link = aig_iff(m.aig(), n, m.to_aig(solver_form(abs_->abstract(pn, true), false)));
     s.solver->add_clause(-s.trans_act, s.cnf->encode(link));
 }
 
-const Term *IC3SmtAbsInitializer::solver_form(const Term *t)
+const Term *IC3SmtAbsInitializer::solver_form(const Term *t, bool state)
 {
     std::vector<const Term *> side;
     const Term *e = encoder_->encode_with_side_constraints(t, side);
-    IC3CoreState &s = *core_;
-    for (const Term *c : side) s.solver->add_clause(s.cnf->encode(sh_.model.to_aig(c)));
+    for (const Term *c : side) add_definition(sh_.model.to_aig(c), state);
     return e;
+}
+
+void IC3SmtAbsInitializer::add_definition(AigLiteral c, bool state)
+{
+    IC3CoreState &s = *core_;
+    s.solver->add_clause(s.cnf->encode(c));
+    if (state && s.init_solver) s.init_solver->add_clause(s.init_cnf->encode(c));
 }
 
 std::int64_t IC3SmtAbsInitializer::keep_witness_state()
@@ -207,11 +213,13 @@ void IC3SmtAbsInitializer::define_leaf(AigLiteral leaf)
     if (!aig_node(a)->is_input()) return;
     const Term *t = sh_.model.to_term(a);
     if (!t) return;
-    const Term *e = solver_form(t);
-    if (e == t) return;
-    IC3CoreState &s = *core_;
+    // A leaf over the current state may be asked of the initial states: the
+    // init solver gets its definition too.
     SmtModelManager &m = sh_.model;
-    s.solver->add_clause(s.cnf->encode(aig_iff(m.aig(), a, m.to_aig(e))));
+    const bool state = m.is_state_formula(t, true);
+    const Term *e = solver_form(t, state);
+    if (e == t) return;
+    add_definition(aig_iff(m.aig(), a, m.to_aig(e)), state);
 }
 
 void IC3SmtAbsModelExtractor::extract_model(int, Cube &state, Cube &)
@@ -434,6 +442,7 @@ IC3SmtAbs::IC3SmtAbs(Logger &logger, SmtModelManager &model, OptionsManager &opt
                                       nullptr, &cex_handler_, &cube_blocker_, &klive_handler_, &obligations_,
                                       nullptr, nullptr);
     initializer_.set_klive_handler(&klive_handler_);
+    initializer_.set_init_solver(true);
 }
 
 IC3SmtAbs::~IC3SmtAbs()

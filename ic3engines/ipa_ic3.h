@@ -68,9 +68,14 @@ private:
     // atom of such a term is tied to its encoding over fresh variables
     // (whose definitions join the solver for good); the theories take the
     // atom itself for uninterpreted. Answers the term the solver is to see
-    // in place of t.
-    const Term *solver_form(const Term *t);
+    // in place of t. With `state` (t over the current state), the
+    // definitions reach the init solver as well.
+    const Term *solver_form(const Term *t, bool state);
     void define_leaf(AigLiteral leaf);
+    // A clause that defines a fresh symbol for the main solver for good; with
+    // `state` for the init solver too, which answers the initial-state
+    // queries of cubes over the predicates.
+    void add_definition(AigLiteral c, bool state);
     // The concrete states of the core's witnesses (concrete_witness): the
     // current state of the main solver's model, a predecessor under the
     // concrete transition relation, which every refinement keeps. Only

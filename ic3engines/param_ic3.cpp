@@ -248,6 +248,7 @@ IC3SmtAbsParam::IC3SmtAbsParam(Logger &logger, SmtModelManager &model, OptionsMa
                                       nullptr, &cex_handler_, &cube_blocker_, &klive_handler_, &obligations_,
                                       &progress_printer_, nullptr);
     initializer_.set_klive_handler(&klive_handler_);
+    initializer_.set_init_solver(true);
 }
 
 IC3SmtAbsParam::~IC3SmtAbsParam()

@@ -153,10 +153,10 @@ void IC3SmtInitializer::initialize()
     s.solver = new IC3DrevSolver(*s.model, engine_config(*s.options, SolverKind::solver, sh_.sys), false);
     s.cnf = new SmtCnfManager(*s.model, smt_solver(s));
     s.bounded_requeue = true;
-    load_main();
     if (init_solver_) {
         // Init is small beside the transition relation: its solver branches
-        // on every variable from the start.
+        // on every variable from the start. Built before the main solver is
+        // loaded, so that definitions loaded with it can reach it too.
         auto *init = new IC3DrevSolver(*s.model, engine_config(*s.options, SolverKind::solver, sh_.sys), false);
         s.init_solver = init;
         s.init_cnf = new SmtCnfManager(*s.model, init);
@@ -164,6 +164,7 @@ void IC3SmtInitializer::initialize()
         s.init_solver_init = s.model->get_init();
         s.init_solver->add_clause(s.init_cnf->encode(s.init_solver_init));
     }
+    load_main();
     if (s.is_liveness() && klive_) klive_->start();
     sh_.reader.setup(sh_.prop(s));
 }

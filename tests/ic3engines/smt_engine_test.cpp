@@ -8,12 +8,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 
 #include "ic3_test_util.h"
 #include "ic3engines/ic3_core.h"
 #include "ic3engines/ic3_handle.h"
+#include "ic3engines/ipa_ic3.h"
+#include "ic3engines/param_ic3.h"
 #include "ic3engines/smt_ic3.h"
 #include "smt_models.h"
 
@@ -228,20 +231,25 @@ TEST(SmtIC3, Approx4RemembersWhatExcludesTheInitialStates)
     EXPECT_LT(approx4_median_solver_calls(6), 1000u) << "median of the solver calls";
 }
 
-// Concrete IC3 over the handle's model, its core state in reach.
-struct ConcreteProbe : drev::ic3::IC3Smt {
-    explicit ConcreteProbe(drev_ic3_handle *h) : IC3Smt(h->logger, h->model, h->options) {}
-    drev::ic3::IC3CoreState &state() { return core_->state(); }
+// An engine over the handle's model, its core state in reach.
+template <class Engine> struct Probe : Engine {
+    explicit Probe(drev_ic3_handle *h) : Engine(h->logger, h->model, h->options) {}
+    drev::ic3::IC3CoreState &state() { return this->core_->state(); }
 };
 
-// Concrete IC3 asks its initial-state queries of a solver that holds init
-// alone. After each proof every lemma of the frames, each lemma less one
-// of its literals and each of its literals alone is asked of the initial
-// states through the core (its remembered answers and the init solver),
-// and z3 decides init AND cube for each: the answers must agree (the
-// proofs' invariants are judged too). Initial
-// states that are a disjunction over flags and bounds (as on the sally
-// systems), a point, and a disjunction of two points.
+// The SMT engines on the core ask their initial-state queries of a solver
+// that holds init alone: concrete IC3, implicit abstraction and parameter
+// synthesis inside it. After each proof every lemma of the frames, each
+// lemma less one of its literals and each of its literals alone is asked
+// of the initial states through the core (its remembered answers and the
+// init solver), and z3 decides init AND cube for each: the answers must
+// agree (the proofs' invariants are judged too). Initial states that are
+// a disjunction over flags and bounds (as on the sally systems), a point,
+// and a disjunction of two points; for the abstraction also the parity
+// system, whose residue predicates are atoms over integer parts that the
+// solvers take only through their definitions (the init solver must hold
+// those of the predicates it is asked about: among the cubes asked some
+// hold a residue atom and miss the initial states).
 TEST(SmtIC3, InitialStateAnswersAgreeWithZ3)
 {
     using namespace smt_models;
@@ -251,54 +259,86 @@ TEST(SmtIC3, InitialStateAnswersAgreeWithZ3)
         "(and (= a.next b) (= b.next a) (>= d 0) (<= d 1) (= x.next (ite (< x 3) (+ x d) x)) "
         "(= y.next (ite (< y x) y x)))",
         {"(and (<= y 3) (or a b))"});
-    const std::vector<std::pair<const char *, std::string>> cases{
+    struct Engine {
+        const char *name;
+        int mode;
+        std::function<drev::ic3::IC3CoreState *(drev_ic3_handle *)> make;
+    };
+    auto make = [](auto *tag) {
+        using E = std::remove_pointer_t<decltype(tag)>;
+        return [](drev_ic3_handle *h) {
+            auto *e = new Probe<E>(h);
+            h->prover.reset(e);
+            return &e->state();
+        };
+    };
+    const std::vector<Engine> engines{
+        {"concrete", 0, make(static_cast<drev::ic3::IC3Smt *>(nullptr))},
+        {"abstraction", 1, make(static_cast<drev::ic3::IC3SmtAbs *>(nullptr))},
+        {"parametric abstraction", 3, make(static_cast<drev::ic3::IC3SmtAbsParam *>(nullptr))}};
+    std::vector<std::pair<const char *, std::string>> cases{
         {"flags", flags}, {"two_starts", two_starts(false)}, {"thermostat", thermostat(10, 10)},
-        {"fischer", fischer("1", "2")}};
-    for (const auto &[name, vmt] : cases) {
-        SCOPED_TRACE(name);
-        Session s(vmt);
-        ASSERT_EQ(drev_ic3_init(s.h, 0), 0) << s.error();
-        auto *e = new ConcreteProbe(s.h);
-        s.h->prover.reset(e);
-        ASSERT_EQ(drev_ic3_prove(s.h, 0), 0) << s.error();
-        judge(s, 0);
-        drev::ic3::IC3CoreState &st = e->state();
-        ASSERT_NE(st.init_solver, nullptr);
-        std::set<drev::ic3::Cube> asked;
-        for (const drev::ic3::Frame &f : st.frames) {
-            for (const drev::ic3::FrameCube &r : f) {
-                if (!r.active) continue;
-                asked.insert(r.lits);
-                for (size_t i = 0; i < r.lits.size(); ++i) {
-                    drev::ic3::Cube less = r.lits;
-                    less.erase(less.begin() + std::ptrdiff_t(i));
-                    if (!less.empty()) asked.insert(less);
-                    asked.insert({r.lits[i]});
+        {"fischer", fischer("1", "2")}, {"parity", parity_horn()}};
+    for (const Engine &engine : engines) {
+        for (const auto &[name, model] : cases) {
+            // The residues are implicit abstraction's (concrete IC3 takes no
+            // integer parts; parameter synthesis is asked of transition
+            // systems only).
+            if (engine.mode != 1 && std::string(name) == "parity") continue;
+            SCOPED_TRACE(std::string(engine.name) + " " + name);
+            Session s(model);
+            ASSERT_EQ(drev_ic3_init(s.h, engine.mode), 0) << s.error();
+            drev::ic3::IC3CoreState &st = *engine.make(s.h);
+            ASSERT_EQ(drev_ic3_prove(s.h, 0), 0) << s.error();
+            // Parameter synthesis answers a region (all values here).
+            if (engine.mode == 3)
+                ic3_test::check_region_holds_initially(s);
+            else
+                judge(s, 0);
+            ASSERT_NE(st.init_solver, nullptr);
+            std::set<drev::ic3::Cube> asked;
+            for (const drev::ic3::Frame &f : st.frames) {
+                for (const drev::ic3::FrameCube &r : f) {
+                    if (!r.active) continue;
+                    asked.insert(r.lits);
+                    for (size_t i = 0; i < r.lits.size(); ++i) {
+                        drev::ic3::Cube less = r.lits;
+                        less.erase(less.begin() + std::ptrdiff_t(i));
+                        if (!less.empty()) asked.insert(less);
+                        asked.insert({r.lits[i]});
+                    }
                 }
             }
-        }
-        ASSERT_FALSE(asked.empty());
-        drev::TermManager *tm = s.tm();
-        const drev::Term *init = s.h->model.to_term(s.h->model.get_init());
-        ic3_test::Script sc{tm, {init}, ""};
-        std::vector<std::string> queries;
-        std::vector<bool> ours;
-        for (const drev::ic3::Cube &c : asked) {
-            const drev::Term *t = tm->get_true_term();
-            for (drev::AigLiteral l : c) {
-                const drev::Term *a = s.h->model.to_term(drev::aig_positive(l));
-                t = tm->make_and(t, drev::aig_is_negated(l) ? tm->make_not(a) : a);
+            ASSERT_FALSE(asked.empty());
+            drev::TermManager *tm = s.tm();
+            const drev::Term *init = s.h->model.to_term(s.h->model.get_init());
+            ic3_test::Script sc{tm, {init}, ""};
+            std::vector<std::string> queries, texts;
+            std::vector<bool> ours;
+            for (const drev::ic3::Cube &c : asked) {
+                const drev::Term *t = tm->get_true_term();
+                for (drev::AigLiteral l : c) {
+                    const drev::Term *a = s.h->model.to_term(drev::aig_positive(l));
+                    t = tm->make_and(t, drev::aig_is_negated(l) ? tm->make_not(a) : a);
+                }
+                sc.terms.push_back(t);
+                queries.push_back("(and " + sc.name(init) + " " + sc.name(t) + ")");
+                texts.push_back(tm->term_to_string(t));
+                ours.push_back(st.intersects_init(c));
             }
-            sc.terms.push_back(t);
-            queries.push_back("(and " + sc.name(init) + " " + sc.name(t) + ")");
-            ours.push_back(st.intersects_init(c));
+            std::string script;
+            for (const std::string &q : queries) script += "(push 1)\n(assert " + q + ")\n(check-sat)\n(pop 1)\n";
+            const std::vector<std::string> z3 = ic3_test::lines(ic3_test::z3_output(sc.text(script)));
+            ASSERT_EQ(z3.size(), queries.size());
+            size_t residue_misses = 0;
+            for (size_t i = 0; i < queries.size(); ++i) {
+                EXPECT_EQ(ours[i] ? "sat" : "unsat", z3[i]) << texts[i];
+                if (z3[i] == "unsat" && texts[i].find("floor") != std::string::npos) ++residue_misses;
+            }
+            if (std::string(name) == "parity") {
+                EXPECT_GT(residue_misses, 0u);
+            }
         }
-        std::string script;
-        for (const std::string &q : queries) script += "(push 1)\n(assert " + q + ")\n(check-sat)\n(pop 1)\n";
-        const std::vector<std::string> z3 = ic3_test::lines(ic3_test::z3_output(sc.text(script)));
-        ASSERT_EQ(z3.size(), queries.size());
-        for (size_t i = 0; i < queries.size(); ++i)
-            EXPECT_EQ(ours[i] ? "sat" : "unsat", z3[i]) << queries[i];
     }
 }
 
@@ -456,26 +496,26 @@ TEST(ImplicitAbstraction, OrderPredicatesOfTheRealStateVariables)
 // When no new predicate rules out a spurious abstract path, the proof ends
 // with the refinement failure code -5: so on the parity system when its
 // solvers do without the equality solver (their interpolants then miss the
-// parity), refining incrementally forwards without minimizing the
-// candidates, which gets there in a few refinements. Two runs in one
-// process (their terms at other addresses) take the same search path to
-// it, refinement by refinement. Where the refinement ends depends on the
-// interpolants, hence on the solvers' search and on the engine's queries:
-// under solver seed 1 it fails so (under the seeds 1 to 4 alike; refining
-// backwards and minimizing, which failed so while blocked obligations went
-// up again only one frame above their own level, the interpolants now find
-// the parity invariant under seed 1, a right verdict, and none of the
-// seeds 1 to 3 gives -5).
+// parity), refining monolithically with minimized candidates, which gets
+// there in a few refinements. Two runs in one process (their terms at
+// other addresses) take the same search path to it, refinement by
+// refinement. Where the refinement ends depends on the interpolants, hence
+// on the solvers' search and on the engine's queries: under solver seed 4
+// it fails so. (Refining incrementally forwards without minimizing failed
+// so under the seeds 1 to 4 while the initial-state queries went to the
+// main solver; since they go to a solver of init alone, that refinement
+// names the values of one more step at every frame, without end, under
+// each of the seeds 1 to 16 tried; refining backwards finds the parity
+// invariant, a right verdict.)
 TEST(ImplicitAbstraction, ExhaustedRefinementGivesMinus5Reproducibly)
 {
     std::map<std::string, std::string> first;
     for (int run = 0; run < 2; ++run) {
         Session s(smt_models::parity_horn());
         ASSERT_EQ(drev_ic3_set_option(s.h, "drevlin.theory.euf.enabled", "false"), 0);
-        ASSERT_EQ(drev_ic3_set_option(s.h, "tarmel.refinement_mode", "1"), 0);
-        ASSERT_EQ(drev_ic3_set_option(s.h, "tarmel.refine_minimize_preds", "false"), 0);
+        ASSERT_EQ(drev_ic3_set_option(s.h, "tarmel.refinement_mode", "0"), 0);
         ASSERT_EQ(drev_ic3_set_option(s.h, "tarmel.residue_preds", "false"), 0);
-        ASSERT_EQ(drev_ic3_set_option(s.h, "drevlin.random_seed", "1"), 0);
+        ASSERT_EQ(drev_ic3_set_option(s.h, "drevlin.random_seed", "4"), 0);
         ASSERT_EQ(drev_ic3_init(s.h, 1), 0) << s.error();
         EXPECT_EQ(drev_ic3_prove(s.h, 0), -5);
         EXPECT_EQ(s.error(), "refinement failure");

@@ -124,7 +124,7 @@ class Judge:
         literal, a step on it with that literal true."""
         reach = self.reachable()
         edges = {s: self.successors(s) for s in reach}
-        for comp in _sccs(list(reach), lambda s: [t for _, t in edges[s]]):
+        for comp in sccs(list(reach), lambda s: [t for _, t in edges[s]]):
             inside = set(comp)
             masks = [0] * len(lits)
             internal = False
@@ -240,7 +240,7 @@ class Judge:
         return "no completion of the lasso returns to step %d meeting every justice literal" % loop
 
 
-def _sccs(nodes, succ):
+def sccs(nodes, succ):
     """Tarjan's strongly connected components, iteratively."""
     index, low, on, stack, out = {}, {}, set(), [], []
     counter = 0

@@ -531,7 +531,8 @@ class Judge:
 
     # -- traces ---------------------------------------------------------------
     def replay(self, trace, kind, prop):
-        """None when trace (states, inputs, loop) is a counterexample of prop."""
+        """None when trace (states, inputs, loop starts or None) is a
+        counterexample of prop."""
         states, inputs, loop = trace
         if not states:
             return "empty trace"
@@ -556,6 +557,16 @@ class Judge:
             if not _bounded_prefix(self, _nnf(("not", prop)), ks):
                 return "the prefix does not falsify the property for every continuation"
             return None
+        # every state equal to the last one is marked as a loop start: one of
+        # them must close a fair loop on which the property fails
+        why = None
+        for start in loop:
+            why = why or self._lasso(ks, start, prop)
+            if self._lasso(ks, start, prop) is None:
+                return None
+        return why
+
+    def _lasso(self, ks, loop, prop):
         if ks[-1] != ks[loop]:
             return "the loop does not close"
         cyc = ks[loop:-1] if len(ks) - 1 > loop else [ks[loop]]
@@ -686,7 +697,7 @@ def parse_answers(g, out):
                                                   lines[k].strip().startswith("the loop starts at state")):
             k += 1
         if not verdict and k < len(lines) and lines[k].startswith("-- as demonstrated"):
-            states, inputs, loop = [], [], None
+            states, inputs, loops = [], [], []
             cur, cur_in, where = {}, {}, None
             pending_loop = False
             while k < len(lines) and not HEAD.match(lines[k]) and not lines[k].startswith("-- no "):
@@ -696,7 +707,7 @@ def parse_answers(g, out):
                     pending_loop = True
                 elif ln.startswith("-> State:"):
                     if pending_loop:
-                        loop = len(states)
+                        loops.append(len(states))
                         pending_loop = False
                     cur = dict(cur)
                     states.append(cur)
@@ -712,7 +723,7 @@ def parse_answers(g, out):
                         cur[name] = _value(v, val)
                     elif where == "input" and name in innames:
                         cur_in[name] = _value(g.byname[name], val)
-            trace = (states, inputs, loop)
+            trace = (states, inputs, loops or None)
         answers.append((verdict, trace))
     return answers
 

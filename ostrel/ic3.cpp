@@ -1195,6 +1195,45 @@ void IC3::print_frames(int level) {
 // ---------------------------------------------------------------------------
 // Results
 
+// A latch whose initial value is another signal (a shadow of the
+// liveness-to-safety copy starts as the latch it copies) starts equal to that
+// signal, so the open values of the first cube cannot all be 0: the cube may
+// fix the shadow and leave its latch open. The latch values of the first
+// state are then a solution of the cube and the equations of those initial
+// values (open values still 0 where the equations leave the choice).
+void IC3::initial_values_of_copies(const Cube &first, std::vector<int> &lv) {
+  const auto &latches = model.latches();
+  AigManager &m = model.aig();
+  auto coupled = [&](AigEdge l) {
+    AigEdge init = model.get_init(l);
+    return init != m.aig_false() && init != m.aig_true() && init != l;
+  };
+  if (std::none_of(latches.begin(), latches.end(), coupled)) return;
+  std::unique_ptr<SatSolver> solver(solver_factory->make_solver(false));
+  solver->set_seed(options.seed);
+  CnfEncoder enc(&m, solver.get(), false, false);
+  for (AigEdge e : first) {
+    solver->lits.assign({enc.encode(e)});
+    solver->add_clause(solver->lits);
+  }
+  for (AigEdge l : latches)
+    if (coupled(l)) {
+      const int32_t a = enc.encode(l), b = enc.encode(model.get_init(l));
+      solver->lits.assign({-a, b});
+      solver->add_clause(solver->lits);
+      solver->lits.assign({a, -b});
+      solver->add_clause(solver->lits);
+    }
+  // (a cube that meets no initial state is no counterexample: left alone,
+  // the completion below finds no violation)
+  if (!solver->solve({})) return;
+  for (size_t i = 0; i < latches.size(); i++) {
+    const int32_t l = enc.lookup(latches[i]);
+    if (l && !(model.get_init(latches[i]) == m.aig_false() || model.get_init(latches[i]) == m.aig_true()))
+      lv[i] = solver->model_value(l) == 2 ? 1 : 0;
+  }
+}
+
 int IC3::get_counterexample(std::vector<Cube> &out) {
   if (cex_steps.empty()) return -2;
   if (cex_ready) {
@@ -1225,6 +1264,7 @@ int IC3::get_counterexample(std::vector<Cube> &out) {
     if (init == model.aig().aig_true()) v = 1;
     lv.push_back(v);
   }
+  initial_values_of_copies(cex_steps[0], lv);
   for (AigEdge in : inputs) iv.push_back(value_in(cex_steps[0], in));
   sim.init(lv, iv);
   out.clear();

@@ -128,6 +128,7 @@ class IC3 : public Prover {
   int32_t slot_lookup(SolverSlot &slot, AigEdge e);
 
   void record_init_cex(SolverSlot &slot, int t);
+  void initial_values_of_copies(const Cube &first, std::vector<int> &lv);
   void extract_model(int k, Cube &state, Cube &inputs);
   void generalize_model(int k, const Cube &state, const Cube &inputs, const Cube *target, Cube &out);
   void keep_constraint(const Cube &state, const Cube &inputs, bool frontier, Cube &out);

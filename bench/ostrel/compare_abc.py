@@ -120,6 +120,7 @@ class Aiger:
         self.constraints = [line()[0] for _ in range(c)]
         sizes = [line()[0] for _ in range(j)]
         self.justice = [[line()[0] for _ in range(s)] for s in sizes]
+        self.fairness = [line()[0] for _ in range(f)]
         self.ands = []  # (lhs, rhs0, rhs1) in file order, which is topological
         if fmt == "aag":
             for _ in range(a):

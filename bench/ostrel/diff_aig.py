@@ -16,6 +16,17 @@ reset state, constraints true on the way), an error or a crash is a finding;
 the model and the outputs are kept. The circuits are built so that bad
 states are often several steps deep: latches form shift chains and
 counters, and the bad output is a conjunction of a few latch literals.
+
+With --props the models are AIGER 1.9 ones with several properties: 1-3
+bad-state literals, 0-2 invariant constraints, now and then justice
+properties (1-2 literals each) and a fairness constraint, over at most 4
+inputs and 9 latches. The judge is then the explicit enumeration of the
+reachable states (aig_states.py), which decides every property exactly;
+ostrel proves all of them in one run, with every algorithm and with a
+random choice among its options (simplification, temporal decomposition,
+the generalisation switches of IC3, the other SAT back end), and its
+verdict of each property and its counterexample (a path or a lasso) are
+judged; abc's pdr judges the first bad-state literal beside it.
 """
 import os
 import random
@@ -29,7 +40,8 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.dirname(HERE))
 sys.path.append(os.path.join(ROOT, "bench", "ic3engines"))  # (after ours: both have a compare_abc)
 import aig2vmt  # noqa: E402
-from compare_abc import abc, ours  # noqa: E402
+from compare_abc import Aiger, abc, ours, run  # noqa: E402
+import aig_states  # noqa: E402
 from diff_rounds import end_round, finish, parse_args, run_rounds  # noqa: E402
 
 ALGORITHMS = ["ic3", "aic3", "ind", "bmc"]
@@ -46,34 +58,47 @@ def varint(x):
     return bytes(out)
 
 
+class Skeleton:
+    """The inputs, latches and AND gates of a random circuit, and the next
+    state of each latch: latches form shift chains, toggle under a
+    condition, now and then (with `constants`) take a constant, else read
+    a random literal."""
+
+    def __init__(self, rng, ni, nl, gates, constants=False):
+        self.rng, self.ni, self.nl = rng, ni, nl
+        self.lits = [2 * (k + 1) for k in range(ni + nl)]
+        self.latches = self.lits[ni:]
+        self.ands = []  # (rhs0, rhs1) with rhs0 >= rhs1, lhs implied by position
+        for _ in range(rng.randint(*gates)):
+            self.gate(self.pick(self.lits), self.pick(self.lits))
+        self.nexts = []
+        for k, lat in enumerate(self.latches):
+            r = rng.random()
+            if r < 0.3 and k > 0:
+                self.nexts.append(self.latches[k - 1] ^ rng.randint(0, 1))  # a shift chain
+            elif r < 0.45:
+                self.nexts.append(self.gate(lat ^ 1, self.pick(self.lits)))  # toggles under a condition
+            elif constants and r < 0.5:
+                self.nexts.append(rng.randint(0, 1))
+            else:
+                self.nexts.append(self.pick(self.lits))
+
+    def pick(self, pool):
+        return self.rng.choice(pool) ^ self.rng.randint(0, 1)
+
+    def gate(self, a, b):
+        a, b = max(a, b), min(a, b)
+        lhs = 2 * (self.ni + self.nl + len(self.ands) + 1)
+        self.ands.append((a, b))
+        self.lits.append(lhs)
+        return lhs
+
+
 def circuit(rng):
     """A random binary AIGER model with one output and maybe a constraint."""
     ni, nl = rng.randint(2, 5), rng.randint(3, 10)
-    lits = [2 * (k + 1) for k in range(ni + nl)]
-    latches = lits[ni:]
-    ands = []  # (rhs0, rhs1) with rhs0 >= rhs1, lhs implied by position
-
-    def pick(pool):
-        return rng.choice(pool) ^ rng.randint(0, 1)
-
-    def gate(a, b):
-        a, b = max(a, b), min(a, b)
-        lhs = 2 * (ni + nl + len(ands) + 1)
-        ands.append((a, b))
-        lits.append(lhs)
-        return lhs
-
-    for _ in range(rng.randint(6, 40)):
-        gate(pick(lits), pick(lits))
-    nexts = []
-    for k, lat in enumerate(latches):
-        r = rng.random()
-        if r < 0.3 and k > 0:
-            nexts.append(latches[k - 1] ^ rng.randint(0, 1))  # a shift chain
-        elif r < 0.45:
-            nexts.append(gate(lat ^ 1, pick(lits)))  # toggles under a condition
-        else:
-            nexts.append(pick(lits))
+    sk = Skeleton(rng, ni, nl, (6, 40))
+    lits, latches, ands, nexts, pick, gate = sk.lits, sk.latches, sk.ands, sk.nexts, sk.pick, sk.gate
     resets = [rng.choice([0, 0, 0, 1, "free"]) for _ in latches]
     bad = latches[rng.randrange(nl)] ^ rng.randint(0, 1)
     for _ in range(rng.randint(1, 4)):
@@ -140,14 +165,185 @@ def one_round(args, seed):
     return end_round(seed, work, problems, [], got)
 
 
+# ----------------------------------------------------------------------------
+# Models with several properties, judged by their explicit states.
+
+SAFETY_ALGORITHMS = ["ic3", "aic3", "ind", "bmc"]
+LIVENESS_ALGORITHMS = ["ic3", "bmc", "ind", "l2s-ic3", "l2s-ind", "l2s-aic3"]
+# (through ostrel-proof, which proves property 0 of a file: one file a property)
+SAFETY_PROOF_ALGORITHMS = ["itp", "itps", "dar", "avy"]
+LIVENESS_PROOF_ALGORITHMS = ["l2s-itp", "l2s-itps", "l2s-dar", "l2s-avy"]
+OPTION_SETS = [
+    [], ["-p", "1"], ["-t", "3"], ["-p", "1", "-t", "2", "-d", "1"], ["-s", "minisat-core"], ["-c", "1"],
+    ["-P", "0"], ["-G", "0"], ["-C", "0"], ["-I", "0"], ["-g", "0"], ["-D", "0"], ["-X", "1"], ["-O", "0"],
+    ["-O", "2", "-S", "7"], ["-m", "3"], ["-i", "0"], ["-x", "1"], ["-r", "2"], ["-u", "2"], ["-B", "0"],
+    ["-b", "2"], ["-U", "0"], ["-z", "0"], ["-L", "0"], ["-e", "1"], ["-l2s-kind", "1"], ["-l2s-kind", "2"],
+]
+
+
+def props_circuit(rng):
+    """(AIGER 1.9 binary text, the text of the model with only its first
+    bad-state literal as its one output, for abc, and the texts of the
+    model with one property each, in the order of the properties)."""
+    ni, nl = rng.randint(1, 4), rng.randint(2, 9)
+    sk = Skeleton(rng, ni, nl, (4, 30), constants=True)
+    lits, latches, ands, nexts, pick, gate = sk.lits, sk.latches, sk.ands, sk.nexts, sk.pick, sk.gate
+    resets = [rng.choice([0, 0, 0, 1, "free"]) for _ in latches]
+    bads = []
+    for _ in range(rng.randint(1, 3)):
+        bad = latches[rng.randrange(nl)] ^ rng.randint(0, 1)
+        for _ in range(rng.randint(0, 3)):
+            bad = gate(bad, pick(latches if rng.random() < 0.8 else lits))
+        bads.append(bad)
+    constraints = [pick(lits) for _ in range(rng.choice([0, 0, 0, 1, 2]))]
+    justice, fairness = [], []
+    if rng.random() < 0.5:
+        justice = [[pick(lits if rng.random() < 0.3 else latches) for _ in range(rng.randint(1, 2))]
+                   for _ in range(rng.randint(1, 2))]
+        if rng.random() < 0.3:
+            fairness = [pick(lits)]
+    m = ni + nl + len(ands)
+
+    def render(outputs, bad, cons, just, fair):
+        head = "aig %d %d %d %d %d" % (m, ni, nl, len(outputs), len(ands))
+        tail = [len(bad), len(cons), len(just), len(fair)]
+        while tail and tail[-1] == 0:
+            tail.pop()
+        head += "".join(" %d" % x for x in tail)
+        out = [head]
+        for lat, nxt, rst in zip(latches, nexts, resets):
+            out.append("%d %d" % (nxt, lat if rst == "free" else rst) if rst != 0 else "%d" % nxt)
+        out += ["%d" % x for x in outputs + bad + cons]
+        out += ["%d" % len(j) for j in just]
+        out += ["%d" % x for j in just for x in j]
+        out += ["%d" % x for x in fair]
+        data = ("\n".join(out) + "\n").encode()
+        for k, (a, b) in enumerate(ands):
+            lhs = 2 * (ni + nl + k + 1)
+            data += varint(lhs - a) + varint(a - b)
+        return data
+
+    each = [render([], [b], constraints, [], []) for b in bads] + \
+        [render([], [], constraints, [j], fairness) for j in justice]
+    return render([], bads, constraints, justice, fairness), render([bads[0]], [], constraints, [], []), each
+
+
+def read_witness(path):
+    """(steps as {variable: value}, loop step or None)."""
+    steps, loop = [], None
+    for ln in open(path):
+        if ln.startswith("p"):
+            loop = int(ln.split()[1])
+        elif ln.startswith(":"):
+            vals = {}
+            for w in ln[1:].split():
+                vals[int(w.lstrip("~"))] = 0 if w.startswith("~") else 1
+            steps.append(vals)
+    return steps, loop
+
+
+def props_round(args, seed):
+    rng = random.Random(seed)
+    data, single, each = props_circuit(rng)
+    opts = rng.choice(OPTION_SETS)
+    work = tempfile.mkdtemp(prefix="diff_aig_", dir=args.out)
+    model = os.path.join(work, "model.aig")
+    with open(model, "wb") as f:
+        f.write(data)
+    aig = Aiger(model)
+    judge = aig_states.Judge(aig)
+    truth = ["unsafe" if judge.bad_depth(b) is not None else "safe" for b in aig.bad]
+    for j in aig.justice:
+        truth.append("unsafe" if judge.fair_lasso(aig.fairness + j) else "safe")
+    problems, logs = [], []
+    # abc on the first bad-state literal: a check of the judge itself
+    first = os.path.join(work, "first.aig")
+    with open(first, "wb") as f:
+        f.write(single)
+    ref, _, _ = abc(first, args.timeout, "&put; fold; pdr", reader="&r")
+    if ref in ("safe", "unsafe") and ref != truth[0]:
+        problems.append("the explicit judge says %s of property 0, abc %s" % (truth[0], ref))
+    os.remove(first)
+    algorithms = LIVENESS_ALGORITHMS if aig.justice else SAFETY_ALGORITHMS
+    for alg in algorithms:
+        extra = opts + (["-k", "40"] if alg == "bmc" else [])
+        wfile = os.path.join(work, "%s.cex" % alg)
+        cmd = [args.ostrel, "-a", alg] + extra + ["-w", "-o", wfile, model]
+        rc, _, out, _ = run(cmd, args.timeout)
+        name = " ".join(["-a", alg] + extra)
+        logs.append("$ %s\nstatus %s\n%s" % (" ".join(cmd), rc, out[-2000:]))
+        if rc is None:
+            continue
+        if rc not in (0, 1, 2):
+            problems.append("%s: status %d: %s" % (name, rc, out.strip()[-300:]))
+            continue
+        said = {}
+        for ln in out.splitlines():
+            w = ln.split()
+            if len(w) == 3 and w[0] == "property" and w[1].endswith(":"):
+                said[int(w[1][:-1])] = w[2]
+        if sorted(said) != list(range(len(truth))):
+            problems.append("%s: verdicts for properties %s of %d" % (name, sorted(said), len(truth)))
+            continue
+        expect = 1 if "violated" in said.values() else 2 if "unknown" in said.values() else 0
+        if rc != expect:
+            problems.append("%s: status %d with verdicts %s" % (name, rc, said))
+        for p, v in sorted(said.items()):
+            if v == "holds" and truth[p] == "unsafe" or v == "violated" and truth[p] == "safe":
+                problems.append("%s: property %d %s, the explicit judge says %s" % (name, p, v, truth[p]))
+        violated = [p for p, v in sorted(said.items()) if v == "violated"]
+        if violated:
+            p = violated[0]
+            if not os.path.exists(wfile):
+                problems.append("%s: no witness written for property %d" % (name, p))
+                continue
+            steps, loop = read_witness(wfile)
+            nb = len(aig.bad)
+            if p < nb:
+                why = "a lasso for a safety property" if loop is not None else judge.replay(steps, None, aig.bad[p])
+            else:
+                why = "a path for a justice property" if loop is None else \
+                    judge.replay(steps, loop, aig.fairness + aig.justice[p - nb])
+            if why and not why.startswith("unjudged"):
+                problems.append("%s: BAD CEX of property %d: %s" % (name, p, why))
+            os.remove(wfile)
+    for p, text in enumerate(each):
+        one = os.path.join(work, "property%d.aig" % p)
+        with open(one, "wb") as f:
+            f.write(text)
+        for alg in SAFETY_PROOF_ALGORITHMS if p < len(aig.bad) else LIVENESS_PROOF_ALGORITHMS:
+            # (the proof back end is the point of ostrel-proof: no other solver)
+            popts = [] if "-s" in opts else opts
+            cmd = [args.ostrel + "-proof", "-a", alg] + popts + [one]
+            rc, _, out, _ = run(cmd, args.timeout)
+            name = " ".join(["ostrel-proof", "-a", alg] + popts + ["property%d.aig" % p])
+            logs.append("$ %s\nstatus %s\n%s" % (" ".join(cmd), rc, out[-2000:]))
+            if rc is None or rc == 2:
+                continue
+            if rc not in (0, 1):
+                problems.append("%s: status %d: %s" % (name, rc, out.strip()[-300:]))
+            elif ("safe", "unsafe")[rc] != truth[p]:
+                problems.append("%s: %s, the explicit judge says %s" % (name, ("holds", "violated")[rc], truth[p]))
+    return end_round(seed, work, problems, logs, truth)
+
+
 def main():
-    args = parse_args(__doc__, "diff_aig_", ("ostrel", os.path.join(ROOT, "build", "bin", "ostrel")),
-                      lambda ap: ap.add_argument("--ic3-check", default=os.path.join(ROOT, "build", "bin", "ic3-check")))
+    def extra(ap):
+        ap.add_argument("--ic3-check", default=os.path.join(ROOT, "build", "bin", "ic3-check"))
+        ap.add_argument("--props", action="store_true", help="several properties, justice, the explicit judge")
+
+    args = parse_args(__doc__, "diff_aig_", ("ostrel", os.path.join(ROOT, "build", "bin", "ostrel")), extra)
     tally = {"safe": 0, "unsafe": 0, "undecided": 0}
 
     def count(got):
         tally[got.get("abc", "undecided")] += 1
 
+    if args.props:
+        def count_props(got):
+            for v in got:
+                tally[v] += 1
+        findings = run_rounds(args, props_round, count_props)
+        return finish(args, findings, "properties: %d hold, %d violated" % (tally["safe"], tally["unsafe"]))
     findings = run_rounds(args, one_round, count)
     return finish(args, findings, "abc: %d safe, %d unsafe, %d undecided" %
                   (tally["safe"], tally["unsafe"], tally["undecided"]))

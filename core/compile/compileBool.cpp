@@ -178,6 +178,7 @@ struct Booleaniser {
   node_ptr binary_booleans(node_ptr e, node_ptr ctx, bool in_next);
   node_ptr binary_scalars(node_ptr e, node_ptr ctx, bool in_next);
   node_ptr scalar(node_ptr e, node_ptr ctx, bool in_next);
+  void commit_missing_bdd_layers();
   node_ptr case_expr(node_ptr e, node_ptr ctx, bool in_next);
   node_ptr amount(node_ptr rhs, node_ptr ctx, bool in_next, bool signed_too, int& width);
   node_ptr shift(node_ptr e, node_ptr ctx, bool in_next);
@@ -558,6 +559,7 @@ node_ptr Booleaniser::binary_scalars(node_ptr e, node_ptr ctx, bool in_next) {
                                   : recur(push_equality_into_case(*this, op, l, r, true), ctx, in_next);
         if (outermost)
           warning_mode([&] {
+            commit_missing_bdd_layers();
             AddArray_ptr whole = BddEnc_eval(bdd_enc, in_next ? find(NEXT, e, nullptr) : e, ctx);
             AddArray_destroy(BddEnc_get_dd_manager(bdd_enc), whole);
           });
@@ -585,11 +587,27 @@ node_ptr Booleaniser::binary_scalars(node_ptr e, node_ptr ctx, bool in_next) {
   }
 }
 
+/* A model of Boolean variables only is encoded for the SAT engines without
+   BDDs ("encode_variables -n"), yet a set of Boolean expressions ({a, !b})
+   has no Boolean form of its own and takes the scalar route, whose
+   evaluation needs the BDDs of the variables in it: the layers of the
+   Boolean encoder are committed to a BDD encoder that holds none yet the
+   first time that route is taken. (A BDD encoder that holds some layers
+   was given them on purpose: the others are not its business.) */
+void Booleaniser::commit_missing_bdd_layers() {
+  if (!BaseEnc_get_committed_layer_names(bdd_enc).empty()) return;
+  BoolEnc* bool_enc = BoolEncClient_get_bool_enc(bdd_enc);
+  if (bool_enc == nullptr) return;
+  const std::vector<const char*> names = BaseEnc_get_committed_layer_names(bool_enc);
+  for (const char* name : names) BaseEnc_commit_layer(bdd_enc, name);
+}
+
 /* The scalar route: the BDD encoder evaluates the expression into an ADD,
    which is read back as an if-then-else over the encoding's bits. */
 node_ptr Booleaniser::scalar(node_ptr e, node_ptr ctx, bool in_next) {
   if (bdd_enc == nullptr)
     internal("expr2bexpr_recur_scalar: a BDD encoder is needed for scalar expressions");
+  commit_missing_bdd_layers();
   node_ptr x = in_next ? find(NEXT, e, nullptr) : e;
   add_handle a = BddEnc_expr_to_add(bdd_enc, x, ctx);
   compile_int::LineScope line(node_get_lineno(e));

@@ -491,9 +491,13 @@ class DpllProofSolver : public SatSolver {
     root_ = top->walk_number();
     for (const drev::proof::Proof *p : numbered) p->set_walk_number(0);
     numbered.clear();
+    // An engine whose clauses contradict each other at the base level answers
+    // every later query at once, from the refutation it found then, without
+    // searching: it keeps that refutation (itps asks again after each bound,
+    // on an unrolling whose first frame already fails a constraint).
     if (consume)
       drev::proof::Proof::release(std::exchange(hold.p, nullptr));
-    else
+    else if (engine_->top_level_conflict() < 0)
       engine_->forget_proof();
     // What is left of the root's clause are complements of assumptions:
     // resolve them away with the assumptions as unit input clauses.

@@ -296,6 +296,35 @@ TEST(BmcE2E, InvariantsOverInputsAndNextValues) {
   }
 }
 
+// A model of Boolean variables only, whose next values are sets of Boolean
+// expressions: "go_bmc" encodes it without BDDs, yet a set takes the scalar
+// route of the booleanisation, which evaluates it with the BDD encoder. The
+// SAT engines give the BDD engine's verdicts, with traces that replay.
+TEST(BmcE2E, SetsOfBooleanExpressionsWithoutBdds) {
+  const std::string dir = e2e::make_temp_dir();
+  e2e::write_file(dir + "/s.smv",
+                  "MODULE main\nVAR a : boolean; b : boolean; c : boolean;\n"
+                  "ASSIGN init(a) := FALSE; init(b) := FALSE; init(c) := FALSE;\n"
+                  "  next(a) := {b, !b};\n  next(b) := {a & b, a};\n  next(c) := {c, c & a};\n"
+                  "INVARSPEC !(a & b)\nINVARSPEC !c\nLTLSPEC G (b -> a)\n");
+  const std::string read = "read_model -i " + dir + "/s.smv\n";
+  auto bdd = e2e::run_script("vamor", read + "go\ncheck_invar\ncheck_ltlspec\nquit\n");
+  ASSERT_EQ(bdd.status, 0) << bdd.err;
+  EXPECT_NE(bdd.out.find("-- invariant !(a & b)  is false"), std::string::npos) << bdd.out;
+  EXPECT_NE(bdd.out.find("-- invariant !c  is true"), std::string::npos) << bdd.out;
+  EXPECT_NE(bdd.out.find("-- specification  G (b -> a)  is false"), std::string::npos) << bdd.out;
+  auto r = e2e::run_script("vamor", read + "go_bmc\ncheck_invar_bmc -a een-sorensson -k 6\n"
+                                           "check_ltlspec_bmc -k 6\nexecute_traces -a -e sat\nquit\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.find("internal error"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("-- invariant !(a & b)   is false"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("-- invariant !c   is true"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("-- specification  G (b -> a)    is false"), std::string::npos) << r.out;
+  for (int t = 1; t <= 2; ++t)
+    EXPECT_EQ(occurrences(r.out, "Trace " + std::to_string(t) + " execution completed successfully."), 1)
+        << r.out;
+}
+
 // `reset` in the middle of a BMC session: the master machine, the current
 // simulation trace and the SBMC names go with the model, so nothing stale
 // is used afterwards (the simulation asks for a new first state) and the

@@ -66,6 +66,8 @@ const Case kCases[] = {
     {"constraint_needs_input", "ic3 and aic3 failed as on constraint_blocks_bad_step, on an unsafe circuit"},
     {"open_input_decides", "the ic3 trace left out the input that ternary simulation needs"},
     {"open_free_latch_decides", "the ic3 trace left out the free initial value that ternary simulation needs"},
+    {"constraint_false_initially", "itps failed at its second bound: the proof back end answered the query of "
+                                   "a clause set already contradictory with no refutation"},
     {"bad_cube_fails_early", "ic3 and aic3 wrote no trace: the completion of their last steps asked for a "
                              "failure at step K only", "2"},
     {"constraint_ends_unrolling", "itps failed (unsatisfiable solve without a proof): the proof solver had "

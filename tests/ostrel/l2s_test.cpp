@@ -64,6 +64,21 @@ std::vector<LiveCase> live_cases() {
     aiger_record_add_justice(b.r, 1, &at4, nullptr);
     cases.push_back({b.r, 0, "saturating"});
   }
+  {  // a toggles from 0; f starts free and is 1 from the second step on;
+     // justice always holds. Every lasso loops from step 1 at the earliest:
+     // a first state with f = 0 never comes back. IC3's trace left f open in
+     // its first cube, took it as 0, and the shadow of f, which starts as f,
+     // then disagreed with the cube: the last step came out empty and the
+     // lasso looped to step 0.
+    Builder b;
+    unsigned a = b.var(), f = b.var();
+    aiger_record_add_latch(b.r, a, a ^ 1, nullptr);
+    aiger_record_add_latch(b.r, f, 1, nullptr);
+    aiger_record_set_latch_reset(b.r, f, f);
+    unsigned always = 1;
+    aiger_record_add_justice(b.r, 1, &always, nullptr);
+    cases.push_back({b.r, 1, "free then set"});
+  }
   {  // No latches: justice on an input.
     Builder b;
     unsigned in = b.input();

@@ -1,0 +1,830 @@
+#!/usr/bin/env python3
+"""Differential test of vamor's finite-state engines on random SMV models.
+
+usage: diff_smv.py [-n ROUNDS] [-s SEED] [-j JOBS] [-t SECONDS] [-k BOUND]
+                   [--vamor build/bin/vamor] [-o DIR]
+
+Each round writes a small random model: two to four state variables
+(booleans, ranges 0..N, enumerations, unsigned words of two bits), now and
+then an input, a DEFINE, ASSIGN with deterministic, case and set-valued
+next values (some variables left free), and sometimes INIT, INVAR, TRANS and
+FAIRNESS constraints; then invariants, LTL properties and (without
+fairness) CTL properties over it. The judge is an explicit enumeration of
+the model's states written here from the same random choices, independent
+of vamor: invariants over the reachable states, LTL over the fair infinite
+paths, CTL by its fixpoints at the initial states.
+
+vamor checks every property with the BDD engine (check_invar with each of
+its strategies, check_ltlspec, check_ctlspec) and with the SAT engines
+(check_invar_bmc classic and een-sorensson, check_invar_bmc_inc dual,
+zigzag and falsification, check_ltlspec_bmc, check_ltlspec_bmc_inc,
+check_ltlspec_sbmc_inc with the completeness check). A verdict that
+contradicts the judge is a finding (the bounded engines may only leave a
+property open, or find no counterexample of a true one), and so is every
+counterexample that does not replay on the judge's model: its first state
+initial, each step a transition under the inputs shown, the invariant false
+at its end, or a lasso through a fair loop on which the LTL property is
+false. The bounded LTL engines are judged only on models without reachable
+deadlock states, and so is CTL: on finite paths the bounded engines answer
+what the BDD engine, which counts infinite paths only, does not, and the
+BDD engine's CTL operators range over the states with an infinite path.
+"""
+import itertools
+import os
+import random
+import re
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), "ostrel"))
+from aig_states import sccs  # noqa: E402
+from diff_rounds import end_round, finish, parse_args, run_rounds  # noqa: E402
+
+# ----------------------------------------------------------------------------
+# Models: variables with finite domains, expressions as tuples.
+#   ("var", name) ("next", name) ("const", value) ("not", e) (op, a, b) for
+#   & | xor -> = != < ; ("add", e, c, modulus) ("case", [(cond, e)...])
+#   ("set", [e...]) (only as an init or next value)
+
+
+class Var:
+    def __init__(self, name, kind, size):
+        self.name, self.kind, self.size = name, kind, size
+        if kind == "bool":
+            self.domain = [False, True]
+        elif kind == "range":
+            self.domain = list(range(size))
+        elif kind == "enum":
+            self.domain = ["r", "g", "b"][:size]
+        else:  # word
+            self.domain = list(range(4))
+
+    def decl(self):
+        if self.kind == "enum":
+            return "{%s}" % ", ".join(self.domain)
+        return {"bool": "boolean", "range": "0..%d" % (self.size - 1), "word": "unsigned word[2]"}[self.kind]
+
+    def lit(self, v):
+        if self.kind == "bool":
+            return "TRUE" if v else "FALSE"
+        if self.kind == "word":
+            return "0ud2_%d" % v
+        return str(v)
+
+
+class Gen:
+    def __init__(self, rng):
+        self.rng = rng
+        kinds = ["bool", "bool", "range", "enum", "word"]
+        n = rng.randint(2, 4)
+        self.vars = []
+        for k in range(n):
+            kind = rng.choice(kinds)
+            size = rng.randint(2, 4) if kind == "range" else rng.randint(2, 3) if kind == "enum" else 0
+            self.vars.append(Var("v%d" % k, kind, size))
+        self.inputs = [Var("i", "bool", 0)] if rng.random() < 0.5 else []
+        self.byname = {v.name: v for v in self.vars + self.inputs}
+        self.define = None
+
+    def of_kind(self, v, allow_inputs, nxt=False):
+        """An expression with the type of variable v."""
+        rng = self.rng
+        pool = [w for w in self.vars if w.kind == v.kind and w.size == v.size]
+        ref = ("next" if nxt else "var", rng.choice(pool).name)
+        r = rng.random()
+        if v.kind == "bool":
+            return self.boolean(allow_inputs, 2)
+        if v.kind in ("range", "word") and r < 0.5:
+            mod = v.size if v.kind == "range" else 4
+            return ("add", ref, rng.randint(1, mod - 1), mod)
+        if r < 0.75:
+            return ref
+        return ("const", rng.choice(v.domain))
+
+    def atom(self, allow_inputs, nxt=False):
+        rng = self.rng
+        pool = self.vars + (self.inputs if allow_inputs else [])
+        v = rng.choice(pool)
+        ref = ("next" if nxt and v not in self.inputs else "var", v.name)
+        if v.kind == "bool":
+            return ref if rng.random() < 0.6 else ("not", ref)
+        op = rng.choice(["=", "=", "!=", "<"] if v.kind != "enum" else ["=", "!="])
+        return (op, ref, ("const", rng.choice(v.domain)))
+
+    def boolean(self, allow_inputs, depth, nxt=False):
+        rng = self.rng
+        if depth == 0 or rng.random() < 0.35:
+            if self.define and rng.random() < 0.15 and not nxt:
+                return ("var", "d")
+            return self.atom(allow_inputs, nxt and rng.random() < 0.6)
+        op = rng.choice(["&", "|", "xor", "->", "not"])
+        if op == "not":
+            return ("not", self.boolean(allow_inputs, depth - 1, nxt))
+        return (op, self.boolean(allow_inputs, depth - 1, nxt), self.boolean(allow_inputs, depth - 1, nxt))
+
+    def model(self):
+        rng = self.rng
+        if rng.random() < 0.4:
+            self.define = self.boolean(False, 2)
+        self.init, self.next = {}, {}
+        for v in self.vars:
+            r = rng.random()
+            if r < 0.5:
+                self.init[v.name] = ("const", rng.choice(v.domain))
+            elif r < 0.7 and v.kind != "word":  # (no unions of words)
+                self.init[v.name] = ("set", [("const", x) for x in rng.sample(v.domain, 2)])
+            r = rng.random()
+            if r < 0.45:
+                self.next[v.name] = self.of_kind(v, True)
+            elif r < 0.7:
+                self.next[v.name] = ("case", [(self.boolean(True, 1), self.of_kind(v, True)),
+                                              (("const", True), self.of_kind(v, True))])
+            elif r < 0.85 and v.kind != "word":
+                self.next[v.name] = ("set", [self.of_kind(v, True), self.of_kind(v, True)])
+        self.init_c = self.boolean(False, 1) if rng.random() < 0.2 else None
+        self.invar = self.boolean(False, 1) if rng.random() < 0.25 else None
+        self.trans = self.boolean(True, 2, nxt=True) if rng.random() < 0.3 else None
+        self.fair = [self.boolean(False, 1) for _ in range(rng.choice([0, 0, 0, 1, 2]))]
+        self.invars = [self.boolean(False, 2) for _ in range(rng.randint(1, 3))]
+        self.ltls = [self.ltl(2) for _ in range(rng.randint(1, 3))]
+        self.ctls = [] if self.fair else [self.ctl(2) for _ in range(rng.randint(1, 3))]
+
+    def ltl(self, depth):
+        rng = self.rng
+        if depth == 0 or rng.random() < 0.25:
+            return self.boolean(False, 1)
+        op = rng.choice(["G", "F", "X", "U", "V", "&", "|", "not", "G", "F"])
+        if op in ("G", "F", "X", "not"):
+            return (op, self.ltl(depth - 1))
+        return (op, self.ltl(depth - 1), self.ltl(depth - 1))
+
+    def ctl(self, depth):
+        rng = self.rng
+        if depth == 0 or rng.random() < 0.25:
+            return self.boolean(False, 1)
+        op = rng.choice(["AG", "EF", "AF", "EG", "AX", "EX", "AU", "EU", "&", "not"])
+        if op in ("AU", "EU", "&"):
+            return (op, self.ctl(depth - 1), self.ctl(depth - 1))
+        return (op, self.ctl(depth - 1))
+
+    # -- rendering ------------------------------------------------------------
+    def show(self, e):
+        t = e[0]
+        if t == "var":
+            return e[1]
+        if t == "next":
+            return "next(%s)" % e[1]
+        if t == "const":
+            v = e[1]
+            if isinstance(v, bool):
+                return "TRUE" if v else "FALSE"
+            return None  # typed by context
+        if t == "not":
+            return "!(%s)" % self.show(e[1])
+        if t in ("=", "!=", "<"):
+            var = self.byname[e[1][1]]
+            return "%s %s %s" % (self.show(e[1]), t, var.lit(e[2][1]))
+        if t == "add":
+            var = self.byname[e[1][1]]
+            if var.kind == "word":
+                return "(%s + 0ud2_%d)" % (self.show(e[1]), e[2])
+            return "((%s + %d) mod %d)" % (self.show(e[1]), e[2], e[3])
+        if t in ("G", "F", "X"):
+            return "%s (%s)" % (t, self.show(e[1]))
+        if t in ("U", "V"):
+            return "((%s) %s (%s))" % (self.show(e[1]), t, self.show(e[2]))
+        if t in ("AG", "EF", "AF", "EG", "AX", "EX"):
+            return "%s (%s)" % (t, self.show(e[1]))
+        if t in ("AU", "EU"):
+            return "%s[(%s) U (%s)]" % (t[0], self.show(e[1]), self.show(e[2]))
+        return "((%s) %s (%s))" % (self.show(e[1]), t, self.show(e[2]))
+
+    def show_value(self, v, e):
+        """A value expression for variable v (constants typed by v)."""
+        t = e[0]
+        if t == "const":
+            return v.lit(e[1])
+        if t == "set":
+            return "{%s}" % ", ".join(self.show_value(v, x) for x in e[1])
+        if t == "case":
+            return "case %s esac" % " ".join("%s : %s;" % (self.show(c), self.show_value(v, x)) for c, x in e[1])
+        return self.show(e)
+
+    def text(self):
+        out = ["MODULE main", "VAR"]
+        out += ["  %s : %s;" % (v.name, v.decl()) for v in self.vars]
+        if self.inputs:
+            out += ["IVAR"] + ["  %s : boolean;" % v.name for v in self.inputs]
+        if self.define:
+            out += ["DEFINE", "  d := %s;" % self.show(self.define)]
+        assigns = []
+        for v in self.vars:
+            if v.name in self.init:
+                assigns.append("  init(%s) := %s;" % (v.name, self.show_value(v, self.init[v.name])))
+            if v.name in self.next:
+                assigns.append("  next(%s) := %s;" % (v.name, self.show_value(v, self.next[v.name])))
+        if assigns:
+            out += ["ASSIGN"] + assigns
+        if self.init_c:
+            out.append("INIT %s" % self.show(self.init_c))
+        if self.invar:
+            out.append("INVAR %s" % self.show(self.invar))
+        if self.trans:
+            out.append("TRANS %s" % self.show(self.trans))
+        out += ["FAIRNESS %s" % self.show(f) for f in self.fair]
+        out += ["INVARSPEC %s" % self.show(p) for p in self.invars]
+        out += ["LTLSPEC %s" % self.show(p) for p in self.ltls]
+        out += ["CTLSPEC %s" % self.show(p) for p in self.ctls]
+        return "\n".join(out) + "\n"
+
+
+# ----------------------------------------------------------------------------
+# The judge: explicit states.
+
+class Judge:
+    def __init__(self, g):
+        self.g = g
+        self.names = [v.name for v in g.vars]
+        states = [dict(zip(self.names, vals)) for vals in itertools.product(*(v.domain for v in g.vars))]
+        self.states = [s for s in states if g.invar is None or self.ev(g.invar, s)]
+        self.key = lambda s: tuple(s[n] for n in self.names)
+        self.index = {self.key(s): k for k, s in enumerate(self.states)}
+        ins = [dict(zip([v.name for v in g.inputs], vals)) for vals in
+               itertools.product(*(v.domain for v in g.inputs))]
+        self.succ = [[] for _ in self.states]  # (input, target index)
+        for k, s in enumerate(self.states):
+            for i in ins:
+                for t in self.successors(s, i):
+                    self.succ[k].append((i, t))
+        self.init = [k for k, s in enumerate(self.states) if self.initial(s)]
+        self.reach = self._reachable()
+        self.dead = [k for k in self.reach if not self.succ[k]]
+
+    def ev(self, e, s, i=None, t=None):
+        t_ = e[0]
+        if t_ == "var":
+            if e[1] == "d":
+                return self.ev(self.g.define, s)
+            return (i if e[1] in (i or {}) else s)[e[1]]
+        if t_ == "next":
+            return t[e[1]]
+        if t_ == "const":
+            return e[1]
+        if t_ == "not":
+            return not self.ev(e[1], s, i, t)
+        if t_ == "add":
+            return (self.ev(e[1], s, i, t) + e[2]) % e[3]
+        if t_ == "case":
+            for c, x in e[1]:
+                if self.ev(c, s, i, t):
+                    return self.ev(x, s, i, t)
+            raise ValueError("no case")
+        a, b = self.ev(e[1], s, i, t), self.ev(e[2], s, i, t)
+        return {"&": lambda: a and b, "|": lambda: a or b, "xor": lambda: a != b, "->": lambda: (not a) or b,
+                "=": lambda: a == b, "!=": lambda: a != b, "<": lambda: a < b}[t_]()
+
+    def values(self, e, s, i=None):
+        if e[0] == "set":
+            return {self.ev(x, s, i) for x in e[1]}
+        if e[0] == "case":
+            for c, x in e[1]:
+                if self.ev(c, s, i):
+                    return self.values(x, s, i)
+        return {self.ev(e, s, i)}
+
+    def initial(self, s):
+        g = self.g
+        for v in g.vars:
+            if v.name in g.init and s[v.name] not in self.values(g.init[v.name], s):
+                return False
+        return g.init_c is None or self.ev(g.init_c, s)
+
+    def successors(self, s, i):
+        g = self.g
+        choices = []
+        for v in g.vars:
+            if v.name in g.next:
+                choices.append(sorted(self.values(g.next[v.name], s, i), key=str))
+            else:
+                choices.append(v.domain)
+        out = []
+        for vals in itertools.product(*choices):
+            t = dict(zip(self.names, vals))
+            k = self.index.get(self.key(t))
+            if k is None:
+                continue  # INVAR false
+            if g.trans is not None and not self.ev(g.trans, s, i, t):
+                continue
+            out.append(k)
+        return out
+
+    def _reachable(self):
+        seen, todo = set(self.init), list(self.init)
+        while todo:
+            k = todo.pop()
+            for _, t in self.succ[k]:
+                if t not in seen:
+                    seen.add(t)
+                    todo.append(t)
+        return seen
+
+    def holds(self, e, k):
+        return self.ev(e, self.states[k])
+
+    def fair_states(self):
+        """The states from which a fair infinite path starts."""
+        if hasattr(self, "_fair"):
+            return self._fair
+        n = len(self.states)
+        good = set()
+        for comp in sccs(list(range(n)), lambda k: [t for _, t in self.succ[k]]):
+            inside = set(comp)
+            if any(t in inside for k in comp for _, t in self.succ[k]) and \
+                    all(any(self.holds(f, k) for k in comp) for f in self.g.fair):
+                good |= inside
+        # and every state that reaches one
+        changed = True
+        while changed:
+            changed = False
+            for k in range(n):
+                if k not in good and any(t in good for _, t in self.succ[k]):
+                    good.add(k)
+                    changed = True
+        self._fair = good
+        return good
+
+    # -- invariants -----------------------------------------------------------
+    def invariant(self, p):
+        return all(self.holds(p, k) for k in self.reach)
+
+    # -- CTL by fixpoints over every state ------------------------------------
+    def ctl_set(self, e):
+        n = len(self.states)
+        t = e[0]
+        if t not in ("AG", "EF", "AF", "EG", "AX", "EX", "AU", "EU", "&", "not"):
+            return {k for k in range(n) if self.holds(e, k)}
+        if t == "not" and e[1][0] not in ("AG", "EF", "AF", "EG", "AX", "EX", "AU", "EU", "&", "not"):
+            return {k for k in range(n) if self.holds(e, k)}
+        if t == "not":
+            return set(range(n)) - self.ctl_set(e[1])
+        if t == "&":
+            return self.ctl_set(e[1]) & self.ctl_set(e[2])
+        ex = lambda z: {k for k in range(n) if any(x in z for _, x in self.succ[k])}  # noqa: E731
+        if t == "EX":
+            return ex(self.ctl_set(e[1]))
+        if t == "AX":
+            return set(range(n)) - ex(set(range(n)) - self.ctl_set(e[1]))
+        if t in ("EU", "EF", "AG"):
+            p, q = (self.ctl_set(e[1]), self.ctl_set(e[2])) if t == "EU" else (set(range(n)), None)
+            if t == "EF":
+                q = self.ctl_set(e[1])
+            if t == "AG":
+                q = set(range(n)) - self.ctl_set(e[1])
+            z = _fixpoint(lambda z: q | (p & ex(z)), set(q))
+            return z if t != "AG" else set(range(n)) - z
+        if t in ("EG", "AF"):
+            p = self.ctl_set(e[1]) if t == "EG" else set(range(n)) - self.ctl_set(e[1])
+            z = _fixpoint(lambda z: p & ex(z), set(p))
+            return z if t == "EG" else set(range(n)) - z
+        # AU: A[p U q] = !(E[!q U (!p & !q)] | EG !q)
+        p, q = self.ctl_set(e[1]), self.ctl_set(e[2])
+        nq = set(range(n)) - q
+        z = _fixpoint(lambda z: (nq - p) | (nq & ex(z)), nq - p)
+        g = _fixpoint(lambda g: nq & ex(g), set(nq))
+        return set(range(n)) - (z | g)
+
+    def ctl(self, e):
+        s = self.ctl_set(e)
+        return all(k in s for k in self.init)
+
+    # -- LTL over fair infinite paths: a property holds when no fair path
+    # satisfies its negation.
+    def ltl(self, f):
+        return not self.fair_path_with(("not", f))
+
+    def fair_path_with(self, f):
+        """Whether some fair infinite path from an initial state satisfies f:
+        a generalised Buchi product of the states with the elementary sets
+        of f (the classic tableau: a node is a state and a consistent set of
+        the subformulas that hold there)."""
+        subs = []
+
+        def collect(e):
+            if e[0] in ("G", "F", "X", "U", "V", "&", "|", "not"):
+                for x in e[1:]:
+                    collect(x)
+            if e not in subs:
+                subs.append(e)
+        collect(f)
+        temporal = [e for e in subs if e[0] in ("X", "U", "V", "G", "F")]
+
+        def val(e, k, assign):
+            t = e[0]
+            if t in ("G", "F", "X", "U", "V"):
+                return assign[e]
+            if t == "not":
+                return not val(e[1], k, assign)
+            if t == "&":
+                return val(e[1], k, assign) and val(e[2], k, assign)
+            if t == "|":
+                return val(e[1], k, assign) or val(e[2], k, assign)
+            return self.holds(e, k)
+        # a node: (state, truth of every temporal subformula), locally
+        # consistent: G a = a & X G a, F a = a | X F a, a U b = b | (a & X(a U b)),
+        # a V b = b & (a | X(a V b)); the X parts are promises on the successor
+        nodes = []
+        for k in range(len(self.states)):
+            for bits in itertools.product([False, True], repeat=len(temporal)):
+                nodes.append((k, dict(zip(temporal, bits))))
+
+        def obligations(k, assign):
+            """What the node asks of the next node: {X-argument: truth}, or
+            None when it is inconsistent."""
+            need = {}
+
+            def want(e, v):
+                if e in need and need[e] != v:
+                    return False
+                need[e] = v
+                return True
+            for e, v in assign.items():
+                t = e[0]
+                if t == "X":
+                    ok = want(("__now", e[1]), v)
+                elif t == "G":
+                    a = val(e[1], k, assign)
+                    if v and not a:
+                        return None
+                    ok = want(e, True) if v else (a and want(e, False)) or not a
+                elif t == "F":
+                    a = val(e[1], k, assign)
+                    if not v and a:
+                        return None
+                    ok = want(e, False) if not v else (a or want(e, True))
+                elif t == "U":
+                    a, b = val(e[1], k, assign), val(e[2], k, assign)
+                    if v:
+                        ok = b or (a and want(e, True))
+                    else:
+                        ok = not b and (not a or want(e, False))
+                else:  # V
+                    a, b = val(e[1], k, assign), val(e[2], k, assign)
+                    if v:
+                        ok = b and (a or want(e, True))
+                    else:
+                        ok = not b or (not a and want(e, False))
+                if not ok:
+                    return None
+            return need
+        good = {}
+        for n, (k, assign) in enumerate(nodes):
+            ob = obligations(k, assign)
+            if ob is not None:
+                good[n] = ob
+
+        def meets(n2, ob):
+            k2, assign2 = nodes[n2]
+            for e, v in ob.items():
+                if e[0] == "__now":
+                    if val(e[1], k2, assign2) != v:
+                        return False
+                elif assign2[e] != v:
+                    return False
+            return True
+        per_state = {}
+        for n in good:
+            per_state.setdefault(nodes[n][0], []).append(n)
+        edges = {n: [n2 for _, t in self.succ[nodes[n][0]] for n2 in per_state.get(t, []) if meets(n2, good[n])]
+                 for n in good}
+        start = [n for n in good if nodes[n][0] in self.init and val(f, nodes[n][0], nodes[n][1])]
+        seen, todo = set(start), list(start)
+        while todo:
+            n = todo.pop()
+            for n2 in edges[n]:
+                if n2 not in seen:
+                    seen.add(n2)
+                    todo.append(n2)
+        # acceptance: the fairness constraints, and for every F a / a U b a
+        # node where it is fulfilled (false or its goal true), for every
+        # G-negation handled by F; infinitely often
+        accept = [lambda n, fc=fc: self.holds(fc, nodes[n][0]) for fc in self.g.fair]
+        for e in temporal:
+            if e[0] == "F":
+                accept.append(lambda n, e=e: not nodes[n][1][e] or val(e[1], nodes[n][0], nodes[n][1]))
+            elif e[0] == "U":
+                accept.append(lambda n, e=e: not nodes[n][1][e] or val(e[2], nodes[n][0], nodes[n][1]))
+            elif e[0] == "G":
+                accept.append(lambda n, e=e: nodes[n][1][e] or not val(e[1], nodes[n][0], nodes[n][1]))
+            elif e[0] == "V":
+                accept.append(lambda n, e=e: nodes[n][1][e] or not val(e[2], nodes[n][0], nodes[n][1]))
+        for comp in sccs(list(seen), lambda n: [x for x in edges[n] if x in seen]):
+            inside = set(comp)
+            if not any(x in inside for n in comp for x in edges[n]):
+                continue
+            if all(any(a(n) for n in comp) for a in accept):
+                return True
+        return False
+
+    # -- traces ---------------------------------------------------------------
+    def replay(self, trace, kind, prop):
+        """None when trace (states, inputs, loop starts or None) is a
+        counterexample of prop."""
+        states, inputs, loop = trace
+        if not states:
+            return "empty trace"
+        ks = []
+        for s in states:
+            k = self.index.get(self.key(s))
+            if k is None:
+                return "state %s outside the model (INVAR or domain)" % s
+            ks.append(k)
+        if ks[0] not in self.init:
+            return "first state not initial"
+        for j in range(1, len(ks)):
+            if not any(t == ks[j] and all(i.get(n) == v for n, v in inputs[j].items()) for i, t in self.succ[ks[j - 1]]):
+                return "step %d is no transition" % j
+        if kind == "invar":
+            return None if not self.holds(prop, ks[-1]) else "the invariant holds at the last state"
+        if loop is None:
+            # a bounded witness without a loop: every infinite fair path
+            # that starts with it must falsify the property
+            if ks[-1] not in self.fair_states():
+                return "the path ends in a state with no fair infinite continuation"
+            if not _bounded_prefix(self, _nnf(("not", prop)), ks):
+                return "the prefix does not falsify the property for every continuation"
+            return None
+        # every state equal to the last one is marked as a loop start: one of
+        # them must close a fair loop on which the property fails
+        why = None
+        for start in loop:
+            why = why or self._lasso(ks, start, prop)
+            if self._lasso(ks, start, prop) is None:
+                return None
+        return why
+
+    def _lasso(self, ks, loop, prop):
+        if ks[-1] != ks[loop]:
+            return "the loop does not close"
+        cyc = ks[loop:-1] if len(ks) - 1 > loop else [ks[loop]]
+        for fc in self.g.fair:
+            if not any(self.holds(fc, k) for k in cyc):
+                return "the loop is not fair"
+        if _ltl_on_lasso(self, prop, ks[:-1], loop):
+            return "the LTL property holds on the lasso"
+        return None
+
+
+def _ltl_on_lasso(j, f, ks, loop):
+    n = len(ks)
+    nxt = [i + 1 for i in range(n - 1)] + [loop]
+
+    def ev(e):
+        t = e[0]
+        if t == "not":
+            return [not x for x in ev(e[1])]
+        if t == "&":
+            a, b = ev(e[1]), ev(e[2])
+            return [x and y for x, y in zip(a, b)]
+        if t == "|":
+            a, b = ev(e[1]), ev(e[2])
+            return [x or y for x, y in zip(a, b)]
+        if t == "X":
+            a = ev(e[1])
+            return [a[nxt[i]] for i in range(n)]
+        if t in ("F", "U"):
+            a, b = ([True] * n, ev(e[1])) if t == "F" else (ev(e[1]), ev(e[2]))
+            r = list(b)
+            for _ in range(2 * n + 2):
+                r = [b[i] or (a[i] and r[nxt[i]]) for i in range(n)]
+            return r
+        if t in ("G", "V"):
+            a, b = ([False] * n, ev(e[1])) if t == "G" else (ev(e[1]), ev(e[2]))
+            r = list(b)
+            for _ in range(2 * n + 2):
+                r = [b[i] and (a[i] or r[nxt[i]]) for i in range(n)]
+            return r
+        return [j.holds(e, k) for k in ks]
+    return ev(f)[0]
+
+
+def _nnf(e, neg=False):
+    """Negation normal form over G F X U V & | (atoms keep a "not")."""
+    t = e[0]
+    if t == "not":
+        return _nnf(e[1], not neg)
+    dual = {"G": "F", "F": "G", "U": "V", "V": "U", "&": "|", "|": "&", "X": "X"}
+    if t in dual:
+        return ((dual[t] if neg else t),) + tuple(_nnf(x, neg) for x in e[1:])
+    return ("not", e) if neg else ("atom", e)
+
+
+def _bounded_prefix(j, g, ks):
+    """Whether NNF formula g holds at position 0 of every infinite path
+    that begins with the states ks: the bounded semantics without a loop
+    (G and the invariant part of V never hold on a prefix)."""
+    n = len(ks)
+
+    def at(e, i):
+        t = e[0]
+        if t == "atom":
+            return j.holds(e[1], ks[i])
+        if t == "not":
+            return not j.holds(e[1], ks[i])
+        if t == "&":
+            return at(e[1], i) and at(e[2], i)
+        if t == "|":
+            return at(e[1], i) or at(e[2], i)
+        if t == "X":
+            return i + 1 < n and at(e[1], i + 1)
+        if t == "G":
+            return False
+        if t == "F":
+            return any(at(e[1], m) for m in range(i, n))
+        if t == "U":
+            return any(at(e[2], m) and all(at(e[1], q) for q in range(i, m)) for m in range(i, n))
+        # V: b until (and including) a point where a and b
+        return any(at(e[1], m) and at(e[2], m) and all(at(e[2], q) for q in range(i, m)) for m in range(i, n))
+    return at(g, 0)
+
+
+def _fixpoint(step, z):
+    """Iterates step from z until it no longer changes."""
+    while True:
+        z2 = step(z)
+        if z2 == z:
+            return z
+        z = z2
+
+
+# ----------------------------------------------------------------------------
+# vamor's answers.
+
+HEAD = re.compile(r"^-- (invariant|specification) (.*?)\s+is (true|false)\s*$")
+
+
+def run_vamor(vamor, model, commands, limit, work):
+    script = os.path.join(work, "script.cmd")
+    with open(script, "w") as f:
+        f.write("set on_failure_script_quits 1\n" + "\n".join(commands) + "\nquit\n")
+    try:
+        p = subprocess.run([vamor, "-source", script, model], capture_output=True, text=True, timeout=limit)
+    except subprocess.TimeoutExpired:
+        return None, ""
+    return p.returncode, p.stdout + p.stderr
+
+
+def parse_answers(g, out):
+    """[(verdict, trace or None)] in output order; a trace is (states,
+    inputs, loop index or None) with the values shown carried forward."""
+    answers = []
+    lines = out.splitlines()
+    k = 0
+    varnames = {v.name for v in g.vars}
+    innames = {v.name for v in g.inputs}
+    while k < len(lines):
+        m = HEAD.match(lines[k])
+        k += 1
+        if not m:
+            continue
+        verdict = m.group(3) == "true"
+        trace = None
+        # (the bounded engines say where the loop starts, or that there is none)
+        while not verdict and k < len(lines) and (lines[k].strip() == "the execution has no loop" or
+                                                  lines[k].strip().startswith("the loop starts at state")):
+            k += 1
+        if not verdict and k < len(lines) and lines[k].startswith("-- as demonstrated"):
+            states, inputs, loops = [], [], []
+            cur, cur_in, where = {}, {}, None
+            pending_loop = False
+            while k < len(lines) and not HEAD.match(lines[k]) and not lines[k].startswith("-- no "):
+                ln = lines[k].strip()
+                k += 1
+                if ln.startswith("-- Loop starts here"):
+                    pending_loop = True
+                elif ln.startswith("-> State:"):
+                    if pending_loop:
+                        loops.append(len(states))
+                        pending_loop = False
+                    cur = dict(cur)
+                    states.append(cur)
+                    inputs.append(cur_in)
+                    cur_in = dict(cur_in)
+                    where = "state"
+                elif ln.startswith("-> Input:"):
+                    where = "input"
+                elif " = " in ln and where:
+                    name, val = ln.split(" = ", 1)
+                    if where == "state" and name in varnames:
+                        v = g.byname[name]
+                        cur[name] = _value(v, val)
+                    elif where == "input" and name in innames:
+                        cur_in[name] = _value(g.byname[name], val)
+            trace = (states, inputs, loops or None)
+        answers.append((verdict, trace))
+    return answers
+
+
+def _value(v, text):
+    text = text.strip()
+    if v.kind == "bool":
+        return text == "TRUE"
+    if v.kind == "word":
+        return int(text.split("_")[-1])
+    if v.kind == "range":
+        return int(text)
+    return text
+
+
+INVAR_COMMANDS = [("check_invar -s forward", False), ("check_invar -s backward", False),
+                  ("check_invar -s forward-backward -e zigzag", False),
+                  ("check_invar -s forward-backward -e smallest", False),
+                  ("check_invar_bmc -a classic", True), ("check_invar_bmc -a een-sorensson -k %d", True),
+                  ("check_invar_bmc -a een-sorensson -e -k %d", True), ("check_invar_bmc_inc -a dual -s forward -k %d", True),
+                  ("check_invar_bmc_inc -a zigzag -k %d", True), ("check_invar_bmc_inc -a falsification -k %d", True)]
+LTL_COMMANDS = [("check_ltlspec", False), ("check_ltlspec_bmc -k %d", True), ("check_ltlspec_bmc_inc -k %d", True),
+                ("check_ltlspec_sbmc_inc -c -k %d", True)]
+CTL_COMMANDS = [("check_ctlspec", False)]
+
+
+def one_round(args, seed):
+    rng = random.Random(seed)
+    g = Gen(rng)
+    g.model()
+    j = Judge(g)
+    work = tempfile.mkdtemp(prefix="diff_smv_", dir=args.out)
+    model = os.path.join(work, "model.smv")
+    with open(model, "w") as f:
+        f.write(g.text())
+    problems, logs = [], []
+    groups = [("invar", g.invars, INVAR_COMMANDS, j.invariant), ("ltl", g.ltls, LTL_COMMANDS, j.ltl),
+              ("ctl", g.ctls, CTL_COMMANDS, j.ctl)]
+    for kind, props, commands, truth_of in groups:
+        truths = [truth_of(p) for p in props]
+        for cmd, bounded in commands:
+            cmd = cmd % args.depth if "%d" in cmd else cmd
+            # the BDD engine checks the properties one after the other in one
+            # run; a bounded engine prints a verdict only for what it decides,
+            # so each property has a run of its own there
+            batches = [props] if not bounded else [[p] for p in props]
+            answers = []
+            for batch in batches:
+                lines = ["go_bmc" if bounded else "go"]
+                lines += ["%s -p \"%s\"" % (cmd, g.show(p)) for p in batch]
+                rc, out = run_vamor(args.vamor, model, lines, args.timeout, work)
+                logs.append("$ %s\n%s" % ("; ".join(lines), out[-3000:]))
+                if rc is None:
+                    answers += [None] * len(batch)
+                    continue
+                if rc != 0 or "aborting" in out:
+                    problems.append("%s: status %s: %s" % (cmd, rc, out.strip()[-300:]))
+                    answers += [None] * len(batch)
+                    continue
+                got = parse_answers(g, out)
+                if len(got) > len(batch) or (not bounded and len(got) != len(batch)):
+                    problems.append("%s: %d answers for %d properties" % (cmd, len(got), len(batch)))
+                    got = []
+                answers += got + [None] * (len(batch) - len(got))
+            for p, truth, ans in zip(props, truths, answers):
+                if ans is None:
+                    continue
+                verdict, trace = ans
+                # (on a finite path the bounded engines answer where the BDD
+                # engine, which counts infinite paths only, does not)
+                if kind == "ltl" and bounded and j.dead:
+                    continue
+                # (the CTL operators count paths through states that have an
+                # infinite path only; the judge's fixpoints are plain ones)
+                if kind == "ctl" and j.dead:
+                    continue
+                if verdict != truth:
+                    problems.append("%s: %s %s, the judge says %s" % (cmd, g.show(p), verdict, truth))
+                elif not verdict and kind in ("invar", "ltl"):
+                    if trace is None:
+                        problems.append("%s: %s false without a trace" % (cmd, g.show(p)))
+                    else:
+                        why = j.replay(trace, kind, p)
+                        if why:
+                            problems.append("%s: %s: bad trace: %s" % (cmd, g.show(p), why))
+    if os.path.exists(os.path.join(work, "script.cmd")):
+        os.remove(os.path.join(work, "script.cmd"))
+    return end_round(seed, work, problems, logs, (len(j.reach), bool(j.dead)))
+
+
+def main():
+    args = parse_args(__doc__, "diff_smv_", ("vamor", os.path.join(ROOT, "build", "bin", "vamor")))
+    tally = {"rounds": 0, "deadlocks": 0}
+
+    def count(result):
+        tally["rounds"] += 1
+        tally["deadlocks"] += result[1]
+
+    findings = run_rounds(args, one_round, count)
+    return finish(args, findings, "%d models with reachable deadlocks" % tally["deadlocks"])
+
+
+if __name__ == "__main__":
+    sys.exit(main())

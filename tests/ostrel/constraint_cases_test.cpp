@@ -74,6 +74,10 @@ const Case kCases[] = {
                                   "met the empty clause and given its refutation away"},
     {"dar_leaf_bound_unused.aig", "dar failed (no proof node 0): its forward interpolant came out true, an "
                                   "assumption's variable missing from its partition's variables"},
+    {"dar_backward_meets_forward", "dar failed (no proof node): a backward interpolant met the forward "
+                                   "element it was drawn against, and the next pair query had no refutation"},
+    {"dar_backward_meets_forward_2", "dar failed as on dar_backward_meets_forward, on a circuit with more "
+                                     "latches"},
 };
 
 const char *proof_backend() {

@@ -1,11 +1,14 @@
 #!/bin/bash
 # bench/campaigns.sh BIN_DIR SEED OUT
 # The differential campaigns to run after a merge, two jobs each, on the
-# binaries in BIN_DIR (smtlib-solve, ic3-check, korlix): the SMT fuzz grid
-# over ten logics (400 scripts), random CHC problems against Spacer (200),
-# the invariant engines on random hybrid models (120, with Spacer), the LTL
-# engines (80) and parameter synthesis (60). Each log's last line gives the
-# findings; the scripts and answers of a finding are kept under OUT.
+# binaries in BIN_DIR (smtlib-solve, ic3-check, korlix, ostrel, ostrel-proof,
+# vamor, dimacs-solve): the SMT fuzz grid over ten logics (400 scripts),
+# random CHC problems against Spacer (200), the invariant engines on random
+# hybrid models (120, with Spacer), the LTL engines (80), parameter synthesis
+# (60), AIGER circuits with several properties against their enumerated
+# states (150), SMV models through vamor's BDD and SAT engines (400) and
+# random CNF against cadical and minisat (300). Each log's last line gives the
+# findings; the models and answers of a finding are kept under OUT.
 set -u
 B=$1; S=$2; O=$3
 cd "$(dirname "$0")/.."
@@ -17,5 +20,10 @@ python3 bench/korlix/diff_engines.py -n 120 -s "$S" -j 2 --spacer -o "$O/eng" --
     --ic3-check "$B/ic3-check" > "$O/eng.log" 2>&1 &
 python3 bench/korlix/diff_ltl.py -n 80 -s "$S" -j 2 -o "$O/ltl" --korlix "$B/korlix" > "$O/ltl.log" 2>&1 &
 python3 bench/korlix/diff_param.py -n 60 -s "$S" -j 2 -o "$O/par" --korlix "$B/korlix" > "$O/par.log" 2>&1 &
+python3 bench/ostrel/diff_aig.py --props -n 150 -s "$S" -j 2 -t 20 -o "$O/aig" --ostrel "$B/ostrel" \
+    > "$O/aig.log" 2>&1 &
+python3 bench/mc/diff_smv.py -n 400 -s "$S" -j 2 -t 30 -o "$O/smv" --vamor "$B/vamor" > "$O/smv.log" 2>&1 &
+python3 bench/dpll/diff_cnf.py -n 300 -s "$S" -j 2 -t 20 -o "$O/cnf" --dimacs-solve "$B/dimacs-solve" \
+    > "$O/cnf.log" 2>&1 &
 wait
 for f in "$O"/*.log; do echo "== $f"; tail -n 1 "$f"; done

@@ -227,15 +227,21 @@ Interpolator::Partial &Interpolator::partial_of(const proof::Proof *p)
     return r;
 }
 
-// The fact of a hypothesis as E (dir) 0 with E = lc - bound.
-Interpolator::HypFact Interpolator::hypothesis(int32_t id, int32_t half, const char *what)
+// The constraint of a hypothesis as the solver holds it.
+void Interpolator::read_hypothesis(int32_t id, int32_t half, HypothesisFact &f, const char *what)
 {
-    HypothesisFact f;
     auto bit = internal_bb ? branch_constraints.find(id) : branch_constraints.end();
     if (bit != branch_constraints.end())
         f = LaItpMapper::fact_of_constraint(bit->second, half);
     else if (!mapper->hypothesis_fact(id, half, f))
         throw error(what);
+}
+
+// The fact of a hypothesis as E (dir) 0 with E = lc - bound.
+Interpolator::HypFact Interpolator::hypothesis(int32_t id, int32_t half, const char *what)
+{
+    HypothesisFact f;
+    read_hypothesis(id, half, f, what);
     LinearCombination *e = new_comb();
     *e = f.lc;
     if (!f.bound.is_zero()) e->add_to_constant(-f.bound);
@@ -501,20 +507,21 @@ bool below_zero(const LinearCombination &c, int32_t delta, bool strict)
 // in that range, as it leaves the constant out of the printed bound. B's
 // share is the whole sum less A's: the entries and the whole sum carry the
 // same multipliers. Only for a walk of hypotheses, combinations and implied
-// bounds (no disequality split, no integer rule).
-const Term *Interpolator::relaxed_bound(proof::Proof *root, const Term *itp)
+// bounds (no disequality split, no integer rule); null where it does not
+// apply, before the root's bound is made as a term.
+const Term *Interpolator::relaxed_bound(proof::Proof *root)
 {
     Partial *p = find_partial(root);
-    if (!p || p->refutation || internal_bb || !fresh_vars.empty() || !b_parts.empty()) return itp;
+    if (!p || p->refutation || internal_bb || !fresh_vars.empty() || !b_parts.empty()) return nullptr;
     const LinearCombination *sum = summed_bound(root_bounds(*p));
-    if (!sum || !below_zero(*sum, delta, false)) return itp;
+    if (!sum || !below_zero(*sum, delta, false)) return nullptr;
     // a bound whose constant is the infinitesimal alone keeps its strictness
-    if (!sum->constant() || sum->constant()->is_zero()) return itp;
-    if (!farkas_only) return itp;
+    if (!sum->constant() || sum->constant()->is_zero()) return nullptr;
+    if (!farkas_only) return nullptr;
     const Number one(1), minus_one(-1);
     const LinearCombination *whole = combine(refuted_direction(*p) < 0 ? &one : &minus_one, p->full, nullptr, nullptr);
     const LinearCombination *b = combine(nullptr, whole, &minus_one, sum);
-    if (!below_zero(*b, delta, true)) return itp;
+    if (!below_zero(*b, delta, true)) return nullptr;
     LinearCombination a;
     for (const auto &t : sum->terms)
         if (t.var != delta) a.add_term(t.var, t.coeff);
@@ -523,16 +530,16 @@ const Term *Interpolator::relaxed_bound(proof::Proof *root, const Term *itp)
     for (const auto &t : b->terms) {
         if (t.var == delta) continue;
         const Number ka = a.coeff_of(t.var);
-        if (ka.is_zero()) return itp;
+        if (ka.is_zero()) return nullptr;
         const Number r = -t.coeff / ka;
         if (n++ == 0) {
-            if (r.sign() <= 0) return itp;
+            if (r.sign() <= 0) return nullptr;
             l = r;
         } else if (r != l) {
-            return itp;
+            return nullptr;
         }
     }
-    if (n == 0 || n != a.terms.size()) return itp;
+    if (n == 0 || n != a.terms.size()) return nullptr;
     return comb_to_term(&a, true);
 }
 
@@ -630,7 +637,11 @@ const Term *Interpolator::interpolate_tree(proof::Proof *root)
         return itp::TermClassifier::in_b(c) ? mgr->get_true_term() : mgr->get_false_term();
     }
     std::unordered_set<const Term *> b_terms;
-    walk(root, b_terms);
+    auto *neq = dynamic_cast<LaNeq *>(root);
+    if (neq ? summed_farkas(neq->first) && summed_farkas(neq->second) : summed_farkas(root))
+        farkas_only = !neq;
+    else
+        walk(root, b_terms);
     const Term *itp;
     if (auto *n = dynamic_cast<LaNeq *>(root)) {
         const Term *i1 = root_interpolant(*find_partial(n->first));
@@ -645,7 +656,8 @@ const Term *Interpolator::interpolate_tree(proof::Proof *root)
         else
             throw error("AB-mixed neq in a LaNeq rule");
     } else {
-        itp = relaxed_bound(root, root_interpolant(*find_partial(root)));
+        itp = relaxed_bound(root);
+        if (!itp) itp = root_interpolant(*find_partial(root));
     }
     if (!b_parts.empty()) {
         const Term *h = mgr->get_true_term();

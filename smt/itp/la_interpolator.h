@@ -147,7 +147,12 @@ private:
         int32_t dir = 0;
     };
 
+    void read_hypothesis(int32_t id, int32_t half, HypothesisFact &f, const char *what);
     HypFact hypothesis(int32_t id, int32_t half, const char *what);
+    // The partial interpolant of a proof of hypotheses and combinations
+    // only, outside the symmetric system, summed in one pass (the walk's
+    // result); false, leaving it to the walk, for any other proof.
+    bool summed_farkas(proof::Proof *top);
     bool bounds_of_one_row(const HypFact &x, const HypFact &y) const;
     LinearCombination *fixed_row_equation(const HypFact &upper);
     Partial *find_partial(const proof::Proof *p);
@@ -157,7 +162,7 @@ private:
     const Term *root_interpolant(const Partial &root);
     std::vector<LinearCombination *> root_bounds(const Partial &root);
     LinearCombination *summed_bound(const std::vector<LinearCombination *> &cs);
-    const Term *relaxed_bound(proof::Proof *root, const Term *itp);
+    const Term *relaxed_bound(proof::Proof *root);
     // set by walk: whether it met only the rules of a Farkas sum
     bool farkas_only = true;
     // The root's fact must be false; its direction (0 resolved) is returned.

@@ -188,6 +188,31 @@ TEST_F(LaItpRules, RuleErrors)
     EXPECT_EQ(message(new LaComb(nullptr, hyp(x_le_0), nullptr, hyp(x_le_0))), "LA proof does not refute its hypotheses");
 }
 
+// A step used by two combinations (the proofs are DAGs): its hypotheses
+// count once per use, with the coefficients of each way down to them.
+TEST_F(LaItpRules, FarkasSumThroughASharedStep)
+{
+    const Term *x = var("x", 3), *a = var("a", 1), *b = var("b", 2);
+    const Term *zero = num(0);
+    const Term *x_le_a = tm.make_leq(x, a), *a_le_0 = tm.make_leq(a, zero), *x_le_0 = tm.make_leq(x, zero);
+    const Term *b_le_x = tm.make_leq(b, x), *one_le_b = tm.make_leq(num(1), b);
+    auto id = [&](const Term *t, bool negated) { return linear.register_literal(t, negated, nullptr, true); };
+    classifier.recorded = {{x_le_a, 1}, {a_le_0, 1}, {x_le_0, 2}, {b_le_x, 2}, {one_le_b, 2}};
+    // A: x <= a, a <= 0 summed once and used twice (2x <= 0); B: x > 0 twice
+    auto twice = [&](int32_t b_coeff) {
+        auto *shared = new LaComb(nullptr, hyp(id(x_le_a, false)), nullptr, hyp(id(a_le_0, false)));
+        shared->retain();
+        auto *doubled = new LaComb(nullptr, shared, nullptr, shared);
+        return new LaComb(nullptr, doubled, new Number(b_coeff), hyp(id(x_le_0, true)));
+    };
+    EXPECT_EQ(interpolate(twice(2)), "(`<=_rat` 0 (`*_rat` -2 x))");
+    // B's share through a chain of its own: b <= x, b >= 1 under A's x <= 0;
+    // the constant of A's bound is dropped where B's share leaves room
+    auto *a_part = new LaComb(nullptr, hyp(id(x_le_a, false)), nullptr, hyp(id(a_le_0, false)));
+    auto *b_part = new LaComb(nullptr, hyp(id(b_le_x, false)), nullptr, hyp(id(one_le_b, false)));
+    EXPECT_EQ(interpolate(new LaComb(nullptr, a_part, nullptr, b_part)), "(`<=_rat` 0 (`*_rat` -1 x))");
+}
+
 // The root case split of a disequality: the two halves' interpolants are
 // joined by or for an A disequality and by and for a B or shared one.
 TEST_F(LaItpRules, DisequalitySplitJoinsTheHalves)

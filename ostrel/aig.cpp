@@ -183,6 +183,24 @@ static AigEdge rebuild_walk(AigManager &m, AigEdge e, std::vector<AigNode *> &st
   return find(aig_node(e)) ^ (e & 1);
 }
 
+uint64_t AigManager::cone_gates(const std::vector<AigEdge> &roots, uint64_t limit) const {
+  std::vector<bool> seen(next_id_, false);
+  std::vector<AigNode *> stack;
+  for (AigEdge r : roots) stack.push_back(aig_node(r));
+  uint64_t gates = 0;
+  while (!stack.empty() && gates <= limit) {
+    AigNode *n = stack.back();
+    stack.pop_back();
+    if (n->id >= seen.size() || seen[n->id]) continue;
+    seen[n->id] = true;
+    if (!n->right) continue;
+    gates++;
+    stack.push_back(aig_node(n->left));
+    stack.push_back(aig_node(n->right));
+  }
+  return gates;
+}
+
 AigEdge AigManager::rebuild_cone(AigEdge e, std::unordered_map<AigNode *, AigEdge> &memo,
                                  std::vector<AigNode *> &stack,
                                  const std::function<AigEdge(AigNode *)> &leaf) {

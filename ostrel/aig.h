@@ -69,6 +69,10 @@ class AigManager {
   void add(const std::vector<AigEdge> &x, const std::vector<AigEdge> &y, std::vector<AigEdge> &out);
   AigEdge at_most(const std::vector<AigEdge> &bits, unsigned k);
 
+  // The AND nodes in the union of the cones of `roots`, counted up to one
+  // past `limit` (the walk stops there).
+  uint64_t cone_gates(const std::vector<AigEdge> &roots, uint64_t limit) const;
+
   uint64_t next_id() const { return next_id_; }
   // Nodes indexed by id (entry 0 unused).
   const std::vector<AigNode *> &nodes() const { return by_id_; }

@@ -141,6 +141,92 @@ bool ItpProverBase::fixpoint_in(ItpContext &ctx, int32_t partition, const std::v
   return closed;
 }
 
+// Element j is checked in a solver of its own that holds S_j and, of the
+// elements before it, only those a model of the query fell into: a state of
+// S_j that lies in no earlier element (its leaves' values evaluated on the
+// AIG, the leaves outside the solver false) shows at once that S_j is not
+// contained, and the union of the earlier elements, which in the plain
+// solver was encoded whole, is encoded only as far as the models ask. An
+// unsatisfiable query over some of the earlier elements shows S_j contained
+// in the union of all of them.
+bool ItpProverBase::fixpoint_alone(const std::vector<AigEdge> &seq, int32_t *sat_checks) {
+  ++num_fixpoint_checks;
+  ScopedTimer t(fixpoint_time);
+  if (seq.size() < 2) return false;
+  AigManager &aig = unroller->own_aig;
+  const AigNode *const constant = aig_node(aig.aig_true());
+  std::vector<uint8_t> value;  // by node id: 0 not evaluated, 1 false, 2 true
+  std::vector<AigNode *> stack;
+  bool closed = false;
+  for (size_t j = 1; j < seq.size() && !closed; j++) {
+    std::unique_ptr<SatSolver> solver(factory->make_solver(false));
+    if (!solver) throw Prover::error("no SAT solver available for `" + options.solver + "'");
+    CnfEncoder enc(&aig, solver.get(), options.cnf_algo == 1, false);
+    auto encode = [&](AigEdge e) {
+      ScopedTimer c(clausify_time);
+      return enc.encode(e);
+    };
+    // Whether the state of the solver's model lies in x.
+    auto holds = [&](AigEdge x) {
+      stack.assign(1, aig_node(x));
+      while (!stack.empty()) {
+        AigNode *n = stack.back();
+        if (value[n->id]) {
+          stack.pop_back();
+          continue;
+        }
+        if (n == constant) {
+          value[n->id] = 2;
+        } else if (!n->right) {
+          const int32_t l = enc.lookup(AigEdge(n));
+          value[n->id] = l && solver->model_value(l) == 2 ? 2 : 1;
+        } else {
+          AigNode *a = aig_node(n->left), *b = aig_node(n->right);
+          if (!value[a->id] || !value[b->id]) {
+            if (!value[a->id]) stack.push_back(a);
+            if (!value[b->id]) stack.push_back(b);
+            continue;
+          }
+          const bool va = (value[a->id] == 2) != aig_is_neg(n->left);
+          const bool vb = (value[b->id] == 2) != aig_is_neg(n->right);
+          value[n->id] = va && vb ? 2 : 1;
+        }
+        stack.pop_back();
+      }
+      return (value[aig_id(x)] == 2) != aig_is_neg(x);
+    };
+    std::vector<bool> encoded(j, false);
+    assumptions.assign(1, encode(seq[j]));
+    for (;;) {
+      if (sat_checks) ++*sat_checks;
+      bool sat;
+      {
+        ScopedTimer c(solve_time);
+        sat = solver->solve(assumptions);
+      }
+      if (!sat) {
+        closed = true;
+        break;
+      }
+      value.assign(aig.next_id(), 0);
+      // A model whose leaves do not show S_j (the encoding left a leaf out)
+      // cannot stand for a state: every earlier element is encoded then.
+      const bool state = holds(seq[j]);
+      size_t hit = j;
+      for (size_t k = 0; k < j && hit == j; k++)
+        if (!encoded[k] && (!state || holds(seq[k]))) hit = k;
+      if (hit == j) break;  // a state of S_j in no earlier element
+      for (size_t k = hit; k < j; k++) {
+        if (encoded[k] || (state && k > hit)) continue;
+        encoded[k] = true;
+        assumptions.push_back(-encode(seq[k]));
+      }
+    }
+  }
+  return_free_memory();
+  return closed;
+}
+
 // Whether some element is contained in the union of those before it: the
 // query of element j assumes it and the negation of every earlier one.
 bool ItpProverBase::fixpoint_with(const std::vector<AigEdge> &seq, int32_t *sat_checks,

@@ -56,6 +56,12 @@ class ItpProverBase : public Prover {
   // definitions alone (no clause asserted), which any values of the frame
   // copies satisfy.
   bool fixpoint_in(ItpContext &ctx, int32_t partition, const std::vector<AigEdge> &seq, int32_t *sat_checks);
+  // The same check in a solver without proofs made for it alone and let go
+  // of at its end (the sequence's elements are frame copies in the
+  // unroller's AIG): neither the plain solver nor a proof-keeping one is left
+  // holding the sequence's encoding, which on hard models is millions of
+  // clauses that no later query needs.
+  bool fixpoint_alone(const std::vector<AigEdge> &seq, int32_t *sat_checks);
   // Polled between SAT calls: stops the run with no verdict.
   bool stop_requested() const { return interrupted(); }
   void say(const std::string &text) const;

@@ -22,6 +22,7 @@ class ItpSatSolver : public SatSolver {
   }
   bool add_clause(const std::vector<int32_t> &clause) override {
     bool ok = target->add_clause(clause);
+    ctx->clauses_++;
     bool placed = false;
     for (int32_t l : clause) {
       int32_t v = l < 0 ? -l : l;
@@ -330,6 +331,7 @@ void ItpContext::assert_unit(int32_t lit, int32_t p) { add_clause({lit}, p); }
 
 void ItpContext::add_clause(const std::vector<int32_t> &lits, int32_t p) {
   shared_solver->add_clause(lits);
+  clauses_++;
   note_clause(lits, p);
 }
 

@@ -148,6 +148,8 @@ class ItpContext {
   void reset_scratch_all();
   // The clauses whose partitions are noted by their literals.
   size_t noted_clauses() const { return origin_.size(); }
+  // The clauses added to the shared solver through this context.
+  uint64_t num_clauses() const { return clauses_; }
 
   AigManager *manager;
   SatSolver *shared_solver;
@@ -182,6 +184,7 @@ class ItpContext {
   // partition is marked. The encoders' gate clauses were nearly all the
   // entries (300 MB of a dar run's heap on exit.5 at its peak).
   ClauseOrigins origin_;
+  uint64_t clauses_ = 0;
   VarSet encoder_vars_;  // the variables the partitions' encoders made
   std::vector<int32_t> key_;  // scratch of note_clause
   std::unordered_map<int32_t, std::vector<int32_t>> assumption_origin_;

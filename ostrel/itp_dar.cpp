@@ -35,11 +35,7 @@ int ItpDar::prove() {
       }
       if (callback) (*callback)(c);
       if (stop_requested()) break;
-      // In the pair queries' context: every element is encoded there for
-      // the queries, and encoded in the plain solver as well the sequences
-      // (over a million gates on exit.5) were held twice.
-      if (fixpoint_in(*itp, part_backward, backward, &num_sat_checks) ||
-          fixpoint_in(*itp, part_forward, forward, &num_sat_checks)) {
+      if (fixpoint()) {
         status = 1;
         break;
       }
@@ -50,8 +46,41 @@ int ItpDar::prove() {
   });
 }
 
+uint64_t dar_pair_context_bound = uint64_t(1) << 21;
+
+// Whether either sequence has reached a fixpoint, the backward one first.
+//
+// While the sequences are small the checks run in the pair queries'
+// context, over the encodings its queries made of every element (in the
+// plain solver the sequences were encoded a second time, round after
+// round). Large ones (after a global strengthening on exit.5, millions of
+// gates) are checked in solvers of their own that go once a check ends and
+// encode the union of the earlier elements only as far as the models ask
+// (fixpoint_alone): in the pair context both sequences stayed whole, beside
+// whatever the queries that followed encoded, until its next renewal.
+bool ItpDar::fixpoint() {
+  // about three clauses a gate, many of them encoded there already
+  const uint64_t held = itp->num_clauses();
+  const uint64_t gates_allowed = held < dar_pair_context_bound ? (dar_pair_context_bound - held) / 3 : 0;
+  std::vector<AigEdge> roots(backward);
+  roots.insert(roots.end(), forward.begin(), forward.end());
+  if (unroller->own_aig.cone_gates(roots, gates_allowed) <= gates_allowed)
+    return fixpoint_in(*itp, part_backward, backward, &num_sat_checks) ||
+           fixpoint_in(*itp, part_forward, forward, &num_sat_checks);
+  return fixpoint_alone(backward, &num_sat_checks) || fixpoint_alone(forward, &num_sat_checks);
+}
+
 // Whether some state of F_a has a successor in B_b.
+//
+// A query encodes its two elements in the pair context, which keeps them
+// for the queries that follow. Late in a hard run each element is a cone of
+// hundreds of thousands of gates, every query of a strengthening meets two
+// elements no query before it met, and a context kept through the rounds
+// held both sequences whole: past the bound it is made anew, so that it
+// holds the elements of the last few queries alone. No refutation is lost:
+// each interpolant is drawn from the query that has just run.
 bool ItpDar::pair_query(size_t a, size_t b) {
+  if (itp->num_clauses() > dar_pair_context_bound) reset_local();
   assumptions = {encode_in(*itp, trans0, part_trans), encode_in(*itp, forward[a], part_forward),
                  encode_in(*itp, backward[b], part_backward)};
   num_sat_checks++;

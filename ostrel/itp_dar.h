@@ -7,6 +7,11 @@
 
 namespace ostrel {
 
+// The clauses the pair queries' context may hold when a query begins; past
+// it the context is made anew before the query. A variable, so that tests
+// can bring the bound within reach of small models.
+extern uint64_t dar_pair_context_bound;
+
 class ItpDar : public ItpProverBase {
  public:
   ItpDar(const Options &options, Model &model, int32_t property);
@@ -25,6 +30,7 @@ class ItpDar : public ItpProverBase {
   void drop_local();
   void drop_global();
   void compact();
+  bool fixpoint();
 
   AigEdge trans0 = 0;
   std::unique_ptr<SatSolver> global_solver;

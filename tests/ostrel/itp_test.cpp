@@ -13,7 +13,9 @@
 #include <set>
 
 #include "ostrel/factory.h"
+#include "ostrel/itp_common.h"
 #include "ostrel/itp_context.h"
+#include "ostrel/itp_dar.h"
 #include "ostrel/model.h"
 #include "ostrel/proofsat/dpll_proof_solver.h"
 #include "test_models.h"
@@ -805,7 +807,10 @@ TEST(OstrelItpProvers, DarLeavesTheModelAigAsItIs) {
 struct WatchedProofSolvers : SatSolverFactory {
   struct Solver : SatSolver {
     Solver(WatchedProofSolvers *w, SatSolver *s, bool proofs) : watch(w), inner(s), proofs(proofs) {}
-    ~Solver() override { watch->live.erase(std::find(watch->live.begin(), watch->live.end(), this)); }
+    ~Solver() override {
+      if (!proofs) watch->most_plain_clauses = std::max(watch->most_plain_clauses, clauses);
+      watch->live.erase(std::find(watch->live.begin(), watch->live.end(), this));
+    }
     int32_t new_var() override { return inner->new_var(); }
     bool add_clause(const std::vector<int32_t> &c) override {
       watch->look();
@@ -814,6 +819,12 @@ struct WatchedProofSolvers : SatSolverFactory {
     }
     bool solve(const std::vector<int32_t> &a) override {
       watch->look();
+      // A solver of pair queries (the global one is told its proofs are
+      // spent) searched again after holding more than the bound at its last
+      // search: nothing renewed it in between.
+      if (proofs && !spent && searched && clauses_at_search > watch->pair_bound) watch->over_bound++;
+      searched = true;
+      clauses_at_search = clauses;
       return inner->solve(a);
     }
     int model_value(int32_t l) override { return inner->model_value(l); }
@@ -829,15 +840,21 @@ struct WatchedProofSolvers : SatSolverFactory {
     int32_t proof_literal(uint64_t id, unsigned i) override { return inner->proof_literal(id, i); }
     void proof_step(uint64_t id, unsigned i, int32_t *p, uint64_t *c) override { inner->proof_step(id, i, p, c); }
     void release_proof() override { inner->release_proof(); }
+    void set_proofs_spent_at_refutation(bool on) override {
+      spent = on;
+      inner->set_proofs_spent_at_refutation(on);
+    }
     WatchedProofSolvers *watch;
     std::unique_ptr<SatSolver> inner;
     bool proofs;
-    uint64_t clauses = 0;
+    bool spent = false, searched = false;
+    uint64_t clauses = 0, clauses_at_search = 0;
   };
   SatSolver *make_solver(bool need_proof) override {
     SatSolver *s = inner.make_solver(need_proof);
     if (!s) return nullptr;
     live.push_back(new Solver(this, s, need_proof));
+    proof_solvers_made += need_proof;
     return live.back();
   }
   void look() {
@@ -862,6 +879,11 @@ struct WatchedProofSolvers : SatSolverFactory {
   uint64_t held = 0;
   // The most proof-keeping solvers alive at once at a clause or a search.
   uint64_t most_proof_solvers = 0;
+  // Searches of a pair queries' solver that held more than pair_bound
+  // clauses at its search before.
+  uint64_t pair_bound = UINT64_MAX, over_bound = 0, proof_solvers_made = 0;
+  // The most clauses a solver without proofs held when it went.
+  uint64_t most_plain_clauses = 0;
 };
 
 // A dar prover of the model loaded from r, over the named solver back end
@@ -873,10 +895,41 @@ std::unique_ptr<Prover> dar_over(Model &model, aiger_record *r, const char *solv
   return std::unique_ptr<Prover>(create_prover("dar", opts, model, 0));
 }
 
-// dar checks its sequences for a fixpoint over their encodings in the pair
-// queries' context, which holds every element for the queries: the plain
-// solver keeps the clauses of the depth-0 check from the first round on (it
-// encoded every element of both sequences a second time, round after round).
+// Judges the verdict of f by berkeley-abc and runs dar on it over the named
+// (watched) back end twice: through the C interface, the counterexample
+// replayed, and as a prover object. `reset` clears the watcher's counts
+// before each run and `check` judges them after it. Answers the global
+// strengthenings of the prover object's run.
+uint64_t dar_judged_twice(ModelCase &f, const char *solver, const std::function<void()> &reset,
+                          const std::function<void()> &check) {
+  const int abc = abc_verdict(write_temp(f.r));
+  if (abc >= 0) {
+    EXPECT_EQ(abc, f.expected) << f.name << " berkeley-abc";
+  }
+  reset();
+  Outcome o = run(f.r, "dar", {{"-s", solver}});
+  EXPECT_EQ(o.status, f.expected) << f.name;
+  EXPECT_TRUE(o.witness_ok) << f.name;
+  check();
+  Model model;
+  std::unique_ptr<Prover> p = dar_over(model, f.r, solver);
+  if (!p) {
+    ADD_FAILURE() << f.name << ": no prover";
+    return 0;
+  }
+  reset();
+  EXPECT_EQ(p->prove(), f.expected == 0 ? 1 : 0) << f.name;
+  check();
+  uint64_t global = 0;
+  for (auto &kv : p->get_stats())
+    if (kv.first == "num_glb_strengthen") global = std::stoull(kv.second);
+  return global;
+}
+
+// dar checks each of its sequences for a fixpoint in a solver made for the
+// check and let go of at its end: the plain solver keeps the clauses of the
+// depth-0 check from the first round on (it encoded every element of both
+// sequences, round after round, and kept them for the run).
 // The verdicts are berkeley-abc's; the counterexample replays.
 TEST(OstrelItpProvers, DarKeepsItsSequencesOutOfThePlainSolver) {
   static WatchedProofSolvers counted;
@@ -933,27 +986,124 @@ TEST(OstrelItpProvers, DarKeepsOneProofSolverAtATime) {
                                  {shift(8, false), 1, "shift8 unsafe"},
                                  {counter(4, 15, 14), 1, "counter4 unsafe"}};
   for (ModelCase &f : fams) {
-    const int abc = abc_verdict(write_temp(f.r));
-    if (abc >= 0) {
-      EXPECT_EQ(abc, f.expected) << f.name << " berkeley-abc";
-    }
-    single.most_proof_solvers = 0;
-    Outcome o = run(f.r, "dar", {{"-s", "dpll-proof-single"}});
-    EXPECT_EQ(o.status, f.expected) << f.name;
-    EXPECT_TRUE(o.witness_ok) << f.name;
-    EXPECT_EQ(single.most_proof_solvers, 1u) << f.name;
-    Model model;
-    std::unique_ptr<Prover> p = dar_over(model, f.r, "dpll-proof-single");
-    ASSERT_TRUE(p);
-    single.most_proof_solvers = 0;
-    EXPECT_EQ(p->prove(), f.expected == 0 ? 1 : 0) << f.name;
-    EXPECT_EQ(single.most_proof_solvers, 1u) << f.name;
-    uint64_t global = 0;
-    for (auto &kv : p->get_stats())
-      if (kv.first == "num_glb_strengthen") global = std::stoull(kv.second);
+    const uint64_t global = dar_judged_twice(
+        f, "dpll-proof-single", [] { single.most_proof_solvers = 0; },
+        [&f] { EXPECT_EQ(single.most_proof_solvers, 1u) << f.name; });
     EXPECT_GT(global, 0u) << f.name;
   }
   for (ModelCase &f : fams) aiger_record_destroy(f.r);
+}
+
+// dar's pair queries encode their elements in one context, which kept every
+// element any query met, both sequences whole once a strengthening had
+// passed over them, and the fixpoint checks encoded them there too: late in
+// a run on exit.5 some 13 million clauses in a proof-keeping solver. Past a
+// bound the context is made anew before a query, and the fixpoint checks go
+// elsewhere, so that no pair solver is searched again once it held more than
+// the bound. With a bound of a few dozen clauses the contexts are renewed
+// time and again (more proof solvers than the global strengthenings ask for);
+// the verdicts stay berkeley-abc's, the counterexamples replay.
+TEST(OstrelItpProvers, DarPairContextStaysWithinItsBound) {
+  static WatchedProofSolvers bounded;
+  register_sat_solver_factory("dpll-proof-bounded", &bounded);
+  struct Bound {
+    uint64_t saved = dar_pair_context_bound;
+    Bound() { dar_pair_context_bound = bounded.pair_bound = 40; }
+    ~Bound() { dar_pair_context_bound = saved; }
+  } bound;
+  std::vector<ModelCase> fams = {{counter(6, 62, 63), 0, "counter6 safe"},
+                                 {counter(5, 31, 29, 2), 1, "counter5 unsafe"},
+                                 {shift(8, true), 0, "shift8 safe"},
+                                 {shift(8, false), 1, "shift8 unsafe"}};
+  for (ModelCase &f : fams) {
+    const uint64_t global = dar_judged_twice(
+        f, "dpll-proof-bounded", [] { bounded.over_bound = bounded.proof_solvers_made = 0; },
+        [&f] { EXPECT_EQ(bounded.over_bound, 0u) << f.name; });
+    // after the constructor's: two per global strengthening (its own and
+    // the pair context after it) unless the bound renewed the pair context
+    EXPECT_GT(bounded.proof_solvers_made, 2 * global) << f.name;
+  }
+  for (ModelCase &f : fams) aiger_record_destroy(f.r);
+}
+
+// The fixpoint check of a sequence in solvers of its own (ItpProverBase's
+// fixpoint_alone), which encode the elements before S_j only as far as the
+// models of its query fall into them, against the containments counted over
+// every state: random sequences over the frame-0 copies of six latches, many
+// of them closed by an element built inside the union of the earlier ones.
+// Of elements that are pairwise disjoint no earlier one is encoded: the
+// largest solver holds one element's clauses (the whole union before).
+struct FixpointProbe : ItpProverBase {
+  FixpointProbe(const Options &o, Model &m) : ItpProverBase(o, m, 0, true) {}
+  int prove() override { return 2; }
+  std::vector<std::pair<std::string, std::string>> get_stats() override { return {}; }
+  bool closed(const std::vector<AigEdge> &seq) { return fixpoint_alone(seq, nullptr); }
+  AigManager &aig() { return unroller->own_aig; }
+};
+
+TEST(OstrelItpProvers, FixpointInSolversOfItsOwnAgreesWithEveryState) {
+  static WatchedProofSolvers plain;
+  register_sat_solver_factory("dpll-proof-fixpoint", &plain);
+  Builder b;
+  std::vector<unsigned> q;
+  for (int i = 0; i < 6; i++) {
+    q.push_back(b.var());
+    aiger_record_add_latch(b.r, q.back(), q.back(), nullptr);
+  }
+  aiger_record_add_bad(b.r, b.and_(q[0], q[1]), nullptr);
+  Model model;
+  ASSERT_EQ(model.load_aiger(b.r), 1);
+  aiger_record_destroy(b.r);
+  Options o;
+  o.set("-s", "dpll-proof-fixpoint");
+  FixpointProbe probe(o, model);
+  AigManager &m = probe.aig();
+  std::vector<int32_t> vars;
+  for (AigEdge l : model.latches()) vars.push_back(aig_var(l));
+  auto contained = [&](const std::vector<AigEdge> &seq) {
+    for (size_t j = 1; j < seq.size(); j++) {
+      bool in = true;
+      for (unsigned st = 0; st < 64 && in; st++) {
+        std::map<int32_t, bool> val;
+        for (size_t i = 0; i < vars.size(); i++) val[vars[i]] = (st >> i) & 1;
+        bool before = false;
+        for (size_t k = 0; k < j; k++) before = before || eval(seq[k], val, m);
+        in = !eval(seq[j], val, m) || before;
+      }
+      if (in) return true;
+    }
+    return false;
+  };
+  std::mt19937 rng(11);
+  int answers[2] = {0, 0};
+  for (int trial = 0; trial < 300; trial++) {
+    std::vector<AigEdge> seq;
+    const size_t n = 2 + rng() % 5;
+    for (size_t k = 0; k < n; k++) {
+      AigEdge e = random_formula(m, rng, vars, 4 + int(rng() % 8));
+      // inside the union of two earlier elements
+      if (k >= 2 && rng() % 3 == 0)
+        e = aig_not(m.make_and(aig_not(m.make_and(seq[rng() % k], e)), aig_not(m.make_and(seq[rng() % k], e))));
+      seq.push_back(e);
+    }
+    const bool expected = contained(seq);
+    EXPECT_EQ(probe.closed(seq), expected) << "trial " << trial;
+    answers[expected]++;
+  }
+  EXPECT_GT(answers[0], 30);
+  EXPECT_GT(answers[1], 30);
+  // the values 0 .. 15 of four latches, one element each
+  std::vector<AigEdge> disjoint;
+  for (unsigned v = 0; v < 16; v++) {
+    AigEdge cube = m.aig_true();
+    for (unsigned i = 0; i < 4; i++) cube = m.make_and(cube, (v >> i) & 1 ? m.make_var(vars[i]) : aig_not(m.make_var(vars[i])));
+    disjoint.push_back(cube);
+  }
+  plain.most_plain_clauses = 0;
+  EXPECT_FALSE(probe.closed(disjoint));
+  // a cube of four literals: three gates, some ten clauses
+  EXPECT_GT(plain.most_plain_clauses, 0u);
+  EXPECT_LE(plain.most_plain_clauses, 12u);
 }
 
 TEST(OstrelItpProvers, RefutationsGoOnceTheirInterpolantsAreDrawn) {

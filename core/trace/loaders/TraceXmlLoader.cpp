@@ -438,29 +438,14 @@ void tag_end(void* data, const xmlChar* name_x) {
    every way out. */
 class LoadScope {
  public:
-  LoadScope(VamorEnv* env, const char* file) : env_(env), line_(vamor_yylineno) {
-    OptsHandler_ptr o = opts(env);
-    const char* old = o != nullptr ? get_input_file(o) : nullptr;
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    if (o != nullptr) set_input_file(o, file);
+  LoadScope(VamorEnv* env, const char* file) : input_file_(env, file), line_(vamor_yylineno) {
     vamor_yylineno = -1;
   }
-  ~LoadScope() {
-    vamor_yylineno = line_;
-    OptsHandler_ptr o = opts(env_);
-    if (o == nullptr) return;
-    if (had_)
-      set_input_file(o, old_.c_str());
-    else
-      reset_input_file(o);
-  }
+  ~LoadScope() { vamor_yylineno = line_; }
 
  private:
-  VamorEnv* env_;
+  InputFileScope input_file_;
   int line_;
-  bool had_ = false;
-  std::string old_;
 };
 
 }  // namespace

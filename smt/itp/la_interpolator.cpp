@@ -258,21 +258,30 @@ void Interpolator::hyp_rule(const LaHyp *h, std::unordered_set<const Term *> &b_
         p.full = &zero;
         return;
     }
-    TLit lit = constraint_literal(id);
-    if (lit == tlit_Undef) throw error("unknown constraint in LaHyp");
-    const itp::Partition c = atom_class(tlit_atom(lit));
+    TLit lit;
+    const bool in_a = hypothesis_in_a(id, lit);
     HypFact f = hypothesis(id, h->sign, "unknown constraint in LaHyp");
     Partial &p = partial_of(h);
     p.full = f.comb;
     p.dir = f.dir;
-    if (itp::TermClassifier::in_b(c)) {
-        collect_b_atom(tlit_atom(lit), b_terms);
-        p.entries.push_back({Number(1), &zero, 0});
-    } else if (itp::TermClassifier::in_a(c)) {
+    if (in_a) {
         p.entries.push_back({Number(1), f.comb, f.dir});
     } else {
-        throw error("AB-mixed term in LaHyp");
+        collect_b_atom(tlit_atom(lit), b_terms);
+        p.entries.push_back({Number(1), &zero, 0});
     }
+}
+
+// Whether the atom of a (non-trivial) hypothesis is A's, where it is not
+// B's; its literal goes to lit.
+bool Interpolator::hypothesis_in_a(int32_t id, TLit &lit)
+{
+    lit = constraint_literal(id);
+    if (lit == tlit_Undef) throw error("unknown constraint in LaHyp");
+    const itp::Partition c = atom_class(tlit_atom(lit));
+    if (itp::TermClassifier::in_b(c)) return false;
+    if (itp::TermClassifier::in_a(c)) return true;
+    throw error("AB-mixed term in LaHyp");
 }
 
 void Interpolator::fake_hyp_rule(const LaFakeHyp *h, std::unordered_set<const Term *> &b_terms)
@@ -643,7 +652,7 @@ const Term *Interpolator::interpolate_tree(proof::Proof *root)
     else
         walk(root, b_terms);
     const Term *itp;
-    if (auto *n = dynamic_cast<LaNeq *>(root)) {
+    if (LaNeq *n = neq) {
         const Term *i1 = root_interpolant(*find_partial(n->first));
         const Term *i2 = root_interpolant(*find_partial(n->second));
         TLit lit = constraint_literal(n->constraint_id);

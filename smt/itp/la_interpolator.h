@@ -148,6 +148,7 @@ private:
     };
 
     void read_hypothesis(int32_t id, int32_t half, HypothesisFact &f, const char *what);
+    bool hypothesis_in_a(int32_t id, TLit &lit);
     HypFact hypothesis(int32_t id, int32_t half, const char *what);
     // The partial interpolant of a proof of hypotheses and combinations
     // only, outside the symmetric system, summed in one pass (the walk's

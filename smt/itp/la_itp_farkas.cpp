@@ -113,16 +113,9 @@ bool Interpolator::summed_farkas(proof::Proof *top)
             stack.pop_back();
             const int32_t id = static_cast<int32_t>(h->constraint_id);
             if (!is_trivial(id)) {
-                const TLit lit = constraint_literal(id);
-                if (lit == tlit_Undef) throw error("unknown constraint in LaHyp");
-                const itp::Partition c = atom_class(tlit_atom(lit));
+                TLit lit;
                 FarkasLeaf leaf;
-                if (itp::TermClassifier::in_b(c))
-                    leaf.in_a = false;
-                else if (itp::TermClassifier::in_a(c))
-                    leaf.in_a = true;
-                else
-                    throw error("AB-mixed term in LaHyp");
+                leaf.in_a = hypothesis_in_a(id, lit);
                 read_hypothesis(id, h->sign, leaf.fact, "unknown constraint in LaHyp");
                 s.dir = leaf.fact.dir;
                 s.leaf = static_cast<int32_t>(leaves.size());

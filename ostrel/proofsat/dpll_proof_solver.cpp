@@ -402,14 +402,6 @@ class DpllProofSolver : public SatSolver {
   // (an itp run on eijkbs4863 held 354 MB of chains beside a 227 MB copy).
   void translate_proof() {
     drev::proof::Proof *top = engine_->get_proof();
-    // An engine that has met the empty clause answers every later solve
-    // unsatisfiable at once, but its refutation went with the copy of the
-    // first such answer: built again from the input clauses, it meets the
-    // empty clause again, with its proof.
-    if (!top && engine_->top_level_conflict() >= 0) {
-      rebuild();
-      top = engine_->get_proof();
-    }
     if (!top) throw std::logic_error("unsatisfiable solve without a proof");
     const bool consume = spent_at_refutation_ || proofs_too_large();
     struct Hold {

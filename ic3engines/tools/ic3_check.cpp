@@ -6,7 +6,8 @@
 // line) or the counterexample (one state a line) follows, with -s the
 // statistics, with -p (without -m) the portfolio's account of its engines
 // on the error stream: for each its processor time, how often it was held
-// to its share, and whether it won. A Horn-clause script (logic HORN) is
+// to its share, the largest depth up to which it showed the last property
+// it checked free of counterexamples, and whether it won. A Horn-clause script (logic HORN) is
 // answered "sat" (safe), "unsat" or "unknown" instead, as CHC solvers
 // answer. Without -m a file is checked by several engines, each in a child
 // process, and the first verdict on every property counts: concrete IC3
@@ -17,6 +18,7 @@
 // checking beside Boolean IC3. Exit status: 0 every property holds, 1 one
 // is violated, 2 one is undecided (and none violated), 3 an error.
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cerrno>
@@ -29,11 +31,13 @@
 #include <iostream>
 #include <iterator>
 #include <limits>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -61,8 +65,27 @@ std::string text(drev::TermManager *tm, drev_term t)
     return out.str();
 }
 
+// What an engine of the portfolio has shown so far, in memory it shares
+// with the portfolio: the property it is checking and the largest depth up
+// to which that property has no counterexample (-1 for none yet). Concrete
+// IC3 shows a depth once its frame of that depth satisfies the property,
+// bounded model checking once its unrolling of that depth does.
+struct Progress {
+    std::atomic<int> property{-1};
+    std::atomic<int> depth{-1};
+};
+
+void note_depth(int depth, void *data)
+{
+    std::atomic<int> &shown = static_cast<Progress *>(data)->depth;
+    for (int d = shown.load(); d < depth && !shown.compare_exchange_weak(d, depth);) {
+    }
+}
+
 struct Settings {
     std::vector<std::pair<std::string, std::string>> options;
+    // where a child of the portfolio reports its depths (null elsewhere)
+    Progress *progress = nullptr;
     bool witness = false, stats = false, horn = false;
     // the portfolio's account of its engines, on the error stream
     bool report = false;
@@ -109,6 +132,8 @@ int run(const Settings &settings, int mode)
             m += " (line: " + std::to_string(drev::last_line_of_file(file)) + ")";
         error(m);
     };
+    if (status == 0 && settings.progress && drev_ic3_set_search_bound_callback(h, note_depth, settings.progress) != 0)
+        error(drev_ic3_last_error_message(h));
     FILE *in = status == 0 ? std::fopen(file, "r") : nullptr;
     if (status == 0 && !in) {
         error(std::string("cannot open ") + file + ": " + std::strerror(errno));
@@ -124,6 +149,10 @@ int run(const Settings &settings, int mode)
         model_error("no property to check");
     }
     for (int i = 0; i < n && status == 0; ++i) {
+        if (settings.progress) {
+            settings.progress->depth = -1;
+            settings.progress->property = i;
+        }
         int r = drev_ic3_prove(h, i);
         // Verdicts go under the indices the file gives its properties.
         const std::string label = std::to_string(size_t(i) < h->property_labels.size() ? h->property_labels[i] : i);
@@ -283,18 +312,26 @@ struct Engine {
     std::vector<std::pair<std::string, std::string>> options;
     double burst = 0, delay = 0, share = 1;
     bool standby = false;
-    double allowance(double lead) const
+    // With a `window` (at least 0), the burst beyond its first `reach`
+    // seconds is only for depths the lead has not left far behind: while
+    // the engine works at a depth more than `window` past the depth the
+    // lead has shown, it gets `reach` and its share.
+    int window = -1;
+    double reach = 0;
+    double allowance(double lead, bool in_window = true) const
     {
-        return share == unhindered ? unhindered : burst + share * std::max(0.0, lead - delay);
+        if (share == unhindered) return unhindered;
+        return (in_window ? burst : std::min(burst, reach)) + share * std::max(0.0, lead - delay);
     }
 };
 
 // A child process checking in one mode, its output and errors kept apart.
 // The child dies with the parent (a time limit stops only the parent).
-bool spawn(const Settings &given, const Engine &engine, Child &slot, const std::vector<Child> &kids)
+bool spawn(const Settings &given, const Engine &engine, Child &slot, const std::vector<Child> &kids, Progress *progress)
 {
     Settings settings = given;
     settings.options = engine.options;
+    settings.progress = progress;
     settings.options.insert(settings.options.end(), given.options.begin(), given.options.end());
     int mode = engine.mode;
     int o[2], e[2];
@@ -345,7 +382,12 @@ bool spawn(const Settings &given, const Engine &engine, Child &slot, const std::
 // taken is the lead time, and every other engine gets the processor time
 // its Engine allows for the lead time reached: it is started once that is
 // above zero, stopped (SIGSTOP) while it has taken as much, and continued
-// when the lead time has grown. A prover that ends without a verdict
+// when the lead time has grown. The children report the depths they have
+// shown free of counterexamples (Progress); an engine with a window takes
+// its burst only for the depths near the lead's: bounded model checking
+// past the depth the lead has reached repeats no work of the lead, but far
+// past it on a safe system its unrolling is what the lead's proof will
+// make useless. A prover that ends without a verdict
 // (undecided, or an engine failure such as a refinement that finds no new
 // predicate) passes the lead to the next and starts the next standby
 // prover; when the last prover has ended so, its answer stands, since the
@@ -355,6 +397,20 @@ int portfolio(const Settings &settings, const Engine &refuter, const std::vector
     std::vector<Engine> engines{refuter};
     engines.insert(engines.end(), provers.begin(), provers.end());
     std::vector<Child> kids(engines.size());
+    // Each child reports its depths into its own entry of a shared page.
+    const size_t shared_bytes = engines.size() * sizeof(Progress);
+    void *shared = mmap(nullptr, shared_bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED) {
+        std::cerr << "ic3-check: cannot map shared memory: " << std::strerror(errno) << "\n";
+        return 3;
+    }
+    struct Unmap {
+        void *at;
+        size_t bytes;
+        ~Unmap() { munmap(at, bytes); }
+    } unmap{shared, shared_bytes};
+    Progress *progress = static_cast<Progress *>(shared);
+    for (size_t i = 0; i < engines.size(); ++i) new (&progress[i]) Progress;
     std::vector<bool> released(engines.size());
     for (size_t i = 0; i < engines.size(); ++i) released[i] = !engines[i].standby;
     int winner = -1, partial = -1, last_ended = -1;
@@ -389,10 +445,16 @@ int portfolio(const Settings &settings, const Engine &refuter, const std::vector
             Child &c = kids[i];
             if (!released[i] || c.ended()) continue;
             if (i == 0 && c.pid > 0) c.cpu = std::max(c.cpu, cpu_seconds(c.pid));
-            const double allowed = i == lead || engines[i].standby ? unhindered : engines[i].allowance(lead_time);
+            // The depth the engine works at against the one the lead has
+            // shown, while both check the same property.
+            bool in_window = true;
+            if (engines[i].window >= 0 && progress[i].property.load() == progress[lead].property.load())
+                in_window = progress[i].depth.load() + 1 <= progress[lead].depth.load() + engines[i].window;
+            const double allowed =
+                i == lead || engines[i].standby ? unhindered : engines[i].allowance(lead_time, in_window);
             if (allowed < unhindered) throttled = true;
             if (!c.started) {
-                if (allowed > 0 && !spawn(settings, engines[i], c, kids)) {
+                if (allowed > 0 && !spawn(settings, engines[i], c, kids, &progress[i])) {
                     stop_all();
                     return 3;
                 }
@@ -486,8 +548,8 @@ int portfolio(const Settings &settings, const Engine &refuter, const std::vector
             }
             char cpu[32];
             std::snprintf(cpu, sizeof cpu, "%.2f", kids[i].cpu);
-            std::cerr << ": " << cpu << " s, held " << kids[i].holds << " times, "
-                      << (int(i) == winner ? "won" : kids[i].ended() ? "ended" : "stopped") << "\n";
+            std::cerr << ": " << cpu << " s, held " << kids[i].holds << " times, depth " << progress[i].depth.load()
+                      << ", " << (int(i) == winner ? "won" : kids[i].ended() ? "ended" : "stopped") << "\n";
         }
     }
     if (winner < 0) {
@@ -588,7 +650,17 @@ int main(int argc, char **argv)
     //   of the unsafe systems of the shared CHC set lie at depths it
     //   reaches in 0.01-0.3 s (approx_hybrid.6.c the deepest, where
     //   concrete IC3 takes 4 s), and on a safe system it would otherwise
-    //   burn a processor for as long as the provers run;
+    //   burn a processor for as long as the provers run. Beyond its first
+    //   0.05 s that 0.3 s is only for depths at most two past the one the
+    //   lead has shown free of counterexamples: the violations at depth 1
+    //   (approx_hybrid.6.c, scenario3, scenario2_strict), 3 and 6
+    //   (two_faulty_relays, tte_synchro) lie there, or come there within a
+    //   fraction of a second of the lead, while on fourslot it unrolled
+    //   five to ten depths past the lead's proof and took 0.1-0.35 s where
+    //   it now takes 0.05-0.1 s; violations far deeper and cheap
+    //   (s_split_14 and 29 at depths 100 and 101, the thermostats of the
+    //   transition-system benchmark) fall within the first 0.05 s, and
+    //   deeper dear ones within its tenth of the lead's time;
     // - IC3 with abstraction 0.1 s at once, then a quarter: it decides the
     //   small systems where concrete IC3 hangs (a few relations in one
     //   system, dillig02_m; real points as cubes, the ratchet of the tests)
@@ -623,13 +695,16 @@ int main(int argc, char **argv)
         if (!horn && boolean_model(file))
             return portfolio(settings, {4, {}, 0, 0, unhindered}, {{0, {}, 0, 0, unhindered}});
         const std::pair<std::string, std::string> split{"drevlin.theory.la.split_rat_eq", "true"};
+        Engine refuter{4, {}, 0.3, 0, 0.1};
+        refuter.window = 2;
+        refuter.reach = 0.05;
         const std::vector<Engine> provers{
             {0, {}},
             {1, {}, 0.1, 0, 0.25},
             {1, {split, {"tarmel.add_initial_reset", "true"}}, 0, 1.5, 0.5},
             {5, {}, 0, 0, 0, true},
         };
-        return portfolio(settings, {4, {}, 0.3, 0, 0.1}, provers);
+        return portfolio(settings, refuter, provers);
     }
     return run(settings, mode);
 }

@@ -853,7 +853,11 @@ TEST(HornCorpus, PortfolioMemoryStaysNearTheProvers)
 // checking within its first share; on safe systems that take the lead
 // most of a second or more, bounded model checking (where its memory
 // stays small, simple_startup2.2) and the abstraction are held to their
-// shares again and again, and a prover wins.
+// shares again and again, and a prover wins. Bounded model checking
+// gets its first share only for depths near the one the lead has shown
+// free of counterexamples: on fourslot, whose unrolling it would take
+// several depths past the lead's proof within that share, it is held and
+// ends no deeper than one past the lead.
 TEST(HornCorpus, PortfolioSharesTheProcessorWithItsLead)
 {
     std::string dir = ic3_test::chc_dir();
@@ -872,11 +876,13 @@ TEST(HornCorpus, PortfolioSharesTheProcessorWithItsLead)
         const char *file;
         const char *winner; // where one engine must win
         std::vector<std::string> held, not_started;
+        bool refuter_near_lead = false;
     } cases[] = {
         {"xslia__const_mod_1.smt2", nullptr, {}, {reset, "5"}},
         {"aevalunsafe__s_split_29.smt2", "4", {}, {reset, "5"}},
         {"sally-tta__simple_startup2.2.smt2", nullptr, {"4", "1"}, {"5"}},
         {"sally-om__om1_with_relays_general_3_3_agreement.smt2", nullptr, {"1"}, {"5"}},
+        {"sally-misc__fourslot.smt2", "0", {"4"}, {reset, "5"}, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
@@ -893,6 +899,15 @@ TEST(HornCorpus, PortfolioSharesTheProcessorWithItsLead)
         }
         for (const std::string &e : c.held) EXPECT_GT(run.holds[e], 0) << e;
         for (const std::string &e : c.not_started) EXPECT_EQ(run.outcome[e], "not started") << e;
+        if (c.refuter_near_lead) {
+            // It works at most two depths past the lead's on its first
+            // share, and its share of a tenth takes it no further by the
+            // time the lead ends (with the first share at any depth it
+            // showed depths 9 to 13 where the lead showed 8).
+            ASSERT_TRUE(run.depth.count("4") && run.depth.count("0"));
+            EXPECT_GE(run.depth["0"], 0);
+            EXPECT_LE(run.depth["4"], run.depth["0"] + 1);
+        }
     }
 }
 

@@ -358,6 +358,9 @@ struct PortfolioRun {
     std::string out;
     std::map<std::string, std::string> outcome;
     std::map<std::string, int> holds;
+    // the largest depth up to which the engine showed the last property it
+    // checked free of counterexamples (-1 for none)
+    std::map<std::string, int> depth;
     std::string winner() const
     {
         for (const auto &[engine, what] : outcome)
@@ -386,6 +389,8 @@ inline PortfolioRun run_portfolio(const std::vector<std::string> &args, const st
         size_t held = rest.find("held "), comma = rest.rfind(", ");
         if (held == std::string::npos || comma == std::string::npos) continue;
         r.holds[engine] = std::atoi(rest.c_str() + held + 5);
+        if (size_t depth = rest.find(", depth "); depth != std::string::npos)
+            r.depth[engine] = std::atoi(rest.c_str() + depth + 8);
         r.outcome[engine] = rest.substr(comma + 2);
     }
     return r;

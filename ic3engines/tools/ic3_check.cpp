@@ -74,6 +74,8 @@ struct Progress {
     std::atomic<int> property{-1};
     std::atomic<int> depth{-1};
 };
+// Other processes read and write it: no lock may hide behind an atomic.
+static_assert(std::atomic<int>::is_always_lock_free);
 
 void note_depth(int depth, void *data)
 {

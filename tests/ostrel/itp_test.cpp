@@ -656,6 +656,12 @@ TEST(OstrelItpContext, StateUnrollerRetimesAndAdopts) {
     EXPECT_EQ(moved, v.unroll_states(trans, k)) << k;
     EXPECT_EQ(v.rollback(moved), u.rollback(t)) << k;
   }
+  // The table of copies holds an entry a variable number, not a node id:
+  // the copies of frames 0 and 1 were made after the gates of frame 2.
+  uint64_t vars = 0;
+  for (uint64_t id = 1; id < v.own_aig.next_id(); id++) vars += v.own_aig.node(id)->right == 0;
+  EXPECT_LE(v.origin.size(), uint64_t(model.next_var_id) + vars) << v.own_aig.next_id() << " nodes";
+  EXPECT_LE(v.frame.size(), uint64_t(model.next_var_id) + vars) << v.own_aig.next_id() << " nodes";
 }
 
 // ---------------------------------------------------------------------------

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <iostream>
 #include <sstream>
+#include <stdexcept>
 
 namespace ostrel {
 
 bool edge_id_less(AigEdge a, AigEdge b) { return aig_id(a) < aig_id(b); }
 
 AigManager::AigManager() {
-  by_id_.push_back(nullptr);
   true_ = lookup(0, 0);
   false_ = aig_not(true_);
 }
@@ -22,29 +22,35 @@ size_t AigManager::hash_of(uint64_t l, uint64_t r) {
   return size_t(h ^ (h >> 29));
 }
 
+// The nodes themselves say where they go, so the old table is let go of
+// before the new one is made: the two are never alive together.
 void AigManager::grow_table() {
-  std::vector<AigNode *> old(std::max<size_t>(1024, 2 * slots_.size()), nullptr);
-  old.swap(slots_);
-  const size_t mask = slots_.size() - 1;
-  for (AigNode *n : old) {
-    if (!n) continue;
+  const size_t size = std::max<size_t>(1024, 2 * slots_.size());
+  std::vector<uint32_t>().swap(slots_);
+  slots_.assign(size, 0);
+  const size_t mask = size - 1;
+  for (uint64_t id = 1; id < next_id_; id++) {
+    const AigNode *n = node(id);
     size_t i = hash_of(n->left, n->right) & mask;
     while (slots_[i]) i = (i + 1) & mask;
-    slots_[i] = n;
+    slots_[i] = uint32_t(id);
   }
 }
 
 AigEdge AigManager::lookup(uint64_t l, uint64_t r) {
-  // the node count is the ids given out (entry 0 of by_id_ is unused)
-  if (2 * by_id_.size() > slots_.size()) grow_table();
+  if (2 * next_id_ > slots_.size()) grow_table();
   const size_t mask = slots_.size() - 1;
   size_t i = hash_of(l, r) & mask;
-  for (; slots_[i]; i = (i + 1) & mask)
-    if (slots_[i]->left == l && slots_[i]->right == r) return AigEdge(slots_[i]);
-  store_.push_back(AigNode{next_id_++, l, r});
-  AigNode *n = &store_.back();
-  by_id_.push_back(n);
-  slots_[i] = n;
+  for (; slots_[i]; i = (i + 1) & mask) {
+    AigNode *n = node(slots_[i]);
+    if (n->left == l && n->right == r) return AigEdge(n);
+  }
+  if (next_id_ >= UINT32_MAX) throw std::length_error("too many nodes in an AIG");
+  const uint64_t id = next_id_++;
+  if ((id >> kPageBits) >= pages_.size()) pages_.push_back(std::make_unique<AigNode[]>(kPageSize));
+  AigNode *n = node(id);
+  *n = AigNode{id, l, r};
+  slots_[i] = uint32_t(id);
   return AigEdge(n);
 }
 

@@ -3,9 +3,9 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -74,8 +74,8 @@ class AigManager {
   uint64_t cone_gates(const std::vector<AigEdge> &roots, uint64_t limit) const;
 
   uint64_t next_id() const { return next_id_; }
-  // Nodes indexed by id (entry 0 unused).
-  const std::vector<AigNode *> &nodes() const { return by_id_; }
+  // The node of an id below next_id() (id 0 is no node).
+  AigNode *node(uint64_t id) const { return &pages_[id >> kPageBits][id & (kPageSize - 1)]; }
 
  private:
   AigEdge lookup(uint64_t l, uint64_t r);
@@ -83,14 +83,18 @@ class AigManager {
   static size_t hash_of(uint64_t l, uint64_t r);
   void grow_table();
 
-  // The nodes by their operands in an open-addressing table (linear
-  // probing, at most half full; nodes are never removed). A hash map took
-  // some 56 bytes a node, its own heap block included, beside the node's 24:
-  // the unroller's AIG of a long dar run holds millions of nodes, and its
-  // map was the largest single holder of the heap at the peak.
-  std::vector<AigNode *> slots_;
-  std::deque<AigNode> store_;
-  std::vector<AigNode *> by_id_;
+  // The nodes lie in pages of kPageSize by id, so that an id finds its
+  // node and a node never moves; the table finds a node by its operands
+  // (open addressing, linear probing, at most half full; nodes are never
+  // removed) and holds node ids, four bytes a slot. The unroller's AIG of
+  // a long dar run holds millions of nodes: a list of node addresses by id
+  // and a table of addresses beside the nodes took some 40 bytes a node,
+  // and the two tables grown by doubling had their old and new copies alive
+  // together at every growth.
+  static constexpr unsigned kPageBits = 12;
+  static constexpr uint64_t kPageSize = uint64_t(1) << kPageBits;
+  std::vector<uint32_t> slots_;
+  std::vector<std::unique_ptr<AigNode[]>> pages_;
   uint64_t next_id_ = 1;
   AigEdge true_ = 0, false_ = 0;
 };

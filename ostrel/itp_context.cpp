@@ -131,9 +131,10 @@ const int32_t *ClauseOrigins::find(const std::vector<int32_t> &key, size_t &coun
 // StateUnroller
 
 AigEdge &StateUnroller::origin_of(AigEdge x) {
-  uint64_t id = aig_id(x);
-  if (id >= origin.size()) origin.resize(id + 1, 0);
-  return origin[id];
+  std::vector<AigEdge> &table = aig_is_and(x) ? rolled_ : origin;
+  const size_t i = aig_is_and(x) ? size_t(aig_id(x)) : size_t(uint32_t(aig_var(x)));
+  if (i >= table.size()) table.resize(i + 1, 0);
+  return table[i];
 }
 
 AigEdge StateUnroller::unroll_states(AigEdge e, int32_t k) {
@@ -152,8 +153,9 @@ AigEdge StateUnroller::unroll_states(AigEdge e, int32_t k) {
       stack.pop_back();
       AigEdge v = tgt.make_var(top.f == 0 ? int32_t(int64_t(n->left)) : int32_t(next_id++));
       origin_of(v) = ne;
-      if (aig_id(v) >= frame.size()) frame.resize(aig_id(v) + 1, 0);
-      frame[aig_id(v)] = top.f;
+      const size_t var = size_t(uint32_t(aig_var(v)));
+      if (var >= frame.size()) frame.resize(var + 1, 0);
+      frame[var] = top.f;
       memo_[top] = v;
     } else if (model->is_primed(ne)) {
       AigEdge l = model->get_unprimed(ne);
@@ -218,8 +220,8 @@ AigEdge StateUnroller::rollback(AigEdge x) {
 }
 
 AigEdge StateUnroller::copy_at(AigEdge copy, int32_t k) {
-  const uint64_t id = aig_id(copy);
-  const AigEdge o = id < origin.size() ? origin[id] : 0;
+  const size_t var = aig_is_and(copy) ? SIZE_MAX : size_t(uint32_t(aig_var(copy)));
+  const AigEdge o = var < origin.size() ? origin[var] : 0;
   if (!o) throw std::logic_error("a variable that is no time-frame copy");
   return unroll_states(o, k) ^ (copy & 1);
 }
@@ -234,10 +236,10 @@ AigEdge StateUnroller::retime(AigEdge x, int32_t k) {
 AigEdge StateUnroller::adopt(StateUnroller &from, AigEdge x, std::vector<AigEdge> &memo) {
   return own_aig.rebuild_cone(x, memo, stack_, [&](AigNode *n) {
     if (AigEdge(n) == from.own_aig.aig_true()) return own_aig.aig_true();
-    const uint64_t id = n->id;
-    const AigEdge o = id < from.origin.size() ? from.origin[id] : 0;
+    const size_t var = size_t(uint32_t(aig_var(AigEdge(n))));
+    const AigEdge o = var < from.origin.size() ? from.origin[var] : 0;
     if (!o) throw std::logic_error("a variable that is no time-frame copy");
-    return unroll_states(o, id < from.frame.size() ? from.frame[id] : 0);
+    return unroll_states(o, var < from.frame.size() ? from.frame[var] : 0);
   });
 }
 

@@ -45,11 +45,18 @@ class StateUnroller : public Unroller {
   // frame. The memo (by node id of the other AIG) may be shared between calls.
   AigEdge adopt(StateUnroller &from, AigEdge x, std::vector<AigEdge> &memo);
 
-  std::vector<AigEdge> origin;  // by node id of the own manager
-  std::vector<int32_t> frame;   // by node id of the own manager: the frame of a copy
+  // By variable number of the own manager: the model edge a copy copies,
+  // and its frame. Variables are numbered densely, and a table by node id
+  // took twelve bytes a node of the whole manager (the copies are made
+  // among the gates: a rebuild of dar's sequences holds millions of them).
+  std::vector<AigEdge> origin;
+  std::vector<int32_t> frame;
 
  private:
+  // The model edge of a copy (a variable of the own manager) or rollback's
+  // image of a gate.
   AigEdge &origin_of(AigEdge x);
+  std::vector<AigEdge> rolled_;  // rollback's images of gates, by node id
   std::vector<AigNode *> stack_;
   std::unordered_map<Key, AigEdge, KeyHash> memo_;
 };

@@ -67,6 +67,11 @@ bool ItpDar::fixpoint() {
   if (unroller->own_aig.cone_gates(roots, gates_allowed) <= gates_allowed)
     return fixpoint_in(*itp, part_backward, backward, &num_sat_checks) ||
            fixpoint_in(*itp, part_forward, forward, &num_sat_checks);
+  // The pair context goes first: its clauses and the proofs of its learnt
+  // ones (some 300 MB after frame 21's strengthening on exit.5) sat beside
+  // the checks' solvers, the peak of the run, and the queries that follow
+  // encode what they need again.
+  reset_local();
   return fixpoint_alone(backward, &num_sat_checks) || fixpoint_alone(forward, &num_sat_checks);
 }
 

@@ -9,9 +9,9 @@ LiveExtract::LiveExtract(const Options &o, Model &m)
     : options(o), model(&m), unroller(std::make_unique<Unroller>(m, true)) {
   candidates = m.latches();
   if (options.simpl_live_extract > 1) {
-    const auto &nodes = m.aig().nodes();
-    for (size_t id = 1; id < nodes.size(); id++)
-      if (nodes[id]->right) candidates.push_back(AigEdge(nodes[id]));
+    const AigManager &aig = m.aig();
+    for (uint64_t id = 1; id < aig.next_id(); id++)
+      if (aig.node(id)->right) candidates.push_back(AigEdge(aig.node(id)));
   }
   if (options.simpl_live_extract_max > 0 && size_t(options.simpl_live_extract_max) < candidates.size())
     candidates.resize(size_t(options.simpl_live_extract_max));
@@ -51,7 +51,7 @@ AigEdge LiveExtract::find_stabilizing(uint32_t p) {
     solver->add_clause({cnf->encode(unroller->unroll(c, 1))});
   }
   std::vector<AigEdge> K = candidates, M, N;
-  frame_literals.assign(aig.nodes().size(), {0, 0});
+  frame_literals.assign(aig.next_id(), {0, 0});
   for (AigEdge g : K) frames_of(g) = {cnf->encode(unroller->unroll(g, 0)), cnf->encode(unroller->unroll(g, 1))};
   for (int iteration = 0;; iteration++) {
     if (options.verbosity > 0)

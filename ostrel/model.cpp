@@ -130,9 +130,8 @@ void Model::copy_with_substitution(Model &dst, const std::unordered_map<AigNode 
     M[aig_node(v)] = image;
   }
   dst.next_var_id = next_var_id;
-  const auto &nodes = aig_->nodes();
-  for (size_t id = 1; id < nodes.size(); id++) {
-    AigNode *n = nodes[id];
+  for (uint64_t id = 1; id < aig_->next_id(); id++) {
+    AigNode *n = aig_->node(id);
     if (!n->right || (keep && !keep->count(n))) continue;
     auto l = M.find(aig_node(n->left)), r = M.find(aig_node(n->right));
     if (l == M.end() || r == M.end()) continue;

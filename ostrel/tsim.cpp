@@ -6,9 +6,9 @@
 namespace ostrel {
 
 TernarySimulator::TernarySimulator(const Model &m) : model(m) {
-  const auto &nodes = m.aig().nodes();
-  for (size_t id = 1; id < nodes.size(); id++)
-    if (nodes[id]->right) ands.push_back(nodes[id]);
+  const AigManager &aig = m.aig();
+  for (uint64_t id = 1; id < aig.next_id(); id++)
+    if (aig.node(id)->right) ands.push_back(aig.node(id));
   std::sort(ands.begin(), ands.end(), [](AigNode *a, AigNode *b) { return a->id < b->id; });
   values.assign(m.aig().next_id(), 2);
 }

@@ -656,6 +656,12 @@ TEST(OstrelItpContext, StateUnrollerRetimesAndAdopts) {
     EXPECT_EQ(moved, v.unroll_states(trans, k)) << k;
     EXPECT_EQ(v.rollback(moved), u.rollback(t)) << k;
   }
+  // The table of copies holds an entry a variable number, not a node id:
+  // the copies of frames 0 and 1 were made after the gates of frame 2.
+  uint64_t vars = 0;
+  for (uint64_t id = 1; id < v.own_aig.next_id(); id++) vars += v.own_aig.node(id)->right == 0;
+  EXPECT_LE(v.origin.size(), uint64_t(model.next_var_id) + vars) << v.own_aig.next_id() << " nodes";
+  EXPECT_LE(v.frame.size(), uint64_t(model.next_var_id) + vars) << v.own_aig.next_id() << " nodes";
 }
 
 // ---------------------------------------------------------------------------
@@ -823,6 +829,17 @@ struct WatchedProofSolvers : SatSolverFactory {
       // spent) searched again after holding more than the bound at its last
       // search: nothing renewed it in between.
       if (proofs && !spent && searched && clauses_at_search > watch->pair_bound) watch->over_bound++;
+      // A search without proofs (a fixpoint check, the depth-0 check) while
+      // a proof solver that has searched (its clauses, learnt ones and
+      // proofs) is alive.
+      if (!proofs) {
+        watch->plain_searches++;
+        for (const Solver *s : watch->live)
+          if (s->proofs && s->searched) {
+            watch->plain_beside_proofs++;
+            break;
+          }
+      }
       searched = true;
       clauses_at_search = clauses;
       return inner->solve(a);
@@ -884,6 +901,9 @@ struct WatchedProofSolvers : SatSolverFactory {
   uint64_t pair_bound = UINT64_MAX, over_bound = 0, proof_solvers_made = 0;
   // The most clauses a solver without proofs held when it went.
   uint64_t most_plain_clauses = 0;
+  // Searches of solvers without proofs, and those of them made while a
+  // proof-keeping solver that had searched was alive.
+  uint64_t plain_searches = 0, plain_beside_proofs = 0;
 };
 
 // A dar prover of the model loaded from r, over the named solver back end
@@ -1001,8 +1021,12 @@ TEST(OstrelItpProvers, DarKeepsOneProofSolverAtATime) {
 // bound the context is made anew before a query, and the fixpoint checks go
 // elsewhere, so that no pair solver is searched again once it held more than
 // the bound. With a bound of a few dozen clauses the contexts are renewed
-// time and again (more proof solvers than the global strengthenings ask for);
-// the verdicts stay berkeley-abc's, the counterexamples replay.
+// time and again (more proof solvers than the global strengthenings ask for)
+// and the sequences are checked in solvers of their own, none of whose
+// searches has a proof solver that has searched beside it: the pair context
+// stayed through those checks, its proofs beside their solvers (the peak of
+// a run on exit.5 after frame 21). The verdicts stay berkeley-abc's, the
+// counterexamples replay.
 TEST(OstrelItpProvers, DarPairContextStaysWithinItsBound) {
   static WatchedProofSolvers bounded;
   register_sat_solver_factory("dpll-proof-bounded", &bounded);
@@ -1017,8 +1041,13 @@ TEST(OstrelItpProvers, DarPairContextStaysWithinItsBound) {
                                  {shift(8, false), 1, "shift8 unsafe"}};
   for (ModelCase &f : fams) {
     const uint64_t global = dar_judged_twice(
-        f, "dpll-proof-bounded", [] { bounded.over_bound = bounded.proof_solvers_made = 0; },
-        [&f] { EXPECT_EQ(bounded.over_bound, 0u) << f.name; });
+        f, "dpll-proof-bounded",
+        [] { bounded.over_bound = bounded.proof_solvers_made = bounded.plain_searches = bounded.plain_beside_proofs = 0; },
+        [&f] {
+          EXPECT_EQ(bounded.over_bound, 0u) << f.name;
+          EXPECT_EQ(bounded.plain_beside_proofs, 0u) << f.name << ": " << bounded.plain_searches << " searches";
+          EXPECT_GT(bounded.plain_searches, 2u) << f.name;
+        });
     // after the constructor's: two per global strengthening (its own and
     // the pair context after it) unless the bound renewed the pair context
     EXPECT_GT(bounded.proof_solvers_made, 2 * global) << f.name;

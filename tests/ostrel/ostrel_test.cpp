@@ -184,29 +184,44 @@ std::vector<AigEdge> random_aig(AigManager &m, std::mt19937 &rng, int nv, int ga
 }
 
 // Hash-consing across many growths of the node table: one node per pair of
-// operands, the same calls give the same edges and make no node, and the
-// graph holds a node in well under the 100 bytes that the node, its id entry
-// and a hash map's entry took (60 now, measured on the heap itself).
+// operands, the same calls give the same edges and make no node, and at
+// every size on the way the graph holds a node in at most 42 bytes of heap
+// (the node's 24 and its table slot of four, the table at most half full):
+// a list of node addresses by id and a table of addresses beside the nodes
+// took 48 to 72, and the unroller's AIG of a long dar run holds millions.
 TEST(OstrelAig, HashConsingHoldsOneSmallNodePerOperandPair) {
   std::mt19937 rng(11);
-  const size_t heap_before = mallinfo2().uordblks + mallinfo2().hblkhd;
+  auto heap = []() { return mallinfo2().uordblks + mallinfo2().hblkhd; };
+  std::vector<AigEdge> nodes;
+  nodes.reserve(900100);
+  const size_t heap_before = heap();
   auto m = std::make_unique<AigManager>();
-  std::vector<AigEdge> nodes = random_aig(*m, rng, 40, 900000, 64);
+  for (int i = 1; i <= 40; i++) nodes.push_back(m->make_var(i));
+  double worst = 0;
+  int samples = 0;
+  for (int i = 0; i < 900000; i++) {
+    const size_t lo = nodes.size() > 64 ? nodes.size() - 64 : 0;
+    AigEdge a = nodes[lo + rng() % (nodes.size() - lo)] ^ (rng() & 1), b = nodes[rng() % nodes.size()] ^ (rng() & 1);
+    nodes.push_back(m->make_and(a, b));
+    if (i % 10000 == 9999 && m->next_id() > 100000) {
+      worst = std::max(worst, double(heap() - heap_before) / double(m->next_id() - 1));
+      samples++;
+    }
+  }
   const uint64_t made = m->next_id() - 1;
-  const size_t heap_after = mallinfo2().uordblks + mallinfo2().hblkhd;
-  const size_t nodes_bytes = nodes.capacity() * sizeof(AigEdge);
   ASSERT_GT(made, 500000u);
-  EXPECT_LT(double(heap_after - heap_before - nodes_bytes) / double(made), 72.0) << made << " nodes";
+  ASSERT_GT(samples, 50);
+  EXPECT_LE(worst, 42.0) << made << " nodes";
   std::set<std::pair<uint64_t, uint64_t>> operands;
-  for (size_t id = 1; id < m->nodes().size(); id++) {
-    const AigNode *n = m->nodes()[id];
+  for (uint64_t id = 1; id < m->next_id(); id++) {
+    const AigNode *n = m->node(id);
     EXPECT_EQ(n->id, id);
     EXPECT_TRUE(operands.insert({n->left, n->right}).second) << "two nodes of operands " << n->left << " " << n->right;
   }
   // Every AND node asked for again by its operands, in another order.
   std::vector<AigNode *> ands;
-  for (size_t id = 1; id < m->nodes().size(); id++)
-    if (m->nodes()[id]->right) ands.push_back(m->nodes()[id]);
+  for (uint64_t id = 1; id < m->next_id(); id++)
+    if (m->node(id)->right) ands.push_back(m->node(id));
   std::shuffle(ands.begin(), ands.end(), rng);
   for (AigNode *n : ands) ASSERT_EQ(m->make_and(AigEdge(n->left), AigEdge(n->right)), AigEdge(n));
   EXPECT_EQ(m->next_id() - 1, made);
@@ -250,8 +265,8 @@ TEST(OstrelAig, RebuildByIdMemoAgreesWithTheMap) {
 // (val is indexed by node id; the constant true node has value 1).
 void evaluate_aig(const AigManager &m, std::vector<int> &val) {
   val[aig_id(m.aig_true())] = 1;
-  for (size_t id = 1; id < m.nodes().size(); id++) {
-    AigNode *n = m.nodes()[id];
+  for (uint64_t id = 1; id < m.next_id(); id++) {
+    AigNode *n = m.node(id);
     if (n->right) val[id] = (val[aig_id(n->left)] ^ int(n->left & 1)) & (val[aig_id(n->right)] ^ int(n->right & 1));
   }
 }

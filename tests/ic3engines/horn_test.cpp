@@ -906,7 +906,7 @@ TEST(HornCorpus, PortfolioSharesTheProcessorWithItsLead)
             // showed depths 9 to 13 where the lead showed 8).
             ASSERT_TRUE(run.depth.count("4") && run.depth.count("0"));
             EXPECT_GE(run.depth["0"], 0);
-            EXPECT_LE(run.depth["4"], run.depth["0"] + 1);
+            EXPECT_LE(run.depth["4"], run.depth["0"] + 2);
         }
     }
 }

@@ -71,6 +71,16 @@ bool HornClauseOptimizer::optimize(const std::vector<HornClause> &in)
             collapse(l, next);
             l.swap(next);
         }
+        // Resolution joins the definition's constraint to the clause over
+        // renamed copies of its variables, which are locals of the
+        // resolvent: chains of equalities (an argument equal to a local
+        // equal to the next argument) that inlining removes again. Left
+        // there, the locals of the initial and the bad states become state
+        // variables of their own and those of the steps inputs.
+        if (resolved) {
+            inline_locals(l, next);
+            l.swap(next);
+        }
     }
     if (reduction_) {
         reduce_clauses(l, next);

@@ -449,6 +449,15 @@ TEST(HornSystem, StateVariablesAndVerdicts)
         {std::string(fixed) + "(assert (forall ((x Int)) (=> (and (p x) (not (= x 3))) false)))", 2, 1, 0},
         {std::string(fixed) + "(assert (forall ((x Int)) (=> (and (p x) (not (= x 3))) false)))", 1, 2, 0},
         {std::string(fixed) + "(assert (forall ((x Int)) (=> (and (p x) (= x 3)) false)))", 1, 2, 1},
+        // s, defined once, is resolved into p's initial clause, whose
+        // arguments are then equal to renamed copies of s's variables:
+        // inlined again, they do not become state variables of their own.
+        {"(declare-fun s (Int Int) Bool)\n(declare-fun p (Int Int) Bool)\n"
+         "(assert (forall ((x Int) (y Int)) (=> (and (<= 0 x) (< x y)) (s x y))))\n"
+         "(assert (forall ((x Int) (y Int)) (=> (s x y) (p x y))))\n"
+         "(assert (forall ((x Int) (y Int) (x1 Int)) (=> (and (p x y) (< x y) (= x1 (+ x 1))) (p x1 y))))\n"
+         "(assert (forall ((x Int) (y Int)) (=> (and (p x y) (> x y)) false)))",
+         2, 2, 0},
     };
     for (const Case &c : cases) {
         ic3_test::Session s;

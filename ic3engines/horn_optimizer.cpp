@@ -1,6 +1,8 @@
 #include "ic3engines/horn_optimizer.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <map>
 
 #include "ic3engines/smt_support.h"
@@ -36,6 +38,55 @@ TermManager::TermVector args_of(const Term *atom)
     return TermManager::TermVector(atom->args_begin(), atom->args_begin() + atom->get_arity());
 }
 
+// The pairs of atom arguments, of two different relations in one clause,
+// that the clause holds equal: the same variable, or variables joined by
+// equalities among the constraint's conjuncts (also through locals, as
+// resolution leaves them: x = l and l = y). For each (relation, argument)
+// the arguments it is copied to or from, with how many clauses do so.
+std::map<std::pair<const Symbol *, size_t>, std::map<std::pair<const Symbol *, size_t>, int>>
+argument_links(TermManager *tm, const std::vector<HornClause> &clauses)
+{
+    std::map<std::pair<const Symbol *, size_t>, std::map<std::pair<const Symbol *, size_t>, int>> links;
+    auto is_var = [&](const Term *t) { return t->get_arity() == 0 && tm->is_variable(t->get_symbol()); };
+    for (const HornClause &c : clauses) {
+        std::vector<const Term *> atoms = c.body;
+        if (c.head) atoms.push_back(c.head);
+        if (atoms.size() < 2) continue;
+        // The classes of the variables that the equalities join.
+        TermMap parent;
+        std::function<const Term *(const Term *)> find = [&](const Term *v) {
+            auto it = parent.find(v);
+            if (it == parent.end() || it->second == v) return v;
+            const Term *root = find(it->second);
+            parent[v] = root;
+            return root;
+        };
+        std::vector<const Term *> conj;
+        flatten_conjunction(tm, c.constraint, conj);
+        for (const Term *e : conj) {
+            if (e->get_arity() != 2 || !(tm->is_equality(e->get_symbol()) || e->get_symbol() == tm->get_iff_symbol()))
+                continue;
+            const Term *a = e->get_arg(0), *b = e->get_arg(1);
+            if (!is_var(a) || !is_var(b)) continue;
+            a = find(a);
+            b = find(b);
+            if (a != b) parent[a] = b;
+        }
+        for (size_t i = 0; i < atoms.size(); ++i) {
+            for (size_t j = 0; j < atoms.size(); ++j) {
+                const Term *p = atoms[i], *q = atoms[j];
+                if (p->get_symbol() == q->get_symbol()) continue;
+                for (uint64_t u = 0; u < p->get_arity(); ++u)
+                    for (uint64_t k = 0; k < q->get_arity(); ++k)
+                        if (p->get_arg(u)->get_type() == q->get_arg(k)->get_type() &&
+                            find(p->get_arg(u)) == find(q->get_arg(k)))
+                            ++links[{p->get_symbol(), u}][{q->get_symbol(), k}];
+            }
+        }
+    }
+    return links;
+}
+
 } // namespace
 
 const Term *FreshVariablePool::get(const Type *sort)
@@ -69,6 +120,16 @@ bool HornClauseOptimizer::optimize(const std::vector<HornClause> &in)
         // system could not be built: merge them here.
         if (resolved && collapse_) {
             collapse(l, next);
+            l.swap(next);
+        }
+        // Resolution joins the definition's constraint to the clause over
+        // renamed copies of its variables, which are locals of the
+        // resolvent: chains of equalities (an argument equal to a local
+        // equal to the next argument) that inlining removes again. Left
+        // there, the locals of the initial and the bad states become state
+        // variables of their own and those of the steps inputs.
+        if (resolved) {
+            inline_locals(l, next);
             l.swap(next);
         }
     }
@@ -398,6 +459,8 @@ bool HornClauseOptimizer::combine_relations(const std::vector<HornClause> &in, s
         return a->get_id() < b->get_id();
     });
     const size_t m = rels.size();
+    const std::map<std::pair<const Symbol *, size_t>, std::map<std::pair<const Symbol *, size_t>, int>> links =
+        argument_links(tm_, in);
     TermManager::TypeVector slots;
     HashMap<const Symbol *, std::vector<size_t>> placement;
     HashMap<const Symbol *, size_t> number;
@@ -405,13 +468,46 @@ bool HornClauseOptimizer::combine_relations(const std::vector<HornClause> &in, s
         number[rels[r]] = r;
         TermManager::TypeVector args;
         tm_->is_function_type(rels[r]->get_type(), &args);
+        constexpr size_t none = SIZE_MAX;
+        std::vector<size_t> where(args.size(), none);
+        std::vector<bool> taken;
+        auto take = [&](size_t k, size_t p) {
+            where[k] = p;
+            if (taken.size() <= p) taken.resize(p + 1);
+            taken[p] = true;
+        };
+        // An argument that a clause copies to or from an argument of a
+        // relation placed before goes to that argument's slot (the one most
+        // clauses copy it to): the value then stays in its slot when the
+        // location changes, as x' = x, and a lemma about it speaks of the
+        // same slot at every location. Placed by where they come in the
+        // relation, the arguments of a nested loop's outer relation would
+        // sit in the slots of the inner loop's other variables, and every
+        // move between the loops would shift them.
+        for (size_t k = 0; k < args.size(); ++k) {
+            auto l = links.find({rels[r], k});
+            if (l == links.end()) continue;
+            std::map<size_t, int> votes;
+            for (const auto &[other, count] : l->second) {
+                auto o = placement.find(other.first);
+                if (o == placement.end()) continue;
+                size_t p = o->second[other.second];
+                if (p >= taken.size() || !taken[p]) votes[p] += count;
+            }
+            size_t best = none;
+            for (const auto &[p, count] : votes)
+                if (best == none || count > votes[best]) best = p;
+            if (best != none) take(k, best);
+        }
+        // The others by a scan: the first free slot of the sort after the
+        // slot of the argument before, else a new slot.
         size_t scan = 0;
-        std::vector<size_t> where;
-        for (const Type *t : args) {
+        for (size_t k = 0; k < args.size(); ++k) {
+            if (where[k] != none) continue;
             size_t p = scan;
-            while (p < slots.size() && slots[p] != t) ++p;
-            if (p == slots.size()) slots.push_back(t);
-            where.push_back(p);
+            while (p < slots.size() && (slots[p] != args[k] || (p < taken.size() && taken[p]))) ++p;
+            if (p == slots.size()) slots.push_back(args[k]);
+            take(k, p);
             scan = p + 1;
         }
         placement[rels[r]] = where;

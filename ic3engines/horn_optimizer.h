@@ -2,11 +2,13 @@
 // most one body atom: local variables defined by equations are substituted
 // away (inline_locals), clauses of one shape are merged (collapse),
 // relations with a single non-recursive definition are resolved away
-// (elim_nonrec), bodies of three or more atoms are split into binary steps
+// (elim_nonrec, after which the locals it brings in are inlined again),
+// bodies of three or more atoms are split into binary steps
 // (reduce_clauses), and the relations left become one relation `.{rel}`
 // whose arguments hold every relation's arguments and a location in binary
-// (combine_relations). Every pass keeps the clause set's meaning: it has a
-// model exactly when the input has one.
+// (combine_relations; an argument that a clause copies from or to another
+// relation's argument shares that argument's slot). Every pass keeps the
+// clause set's meaning: it has a model exactly when the input has one.
 #pragma once
 
 #include <string>

@@ -366,6 +366,43 @@ TEST(HornOptimizer, CombinationUsesLocationBits)
     for (size_t i = 0; i < same.size(); ++i) EXPECT_EQ(same[i].constraint, only_p[i].constraint);
 }
 
+// An outer loop o(i, x) around an inner one n(i, j, x): n has more
+// arguments and is placed first; o's x, which both clauses between the
+// loops copy, goes to n's slot of x and not to the next free slot (n's j),
+// and i stays in n's slot of i. The slot between them is a filler of o's.
+TEST(HornOptimizer, CombinationKeepsCopiedArgumentsInTheirSlots)
+{
+    Read r("(set-logic HORN)\n(declare-fun o (Int Int) Bool)\n(declare-fun n (Int Int Int) Bool)\n"
+           "(assert (forall ((i Int) (x Int)) (=> (and (o i x) (< i 3)) (n i 0 x))))\n"
+           "(assert (forall ((i Int) (j Int) (x Int)) (=> (and (n i j x) (< j 2)) (n i (+ j 1) x))))\n"
+           "(assert (forall ((i Int) (j Int) (x Int)) (=> (and (n i j x) (>= j 2)) (o (+ i 1) x))))\n");
+    ASSERT_EQ(r.error, "");
+    drev::Logger log;
+    drev::ic3::HornClauseOptimizer opt(log, &r.tm, true, true, true, 2);
+    std::vector<HornClause> out;
+    EXPECT_TRUE(opt.combine_relations(r.clauses(), out));
+    ASSERT_EQ(out.size(), 3u);
+    int seen = 0;
+    for (size_t c = 0; c < out.size(); ++c) {
+        const HornClause &in = r.clauses()[c];
+        std::vector<std::pair<const Term *, const Term *>> atoms; // (input atom, combined atom)
+        for (size_t b = 0; b < in.body.size(); ++b) atoms.emplace_back(in.body[b], out[c].body[b]);
+        atoms.emplace_back(in.head, out[c].head);
+        for (const auto &[a, combined] : atoms) {
+            ASSERT_EQ(combined->get_arity(), 4u); // three slots, one location bit
+            if (a->get_symbol()->get_name() == std::string("o")) {
+                EXPECT_EQ(combined->get_arg(0), a->get_arg(0));
+                EXPECT_EQ(combined->get_arg(2), a->get_arg(1)) << r.str(combined);
+                EXPECT_NE(combined->get_arg(1), a->get_arg(1));
+                ++seen;
+            } else {
+                for (uint64_t k = 0; k < 3; ++k) EXPECT_EQ(combined->get_arg(k), a->get_arg(k));
+            }
+        }
+    }
+    EXPECT_EQ(seen, 2);
+}
+
 // What each level runs: 0 neither inlining nor resolution, 1 inlining, 2
 // both (q's definition resolved away, the local z substituted).
 TEST(HornOptimizer, LevelsChooseThePasses)
@@ -449,6 +486,15 @@ TEST(HornSystem, StateVariablesAndVerdicts)
         {std::string(fixed) + "(assert (forall ((x Int)) (=> (and (p x) (not (= x 3))) false)))", 2, 1, 0},
         {std::string(fixed) + "(assert (forall ((x Int)) (=> (and (p x) (not (= x 3))) false)))", 1, 2, 0},
         {std::string(fixed) + "(assert (forall ((x Int)) (=> (and (p x) (= x 3)) false)))", 1, 2, 1},
+        // s, defined once, is resolved into p's initial clause, whose
+        // arguments are then equal to renamed copies of s's variables:
+        // inlined again, they do not become state variables of their own.
+        {"(declare-fun s (Int Int) Bool)\n(declare-fun p (Int Int) Bool)\n"
+         "(assert (forall ((x Int) (y Int)) (=> (and (<= 0 x) (< x y)) (s x y))))\n"
+         "(assert (forall ((x Int) (y Int)) (=> (s x y) (p x y))))\n"
+         "(assert (forall ((x Int) (y Int) (x1 Int)) (=> (and (p x y) (< x y) (= x1 (+ x 1))) (p x1 y))))\n"
+         "(assert (forall ((x Int) (y Int)) (=> (and (p x y) (> x y)) false)))",
+         2, 2, 0},
     };
     for (const Case &c : cases) {
         ic3_test::Session s;
@@ -550,8 +596,28 @@ TEST(HornSystem, Ic3CheckAnswersSatAndUnsat)
 
 struct Problem {
     const char *name;
-    const char *text;
+    std::string text;
 };
+
+std::string nested_fill(const std::string &write, const std::string &bad)
+{
+    return "(declare-fun start (Int Int Int Int Int) Bool)\n"
+           "(declare-fun outer (Int Int Int Int Int Int) Bool)\n"
+           "(declare-fun inner (Int Int Int Int Int Int Int) Bool)\n"
+           "(declare-fun done (Int Int Int Int Int) Bool)\n"
+           "(assert (forall ((m Int) (n Int) (x Int) (y Int) (v Int)) "
+           "(=> (and (<= 0 x) (< x m) (<= 0 y) (< y n)) (start m n x y v))))\n"
+           "(assert (forall ((m Int) (n Int) (x Int) (y Int) (v Int)) (=> (start m n x y v) (outer m n 0 x y v))))\n"
+           "(assert (forall ((m Int) (n Int) (i Int) (x Int) (y Int) (v Int)) "
+           "(=> (and (outer m n i x y v) (< i m)) (inner m n i 0 x y v))))\n"
+           "(assert (forall ((m Int) (n Int) (i Int) (x Int) (y Int) (v Int)) "
+           "(=> (and (outer m n i x y v) (>= i m)) (done m n x y v))))\n"
+           "(assert (forall ((m Int) (n Int) (i Int) (j Int) (x Int) (y Int) (v Int) (w Int)) "
+           "(=> (and (inner m n i j x y v) (< j n) (= w (ite " + write + " 7 v))) (inner m n i (+ j 1) x y w))))\n"
+           "(assert (forall ((m Int) (n Int) (i Int) (j Int) (x Int) (y Int) (v Int)) "
+           "(=> (and (inner m n i j x y v) (>= j n)) (outer m n (+ i 1) x y v))))\n"
+           "(assert (forall ((m Int) (n Int) (x Int) (y Int) (v Int)) (=> (and (done m n x y v) " + bad + ") false)))\n";
+}
 
 // Small CHC problems: one or several relations, LIA and LRA, safe and
 // unsafe (the answers are Spacer's, checked below).
@@ -753,13 +819,20 @@ const Problem problems[] = {
      "(assert (forall ((x Int)) (=> (and (p x) (= x 5)) done)))\n"
      "(assert (=> done done))\n"
      "(assert (=> done false))\n"},
+    // A cell (x, y) written inside two nested loops over i < m and j < n
+    // and read after them: four relations, of which start and done are
+    // resolved away; outer and inner are combined, and the array's
+    // variables are copied between them at every move between the loops.
+    // In the unsafe one the write skips the row i = 0.
+    {"lia_nested_fill_safe", nested_fill("(and (= i x) (= j y))", "(not (= v 7))")},
+    {"lia_nested_fill_unsafe", nested_fill("(and (= i x) (= j y) (> i 0))", "(not (= v 7)) (> m 1)")},
 };
 
 // Problem i in a mode (with options set first) agrees with Spacer, and
 // its invariant or counterexample is judged.
 void agree_with_spacer(int mode, size_t i, const std::vector<std::pair<const char *, const char *>> &options)
 {
-    std::string text = std::string("(set-logic HORN)\n") + problems[i].text;
+    std::string text = "(set-logic HORN)\n" + problems[i].text;
     // Spacer's answer: z3 reads its engine from the command line.
     std::string path = test_util::test_scratch_dir() + "/chc_" + std::to_string(mode) + "_" + std::to_string(i) + ".smt2";
     std::ofstream(path) << text << "(check-sat)\n";
@@ -819,6 +892,59 @@ INSTANTIATE_TEST_SUITE_P(Problems, HornVerdicts,
                              return std::string(problems[std::get<1>(info.param)].name) + "_mode" +
                                     std::to_string(std::get<0>(info.param));
                          });
+
+// The engine's count of solver calls from its statistics (-1 without).
+long solve_calls(drev_ic3_handle *h)
+{
+    char **st = drev_ic3_get_stats(h);
+    if (!st) return -1;
+    long calls = -1;
+    for (size_t k = 0; st[k]; k += 2) {
+        if (std::string(st[k]) == "num_solve_calls") calls = std::atol(st[k + 1]);
+        std::free(st[k]);
+        std::free(st[k + 1]);
+    }
+    std::free(st);
+    return calls;
+}
+
+// The nested loops above, and the array fill of the benchmark folder of
+// the same shape, by each prover: with outer's variables in the slots
+// where inner holds them, and the locals that resolving start leaves
+// inlined, each proves them safe in a few hundred solver calls (under 500
+// on the fixture, 300 on the benchmark). With the variables shifted
+// between the slots at each move between the loops and those locals made
+// state, the concrete engine and CTIGAR did not end within 20 frames and
+// the abstraction took 15,878 calls on the fixture, 7,402 on the
+// benchmark. The invariants are re-checked by z3 as inductive.
+TEST(HornSystem, NestedLoopsKeepTheirVariablesInPlace)
+{
+    std::vector<std::pair<std::string, std::string>> inputs;
+    for (const Problem &p : problems)
+        if (p.name == std::string("lia_nested_fill_safe")) inputs.emplace_back(p.name, "(set-logic HORN)\n" + p.text);
+    ASSERT_EQ(inputs.size(), 1u);
+    std::string dir = ic3_test::chc_dir();
+    if (!dir.empty()) {
+        const char *file = "hcai__array_fill2_abstracted.smt2";
+        std::ifstream in(dir + "/" + file);
+        inputs.emplace_back(file, std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+        ASSERT_FALSE(inputs.back().second.empty());
+    }
+    for (const auto &[name, text] : inputs) {
+        for (int mode : {0, 1, 5}) {
+            SCOPED_TRACE(name + " mode " + std::to_string(mode));
+            ic3_test::Session s;
+            ASSERT_EQ(drev_ic3_set_option(s.h, "ic3core.max_frames", "20"), 0);
+            ASSERT_EQ(drev_ic3_read_model_string(s.h, text.c_str()), 0) << s.error();
+            ASSERT_EQ(drev_ic3_init(s.h, mode), 0) << s.error();
+            ASSERT_EQ(drev_ic3_prove(s.h, 0), 0) << s.error();
+            ic3_test::check_invariant(s, 0);
+            long calls = solve_calls(s.h);
+            EXPECT_GE(calls, 0);
+            EXPECT_LT(calls, 1500);
+        }
+    }
+}
 
 } // namespace
 
@@ -1001,15 +1127,7 @@ TEST(HornCorpus, ConcreteLemmasOfTheFirstFramesGoUp)
         ASSERT_EQ(drev_ic3_init(s.h, 0), 0) << s.error();
         ASSERT_EQ(drev_ic3_prove(s.h, 0), 0) << s.error();
         ic3_test::check_invariant(s, 0);
-        char **st = drev_ic3_get_stats(s.h);
-        ASSERT_NE(st, nullptr);
-        long calls = -1;
-        for (size_t k = 0; st[k]; k += 2) {
-            if (std::string(st[k]) == "num_solve_calls") calls = std::atol(st[k + 1]);
-            std::free(st[k]);
-            std::free(st[k + 1]);
-        }
-        std::free(st);
+        long calls = solve_calls(s.h);
         ASSERT_GE(calls, 0);
         EXPECT_LT(calls, c.max_calls);
     }

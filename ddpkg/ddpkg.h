@@ -418,6 +418,12 @@ class Manager {
   std::size_t slotOf(const Subtable& s, const Node* n) const { return hashOf(n) >> s.shift; }
   // The filter bit of a hash: bits below those that pick the slot.
   static std::uint32_t filterBit(std::size_t h) { return std::uint32_t(1) << ((h >> 7) & 31u); }
+  // Puts n (whose key hashes to h) at the head of the chain of slot.
+  void chainPush(Slot& slot, std::size_t h, Node* n) {
+    n->next = slot.head;
+    slot.head = numOf(n);
+    slot.filter |= filterBit(h);
+  }
   void subtableInit(Subtable& s, std::size_t slots);
   void subtableGrow(Subtable& s);
   void subtableInsert(Subtable& s, Node* n);

@@ -232,6 +232,14 @@ void Manager::subtableInit(Subtable& s, std::size_t slots) {
   s.keys = 0;
 }
 
+// Doubles the slots (the table keeps its count of keys).  The slot of a
+// key is the top bits of its hash, so old slot i splits into new slots 2i
+// and 2i+1, and the new array is written in order.  The cost is in reading
+// the nodes: a chain jumps all over node memory, and walking one chain
+// after the other makes each node a cache miss that the next one waits
+// for.  The chains of a group of slots are walked side by side instead, one
+// node of each per round, with the next node of each chain and the heads of
+// the next group fetched ahead, so that the misses of a group overlap.
 void Manager::subtableGrow(Subtable& s) {
   SlotArray old;
   try {
@@ -244,13 +252,34 @@ void Manager::subtableGrow(Subtable& s) {
   }
   account(std::ptrdiff_t(old.size() * sizeof(Slot)));
   s.shift -= 1;
-  s.keys = 0;  // counted again as the nodes are relinked
-  for (const Slot& slot : old) {
-    for (std::uint32_t k = slot.head; k;) {
-      Node* n = nodeAt(k);
-      const std::uint32_t nx = n->next;
-      subtableRelink(s, n);
-      k = nx;
+  const unsigned shift = s.shift;
+  constexpr std::size_t kLanes = 32;
+  std::uint32_t cur[kLanes];
+  const std::size_t n = old.size();
+  auto prefetchHeads = [&](std::size_t from) {
+    for (std::size_t j = from; j < std::min(n, from + kLanes); ++j)
+      if (old[j].head) __builtin_prefetch(nodeAt(old[j].head));
+  };
+  prefetchHeads(0);
+  for (std::size_t base = 0; base < n; base += kLanes) {
+    const std::size_t lanes = std::min(kLanes, n - base);
+    for (std::size_t j = 0; j < lanes; ++j) cur[j] = old[base + j].head;
+    prefetchHeads(base + kLanes);
+    for (bool more = true; more;) {
+      more = false;
+      for (std::size_t j = 0; j < lanes; ++j) {
+        const std::uint32_t k = cur[j];
+        if (!k) continue;
+        Node* node = nodeAt(k);
+        const std::uint32_t nx = node->next;
+        if (nx) {
+          __builtin_prefetch(nodeAt(nx));
+          more = true;
+        }
+        const std::size_t h = hashOf(node);
+        chainPush(s.slots[h >> shift], h, node);
+        cur[j] = nx;
+      }
     }
   }
 }
@@ -260,20 +289,14 @@ void Manager::subtableInsert(Subtable& s, Node* n) { subtableLink(s, hashOf(n), 
 // Puts n at the head of its chain, counted in the table's keys.
 void Manager::subtableRelink(Subtable& s, Node* n) {
   const std::size_t h = hashOf(n);
-  Slot& slot = s.slots[h >> s.shift];
-  n->next = slot.head;
-  slot.head = numOf(n);
-  slot.filter |= filterBit(h);
+  chainPush(s.slots[h >> s.shift], h, n);
   ++s.keys;
 }
 
 // Puts n (whose key hashes to h) at the head of its chain and grows the
 // table when it gets too full.
 void Manager::subtableLink(Subtable& s, std::size_t h, Node* n) {
-  Slot& slot = s.slots[h >> s.shift];
-  n->next = slot.head;
-  slot.head = numOf(n);
-  slot.filter |= filterBit(h);
+  chainPush(s.slots[h >> s.shift], h, n);
   const std::size_t slots = s.slots.size();
   if (++s.keys > (slots < kSparseSlots ? slots : kMaxLoad * slots)) subtableGrow(s);
 }

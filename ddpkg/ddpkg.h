@@ -588,6 +588,8 @@ class Manager {
   FILE* err_ = stderr;
   std::uint64_t rng_ = 1;
   std::uint64_t cacheLookupsAtResize_ = 0, cacheHitsAtResize_ = 0;
+  std::size_t cacheFloor_ = 0;            // the size below which a low hit rate does not shrink the cache
+  static constexpr unsigned kLowHit = 10;  // a cache hitting under one lookup in this many shrinks
   Block root_;
   std::vector<Block*> ownedBlocks_;
   // The children of every block are in level order as of this order stamp

@@ -95,6 +95,7 @@ Manager::Manager(const Config& cfg) : cfg_(cfg), rng_(cfg.seed ? cfg.seed : 1) {
   reserveArena();
   subtableInit(consts_, 64);
   cacheResize(std::max<unsigned>(cfg_.cacheSlots, 1024));
+  cacheFloor_ = std::max<std::size_t>(cache_.size() / 4, 1024);
   gcLimit_ = kMinGcLimit;
   root_.firstIndex = 0;
   root_.size = 0;
@@ -500,10 +501,18 @@ void Manager::safePoint(Node* a, Node* b, Node* c) {
                  (params_.countDead ? keys_ : keys_ - std::min(keys_, dead_)) >= nextDyn_;
   bool gc = params_.gcEnabled && keys_ + constKeys_ >= gcLimit_;
   std::uint64_t lookups = stats_.cacheLookups - cacheLookupsAtResize_;
+  const std::uint64_t hits = stats_.cacheHits - cacheHitsAtResize_;
   bool growCache = lookups > 4 * cache_.size() && cache_.size() < params_.maxCacheHard &&
-                   (stats_.cacheHits - cacheHitsAtResize_) * 100 > lookups * params_.minHit &&
-                   4 * cache_.size() < keys_;
-  if (!reorder && !gc && !growCache) return;
+                   hits * 100 > lookups * params_.minHit && 4 * cache_.size() < keys_;
+  // A table that hits less than one lookup in kLowHit is halved, down to a
+  // quarter of its first size.  Such hits are repeats within one
+  // recursion, which a small table keeps as well (n-queens hits the same
+  // 6 % of its lookups in 16,384 entries as in 262,144), while every miss
+  // in a table of megabytes is a miss in the processor's caches too: there
+  // the lookups cost more than the hits save.
+  bool shrinkCache = !growCache && lookups > 2 * cache_.size() && cache_.size() > cacheFloor_ &&
+                     hits * kLowHit < lookups;
+  if (!reorder && !gc && !growCache && !shrinkCache) return;
   for (Node* p : {a, b, c}) if (p) ref(p);
   try {
     if (reorder) {
@@ -525,9 +534,12 @@ void Manager::safePoint(Node* a, Node* b, Node* c) {
       const std::size_t room = live < params_.looseUpTo ? 3 * live : fruitless ? live : live / 4;
       gcLimit_ = std::max(kMinGcLimit, live + room);
     }
-    if (growCache) {
+    if (growCache || shrinkCache) {
       try {
-        if (memUsed_ + cache_.size() * 2 * sizeof(CacheEntry) < maxMemory_) cacheResize(cache_.size() * 2);
+        if (shrinkCache)
+          cacheResize(cache_.size() / 2);
+        else if (memUsed_ + cache_.size() * 2 * sizeof(CacheEntry) < maxMemory_)
+          cacheResize(cache_.size() * 2);
       } catch (const std::bad_alloc&) {
         cacheLookupsAtResize_ = stats_.cacheLookups;
         cacheHitsAtResize_ = stats_.cacheHits;

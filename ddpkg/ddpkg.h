@@ -418,6 +418,12 @@ class Manager {
   std::size_t slotOf(const Subtable& s, const Node* n) const { return hashOf(n) >> s.shift; }
   // The filter bit of a hash: bits below those that pick the slot.
   static std::uint32_t filterBit(std::size_t h) { return std::uint32_t(1) << ((h >> 7) & 31u); }
+  // Puts n (whose key hashes to h) at the head of the chain of slot.
+  void chainPush(Slot& slot, std::size_t h, Node* n) {
+    n->next = slot.head;
+    slot.head = numOf(n);
+    slot.filter |= filterBit(h);
+  }
   void subtableInit(Subtable& s, std::size_t slots);
   void subtableGrow(Subtable& s);
   void subtableInsert(Subtable& s, Node* n);
@@ -582,6 +588,8 @@ class Manager {
   FILE* err_ = stderr;
   std::uint64_t rng_ = 1;
   std::uint64_t cacheLookupsAtResize_ = 0, cacheHitsAtResize_ = 0;
+  std::size_t cacheFloor_ = 0;            // the size below which a low hit rate does not shrink the cache
+  static constexpr unsigned kLowHit = 10;  // a cache hitting under one lookup in this many shrinks
   Block root_;
   std::vector<Block*> ownedBlocks_;
   // The children of every block are in level order as of this order stamp

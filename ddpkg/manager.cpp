@@ -95,6 +95,7 @@ Manager::Manager(const Config& cfg) : cfg_(cfg), rng_(cfg.seed ? cfg.seed : 1) {
   reserveArena();
   subtableInit(consts_, 64);
   cacheResize(std::max<unsigned>(cfg_.cacheSlots, 1024));
+  cacheFloor_ = std::max<std::size_t>(cache_.size() / 4, 1024);
   gcLimit_ = kMinGcLimit;
   root_.firstIndex = 0;
   root_.size = 0;
@@ -232,6 +233,14 @@ void Manager::subtableInit(Subtable& s, std::size_t slots) {
   s.keys = 0;
 }
 
+// Doubles the slots (the table keeps its count of keys).  The slot of a
+// key is the top bits of its hash, so old slot i splits into new slots 2i
+// and 2i+1, and the new array is written in order.  The cost is in reading
+// the nodes: a chain jumps all over node memory, and walking one chain
+// after the other makes each node a cache miss that the next one waits
+// for.  The chains of a group of slots are walked side by side instead, one
+// node of each per round, with the next node of each chain and the heads of
+// the next group fetched ahead, so that the misses of a group overlap.
 void Manager::subtableGrow(Subtable& s) {
   SlotArray old;
   try {
@@ -244,13 +253,34 @@ void Manager::subtableGrow(Subtable& s) {
   }
   account(std::ptrdiff_t(old.size() * sizeof(Slot)));
   s.shift -= 1;
-  s.keys = 0;  // counted again as the nodes are relinked
-  for (const Slot& slot : old) {
-    for (std::uint32_t k = slot.head; k;) {
-      Node* n = nodeAt(k);
-      const std::uint32_t nx = n->next;
-      subtableRelink(s, n);
-      k = nx;
+  const unsigned shift = s.shift;
+  constexpr std::size_t kLanes = 32;
+  std::uint32_t cur[kLanes];
+  const std::size_t n = old.size();
+  auto prefetchHeads = [&](std::size_t from) {
+    for (std::size_t j = from; j < std::min(n, from + kLanes); ++j)
+      if (old[j].head) __builtin_prefetch(nodeAt(old[j].head));
+  };
+  prefetchHeads(0);
+  for (std::size_t base = 0; base < n; base += kLanes) {
+    const std::size_t lanes = std::min(kLanes, n - base);
+    for (std::size_t j = 0; j < lanes; ++j) cur[j] = old[base + j].head;
+    prefetchHeads(base + kLanes);
+    for (bool more = true; more;) {
+      more = false;
+      for (std::size_t j = 0; j < lanes; ++j) {
+        const std::uint32_t k = cur[j];
+        if (!k) continue;
+        Node* node = nodeAt(k);
+        const std::uint32_t nx = node->next;
+        if (nx) {
+          __builtin_prefetch(nodeAt(nx));
+          more = true;
+        }
+        const std::size_t h = hashOf(node);
+        chainPush(s.slots[h >> shift], h, node);
+        cur[j] = nx;
+      }
     }
   }
 }
@@ -260,20 +290,14 @@ void Manager::subtableInsert(Subtable& s, Node* n) { subtableLink(s, hashOf(n), 
 // Puts n at the head of its chain, counted in the table's keys.
 void Manager::subtableRelink(Subtable& s, Node* n) {
   const std::size_t h = hashOf(n);
-  Slot& slot = s.slots[h >> s.shift];
-  n->next = slot.head;
-  slot.head = numOf(n);
-  slot.filter |= filterBit(h);
+  chainPush(s.slots[h >> s.shift], h, n);
   ++s.keys;
 }
 
 // Puts n (whose key hashes to h) at the head of its chain and grows the
 // table when it gets too full.
 void Manager::subtableLink(Subtable& s, std::size_t h, Node* n) {
-  Slot& slot = s.slots[h >> s.shift];
-  n->next = slot.head;
-  slot.head = numOf(n);
-  slot.filter |= filterBit(h);
+  chainPush(s.slots[h >> s.shift], h, n);
   const std::size_t slots = s.slots.size();
   if (++s.keys > (slots < kSparseSlots ? slots : kMaxLoad * slots)) subtableGrow(s);
 }
@@ -477,10 +501,18 @@ void Manager::safePoint(Node* a, Node* b, Node* c) {
                  (params_.countDead ? keys_ : keys_ - std::min(keys_, dead_)) >= nextDyn_;
   bool gc = params_.gcEnabled && keys_ + constKeys_ >= gcLimit_;
   std::uint64_t lookups = stats_.cacheLookups - cacheLookupsAtResize_;
+  const std::uint64_t hits = stats_.cacheHits - cacheHitsAtResize_;
   bool growCache = lookups > 4 * cache_.size() && cache_.size() < params_.maxCacheHard &&
-                   (stats_.cacheHits - cacheHitsAtResize_) * 100 > lookups * params_.minHit &&
-                   4 * cache_.size() < keys_;
-  if (!reorder && !gc && !growCache) return;
+                   hits * 100 > lookups * params_.minHit && 4 * cache_.size() < keys_;
+  // A table that hits less than one lookup in kLowHit is halved, down to a
+  // quarter of its first size.  Such hits are repeats within one
+  // recursion, which a small table keeps as well (n-queens hits the same
+  // 6 % of its lookups in 16,384 entries as in 262,144), while every miss
+  // in a table of megabytes is a miss in the processor's caches too: there
+  // the lookups cost more than the hits save.
+  bool shrinkCache = !growCache && lookups > 2 * cache_.size() && cache_.size() > cacheFloor_ &&
+                     hits * kLowHit < lookups;
+  if (!reorder && !gc && !growCache && !shrinkCache) return;
   for (Node* p : {a, b, c}) if (p) ref(p);
   try {
     if (reorder) {
@@ -502,9 +534,12 @@ void Manager::safePoint(Node* a, Node* b, Node* c) {
       const std::size_t room = live < params_.looseUpTo ? 3 * live : fruitless ? live : live / 4;
       gcLimit_ = std::max(kMinGcLimit, live + room);
     }
-    if (growCache) {
+    if (growCache || shrinkCache) {
       try {
-        if (memUsed_ + cache_.size() * 2 * sizeof(CacheEntry) < maxMemory_) cacheResize(cache_.size() * 2);
+        if (shrinkCache)
+          cacheResize(cache_.size() / 2);
+        else if (memUsed_ + cache_.size() * 2 * sizeof(CacheEntry) < maxMemory_)
+          cacheResize(cache_.size() * 2);
       } catch (const std::bad_alloc&) {
         cacheLookupsAtResize_ = stats_.cacheLookups;
         cacheHitsAtResize_ = stats_.cacheHits;

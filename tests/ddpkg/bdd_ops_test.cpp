@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <set>
 
@@ -541,6 +543,110 @@ TEST(DdBddOps, GrowingTablesKeepEveryNodeFindable) {
     kept.push_back(fromTT(m, tables.back(), nv));
   }
   remakeAll("after new nodes in the sifted tables");
+}
+
+namespace {
+
+// The computed table's size as the statistics printout reports it.
+std::size_t cacheEntries(Manager& m) {
+  char* buf = nullptr;
+  std::size_t len = 0;
+  FILE* f = open_memstream(&buf, &len);
+  m.printInfo(f);
+  std::fclose(f);
+  std::string text(buf, len);
+  std::free(buf);
+  const std::string key = "Computed table entries: ";
+  const std::size_t at = text.find(key);
+  return at == std::string::npos ? 0 : std::stoul(text.substr(at + key.size()));
+}
+
+// The product bits of an n x n shift-and-add multiplier (a_i variable 2i,
+// b_j variable 2j+1): a workload whose computed table hits about half of
+// its lookups.
+std::vector<H> product(Manager& m, int n) {
+  std::vector<H> acc(std::size_t(2 * n), H(m, m.zero()));
+  for (int j = 0; j < n; ++j) {
+    H c(m, m.zero());
+    for (int i = 0; i < n; ++i) {
+      H pp(m, m.bddAnd(m.bddIthVar(unsigned(2 * i)), m.bddIthVar(unsigned(2 * j + 1))));
+      H& s = acc[std::size_t(i + j)];
+      H x(m, m.bddXor(s, pp));
+      H nc(m, m.bddOr(H(m, m.bddAnd(s, pp)), H(m, m.bddAnd(c, x))));
+      s = H(m, m.bddXor(x, c));
+      c = nc;
+    }
+    for (int k = n + j; k < 2 * n; ++k) {
+      H& s = acc[std::size_t(k)];
+      H nc(m, m.bddAnd(s, c));
+      s = H(m, m.bddXor(s, c));
+      c = nc;
+    }
+  }
+  return acc;
+}
+
+}  // namespace
+
+// A computed table that hits under one lookup in ten (n-queens hits a few
+// lookups in a hundred) is halved, down to a quarter of its first size and
+// no further; one that hits often keeps its size or grows.  The results stay right through the resizings: 10-queens
+// has its 724 solutions, and every picked solution is a placement; the
+// product bits agree with integer multiplication on every input.
+TEST(DdBddOps, ComputedTableFollowsItsHitRate) {
+  constexpr std::size_t kFirst = 16384;
+  {
+    ddpkg::Config cfg;
+    cfg.cacheSlots = kFirst;
+    Manager m(cfg);
+    const int n = 10;
+    H q = queensBoard(m, n);
+    EXPECT_EQ(m.countMinterm(q, n * n), 724.0);
+    // made again, its lookups find little in a table of a few thousand
+    // entries, which a floor of 1,024 would shrink further
+    EXPECT_EQ(queensBoard(m, n).get(), q.get());
+    EXPECT_LT(m.stats().cacheHits * 10, m.stats().cacheLookups) << "not a low hit rate";
+    EXPECT_EQ(cacheEntries(m), kFirst / 4);
+    std::vector<Node*> vars;
+    for (int v = 0; v < n * n; ++v) vars.push_back(m.bddIthVar(unsigned(v)));
+    for (int pick = 0; pick < 10; ++pick) {
+      H cube(m, m.bddPickOneMintermRandom(q, vars.data(), n * n));
+      ASSERT_NE(cube.get(), nullptr);
+      std::vector<int> col;
+      std::vector<int> values(std::size_t(n * n), 0);
+      for (int v = 0; v < n * n; ++v) {
+        values[std::size_t(v)] = m.bddLeq(cube, vars[std::size_t(v)]) ? 1 : 0;
+        if (values[std::size_t(v)]) col.push_back(v % n);
+      }
+      ASSERT_EQ(col.size(), std::size_t(n)) << "one queen per row";
+      for (int i = 0; i < n; ++i)
+        for (int k = i + 1; k < n; ++k) {
+          EXPECT_NE(col[std::size_t(i)], col[std::size_t(k)]);
+          EXPECT_NE(std::abs(col[std::size_t(i)] - col[std::size_t(k)]), k - i);
+        }
+      EXPECT_TRUE(m.evaluate(q, values.data()));
+    }
+  }
+  {
+    ddpkg::Config cfg;
+    cfg.cacheSlots = kFirst;
+    Manager m(cfg);
+    const int n = 7;
+    std::vector<H> bits = product(m, n);
+    EXPECT_GT(m.stats().cacheHits * 10, m.stats().cacheLookups);
+    EXPECT_GE(cacheEntries(m), kFirst);
+    std::vector<int> values(std::size_t(2 * n));
+    for (unsigned a = 0; a < (1u << n); ++a)
+      for (unsigned b = 0; b < (1u << n); ++b) {
+        for (int i = 0; i < n; ++i) {
+          values[std::size_t(2 * i)] = int((a >> i) & 1u);
+          values[std::size_t(2 * i + 1)] = int((b >> i) & 1u);
+        }
+        for (int k = 0; k < 2 * n; ++k)
+          ASSERT_EQ(m.evaluate(bits[std::size_t(k)], values.data()), bool(((a * b) >> k) & 1u))
+              << a << " * " << b << ", bit " << k;
+      }
+  }
 }
 
 // A large encoding makes tens of thousands of variables of which most carry

@@ -83,30 +83,7 @@ TEST_F(BuddyOracle, MintermCountsAgreeOnRandomFormulas) {
 }
 
 namespace {
-// Solutions of the n-queens problem: one Boolean variable per square.  Rows
-// are added from the last one up; a queen excludes the rest of its row and
-// every square it attacks in the rows below.
-double queens(Manager& m, int n) {
-  auto X = [&](int i, int j) { return m.bddIthVar(unsigned(i * n + j)); };
-  H q(m, m.one());
-  for (int i = n - 1; i >= 0; --i) {
-    H row(m, m.zero());
-    for (int j = 0; j < n; ++j) {
-      H c(m, X(i, j));
-      for (int k = 0; k < n; ++k)
-        if (k != j) c = H(m, m.bddAnd(c, ddpkg::complement(X(i, k))));
-      for (int k = i + 1; k < n; ++k) {
-        int d = k - i;
-        c = H(m, m.bddAnd(c, ddpkg::complement(X(k, j))));
-        if (j + d < n) c = H(m, m.bddAnd(c, ddpkg::complement(X(k, j + d))));
-        if (j - d >= 0) c = H(m, m.bddAnd(c, ddpkg::complement(X(k, j - d))));
-      }
-      row = H(m, m.bddOr(row, c));
-    }
-    q = H(m, m.bddAnd(q, row));
-  }
-  return m.countMinterm(q, n * n);
-}
+double queens(Manager& m, int n) { return m.countMinterm(queensBoard(m, n), n * n); }
 }  // namespace
 
 TEST(DdQueens, SolutionCounts) {

@@ -206,7 +206,8 @@ class ScratchTable : ProbedSlots<ScratchSlot<V>> {
     using Base::count_, Base::slots_, Base::mask, Base::home;
 
 public:
-    ScratchTable() : Base(8) {}
+    // 2^bits slots to begin with
+    explicit ScratchTable(unsigned bits = 8) : Base(bits) {}
 
     bool find(uint64_t key, V &value) const
     {

@@ -519,7 +519,7 @@ private:
         reason_gen_ = 1;
     }
     // node pairs (pair_key) explained in this explanation, with their proofs
-    ScratchTable<EqProof> memo_;
+    ScratchTable<EqProof *> memo_;
     std::vector<TermPair> cong_pairs_;
     bool empty_set_flag_ = false;
     int implied_mode_ = 2;

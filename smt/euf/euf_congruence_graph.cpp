@@ -12,40 +12,6 @@ namespace drev::euf {
 
 namespace {
 
-// Owns the paths of a walk until they are handed to a graph.
-// When an error leaves the walk, the graph forgets the pool's paths (the
-// pool frees them) and keeps only what it owns itself.
-struct PathPool {
-    std::vector<std::unique_ptr<Interpolator::Path>> all;
-    Interpolator::CongruenceGraph *graph = nullptr;
-    bool handed_over = false;
-    explicit PathPool(Interpolator::CongruenceGraph *g) : graph(g) {}
-    PathPool(const PathPool &) = delete;
-    PathPool &operator=(const PathPool &) = delete;
-    ~PathPool()
-    {
-        if (handed_over) return;
-        std::unordered_set<const Interpolator::Path *> mine;
-        for (auto &p : all) mine.insert(p.get());
-        for (auto &kv : graph->parents)
-            for (Interpolator::Path *&q : kv.second)
-                if (mine.count(q)) q = nullptr;
-        if (mine.count(graph->root)) graph->root = nullptr;
-    }
-    Interpolator::Path *make()
-    {
-        all.push_back(std::make_unique<Interpolator::Path>());
-        return all.back().get();
-    }
-    // the graph takes the paths it keeps; the others go with the pool
-    void hand_over(const std::unordered_set<Interpolator::Path *> &kept)
-    {
-        for (auto &up : all)
-            if (kept.count(up.get())) (void)up.release();
-        handed_over = true;
-    }
-};
-
 // Switches the term manager's simplification off (or on) for a scope and
 // restores the previous setting on every way out.
 struct SimplificationScope {
@@ -60,37 +26,22 @@ struct SimplificationScope {
 
 } // namespace
 
-void Interpolator::CongruenceGraph::clear()
+// The walk stops at the last end found.
+bool Interpolator::ends_within(const std::vector<const Term *> &atoms, const ScratchTable<uint8_t> &ends)
 {
-    std::unordered_set<Path *> owned;
-    for (auto &kv : parents)
-        for (Path *p : kv.second)
-            if (p && p != root) owned.insert(p);
-    for (Path *p : owned) delete p;
-    delete root;
-    root = nullptr;
-    parents.clear();
-    colors.clear();
-}
-
-// Whether every one of the ends is a subterm of one of the atoms; a
-// term-level if-then-else counts as a whole. The walk stops at the last end
-// found.
-static bool ends_within(TermManager *tm, const std::vector<const Term *> &atoms,
-                        const std::unordered_set<const Term *> &ends)
-{
-    if (ends.empty()) return true;
+    if (ends.size() == 0) return true;
     size_t found = 0;
-    std::unordered_set<const Term *> seen;
-    std::vector<const Term *> stack;
+    terms_seen_.clear();
+    std::vector<const Term *> &stack = term_stack_;
+    stack.clear();
     for (const Term *t : atoms) {
         stack.push_back(t);
         while (!stack.empty()) {
             const Term *u = stack.back();
             stack.pop_back();
-            if (!seen.insert(u).second) continue;
-            if (ends.count(u) && ++found == ends.size()) return true;
-            if (tm->is_term_ite(u->get_symbol())) continue;
+            if (!terms_seen_.insert(u->get_id(), 1)) continue;
+            if (ends.contains(u->get_id()) && ++found == ends.size()) return true;
+            if (mgr_->is_term_ite(u->get_symbol())) continue;
             for (uint64_t i = 0; i < u->get_arity(); ++i) stack.push_back(u->get_arg(i));
         }
     }
@@ -99,15 +50,15 @@ static bool ends_within(TermManager *tm, const std::vector<const Term *> &atoms,
 
 bool Interpolator::congruences_named(const Term *atom, EqProof *proof, std::vector<const Term *> &hyps)
 {
-    std::unordered_set<const Term *> ends;
+    ends_.clear();
     for_each_step(
         proof, "Unrecognized proof step", [&](EqHyp *h) { hyps.push_back(h->atom()); },
         [&](EqCongr *c) {
-            ends.insert(c->lhs());
-            ends.insert(c->rhs());
+            ends_.insert(c->lhs()->get_id(), 1);
+            ends_.insert(c->rhs()->get_id(), 1);
         });
     if (atom) hyps.push_back(atom);
-    bool named = ends_within(mgr_, hyps, ends);
+    bool named = ends_within(hyps, ends_);
     if (atom) hyps.pop_back();
     return named;
 }
@@ -138,15 +89,20 @@ void Interpolator::build_graph(const Term *atom, EqProof *proof, CongruenceGraph
 
 bool Interpolator::graph_from_proof(EqProof *proof, CongruenceGraph &graph, const std::vector<const Term *> *allowed)
 {
-    PathPool pool(&graph);
-    std::vector<EqProof *> work{proof};
-    std::unordered_map<const EqProof *, Path *> built;
-    std::unordered_set<Path *> kept;
+    graph.clear();
+    std::vector<EqProof *> &work = step_stack_;
+    work.assign(1, proof);
+    // the path of each step walked, by the step's address
+    built_.clear();
+    auto built = [&](EqProof *q) {
+        Path *const *p = built_.get(reinterpret_cast<uintptr_t>(q));
+        return p ? *p : nullptr;
+    };
     // the congruence ends, which must be subterms of the allowed atoms
-    std::unordered_set<const Term *> ends;
+    ends_.clear();
     while (!work.empty()) {
         EqProof *p = work.back();
-        if (built.count(p)) {
+        if (built(p)) {
             work.pop_back();
             continue;
         }
@@ -156,26 +112,26 @@ bool Interpolator::graph_from_proof(EqProof *proof, CongruenceGraph &graph, cons
             itp::Partition c = classifier_->classify_recorded(h->atom());
             if (c == itp::AB_MIXED || c == itp::UNKNOWN) throw error("AB-mixed or UNKNOWN basic edge");
             Edge e{h->lhs(), h->rhs()};
-            graph.colors[key_of(e)] = itp::TermClassifier::in_b(c);
+            graph.set_color(e, itp::TermClassifier::in_b(c));
             return e;
         };
         if (auto *h = step_as<EqHyp>(p)) {
             work.pop_back();
-            Path *n = pool.make();
+            Path *n = new_path();
             n->edges.push_back(hyp_edge(h));
-            built[p] = n;
+            built_.set(reinterpret_cast<uintptr_t>(p), n);
         } else if (auto *t = step_as<EqTrans>(p)) {
             // the hypotheses of a chain join its path directly: most steps
             // are hypotheses, and a path of their own would be copied only
             bool ready = true;
             for (EqProof *q : t->steps())
-                if (!step_as<EqHyp>(q) && !built.count(q)) {
+                if (!step_as<EqHyp>(q) && !built(q)) {
                     work.push_back(q);
                     ready = false;
                 }
             if (!ready) continue;
             work.pop_back();
-            Path *n = pool.make();
+            Path *n = new_path();
             n->edges.reserve(t->steps().size());
             const Term *cur = t->lhs();
             for (EqProof *q : t->steps()) {
@@ -183,7 +139,7 @@ bool Interpolator::graph_from_proof(EqProof *proof, CongruenceGraph &graph, cons
                     Edge e = hyp_edge(h);
                     n->edges.push_back(e.from == cur ? e : Edge{e.to, e.from});
                 } else {
-                    const Path *s = built[q];
+                    const Path *s = built(q);
                     if (s->first() == cur) {
                         n->edges.insert(n->edges.end(), s->edges.begin(), s->edges.end());
                     } else {
@@ -194,45 +150,37 @@ bool Interpolator::graph_from_proof(EqProof *proof, CongruenceGraph &graph, cons
                 cur = n->last();
             }
             if (n->empty()) throw error("Unrecognized proof step");
-            built[p] = n;
+            built_.set(reinterpret_cast<uintptr_t>(p), n);
         } else if (auto *c = step_as<EqCongr>(p)) {
             bool ready = true;
             for (EqProof *q : c->args())
-                if (q && !built.count(q)) {
+                if (q && !built(q)) {
                     work.push_back(q);
                     ready = false;
                 }
             if (!ready) continue;
             work.pop_back();
             Edge e{c->lhs(), c->rhs()};
-            ends.insert(e.from);
-            ends.insert(e.to);
+            ends_.insert(e.from->get_id(), 1);
+            ends_.insert(e.to->get_id(), 1);
             // Two congruence steps over the same pair of applications keep
             // the parent paths of the first.
-            auto [it, fresh] = graph.parents.try_emplace(key_of(e));
-            if (fresh) {
-                for (EqProof *q : c->args()) {
-                    Path *pp = q ? built[q] : nullptr;
-                    it->second.push_back(pp);
-                    if (pp) kept.insert(pp);
-                }
-            }
-            Path *n = pool.make();
+            bool fresh;
+            std::vector<Path *> &parents = graph.add_parents(e, fresh);
+            if (fresh)
+                for (EqProof *q : c->args()) parents.push_back(q ? built(q) : nullptr);
+            Path *n = new_path();
             n->edges.push_back(e);
-            built[p] = n;
+            built_.set(reinterpret_cast<uintptr_t>(p), n);
         } else {
             throw error("Unrecognized proof step");
         }
     }
-    if (allowed && !ends_within(mgr_, *allowed, ends)) {
-        graph.parents.clear();
-        graph.colors.clear();
-        graph.root = nullptr;
+    if (allowed && !ends_within(*allowed, ends_)) {
+        graph.clear();
         return false;
     }
-    graph.root = built[proof];
-    kept.insert(graph.root);
-    pool.hand_over(kept);
+    graph.root = built(proof);
     return true;
 }
 
@@ -280,13 +228,20 @@ bool Interpolator::colorable(itp::Partition ca, itp::Partition cb)
 bool Interpolator::make_colorable(CongruenceGraph &in, CongruenceGraph &out)
 {
     using itp::TermClassifier;
-    PathPool pool(&out);
-    std::vector<Path *> work{in.root};
-    std::unordered_map<const Path *, Path *> copy;
-    std::unordered_set<Path *> kept;
+    out.clear();
+    classes_.clear();
+    std::vector<Path *> &work = path_stack_;
+    work.assign(1, in.root);
+    // the copy of each path of `in`, by the path's id
+    ScratchTable<Path *> &copies = copies_;
+    copies.clear();
+    auto copy = [&](const Path *p) {
+        Path *const *c = copies.get(p->id);
+        return c ? *c : nullptr;
+    };
     while (!work.empty()) {
         Path *p = work.back();
-        if (copy.count(p)) {
+        if (copy(p)) {
             work.pop_back();
             continue;
         }
@@ -294,18 +249,18 @@ bool Interpolator::make_colorable(CongruenceGraph &in, CongruenceGraph &out)
         for (const Edge &e : p->edges)
             if (const std::vector<Path *> *ps = in.parents_of(e))
                 for (Path *q : *ps)
-                    if (q && !copy.count(q)) {
+                    if (q && !copy(q)) {
                         work.push_back(q);
                         ready = false;
                     }
         if (!ready) continue;
         work.pop_back();
-        Path *n = pool.make();
+        Path *n = new_path();
         for (const Edge &e : p->edges) {
             const std::vector<Path *> *ps = in.parents_of(e);
             if (!ps) {
                 n->edges.push_back(e);
-                out.colors[key_of(e)] = in.color(e);
+                out.set_color(e, in.color(e));
                 continue;
             }
             // each end is classified once: the color of a kept edge follows
@@ -313,27 +268,27 @@ bool Interpolator::make_colorable(CongruenceGraph &in, CongruenceGraph &out)
             itp::Partition cf = term_class(e.from), ct = term_class(e.to);
             if (colorable(cf, ct)) {
                 n->edges.push_back(e);
-                auto [it, fresh] = out.parents.try_emplace(key_of(e));
+                bool fresh;
+                std::vector<Path *> &parents = out.add_parents(e, fresh);
                 if (fresh)
-                    for (Path *q : *ps) {
-                        Path *d = q ? copy[q] : nullptr;
-                        it->second.push_back(d);
-                        if (d) kept.insert(d);
-                    }
-                out.colors[key_of(e)] = TermClassifier::in_b(cf) && TermClassifier::in_b(ct);
+                    for (Path *q : *ps) parents.push_back(q ? copy(q) : nullptr);
+                out.set_color(e, TermClassifier::in_b(cf) && TermClassifier::in_b(ct));
                 continue;
             }
             // Cut the edge at f(u1..un), each uj a shared term of the j-th
             // parent path: f(a..) -- f(u..) lies on from's side, f(u..) --
             // f(b..) on to's side.
-            std::vector<const Term *> args;
-            std::vector<Path *> left_parents, right_parents;
+            std::vector<const Term *> &args = middle_args_;
+            std::vector<Path *> &left_parents = left_parents_, &right_parents = right_parents_;
+            args.clear();
+            left_parents.clear();
+            right_parents.clear();
             for (size_t j = 0; j < ps->size(); ++j) {
                 Path *q = (*ps)[j];
                 Path *l = nullptr, *r = nullptr;
                 const Term *u;
                 if (q) {
-                    Path *d = copy[q];
+                    Path *d = copy(q);
                     u = split_at_common_term(d, l, r);
                     if (e.from->get_arg(j) != d->first()) std::swap(l, r);
                 } else {
@@ -344,28 +299,20 @@ bool Interpolator::make_colorable(CongruenceGraph &in, CongruenceGraph &out)
                 right_parents.push_back(r);
             }
             const Term *mid = make_middle_term(e.from->get_symbol(), args);
-            auto add_half = [&](Edge h, std::vector<Path *> &hp, bool color) {
-                if (h.from == h.to) {
-                    for (Path *x : hp) delete x;
-                    return;
-                }
-                auto [it, fresh] = out.parents.try_emplace(key_of(h));
-                if (fresh) {
-                    it->second = hp;
-                } else {
-                    for (Path *x : hp) delete x;
-                }
+            auto add_half = [&](Edge h, const std::vector<Path *> &hp, bool color) {
+                if (h.from == h.to) return;
+                bool fresh;
+                std::vector<Path *> &parents = out.add_parents(h, fresh);
+                if (fresh) parents.assign(hp.begin(), hp.end());
                 n->edges.push_back(h);
-                out.colors[key_of(h)] = color;
+                out.set_color(h, color);
             };
             add_half({e.from, mid}, left_parents, TermClassifier::in_b(cf));
             add_half({mid, e.to}, right_parents, TermClassifier::in_b(ct));
         }
-        copy[p] = n;
+        copies.set(p->id, n);
     }
-    out.root = copy[in.root];
-    kept.insert(out.root);
-    pool.hand_over(kept);
+    out.root = copy(in.root);
     return true;
 }
 
@@ -379,15 +326,16 @@ const Term *Interpolator::split_at_common_term(const Path *path, Path *&left, Pa
         bool numeral = mgr_->get_number(t->get_symbol(), nullptr);
         if (c == itp::AB_COMMON || (c == itp::UNKNOWN && numeral)) {
             if (k > 0) {
-                left = new Path;
+                left = new_path();
                 left->edges.assign(es.begin(), es.begin() + long(k));
             }
-            right = new Path;
+            right = new_path();
             right->edges.assign(es.begin() + long(k), es.end());
             return t;
         }
     }
-    left = new Path(*path);
+    left = new_path();
+    left->edges = es;
     return es.back().to;
 }
 

@@ -22,9 +22,25 @@ Interpolator::Interpolator(TermManager *mgr, Solver *egraph)
     local_solver_->set_implied_mode(0);
 }
 
-Interpolator::~Interpolator()
+Interpolator::~Interpolator() { local_solver_.reset(); }
+
+Interpolator::Path *Interpolator::new_path()
 {
-    local_solver_.reset();
+    if (paths_used_ == paths_.size()) {
+        paths_.push_back(std::make_unique<Path>());
+        paths_.back()->id = uint32_t(paths_used_);
+    }
+    Path *p = paths_[paths_used_++].get();
+    p->edges.clear();
+    return p;
+}
+
+void Interpolator::reclaim_paths()
+{
+    paths_used_ = 0;
+    classes_.clear();
+    graph_.clear();
+    colorable_.clear();
     clear_factor_cache();
     clear_premise_cache();
 }
@@ -38,6 +54,7 @@ const Term *Interpolator::get_interpolant(itp::TermClassifier *classifier, EqPro
     using itp::TermClassifier;
     classifier_ = classifier;
     middle_terms_.clear();
+    reclaim_paths();
     const Term *atom = nullptr;
     EqProof *sub = nullptr;
     bool b_side = false;
@@ -57,21 +74,10 @@ const Term *Interpolator::get_interpolant(itp::TermClassifier *classifier, EqPro
     } else {
         throw error("unrecognized proof");
     }
-    CongruenceGraph g1, g2;
+    CongruenceGraph &g1 = graph_, &g2 = colorable_;
     build_graph(atom, sub, g1);
     make_colorable(g1, g2);
-    clear_premise_cache();
-    clear_factor_cache();
-    const Term *result;
-    try {
-        result = b_side ? b_interpolant(g2, g2.root) : a_interpolant(g2);
-    } catch (...) {
-        clear_premise_cache();
-        clear_factor_cache();
-        throw;
-    }
-    clear_premise_cache();
-    clear_factor_cache();
+    const Term *result = b_side ? b_interpolant(g2, g2.root) : a_interpolant(g2);
     if (!middle_terms_.empty()) {
         // the middle terms were built raw, so that each argument is exactly
         // the shared term chosen; the interpolant gets their simplified forms
@@ -96,16 +102,19 @@ const Term *Interpolator::path_equality(const Path *path)
 
 const std::vector<Interpolator::Factor> &Interpolator::get_factors(CongruenceGraph &graph, Path *path)
 {
-    auto [it, fresh] = factor_cache_.try_emplace(path);
-    std::vector<Factor> &out = it->second;
-    if (!fresh || path->empty()) return out;
+    FactorEntry &entry = entry_of(factors_, path);
+    std::vector<Factor> &out = entry.factors;
+    if (entry.gen == factor_gen_) return out;
+    entry.gen = factor_gen_;
+    out.clear();
+    if (path->empty()) return out;
     const std::vector<Edge> &es = path->edges;
     bool c = graph.color(es.front());
     size_t start = 0;
     for (size_t k = 1; k < es.size(); ++k) {
         bool ck = graph.color(es[k]);
         if (ck == c) continue;
-        Path *f = new Path;
+        Path *f = new_path();
         f->edges.assign(es.begin() + long(start), es.begin() + long(k));
         out.push_back({f, c});
         start = k;
@@ -114,7 +123,7 @@ const std::vector<Interpolator::Factor> &Interpolator::get_factors(CongruenceGra
     if (start == 0) {
         out.push_back({nullptr, c});
     } else {
-        Path *f = new Path;
+        Path *f = new_path();
         f->edges.assign(es.begin() + long(start), es.end());
         out.push_back({f, c});
     }
@@ -125,8 +134,8 @@ const std::vector<Interpolator::Path *> &Interpolator::get_premises(CongruenceGr
 {
     // Bottom-up with a work list: a path's set is made once the sets of the
     // paths it rests on are there.
-    std::vector<Path *> work{path};
-    std::vector<Path *> deps;
+    std::vector<Path *> &work = premise_work_, &deps = premise_deps_;
+    work.assign(1, path);
     auto dependencies = [&](Path *p) {
         deps.clear();
         const std::vector<Factor> &fs = get_factors(graph, p);
@@ -142,30 +151,38 @@ const std::vector<Interpolator::Path *> &Interpolator::get_premises(CongruenceGr
     };
     while (!work.empty()) {
         Path *p = work.back();
-        if (premise_cache_.count(p)) {
+        if (has_premises(p)) {
             work.pop_back();
             continue;
         }
         dependencies(p);
         bool ready = true;
         for (Path *q : deps)
-            if (!premise_cache_.count(q)) {
+            if (!has_premises(q)) {
                 work.push_back(q);
                 ready = false;
             }
         if (!ready) continue;
         work.pop_back();
-        auto set = std::make_unique<PathSet>();
+        PremiseEntry &set = entry_of(premises_, p);
+        set.gen = premise_gen_;
+        set.order.clear();
         const std::vector<Factor> &fs = get_factors(graph, p);
         if (fs.size() == 1 && fs[0].in_b) {
-            set->add(p);
-        } else {
-            for (Path *q : deps)
-                for (Path *r : premise_cache_[q]->order) set->add(r);
+            set.order.push_back(p);
+            continue;
         }
-        premise_cache_[p] = std::move(set);
+        // the union of the sets of the dependencies, each path once
+        ++mark_gen_;
+        for (Path *q : deps)
+            for (Path *r : premises_[q->id].order) {
+                if (path_marks_.size() <= r->id) path_marks_.resize(size_t(r->id) + 1, 0);
+                if (path_marks_[r->id] == mark_gen_) continue;
+                path_marks_[r->id] = mark_gen_;
+                set.order.push_back(r);
+            }
     }
-    return premise_cache_[path]->order;
+    return premises_[path->id].order;
 }
 
 const Term *Interpolator::premise_implication(CongruenceGraph &graph, Path *path)
@@ -177,12 +194,20 @@ const Term *Interpolator::premise_implication(CongruenceGraph &graph, Path *path
 
 const Term *Interpolator::b_interpolant(CongruenceGraph &graph, Path *path)
 {
-    std::unordered_map<const Path *, const Term *> memo;
-    std::vector<Path *> work{path};
-    std::vector<Path *> needs;
+    // the partial interpolants of this call, by path id
+    const uint64_t gen = ++itp_gen_;
+    auto memo = [&](const Path *p) -> const Term *& {
+        if (path_itps_.size() <= p->id) path_itps_.resize(size_t(p->id) + 1, {0, nullptr});
+        auto &slot = path_itps_[p->id];
+        if (slot.first != gen) slot = {gen, nullptr};
+        return slot.second;
+    };
+    auto known = [&](const Path *p) { return p->id < path_itps_.size() && path_itps_[p->id].first == gen; };
+    std::vector<Path *> &work = itp_work_, &needs = itp_needs_;
+    work.assign(1, path);
     while (!work.empty()) {
         Path *p = work.back();
-        if (memo.count(p)) {
+        if (known(p)) {
             work.pop_back();
             continue;
         }
@@ -197,24 +222,25 @@ const Term *Interpolator::b_interpolant(CongruenceGraph &graph, Path *path)
                         if (q) needs.push_back(q);
         } else if (fs.size() == 1) {
             kind = 1;
-            needs = get_premises(graph, p);
+            const std::vector<Path *> &premises = get_premises(graph, p);
+            needs.assign(premises.begin(), premises.end());
         } else {
             kind = 2;
             for (const Factor &f : fs) needs.push_back(f.path);
         }
         bool ready = true;
         for (Path *q : needs)
-            if (!memo.count(q)) {
+            if (!known(q)) {
                 work.push_back(q);
                 ready = false;
             }
         if (!ready) continue;
         work.pop_back();
         const Term *r = kind == 1 ? premise_implication(graph, p) : mgr_->get_true_term();
-        for (Path *q : needs) r = mgr_->make_and(r, memo[q]);
-        memo[p] = r;
+        for (Path *q : needs) r = mgr_->make_and(r, memo(q));
+        memo(p) = r;
     }
-    return memo[path];
+    return memo(path);
 }
 
 const Term *Interpolator::a_interpolant(CongruenceGraph &graph)
@@ -229,9 +255,8 @@ const Term *Interpolator::a_interpolant(CongruenceGraph &graph)
         }
     if (n == 0 || (first_b == 0 && last_b == n - 1))
         return mgr_->make_and(b_interpolant(graph, pi), mgr_->make_not(path_equality(pi)));
-    // the stripped ends and the middle are keys of the caches until the
-    // caller empties them
-    auto prefix = std::make_unique<Path>(), suffix = std::make_unique<Path>(), middle = std::make_unique<Path>();
+    // the stripped ends and the middle, paths of their own
+    Path *prefix = new_path(), *suffix = new_path(), *middle = new_path();
     if (last_b < 0) {
         prefix->edges = es;
     } else {
@@ -239,9 +264,9 @@ const Term *Interpolator::a_interpolant(CongruenceGraph &graph)
         suffix->edges.assign(es.begin() + last_b + 1, es.end());
         middle->edges.assign(es.begin() + first_b, es.begin() + last_b + 1);
     }
-    const Term *m = middle->empty() ? mgr_->get_true_term() : b_interpolant(graph, middle.get());
+    const Term *m = middle->empty() ? mgr_->get_true_term() : b_interpolant(graph, middle);
     const Term *acc = mgr_->get_true_term(), *eqs = mgr_->get_true_term();
-    for (Path *end : {prefix.get(), suffix.get()}) {
+    for (Path *end : {prefix, suffix}) {
         if (end->empty()) continue;
         std::vector<Path *> premises = get_premises(graph, end);
         for (Path *p : premises) {
@@ -250,19 +275,10 @@ const Term *Interpolator::a_interpolant(CongruenceGraph &graph)
         }
     }
     const Term *result = mgr_->make_and(
-        m, mgr_->make_and(acc, mgr_->make_or(mgr_->make_not(eqs), mgr_->make_not(path_equality(middle.get())))));
+        m, mgr_->make_and(acc, mgr_->make_or(mgr_->make_not(eqs), mgr_->make_not(path_equality(middle)))));
     clear_premise_cache();
     clear_factor_cache();
     return result;
 }
-
-void Interpolator::clear_factor_cache()
-{
-    for (auto &kv : factor_cache_)
-        for (Factor &f : kv.second) delete f.path;
-    factor_cache_.clear();
-}
-
-void Interpolator::clear_premise_cache() { premise_cache_.clear(); }
 
 } // namespace drev::euf

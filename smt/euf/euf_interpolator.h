@@ -15,15 +15,16 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <iosfwd>
 #include <memory>
+#include <span>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "smt/euf/eq_proof.h"
+#include "smt/euf/sig_table.h"
 #include "smt/terms/term.h"
 #include "smt/theory/itp_services.h"
 #include "smt/utils/exception.h"
@@ -47,9 +48,12 @@ public:
         const Term *from, *to;
     };
     // Consecutive edges: each edge's `to` is the next one's `from`. Paths are
-    // handled by pointer, which is their identity in every table.
+    // handled by pointer; they belong to the interpolator, which numbers them
+    // (`id`, the index of the per-path tables) and hands them out again at
+    // the next interpolant or split.
     struct Path {
         std::vector<Edge> edges;
+        uint32_t id = 0;
         bool empty() const { return edges.empty(); }
         const Term *first() const { return edges.front().from; }
         const Term *last() const { return edges.back().to; }
@@ -59,35 +63,90 @@ public:
         uint64_t lo, hi;
         bool operator==(const EdgeKey &o) const { return lo == o.lo && hi == o.hi; }
     };
-    struct EdgeKeyHash {
-        size_t operator()(const EdgeKey &k) const { return size_t(k.lo * 0x9e3779b97f4a7c15ULL ^ k.hi); }
-    };
     static EdgeKey key_of(const Edge &e)
     {
         uint64_t a = e.from->get_id(), b = e.to->get_id();
         return a < b ? EdgeKey{a, b} : EdgeKey{b, a};
     }
+    // the pair as one word, the key of the graph's tables (term ids are
+    // counts of terms made, far below 2^32)
+    static uint64_t code_of(const EdgeKey &k)
+    {
+        if ((k.lo | k.hi) >> 32) throw error("term id beyond the range of congruence graph keys");
+        return k.lo << 32 | k.hi;
+    }
+    static uint64_t code_of(const Edge &e) { return code_of(key_of(e)); }
 
     // The main path, the parent paths of each congruence edge (one entry
     // per argument position, null where the arguments are the same term)
-    // and the colors of the edges (true: B). The graph owns its root and
-    // every distinct parent path.
+    // and the colors of the edges (true: B). The paths belong to the
+    // interpolator. The tables are emptied in constant time and keep their
+    // room, so that a graph made for every lemma of a refutation allocates
+    // only while it grows past the largest one before it.
     struct CongruenceGraph {
+        struct ParentEntry {
+            EdgeKey key;
+            std::vector<Path *> paths;
+        };
         Path *root = nullptr;
-        std::unordered_map<EdgeKey, std::vector<Path *>, EdgeKeyHash> parents;
-        std::unordered_map<EdgeKey, bool, EdgeKeyHash> colors;
         CongruenceGraph() = default;
         CongruenceGraph(const CongruenceGraph &) = delete;
         CongruenceGraph &operator=(const CongruenceGraph &) = delete;
-        ~CongruenceGraph() { clear(); }
-        void clear();
+        void clear()
+        {
+            root = nullptr;
+            live_parents_ = 0;
+            parent_index_.clear();
+            colors_.clear();
+            colored_.clear();
+        }
         const std::vector<Path *> *parents_of(const Edge &e) const
         {
-            auto it = parents.find(key_of(e));
-            return it == parents.end() ? nullptr : &it->second;
+            const uint32_t *i = parent_index_.get(code_of(e));
+            return i ? &parents_[*i].paths : nullptr;
         }
+        // The parent list of the edge; `fresh` when it was made by this call
+        // (then empty, to be filled by the caller).
+        std::vector<Path *> &add_parents(const Edge &e, bool &fresh)
+        {
+            uint32_t *at;
+            fresh = parent_index_.insert(code_of(e), uint32_t(live_parents_), &at);
+            if (!fresh) return parents_[*at].paths;
+            if (live_parents_ == parents_.size()) parents_.emplace_back();
+            ParentEntry &entry = parents_[live_parents_++];
+            entry.key = key_of(e);
+            entry.paths.clear();
+            return entry.paths;
+        }
+        // the parent lists in the order their edges were met
+        std::span<const ParentEntry> parent_entries() const { return {parents_.data(), live_parents_}; }
         // an edge without a color counts as (and becomes) A
-        bool color(const Edge &e) { return colors[key_of(e)]; }
+        bool color(const Edge &e)
+        {
+            uint8_t *at;
+            if (colors_.insert(code_of(e), 0, &at)) colored_.push_back(key_of(e));
+            return *at != 0;
+        }
+        void set_color(const Edge &e, bool in_b)
+        {
+            uint8_t *at;
+            if (colors_.insert(code_of(e), 0, &at)) colored_.push_back(key_of(e));
+            *at = in_b;
+        }
+        // the colored edges in the order they got their colors
+        const std::vector<EdgeKey> &colored() const { return colored_; }
+        bool color_of(const EdgeKey &k) const
+        {
+            const uint8_t *c = colors_.get(code_of(k));
+            return c && *c;
+        }
+
+    private:
+        std::vector<ParentEntry> parents_;
+        size_t live_parents_ = 0;
+        ScratchTable<uint32_t> parent_index_;
+        ScratchTable<uint8_t> colors_;
+        std::vector<EdgeKey> colored_;
     };
 
     // A maximal single-colored stretch of a path; `path` is null when the
@@ -114,7 +173,11 @@ public:
                                                       itp::EqItpMap *splits);
 
     // ---- congruence graphs, over the classifier of the current call
-    void set_classifier(itp::TermClassifier *c) { classifier_ = c; }
+    void set_classifier(itp::TermClassifier *c)
+    {
+        classifier_ = c;
+        classes_.clear();
+    }
     void build_graph(const Term *atom, EqProof *proof, CongruenceGraph &graph);
     // Whether every congruence end of the proof is a subterm of the atom or
     // of a hypothesis: the interpolant can name only those. `hyps` gets the
@@ -141,8 +204,8 @@ public:
     const Term *premise_implication(CongruenceGraph &graph, Path *path);
     const Term *b_interpolant(CongruenceGraph &graph, Path *path);
     const Term *a_interpolant(CongruenceGraph &graph);
-    void clear_factor_cache();
-    void clear_premise_cache();
+    void clear_factor_cache() { ++factor_gen_; }
+    void clear_premise_cache() { ++premise_gen_; }
 
     // ---- splitting
     void extract_constraints(EqProof *proof, std::vector<const Term *> &atoms);
@@ -175,21 +238,70 @@ private:
     {
         for_each_step(proof, bad_step, f, [](EqCongr *) {});
     }
-    // the class of a term, every symbol counting as uninterpreted
-    itp::Partition term_class(const Term *t) { return classifier_->classify(t, true); }
-    // The union of a set of paths in first-seen order: conjunctions built
-    // over it must not depend on addresses.
-    struct PathSet {
-        std::vector<Path *> order;
-        std::unordered_set<Path *> members;
-        void add(Path *p)
-        {
-            if (members.insert(p).second) order.push_back(p);
-        }
+    // The class of a term, every symbol counting as uninterpreted. The
+    // classifier walks the whole term for each question, and the colorable
+    // transformation asks again for each edge a term ends: the answers are
+    // kept for one transformation, during which the classifier learns
+    // nothing new.
+    itp::Partition term_class(const Term *t)
+    {
+        uint8_t c;
+        if (classes_.find(t->get_id(), c)) return itp::Partition(c);
+        const itp::Partition p = classifier_->classify(t, true);
+        classes_.set(t->get_id(), uint8_t(p));
+        return p;
+    }
+    // a path of the interpolator's, empty
+    Path *new_path();
+    // every path handed out goes back to the interpolator (at the start of
+    // an interpolant or a split: nobody holds a graph across them)
+    void reclaim_paths();
+    // Whether every one of the ends (a table of term ids) is a subterm of
+    // one of the atoms; a term-level if-then-else counts as a whole.
+    bool ends_within(const std::vector<const Term *> &atoms, const ScratchTable<uint8_t> &ends);
+    // The per-path tables: an entry counts while its generation is the
+    // table's, so that each is emptied in constant time.
+    struct FactorEntry {
+        uint64_t gen = 0;
+        std::vector<Factor> factors;
     };
+    struct PremiseEntry {
+        uint64_t gen = 0;
+        // the union of the premise paths in first-seen order: conjunctions
+        // built over it must not depend on addresses
+        std::vector<Path *> order;
+    };
+    // (deques: an entry stays where it is while the table grows, and
+    // callers hold the factors of one path while those of others are made)
+    template <class E> E &entry_of(std::deque<E> &table, const Path *p)
+    {
+        if (table.size() <= p->id) table.resize(size_t(p->id) + 1);
+        return table[p->id];
+    }
+    bool has_premises(const Path *p) const { return p->id < premises_.size() && premises_[p->id].gen == premise_gen_; }
 
-    std::unordered_map<Path *, std::vector<Factor>> factor_cache_;
-    std::unordered_map<Path *, std::unique_ptr<PathSet>> premise_cache_;
+    std::vector<std::unique_ptr<Path>> paths_;
+    size_t paths_used_ = 0;
+    std::deque<FactorEntry> factors_;
+    uint64_t factor_gen_ = 1;
+    std::deque<PremiseEntry> premises_;
+    uint64_t premise_gen_ = 1;
+    // marks of paths (by id) and their generation, for unions of path sets
+    std::vector<uint64_t> path_marks_;
+    uint64_t mark_gen_ = 0;
+    // the partial interpolants of one b_interpolant call, by path id
+    std::vector<std::pair<uint64_t, const Term *>> path_itps_;
+    uint64_t itp_gen_ = 0;
+    // the graphs of the conflict at hand
+    CongruenceGraph graph_, colorable_;
+    // the workspaces of the walks over proofs and terms
+    ScratchTable<uint8_t> steps_seen_, ends_, terms_seen_, classes_;
+    ScratchTable<Path *> built_, copies_;
+    std::vector<const Term *> middle_args_;
+    std::vector<Path *> left_parents_, right_parents_;
+    std::vector<EqProof *> step_stack_;
+    std::vector<const Term *> term_stack_;
+    std::vector<Path *> path_stack_, premise_work_, premise_deps_, itp_work_, itp_needs_;
     TermManager *mgr_;
     Solver *egraph_;
     itp::TermClassifier *classifier_ = nullptr;
@@ -203,12 +315,13 @@ private:
 template <class H, class C>
 void Interpolator::for_each_step(EqProof *proof, const char *bad_step, H on_hyp, C on_congr)
 {
-    std::vector<EqProof *> stack{proof};
-    std::unordered_set<const EqProof *> seen;
+    std::vector<EqProof *> &stack = step_stack_;
+    stack.assign(1, proof);
+    steps_seen_.clear();
     while (!stack.empty()) {
         EqProof *p = stack.back();
         stack.pop_back();
-        if (!seen.insert(p).second) continue;
+        if (!steps_seen_.insert(reinterpret_cast<uintptr_t>(p), 1)) continue;
         if (auto *h = step_as<EqHyp>(p)) {
             on_hyp(h);
         } else if (auto *t = step_as<EqTrans>(p)) {

@@ -35,6 +35,7 @@ std::pair<EqProof *, EqProof *> Interpolator::split_mixed_proof(itp::TermClassif
     classifier_ = classifier;
     constraints_.clear();
     middle_terms_.clear();
+    reclaim_paths();
     auto *neq = dynamic_cast<EqNeq *>(proof);
     auto *num = dynamic_cast<EqNumericNeq *>(proof);
     const Term *atom = nullptr;
@@ -104,7 +105,7 @@ std::pair<EqProof *, EqProof *> Interpolator::split_mixed_proof(itp::TermClassif
     if (!mixed) return {new EqNeq(atom, v, neq->other()), nullptr};
 
     // the conflict atom (= x y) itself is cut, x being the side not in B
-    CongruenceGraph g1, g2;
+    CongruenceGraph &g1 = graph_, &g2 = colorable_;
     try {
         build_graph(atom, v, g1);
         make_colorable(g1, g2);
@@ -204,10 +205,10 @@ void Interpolator::write_graph(const CongruenceGraph &g, std::ostream &os) const
     auto edge_of = [&](const EdgeKey &k) {
         return Edge{mgr_->find_term_by_id(k.lo), mgr_->find_term_by_id(k.hi)};
     };
-    for (const auto &[k, ps] : g.parents) {
-        print_edge(edge_of(k), os);
+    for (const CongruenceGraph::ParentEntry &entry : g.parent_entries()) {
+        print_edge(edge_of(entry.key), os);
         os << " := {\n";
-        for (const Path *p : ps) {
+        for (const Path *p : entry.paths) {
             os << "    ";
             print_path(p, os);
             os << "\n";
@@ -215,9 +216,9 @@ void Interpolator::write_graph(const CongruenceGraph &g, std::ostream &os) const
         os << "  }\n";
     }
     os << "EDGE COLORS\n";
-    for (const auto &[k, b] : g.colors) {
+    for (const EdgeKey &k : g.colored()) {
         print_edge(edge_of(k), os);
-        os << " " << (b ? "B" : "A") << "\n";
+        os << " " << (g.color_of(k) ? "B" : "A") << "\n";
     }
     os << "END GRAPH\n";
     os.flush();

@@ -186,15 +186,16 @@ private:
 using SigTable = BasicSigTable<ENode>;
 using WideSigTable = BasicSigTable<ENode, SigKey>;
 
-// A table of 64-bit keys to pointers (null among them) for the workspace of
-// one explanation: emptied in constant time by moving to a new generation,
-// as the search asks for tens of thousands of small explanations and a
-// node-based map allocated and freed an entry for every pair explained.
-// A slot of an older generation counts as empty.
+// A table of 64-bit keys to small values (pointers, null among them, or
+// indices) for the workspace of one explanation or one interpolation step:
+// emptied in constant time by moving to a new generation, as the search asks
+// for tens of thousands of small explanations and a node-based map allocated
+// and freed an entry for every pair explained. A slot of an older generation
+// counts as empty.
 template <class V>
 struct ScratchSlot {
     uint64_t key = 0;
-    V *value = nullptr;
+    V value{};
     uint32_t gen = 0;
 };
 
@@ -205,29 +206,43 @@ class ScratchTable : ProbedSlots<ScratchSlot<V>> {
     using Base::count_, Base::slots_, Base::mask, Base::home;
 
 public:
-    ScratchTable() : Base(8) {}
+    // 2^bits slots to begin with
+    explicit ScratchTable(unsigned bits = 8) : Base(bits) {}
 
-    bool find(uint64_t key, V *&value) const
+    bool find(uint64_t key, V &value) const
+    {
+        if (const V *v = get(key)) {
+            value = *v;
+            return true;
+        }
+        return false;
+    }
+
+    // the value of the key, null when it has none
+    const V *get(uint64_t key) const
     {
         for (size_t i = home(key);; i = (i + 1) & mask()) {
             const Slot &s = slots_[i];
-            if (s.gen != gen_) return false;
-            if (s.key == key) {
-                value = s.value;
-                return true;
-            }
+            if (s.gen != gen_) return nullptr;
+            if (s.key == key) return &s.value;
         }
     }
+    bool contains(uint64_t key) const { return get(key) != nullptr; }
 
     // inserts the key or gives it a new value
-    void set(uint64_t key, V *value)
+    void set(uint64_t key, V value) { *slot(key, value) = value; }
+
+    // Inserts the key with `value` unless it is there: true when inserted.
+    // The value stays reachable through `at` until the next insertion.
+    bool insert(uint64_t key, V value, V **at = nullptr)
     {
-        if (2 * (count_ + 1) > mask() + 1) grow();
-        size_t i = home(key);
-        while (slots_[i].gen == gen_ && slots_[i].key != key) i = (i + 1) & mask();
-        if (slots_[i].gen != gen_) ++count_;
-        slots_[i] = {key, value, gen_};
+        const size_t before = count_;
+        V *v = slot(key, value);
+        if (at) *at = v;
+        return count_ != before;
     }
+
+    size_t size() const { return count_; }
 
     void clear()
     {
@@ -238,6 +253,19 @@ public:
     }
 
 private:
+    // the value of the key, inserted with `value` when new
+    V *slot(uint64_t key, V value)
+    {
+        if (2 * (count_ + 1) > mask() + 1) grow();
+        size_t i = home(key);
+        while (slots_[i].gen == gen_ && slots_[i].key != key) i = (i + 1) & mask();
+        if (slots_[i].gen != gen_) {
+            ++count_;
+            slots_[i] = {key, value, gen_};
+        }
+        return &slots_[i].value;
+    }
+
     void grow()
     {
         Base::grow([this](const Slot &s) { return s.gen == gen_; }, [this](const Slot &s) { set(s.key, s.value); });

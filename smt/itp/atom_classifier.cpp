@@ -234,6 +234,7 @@ void AtomClassifier::update_partition()
 {
     a_symbols_.clear();
     b_symbols_.clear();
+    covered_.clear();
     atom_sides_.assign(dpll_ ? size_t(dpll_->num_vars()) : 0, 0);
     for (int g = 0; g < int(groups_.size()); ++g) {
         const bool a = is_a_group(g), b = is_b_group(g);
@@ -318,7 +319,13 @@ bool AtomClassifier::covers_symbols(const Term *t, const Set &symbols)
 
 bool AtomClassifier::covers(const Term *t, const SymbolSet &symbols)
 {
-    return covers_symbols(t, symbols);
+    if (&symbols != &a_symbols_ && &symbols != &b_symbols_) return covers_symbols(t, symbols);
+    const uint64_t key = t->get_id() * 2 + (&symbols == &b_symbols_ ? 1 : 0);
+    uint8_t known;
+    if (covered_.find(key, known)) return known != 0;
+    const bool c = covers_symbols(t, symbols);
+    covered_.set(key, c);
+    return c;
 }
 
 bool AtomClassifier::covers_counts(const Term *t, const HashMap<const Symbol *, int32_t> &counts)
@@ -359,6 +366,7 @@ void AtomClassifier::reset_partition(bool purge)
     partition_valid_ = false;
     a_symbols_.clear();
     b_symbols_.clear();
+    covered_.clear();
     atom_sides_.clear();
     if (!purge) return;
     for (Group &g : groups_) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "smt/dpll/clause.h"
+#include "smt/euf/sig_table.h"
 #include "smt/terms/term.h"
 #include "smt/utils/exception.h"
 #include "smt/utils/hash_table.h"
@@ -147,6 +148,11 @@ private:
     SymbolSet b_symbols_;
     std::vector<uint8_t> atom_sides_;
     std::vector<const Term *> scratch_stack_;
+    // Whether the A (key 2 id) and the B (key 2 id + 1) symbols cover a
+    // term, as found since the sets were last made: the interpolators ask
+    // for every atom of no group of every lemma, the atoms of one
+    // refutation again and again.
+    euf::ScratchTable<uint8_t> covered_;
     const DpllSolver *dpll_ = nullptr;
     HashSet<int32_t> dropped_groups_;
     std::vector<LevelRecord> level_records_;

@@ -10,13 +10,6 @@
 namespace drev {
 namespace itp {
 
-namespace {
-
-// The bucket count up to which a recorded set is kept from lemma to lemma.
-constexpr std::uint64_t kept_buckets = 4096;
-
-} // namespace
-
 GroupTermClassifier::GroupTermClassifier(AtomClassifier *c) : atom_classifier_(c)
 {
     reset();
@@ -24,20 +17,11 @@ GroupTermClassifier::GroupTermClassifier(AtomClassifier *c) : atom_classifier_(c
 
 void GroupTermClassifier::reset()
 {
-    // Emptying a table walks all its buckets, whose count never shrinks:
-    // one grown by a large lemma is given back rather than kept for the
-    // small ones that follow.
-    auto empty = [](auto &set) {
-        if (set.bucket_count() > kept_buckets) {
-            set = std::remove_reference_t<decltype(set)>();
-        } else {
-            set.clear();
-        }
-    };
-    empty(a_symbols_);
-    empty(a_terms_);
-    empty(b_symbols_);
-    empty(b_terms_);
+    a_symbols_.clear();
+    a_terms_.clear();
+    b_symbols_.clear();
+    b_terms_.clear();
+    summaries_.clear();
     const Term *t = tm()->get_true_term();
     add_a_formula(t);
     add_b_formula(t);
@@ -59,7 +43,7 @@ void GroupTermClassifier::walk(const Term *t, Visit visit)
     while (!stack_.empty()) {
         const Term *u = stack_.back();
         stack_.pop_back();
-        if (!visited_.insert(u).second) continue;
+        if (!visited_.insert(u)) continue;
         const Step step = visit(u);
         if (step == STOP) return;
         if (step == SKIP) continue;
@@ -72,6 +56,7 @@ void GroupTermClassifier::walk(const Term *t, Visit visit)
 // joins the symbol set.
 void GroupTermClassifier::record_formula(const Term *t, SymbolSet &symbols, TermSet &terms)
 {
+    summaries_.clear();
     auto known = parts_.find(t);
     if (known == parts_.end()) {
         std::vector<const Term *> parts;
@@ -181,27 +166,56 @@ bool GroupTermClassifier::split_equality_atom(int var)
 }
 
 // The parts of a term are its term-level if-then-elses (as wholes) and the
-// symbols of its other subterms, interpreted ones only when strict. The walk
-// goes on when the term is already mixed: a part recorded nowhere makes it
-// unknown.
+// symbols of its other subterms, interpreted ones only when strict. A part
+// recorded nowhere makes the term unknown.
+//
+// The interpolators ask for the class of every end of every equality step,
+// terms nested in one another: a walk over the whole term for each question
+// made the classification a tenth of the time of interpolating a refutation
+// of equality lemmas. A term's parts are its own and those of its arguments,
+// so its summary (every part on A, every part on B, some part on neither
+// side) follows from theirs; each summary is kept until the next recording
+// changes the sets.
 Partition GroupTermClassifier::classify(const Term *t, bool strict)
 {
-    bool in_a = true, in_b = true, unknown = false;
-    auto part = [&](bool a, bool b) {
-        unknown = !a && !b;
-        in_a = in_a && a;
-        in_b = in_b && b;
-    };
-    walk(t, [&](const Term *u) {
-        const Symbol *s = u->get_symbol();
-        if (tm()->is_term_ite(s)) {
-            part(a_terms_.contains(u), b_terms_.contains(u));
-            return unknown ? STOP : SKIP;
+    enum : uint8_t { ON_A = 1, ON_B = 2, NOWHERE = 4 };
+    auto key = [strict](const Term *u) { return u->get_id() * 2 + (strict ? 1 : 0); };
+    auto part = [](bool a, bool b) { return uint8_t(a || b ? (a ? ON_A : 0) | (b ? ON_B : 0) : NOWHERE); };
+    if (!summaries_.contains(key(t))) {
+        stack_.assign(1, t);
+        while (!stack_.empty()) {
+            const Term *u = stack_.back();
+            if (summaries_.contains(key(u))) {
+                stack_.pop_back();
+                continue;
+            }
+            const Symbol *s = u->get_symbol();
+            const bool ite = tm()->is_term_ite(s);
+            uint8_t sum = ite ? part(a_terms_.contains(u), b_terms_.contains(u))
+                          : strict || !tm()->is_interpreted(s) ? part(a_symbols_.contains(s), b_symbols_.contains(s))
+                                                               : uint8_t(ON_A | ON_B);
+            // below an if-then-else, or once some part is nowhere, the
+            // arguments change nothing
+            if (!ite && !(sum & NOWHERE)) {
+                bool ready = true;
+                for (uint64_t i = 0; i < u->get_arity(); ++i)
+                    if (!summaries_.contains(key(u->get_arg(i)))) {
+                        stack_.push_back(u->get_arg(i));
+                        ready = false;
+                    }
+                if (!ready) continue;
+                for (uint64_t i = 0; i < u->get_arity(); ++i) {
+                    const uint8_t arg = *summaries_.get(key(u->get_arg(i)));
+                    sum = uint8_t(((sum & arg) & (ON_A | ON_B)) | ((sum | arg) & NOWHERE));
+                }
+            }
+            stack_.pop_back();
+            summaries_.set(key(u), sum);
         }
-        if (strict || !tm()->is_interpreted(s)) part(a_symbols_.contains(s), b_symbols_.contains(s));
-        return unknown ? STOP : DESCEND;
-    });
-    if (unknown) return UNKNOWN;
+    }
+    const uint8_t sum = *summaries_.get(key(t));
+    if (sum & NOWHERE) return UNKNOWN;
+    const bool in_a = sum & ON_A, in_b = sum & ON_B;
     return in_a && in_b ? AB_COMMON : in_a ? A_LOCAL : in_b ? B_LOCAL : AB_MIXED;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "smt/dpll/clause.h"
+#include "smt/euf/sig_table.h"
 #include "smt/terms/term.h"
 #include "smt/theory/itp_services.h"
 #include "smt/utils/hash_table.h"
@@ -61,9 +62,9 @@ public:
     Partition classify_by_symbol_sets(const Symbol *s) const;
     // A new classifier over the same atom classifier whose A sets are
     // copies of this one's B sets and whose B sets are copies of its A sets
-    // (each copy keeps the bucket count and the order within each bucket):
-    // it answers as this one does with A-local and B-local exchanged, and
-    // what is recorded in it later stays its own.
+    // (each copy keeps the order of its members): it answers as this one
+    // does with A-local and B-local exchanged, and what is recorded in it
+    // later stays its own.
     std::unique_ptr<TermClassifier> swapped_copy() override;
 
     // The recorded sets, for debugging (standard output without a stream).
@@ -71,8 +72,35 @@ public:
     void dump() const;
 
 private:
-    using SymbolSet = HashSet<const Symbol *>;
-    using TermSet = HashSet<const Term *>;
+    // A set of terms or symbols by their ids, emptied in constant time, that
+    // lists its members in the order they joined. The classifier of the
+    // theory lemmas is emptied for every lemma and records every subterm of
+    // the lemma's atoms: chained sets gave back their nodes one by one and
+    // walked their buckets, which never shrink, at each reset.
+    template <class T> class RecordedSet {
+    public:
+        bool insert(const T *x)
+        {
+            if (!index_.insert(x->get_id(), 1)) return false;
+            members_.push_back(x);
+            return true;
+        }
+        bool contains(const T *x) const { return index_.contains(x->get_id()); }
+        void clear()
+        {
+            index_.clear();
+            members_.clear();
+        }
+        typename std::vector<const T *>::const_iterator begin() const { return members_.begin(); }
+        typename std::vector<const T *>::const_iterator end() const { return members_.end(); }
+
+    private:
+        // small: a classifier is made for every lemma of some subproofs
+        euf::ScratchTable<uint8_t> index_{4};
+        std::vector<const T *> members_;
+    };
+    using SymbolSet = RecordedSet<Symbol>;
+    using TermSet = RecordedSet<Term>;
     enum Step { DESCEND, SKIP, STOP };
     template <class Visit>
     void walk(const Term *t, Visit visit);
@@ -90,6 +118,9 @@ private:
     // The distinct subterms of each recorded formula in the order of their
     // walk, none below a term-level if-then-else (kept over resets).
     HashMap<const Term *, std::vector<const Term *>> parts_;
+    // The summaries of the terms classified since the last recording (see
+    // classify), by term id and strictness.
+    euf::ScratchTable<uint8_t> summaries_{4};
 };
 
 } // namespace itp

@@ -179,8 +179,8 @@ TEST_F(EufInterpolator, CongruenceEndsAreLookedForUnderEveryAtom)
         ASSERT_NE(g.root, nullptr) << k.what;
         // a proof made again keeps off the unnamed application f(b)
         if (k.named) continue;
-        for (const auto &[key, ps] : g.parents)
-            EXPECT_TRUE(key.lo != fb->get_id() && key.hi != fb->get_id()) << k.what << ": " << root_of(g);
+        for (const Interpolator::CongruenceGraph::ParentEntry &entry : g.parent_entries())
+            EXPECT_TRUE(entry.key.lo != fb->get_id() && entry.key.hi != fb->get_id()) << k.what << ": " << root_of(g);
     }
 }
 
@@ -198,6 +198,61 @@ TEST_F(EufInterpolator, MixedCongruencesAreCutAtAMiddleApplication)
     EXPECT_TRUE(g2.color(g2.root->edges[1]));
     EXPECT_EQ(itp.path_to_string((*g2.parents_of(g2.root->edges[0]))[0]), "[ (a1 -- c) ]");
     EXPECT_EQ(itp.path_to_string((*g2.parents_of(g2.root->edges[1]))[0]), "[ (c -- b1) ]");
+}
+
+// The interpolator keeps its paths, graphs and tables from one conflict to
+// the next: a run of conflicts of every shape (cut congruences, chains of
+// many factors on either side, proofs made again over the conflict's atoms),
+// each met twice in the run and a large one between small ones, gets from
+// it the interpolant that an interpolator of its own gives.
+TEST_F(EufInterpolator, OneInterpolatorOverManyConflictsAnswersAsFreshOnes)
+{
+    // the terms of each side's conflicts are their own: an atom recorded
+    // on both sides would be another conflict
+    std::vector<std::function<euf::EqProof *()>> makers;
+    for (int side : {1, 2}) {
+        const std::string n = std::to_string(side);
+        const Term *x = c("x" + n, 3), *y = c("y" + n, 3), *a1 = c("a" + n, 1), *b1 = c("b" + n, 2);
+        const Term *cc = c("c" + n, 3), *fa = app("f", 3, {a1}), *fb = app("f", 3, {b1});
+        const Term *p = c("p" + n, 3), *q = c("q" + n, 3), *r = c("r" + n, 3);
+        const Term *gp = app("g", 3, {p}), *gq = app("g", 3, {q}), *gr = app("g", 3, {r});
+        std::vector<const Term *> xs;
+        for (int i = 0; i <= 12; ++i) xs.push_back(c("x" + n + "_" + std::to_string(i), 3));
+        const Term *xy = eq(x, y), *chain = eq(xs.front(), xs.back()), *pq = eq(p, r);
+        for (const Term *atom : {xy, chain, pq}) sides.record(atom, side);
+        // x = f(a), f(a) = f(b) through a = c = b, f(b) = y
+        makers.push_back([=, this] {
+            return new euf::EqNeq(xy, trans(x, y, {hyp(x, fa, 1), congr(fa, fb, {trans(a1, b1, {hyp(a1, cc, 1),
+                                                                                                  hyp(cc, b1, 2)})}),
+                                                   hyp(fb, y, 2)}));
+        });
+        // a chain of factors of alternating colors, three edges each
+        makers.push_back([=, this] {
+            std::vector<euf::EqProof *> steps;
+            for (size_t i = 0; i + 1 < xs.size(); ++i) steps.push_back(hyp(xs[i], xs[i + 1], (i / 3) % 2 ? 2 : 1));
+            return new euf::EqNeq(chain, trans(xs.front(), xs.back(), steps));
+        });
+        // g(q) is an end no atom names: the proof is made again
+        makers.push_back([=, this] {
+            return new euf::EqNeq(pq, trans(p, r, {hyp(p, gp, 1), congr(gp, gq, {hyp(p, q, 1)}),
+                                                   congr(gq, gr, {hyp(q, r, 2)}), hyp(r, gr, 2)}));
+        });
+    }
+    std::vector<const Term *> expected;
+    for (auto &make : makers) {
+        Released proof{make()};
+        Interpolator fresh{&tm, &egraph};
+        expected.push_back(fresh.get_interpolant(&sides, static_cast<euf::EqProof *>(proof.p)));
+        ASSERT_NE(expected.back(), nullptr);
+    }
+    std::vector<size_t> order;
+    for (size_t round = 0; round < 2; ++round)
+        for (size_t i = 0; i < makers.size(); ++i) order.push_back(round ? makers.size() - 1 - i : i);
+    for (size_t i : order) {
+        Released proof{makers[i]()};
+        EXPECT_EQ(itp.get_interpolant(&sides, static_cast<euf::EqProof *>(proof.p)), expected[i])
+            << "conflict " << i << ": " << tm.term_to_string(expected[i]);
+    }
 }
 
 TEST_F(EufInterpolator, MiddleTermsOfMixedNumberTypesTakeTheRationalSymbol)

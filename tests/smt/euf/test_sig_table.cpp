@@ -118,7 +118,7 @@ TEST(ScratchTable, AgreesWithAReferenceMapAcrossClears)
     using drev::euf::ScratchTable;
     std::vector<ENode> nodes(4);
     std::mt19937_64 rnd(7);
-    ScratchTable<ENode> t;
+    ScratchTable<ENode *> t;
     std::unordered_map<uint64_t, ENode *> ref;
     auto agree = [&](uint64_t probe, int round) {
         ENode *got = nullptr;
@@ -134,8 +134,17 @@ TEST(ScratchTable, AgreesWithAReferenceMapAcrossClears)
         for (int step = 0; step < steps; ++step) {
             uint64_t k = rnd() % range;
             ENode *v = rnd() % 3 == 0 ? nullptr : &nodes[rnd() % nodes.size()];
-            t.set(k, v);
-            ref[k] = v;
+            if (step % 2 == 0) {
+                t.set(k, v);
+                ref[k] = v;
+            } else {
+                // an insert keeps the value a present key has
+                ENode **at = nullptr;
+                const bool fresh = ref.emplace(k, v).second;
+                ASSERT_EQ(t.insert(k, v, &at), fresh) << "round " << round << " key " << k;
+                ASSERT_EQ(*at, ref[k]) << "round " << round << " key " << k;
+            }
+            ASSERT_EQ(t.size(), ref.size()) << "round " << round;
             agree(rnd() % range, round);
         }
         for (auto &[k, v] : ref) agree(k, round);

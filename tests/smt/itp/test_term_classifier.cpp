@@ -6,8 +6,10 @@
 // newly installed classifier, and the two dumps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <random>
 #include <set>
 #include <sstream>
 
@@ -326,6 +328,76 @@ TEST(TermClassifier, EdgeCases)
         SCOPED_TRACE(r.name);
         LemmaWorld w;
         r.check(w);
+    }
+}
+
+// Classes asked for between recordings, against their definition by parts:
+// random terms nested in one another (shared subterms, a term-level
+// if-then-else among them) are recorded one by one on either side, and
+// after each recording every term is classified again, strictly and not.
+// A class kept from before a recording, or one put together wrongly from
+// the arguments' classes, shows as a disagreement.
+TEST(TermClassifier, ClassesFollowEachRecording)
+{
+    LemmaWorld w;
+    w.partition();
+    GroupTermClassifier k(&w.groups);
+    std::mt19937 rnd(11);
+    std::vector<const Term *> terms;
+    for (int i = 0; i < 6; ++i) terms.push_back(w.c("k" + std::to_string(i)));
+    const Term *cond = w.tm.make_equal(terms[0], terms[1]);
+    terms.push_back(w.tm.make_term_ite(cond, terms[2], terms[3]));
+    for (int i = 0; i < 40; ++i) {
+        const Term *a = terms[rnd() % terms.size()], *b = terms[rnd() % terms.size()];
+        terms.push_back(rnd() % 2 ? w.app("f" + std::to_string(rnd() % 3), {a}) : w.app("g", {a, b}));
+    }
+    // which parts each side holds, as recorded so far
+    std::set<const drev::Symbol *> symbols[2];
+    std::set<const Term *> recorded[2];
+    std::function<void(const Term *, int)> record = [&](const Term *t, int side) {
+        recorded[side].insert(t);
+        if (w.tm.is_term_ite(t->get_symbol())) return;
+        symbols[side].insert(t->get_symbol());
+        for (uint64_t i = 0; i < t->get_arity(); ++i) record(t->get_arg(i), side);
+    };
+    record(w.tm.get_true_term(), 0);
+    record(w.tm.get_true_term(), 1);
+    auto expected = [&](const Term *t, bool strict) {
+        bool all_a = true, all_b = true, nowhere = false;
+        std::function<void(const Term *)> parts = [&](const Term *u) {
+            if (w.tm.is_term_ite(u->get_symbol())) {
+                const bool a = recorded[0].count(u), b = recorded[1].count(u);
+                nowhere |= !a && !b;
+                all_a &= a;
+                all_b &= b;
+                return;
+            }
+            if (strict || !w.tm.is_interpreted(u->get_symbol())) {
+                const bool a = symbols[0].count(u->get_symbol()), b = symbols[1].count(u->get_symbol());
+                nowhere |= !a && !b;
+                all_a &= a;
+                all_b &= b;
+            }
+            for (uint64_t i = 0; i < u->get_arity(); ++i) parts(u->get_arg(i));
+        };
+        parts(t);
+        return nowhere ? itp::UNKNOWN : all_a && all_b ? itp::AB_COMMON : all_a ? itp::A_LOCAL
+                                     : all_b           ? itp::B_LOCAL
+                                                       : itp::AB_MIXED;
+    };
+    std::vector<const Term *> order = terms;
+    std::shuffle(order.begin(), order.end(), rnd);
+    for (size_t step = 0; step < order.size(); ++step) {
+        const int side = int(rnd() % 2);
+        if (side == 0)
+            k.add_a_formula(order[step]);
+        else
+            k.add_b_formula(order[step]);
+        record(order[step], side);
+        for (const Term *t : terms)
+            for (bool strict : {true, false})
+                ASSERT_EQ(k.classify(t, strict), expected(t, strict))
+                    << "after " << step + 1 << " recordings, " << (strict ? "strict: " : "") << w.tm.term_to_string(t);
     }
 }
 

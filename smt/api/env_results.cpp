@@ -98,17 +98,25 @@ const Term *Environment::get_interpolant(const std::vector<int> &a_groups)
     const Term *itp = folded(localizing.compute(local, mode));
     // Where the theory's interpolants of those lemmas are the smaller
     // leaves (on job-shop halves, jobshop 7, inequalities of two variables
-    // that summarise many cases at once: 1,183 operators against 2,506)
-    // the theory's interpolant is made too and the smaller kept. A sample
-    // of the lemmas decides, their leaves measured both ways: making the
-    // theory's interpolant of every lemma took 2 of the 3 seconds of
-    // interpolation on pp08a, whose theory inequalities (of 35 operators
-    // each, against 13 literals a clause) made it the larger.
-    const itp::Interpolator::LemmaSample sample =
-        interpolator.sample_localizable_lemmas(ie_local_proof_, mode, many_lemmas);
+    // that summarise many cases at once) the theory's interpolant is made
+    // too and the smaller kept. A sample of the lemmas decides, their
+    // leaves measured both ways: making the theory's interpolant of every
+    // lemma took 2 of the 3 seconds of interpolation on pp08a, whose theory
+    // inequalities (of 35 operators each, against 13 literals a clause)
+    // made it the larger. The theory's interpolant is drawn from the
+    // reduced refutation too: its fewer lemmas give fewer inequalities and
+    // fewer case splits over them (jobshop 7: 1,384 distinct subterms
+    // against 2,040 from the search's refutation; pp08a: 5,127 operators
+    // printed against 17,802).
+    const itp::Interpolator::LemmaSample sample = interpolator.sample_localizable_lemmas(local, mode, many_lemmas);
     if (sample.theory <= sample.as_clauses) {
-        const Term *other = folded(interpolator.compute(ie_local_proof_, mode));
-        if (existelim::dag_size(other) <= existelim::dag_size(itp)) itp = other;
+        const Term *other = folded(interpolator.compute(local, mode));
+        // its atoms are inequalities that the formulas do not hold, which
+        // whoever judges or uses the interpolant reasons about anew: it is
+        // kept where it is at most half the size (pp08a: 12,599 distinct
+        // subterms against 12,895, and z3 no longer judged A => I within
+        // 300 s; jobshop 7: 1,384 against 4,831)
+        if (2 * existelim::dag_size(other) <= existelim::dag_size(itp)) itp = other;
     }
     return constant_if_decided(itp);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_set>
 
 #include "smt/utils/ieee_float.h"
 
@@ -835,10 +836,14 @@ void SmtLibTermPrinter::run_print_term(std::ostream &out, const Term *root)
     HashMap<const Term *, uint64_t> counts;
     DistinctOperands distincts;
     TermBits examined, seen;
-    std::vector<const Term *> todo{root};
+    std::vector<const Term *> todo{root}, order;
+    // the terms with a parent of another symbol (the root has one outside)
+    TermBits foreign;
     set_bit(seen, root->id);
-    auto parent_of = [&](const Term *a) {
+    set_bit(foreign, root->id);
+    auto parent_of = [&](const Term *p, const Term *a, bool as_distinct) {
         ++counts[a];
+        if (as_distinct || a->symbol != p->symbol) set_bit(foreign, a->id);
         if (!test_bit(seen, a->id)) {
             set_bit(seen, a->id);
             todo.push_back(a);
@@ -848,18 +853,66 @@ void SmtLibTermPrinter::run_print_term(std::ostream &out, const Term *root)
         const Term *t = todo.back();
         todo.pop_back();
         counts[t];
+        order.push_back(t);
         if (manager_->symbol_tag(t->get_symbol()) == SymbolTag::AND) find_distinct(t, examined, distincts);
         if (auto d = distincts.find(t); d != distincts.end()) {
-            for (const Term *a : d->second) parent_of(a);
+            for (const Term *a : d->second) parent_of(t, a, true);
             continue;
         }
-        for (uint64_t i = 0; i < t->get_arity(); ++i) parent_of(t->get_arg(i));
+        for (uint64_t i = 0; i < t->get_arity(); ++i) parent_of(t, t->get_arg(i), false);
     }
     struct Restore {
         const DistinctOperands *&held;
         ~Restore() { held = nullptr; }
     } restore{plain_distincts_};
     plain_distincts_ = &distincts;
+    if (flatten_chains) {
+        // A link of a chain whose every parent is a chain of its symbol is
+        // written out inside each of them, unnamed: the n-ary applications
+        // the chains stand for then need no name for the parts they have
+        // in common (the and-inverter graph shares sub-conjunctions between
+        // conjunctions, the sums of bounds share partial sums). Its
+        // operands are then met once in each parent's text: a term's
+        // count becomes the number of places its text is written, taken
+        // parents before children (a term's arguments are older than the
+        // term) and stopping at 2, all that naming asks.
+        auto chain = [&](const Term *t) {
+            return t->symbol == manager_->get_and_symbol() || t->symbol == manager_->get_or_symbol() ||
+                   manager_->symbol_tag(t->symbol) == SymbolTag::PLUS;
+        };
+        std::sort(order.begin(), order.end(), [](const Term *a, const Term *b) { return a->id > b->id; });
+        // A sum is no conjunction: a summand met twice counts twice, so the
+        // walk of a sum cannot skip a link it met before. A link of sums is
+        // therefore written out in its parents only where no shared link of
+        // sums lies below it, which keeps the walks of sums trees.
+        TermBits nests;
+        for (auto it = order.rbegin(); it != order.rend(); ++it) {
+            const Term *t = *it;
+            if (manager_->symbol_tag(t->symbol) != SymbolTag::PLUS) continue;
+            for (uint64_t i = 0; i < t->get_arity(); ++i) {
+                const Term *a = t->get_arg(i);
+                if (a->symbol == t->symbol && (counts[a] > 1 || test_bit(nests, a->id))) set_bit(nests, t->id);
+            }
+        }
+        auto inlined = [&](const Term *t) {
+            return chain(t) && !test_bit(foreign, t->id) && !distincts.count(t) && !test_bit(nests, t->id);
+        };
+        HashMap<const Term *, uint64_t> places;
+        places[root] = 1;
+        auto add = [&](const Term *a, uint64_t n) {
+            uint64_t &k = places[a];
+            k = std::min<uint64_t>(2, k + n);
+        };
+        for (const Term *t : order) {
+            const uint64_t n = inlined(t) ? places[t] : 1;
+            if (auto d = distincts.find(t); d != distincts.end()) {
+                for (const Term *a : d->second) add(a, n);
+                continue;
+            }
+            for (uint64_t i = 0; i < t->get_arity(); ++i) add(t->get_arg(i), n);
+        }
+        for (auto &kv : counts) kv.second = inlined(kv.first) ? 1 : places[kv.first];
+    }
     std::vector<const Term *> shared;
     for (const auto &kv : counts) {
         if (kv.second > 1 && kv.first->get_arity() > 0) {
@@ -975,6 +1028,13 @@ std::string SmtLibTermPrinter::plain_text(const Term *t, const HashMap<const Ter
         std::string moved;
         if (balanced_bound(t, shared, moved)) return moved;
     }
+    if (flatten_chains && manager_->symbol_tag(t->symbol) == SymbolTag::NOT) {
+        // the negation of a bound that is written nowhere else, as the
+        // strict bound the other way: one application where it took two
+        const Term *b = t->get_arg(0);
+        if (manager_->symbol_tag(b->symbol) == SymbolTag::LEQ && b->get_arity() == 2 && shared.find(b) == shared.end())
+            return "(< " + arg_text(b->get_arg(1)) + " " + arg_text(b->get_arg(0)) + ")";
+    }
     std::string text = "(" + print_symbol_name(t->symbol);
     if (flatten_chains && (t->symbol == manager_->get_and_symbol() || t->symbol == manager_->get_or_symbol() ||
                            manager_->symbol_tag(t->symbol) == SymbolTag::PLUS)) {
@@ -982,16 +1042,24 @@ std::string SmtLibTermPrinter::plain_text(const Term *t, const HashMap<const Ter
         // graph gives them back, is written as one: its inner links that no
         // binding names are left out, operands in order. So is a chain of
         // binary sums, as the arithmetic interpolants are built.
+        // an operand met twice in a conjunction (disjunction) is written
+        // once, and a link met twice is walked once: the links shared
+        // between links nest, and walking every path through them took
+        // time exponential in their depth
+        const bool idempotent = manager_->symbol_tag(t->symbol) != SymbolTag::PLUS;
+        std::unordered_set<const Term *> written, walked;
         std::vector<const Term *> todo{t};
         while (!todo.empty()) {
             const Term *u = todo.back();
             todo.pop_back();
             if (u != t && (u->symbol != t->symbol || shared.find(u) != shared.end())) {
-                text += " " + arg_text(u);
+                if (!idempotent || written.insert(u).second) text += " " + arg_text(u);
                 continue;
             }
+            if (idempotent && !walked.insert(u).second) continue;
             for (uint64_t i = u->get_arity(); i > 0; --i) todo.push_back(u->get_arg(i - 1));
         }
+        if (idempotent && written.size() == 1) return arg_text(*written.begin());
         return text + ")";
     }
     if (manager_->symbol_tag(t->symbol) == SymbolTag::INT_MOD_CONGR) {

@@ -124,8 +124,11 @@ protected:
 
 public:
     // print_term writes a chain of binary conjunctions (disjunctions, sums)
-    // as one n-ary application and a linear bound with its negative summands on the
-    // right: shorter, but read back it is another term.
+    // as one n-ary application (a link that only chains of its symbol hold
+    // written out in each, an operand met twice in a conjunction or
+    // disjunction once), a linear bound with its negative summands on the
+    // right and the negation of a bound written nowhere else as the strict
+    // bound the other way: shorter, but read back it is another term.
     bool flatten_chains = false;
 
 private:

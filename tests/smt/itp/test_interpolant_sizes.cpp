@@ -125,3 +125,56 @@ TEST(InterpolantSizes, SmallFamiliesStayAsSmallAsTheyNeed)
                 << s.name << ": " << script(fresh.env->get_term_manager(), {itp});
         }
 }
+
+namespace {
+
+// Seven jobs of three tasks each on three machines, started at x_t >= 0,
+// ending by a makespan x21 <= 36, one below the load of the busiest
+// machine; A holds the bounds, the task orders within the jobs and four of
+// the pairs on machine 0 kept apart, B the other pairs and the makespan.
+// Every variable is shared. The refutation rests on some seven hundred
+// lemmas over A's symbols with literals on both sides.
+Split size_jobshop7(Env &e)
+{
+    Arith r(e.tm, true);
+    const int dur[21] = {1, 9, 3, 3, 1, 4, 9, 4, 5, 5, 5, 9, 1, 9, 7, 1, 2, 3, 4, 2, 2};
+    const int machine[21] = {1, 0, 2, 0, 1, 2, 1, 0, 2, 0, 1, 2, 0, 2, 1, 0, 1, 2, 2, 1, 0};
+    auto x = [&](int i) { return r.var("x" + std::to_string(i)); };
+    // x_s + d_s <= x_t
+    auto before = [&](int s, int t) { return r.leq(r.lin({{1, x(s)}}, dur[s]), x(t)); };
+    Split s{"jobshop 7", {}, {}};
+    for (int t = 0; t < 21; ++t) {
+        s.a.push_back(r.leq(r.num(0), x(t)));
+        s.a.push_back(r.leq(r.lin({{1, x(t)}}, dur[t]), x(21)));
+    }
+    for (int j = 0; j < 7; ++j)
+        for (int k = 0; k < 2; ++k) s.a.push_back(before(3 * j + k, 3 * j + k + 1));
+    size_t apart = 0;
+    for (int m = 0; m < 3; ++m)
+        for (int p = 0; p < 21; ++p)
+            for (int q = p + 1; q < 21; ++q) {
+                if (machine[p] != m || machine[q] != m) continue;
+                (apart++ < 4 ? s.a : s.b).push_back(e.tm.make_or(before(p, q), before(q, p)));
+            }
+    s.b.push_back(r.leq(x(21), r.num(36)));
+    return s;
+}
+
+} // namespace
+
+// A refutation of many lemmas over A's symbols: the interpolant drawn from
+// the theory's interpolants of the lemmas comes from the refutation found
+// again from its leaves, as the one that takes the lemmas as clauses of A
+// does. From the search's own refutation it held 2,040 distinct subterms.
+TEST(InterpolantSizes, ManyLemmasTakeTheTheoryInterpolantOfTheReducedRefutation)
+{
+    if (!drev::test::have_z3()) GTEST_SKIP() << "z3 not installed";
+    Env e({{"interpolation", "true"}});
+    Split s = size_jobshop7(e);
+    auto [r, ga, gb] = solve_split(*e.env, e.tm, s);
+    ASSERT_EQ(r, 0);
+    const Term *itp = interpolant_of(*e.env, ga, s.name);
+    ASSERT_NE(itp, nullptr);
+    check_interpolant(e.tm, s, itp);
+    EXPECT_LE(distinct_subterms(itp), 1500u);
+}

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+
+#include "../simplify/z3_util.h"
 #include "parsers_test_util.h"
 #include "smt/la/la_test_util.h"
 
@@ -418,7 +421,8 @@ TEST_F(PrinterTest, ChainsOfConnectivesFlattenOnRequest)
 }
 
 // So is a chain of binary sums, as the arithmetic interpolants build their
-// bounds; a partial sum that two bounds share stays one bound name.
+// bounds; a partial sum that only sums share is written out in each of
+// them, and what it holds is named where it is then written twice.
 TEST_F(PrinterTest, ChainsOfSumsFlattenOnRequest)
 {
     auto count = [](const std::string &text, const std::string &what) {
@@ -439,11 +443,97 @@ TEST_F(PrinterTest, ChainsOfSumsFlattenOnRequest)
     std::ostringstream flat;
     p.print_term(flat, both);
     const std::string text = flat.str();
-    // the shared 2x + y once, and one sum per bound around it
-    EXPECT_EQ(count(text, "(+ "), 3u) << text;
+    // one sum per bound, 2x named as both write it
+    EXPECT_EQ(count(text, "(+ "), 2u) << text;
+    EXPECT_EQ(count(text, "(* 2 x)"), 1u) << text;
     EXPECT_EQ(count(text, "(let "), 1u) << text;
     for (const char *v : {" x", " y", " z", " w", " 7", " 5"})
         EXPECT_NE(text.find(v), std::string::npos) << v << " in " << text;
+}
+
+namespace {
+
+// The applications of a printed term, a bound name's term once and each
+// binding as one, as the interpolation benchmark counts them.
+size_t printed_applications(const std::string &text)
+{
+    size_t n = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '(') continue;
+        // a binding list, a binding and the constant (- k) are no applications
+        if (text.compare(i, 3, "((.") == 0 || text.compare(i, 2, "(.") == 0) continue;
+        if (text.compare(i, 3, "(- ") == 0 && i + 3 < text.size() && std::isdigit(text[i + 3])) continue;
+        ++n;
+    }
+    return n;
+}
+
+} // namespace
+
+// Asked to flatten, the printer writes the n-ary applications that the
+// binary links stand for: a sub-conjunction that only conjunctions share
+// (the and-inverter graph hands back such sharing) is written inside each,
+// an operand met twice in one conjunction is written once, and the negation
+// of a bound written nowhere else is the strict bound the other way. z3
+// reads the text as the same formula.
+TEST_F(PrinterTest, SharedLinksOfChainsAreWrittenInEachParentOnRequest)
+{
+    if (!drev::test::have_z3()) GTEST_SKIP() << "z3 not installed";
+    const Term *x = tm.make_constant(tm.make_symbol("x", Int)), *y = tm.make_constant(tm.make_symbol("y", Int));
+    const Term *p = tm.make_constant(tm.make_symbol("p", Bool)), *q = tm.make_constant(tm.make_symbol("q", Bool));
+    const Term *r = tm.make_constant(tm.make_symbol("r", Bool));
+    const Term *low = tm.make_leq(num(3), x), *high = tm.make_leq(y, num(9));
+    const Term *common = tm.make_and(low, high);
+    // two conjunctions over the same pair, one holding p again, and the
+    // negation of a bound of x and y seen only there
+    const Term *one = tm.make_and(common, tm.make_and(p, tm.make_and(p, q)));
+    const Term *two = tm.make_and(tm.make_not(tm.make_leq(x, y)), tm.make_and(r, common));
+    const Term *f = tm.make_or(one, two);
+    SmtLib2TermPrinter printer(&tm, nullptr, "", "", false);
+    std::ostringstream nested, flat;
+    printer.print_term(nested, f);
+    printer.flatten_chains = true;
+    printer.print_term(flat, f);
+    const std::string text = flat.str();
+    // (or (and L H p q) (and (< y x) r L H)) with L and H named: the or,
+    // two ands, the strict bound and the two bounds with their bindings
+    EXPECT_EQ(printed_applications(text), 8u) << text;
+    EXPECT_LT(printed_applications(text), printed_applications(nested.str())) << nested.str();
+    EXPECT_EQ(text.find("(not "), std::string::npos) << text;
+    EXPECT_NE(text.find("(< y x)"), std::string::npos) << text;
+    // the text and the term are one formula, z3 says
+    std::ostringstream script;
+    script << "(declare-const x Int)(declare-const y Int)(declare-const p Bool)(declare-const q Bool)"
+           << "(declare-const r Bool)(assert (not (= " << text << " " << nested.str() << ")))(check-sat)";
+    const std::vector<std::string> verdict = drev::test::run_z3(script.str());
+    ASSERT_FALSE(verdict.empty()) << script.str();
+    EXPECT_EQ(verdict.front(), "unsat") << script.str();
+}
+
+// Links that only conjunctions share, nested in one another: each link is
+// met along every path through the ones above it, 2^64 paths here, and the
+// walk of the top conjunction has to meet each link once to end at all.
+// The operands come out once each.
+TEST_F(PrinterTest, NestedSharedLinksArePrintedInOneWalkEach)
+{
+    auto var = [&](const std::string &n) { return tm.make_constant(tm.make_symbol(n, Bool)); };
+    const Term *t = tm.make_and(var("a"), var("b"));
+    for (int k = 0; k < 64; ++k) {
+        const Term *c = var("c" + std::to_string(k)), *d = var("d" + std::to_string(k));
+        t = tm.make_and(tm.make_and(t, c), tm.make_and(t, d));
+    }
+    SmtLib2TermPrinter p(&tm, nullptr, "", "", false);
+    p.flatten_chains = true;
+    std::ostringstream out;
+    p.print_term(out, t);
+    const std::string text = out.str();
+    EXPECT_EQ(text.rfind("(and ", 0), 0u) << text.substr(0, 200);
+    EXPECT_EQ(text.find("(let "), std::string::npos) << text.substr(0, 200);
+    for (const char *v : {" a", " b", " c0 ", " d0 ", " c63", " d63"}) {
+        const size_t at = text.find(v);
+        EXPECT_NE(at, std::string::npos) << v;
+        EXPECT_EQ(text.find(v, at + 1), std::string::npos) << v << " twice";
+    }
 }
 
 // In the same mode a linear bound takes its negative summands to the right

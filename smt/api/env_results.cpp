@@ -64,6 +64,12 @@ const Term *Environment::get_interpolant(const std::vector<int> &a_groups)
         root->retain();
         ie_local_source_ = root;
     }
+    // The interpolants of the other cuts of this refutation made the theory
+    // interpolants of its lemmas before: those whose sides are the same at
+    // this cut are taken again.
+    if (!lemma_itps_) lemma_itps_ = std::make_unique<itp::LemmaInterpolants>();
+    lemma_itps_->check_epoch(term_manager_->get_gc_epoch());
+    interpolator.set_lemma_interpolants(lemma_itps_.get());
     // A refutation of many theory lemmas mixing the sides over shared
     // variables gives as many new inequalities from the theory, one per
     // lemma: on a MIPLIB relaxation (pp08a cut in halves) 2,900 of them,

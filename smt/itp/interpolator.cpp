@@ -123,7 +123,45 @@ const Term *Interpolator::theory_rule(proof::Proof *node)
     }
     if (localize_lemmas_ && localizable(lemma)) return leaf_interpolant(lemma->clause(), PC_B);
     if (lemma->clause()) lemma_partition_->add_clause(lemma->clause(), false);
-    return theory_manager_->get_interpolant(lemma_partition_.get(), lemma->proof());
+    return theory_interpolant(node);
+}
+
+// The lemmas of linear arithmetic and of equality alone, whose
+// interpolators read nothing but the lemma's proof and its classifier, and
+// record nothing in either: those of combined theories place the
+// equalities of their links by the sides of the whole partition, and their
+// splits record the shared terms they introduce (see TheoryManager).
+bool Interpolator::keeps_theory_interpolant(const TheoryLemma *lemma) const
+{
+    auto *tp = dynamic_cast<const dpll::proof::TheoryProof *>(lemma->proof());
+    if (!tp || !tp->solver() || dynamic_cast<const proof::TheoryCombinationChain *>(tp->proof())) return false;
+    return tp->solver() == theory_manager_->solver(TheoryManager::LA) ||
+           tp->solver() == theory_manager_->solver(TheoryManager::EUF);
+}
+
+// The theory's interpolant of a lemma whose clause is recorded in the
+// lemma classifier: the one kept, when the lemma was interpolated before
+// with the same formulas recorded on the same sides, else made (and kept
+// when the interpolator recorded nothing more).
+const Term *Interpolator::theory_interpolant(proof::Proof *node)
+{
+    auto *lemma = static_cast<TheoryLemma *>(node);
+    if (!kept_ || !keeps_theory_interpolant(lemma))
+        return theory_manager_->get_interpolant(lemma_partition_.get(), lemma->proof());
+    const std::vector<GroupTermClassifier::Recorded> &recorded = lemma_partition_->recorded();
+    auto it = kept_->entries_.find(node);
+    if (it != kept_->entries_.end() && it->second.mode == mode_ && it->second.recorded == recorded) {
+        ++kept_->reused_;
+        return it->second.itp;
+    }
+    const size_t before = recorded.size();
+    const Term *itp = theory_manager_->get_interpolant(lemma_partition_.get(), lemma->proof());
+    ++kept_->made_;
+    if (lemma_partition_->recorded().size() == before)
+        kept_->entries_.insert_or_assign(node, LemmaInterpolants::Entry{lemma_partition_->recorded(), mode_, itp});
+    else if (it != kept_->entries_.end())
+        kept_->entries_.erase(it);
+    return itp;
 }
 
 size_t Interpolator::count_localizable_lemmas(proof::Proof *root, int32_t mode)

@@ -35,6 +35,41 @@ namespace itp {
 
 class AtomClassifier;
 
+// The theory interpolants of the lemmas of one refutation, kept from one
+// interpolant of it to the next. A lemma's theory interpolant depends on
+// nothing but the lemma and what its clause records in the lemma's
+// classifier (which atoms go to which side); the cuts of a path, asked one
+// after the other, move only the lemmas with literals at the cut from one
+// side to the other, and the others get the interpolant of the cut before.
+// Re-making all of them made the cost of refining an abstract path of n
+// steps n times that of its lemmas. The owner clears it with the
+// refutation: the lemmas are named by their proof nodes.
+class LemmaInterpolants {
+public:
+    void clear() { entries_.clear(); }
+    // The entries name terms: a garbage collection of the term manager
+    // since they were made (its epoch changed) drops them.
+    void check_epoch(uint64_t gc_epoch)
+    {
+        if (gc_epoch != epoch_) clear();
+        epoch_ = gc_epoch;
+    }
+    // The theory interpolants made and those given again, since the start.
+    size_t made() const { return made_; }
+    size_t reused() const { return reused_; }
+
+private:
+    friend class Interpolator;
+    struct Entry {
+        std::vector<GroupTermClassifier::Recorded> recorded;
+        int32_t mode;
+        const Term *itp;
+    };
+    std::unordered_map<const proof::Proof *, Entry> entries_;
+    uint64_t epoch_ = 0;
+    size_t made_ = 0, reused_ = 0;
+};
+
 enum InterpolationMode : int32_t { ITP_MCMILLAN = 0, ITP_SYMMETRIC = 1, ITP_INVERSE_MCMILLAN = 2 };
 enum PivotClass : int32_t { PC_NONE = 0, PC_A = 1, PC_B = 2, PC_AB = 3 };
 
@@ -52,6 +87,10 @@ public:
 
     // The interpolant of the refutation rooted at root (only read).
     const Term *compute(proof::Proof *root, int32_t mode);
+    // The theory interpolants of root's lemmas are kept in and taken from
+    // `kept`, which must belong to the refutations the nodes of root come
+    // from (their nodes must live as long as its entries).
+    void set_lemma_interpolants(LemmaInterpolants *kept) { kept_ = kept; }
     // Theory lemmas over A's symbols count as clauses of A (see
     // in_a_language).
     void set_localize_lemmas(bool on) { localize_lemmas_ = on; }
@@ -84,6 +123,8 @@ private:
     const Term *lit_term(dpll::Lit l);
     const Term *hyp_rule(const Clause *c);
     const Term *theory_rule(proof::Proof *lemma);
+    const Term *theory_interpolant(proof::Proof *lemma);
+    bool keeps_theory_interpolant(const dpll::proof::TheoryLemma *lemma) const;
     bool in_a_language(const Clause *c);
     bool localizable(const dpll::proof::TheoryLemma *lemma);
 
@@ -98,6 +139,7 @@ private:
     // each: building one per lemma took a third of the interpolation of
     // proofs with many small lemmas.
     std::unique_ptr<GroupTermClassifier> lemma_partition_;
+    LemmaInterpolants *kept_ = nullptr;
 };
 
 } // namespace itp

@@ -66,6 +66,18 @@ public:
     // what is recorded in it later stays its own.
     std::unique_ptr<TermClassifier> swapped_copy() override;
 
+    // A formula recorded on a side, by the clause or by a theory's
+    // splitter. The recorded sets are the union of what each recorded
+    // formula brings, so two classifiers that recorded the same formulas on
+    // the same sides (in any order) answer every query alike.
+    struct Recorded {
+        const Term *formula;
+        bool b;
+        bool operator==(const Recorded &) const = default;
+    };
+    // What was recorded since the last reset, in order.
+    const std::vector<Recorded> &recorded() const { return recorded_; }
+
     // The recorded sets, for debugging (standard output without a stream).
     void dump(std::ostream &os) const;
     void dump() const;
@@ -76,7 +88,7 @@ private:
     enum Step { DESCEND, SKIP, STOP };
     template <class Visit>
     void walk(const Term *t, Visit visit);
-    void record_formula(const Term *t, SymbolSet &symbols, TermSet &terms);
+    void record_formula(const Term *t, bool b);
     const TermManager *tm() const;
 
     AtomClassifier *atom_classifier_;
@@ -90,6 +102,7 @@ private:
     // The distinct subterms of each recorded formula in the order of their
     // walk, none below a term-level if-then-else (kept over resets).
     HashMap<const Term *, std::vector<const Term *>> parts_;
+    std::vector<Recorded> recorded_;
 };
 
 } // namespace itp

@@ -21,6 +21,7 @@ namespace drev {
 
 class DpllSolver;
 class TheoryManager;
+class TheorySolver;
 class Term;
 class TermManager;
 
@@ -92,8 +93,12 @@ public:
     // from (their nodes must live as long as its entries).
     void set_lemma_interpolants(LemmaInterpolants *kept) { kept_ = kept; }
     // Theory lemmas over A's symbols count as clauses of A (see
-    // in_a_language).
+    // in_side_language).
     void set_localize_lemmas(bool on) { localize_lemmas_ = on; }
+    // Theory lemmas of linear arithmetic over B's symbols with few
+    // inequalities on A's side count as clauses of B (see b_localizable);
+    // before those of A.
+    void set_localize_b_lemmas(bool on) { localize_b_lemmas_ = on; }
     // The theory lemmas of the refutation that could count as clauses of A
     // and whose literals lie on both sides.
     size_t count_localizable_lemmas(proof::Proof *root, int32_t mode);
@@ -125,14 +130,18 @@ private:
     const Term *theory_rule(proof::Proof *lemma);
     const Term *theory_interpolant(proof::Proof *lemma);
     bool keeps_theory_interpolant(const dpll::proof::TheoryLemma *lemma) const;
-    bool in_a_language(const Clause *c);
+    const TheorySolver *single_solver(const dpll::proof::TheoryLemma *lemma) const;
+    bool in_side_language(const Clause *c, bool a);
+    bool la_lemma(const dpll::proof::TheoryLemma *lemma) const;
     bool localizable(const dpll::proof::TheoryLemma *lemma);
+    bool b_localizable(const dpll::proof::TheoryLemma *lemma);
 
     DpllSolver *dpll_;
     TheoryManager *theory_manager_;
     AtomClassifier *classifier_;
     int32_t mode_ = ITP_MCMILLAN;
     bool localize_lemmas_ = false;
+    bool localize_b_lemmas_ = false;
     std::unordered_map<const proof::Proof *, const Term *> partial_map_;
     std::vector<proof::Proof *> split_proofs_;
     // The classifier of the theory lemmas of one computation, reset for

@@ -50,6 +50,12 @@ const Term *Environment::get_interpolant(const std::vector<int> &a_groups)
     if (!root) throw error("no unsat proof for computing the interpolant");
     atom_classifier_->set_a_groups(a_groups);
     itp::Interpolator interpolator(dpll_.get(), theory_manager_.get(), atom_classifier_.get());
+    // A lemma of linear arithmetic over B's symbols with few inequalities
+    // on A's side counts as a clause of B in every refutation (see
+    // b_localizable): on pigeon-hole halves (pigeon 6) the interpolant went
+    // from 848 operators to 9, and the interpolation got cheaper, the
+    // theory interpolants of those lemmas not being made.
+    interpolator.set_localize_b_lemmas(true);
     const int32_t mode = int32_t(config_.dpll.interpolation_mode);
     // the partial interpolants repeat shared parts: the and-inverter graph
     // folds them, and a cone over few atoms takes its two-level form where
@@ -64,6 +70,12 @@ const Term *Environment::get_interpolant(const std::vector<int> &a_groups)
         root->retain();
         ie_local_source_ = root;
     }
+    // The interpolants of the other cuts of this refutation made the theory
+    // interpolants of its lemmas before: those whose sides are the same at
+    // this cut are taken again.
+    if (!lemma_itps_) lemma_itps_ = std::make_unique<itp::LemmaInterpolants>();
+    lemma_itps_->check_epoch(term_manager_->get_gc_epoch());
+    interpolator.set_lemma_interpolants(lemma_itps_.get());
     // A refutation of many theory lemmas mixing the sides over shared
     // variables gives as many new inequalities from the theory, one per
     // lemma: on a MIPLIB relaxation (pp08a cut in halves) 2,900 of them,
@@ -95,6 +107,7 @@ const Term *Environment::get_interpolant(const std::vector<int> &a_groups)
     // every node it met, the lemmas shared by both refutations too.
     itp::Interpolator localizing(dpll_.get(), theory_manager_.get(), atom_classifier_.get());
     localizing.set_localize_lemmas(true);
+    localizing.set_localize_b_lemmas(true);
     const Term *itp = folded(localizing.compute(local, mode));
     // Where the theory's interpolants of those lemmas are the smaller
     // leaves (on job-shop halves, jobshop 7, inequalities of two variables

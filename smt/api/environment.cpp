@@ -9,6 +9,7 @@
 
 #include "smt/api/api_tracer.h"
 #include "smt/api/model_store.h"
+#include "smt/itp/interpolator.h"
 #include "smt/la/la_solver_interface.h"
 #include "smt/parsers/term_printer.h"
 #include "smt/proof/proof_simplifier.h"
@@ -199,6 +200,7 @@ void Environment::drop_ie_local_proof()
     if (ie_local_proof_) proof::Proof::release(ie_local_proof_);
     if (ie_local_source_) proof::Proof::release(ie_local_source_);
     ie_local_proof_ = ie_local_source_ = nullptr;
+    if (lemma_itps_) lemma_itps_->clear();
 }
 
 void Environment::destroy_components()

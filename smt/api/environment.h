@@ -40,6 +40,9 @@ class ToplevelPropagator;
 class FreeCoder;
 class ConstraintEncoder;
 class ApiTracer;
+namespace itp {
+class LemmaInterpolants;
+}
 
 // Called by diversification with the model of each satisfiable round.
 class ModelFoundHook {
@@ -180,6 +183,9 @@ public:
     int create_itp_group();
     void set_itp_group(int g);
     const Term *get_interpolant(const std::vector<int> &a_groups);
+    // The theory interpolants of the lemmas of the last refutation, kept
+    // from one interpolant of it to the next (none before the first).
+    const itp::LemmaInterpolants *lemma_interpolants() const { return lemma_itps_.get(); }
     // The unsat core of the last unsatisfiable check: asserted formulas.
     std::vector<const Term *> get_unsat_core();
     ModelIterator model_begin();
@@ -345,6 +351,9 @@ private:
     // held as well, so that a later one cannot take its address.
     proof::Proof *ie_local_source_ = nullptr;
     proof::Proof *ie_local_proof_ = nullptr;
+    // The theory interpolants of the lemmas of the ie-local form, which
+    // names them by its nodes: dropped with it.
+    std::unique_ptr<itp::LemmaInterpolants> lemma_itps_;
     void drop_ie_local_proof();
     int itp_group_count_ = 0;
     std::unique_ptr<EnvironmentClassifierSink> classifier_sink_;

@@ -116,14 +116,61 @@ const Term *Interpolator::hyp_rule(const Clause *c)
 const Term *Interpolator::theory_rule(proof::Proof *node)
 {
     auto *lemma = static_cast<TheoryLemma *>(node);
+    if (localize_b_lemmas_ && b_localizable(lemma))
+        return tm()->make_not(leaf_interpolant(lemma->clause(), PC_A));
+    if (localize_lemmas_ && localizable(lemma)) return leaf_interpolant(lemma->clause(), PC_B);
     if (lemma_partition_) {
         lemma_partition_->reset();
     } else {
         lemma_partition_ = std::make_unique<GroupTermClassifier>(classifier_);
     }
-    if (localize_lemmas_ && localizable(lemma)) return leaf_interpolant(lemma->clause(), PC_B);
     if (lemma->clause()) lemma_partition_->add_clause(lemma->clause(), false);
-    return theory_manager_->get_interpolant(lemma_partition_.get(), lemma->proof());
+    return theory_interpolant(node);
+}
+
+// The lemmas of linear arithmetic and of equality alone, whose
+// interpolators read nothing but the lemma's proof and its classifier, and
+// record nothing in either: those of combined theories place the
+// equalities of their links by the sides of the whole partition, and their
+// splits record the shared terms they introduce (see TheoryManager).
+bool Interpolator::keeps_theory_interpolant(const TheoryLemma *lemma) const
+{
+    const TheorySolver *s = single_solver(lemma);
+    return s && (s == theory_manager_->solver(TheoryManager::LA) || s == theory_manager_->solver(TheoryManager::EUF));
+}
+
+// The theory solver that proved the lemma by itself; none for a lemma of
+// combined theories or of the cardinality checker.
+const TheorySolver *Interpolator::single_solver(const TheoryLemma *lemma) const
+{
+    auto *tp = dynamic_cast<const dpll::proof::TheoryProof *>(lemma->proof());
+    if (!tp || dynamic_cast<const proof::TheoryCombinationChain *>(tp->proof())) return nullptr;
+    return tp->solver();
+}
+
+// The theory's interpolant of a lemma whose clause is recorded in the
+// lemma classifier: the one kept, when the lemma was interpolated before
+// with the same formulas recorded on the same sides, else made (and kept
+// when the interpolator recorded nothing more).
+const Term *Interpolator::theory_interpolant(proof::Proof *node)
+{
+    auto *lemma = static_cast<TheoryLemma *>(node);
+    if (!kept_ || !keeps_theory_interpolant(lemma))
+        return theory_manager_->get_interpolant(lemma_partition_.get(), lemma->proof());
+    const std::vector<GroupTermClassifier::Recorded> &recorded = lemma_partition_->recorded();
+    auto it = kept_->entries_.find(node);
+    if (it != kept_->entries_.end() && it->second.mode == mode_ && it->second.recorded == recorded) {
+        ++kept_->reused_;
+        return it->second.itp;
+    }
+    const size_t before = recorded.size();
+    const Term *itp = theory_manager_->get_interpolant(lemma_partition_.get(), lemma->proof());
+    ++kept_->made_;
+    if (lemma_partition_->recorded().size() == before)
+        kept_->entries_.insert_or_assign(node, LemmaInterpolants::Entry{lemma_partition_->recorded(), mode_, itp});
+    else if (it != kept_->entries_.end())
+        kept_->entries_.erase(it);
+    return itp;
 }
 
 size_t Interpolator::count_localizable_lemmas(proof::Proof *root, int32_t mode)
@@ -158,6 +205,47 @@ Interpolator::LemmaSample Interpolator::sample_localizable_lemmas(proof::Proof *
     return sample;
 }
 
+// A lemma of linear arithmetic alone, with its clause: one that combined
+// theories keeps the theory's interpolant.
+bool Interpolator::la_lemma(const TheoryLemma *lemma) const
+{
+    const TheorySolver *s = single_solver(lemma);
+    return lemma->clause() && s && s == theory_manager_->solver(TheoryManager::LA);
+}
+
+// A lemma of linear arithmetic over B's symbols with at most two literals
+// on A's side: as a clause of B its partial interpolant is the negation of
+// those (true when there are none), where the theory's sums them into a
+// new inequality, a different one for nearly every lemma of pigeon-hole
+// halves. With more the sum is the smaller leaf: on address halves (addr 8
+// 4) three equalities of shared terms against the theory's (<= a6 a3).
+//
+// An equality on A's side keeps the theory's interpolant: the refutation
+// uses it as one bound (or as two, against different partners), and the
+// sum keeps just the bound that B contradicts, where the equality says
+// more than the refutation needed. The refiners of the abstraction engines
+// take the interpolants' atoms as predicates, and there the difference
+// shows: the K-zeno check of the heater from x = 100000 refutes its first
+// abstract lasso with time = T and factor = F (the copies of the loop's
+// start) against a bound of B. Their sum, time + factor <= T + F, is the
+// predicate that orders the clocks; the two equalities order nothing, and
+// a later abstract path took 4,122 lemmas to refute, each of its 31
+// interpolants made from all of them: 44 s of CPU for the check, 1.6 s
+// with the sum.
+bool Interpolator::b_localizable(const TheoryLemma *lemma)
+{
+    if (!la_lemma(lemma)) return false;
+    const Clause *c = lemma->clause();
+    int a_side = 0;
+    for (uint32_t i = 0; i < c->size(); ++i) {
+        const int v = dpll::var((*c)[i]);
+        if (!class_leq(pivot_class(v), PC_A)) continue;
+        const Term *t = dpll_->term_of_var(v);
+        if (++a_side > 2 || (t && tm()->is_equality(t->get_symbol()))) return false;
+    }
+    return in_side_language(c, false);
+}
+
 // A lemma of linear arithmetic over A's symbols with literals on both
 // sides: one of a single side keeps the theory's interpolant, false or
 // true. The lemmas of equality and uninterpreted functions keep theirs,
@@ -166,30 +254,32 @@ Interpolator::LemmaSample Interpolator::sample_localizable_lemmas(proof::Proof *
 // size, which z3 no longer judged within a minute.
 bool Interpolator::localizable(const TheoryLemma *lemma)
 {
+    if (!la_lemma(lemma)) return false;
     const Clause *c = lemma->clause();
-    auto *tp = dynamic_cast<const dpll::proof::TheoryProof *>(lemma->proof());
-    if (!c || !tp || !tp->solver() || tp->solver() != theory_manager_->solver(TheoryManager::LA) ||
-        dynamic_cast<const proof::TheoryCombinationChain *>(tp->proof()))
-        return false;
     bool a = false, b = false;
     for (uint32_t i = 0; i < c->size(); ++i) (class_leq(pivot_class(dpll::var((*c)[i])), PC_B) ? b : a) = true;
-    return a && b && in_a_language(c);
+    return a && b && in_side_language(c, true);
 }
 
-// Whether every atom of the clause is over symbols of A. Such a lemma,
-// valid in the theory, may stand as a clause of A: its partial interpolant
-// is then the disjunction of its literals on B's side, atoms the formulas
-// already hold, where the theory's would be a new inequality for each
-// lemma (a refutation of many mixed lemmas over the same shared variables
-// gives thousands of directions that no solver judges in time).
-bool Interpolator::in_a_language(const Clause *c)
+// Whether every atom of the clause is over symbols of A (of B with a
+// false), those on the other side's over that side's symbols too. Such a
+// lemma, valid in the theory, may stand as a clause of that side. As a
+// clause of A its partial interpolant is the disjunction of its literals
+// on B's side, atoms the formulas already hold, where the theory's would be
+// a new inequality for each lemma (a refutation of many mixed lemmas over
+// the same shared variables gives thousands of directions that no solver
+// judges in time); as a clause of B it is the negation of its literals on
+// A's side, true in McMillan's system when it has none.
+bool Interpolator::in_side_language(const Clause *c, bool a)
 {
+    const PivotClass other = a ? PC_B : PC_A;
     for (uint32_t i = 0; i < c->size(); ++i) {
         int v = dpll::var((*c)[i]);
         if (classifier_->is_label(v)) return false;
         const Term *t = dpll_->term_of_var(v);
-        if (!t || !classifier_->in_a_symbols(t)) return false;
-        if (class_leq(pivot_class(v), PC_B) && !classifier_->in_b_symbols(t)) return false;
+        if (!t || !(a ? classifier_->in_a_symbols(t) : classifier_->in_b_symbols(t))) return false;
+        if (class_leq(pivot_class(v), other) && !(a ? classifier_->in_b_symbols(t) : classifier_->in_a_symbols(t)))
+            return false;
     }
     return true;
 }

@@ -22,6 +22,7 @@ void GroupTermClassifier::reset()
     b_symbols_.clear();
     b_terms_.clear();
     summaries_.clear();
+    recorded_.clear();
     const Term *t = tm()->get_true_term();
     add_a_formula(t);
     add_b_formula(t);
@@ -54,9 +55,12 @@ void GroupTermClassifier::walk(const Term *t, Visit visit)
 // Every subterm joins the term set and, but for term-level if-then-elses
 // (one opaque part: neither their symbol nor their arguments), its symbol
 // joins the symbol set.
-void GroupTermClassifier::record_formula(const Term *t, SymbolSet &symbols, TermSet &terms)
+void GroupTermClassifier::record_formula(const Term *t, bool b)
 {
     summaries_.clear();
+    SymbolSet &symbols = b ? b_symbols_ : a_symbols_;
+    TermSet &terms = b ? b_terms_ : a_terms_;
+    recorded_.push_back({t, b});
     auto known = parts_.find(t);
     if (known == parts_.end()) {
         std::vector<const Term *> parts;
@@ -74,14 +78,14 @@ void GroupTermClassifier::record_formula(const Term *t, SymbolSet &symbols, Term
 
 void GroupTermClassifier::add_a_formula(const Term *t)
 {
-    record_formula(t, a_symbols_, a_terms_);
+    record_formula(t, false);
     const int v = atom_classifier_->dpll()->var_of_term(t);
     if (v != -1) atom_classifier_->add_a_atom(v);
 }
 
 void GroupTermClassifier::add_b_formula(const Term *t)
 {
-    record_formula(t, b_symbols_, b_terms_);
+    record_formula(t, true);
     const int v = atom_classifier_->dpll()->var_of_term(t);
     if (v != -1) atom_classifier_->add_b_atom(v);
 }
@@ -97,17 +101,17 @@ void GroupTermClassifier::add_atom(int var, std::vector<const Term *> *mixed)
     // too, where the Boolean level counts it for A, and the interpolant of a
     // lemma holding it would be wrong.
     const bool a_atom = atom_classifier_->is_a_atom(var), b_atom = atom_classifier_->is_b_atom(var);
-    if (b_atom) record_formula(e, b_symbols_, b_terms_);
-    if (a_atom) record_formula(e, a_symbols_, a_terms_);
+    if (b_atom) record_formula(e, true);
+    if (a_atom) record_formula(e, false);
     if (a_atom || b_atom) return;
     // an atom of no group (made during the search) goes by its symbols
     const bool a = atom_classifier_->in_a_symbols(e), b = atom_classifier_->in_b_symbols(e);
     if (b) {
-        record_formula(e, b_symbols_, b_terms_);
+        record_formula(e, true);
         return;
     }
     if (a) {
-        record_formula(e, a_symbols_, a_terms_);
+        record_formula(e, false);
         return;
     }
     if (!mixed) return;
@@ -135,8 +139,8 @@ void GroupTermClassifier::add_clause(const Clause *c, bool split)
             continue;
         }
         if (atom_classifier_->in_a_symbols(u) && atom_classifier_->in_b_symbols(u)) {
-            record_formula(u, a_symbols_, a_terms_);
-            record_formula(u, b_symbols_, b_terms_);
+            record_formula(u, false);
+            record_formula(u, true);
         }
     }
     if (!split) return;
@@ -156,11 +160,11 @@ bool GroupTermClassifier::split_equality_atom(int var)
     if (atom_classifier_->in_a_symbols(e) || atom_classifier_->in_b_symbols(e)) return false;
     const Term *l = e->get_arg(0), *r = e->get_arg(1);
     if (atom_classifier_->in_a_symbols(l)) {
-        record_formula(l, a_symbols_, a_terms_);
-        record_formula(r, b_symbols_, b_terms_);
+        record_formula(l, false);
+        record_formula(r, true);
     } else {
-        record_formula(r, a_symbols_, a_terms_);
-        record_formula(l, b_symbols_, b_terms_);
+        record_formula(r, false);
+        record_formula(l, true);
     }
     return true;
 }

@@ -67,6 +67,18 @@ public:
     // later stays its own.
     std::unique_ptr<TermClassifier> swapped_copy() override;
 
+    // A formula recorded on a side, by the clause or by a theory's
+    // splitter. The recorded sets are the union of what each recorded
+    // formula brings, so two classifiers that recorded the same formulas on
+    // the same sides (in any order) answer every query alike.
+    struct Recorded {
+        const Term *formula;
+        bool b;
+        bool operator==(const Recorded &) const = default;
+    };
+    // What was recorded since the last reset, in order.
+    const std::vector<Recorded> &recorded() const { return recorded_; }
+
     // The recorded sets, for debugging (standard output without a stream).
     void dump(std::ostream &os) const;
     void dump() const;
@@ -104,7 +116,7 @@ private:
     enum Step { DESCEND, SKIP, STOP };
     template <class Visit>
     void walk(const Term *t, Visit visit);
-    void record_formula(const Term *t, SymbolSet &symbols, TermSet &terms);
+    void record_formula(const Term *t, bool b);
     const TermManager *tm() const;
 
     AtomClassifier *atom_classifier_;
@@ -121,6 +133,7 @@ private:
     // The summaries of the terms classified since the last recording (see
     // classify), by term id and strictness.
     euf::ScratchTable<uint8_t> summaries_{4};
+    std::vector<Recorded> recorded_;
 };
 
 } // namespace itp

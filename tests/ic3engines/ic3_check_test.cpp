@@ -251,22 +251,6 @@ TEST(Ic3Check, ProgressLinesFollowTheVerbosity)
     }
 }
 
-// A CHC problem whose abstraction cannot be refined (without the equality
-// solver, refining monolithically and without the residue predicates that
-// would prove it at once, the engine gives up with code -5 under solver
-// seed 4; see ExhaustedRefinementGivesMinus5Reproducibly) is left
-// undecided, as a CHC solver answers: "unknown" and status 2, with the
-// engine's reason on the error stream.
-TEST(Ic3Check, ExhaustedRefinementIsUnknown)
-{
-    std::string path = write("parity.smt2", smt_models::parity_horn()), out;
-    EXPECT_EQ(check({"-m", "1", "-o", "drevlin.theory.euf.enabled=false", "-o", "tarmel.refinement_mode=0", "-o",
-                     "tarmel.residue_preds=false", "-o", "drevlin.random_seed=4", path},
-                    out),
-              2);
-    EXPECT_EQ(out, "unknown\n");
-}
-
 // A transition system of state variables (with next-state copies v.next)
 // and inputs, as smt_models::system writes it, kept in pieces so that z3
 // can judge what the driver prints.

@@ -96,4 +96,44 @@ TEST(IpaRefiner, RealOnlyWithAPathFromInitIntoABadState)
     }
 }
 
+// A spurious trace given again and again, as an engine whose abstraction
+// keeps finding it would: each refinement registers predicates of the
+// candidates its concrete path gives (the atoms of the refutation's
+// interpolants, of interpolants chained cut by cut, of the model's moves),
+// none of which change from one round to the next, so that after a few
+// rounds none is new. The refiner then gives up with the refinement
+// failure, the engines' code -5, and leaves the predicates as they were.
+// The trace: x >= 0 for three steps, x >= 5 at the end, which the counter
+// (x = 0, 1, 2) cannot reach; the rounds do not rest on a search path,
+// every query being the same in each.
+TEST(IpaRefiner, ExhaustedCandidatesEndInTheRefinementFailure)
+{
+    for (uint32_t mode : {0u, 1u, 2u})
+        for (bool minimizing : {true, false}) {
+            SCOPED_TRACE("mode " + std::to_string(mode) + (minimizing ? ", minimizing" : ""));
+            RefinerCounter c;
+            c.options.set_option("tarmel", "refinement_mode", std::to_string(mode));
+            c.options.set_option("tarmel", "refine_minimize_preds", minimizing ? "true" : "false");
+            const std::vector<SmtCube> trace{c.at_least(0), c.at_least(0), c.at_least(5)};
+            size_t rounds = 0, known = c.refiner->all_predicates().size();
+            int code = 0;
+            std::string what;
+            for (; rounds < 8 && code == 0; ++rounds) {
+                try {
+                    ASSERT_TRUE(c.refiner->refine(trace)) << "taken for a real counterexample";
+                    EXPECT_FALSE(c.refiner->new_predicates().empty());
+                    EXPECT_EQ(c.refiner->all_predicates().size(), known + c.refiner->new_predicates().size());
+                    known = c.refiner->all_predicates().size();
+                } catch (const drev::ic3::Prover::error &e) {
+                    code = e.code();
+                    what = e.what();
+                }
+            }
+            EXPECT_EQ(code, -5) << "no failure within " << rounds << " rounds";
+            EXPECT_EQ(what, "refinement failure");
+            EXPECT_GT(rounds, 1u);
+            EXPECT_EQ(c.refiner->all_predicates().size(), known);
+        }
+}
+
 } // namespace

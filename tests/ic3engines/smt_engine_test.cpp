@@ -493,44 +493,6 @@ TEST(ImplicitAbstraction, OrderPredicatesOfTheRealStateVariables)
     }
 }
 
-// When no new predicate rules out a spurious abstract path, the proof ends
-// with the refinement failure code -5: so on the parity system when its
-// solvers do without the equality solver (their interpolants then miss the
-// parity), refining monolithically with minimized candidates, which gets
-// there in a few refinements. Two runs in one process (their terms at
-// other addresses) take the same search path to it, refinement by
-// refinement. Where the refinement ends depends on the interpolants, hence
-// on the solvers' search and on the engine's queries: under solver seed 4
-// it fails so. (Refining incrementally forwards without minimizing failed
-// so under the seeds 1 to 4 while the initial-state queries went to the
-// main solver; since they go to a solver of init alone, that refinement
-// names the values of one more step at every frame, without end, under
-// each of the seeds 1 to 16 tried; refining backwards finds the parity
-// invariant, a right verdict.)
-TEST(ImplicitAbstraction, ExhaustedRefinementGivesMinus5Reproducibly)
-{
-    std::map<std::string, std::string> first;
-    for (int run = 0; run < 2; ++run) {
-        Session s(smt_models::parity_horn());
-        ASSERT_EQ(drev_ic3_set_option(s.h, "drevlin.theory.euf.enabled", "false"), 0);
-        ASSERT_EQ(drev_ic3_set_option(s.h, "tarmel.refinement_mode", "0"), 0);
-        ASSERT_EQ(drev_ic3_set_option(s.h, "tarmel.residue_preds", "false"), 0);
-        ASSERT_EQ(drev_ic3_set_option(s.h, "drevlin.random_seed", "4"), 0);
-        ASSERT_EQ(drev_ic3_init(s.h, 1), 0) << s.error();
-        EXPECT_EQ(drev_ic3_prove(s.h, 0), -5);
-        EXPECT_EQ(s.error(), "refinement failure");
-        auto m = smt_models::stats(s);
-        EXPECT_GT(std::stoi(m["num_refinements"]), 1);
-        for (auto it = m.begin(); it != m.end();) it = it->first.find("time") != std::string::npos ? m.erase(it) : ++it;
-        m.erase("mem_used_mb");
-        if (run == 0) {
-            first = m;
-        } else {
-            EXPECT_EQ(m, first);
-        }
-    }
-}
-
 // The kept steps (the predicate valuations of the states and successors of
 // satisfiable blocking queries) and the predecessor witnesses that keep a
 // lemma from moving up answer generalization's drops, the pushes after

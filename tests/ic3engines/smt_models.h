@@ -243,8 +243,6 @@ inline std::string fischer(const std::string &a, const std::string &b) { return 
 // step, where n counts the steps, o counts the steps after which s is odd
 // and e grows by 2. As o = n and e is even, s stays odd and o = n holds
 // (safe): an invariant needs the parity of s, an atom over an integer part.
-// (The clause order is that with which the abstraction engine, without the
-// equality solver and refining backwards, runs out of refinements.)
 inline const char *parity_horn()
 {
     return "(set-logic HORN)\n"

@@ -92,6 +92,27 @@ Split size_a_alone(Env &e)
     return s;
 }
 
+// n + 1 pigeons x_i in 1..n, pairwise apart: the bounds of the first k in
+// A, the others' bounds and the distinctness in B. B alone refutes nothing,
+// A alone nothing; the lemmas over B's symbols whose A side is only the
+// shared bounds hold as clauses of B, and the interpolant says no more than
+// the bounds of the first k (the conjunction of A itself). Where each lemma
+// took the theory's interpolant, a sum of its A part, pigeon 6 cut in
+// halves gave 848 operators.
+Split size_pigeons(Env &e, int n, int k)
+{
+    Arith r(e.tm, true);
+    Split s{"pigeons n=" + std::to_string(n) + " k=" + std::to_string(k), {}, {}};
+    TermManager::TermVector xs;
+    for (int i = 0; i <= n; ++i) {
+        const Term *x = r.var("x" + std::to_string(i));
+        xs.push_back(x);
+        (i < k ? s.a : s.b).push_back(e.tm.make_and(r.leq(r.num(1), x), r.leq(x, r.num(n))));
+    }
+    s.b.push_back(e.tm.make_pairwise_distinct(xs));
+    return s;
+}
+
 } // namespace
 
 TEST(InterpolantSizes, SmallFamiliesStayAsSmallAsTheyNeed)
@@ -105,6 +126,9 @@ TEST(InterpolantSizes, SmallFamiliesStayAsSmallAsTheyNeed)
         // equality, which the other two imply, may join them)
         {"equality chains", true, [](Env &e) { return size_euf_chains(e, 3, 5, 3); }, 8},
         {"A alone inconsistent", false, [](Env &e) { return size_a_alone(e); }, 1},
+        // the bounds of A's pigeons: eight bounds over the four variables
+        // and two numerals, and the seven conjunctions joining them
+        {"pigeons", false, [](Env &e) { return size_pigeons(e, 6, 4); }, 21},
     };
     for (const SizeCase &c : cases)
         for (const char *mode : {"0", "1", "2"}) {

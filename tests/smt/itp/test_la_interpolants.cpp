@@ -27,12 +27,16 @@ void check(Env &e, const Problem &p, const Term *itp)
     check_interpolant(e.tm, p.a, p.b, itp);
 }
 
+// What a test asks of the interpolant of A besides its judgement.
+using ItpCheck = std::function<void(Env &, const Problem &, const Term *)>;
+
 // Solves A and B in two groups; when unsat (as z3 agrees), checks the
-// interpolant of A and that of B (the roles exchanged). Returns the verdict.
-// With lemmas_only the integer layer answers with its lemmas alone (no
-// equality elimination, no internal search), so that cuts are made.
+// interpolant of A (and gives it to also) and that of B (the roles
+// exchanged). Returns the verdict. With lemmas_only the integer layer
+// answers with its lemmas alone (no equality elimination, no internal
+// search), so that cuts are made.
 std::string run(const std::function<Problem(Arith &)> &make, bool ints, int mode, std::string *error = nullptr,
-                bool lemmas_only = false)
+                bool lemmas_only = false, const ItpCheck &also = {})
 {
     const std::string m = std::to_string(mode);
     std::unique_ptr<Env> env(lemmas_only ? new Env({{"interpolation", "true"},
@@ -56,7 +60,9 @@ std::string run(const std::function<Problem(Arith &)> &make, bool ints, int mode
     if (r != 0 || judged != "unsat") return judged;
     SCOPED_TRACE("mode " + std::to_string(mode));
     try {
-        check(e, p, e.env->get_interpolant({ga}));
+        const Term *itp = e.env->get_interpolant({ga});
+        check(e, p, itp);
+        if (also) also(e, p, itp);
         check(e, Problem{p.name + " swapped", p.b, p.a}, e.env->get_interpolant({gb}));
     } catch (const std::exception &x) {
         if (error)
@@ -254,6 +260,49 @@ TEST(LaInterpolants, CutLemmasOverSharedSymbols)
         EXPECT_EQ(run(vertex, true, mode, nullptr, true), "unsat");
         EXPECT_EQ(run(strips, true, mode, nullptr, true), "unsat");
     }
+}
+
+// Equalities of shared variables in A against a bound of their sum in B,
+// the shape of a K-zeno check (the clocks equal to their copies at the
+// loop's start, B past the bound): the interpolant is the bound that B
+// contradicts, which fixes neither variable, not A's equalities given back.
+// The refiners of the abstraction engines take the interpolants' atoms as
+// predicates, and equalities order nothing: the heater's K-zeno check from
+// x = 100000 (KorlixIc3.KzenoLtlOnTheHeaterFarFromItsConstants) went from
+// two seconds to a minute. z3 judges each interpolant and finds a model of
+// it where the first equality fails.
+TEST(LaInterpolants, SharedEqualitiesOfAGiveTheBoundThatBContradicts)
+{
+    if (!drev::test::have_z3()) GTEST_SKIP() << "z3 not installed";
+    auto vars = [](Arith &ar) {
+        return std::array<const Term *, 4>{ar.var("t"), ar.var("T"), ar.var("f"), ar.var("F")};
+    };
+    const std::vector<std::function<Problem(Arith &)>> makers = {
+        [&](Arith &ar) {
+            auto [t, T, f, F] = vars(ar);
+            return Problem{"t = T in A, T < t in B", {ar.eq(t, T)}, {ar.lt(T, t)}};
+        },
+        [&](Arith &ar) {
+            auto [t, T, f, F] = vars(ar);
+            return Problem{"t = T and f = F in A, T + F < t + f in B",
+                           {ar.eq(t, T), ar.eq(f, F)},
+                           {ar.lt(ar.lin({{1, T}, {1, F}}, 0), ar.lin({{1, t}, {1, f}}, 0))}};
+        },
+        [&](Arith &ar) {
+            auto [t, T, f, F] = vars(ar);
+            return Problem{"t = T and f <= F in A, T + F < t + f in B",
+                           {ar.eq(t, T), ar.leq(f, F)},
+                           {ar.lt(ar.lin({{1, T}, {1, F}}, 0), ar.lin({{1, t}, {1, f}}, 0))}};
+        },
+    };
+    const ItpCheck weaker = [](Env &e, const Problem &p, const Term *itp) {
+        const Term *first = p.a.front();
+        EXPECT_EQ(z3_verdict(&e.tm, {itp, e.tm.make_not(first)}), "sat")
+            << p.name << ": the interpolant implies " << e.tm.term_to_string(first) << "\n" << script(&e.tm, {itp});
+    };
+    for (bool ints : {false, true})
+        for (int mode = 0; mode < 3; ++mode)
+            for (const auto &m : makers) EXPECT_EQ(run(m, ints, mode, nullptr, false, weaker), "unsat");
 }
 
 // Arithmetic with uninterpreted functions: the equality of an A term and a B

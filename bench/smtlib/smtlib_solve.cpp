@@ -661,15 +661,19 @@ void SolvingReader::get_unsat_core()
         error_response(env_.impl ? drev_last_error_message(env_) : "no unsat core");
         return;
     }
+    // A formula keeps every name it was given, also in levels that pop
+    // closed since, and the same name each time it was asserted under it:
+    // the core lists the names in force (those that still stand for the
+    // formula), each once.
     answer() << "(";
-    bool first = true;
+    std::set<std::string> listed;
     for (size_t i = 0; i < n; ++i) {
         const Attributes *attrs = get_term_name(term(core[i]));
         if (!attrs) continue;
         for (const auto &[key, value] : *attrs) {
-            if (key != ":named") continue;
-            answer() << (first ? "" : " ") << value;
-            first = false;
+            if (key != ":named" || get_term_parser()->lookup_symbol(value) != term(core[i])) continue;
+            if (!listed.insert(value).second) continue;
+            answer() << (listed.size() > 1 ? " " : "") << value;
         }
     }
     answer() << ")" << std::endl;

@@ -1,0 +1,113 @@
+// smtlib-solve's (get-unsat-core) on incremental scripts: every core names
+// assertions in force at its check, each once, and z3 finds those
+// assertions (with the check's assumptions) unsatisfiable by themselves.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <unistd.h>
+
+#include "smt/la/la_test_util.h"
+
+namespace {
+
+// The formula of each (assert (! F :named N)) of the script, by name (the
+// last one of a name given twice).
+std::map<std::string, std::string> named_formulas(const std::string &script)
+{
+    std::map<std::string, std::string> out;
+    const std::string head = "(assert (! ";
+    for (size_t p = script.find(head); p != std::string::npos; p = script.find(head, p + 1)) {
+        size_t q = p + head.size(), depth = 0;
+        const size_t start = q;
+        for (; q < script.size(); ++q) {
+            if (script[q] == '(') ++depth;
+            if (script[q] == ')') --depth;
+            if (depth == 0 && (script[q] == ' ' || script[q] == ')')) break;
+        }
+        const std::string formula = script.substr(start, q + (script[q] == ')') - start);
+        const size_t named = script.find(":named ", q);
+        const size_t end = script.find(')', named);
+        out[script.substr(named + 7, end - named - 7)] = formula;
+    }
+    return out;
+}
+
+struct Check {
+    std::set<std::string> in_force; // the names of the assertions in force
+    std::string assumed;            // the check's assumptions, as assertions
+};
+
+struct Case {
+    const char *name;
+    const char *script; // after the declarations
+    std::vector<Check> checks; // one for each check followed by (get-unsat-core)
+};
+
+const char *const kDecls = "(set-option :produce-unsat-cores true)\n(set-logic QF_LIA)\n"
+                           "(declare-fun p () Bool)\n(declare-fun q () Bool)\n(declare-fun x () Int)\n";
+
+} // namespace
+
+// A core of one answer was handed out again for every later answer until a
+// pop (naming formulas that are satisfiable together), and a formula named
+// in a level that pop closed, or named twice, kept every name in the core.
+TEST(ScriptCores, EveryCoreIsUnsatisfiableAndInForce)
+{
+    if (access(la_test::solver_path().c_str(), X_OK) != 0) GTEST_SKIP() << "smtlib-solve not built";
+    if (!la_test::have_tool("z3")) GTEST_SKIP() << "z3 not installed";
+    const Case cases[] = {
+        {"assertions after a check under assumptions",
+         "(assert (! (=> p (> x 0)) :named a1))\n(assert (! (=> p (< x 0)) :named a2))\n"
+         "(check-sat-assuming (p))\n(get-unsat-core)\n"
+         "(assert (! (> x 3) :named a3))\n(assert (! (< x 2) :named a4))\n(check-sat)\n(get-unsat-core)\n",
+         {{{"a1", "a2"}, "(assert p)"}, {{"a1", "a2", "a3", "a4"}, ""}}},
+        {"other assumptions",
+         "(assert (! (=> p (> x 0)) :named a1))\n(assert (! (=> p (< x 0)) :named a2))\n"
+         "(assert (! (=> q (> x 5)) :named a3))\n(assert (! (=> q (< x 3)) :named a4))\n"
+         "(check-sat-assuming (p))\n(get-unsat-core)\n(check-sat-assuming (q))\n(get-unsat-core)\n",
+         {{{"a1", "a2", "a3", "a4"}, "(assert p)"}, {{"a1", "a2", "a3", "a4"}, "(assert q)"}}},
+        {"a plain check after another",
+         "(assert (! (= x 1) :named a1))\n(assert (! (< x 0) :named a2))\n(check-sat)\n(get-unsat-core)\n"
+         "(push 1)\n(assert (! (> x 3) :named a3))\n(check-sat)\n(get-unsat-core)\n",
+         {{{"a1", "a2"}, ""}, {{"a1", "a2", "a3"}, ""}}},
+        {"a formula named in a closed level",
+         "(assert (! (> x 0) :named a0))\n(push 1)\n(assert (! (< x 0) :named a1))\n(pop 1)\n"
+         "(assert (! (< x 0) :named a3))\n(check-sat)\n(get-unsat-core)\n",
+         {{{"a0", "a3"}, ""}}},
+        {"a formula asserted twice under its name",
+         "(assert (! (> x 0) :named a0))\n(assert (! (< x 0) :named a1))\n(assert (! (< x 0) :named a1))\n"
+         "(check-sat)\n(get-unsat-core)\n",
+         {{{"a0", "a1"}, ""}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string script = std::string(kDecls) + c.script;
+        const std::map<std::string, std::string> formulas = named_formulas(script);
+        const std::string out =
+            la_test::command_output(la_test::solver_path() + " " + la_test::script_file("core-", script));
+        std::vector<std::vector<std::string>> cores;
+        std::istringstream lines(out);
+        std::string line;
+        while (std::getline(lines, line)) {
+            if (line.empty() || line[0] != '(') continue;
+            ASSERT_EQ(line.back(), ')') << out;
+            std::istringstream names(line.substr(1, line.size() - 2));
+            cores.emplace_back();
+            for (std::string n; names >> n;) cores.back().push_back(n);
+        }
+        ASSERT_EQ(cores.size(), c.checks.size()) << out;
+        for (size_t k = 0; k < cores.size(); ++k) {
+            SCOPED_TRACE("core " + std::to_string(k));
+            std::string judged = std::string(kDecls).substr(std::string(kDecls).find("(set-logic"));
+            std::set<std::string> seen;
+            for (const std::string &n : cores[k]) {
+                EXPECT_TRUE(seen.insert(n).second) << n << " twice: " << out;
+                EXPECT_TRUE(c.checks[k].in_force.count(n)) << n << " is not in force: " << out;
+                judged += "(assert " + formulas.at(n) + ")\n";
+            }
+            judged += c.checks[k].assumed + "\n(check-sat)\n";
+            EXPECT_EQ(la_test::run_oracle("z3", judged), "unsat") << judged << out;
+        }
+    }
+}

@@ -111,3 +111,59 @@ TEST(ScriptCores, EveryCoreIsUnsatisfiableAndInForce)
         }
     }
 }
+
+// (get-unsat-assumptions) answers a subset of the assumptions as the script
+// wrote them, which z3 finds inconsistent with the assertions. The answer
+// was the solver's normal form of each term ((not (<= 2 x)) for (< x 2)),
+// and a name declared anew after a pop came out as the solver's own name of
+// its symbol (y!), which the script never declared.
+TEST(ScriptCores, FailedAssumptionsAreWrittenAsGiven)
+{
+    if (access(la_test::solver_path().c_str(), X_OK) != 0) GTEST_SKIP() << "smtlib-solve not built";
+    if (!la_test::have_tool("z3")) GTEST_SKIP() << "z3 not installed";
+    struct Assuming {
+        const char *name;
+        const char *script;                  // the declarations and assertions
+        std::vector<std::string> assumptions; // as written in the check
+    };
+    const Assuming cases[] = {
+        {"an atom the solver normalises", "(declare-fun x () Int)\n(assert (> x 2))\n", {"(< x 2)"}},
+        {"a negated atom", "(declare-fun x () Int)\n(assert (> x 2))\n", {"(not (> x 1))"}},
+        {"a name declared anew after a pop",
+         "(push 1)\n(declare-fun y () Int)\n(assert (< y 0))\n(check-sat)\n(pop 1)\n"
+         "(declare-fun y () Real)\n(assert (> y 2.5))\n",
+         {"(< y 2.0)"}},
+        {"a quoted symbol, a conjunction, a comment between them",
+         "(declare-fun x () Int)\n(declare-fun |a b| () Bool)\n(assert (> x 2))\n(assert (=> |a b| (< x 0)))\n",
+         {"|a b|", "(and |a b|\n  (= x x)) ; (comment\n", "(<= 0 x)"}},
+    };
+    for (const Assuming &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string check = "(check-sat-assuming (";
+        for (const std::string &a : c.assumptions) check += a + " ";
+        check += "))\n(get-unsat-assumptions)\n";
+        const std::string head = "(set-option :produce-unsat-assumptions true)\n(set-logic ALL)\n";
+        const std::string out =
+            la_test::command_output(la_test::solver_path() + " " + la_test::script_file("assumed-", head + c.script + check));
+        const size_t at = out.rfind("unsat\n(");
+        ASSERT_NE(at, std::string::npos) << out;
+        std::string failed = out.substr(at + 7);
+        ASSERT_GE(failed.size(), 2u) << out;
+        failed = failed.substr(0, failed.rfind(')'));
+        // every failed assumption is one of the texts given, without its
+        // comment; together with the assertions they are unsatisfiable
+        std::string judged = "(set-logic ALL)\n" + std::string(c.script);
+        std::string rest = failed;
+        for (std::string a : c.assumptions) {
+            if (size_t semi = a.find(';'); semi != std::string::npos) a = a.substr(0, a.find_last_not_of(" \n", semi - 1) + 1);
+            if (size_t p = rest.find(a); p != std::string::npos) {
+                judged += "(assert " + a + ")\n";
+                rest.erase(p, a.size());
+            }
+        }
+        EXPECT_EQ(rest.find_first_not_of(" \n"), std::string::npos) << "not as written: " << failed;
+        // (the script's own checks come first: the last answer is the one)
+        const std::string verdict = la_test::oracle_output("z3", judged + "(check-sat)\n");
+        EXPECT_EQ(verdict.substr(verdict.rfind('\n', verdict.size() - 2) + 1), "unsat\n") << judged << out;
+    }
+}

@@ -121,7 +121,7 @@ def check_file(args, path):
     for c in cmds:
         if c[0] == "assert":
             for f in conjuncts(c[1]):
-                name = "c_%d" % n
+                name = "|core conjunct %d|" % n
                 n += 1
                 formulas[name] = show(f)
                 named.append("(assert (! %s :named %s))" % (show(f), name))

@@ -167,3 +167,48 @@ TEST(ScriptCores, FailedAssumptionsAreWrittenAsGiven)
         EXPECT_EQ(verdict.substr(verdict.rfind('\n', verdict.size() - 2) + 1), "unsat\n") << judged << out;
     }
 }
+
+// A contradiction asserted under a level that a later push leaves open is
+// found while the levels are opened, before any search: the answer is
+// unsat, and its refutation must be recorded there too. It was not, and
+// proofs, cores and interpolants all failed after a right unsat.
+TEST(ScriptCores, AContradictionFoundWhileLevelsOpenHasItsRefutation)
+{
+    if (access(la_test::solver_path().c_str(), X_OK) != 0) GTEST_SKIP() << "smtlib-solve not built";
+    if (!la_test::have_tool("z3")) GTEST_SKIP() << "z3 not installed";
+    const std::string decls = "(set-logic QF_IDL)\n(declare-fun x () Int)\n(declare-fun y () Int)\n";
+    const std::string a = "(<= x (- 3))", b = "(or (>= x 3) (> y y))";
+    struct Asked {
+        const char *option, *command;
+    };
+    const Asked asked[] = {{":produce-proofs", "(get-proof)"},
+                           {":produce-unsat-cores", "(get-unsat-core)"},
+                           {":produce-interpolants", "(get-interpolant (ga))"}};
+    for (const Asked &q : asked) {
+        SCOPED_TRACE(q.command);
+        const std::string script = "(set-option " + std::string(q.option) + " true)\n" + decls + "(assert (! " + a +
+                                   " :named na :interpolation-group ga))\n(push 1)\n(assert (! " + b +
+                                   " :named nb))\n(push 1)\n(check-sat)\n" + q.command + "\n";
+        const std::string out =
+            la_test::command_output(la_test::solver_path() + " " + la_test::script_file("levels-", script));
+        ASSERT_EQ(out.substr(0, 6), "unsat\n") << out;
+        const std::string answer = out.substr(6);
+        ASSERT_EQ(answer.find("(error"), std::string::npos) << out;
+        if (q.command[5] == 'p') {
+            EXPECT_EQ(answer.substr(0, 6), "(proof") << out;
+        } else if (q.command[5] == 'u') {
+            // the core's names, judged by z3
+            std::string judged = decls;
+            if (answer.find("na") != std::string::npos) judged += "(assert " + a + ")\n";
+            if (answer.find("nb") != std::string::npos) judged += "(assert " + b + ")\n";
+            EXPECT_EQ(la_test::run_oracle("z3", judged + "(check-sat)\n"), "unsat") << out;
+        } else {
+            // implied by its side, inconsistent with the other
+            const std::string itp = answer.substr(0, answer.find_last_not_of("\n") + 1);
+            EXPECT_EQ(la_test::run_oracle("z3", decls + "(assert " + a + ")\n(assert (not " + itp + "))\n(check-sat)\n"),
+                      "unsat") << out;
+            EXPECT_EQ(la_test::run_oracle("z3", decls + "(assert " + b + ")\n(assert " + itp + ")\n(check-sat)\n"),
+                      "unsat") << out;
+        }
+    }
+}

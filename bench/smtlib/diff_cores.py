@@ -40,6 +40,7 @@ from fuzz_smt import generate, oracle, parse_all, show  # noqa: E402
 LOGICS = ["LIA", "LRA", "UFLIA", "UFLRA", "IDL", "RDL", "AUFLIA", "BV", "ABV", "AX", "LIA+def", "BV+let"]
 # interpolation: the arithmetic and uninterpreted-function logics
 ITP_LOGICS = ("LIA", "LRA", "UFLIA", "UFLRA", "IDL", "RDL")
+ARRAY_LOGICS = ("AUFLIA", "ABV", "AX", "AUF2", "KA", "AA")
 DECLS = ("declare-fun", "declare-const", "declare-sort", "define-fun", "define-const", "define-sort")
 
 
@@ -162,6 +163,11 @@ def one_round(args, seed):
     work = tempfile.mkdtemp(prefix="diff_cores_", dir=args.out)
     problems, logs = [], []
     expected = oracle("z3", cmds, work, args.timeout)
+    if expected is not None and logic.split("+")[0] in ARRAY_LOGICS:
+        # z3 4.8 misjudges some equalities of store chains over constant
+        # arrays: a check the two ways of z3 answer differently is left out
+        expanded = oracle("z3-expand", cmds, work, args.timeout) or []
+        expected = [a if k < len(expanded) and expanded[k] == a else "unknown" for k, a in enumerate(expected)]
     result = {"logic": logic, "unsat": 0}
     if expected is None:
         result["skipped"] = True
@@ -177,7 +183,14 @@ def one_round(args, seed):
             problems.append("%s: time-out" % name)
             return None
         answers, after = responses(items)
-        errors = [x for x in items if is_error(x)]
+        # (an error response right after unknown is no fault: there is no
+        # core, proof or interpolant then)
+        errors, last = [], None
+        for x in items:
+            if x in ("sat", "unsat", "unknown"):
+                last = x
+            elif is_error(x) and last != "unknown":
+                errors.append(x)
         if code not in (0, 1) or errors:
             problems.append("%s: status %s %s" % (name, code, show(errors[0]) if errors else text.strip()[-300:]))
             return None
@@ -262,6 +275,7 @@ def one_round(args, seed):
                 if not resp:
                     problems.append("itp: check %d gives no interpolant" % k)
                     continue
+                result["interpolants"] = result.get("interpolants", 0) + 1
                 itp = show(resp[0])
                 side_a = [f for n, f in asserts if groups.get(n)]
                 side_b = [f for n, f in asserts if not groups.get(n)]
@@ -284,10 +298,11 @@ def main():
 
     args = parse_args(__doc__, "diff_cores_", ("smtlib-solve", os.path.join(ROOT, "build", "bin", "smtlib-solve")),
                       extra)
-    tally = {"unsat checks": 0, "skipped": 0}
+    tally = {"unsat checks": 0, "interpolants": 0, "skipped": 0}
 
     def count(result):
         tally["unsat checks"] += result["unsat"]
+        tally["interpolants"] += result.get("interpolants", 0)
         tally["skipped"] += 1 if result.get("skipped") else 0
 
     findings = run_rounds(args, one_round, count)

@@ -253,16 +253,9 @@ class Network:
     def text(self, ltl=False):
         """The network with its invariants (with ltl: as G p properties, which
         the local-time untiming refuses)."""
-        lines = []
-        for p in self.procs:
-            lines += p.text()
-        lines.append("MODULE main")
-        lines.append("VAR " + " ".join("%s : %s;" % (p.inst, p.module) for p in self.procs))
-        if self.sync:
-            lines.append("SYNC p, q EVENTS %s, %s;" % self.sync)
         kind = "LTLSPEC G " if ltl else "INVARSPEC "
-        lines += [kind + smv(f, lambda v: "%s.%s" % (v[0], v[1])) for f in self.props]
-        return "\n".join(lines) + "\n"
+        return network_text(self.procs, self.sync,
+                            [kind + smv(f, lambda v: "%s.%s" % (v[0], v[1])) for f in self.props])
 
     def horn(self, prop):
         """The network's semantics written directly as Horn clauses, apart
@@ -336,6 +329,19 @@ class Network:
         out.append(forall("(=> (and (Reach %s) (not %s)) false)" % (" ".join(cur), smt(self.props[prop], nm)), cur))
         out.append("(check-sat)")
         return "\n".join(out) + "\n"
+
+
+def network_text(procs, sync, specs):
+    """The model of the processes (each with a text()), their main module with
+    the synchronisation of two events (or none) and the property lines."""
+    lines = []
+    for p in procs:
+        lines += p.text()
+    lines.append("MODULE main")
+    lines.append("VAR " + " ".join("%s : %s;" % (p.inst, p.module) for p in procs))
+    if sync:
+        lines.append("SYNC p, q EVENTS %s, %s;" % sync)
+    return "\n".join(lines + specs) + "\n"
 
 
 def prime(f):

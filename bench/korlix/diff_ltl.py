@@ -3,7 +3,8 @@
 
 Each round takes a random network of diff_engines.py and gives it LTL
 properties built from its atoms (F a, G F a, F G a, a U b, G (a -> F b),
-G (a -> X b), X a, G a | F b, and their negations now and then). Every
+G (a -> X b), X a, G a | F b, and their negations now and then; with
+--next the atoms speak of next states too, as next(p.x) >= p.x). Every
 property is checked by K-zeno (korlix_check_ltl, which proves and refutes
 over the runs where time diverges) and by LTL BMC (korlix_check_ltl_bmc,
 which refutes by lassos up to its bound). A property that one proves and
@@ -12,7 +13,7 @@ asked under two untimings (local clocks and global time) and must agree
 with itself.
 
 usage: diff_ltl.py [-n ROUNDS] [-s SEED] [-k DEPTH] [-j JOBS] [-t SECONDS]
-                   [-o DIR] [--korlix build/bin/korlix]
+                   [-o DIR] [--korlix build/bin/korlix] [--next]
 """
 import os
 import random
@@ -31,9 +32,16 @@ ENGINES = [
 ]
 
 
-def formula(rng, net):
+def formula(rng, net, with_next=False):
     t = rng.choice(TEMPLATES)
     name = lambda v: "%s.%s" % (v[0], v[1])
+    if with_next:
+        # atoms over next states too (next(p.x) >= p.x, ...)
+        from diff_next import hybrid_atom
+        atom = hybrid_atom(net)
+        atoms = tuple(atom(rng, rng.random() < 0.5) for _ in range(t.count("%s")))
+        f = t % atoms
+        return "!(%s)" % f if rng.random() < 0.25 else f
     atoms = tuple(de.smv(de.atom(rng, net.procs), name) for _ in range(t.count("%s")))
     f = t % atoms
     return "!(%s)" % f if rng.random() < 0.25 else f
@@ -42,7 +50,7 @@ def formula(rng, net):
 def one_round(args, seed):
     rng = random.Random(seed)
     net = de.Network(rng)
-    props = [formula(rng, net) for _ in range(rng.randint(2, 4))]
+    props = [formula(rng, net, args.next) for _ in range(rng.randint(2, 4))]
     work = tempfile.mkdtemp(prefix="diff_ltl_", dir=args.out)
     path = os.path.join(work, "model.smv")
     text = net.text().split("\n")
@@ -74,7 +82,10 @@ def one_round(args, seed):
 
 
 def main():
-    args = de.parse_args(__doc__, "diff_ltl_", ("korlix", os.path.join(de.TOP, "build", "bin", "korlix")))
+    def extra(ap):
+        ap.add_argument("--next", action="store_true", help="atoms over next states too")
+
+    args = de.parse_args(__doc__, "diff_ltl_", ("korlix", os.path.join(de.TOP, "build", "bin", "korlix")), extra)
     tally = {"true": 0, "F": 0, "unknown": 0}
     findings = de.run_rounds(args, one_round, lambda got: de.tally_verdicts(tally, got.get("kzeno", [])))
     return de.finish(args, findings, "K-zeno verdicts: %d true, %d false, %d unknown" %

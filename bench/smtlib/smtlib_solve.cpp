@@ -23,6 +23,7 @@
 // -o preprocessor.symmetry_breaking=false turns the symmetry-breaking clauses
 // off (a value of the configuration record without a key).
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -57,6 +58,50 @@ drev_term handle(const Term *t)
 const Term *term(drev_term t)
 {
     return static_cast<const Term *>(t.impl);
+}
+
+// The s-expressions of a text one after another, each as written (a
+// quoted symbol, a string or a comment may hold parentheses and spaces).
+std::vector<std::string> top_level_texts(const std::string &text)
+{
+    std::vector<std::string> out;
+    size_t depth = 0, start = 0;
+    bool open = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '|' || c == '"') {
+            const size_t end = text.find(c, i + 1);
+            // (a doubled quote inside a string is one quote)
+            size_t close = end;
+            while (c == '"' && close != std::string::npos && close + 1 < text.size() && text[close + 1] == '"')
+                close = text.find('"', close + 2);
+            if (!open) start = i, open = true;
+            i = close == std::string::npos ? text.size() - 1 : close;
+        } else if (c == ';') {
+            const size_t end = text.find('\n', i);
+            if (open && depth == 0) out.push_back(text.substr(start, i - start)), open = false;
+            i = end == std::string::npos ? text.size() - 1 : end;
+            continue;
+        } else if (c == '(') {
+            if (!open) start = i, open = true;
+            ++depth;
+        } else if (c == ')') {
+            if (depth > 0) --depth;
+        } else if (std::isspace(static_cast<unsigned char>(c))) {
+            if (open && depth == 0) out.push_back(text.substr(start, i - start)), open = false;
+            continue;
+        } else if (!open) {
+            start = i, open = true;
+        }
+        if (open && depth == 0 && (c == ')' || c == '|' || c == '"') && i + 1 <= text.size()) {
+            // a list or a quoted token ends the item unless a token goes on
+            if (c == ')' || i + 1 == text.size() || std::isspace(static_cast<unsigned char>(text[i + 1])) ||
+                text[i + 1] == '(' || text[i + 1] == ')')
+                out.push_back(text.substr(start, i + 1 - start)), open = false;
+        }
+    }
+    if (open) out.push_back(text.substr(start));
+    return out;
 }
 
 // The parser declares into the term manager of a holder environment; the
@@ -272,10 +317,21 @@ public:
     // An assumption that is not a literal is named by a fresh Boolean
     // constant defined equal to it; the check assumes the constant, and the
     // failed assumptions are answered with the terms as the script gave them.
+    // The failed assumptions are answered as the script wrote them: the
+    // terms are normalised ((< y 2) is read as (not (<= 2 y))) and a name
+    // declared anew after a pop stands for a symbol of another name.
+    void check_sat_assumptions_as_written(const TermList &terms, const std::string &written) override
+    {
+        assumption_texts_ = top_level_texts(written);
+        if (assumption_texts_.size() != terms.size()) assumption_texts_.clear();
+        check_sat_assumptions(terms);
+        assumption_texts_.clear();
+    }
     void check_sat_assumptions(const TermList &terms) override
     {
         std::vector<drev_term> a;
         assumption_names_.clear();
+        assumption_text_.clear();
         drev::TermManager *tm = get_manager();
         for (const Term *t : terms) {
             if (t->get_type() != tm->get_bool_type()) {
@@ -289,6 +345,7 @@ public:
                 assumption_names_[name] = t;
                 t = name;
             }
+            if (!assumption_texts_.empty()) assumption_text_.emplace(t, assumption_texts_[a.size()]);
             a.push_back(handle(t));
         }
         report(drev_solve_with_assumptions(env(), a.data(), a.size()));
@@ -498,6 +555,10 @@ private:
     // the constants that stand for the assumptions of the last check that
     // are no literals, and those assumptions
     std::map<const Term *, const Term *> assumption_names_;
+    // the text of each assumption of the last check-sat-assuming, by the
+    // term the check assumed; the texts of the list while it is read
+    std::map<const Term *, std::string> assumption_text_;
+    std::vector<std::string> assumption_texts_;
     bool checked_ = false;
     std::string reason_;
     std::map<std::string, std::string> option_values_;
@@ -661,15 +722,19 @@ void SolvingReader::get_unsat_core()
         error_response(env_.impl ? drev_last_error_message(env_) : "no unsat core");
         return;
     }
+    // A formula keeps every name it was given, also in levels that pop
+    // closed since, and the same name each time it was asserted under it:
+    // the core lists the names in force (those that still stand for the
+    // formula), each once.
     answer() << "(";
-    bool first = true;
+    std::set<std::string> listed;
     for (size_t i = 0; i < n; ++i) {
         const Attributes *attrs = get_term_name(term(core[i]));
         if (!attrs) continue;
         for (const auto &[key, value] : *attrs) {
-            if (key != ":named") continue;
-            answer() << (first ? "" : " ") << value;
-            first = false;
+            if (key != ":named" || get_term_parser()->lookup_symbol(value) != term(core[i])) continue;
+            if (!listed.insert(value).second) continue;
+            answer() << (listed.size() > 1 ? " " : "") << value;
         }
     }
     answer() << ")" << std::endl;
@@ -686,8 +751,13 @@ void SolvingReader::get_unsat_assumptions()
     }
     answer() << "(";
     for (size_t i = 0; i < n; ++i) {
+        answer() << (i ? " " : "");
+        if (auto written = assumption_text_.find(term(lits[i])); written != assumption_text_.end()) {
+            answer() << written->second;
+            continue;
+        }
         auto named = assumption_names_.find(term(lits[i]));
-        answer() << (i ? " " : "") << value_text(named != assumption_names_.end() ? named->second : term(lits[i]));
+        answer() << value_text(named != assumption_names_.end() ? named->second : term(lits[i]));
     }
     answer() << ")" << std::endl;
     drev_free(lits);

@@ -91,6 +91,7 @@ int Environment::do_solve()
     settle_equality_solver();
     flush_assertions(true);
     drop_model();
+    if (unsat_core_store_) unsat_core_store_->forget_core();
     status_ = -1;
     if (conflict_level_ != -1) {
         status_ = 0;
@@ -258,6 +259,7 @@ int Environment::solve_with_assumptions(const std::vector<uintptr_t> &assumption
             dpll_->set_frozen(v, true);
         }
         drop_model();
+        if (unsat_core_store_) unsat_core_store_->forget_core();
         status_ = -1;
         failed_assumptions_.clear();
         if (conflict_level_ != -1) {
@@ -307,6 +309,7 @@ int Environment::all_sat(AllSatModelFoundHook *hook, const std::vector<const Ter
     recall_equality_solver({});
     flush_assertions();
     drop_model();
+    if (unsat_core_store_) unsat_core_store_->forget_core();
     std::vector<int> vars;
     std::vector<const Term *> side;
     for (const Term *c : important) {
@@ -358,7 +361,8 @@ int Environment::diversify(ModelFoundHook *hook, const std::vector<const Term *>
     int count = 0;
     for (;;) {
         flush_assertions();
-            drop_model();
+        drop_model();
+        if (unsat_core_store_) unsat_core_store_->forget_core();
         if (conflict_level_ != -1) {
             status_ = 0;
             return count;

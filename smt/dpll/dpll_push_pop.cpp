@@ -55,7 +55,8 @@ int DpllSolver::push()
 // The theories are told each level before the next opens for the same reason
 // (see settle_level_for_theories). A conflict at level 0 holds whatever the
 // points; one under the first i of them records i as the top conflict level
-// (and the clauses behind it are looked at again at the pop that ends it).
+// (and the clauses behind it are looked at again at the pop that ends it);
+// either way the conflict is the refutation of the answer.
 void DpllSolver::open_point_levels(size_t end)
 {
     if (top_conflict_level_ >= 0 || decision_level() > int(end)) return;
@@ -63,8 +64,12 @@ void DpllSolver::open_point_levels(size_t end)
         Clause *c = propagate();
         if (!c) c = settle_level_for_theories();
         if (c) {
+            // The refutation is recorded under the points as well: the
+            // search answers from the top conflict level without looking
+            // again, and an unsatisfiable answer without its proof left
+            // proofs, cores and interpolants with nothing to read.
+            final_conflict(c);
             if (decision_level() == 0) {
-                final_conflict(c);
                 top_conflict_level_ = 0;
             } else {
                 top_conflict_level_ = decision_level();

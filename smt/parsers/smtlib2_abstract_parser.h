@@ -52,6 +52,13 @@ public:
     virtual void get_interpolant(const Texts &texts) = 0;
     virtual void check_allsat(const TermList &terms) = 0;
     virtual void check_sat_assumptions(const TermList &terms) = 0;
+    // The same with the text of the list as written (the assumptions one
+    // after another, inside the list's parentheses).
+    virtual void check_sat_assumptions_as_written(const TermList &terms, const std::string &written)
+    {
+        (void)written;
+        check_sat_assumptions(terms);
+    }
     virtual void get_unsat_assumptions() = 0;
     virtual void reset_assertions() = 0;
     virtual void echo(const std::string &text) = 0;

@@ -463,7 +463,7 @@ cmd_check_sat_assumptions: '(' TK_CHECK_SAT_ASSUMPTIONS '(' term_list ')' ')'
     { GUARDED(
         Host::TermList terms = std::move(*$4);
         delete $4;
-        host->check_sat_assumptions(terms);
+        host->check_sat_assumptions_as_written(terms, written_text(scanner, @4));
     ) } ;
 
 cmd_generic: '(' SYMBOL ')' { GUARDED( std::string n($2); std::free($2); host->unsupported_command(n); ) }

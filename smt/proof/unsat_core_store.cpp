@@ -105,6 +105,13 @@ void UnsatCoreStore::push()
     assertions_.push_back(nullptr);
 }
 
+void UnsatCoreStore::forget_core()
+{
+    if (false_index_ != -1) return;
+    core_valid_ = false;
+    core_.clear();
+}
+
 void UnsatCoreStore::pop()
 {
     if (false_index_ == -1) {

@@ -69,6 +69,10 @@ public:
     Clause *add_clause(Clause *c);
     void push();
     void pop();
+    // A search begins: the core computed for the last answer says nothing
+    // of the next one (assertions added since, other assumptions), save the
+    // one formula that is false by itself, which stays a core until popped.
+    void forget_core();
     void set_extractor(BooleanUnsatCoreExtractor *e) { extractor_ = e; }
 
     // The core, computed once per state; formulas in assertion order.

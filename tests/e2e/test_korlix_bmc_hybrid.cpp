@@ -61,6 +61,10 @@ const Model MODELS[] = {
     // Urgency across a synchronisation, a rate in an interval, a frozen
     // parameter in a guard, and a property over pairs of states.
     {"urgent_sync_h.smv", {{0, 0, true, true}, {0, 0, true, true}, {3, 4, false, false}, {1, 2, false, false}}},
+    // A mode that no event leaves: with alternation a time elapse there has
+    // no discrete step after it, and the alternating k-induction once proved
+    // its violated invariants.
+    {"dead_mode_h.smv", {{2, 3, false, false}, {2, 3, false, false}, {0, 0, true, true}, {0, 0, true, true}}},
 };
 
 std::string expected(const Property& p, bool alternate, bool alt_engine, bool induction, const std::string& kind) {

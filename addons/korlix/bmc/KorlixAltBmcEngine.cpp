@@ -74,32 +74,29 @@ void KorlixAltBmcEngine::forward_step(int k) {
   if (alternating() && k % 2 == 0) KorlixBmcEngine::forward_step(k);
 }
 
-/* The unrolling starts with a time elapse, so an induction window that ends
-   at an even depth only ends after discrete steps: a violation reached by a
-   time elapse (at an odd depth) would never be the last state of a window.
-   The window therefore asks for a violation at either of its last two
-   depths, with P assumed before them; a violation at an odd depth is then
-   the second-to-last state of a window whose last step is discrete (the
-   global stuttering that alternation requires always provides one).
-   Over pairs the same holds of the last two pairs, (k-2, k-1) (a time
-   elapse) and (k-1, k) (a discrete step): a pair violated by a time elapse
-   is the second-to-last of a window that a stutter ends. The shortest path
-   to a violated pair is simple but for its last state, which the violating
-   step may take back to an earlier one, and the stutter after a violating
-   time elapse repeats the state it reached: the states kept apart end at
-   k-2, before both. */
+/* The unrolling starts with a time elapse, so a window of k steps ends
+   with a time elapse when k is odd and with a discrete step when k is even,
+   and the suffix of a path that a window can match has the same parity as
+   the path. A window at one depth alone therefore misses the violations at
+   the depths of the other parity; nor may one window ask for a violation at
+   either of its last two depths: its last step must exist, and a state
+   reached by a time elapse may have no discrete step after it (a mode that
+   no event leaves, where only time and the global stutter go on, both
+   counted as elapses). Each depth asks, as the plain engine does, for a
+   violation at its last position with P holding before it, and P holds
+   once the windows of two consecutive depths found none: a shortest
+   counterexample longer than both ends with a suffix that matches the one
+   of its parity. Over pairs the last position is the pair (k-1, k). */
 void KorlixAltBmcEngine::backward_step(int k) {
-  if (!alternating() || k % 2 != 0) return;
+  if (!alternating()) return;
   ExprMgr* em = exprs(env);
-  const int first = k - 1 - shift;  // the first of the two positions a violation may take
-  const int last = k - 2 * shift;   // the last state kept apart from the others
-  const int r = solve_on_simple_path(last, last, [&] {
-    DrevEnc_assert_expr(enc,
-                        ExprMgr_or(em, ExprMgr_not(em, get_prop_at(first)), ExprMgr_not(em, get_prop_at(first + 1))));
-    for (int j = 0; j < first; ++j) DrevEnc_assert_expr(enc, get_prop_at(j));
+  const int r = solve_on_simple_path(k - shift, k - shift, [&] {
+    DrevEnc_assert_expr(enc, ExprMgr_not(em, get_prop_at(k - shift)));
+    for (int j = 0; j < k - shift; ++j) DrevEnc_assert_expr(enc, get_prop_at(j));
   });
   if (r == 0) {
-    Prop_set_status(prop, Prop_True);
+    if (closed_window == k - 1) Prop_set_status(prop, Prop_True);
+    closed_window = k;
   } else if (KorlixBmcEngine_verbosity(env) >= 2) {
     kor_lix_utils_print_drev_counterexample(enc, k);
   }

@@ -111,6 +111,8 @@ class KorlixAltBmcEngine : public KorlixBmcEngine {
   KorlixDiscreteNetwork* network; /* not owned */
   node_ptr discrete_step = nullptr; /* over times 0 and 1; none without alternation */
   node_ptr timed_step = nullptr;
+  /* The last depth whose backward window admits no violation (-1: none). */
+  int closed_window = -1;
 
  private:
   bool alternating() const { return discrete_step != nullptr; }

@@ -221,3 +221,60 @@ TEST(UnsatCores, CInterfaceExtractorOverEveryGroupGivesEveryFormulaWithClauses)
     drev_destroy_env(e);
     drev_destroy_config(cfg);
 }
+
+// A core belongs to one answer: a later search (after more assertions, or
+// under other assumptions) has its own, which the engine must compute
+// anew. A core once asked for used to be handed out again for every later
+// answer until a pop, naming formulas that are satisfiable together.
+TEST(UnsatCores, EachAnswerHasItsOwnCore)
+{
+    if (!drev::test::have_z3()) GTEST_SKIP() << "z3 not installed";
+    struct Case {
+        const char *name;
+        // the assumption of the first search, the formulas asserted after
+        // it, the assumption of the second search (none: a plain search)
+        const char *first, *added, *second;
+    };
+    const Case cases[] = {
+        {"assertions after a search under assumptions", "p", "(assert (> x 3))(assert (< x 2))", nullptr},
+        {"other assumptions, nothing asserted", "p", "", "q"},
+    };
+    for (const char *mode : {"1", "2"}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", mode " + mode);
+            Env e({{"unsat_core_generation", mode}});
+            AllGroups every;
+            if (std::string(mode) == "2") e.env->set_unsat_core_extractor(&every);
+            drev::SmtLib2Parser reader(&e.tm, false);
+            std::istringstream decls("(declare-fun p () Bool)(declare-fun q () Bool)(declare-fun x () Int)");
+            reader.read_script(decls);
+            auto read = [&](const std::string &text) {
+                std::istringstream in(text);
+                return reader.read_script(in);
+            };
+            // p and q each contradict a pair of the formulas, which hold
+            // together where neither is assumed
+            std::vector<const Term *> asserted = read("(assert (=> p (> x 0)))(assert (=> p (< x 0)))"
+                                                      "(assert (=> q (> x 5)))(assert (=> q (< x 3)))");
+            for (const Term *f : asserted) e.env->assert_formula(f);
+            auto atom = [&](const char *name) { return read(std::string("(assert ") + name + ")").at(0); };
+            auto solve = [&](const char *assumed) {
+                if (!assumed) return e.env->solve();
+                return e.env->solve_with_assumptions({reinterpret_cast<uintptr_t>(atom(assumed))});
+            };
+            ASSERT_EQ(solve(c.first), 0);
+            EXPECT_FALSE(e.env->get_unsat_core().empty());
+            for (const Term *f : read(c.added)) {
+                asserted.push_back(f);
+                e.env->assert_formula(f);
+            }
+            ASSERT_EQ(solve(c.second), 0);
+            std::vector<const Term *> core = e.env->get_unsat_core();
+            EXPECT_TRUE(subset(core, asserted));
+            std::vector<const Term *> judged = core;
+            if (c.second) judged.push_back(atom(c.second));
+            EXPECT_EQ(z3_verdict(&e.tm, judged), "unsat") << "a core of the first answer handed out again";
+            e.env->set_unsat_core_extractor(nullptr);
+        }
+    }
+}

@@ -102,14 +102,31 @@ bool SmtPreimage::compute(const SmtCube &state, const SmtCube &inputs, const Smt
     for (existelim::Literal l : lits) g = tm->make_and(g, sys_.lit_term(l));
     out.clear();
     if (options_.get_bool("ic3smt", "preimage_use_lw")) {
-        // Without an environment of the model, one of G's own: G holds in
-        // the model, and any model of G is a step into the successor.
+        // Without an environment of the model, one of G's own, with the
+        // state variables at their values in the model: the projection
+        // holds the state of the model it is taken at, and that state must
+        // be the predecessor the caller found. Any other model of G steps
+        // into the successor too, but its state need not lie in the frame
+        // the predecessor was asked of: one taken below the first frame
+        // would make an obligation of level 0 that holds no initial state.
         std::unique_ptr<SmtQuery> own;
         SmtModelAccess *m = &model;
         std::unique_ptr<SmtQueryModel> own_model;
         if (!model.environment()) {
             own = std::make_unique<SmtQuery>(tm, engine_config(options_, SolverKind::solver, sys_));
             own->add(g);
+            for (const Term *v : sys_.state()) {
+                const Term *val = model.variable_value(v);
+                if (!val) continue;
+                if (sys_.is_bool(v)) {
+                    own->add(val == tm->get_true_term() ? v : tm->make_not(v));
+                } else {
+                    own->add(tm->make_equal(v, val));
+                }
+            }
+            // (G holds at the model: unsatisfiable only when the model's
+            // values are not those of one state, and then the concrete
+            // state is the answer.)
             if (own->solve({}) != 1) return false;
             own_model = std::make_unique<SmtQueryModel>(*own);
             m = own_model.get();

@@ -765,3 +765,34 @@ TEST(Ic3Check, ImplicitAbstractionUsesOnlyProvedSymmetries)
         }
     }
 }
+
+// The model-based preimage projects the predecessor query at a model of its
+// own. x climbs from 10 by an input step i in [0, 10]: the one-step
+// predecessors of x >= 20 are x >= 10, and the projection at a model with
+// i < 10 is x >= 11, which misses the initial state. Taken at any model of
+// the step the obligation below the first frame held no initial state, and
+// no counterexample could be built along its cubes; taken at the model of
+// the predecessor the query found, it holds that state. The same system is
+// safe for x >= 10. Modes 0, 1 and 5, each with and without the model-based
+// preimage; every verdict is judged by z3.
+TEST(Ic3Check, ModelBasedPreimageHoldsThePredecessorFound)
+{
+    Parts climb{{{"x", "Int"}}, {{"i", "Int"}}, "(= x 10)",
+                "(and (<= 0 i) (<= i 10) (= x.next (+ x i)))", {"(< x 20)"}};
+    Parts floor = climb;
+    floor.props = {"(>= x 10)"};
+    for (const auto &[name, model, status] : {std::tuple{"climb", &climb, 1}, std::tuple{"floor", &floor, 0}}) {
+        std::string path = write(std::string(name) + "_lw.vmt", model->vmt());
+        for (const char *mode : {"0", "1", "5"}) {
+            for (bool lw : {false, true}) {
+                SCOPED_TRACE(std::string(name) + " mode " + mode + (lw ? " lw" : ""));
+                std::vector<std::string> argv{"timeout", "60", test_util::bin_dir() + "/ic3-check", "-m", mode, "-w"};
+                if (lw) argv.insert(argv.end(), {"-o", "ic3smt.preimage_use_lw=true"});
+                argv.push_back(path);
+                std::string out;
+                EXPECT_EQ(dpll_test::run_program(argv, &out), status) << out;
+                judge_output(*model, 0, out);
+            }
+        }
+    }
+}

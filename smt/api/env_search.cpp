@@ -90,8 +90,7 @@ int Environment::do_solve()
     if (needs_rebuild_) prepare_search();
     settle_equality_solver();
     flush_assertions(true);
-    drop_model();
-    if (unsat_core_store_) unsat_core_store_->forget_core();
+    drop_answer();
     status_ = -1;
     if (conflict_level_ != -1) {
         status_ = 0;
@@ -258,8 +257,7 @@ int Environment::solve_with_assumptions(const std::vector<uintptr_t> &assumption
             lits.push_back(dpll::mk_lit(v, a & 1));
             dpll_->set_frozen(v, true);
         }
-        drop_model();
-        if (unsat_core_store_) unsat_core_store_->forget_core();
+        drop_answer();
         status_ = -1;
         failed_assumptions_.clear();
         if (conflict_level_ != -1) {
@@ -308,8 +306,7 @@ int Environment::all_sat(AllSatModelFoundHook *hook, const std::vector<const Ter
     if (needs_rebuild_) prepare_search();
     recall_equality_solver({});
     flush_assertions();
-    drop_model();
-    if (unsat_core_store_) unsat_core_store_->forget_core();
+    drop_answer();
     std::vector<int> vars;
     std::vector<const Term *> side;
     for (const Term *c : important) {
@@ -361,8 +358,7 @@ int Environment::diversify(ModelFoundHook *hook, const std::vector<const Term *>
     int count = 0;
     for (;;) {
         flush_assertions();
-        drop_model();
-        if (unsat_core_store_) unsat_core_store_->forget_core();
+        drop_answer();
         if (conflict_level_ != -1) {
             status_ = 0;
             return count;

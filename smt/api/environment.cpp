@@ -195,6 +195,12 @@ void Environment::drop_model()
     }
 }
 
+void Environment::drop_answer()
+{
+    drop_model();
+    if (unsat_core_store_) unsat_core_store_->forget_core();
+}
+
 void Environment::drop_ie_local_proof()
 {
     if (ie_local_proof_) proof::Proof::release(ie_local_proof_);

@@ -240,6 +240,9 @@ private:
     void destroy_components();
     void collect_garbage(const std::unordered_set<const Term *> &keep, gc_hook &hook);
     void drop_model();
+    // A search begins: the model and the unsat core of the last answer say
+    // nothing of the next one.
+    void drop_answer();
 
     // assertion stack
     void push_components();

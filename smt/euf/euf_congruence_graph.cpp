@@ -229,7 +229,6 @@ bool Interpolator::make_colorable(CongruenceGraph &in, CongruenceGraph &out)
 {
     using itp::TermClassifier;
     out.clear();
-    classes_.clear();
     std::vector<Path *> &work = path_stack_;
     work.assign(1, in.root);
     // the copy of each path of `in`, by the path's id

@@ -38,7 +38,6 @@ Interpolator::Path *Interpolator::new_path()
 void Interpolator::reclaim_paths()
 {
     paths_used_ = 0;
-    classes_.clear();
     graph_.clear();
     colorable_.clear();
     clear_factor_cache();

@@ -173,11 +173,7 @@ public:
                                                       itp::EqItpMap *splits);
 
     // ---- congruence graphs, over the classifier of the current call
-    void set_classifier(itp::TermClassifier *c)
-    {
-        classifier_ = c;
-        classes_.clear();
-    }
+    void set_classifier(itp::TermClassifier *c) { classifier_ = c; }
     void build_graph(const Term *atom, EqProof *proof, CongruenceGraph &graph);
     // Whether every congruence end of the proof is a subterm of the atom or
     // of a hypothesis: the interpolant can name only those. `hyps` gets the
@@ -238,19 +234,9 @@ private:
     {
         for_each_step(proof, bad_step, f, [](EqCongr *) {});
     }
-    // The class of a term, every symbol counting as uninterpreted. The
-    // classifier walks the whole term for each question, and the colorable
-    // transformation asks again for each edge a term ends: the answers are
-    // kept for one transformation, during which the classifier learns
-    // nothing new.
-    itp::Partition term_class(const Term *t)
-    {
-        uint8_t c;
-        if (classes_.find(t->get_id(), c)) return itp::Partition(c);
-        const itp::Partition p = classifier_->classify(t, true);
-        classes_.set(t->get_id(), uint8_t(p));
-        return p;
-    }
+    // the class of a term, every symbol counting as uninterpreted (the
+    // classifier keeps its answers until it records something new)
+    itp::Partition term_class(const Term *t) { return classifier_->classify(t, true); }
     // a path of the interpolator's, empty
     Path *new_path();
     // every path handed out goes back to the interpolator (at the start of
@@ -295,7 +281,7 @@ private:
     // the graphs of the conflict at hand
     CongruenceGraph graph_, colorable_;
     // the workspaces of the walks over proofs and terms
-    ScratchTable<uint8_t> steps_seen_, ends_, terms_seen_, classes_;
+    ScratchTable<uint8_t> steps_seen_, ends_, terms_seen_;
     ScratchTable<Path *> built_, copies_;
     std::vector<const Term *> middle_args_;
     std::vector<Path *> left_parents_, right_parents_;

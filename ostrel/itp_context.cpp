@@ -130,9 +130,18 @@ const int32_t *ClauseOrigins::find(const std::vector<int32_t> &key, size_t &coun
 // ---------------------------------------------------------------------------
 // StateUnroller
 
+namespace {
+
+// The index of a variable in the tables of the copies, which are kept by
+// variable number: the unroller hands the numbers out densely, the node ids
+// of the copies lie among the gates.
+size_t var_index(AigEdge v) { return size_t(uint32_t(aig_var(v))); }
+
+}  // namespace
+
 AigEdge &StateUnroller::origin_of(AigEdge x) {
   std::vector<AigEdge> &table = aig_is_and(x) ? rolled_ : origin;
-  const size_t i = aig_is_and(x) ? size_t(aig_id(x)) : size_t(uint32_t(aig_var(x)));
+  const size_t i = aig_is_and(x) ? size_t(aig_id(x)) : var_index(x);
   if (i >= table.size()) table.resize(i + 1, 0);
   return table[i];
 }
@@ -153,7 +162,7 @@ AigEdge StateUnroller::unroll_states(AigEdge e, int32_t k) {
       stack.pop_back();
       AigEdge v = tgt.make_var(top.f == 0 ? int32_t(int64_t(n->left)) : int32_t(next_id++));
       origin_of(v) = ne;
-      const size_t var = size_t(uint32_t(aig_var(v)));
+      const size_t var = var_index(v);
       if (var >= frame.size()) frame.resize(var + 1, 0);
       frame[var] = top.f;
       memo_[top] = v;
@@ -220,7 +229,7 @@ AigEdge StateUnroller::rollback(AigEdge x) {
 }
 
 AigEdge StateUnroller::copy_at(AigEdge copy, int32_t k) {
-  const size_t var = aig_is_and(copy) ? SIZE_MAX : size_t(uint32_t(aig_var(copy)));
+  const size_t var = aig_is_and(copy) ? SIZE_MAX : var_index(copy);
   const AigEdge o = var < origin.size() ? origin[var] : 0;
   if (!o) throw std::logic_error("a variable that is no time-frame copy");
   return unroll_states(o, k) ^ (copy & 1);
@@ -236,7 +245,7 @@ AigEdge StateUnroller::retime(AigEdge x, int32_t k) {
 AigEdge StateUnroller::adopt(StateUnroller &from, AigEdge x, std::vector<AigEdge> &memo) {
   return own_aig.rebuild_cone(x, memo, stack_, [&](AigNode *n) {
     if (AigEdge(n) == from.own_aig.aig_true()) return own_aig.aig_true();
-    const size_t var = size_t(uint32_t(aig_var(AigEdge(n))));
+    const size_t var = var_index(AigEdge(n));
     const AigEdge o = var < from.origin.size() ? from.origin[var] : 0;
     if (!o) throw std::logic_error("a variable that is no time-frame copy");
     return unroll_states(o, var < from.frame.size() ? from.frame[var] : 0);

@@ -10,6 +10,7 @@ annotations under scattered indices.
 
 usage: diff_vmt.py [-n ROUNDS] [-s SEED] [-k DEPTH] [-j JOBS] [-t SECONDS]
                    [--ic3-check build/bin/ic3-check] [-o DIR]
+                   [--slow SECONDS] [--times FILE]
 
 ic3-check answers with -w in modes 0, 1, 2, 3 and 5, by its portfolio and
 once more in mode 0, 1 or 5 with a few engine options drawn at random.
@@ -21,13 +22,20 @@ property) inductive, and every safe one against z3's bounded search to
 depth K (default 8) and Spacer on the system as Horn clauses. A verdict
 that fails its check, an answer under an index the file does not give, an
 error or a crash is a finding (the model and the answers are kept).
+
+Every run is timed: the runs that took past --slow seconds (default 10)
+are listed at the end with their seed, mode and options, and --times
+writes one line per run (seed, run, options, seconds, status) to a file.
+A slow run's model is kept under the findings folder as slow-SEED.vmt.
 """
 import os
 import random
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -454,18 +462,22 @@ def one_round(args, seed):
             spacer[idx] = z3(model.horn(props[idx]), args.timeout, ["fp.engine=spacer"])[:1]
         return spacer[idx]
 
-    result = {"bmc": found}
+    result = {"bmc": found, "seed": seed}
     opts = []
     for key, values in rng.sample(OPTIONS, rng.randint(1, 4)):
         opts += ["-o", "%s=%s" % (key, rng.choice(values))]
     mode = rng.choice(["0", "1", "5"])
+    times = []
     for name, extra in MODES + (("m%s+options" % mode, ["-m", mode] + opts),):
+        start = time.monotonic()
         try:
             p = subprocess.run([args.ic3_check] + extra + ["-w", path], capture_output=True, text=True,
                                timeout=args.timeout)
         except subprocess.TimeoutExpired:
+            times.append((name, " ".join(extra), time.monotonic() - start, "timeout"))
             result[name] = "timeout"
             continue
+        times.append((name, " ".join(extra), time.monotonic() - start, "status %d" % p.returncode))
         logs.append("== %s (status %d)\n%s%s" % (name, p.returncode, p.stdout, p.stderr))
         if p.returncode not in (0, 1, 2) or p.returncode < 0:
             problems.append("%s: status %d: %s" % (name, p.returncode, p.stderr.strip()[-300:]))
@@ -493,14 +505,29 @@ def one_round(args, seed):
                         problems.append("%s: property %d safe, %s (bmc %s)" % (name, idx, fail, f))
                 if f is None and spacer_says(idx) == ["unsat"]:
                     problems.append("%s: property %d safe, Spacer refutes it" % (name, idx))
+    result["times"] = times
+    if any(t >= args.slow for _, _, t, _ in times):
+        shutil.copy(path, os.path.join(args.out, "slow-%d.vmt" % seed))
     return end_round(seed, work, problems, logs, result)
 
 
 def main():
-    args = parse_args(__doc__, "diff_vmt_", ("ic3-check", os.path.join(ROOT, "build", "bin", "ic3-check")))
+    def extra(ap):
+        ap.add_argument("--slow", type=float, default=10, help="seconds past which a run is listed as slow")
+        ap.add_argument("--times", default=None, help="file for the time of every run")
+
+    args = parse_args(__doc__, "diff_vmt_", ("ic3-check", os.path.join(ROOT, "build", "bin", "ic3-check")), extra)
     tally = {}
+    slow = []
+    timings = open(args.times, "w") if args.times else None
 
     def count(result):
+        seed = result.pop("seed")
+        for name, options, seconds, status in result.pop("times"):
+            if timings:
+                timings.write("%d\t%s\t%s\t%.2f\t%s\n" % (seed, name, options, seconds, status))
+            if seconds >= args.slow:
+                slow.append("seed %d %s (%s): %.1f s, %s" % (seed, name, options, seconds, status))
         for name, got in result.items():
             if name == "bmc":
                 for f in got.values():
@@ -513,7 +540,11 @@ def main():
                     tally[v] = tally.get(v, 0) + 1
 
     findings = run_rounds(args, one_round, count)
-    return finish(args, findings, "verdicts: %s" % tally)
+    if timings:
+        timings.close()
+    if slow:
+        print("runs past %g s:\n  %s" % (args.slow, "\n  ".join(slow)))
+    return finish(args, findings, "verdicts: %s; %d runs past %g s" % (tally, len(slow), args.slow))
 
 
 if __name__ == "__main__":

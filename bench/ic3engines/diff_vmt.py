@@ -25,12 +25,15 @@ error or a crash is a finding (the model and the answers are kept).
 
 Every run is timed: the runs that took past --slow seconds (default 10)
 are listed at the end with their seed, mode and options, and --times
-writes one line per run (seed, run, options, seconds, status) to a file.
-A slow run's model is kept under the findings folder as slow-SEED.vmt.
+writes one line per run (seed, run, options, seconds, processor seconds,
+status) to a file. The processor time tells a run that worked that long
+from one that waited for a loaded machine. A slow run's model is kept
+under the findings folder as slow-SEED.vmt.
 """
 import os
 import random
 import re
+import resource
 import shutil
 import subprocess
 import sys
@@ -468,16 +471,24 @@ def one_round(args, seed):
         opts += ["-o", "%s=%s" % (key, rng.choice(values))]
     mode = rng.choice(["0", "1", "5"])
     times = []
+
+    def took(name, extra, start, cpu, status):
+        # (the run is this process's only child between the two readings)
+        used = resource.getrusage(resource.RUSAGE_CHILDREN)
+        times.append((name, " ".join(extra), time.monotonic() - start, used.ru_utime + used.ru_stime - cpu, status))
+
     for name, extra in MODES + (("m%s+options" % mode, ["-m", mode] + opts),):
         start = time.monotonic()
+        used = resource.getrusage(resource.RUSAGE_CHILDREN)
+        cpu = used.ru_utime + used.ru_stime
         try:
             p = subprocess.run([args.ic3_check] + extra + ["-w", path], capture_output=True, text=True,
                                timeout=args.timeout)
         except subprocess.TimeoutExpired:
-            times.append((name, " ".join(extra), time.monotonic() - start, "timeout"))
+            took(name, extra, start, cpu, "timeout")
             result[name] = "timeout"
             continue
-        times.append((name, " ".join(extra), time.monotonic() - start, "status %d" % p.returncode))
+        took(name, extra, start, cpu, "status %d" % p.returncode)
         logs.append("== %s (status %d)\n%s%s" % (name, p.returncode, p.stdout, p.stderr))
         if p.returncode not in (0, 1, 2) or p.returncode < 0:
             problems.append("%s: status %d: %s" % (name, p.returncode, p.stderr.strip()[-300:]))
@@ -506,7 +517,7 @@ def one_round(args, seed):
                 if f is None and spacer_says(idx) == ["unsat"]:
                     problems.append("%s: property %d safe, Spacer refutes it" % (name, idx))
     result["times"] = times
-    if any(t >= args.slow for _, _, t, _ in times):
+    if any(t >= args.slow for _, _, t, _, _ in times):
         shutil.copy(path, os.path.join(args.out, "slow-%d.vmt" % seed))
     return end_round(seed, work, problems, logs, result)
 
@@ -523,11 +534,12 @@ def main():
 
     def count(result):
         seed = result.pop("seed")
-        for name, options, seconds, status in result.pop("times"):
+        for name, options, seconds, cpu, status in result.pop("times"):
             if timings:
-                timings.write("%d\t%s\t%s\t%.2f\t%s\n" % (seed, name, options, seconds, status))
+                timings.write("%d\t%s\t%s\t%.2f\t%.2f\t%s\n" % (seed, name, options, seconds, cpu, status))
             if seconds >= args.slow:
-                slow.append("seed %d %s (%s): %.1f s, %s" % (seed, name, options, seconds, status))
+                slow.append("seed %d %s (%s): %.1f s (%.1f s of processor), %s" % (seed, name, options, seconds, cpu,
+                                                                                 status))
         for name, got in result.items():
             if name == "bmc":
                 for f in got.values():

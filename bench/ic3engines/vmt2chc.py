@@ -59,7 +59,9 @@ def show(e):
 def main():
     model = parse(tokens(open(sys.argv[1]).read()))
     want = sys.argv[2] if len(sys.argv) > 2 else "0"
-    consts, defs, nexts, init, trans, prop = [], [], [], None, None, None
+    # Several :init (or :trans) annotations are one conjunction; with none
+    # every state is initial (every pair of states is a step).
+    consts, defs, nexts, init, trans, prop = [], [], [], [], [], None
     for cmd in model:
         if not isinstance(cmd, list) or not cmd:
             continue
@@ -75,14 +77,14 @@ def main():
                     if key == ":next":
                         nexts.append((body, val))
                     elif key == ":init":
-                        init = name
+                        init.append(name)
                     elif key == ":trans":
-                        trans = name
+                        trans.append(name)
                     elif key == ":invar-property" and val == want:
                         prop = name
             defs.append((name, cmd[3], body))
-    if init is None or trans is None or prop is None:
-        sys.exit("vmt2chc: no init, trans or invariant property " + want)
+    if prop is None:
+        sys.exit("vmt2chc: no invariant property " + want)
     names = {n for n, _, _ in defs}
     params = " ".join(f"({c} {show(s)})" for c, s in consts)
     args = " ".join(c for c, _ in consts)
@@ -100,8 +102,13 @@ def main():
     out.append("(declare-fun Inv (" + " ".join(show(sorts[s]) for s in state) + ") Bool)")
     cur = "(Inv " + " ".join(state) + ")"
     nxt = "(Inv " + " ".join(n for _, n in nexts) + ")"
-    out.append(f"(assert (forall ({params}) (=> ({init} {args}) {cur})))")
-    out.append(f"(assert (forall ({params}) (=> (and {cur} ({trans} {args})) {nxt})))")
+
+    def conj(parts):
+        terms = [f"({p} {args})" for p in parts]
+        return "true" if not terms else terms[0] if len(terms) == 1 else "(and %s)" % " ".join(terms)
+
+    out.append(f"(assert (forall ({params}) (=> {conj(init)} {cur})))")
+    out.append(f"(assert (forall ({params}) (=> (and {cur} {conj(trans)}) {nxt})))")
     out.append(f"(assert (forall ({params}) (=> (and {cur} (not ({prop} {args}))) false)))")
     out.append("(check-sat)")
     print("\n".join(out))

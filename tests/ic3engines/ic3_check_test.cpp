@@ -299,7 +299,8 @@ void judge_output(const Parts &m, size_t prop, const std::string &out)
     for (++at; at != l.end() && (at->rfind("clause ", 0) == 0 || at->rfind("step ", 0) == 0); ++at) {
         std::string entry = at->substr(at->find(':') + 1);
         while (open(entry) > 0 && at + 1 != l.end()) entry += "\n" + *++at;
-        body.push_back("(or " + entry + ")");
+        // an invariant's clause is a disjunction, a state a conjunction
+        body.push_back((safe ? "(or " : "(and ") + entry + ")");
     }
     ASSERT_FALSE(body.empty()) << out;
     // init, trans and the property as functions of the variables named as

@@ -794,7 +794,11 @@ void SolvingReader::get_interpolant(const Texts &texts)
         }
         groups.push_back(it->second);
     }
-    drev_term itp = drev_get_interpolant(env_, groups.data(), groups.size());
+    // the smallest of the refutation's interpolant and the formulas of a
+    // side whose every symbol is shared (guarded as the C interface is)
+    drev_term itp = drev::capi::guarded(env_, drev_term{nullptr}, [&](drev::EnvRecord &r) {
+        return drev::capi::mk(r.environment->get_smallest_interpolant(groups));
+    });
     if (DREV_ERROR_TERM(itp)) {
         error_response(drev_last_error_message(env_));
         return;

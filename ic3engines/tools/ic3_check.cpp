@@ -16,7 +16,8 @@
 // shares of the processor time it takes, CTIGAR (mode 5) when one of the
 // provers ends without a verdict; a purely Boolean system by bounded model
 // checking beside Boolean IC3. Exit status: 0 every property holds, 1 one
-// is violated, 2 one is undecided (and none violated), 3 an error.
+// is violated, 2 one is undecided (and none violated; a refinement that
+// found no new predicate leaves its property so), 3 an error.
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -185,10 +186,12 @@ int run(const Settings &settings, int mode)
         } else if (r == -4) {
             std::cout << (horn ? "unknown" : label + " unknown") << "\n";
             undecided = true;
-        } else if (horn) {
-            // An engine that gives up (a refinement without new predicates)
-            // leaves a CHC problem undecided.
-            std::cout << "unknown\n";
+        } else if (r == -5 || horn) {
+            // An engine that gives up (a refinement without new predicates:
+            // it can neither follow its abstract counterexample on the
+            // system nor rule it out) leaves the property undecided, and so
+            // does any failure a CHC problem.
+            std::cout << (horn ? "unknown" : label + " unknown") << "\n";
             std::cerr << "ic3-check: " << drev_ic3_last_error_message(h) << "\n";
             undecided = true;
         } else {

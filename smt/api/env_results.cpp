@@ -134,6 +134,63 @@ const Term *Environment::get_interpolant(const std::vector<int> &a_groups)
     return constant_if_decided(itp);
 }
 
+// Where every symbol of B occurs in A, not B is an interpolant: A implies
+// it since A and B are unsatisfiable together, and it contradicts B. Where
+// every symbol of A occurs in B, A is one. The refutation's interpolant can
+// be much the larger: on job-shop halves (jobshop 7, difference constraints
+// whose every variable both halves hold) the theory's inequalities and the
+// case splits of the search over them came to 658 operators printed, where
+// A is 149 and not B 389. The smallest by distinct subterms is answered,
+// the refutation's where they tie. The symbols are gathered in one walk
+// over the formulas: jobshop 7 takes the same time as before.
+const Term *Environment::get_smallest_interpolant(const std::vector<int> &a_groups)
+{
+    const Term *best = get_interpolant(a_groups);
+    size_t best_size = existelim::dag_size(best);
+    // a constant, which no formula beats
+    if (best_size <= 1) return best;
+    for (const Term *t : formula_interpolants(a_groups)) {
+        const size_t n = existelim::dag_size(t);
+        if (n < best_size) best = t, best_size = n;
+    }
+    return best;
+}
+
+std::vector<const Term *> Environment::formula_interpolants(const std::vector<int> &a_groups) const
+{
+    std::vector<const Term *> out;
+    if (refuted_.empty()) return out;
+    TermManager &tm = *term_manager_;
+    std::vector<const Term *> sides[2];
+    for (const auto &[f, g] : refuted_)
+        sides[std::find(a_groups.begin(), a_groups.end(), g) == a_groups.end()].push_back(f);
+    // the uninterpreted symbols of each side, one walk over its distinct
+    // subterms
+    std::unordered_set<const Symbol *> symbols[2];
+    for (int b = 0; b < 2; ++b) {
+        std::unordered_set<const Term *> seen;
+        std::vector<const Term *> stack(sides[b].begin(), sides[b].end());
+        while (!stack.empty()) {
+            const Term *t = stack.back();
+            stack.pop_back();
+            if (!seen.insert(t).second) continue;
+            if (!tm.is_interpreted(t->get_symbol())) symbols[b].insert(t->get_symbol());
+            stack.insert(stack.end(), t->args_begin(), t->args_end());
+        }
+    }
+    auto within = [](const std::unordered_set<const Symbol *> &x, const std::unordered_set<const Symbol *> &y) {
+        return std::all_of(x.begin(), x.end(), [&](const Symbol *s) { return y.count(s) != 0; });
+    };
+    auto conjunction = [&](const std::vector<const Term *> &fs) {
+        const Term *c = tm.get_true_term();
+        for (const Term *f : fs) c = c == tm.get_true_term() ? f : tm.make_and(c, f);
+        return c;
+    };
+    if (within(symbols[1], symbols[0])) out.push_back(tm.make_not(conjunction(sides[1])));
+    if (within(symbols[0], symbols[1])) out.push_back(conjunction(sides[0]));
+    return out;
+}
+
 // The refutation that the interpolant of many lemmas is drawn from, with a
 // reference for the caller: simplified, found again from its own leaves
 // (the search learnt the lemmas one conflict at a time and resolved through

@@ -41,7 +41,11 @@ int Environment::solve()
     TypeCheckingOff guard(term_manager_);
     assumed_vars_.clear();
     try {
-        return do_solve();
+        const int r = do_solve();
+        if (r == 0 && config_.interpolation)
+            for (size_t i = 0; i < assertions_.size(); ++i)
+                if (assertions_[i]) refuted_.emplace_back(assertions_[i], itp_groups_[i]);
+        return r;
     } catch (const TerminationTest::terminated &) {
         needs_rebuild_ = true;
         status_ = -1;

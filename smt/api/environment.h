@@ -183,6 +183,15 @@ public:
     int create_itp_group();
     void set_itp_group(int g);
     const Term *get_interpolant(const std::vector<int> &a_groups);
+    // What the get-interpolant command answers: the interpolant above, or
+    // where every symbol of one side occurs on the other too, that side's
+    // formulas as they were asserted (A, or the negation of B) when they
+    // have fewer distinct subterms. Only after a check without
+    // assumptions, whose refutation the formulas alone account for. The
+    // engines that refine abstractions ask get_interpolant: the atoms of a
+    // refutation's interpolant are what they look for, and A itself as an
+    // interpolant would give them back their own query.
+    const Term *get_smallest_interpolant(const std::vector<int> &a_groups);
     // The theory interpolants of the lemmas of the last refutation, kept
     // from one interpolant of it to the next (none before the first).
     const itp::LemmaInterpolants *lemma_interpolants() const { return lemma_itps_.get(); }
@@ -261,6 +270,9 @@ private:
     // the preprocessing that adds consequences of the formulas stays off.
     bool formulas_followed() const;
     const Term *constant_if_decided(const Term *itp);
+    // A and the negation of B, each where it is an interpolant (its
+    // symbols shared), from the formulas of the last refutation.
+    std::vector<const Term *> formula_interpolants(const std::vector<int> &a_groups) const;
     proof::Proof *reduced_refutation(proof::Proof *root);
     bool refutes_what_preprocessing_refutes() const;
     // Before anything that the symmetry-breaking clauses of the last check
@@ -341,6 +353,10 @@ private:
     std::vector<const Term *> assertions_;
     size_t num_handed_on_ = 0;
     std::vector<int> itp_groups_;
+    // The formulas in force (each with its group) when the last check
+    // without assumptions answered unsatisfiable; emptied by every other
+    // answer. A pop or a new check may change the assertions after it.
+    std::vector<std::pair<const Term *, int>> refuted_;
     std::vector<const Term *> bt_labels_;
     // Under shallow incrementality, the length of the engine's flag trail
     // when each label's level was opened: the atoms flagged for the model

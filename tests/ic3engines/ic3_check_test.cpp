@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
+#include <regex>
+#include <set>
 #include <sys/stat.h>
 
 #include "ic3_test_util.h"
@@ -258,7 +260,12 @@ struct Parts {
     std::vector<smt_models::Var> state, inputs;
     std::string init, trans;
     std::vector<std::string> props;
-    std::string vmt() const { return smt_models::system(state, inputs, init, trans, props); }
+    // the sorts and functions the formulas use, declared before them
+    std::string prelude = "";
+    // the sort of the values (@v0, @v1, ...) that name the elements of an
+    // uninterpreted sort in a counterexample
+    std::string value_sort = "";
+    std::string vmt() const { return prelude + smt_models::system(state, inputs, init, trans, props); }
 };
 
 // x doubles from 3 and passes 24 at depth 3 (violated); y and z move
@@ -299,9 +306,22 @@ void judge_output(const Parts &m, size_t prop, const std::string &out)
     for (++at; at != l.end() && (at->rfind("clause ", 0) == 0 || at->rfind("step ", 0) == 0); ++at) {
         std::string entry = at->substr(at->find(':') + 1);
         while (open(entry) > 0 && at + 1 != l.end()) entry += "\n" + *++at;
-        body.push_back("(or " + entry + ")");
+        // an invariant's clause is a disjunction, a state a conjunction
+        body.push_back((safe ? "(or " : "(and ") + entry + ")");
     }
     ASSERT_FALSE(body.empty()) << out;
+    // The values of an uninterpreted sort, distinct elements of it.
+    std::set<std::string> values;
+    const std::regex value(R"(@[A-Za-z0-9_]+)");
+    for (const std::string &b : body)
+        for (std::sregex_iterator it(b.begin(), b.end(), value), end; it != end; ++it) values.insert(it->str());
+    std::string value_decls;
+    for (const std::string &v : values) value_decls += "(declare-fun " + v + " () " + m.value_sort + ")\n";
+    if (values.size() > 1) {
+        value_decls += "(assert (distinct";
+        for (const std::string &v : values) value_decls += " " + v;
+        value_decls += "))\n";
+    }
     // init, trans and the property as functions of the variables named as
     // in the model, applied to copies of them.
     std::string params, state_params, next_params;
@@ -310,7 +330,7 @@ void judge_output(const Parts &m, size_t prop, const std::string &out)
         next_params += "(" + v.name + ".next " + v.sort + ")";
     }
     for (const auto &v : m.inputs) params += "(" + v.name + " " + v.sort + ")";
-    std::string defs = "(define-fun init (" + state_params + ") Bool " + m.init + ")\n" +
+    std::string defs = value_decls + "(define-fun init (" + state_params + ") Bool " + m.init + ")\n" +
                        "(define-fun trans (" + state_params + params + next_params + ") Bool " + m.trans + ")\n" +
                        "(define-fun prop (" + state_params + ") Bool " + m.props[prop] + ")\n";
     auto args = [&](const std::string &suffix, bool inputs) {
@@ -334,7 +354,8 @@ void judge_output(const Parts &m, size_t prop, const std::string &out)
         for (const std::string &q : {"(and (init" + cur + ") (not (inv" + cur + ")))",
                                      "(and (inv" + cur + ") (trans" + args("", true) + next + ") (not (inv" + next + ")))",
                                      "(and (inv" + cur + ") (not (prop" + cur + ")))"}) {
-            EXPECT_EQ(ic3_test::z3_output(declare("") + declare("1") + defs + "(assert " + q + ")\n(check-sat)\n"),
+            EXPECT_EQ(ic3_test::z3_output(m.prelude + declare("") + declare("1") + defs + "(assert " + q +
+                                          ")\n(check-sat)\n"),
                       "unsat\n")
                 << q << "\n" << out;
         }
@@ -349,7 +370,7 @@ void judge_output(const Parts &m, size_t prop, const std::string &out)
     }
     script += "(assert (init" + args("_0", false) + "))\n(assert (not (prop" +
               args("_" + std::to_string(body.size() - 1), false) + ")))\n(check-sat)\n";
-    EXPECT_EQ(ic3_test::z3_output(defs + script), "sat\n") << script << "\n" << out;
+    EXPECT_EQ(ic3_test::z3_output(m.prelude + defs + script), "sat\n") << script << "\n" << out;
 }
 
 // A transition system without -m goes to the portfolio of engines as a
@@ -407,6 +428,45 @@ TEST(Ic3Check, TransitionSystemsGetThePortfolio)
         }
         for (size_t p = 0; p < c.model.props.size(); ++p)
             if (verdicts.find(std::to_string(p) + " unknown") == std::string::npos) judge_output(c.model, p, out);
+    }
+}
+
+// CTIGAR (mode 5) over states of an uninterpreted sort: u and w start
+// equal and step through f, once or twice. Its refinement finds no new
+// predicate: the interpolant of the spurious chain is u = w, the
+// property's own atom, and the values of the lifted states (u = @v1) name
+// no state variable alone. Then the property is left unknown (exit status
+// 2) with the refinement failure on the error stream, never taken for a
+// verdict nor for an error of the run. The portfolio, whose other engines
+// decide both systems, answers them: the first safe (invariant u = w), the
+// second violated in one step; z3 judges the witnesses.
+TEST(Ic3Check, FailedRefinementLeavesThePropertyUnknown)
+{
+    const std::string prelude = "(declare-sort U 0)\n(declare-fun f (U) U)\n";
+    const Parts same{{{"u", "U"}, {"w", "U"}}, {}, "(= u w)", "(and (= u.next (f u)) (= w.next (f w)))",
+                     {"(= u w)"}, prelude, "U"};
+    const Parts twice{{{"u", "U"}, {"w", "U"}}, {}, "(= u w)", "(and (= u.next (f u)) (= w.next (f (f w))))",
+                      {"(= u w)"}, prelude, "U"};
+    for (const auto &[name, m, verdict] :
+         {std::tuple{"same", &same, "0 safe"}, std::tuple{"twice", &twice, "0 unsafe"}}) {
+        SCOPED_TRACE(name);
+        const std::string path = write(std::string(name) + "_uf.vmt", m->vmt());
+        const std::string err = test_util::test_scratch_dir() + "/" + name + ".err";
+        std::string out;
+        EXPECT_EQ(dpll_test::run_program({"sh", "-c", "exec '" + test_util::bin_dir() + "/ic3-check' -m 5 '" + path +
+                                                          "' 2>'" + err + "'"},
+                                         &out),
+                  2)
+            << out;
+        EXPECT_EQ(out, "0 unknown\n");
+        std::ifstream in(err);
+        const std::string errors((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(errors, "ic3-check: refinement failure\n");
+        ic3_test::PortfolioRun run = ic3_test::run_portfolio({"-w", path}, name);
+        EXPECT_EQ(run.status, std::string(verdict) == "0 safe" ? 0 : 1) << run.out;
+        ASSERT_FALSE(run.out.empty());
+        EXPECT_EQ(ic3_test::lines(run.out).front(), verdict) << run.out;
+        judge_output(*m, 0, run.out);
     }
 }
 

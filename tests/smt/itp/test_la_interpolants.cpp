@@ -6,6 +6,8 @@
 // A and not I unsatisfiable, I and B unsatisfiable, I over shared symbols
 // only (floor terms read as to_int, congruences as a mod that is zero).
 #include <array>
+#include <cctype>
+#include <functional>
 #include <regex>
 
 #include "../../temp_dir.h"
@@ -513,6 +515,117 @@ TEST(LaInterpolants, SmtLibScriptsAnswerGetInterpolant)
             EXPECT_EQ(z3(mine + "(assert (not " + itp + "))\n"), "unsat") << itp;
             EXPECT_EQ(z3(theirs + "(assert " + itp + ")\n"), "unsat") << itp;
             EXPECT_EQ(itp.find(side ? " b" : " a"), std::string::npos) << "a local symbol in " << itp;
+        }
+    }
+}
+
+// Applications in a printed term, each let-bound term counted once and the
+// let itself as one; numerals such as (- 5) are no applications.
+static size_t printed_size(const std::string &text)
+{
+    struct Node {
+        std::string atom;
+        std::vector<Node> items;
+    };
+    std::vector<Node> stack(1);
+    const std::regex token(R"(\(|\)|[^\s()]+)");
+    for (std::sregex_iterator it(text.begin(), text.end(), token), end; it != end; ++it) {
+        if (it->str() == "(") {
+            stack.emplace_back();
+        } else if (it->str() == ")" && stack.size() > 1) {
+            Node done = std::move(stack.back());
+            stack.pop_back();
+            stack.back().items.push_back(std::move(done));
+        } else {
+            stack.back().items.push_back(Node{it->str(), {}});
+        }
+    }
+    std::function<size_t(const Node &)> count = [&](const Node &t) -> size_t {
+        if (t.items.empty()) return 0;
+        const std::string &head = t.items[0].atom;
+        size_t n = 1;
+        if (head == "let" && t.items.size() == 3) {
+            for (const Node &binding : t.items[1].items)
+                if (binding.items.size() == 2) n += count(binding.items[1]);
+            return n + count(t.items[2]);
+        }
+        if (head == "-" && t.items.size() == 2 && !t.items[1].atom.empty() &&
+            std::isdigit(static_cast<unsigned char>(t.items[1].atom[0])))
+            return 0;
+        for (size_t i = 1; i < t.items.size(); ++i) n += count(t.items[i]);
+        return n;
+    };
+    size_t n = 0;
+    for (const Node &t : stack[0].items) n += count(t);
+    return n;
+}
+
+// Where every symbol of B occurs in A, not B is an interpolant, and where
+// every symbol of A occurs in B, A is one: get-interpolant answers the
+// smaller of such a side and the refutation's interpolant. Three variables
+// that take 0 or 10 (A, with w beside them, which B does not know) never
+// sum to 15 (B): the refutation cases over the bounds of the sum (six
+// inequalities under a negation, nine applications printed) where not B is
+// one negated equation; asked for B's interpolant, it splits the equation
+// in two bounds where the equation itself is one. Each answer has at most
+// the size of the side's. Under an assumption the formulas need not be
+// unsatisfiable: B holds only where p does, A does not imply not B (p
+// false satisfies both), and the refutation's interpolant stays. z3
+// judges every answer (the assumption taken with the other side); none
+// names w.
+TEST(LaInterpolants, SidesWhoseSymbolsAreAllSharedAreInterpolants)
+{
+    if (!drev::test::have_z3()) GTEST_SKIP() << "z3 not installed";
+    const std::string decls = "(declare-fun x () Int)(declare-fun y () Int)(declare-fun z () Int)"
+                              "(declare-fun w () Int)(declare-fun p () Bool)";
+    const std::vector<std::string> values{"(or (= x 0) (= x 10))", "(or (= y 0) (= y 10))", "(or (= z 0) (= z 10))"};
+    struct Case {
+        const char *name;
+        std::vector<std::string> a, b;
+        const char *check, *assumed;
+        // the side's interpolant for A and for B, where it is the smaller
+        const char *side_interpolant[2];
+    };
+    const Case cases[] = {
+        {"check-sat", {"(or (= w x) (= w y))"}, {"(= (+ x y z) 15)"}, "(check-sat)", "", {"(not (= (+ x y z) 15))",
+                                                                                           "(= (+ x y z) 15)"}},
+        {"check-sat-assuming", {"(or p (= w x))"}, {"(=> p (= (+ x y z) 15))"}, "(check-sat-assuming (p))", "p",
+         {nullptr, nullptr}},
+    };
+    auto asserted = [](const std::vector<std::string> &fs, const char *group) {
+        std::string out;
+        for (const std::string &f : fs)
+            out += group ? "(assert (! " + f + " :interpolation-group " + group + "))\n" : "(assert " + f + ")\n";
+        return out;
+    };
+    auto z3 = [&](const std::string &body) {
+        for (const std::string &l : drev::test::run_z3("(set-logic QF_LIA)\n" + decls + body + "(check-sat)\n"))
+            if (l == "sat" || l == "unsat") return l;
+        return std::string("no answer");
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> a = values;
+        a.insert(a.end(), c.a.begin(), c.a.end());
+        const std::string path = test_util::test_scratch_dir() + "/shared_sides.smt2";
+        std::ofstream(path) << "(set-option :produce-interpolants true)\n(set-logic QF_LIA)\n"
+                            << decls << "\n"
+                            << asserted(a, "A") << asserted(c.b, "B") << c.check
+                            << "\n(get-interpolant (A))\n(get-interpolant (B))\n";
+        const std::vector<std::string> lines = output_lines(test_util::bin_dir() + "/smtlib-solve " + path);
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines[0], "unsat");
+        const std::string assumed = *c.assumed ? std::string("(assert ") + c.assumed + ")\n" : "";
+        for (size_t k = 0; k < 2; ++k) {
+            SCOPED_TRACE(k ? "interpolant of B" : "interpolant of A");
+            const std::vector<std::string> &mine = k ? c.b : a, &theirs = k ? a : c.b;
+            const std::string &itp = lines[1 + k];
+            EXPECT_EQ(z3(asserted(mine, nullptr) + "(assert (not " + itp + "))\n"), "unsat") << itp;
+            EXPECT_EQ(z3(asserted(theirs, nullptr) + assumed + "(assert " + itp + ")\n"), "unsat") << itp;
+            EXPECT_FALSE(std::regex_search(itp, std::regex(R"(\bw\b)"))) << "a local symbol in " << itp;
+            if (const char *side = c.side_interpolant[k]) {
+                EXPECT_LE(printed_size(itp), printed_size(side)) << itp;
+            }
         }
     }
 }

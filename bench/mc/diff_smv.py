@@ -8,17 +8,24 @@ Each round writes a small random model: two to four state variables
 (booleans, ranges 0..N, enumerations, unsigned words of two bits), now and
 then an input, a DEFINE, ASSIGN with deterministic, case and set-valued
 next values (some variables left free), and sometimes INIT, INVAR, TRANS and
-FAIRNESS constraints; then invariants, LTL properties and (without
-fairness) CTL properties over it. The judge is an explicit enumeration of
-the model's states written here from the same random choices, independent
-of vamor: invariants over the reachable states, LTL over the fair infinite
-paths, CTL by its fixpoints at the initial states.
+FAIRNESS constraints, and in a quarter of the rounds one or two COMPASSION
+pairs; then invariants, LTL properties (in a third of the rounds with the
+past-time operators Y, Z, H, O, S and T over state formulas) and (without
+fairness or compassion) CTL properties over it. The judge is an explicit
+enumeration of the model's states written here from the same random
+choices, independent of vamor: invariants over the reachable states, LTL
+over the fair infinite paths (justice and compassion both: a Streett
+search over the strongly connected parts), CTL by its fixpoints at the
+initial states. A property with past operators is judged on the model with
+a monitor variable per past subformula, and its counterexamples are
+lifted to that product by running the monitors along them.
 
 vamor checks every property with the BDD engine (check_invar with each of
 its strategies, check_ltlspec, check_ctlspec) and with the SAT engines
 (check_invar_bmc classic and een-sorensson, check_invar_bmc_inc dual,
 zigzag and falsification, check_ltlspec_bmc, check_ltlspec_bmc_inc,
-check_ltlspec_sbmc_inc with the completeness check). A verdict that
+check_ltlspec_sbmc_inc with the completeness check, which stops on
+compassion as it says and is not run then). A verdict that
 contradicts the judge is a finding (the bounded engines may only leave a
 property open, or find no counterexample of a true one), and so is every
 counterexample that does not replay on the judge's model: its first state
@@ -29,6 +36,7 @@ deadlock states, and so is CTL: on finite paths the bounded engines answer
 what the BDD engine, which counts infinite paths only, does not, and the
 BDD engine's CTL operators range over the states with an infinite path.
 """
+import copy
 import itertools
 import os
 import random
@@ -89,6 +97,8 @@ class Gen:
         self.inputs = [Var("i", "bool", 0)] if rng.random() < 0.5 else []
         self.byname = {v.name: v for v in self.vars + self.inputs}
         self.define = None
+        self.past = False  # past-time operators in the LTL properties
+        self.compassion = []  # (p, q): p infinitely often only with q infinitely often
 
     def of_kind(self, v, allow_inputs, nxt=False):
         """An expression with the type of variable v."""
@@ -157,10 +167,23 @@ class Gen:
         rng = self.rng
         if depth == 0 or rng.random() < 0.25:
             return self.boolean(False, 1)
+        if self.past and rng.random() < 0.3:
+            return self.past_formula(depth)
         op = rng.choice(["G", "F", "X", "U", "V", "&", "|", "not", "G", "F"])
         if op in ("G", "F", "X", "not"):
             return (op, self.ltl(depth - 1))
         return (op, self.ltl(depth - 1), self.ltl(depth - 1))
+
+    def past_formula(self, depth):
+        """A formula of the past-time operators over state atoms (no future
+        operator inside, so that a monitor variable can follow it)."""
+        rng = self.rng
+        if depth == 0 or rng.random() < 0.2:
+            return self.boolean(False, 1)
+        op = rng.choice(["Y", "Z", "H", "O", "S", "T", "Y", "O", "H", "S", "&", "not"])
+        if op in ("S", "T", "&"):
+            return (op, self.past_formula(depth - 1), self.past_formula(depth - 1))
+        return (op, self.past_formula(depth - 1))
 
     def ctl(self, depth):
         rng = self.rng
@@ -193,9 +216,9 @@ class Gen:
             if var.kind == "word":
                 return "(%s + 0ud2_%d)" % (self.show(e[1]), e[2])
             return "((%s + %d) mod %d)" % (self.show(e[1]), e[2], e[3])
-        if t in ("G", "F", "X"):
+        if t in ("G", "F", "X", "Y", "Z", "H", "O"):
             return "%s (%s)" % (t, self.show(e[1]))
-        if t in ("U", "V"):
+        if t in ("U", "V", "S", "T"):
             return "((%s) %s (%s))" % (self.show(e[1]), t, self.show(e[2]))
         if t in ("AG", "EF", "AF", "EG", "AX", "EX"):
             return "%s (%s)" % (t, self.show(e[1]))
@@ -236,6 +259,7 @@ class Gen:
         if self.trans:
             out.append("TRANS %s" % self.show(self.trans))
         out += ["FAIRNESS %s" % self.show(f) for f in self.fair]
+        out += ["COMPASSION (%s, %s)" % (self.show(p), self.show(q)) for p, q in self.compassion]
         out += ["INVARSPEC %s" % self.show(p) for p in self.invars]
         out += ["LTLSPEC %s" % self.show(p) for p in self.ltls]
         out += ["CTLSPEC %s" % self.show(p) for p in self.ctls]
@@ -340,12 +364,10 @@ class Judge:
         if hasattr(self, "_fair"):
             return self._fair
         n = len(self.states)
-        good = set()
-        for comp in sccs(list(range(n)), lambda k: [t for _, t in self.succ[k]]):
-            inside = set(comp)
-            if any(t in inside for k in comp for _, t in self.succ[k]) and \
-                    all(any(self.holds(f, k) for k in comp) for f in self.g.fair):
-                good |= inside
+        good = _fair_sccs(set(range(n)), lambda k: [t for _, t in self.succ[k]],
+                          [lambda k, f=f: self.holds(f, k) for f in self.g.fair],
+                          [(lambda k, p=p: self.holds(p, k), lambda k, q=q: self.holds(q, k))
+                           for p, q in self.g.compassion])
         # and every state that reaches one
         changed = True
         while changed:
@@ -521,13 +543,9 @@ class Judge:
                 accept.append(lambda n, e=e: nodes[n][1][e] or not val(e[1], nodes[n][0], nodes[n][1]))
             elif e[0] == "V":
                 accept.append(lambda n, e=e: nodes[n][1][e] or not val(e[2], nodes[n][0], nodes[n][1]))
-        for comp in sccs(list(seen), lambda n: [x for x in edges[n] if x in seen]):
-            inside = set(comp)
-            if not any(x in inside for n in comp for x in edges[n]):
-                continue
-            if all(any(a(n) for n in comp) for a in accept):
-                return True
-        return False
+        compassion = [(lambda n, p=p: self.holds(p, nodes[n][0]), lambda n, q=q: self.holds(q, nodes[n][0]))
+                      for p, q in self.g.compassion]
+        return bool(_fair_sccs(seen, lambda n: edges[n], accept, compassion))
 
     # -- traces ---------------------------------------------------------------
     def replay(self, trace, kind, prop):
@@ -573,9 +591,94 @@ class Judge:
         for fc in self.g.fair:
             if not any(self.holds(fc, k) for k in cyc):
                 return "the loop is not fair"
+        for p, q in self.g.compassion:
+            if any(self.holds(p, k) for k in cyc) and not any(self.holds(q, k) for k in cyc):
+                return "the loop breaks a compassion constraint"
         if _ltl_on_lasso(self, prop, ks[:-1], loop):
             return "the LTL property holds on the lasso"
         return None
+
+
+PAST = ("Y", "Z", "H", "O", "S", "T")
+
+
+def has_past(e):
+    return isinstance(e, tuple) and (e[0] in PAST or any(has_past(x) for x in e[1:]))
+
+
+class Monitored:
+    """The judge of an LTL property with past-time operators: the model
+    gets a Boolean monitor variable per past subformula, which a step sets
+    to the subformula's value at the state it leaves (Y a: a; O a: m | a;
+    H a: m & a; a S b: b | (a & m); a T b: b & (a | m); Y, O and S start
+    FALSE, Z, H and T start TRUE), and the subformula becomes a state
+    formula over the monitor. The judge of the product decides the
+    property; a trace of the model is lifted to the product by running the
+    monitors along it (a lasso's loop is unrolled until the monitors
+    repeat)."""
+
+    def __init__(self, g, f):
+        gm = copy.copy(g)
+        gm.vars, gm.init, gm.next, gm.byname = list(g.vars), dict(g.init), dict(g.next), dict(g.byname)
+        self.monitors = []
+
+        def rw(e):
+            t = e[0]
+            if t in ("G", "F", "X", "not"):
+                return (t, rw(e[1]))
+            if t in ("U", "V", "&", "|"):
+                return (t, rw(e[1]), rw(e[2]))
+            if t not in PAST:
+                return e
+            a = [rw(x) for x in e[1:]]
+            name = "m%d" % len(self.monitors)
+            m = ("var", name)
+            now = {"Y": m, "Z": m, "O": ("|", m, a[0]), "H": ("&", m, a[0])}.get(t)
+            if t == "S":
+                now = ("|", a[1], ("&", a[0], m))
+            if t == "T":
+                now = ("&", a[1], ("|", a[0], m))
+            v = Var(name, "bool", 0)
+            gm.vars.append(v)
+            gm.byname[name] = v
+            gm.init[name] = ("const", t in ("Z", "H", "T"))
+            gm.next[name] = a[0] if t in ("Y", "Z") else now
+            self.monitors.append(name)
+            return now
+        self.formula = rw(f)
+        self.g = gm
+        self.judge = Judge(gm)
+
+    def _run(self, states, inputs):
+        lifted, mon = [], {n: self.g.init[n][1] for n in self.monitors}
+        for k, st in enumerate(states):
+            cur = dict(st, **mon)
+            lifted.append(cur)
+            inp = dict(inputs[k + 1]) if k + 1 < len(inputs) else {}
+            mon = {n: self.judge.ev(self.g.next[n], cur, inp) for n in self.monitors}
+        return lifted
+
+    def replay(self, trace, kind, prop):
+        """None when the trace of the model is a counterexample of the
+        property with past operators: lifted to the product, checked there."""
+        states, inputs, loops = trace
+        if not loops:
+            return self.judge.replay((self._run(states, inputs), inputs, None), kind, self.formula)
+        why = None
+        for start in loops:
+            reps = 2 * len(self.monitors) + 2
+            ext_states = states + states[start + 1:] * reps
+            ext_inputs = inputs + inputs[start + 1:] * reps
+            lifted = self._run(ext_states, ext_inputs)
+            ends = [k for k in range(len(states) - 1, len(lifted) - 1) if lifted[k] == lifted[-1]]
+            if not ends:
+                why = why or "the monitors do not repeat around the loop"
+                continue
+            r = self.judge.replay((lifted, ext_inputs, ends), kind, self.formula)
+            if r is None:
+                return None
+            why = why or r
+        return why
 
 
 def _ltl_on_lasso(j, f, ks, loop):
@@ -649,6 +752,27 @@ def _bounded_prefix(j, g, ks):
         # V: b until (and including) a point where a and b
         return any(at(e[1], m) and at(e[2], m) and all(at(e[2], q) for q in range(i, m)) for m in range(i, n))
     return at(g, 0)
+
+
+def _fair_sccs(nodes, succ, buchi, compassion):
+    """The nodes, among the given ones, on a cycle inside them that meets
+    every Buchi predicate and every compassion pair (p, q): p nowhere on
+    it, or q somewhere. A strongly connected part that meets the Buchi
+    predicates but breaks a pair may still hold such a cycle without the
+    nodes of that pair's p: it is searched again without them."""
+    good = set()
+    for comp in sccs(list(nodes), lambda n: [x for x in succ(n) if x in nodes]):
+        inside = set(comp)
+        if not any(x in inside for n in comp for x in succ(n)):
+            continue
+        if not all(any(a(n) for n in inside) for a in buchi):
+            continue
+        broken = [p for p, q in compassion if any(p(n) for n in inside) and not any(q(n) for n in inside)]
+        if not broken:
+            good |= inside
+            continue
+        good |= _fair_sccs({n for n in inside if not any(p(n) for p in broken)}, succ, buchi, compassion)
+    return good
 
 
 def _fixpoint(step, z):
@@ -753,7 +877,16 @@ CTL_COMMANDS = [("check_ctlspec", False)]
 def one_round(args, seed):
     rng = random.Random(seed)
     g = Gen(rng)
+    # (drawn apart, so that a round without past operators is the model
+    # the same seed gave before they came)
+    g.past = random.Random(seed * 7919 + 1).random() < 0.35
     g.model()
+    own, g.rng = g.rng, random.Random(seed * 7919 + 2)
+    if g.rng.random() < 0.25:
+        g.compassion = [(g.boolean(False, 1), g.boolean(False, 1)) for _ in range(g.rng.randint(1, 2))]
+        # (the CTL engine does not take compassion into account, as it warns)
+        g.ctls = []
+    g.rng = own
     j = Judge(g)
     work = tempfile.mkdtemp(prefix="diff_smv_", dir=args.out)
     model = os.path.join(work, "model.smv")
@@ -763,8 +896,13 @@ def one_round(args, seed):
     groups = [("invar", g.invars, INVAR_COMMANDS, j.invariant), ("ltl", g.ltls, LTL_COMMANDS, j.ltl),
               ("ctl", g.ctls, CTL_COMMANDS, j.ctl)]
     for kind, props, commands, truth_of in groups:
-        truths = [truth_of(p) for p in props]
+        monitored = {k: Monitored(g, p) for k, p in enumerate(props) if kind == "ltl" and has_past(p)}
+        truths = [monitored[k].judge.ltl(monitored[k].formula) if k in monitored else truth_of(p)
+                  for k, p in enumerate(props)]
         for cmd, bounded in commands:
+            # (SBMC stops on compassion, as it says)
+            if g.compassion and "sbmc" in cmd:
+                continue
             cmd = cmd % args.depth if "%d" in cmd else cmd
             # the BDD engine checks the properties one after the other in one
             # run; a bounded engine prints a verdict only for what it decides,
@@ -788,7 +926,7 @@ def one_round(args, seed):
                     problems.append("%s: %d answers for %d properties" % (cmd, len(got), len(batch)))
                     got = []
                 answers += got + [None] * (len(batch) - len(got))
-            for p, truth, ans in zip(props, truths, answers):
+            for pk, (p, truth, ans) in enumerate(zip(props, truths, answers)):
                 if ans is None:
                     continue
                 verdict, trace = ans
@@ -806,7 +944,7 @@ def one_round(args, seed):
                     if trace is None:
                         problems.append("%s: %s false without a trace" % (cmd, g.show(p)))
                     else:
-                        why = j.replay(trace, kind, p)
+                        why = (monitored[pk] if pk in monitored else j).replay(trace, kind, p)
                         if why:
                             problems.append("%s: %s: bad trace: %s" % (cmd, g.show(p), why))
     if os.path.exists(os.path.join(work, "script.cmd")):

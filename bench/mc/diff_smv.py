@@ -11,12 +11,13 @@ next values (some variables left free), and sometimes INIT, INVAR, TRANS and
 FAIRNESS constraints, and in a quarter of the rounds one or two COMPASSION
 pairs; then invariants, LTL properties (in a third of the rounds with the
 past-time operators Y, Z, H, O, S and T over state formulas) and (without
-fairness or compassion) CTL properties over it. The judge is an explicit
+compassion) CTL properties over it. The judge is an explicit
 enumeration of the model's states written here from the same random
 choices, independent of vamor: invariants over the reachable states, LTL
 over the fair infinite paths (justice and compassion both: a Streett
 search over the strongly connected parts), CTL by its fixpoints at the
-initial states. A property with past operators is judged on the model with
+initial states (under FAIRNESS its path quantifiers range over the fair
+paths, and the initial states without one do not count). A property with past operators is judged on the model with
 a monitor variable per past subformula, and its counterexamples are
 lifted to that product by running the monitors along them.
 
@@ -32,7 +33,7 @@ counterexample that does not replay on the judge's model: its first state
 initial, each step a transition under the inputs shown, the invariant false
 at its end, or a lasso through a fair loop on which the LTL property is
 false. The bounded LTL engines are judged only on models without reachable
-deadlock states, and so is CTL: on finite paths the bounded engines answer
+deadlock states, and so is CTL without FAIRNESS: on finite paths the bounded engines answer
 what the BDD engine, which counts infinite paths only, does not, and the
 BDD engine's CTL operators range over the states with an infinite path.
 """
@@ -420,8 +421,58 @@ class Judge:
         return set(range(n)) - (z | g)
 
     def ctl(self, e):
+        if self.g.fair:
+            # (the initial states outside the fair states do not count)
+            s = self.fair_ctl_set(e)
+            return all(k in s for k in self.init if k in self.fair_states())
         s = self.ctl_set(e)
         return all(k in s for k in self.init)
+
+    # -- CTL under FAIRNESS: the path quantifiers range over fair paths
+    def fair_ctl_set(self, e):
+        n = len(self.states)
+        everything = set(range(n))
+        fair = self.fair_states()
+        t = e[0]
+        if t not in ("AG", "EF", "AF", "EG", "AX", "EX", "AU", "EU", "&", "not") or \
+                (t == "not" and e[1][0] not in ("AG", "EF", "AF", "EG", "AX", "EX", "AU", "EU", "&", "not")):
+            return {k for k in range(n) if self.holds(e, k)}
+        if t == "not":
+            return everything - self.fair_ctl_set(e[1])
+        if t == "&":
+            return self.fair_ctl_set(e[1]) & self.fair_ctl_set(e[2])
+
+        def ex(z):
+            z = z & fair
+            return {k for k in range(n) if any(x in z for _, x in self.succ[k])}
+
+        def eu(p, q):
+            return _fixpoint(lambda y: (q & fair) | (p & ex(y)), q & fair)
+
+        def eg(p):
+            # a fair path inside p: it reaches, inside p, a cycle inside p
+            # that meets every fairness constraint
+            core = _fair_sccs(p, lambda k: [x for _, x in self.succ[k]],
+                              [lambda k, f=f: self.holds(f, k) for f in self.g.fair], [])
+            return _fixpoint(lambda y: y | {k for k in p if any(x in y for _, x in self.succ[k])}, core)
+        sub = [self.fair_ctl_set(x) for x in e[1:]]
+        if t == "EX":
+            return ex(sub[0])
+        if t == "AX":
+            return everything - ex(everything - sub[0])
+        if t == "EF":
+            return eu(everything, sub[0])
+        if t == "AG":
+            return everything - eu(everything, everything - sub[0])
+        if t == "EG":
+            return eg(sub[0])
+        if t == "AF":
+            return everything - eg(everything - sub[0])
+        if t == "EU":
+            return eu(sub[0], sub[1])
+        p, q = sub
+        nq = everything - q
+        return everything - (eu(nq, nq - p) | eg(nq))
 
     # -- LTL over fair infinite paths: a property holds when no fair path
     # satisfies its negation.
@@ -886,6 +937,10 @@ def one_round(args, seed):
         g.compassion = [(g.boolean(False, 1), g.boolean(False, 1)) for _ in range(g.rng.randint(1, 2))]
         # (the CTL engine does not take compassion into account, as it warns)
         g.ctls = []
+    own, g.rng = g.rng, random.Random(seed * 7919 + 3)
+    if g.fair and not g.compassion:
+        # (drawn apart as well: CTL under FAIRNESS came later)
+        g.ctls = [g.ctl(2) for _ in range(g.rng.randint(1, 3))]
     g.rng = own
     j = Judge(g)
     work = tempfile.mkdtemp(prefix="diff_smv_", dir=args.out)
@@ -936,7 +991,7 @@ def one_round(args, seed):
                     continue
                 # (the CTL operators count paths through states that have an
                 # infinite path only; the judge's fixpoints are plain ones)
-                if kind == "ctl" and j.dead:
+                if kind == "ctl" and j.dead and not g.fair:
                     continue
                 if verdict != truth:
                     problems.append("%s: %s %s, the judge says %s" % (cmd, g.show(p), verdict, truth))

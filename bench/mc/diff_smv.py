@@ -26,7 +26,10 @@ its strategies, check_ltlspec, check_ctlspec) and with the SAT engines
 (check_invar_bmc classic and een-sorensson, check_invar_bmc_inc dual,
 zigzag and falsification, check_ltlspec_bmc, check_ltlspec_bmc_inc,
 check_ltlspec_sbmc_inc with the completeness check, which stops on
-compassion as it says and is not run then). A verdict that
+compassion as it says and is not run then); the LTL properties without
+past operators go once more, written in PSL (always, eventually!, next!,
+until!, release as the dual of until!), through check_pslspec and its
+three bounded kin. A verdict that
 contradicts the judge is a finding (the bounded engines may only leave a
 property open, or find no counterexample of a true one), and so is every
 counterexample that does not replay on the judge's model: its first state
@@ -226,6 +229,26 @@ class Gen:
         if t in ("AU", "EU"):
             return "%s[(%s) U (%s)]" % (t[0], self.show(e[1]), self.show(e[2]))
         return "((%s) %s (%s))" % (self.show(e[1]), t, self.show(e[2]))
+
+    def show_psl(self, e):
+        """An LTL formula (without past) in the PSL syntax: always,
+        eventually!, next!, until! and release as the dual of until!."""
+        t = e[0]
+        if t == "G":
+            return "always (%s)" % self.show_psl(e[1])
+        if t == "F":
+            return "eventually! (%s)" % self.show_psl(e[1])
+        if t == "X":
+            return "next! (%s)" % self.show_psl(e[1])
+        if t == "U":
+            return "((%s) until! (%s))" % (self.show_psl(e[1]), self.show_psl(e[2]))
+        if t == "V":
+            return "(!((!(%s)) until! (!(%s))))" % (self.show_psl(e[1]), self.show_psl(e[2]))
+        if t == "not":
+            return "(!(%s))" % self.show_psl(e[1])
+        if t in ("&", "|"):
+            return "((%s) %s (%s))" % (self.show_psl(e[1]), t, self.show_psl(e[2]))
+        return "(%s)" % self.show(e)
 
     def show_value(self, v, e):
         """A value expression for variable v (constants typed by v)."""
@@ -923,6 +946,8 @@ INVAR_COMMANDS = [("check_invar -s forward", False), ("check_invar -s backward",
 LTL_COMMANDS = [("check_ltlspec", False), ("check_ltlspec_bmc -k %d", True), ("check_ltlspec_bmc_inc -k %d", True),
                 ("check_ltlspec_sbmc_inc -c -k %d", True)]
 CTL_COMMANDS = [("check_ctlspec", False)]
+PSL_COMMANDS = [("check_pslspec", False), ("check_pslspec_bmc -k %d", True), ("check_pslspec_bmc_inc -k %d", True),
+                ("check_pslspec_sbmc_inc -c -k %d", True)]
 
 
 def one_round(args, seed):
@@ -949,7 +974,8 @@ def one_round(args, seed):
         f.write(g.text())
     problems, logs = [], []
     groups = [("invar", g.invars, INVAR_COMMANDS, j.invariant), ("ltl", g.ltls, LTL_COMMANDS, j.ltl),
-              ("ctl", g.ctls, CTL_COMMANDS, j.ctl)]
+              ("ctl", g.ctls, CTL_COMMANDS, j.ctl),
+              ("psl", [p for p in g.ltls if not has_past(p)], PSL_COMMANDS, j.ltl)]
     for kind, props, commands, truth_of in groups:
         monitored = {k: Monitored(g, p) for k, p in enumerate(props) if kind == "ltl" and has_past(p)}
         truths = [monitored[k].judge.ltl(monitored[k].formula) if k in monitored else truth_of(p)
@@ -966,7 +992,8 @@ def one_round(args, seed):
             answers = []
             for batch in batches:
                 lines = ["go_bmc" if bounded else "go"]
-                lines += ["%s -p \"%s\"" % (cmd, g.show(p)) for p in batch]
+                show = g.show_psl if kind == "psl" else g.show
+                lines += ["%s -p \"%s\"" % (cmd, show(p)) for p in batch]
                 rc, out = run_vamor(args.vamor, model, lines, args.timeout, work)
                 logs.append("$ %s\n%s" % ("; ".join(lines), out[-3000:]))
                 if rc is None:
@@ -987,7 +1014,7 @@ def one_round(args, seed):
                 verdict, trace = ans
                 # (on a finite path the bounded engines answer where the BDD
                 # engine, which counts infinite paths only, does not)
-                if kind == "ltl" and bounded and j.dead:
+                if kind in ("ltl", "psl") and bounded and j.dead:
                     continue
                 # (the CTL operators count paths through states that have an
                 # infinite path only; the judge's fixpoints are plain ones)
@@ -995,11 +1022,12 @@ def one_round(args, seed):
                     continue
                 if verdict != truth:
                     problems.append("%s: %s %s, the judge says %s" % (cmd, g.show(p), verdict, truth))
-                elif not verdict and kind in ("invar", "ltl"):
+                elif not verdict and kind in ("invar", "ltl", "psl"):
                     if trace is None:
                         problems.append("%s: %s false without a trace" % (cmd, g.show(p)))
                     else:
-                        why = (monitored[pk] if pk in monitored else j).replay(trace, kind, p)
+                        why = (monitored[pk] if pk in monitored else j).replay(trace, "invar" if kind == "invar"
+                                                                               else "ltl", p)
                         if why:
                             problems.append("%s: %s: bad trace: %s" % (cmd, g.show(p), why))
     if os.path.exists(os.path.join(work, "script.cmd")):

@@ -39,6 +39,9 @@ false. The bounded LTL engines are judged only on models without reachable
 deadlock states, and so is CTL without FAIRNESS: on finite paths the bounded engines answer
 what the BDD engine, which counts infinite paths only, does not, and the
 BDD engine's CTL operators range over the states with an infinite path.
+Last, the model that write_flat_model prints, and the one that
+write_boolean_model prints, are read back and checked by the BDD engine,
+whose verdicts must be the judge's again.
 """
 import copy
 import itertools
@@ -973,6 +976,7 @@ def one_round(args, seed):
     with open(model, "w") as f:
         f.write(g.text())
     problems, logs = [], []
+    all_truths = {}
     groups = [("invar", g.invars, INVAR_COMMANDS, j.invariant), ("ltl", g.ltls, LTL_COMMANDS, j.ltl),
               ("ctl", g.ctls, CTL_COMMANDS, j.ctl),
               ("psl", [p for p in g.ltls if not has_past(p)], PSL_COMMANDS, j.ltl)]
@@ -980,6 +984,7 @@ def one_round(args, seed):
         monitored = {k: Monitored(g, p) for k, p in enumerate(props) if kind == "ltl" and has_past(p)}
         truths = [monitored[k].judge.ltl(monitored[k].formula) if k in monitored else truth_of(p)
                   for k, p in enumerate(props)]
+        all_truths[kind] = truths
         for cmd, bounded in commands:
             # (SBMC stops on compassion, as it says)
             if g.compassion and "sbmc" in cmd:
@@ -1030,6 +1035,30 @@ def one_round(args, seed):
                                                                                else "ltl", p)
                         if why:
                             problems.append("%s: %s: bad trace: %s" % (cmd, g.show(p), why))
+    # The model as write_flat_model and write_boolean_model print it, read
+    # back: the BDD engine must give the judge's verdicts there too, in the
+    # order of the properties.
+    expected = all_truths["invar"] + all_truths["ltl"] + all_truths["ctl"]
+    # (as above: without FAIRNESS the judge's CTL is not the BDD engine's on
+    # models with deadlocks)
+    judged = len(expected) - (len(all_truths["ctl"]) if j.dead and not g.fair else 0)
+    for writer in ("write_flat_model", "write_boolean_model"):
+        written = os.path.join(work, writer + ".smv")
+        lines = ["go"] + (["build_boolean_model"] if writer == "write_boolean_model" else [])
+        rc, out = run_vamor(args.vamor, model, lines + ["%s -o %s" % (writer, written)], args.timeout, work)
+        logs.append("$ %s\n%s" % (writer, out[-3000:]))
+        if rc != 0 or not os.path.exists(written):
+            problems.append("%s: status %s: %s" % (writer, rc, out.strip()[-300:]))
+            continue
+        # (properties in the order of the file, not by the size of their cones)
+        rc, out = run_vamor(args.vamor, written, ["unset use_coi_size_sorting", "go", "check_invar",
+                                                  "check_ltlspec", "check_ctlspec"], args.timeout, work)
+        logs.append("$ %s read back: go; check_invar; check_ltlspec; check_ctlspec\n%s" % (writer, out[-3000:]))
+        if rc is None:
+            continue
+        got = [a[0] for a in parse_answers(g, out)]
+        if rc != 0 or len(got) != len(expected) or got[:judged] != expected[:judged]:
+            problems.append("%s read back: status %s, verdicts %s, the judge says %s" % (writer, rc, got, expected))
     if os.path.exists(os.path.join(work, "script.cmd")):
         os.remove(os.path.join(work, "script.cmd"))
     return end_round(seed, work, problems, logs, (len(j.reach), bool(j.dead)))

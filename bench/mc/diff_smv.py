@@ -25,8 +25,9 @@ vamor checks every property with the BDD engine (check_invar with each of
 its strategies, check_ltlspec, check_ctlspec) and with the SAT engines
 (check_invar_bmc classic and een-sorensson, check_invar_bmc_inc dual,
 zigzag and falsification, check_ltlspec_bmc, check_ltlspec_bmc_inc,
-check_ltlspec_sbmc_inc with the completeness check, which stops on
-compassion as it says and is not run then); the LTL properties without
+check_ltlspec_sbmc_inc with and without the completeness check,
+check_ltlspec_sbmc; SBMC stops on compassion as it says and is not run
+then); the LTL properties without
 past operators go once more, written in PSL (always, eventually!, next!,
 until!, release as the dual of until!), through check_pslspec and its
 three bounded kin. A verdict that
@@ -947,7 +948,8 @@ INVAR_COMMANDS = [("check_invar -s forward", False), ("check_invar -s backward",
                   ("check_invar_bmc -a een-sorensson -e -k %d", True), ("check_invar_bmc_inc -a dual -s forward -k %d", True),
                   ("check_invar_bmc_inc -a zigzag -k %d", True), ("check_invar_bmc_inc -a falsification -k %d", True)]
 LTL_COMMANDS = [("check_ltlspec", False), ("check_ltlspec_bmc -k %d", True), ("check_ltlspec_bmc_inc -k %d", True),
-                ("check_ltlspec_sbmc_inc -c -k %d", True)]
+                ("check_ltlspec_sbmc_inc -c -k %d", True), ("check_ltlspec_sbmc -k %d", True),
+                ("check_ltlspec_sbmc_inc -k %d", True)]
 CTL_COMMANDS = [("check_ctlspec", False)]
 PSL_COMMANDS = [("check_pslspec", False), ("check_pslspec_bmc -k %d", True), ("check_pslspec_bmc_inc -k %d", True),
                 ("check_pslspec_sbmc_inc -c -k %d", True)]

@@ -6,11 +6,13 @@
 # random CHC problems against Spacer (200), the invariant engines on random
 # hybrid models (120, with Spacer), the LTL engines (80), parameter synthesis
 # (60), AIGER circuits with several properties against their enumerated
-# states (150), SMV models through vamor's BDD and SAT engines (400),
-# random CNF against cadical and minisat (300), ic3-check on random VMT
-# systems judged by z3 (100), invariants over pairs of states through every
-# korlix invariant engine (60) and unsat cores, failed assumptions, proofs
-# and interpolants of smtlib-solve judged by z3 (200). Each log's last line
+# states (150), SMV models through vamor's BDD and SAT engines (400, with
+# past-time LTL and compassion), random word expressions through vamor's
+# engines judged by z3 (400), random CNF against cadical and minisat (300),
+# ic3-check on random VMT systems judged by z3 (100), invariants over pairs
+# of states through every korlix invariant engine (60) and unsat cores,
+# failed assumptions, proofs and interpolants of smtlib-solve judged by z3
+# (200). Each log's last line
 # gives the findings; the models and answers of a finding are kept under OUT.
 set -u
 B=$1; S=$2; O=$3
@@ -26,6 +28,7 @@ python3 bench/korlix/diff_param.py -n 60 -s "$S" -j 2 -o "$O/par" --korlix "$B/k
 python3 bench/ostrel/diff_aig.py --props -n 150 -s "$S" -j 2 -t 20 -o "$O/aig" --ostrel "$B/ostrel" \
     > "$O/aig.log" 2>&1 &
 python3 bench/mc/diff_smv.py -n 400 -s "$S" -j 2 -t 30 -o "$O/smv" --vamor "$B/vamor" > "$O/smv.log" 2>&1 &
+python3 bench/mc/diff_words.py -n 400 -s "$S" -j 2 -t 60 -o "$O/words" --vamor "$B/vamor" > "$O/words.log" 2>&1 &
 python3 bench/dpll/diff_cnf.py -n 300 -s "$S" -j 2 -t 20 -o "$O/cnf" --dimacs-solve "$B/dimacs-solve" \
     > "$O/cnf.log" 2>&1 &
 python3 bench/ic3engines/diff_vmt.py -n 100 -s "$S" -j 2 -t 30 -o "$O/vmt" --ic3-check "$B/ic3-check" > "$O/vmt.log" 2>&1 &

@@ -8,27 +8,43 @@ Each round writes a small random model: two to four state variables
 (booleans, ranges 0..N, enumerations, unsigned words of two bits), now and
 then an input, a DEFINE, ASSIGN with deterministic, case and set-valued
 next values (some variables left free), and sometimes INIT, INVAR, TRANS and
-FAIRNESS constraints; then invariants, LTL properties and (without
-fairness) CTL properties over it. The judge is an explicit enumeration of
-the model's states written here from the same random choices, independent
-of vamor: invariants over the reachable states, LTL over the fair infinite
-paths, CTL by its fixpoints at the initial states.
+FAIRNESS constraints, and in a quarter of the rounds one or two COMPASSION
+pairs; then invariants, LTL properties (in a third of the rounds with the
+past-time operators Y, Z, H, O, S and T over state formulas) and (without
+compassion) CTL properties over it. The judge is an explicit
+enumeration of the model's states written here from the same random
+choices, independent of vamor: invariants over the reachable states, LTL
+over the fair infinite paths (justice and compassion both: a Streett
+search over the strongly connected parts), CTL by its fixpoints at the
+initial states (under FAIRNESS its path quantifiers range over the fair
+paths, and the initial states without one do not count). A property with past operators is judged on the model with
+a monitor variable per past subformula, and its counterexamples are
+lifted to that product by running the monitors along them.
 
 vamor checks every property with the BDD engine (check_invar with each of
 its strategies, check_ltlspec, check_ctlspec) and with the SAT engines
 (check_invar_bmc classic and een-sorensson, check_invar_bmc_inc dual,
 zigzag and falsification, check_ltlspec_bmc, check_ltlspec_bmc_inc,
-check_ltlspec_sbmc_inc with the completeness check). A verdict that
+check_ltlspec_sbmc_inc with and without the completeness check,
+check_ltlspec_sbmc; SBMC stops on compassion as it says and is not run
+then); the LTL properties without
+past operators go once more, written in PSL (always, eventually!, next!,
+until!, release as the dual of until!), through check_pslspec and its
+three bounded kin. A verdict that
 contradicts the judge is a finding (the bounded engines may only leave a
 property open, or find no counterexample of a true one), and so is every
 counterexample that does not replay on the judge's model: its first state
 initial, each step a transition under the inputs shown, the invariant false
 at its end, or a lasso through a fair loop on which the LTL property is
 false. The bounded LTL engines are judged only on models without reachable
-deadlock states, and so is CTL: on finite paths the bounded engines answer
+deadlock states, and so is CTL without FAIRNESS: on finite paths the bounded engines answer
 what the BDD engine, which counts infinite paths only, does not, and the
 BDD engine's CTL operators range over the states with an infinite path.
+Last, the model that write_flat_model prints, and the one that
+write_boolean_model prints, are read back and checked by the BDD engine,
+whose verdicts must be the judge's again.
 """
+import copy
 import itertools
 import os
 import random
@@ -89,6 +105,8 @@ class Gen:
         self.inputs = [Var("i", "bool", 0)] if rng.random() < 0.5 else []
         self.byname = {v.name: v for v in self.vars + self.inputs}
         self.define = None
+        self.past = False  # past-time operators in the LTL properties
+        self.compassion = []  # (p, q): p infinitely often only with q infinitely often
 
     def of_kind(self, v, allow_inputs, nxt=False):
         """An expression with the type of variable v."""
@@ -157,10 +175,23 @@ class Gen:
         rng = self.rng
         if depth == 0 or rng.random() < 0.25:
             return self.boolean(False, 1)
+        if self.past and rng.random() < 0.3:
+            return self.past_formula(depth)
         op = rng.choice(["G", "F", "X", "U", "V", "&", "|", "not", "G", "F"])
         if op in ("G", "F", "X", "not"):
             return (op, self.ltl(depth - 1))
         return (op, self.ltl(depth - 1), self.ltl(depth - 1))
+
+    def past_formula(self, depth):
+        """A formula of the past-time operators over state atoms (no future
+        operator inside, so that a monitor variable can follow it)."""
+        rng = self.rng
+        if depth == 0 or rng.random() < 0.2:
+            return self.boolean(False, 1)
+        op = rng.choice(["Y", "Z", "H", "O", "S", "T", "Y", "O", "H", "S", "&", "not"])
+        if op in ("S", "T", "&"):
+            return (op, self.past_formula(depth - 1), self.past_formula(depth - 1))
+        return (op, self.past_formula(depth - 1))
 
     def ctl(self, depth):
         rng = self.rng
@@ -193,15 +224,35 @@ class Gen:
             if var.kind == "word":
                 return "(%s + 0ud2_%d)" % (self.show(e[1]), e[2])
             return "((%s + %d) mod %d)" % (self.show(e[1]), e[2], e[3])
-        if t in ("G", "F", "X"):
+        if t in ("G", "F", "X", "Y", "Z", "H", "O"):
             return "%s (%s)" % (t, self.show(e[1]))
-        if t in ("U", "V"):
+        if t in ("U", "V", "S", "T"):
             return "((%s) %s (%s))" % (self.show(e[1]), t, self.show(e[2]))
         if t in ("AG", "EF", "AF", "EG", "AX", "EX"):
             return "%s (%s)" % (t, self.show(e[1]))
         if t in ("AU", "EU"):
             return "%s[(%s) U (%s)]" % (t[0], self.show(e[1]), self.show(e[2]))
         return "((%s) %s (%s))" % (self.show(e[1]), t, self.show(e[2]))
+
+    def show_psl(self, e):
+        """An LTL formula (without past) in the PSL syntax: always,
+        eventually!, next!, until! and release as the dual of until!."""
+        t = e[0]
+        if t == "G":
+            return "always (%s)" % self.show_psl(e[1])
+        if t == "F":
+            return "eventually! (%s)" % self.show_psl(e[1])
+        if t == "X":
+            return "next! (%s)" % self.show_psl(e[1])
+        if t == "U":
+            return "((%s) until! (%s))" % (self.show_psl(e[1]), self.show_psl(e[2]))
+        if t == "V":
+            return "(!((!(%s)) until! (!(%s))))" % (self.show_psl(e[1]), self.show_psl(e[2]))
+        if t == "not":
+            return "(!(%s))" % self.show_psl(e[1])
+        if t in ("&", "|"):
+            return "((%s) %s (%s))" % (self.show_psl(e[1]), t, self.show_psl(e[2]))
+        return "(%s)" % self.show(e)
 
     def show_value(self, v, e):
         """A value expression for variable v (constants typed by v)."""
@@ -236,6 +287,7 @@ class Gen:
         if self.trans:
             out.append("TRANS %s" % self.show(self.trans))
         out += ["FAIRNESS %s" % self.show(f) for f in self.fair]
+        out += ["COMPASSION (%s, %s)" % (self.show(p), self.show(q)) for p, q in self.compassion]
         out += ["INVARSPEC %s" % self.show(p) for p in self.invars]
         out += ["LTLSPEC %s" % self.show(p) for p in self.ltls]
         out += ["CTLSPEC %s" % self.show(p) for p in self.ctls]
@@ -340,12 +392,10 @@ class Judge:
         if hasattr(self, "_fair"):
             return self._fair
         n = len(self.states)
-        good = set()
-        for comp in sccs(list(range(n)), lambda k: [t for _, t in self.succ[k]]):
-            inside = set(comp)
-            if any(t in inside for k in comp for _, t in self.succ[k]) and \
-                    all(any(self.holds(f, k) for k in comp) for f in self.g.fair):
-                good |= inside
+        good = _fair_sccs(set(range(n)), lambda k: [t for _, t in self.succ[k]],
+                          [lambda k, f=f: self.holds(f, k) for f in self.g.fair],
+                          [(lambda k, p=p: self.holds(p, k), lambda k, q=q: self.holds(q, k))
+                           for p, q in self.g.compassion])
         # and every state that reaches one
         changed = True
         while changed:
@@ -398,8 +448,58 @@ class Judge:
         return set(range(n)) - (z | g)
 
     def ctl(self, e):
+        if self.g.fair:
+            # (the initial states outside the fair states do not count)
+            s = self.fair_ctl_set(e)
+            return all(k in s for k in self.init if k in self.fair_states())
         s = self.ctl_set(e)
         return all(k in s for k in self.init)
+
+    # -- CTL under FAIRNESS: the path quantifiers range over fair paths
+    def fair_ctl_set(self, e):
+        n = len(self.states)
+        everything = set(range(n))
+        fair = self.fair_states()
+        t = e[0]
+        if t not in ("AG", "EF", "AF", "EG", "AX", "EX", "AU", "EU", "&", "not") or \
+                (t == "not" and e[1][0] not in ("AG", "EF", "AF", "EG", "AX", "EX", "AU", "EU", "&", "not")):
+            return {k for k in range(n) if self.holds(e, k)}
+        if t == "not":
+            return everything - self.fair_ctl_set(e[1])
+        if t == "&":
+            return self.fair_ctl_set(e[1]) & self.fair_ctl_set(e[2])
+
+        def ex(z):
+            z = z & fair
+            return {k for k in range(n) if any(x in z for _, x in self.succ[k])}
+
+        def eu(p, q):
+            return _fixpoint(lambda y: (q & fair) | (p & ex(y)), q & fair)
+
+        def eg(p):
+            # a fair path inside p: it reaches, inside p, a cycle inside p
+            # that meets every fairness constraint
+            core = _fair_sccs(p, lambda k: [x for _, x in self.succ[k]],
+                              [lambda k, f=f: self.holds(f, k) for f in self.g.fair], [])
+            return _fixpoint(lambda y: y | {k for k in p if any(x in y for _, x in self.succ[k])}, core)
+        sub = [self.fair_ctl_set(x) for x in e[1:]]
+        if t == "EX":
+            return ex(sub[0])
+        if t == "AX":
+            return everything - ex(everything - sub[0])
+        if t == "EF":
+            return eu(everything, sub[0])
+        if t == "AG":
+            return everything - eu(everything, everything - sub[0])
+        if t == "EG":
+            return eg(sub[0])
+        if t == "AF":
+            return everything - eg(everything - sub[0])
+        if t == "EU":
+            return eu(sub[0], sub[1])
+        p, q = sub
+        nq = everything - q
+        return everything - (eu(nq, nq - p) | eg(nq))
 
     # -- LTL over fair infinite paths: a property holds when no fair path
     # satisfies its negation.
@@ -521,13 +621,9 @@ class Judge:
                 accept.append(lambda n, e=e: nodes[n][1][e] or not val(e[1], nodes[n][0], nodes[n][1]))
             elif e[0] == "V":
                 accept.append(lambda n, e=e: nodes[n][1][e] or not val(e[2], nodes[n][0], nodes[n][1]))
-        for comp in sccs(list(seen), lambda n: [x for x in edges[n] if x in seen]):
-            inside = set(comp)
-            if not any(x in inside for n in comp for x in edges[n]):
-                continue
-            if all(any(a(n) for n in comp) for a in accept):
-                return True
-        return False
+        compassion = [(lambda n, p=p: self.holds(p, nodes[n][0]), lambda n, q=q: self.holds(q, nodes[n][0]))
+                      for p, q in self.g.compassion]
+        return bool(_fair_sccs(seen, lambda n: edges[n], accept, compassion))
 
     # -- traces ---------------------------------------------------------------
     def replay(self, trace, kind, prop):
@@ -573,9 +669,94 @@ class Judge:
         for fc in self.g.fair:
             if not any(self.holds(fc, k) for k in cyc):
                 return "the loop is not fair"
+        for p, q in self.g.compassion:
+            if any(self.holds(p, k) for k in cyc) and not any(self.holds(q, k) for k in cyc):
+                return "the loop breaks a compassion constraint"
         if _ltl_on_lasso(self, prop, ks[:-1], loop):
             return "the LTL property holds on the lasso"
         return None
+
+
+PAST = ("Y", "Z", "H", "O", "S", "T")
+
+
+def has_past(e):
+    return isinstance(e, tuple) and (e[0] in PAST or any(has_past(x) for x in e[1:]))
+
+
+class Monitored:
+    """The judge of an LTL property with past-time operators: the model
+    gets a Boolean monitor variable per past subformula, which a step sets
+    to the subformula's value at the state it leaves (Y a: a; O a: m | a;
+    H a: m & a; a S b: b | (a & m); a T b: b & (a | m); Y, O and S start
+    FALSE, Z, H and T start TRUE), and the subformula becomes a state
+    formula over the monitor. The judge of the product decides the
+    property; a trace of the model is lifted to the product by running the
+    monitors along it (a lasso's loop is unrolled until the monitors
+    repeat)."""
+
+    def __init__(self, g, f):
+        gm = copy.copy(g)
+        gm.vars, gm.init, gm.next, gm.byname = list(g.vars), dict(g.init), dict(g.next), dict(g.byname)
+        self.monitors = []
+
+        def rw(e):
+            t = e[0]
+            if t in ("G", "F", "X", "not"):
+                return (t, rw(e[1]))
+            if t in ("U", "V", "&", "|"):
+                return (t, rw(e[1]), rw(e[2]))
+            if t not in PAST:
+                return e
+            a = [rw(x) for x in e[1:]]
+            name = "m%d" % len(self.monitors)
+            m = ("var", name)
+            now = {"Y": m, "Z": m, "O": ("|", m, a[0]), "H": ("&", m, a[0])}.get(t)
+            if t == "S":
+                now = ("|", a[1], ("&", a[0], m))
+            if t == "T":
+                now = ("&", a[1], ("|", a[0], m))
+            v = Var(name, "bool", 0)
+            gm.vars.append(v)
+            gm.byname[name] = v
+            gm.init[name] = ("const", t in ("Z", "H", "T"))
+            gm.next[name] = a[0] if t in ("Y", "Z") else now
+            self.monitors.append(name)
+            return now
+        self.formula = rw(f)
+        self.g = gm
+        self.judge = Judge(gm)
+
+    def _run(self, states, inputs):
+        lifted, mon = [], {n: self.g.init[n][1] for n in self.monitors}
+        for k, st in enumerate(states):
+            cur = dict(st, **mon)
+            lifted.append(cur)
+            inp = dict(inputs[k + 1]) if k + 1 < len(inputs) else {}
+            mon = {n: self.judge.ev(self.g.next[n], cur, inp) for n in self.monitors}
+        return lifted
+
+    def replay(self, trace, kind, prop):
+        """None when the trace of the model is a counterexample of the
+        property with past operators: lifted to the product, checked there."""
+        states, inputs, loops = trace
+        if not loops:
+            return self.judge.replay((self._run(states, inputs), inputs, None), kind, self.formula)
+        why = None
+        for start in loops:
+            reps = 2 * len(self.monitors) + 2
+            ext_states = states + states[start + 1:] * reps
+            ext_inputs = inputs + inputs[start + 1:] * reps
+            lifted = self._run(ext_states, ext_inputs)
+            ends = [k for k in range(len(states) - 1, len(lifted) - 1) if lifted[k] == lifted[-1]]
+            if not ends:
+                why = why or "the monitors do not repeat around the loop"
+                continue
+            r = self.judge.replay((lifted, ext_inputs, ends), kind, self.formula)
+            if r is None:
+                return None
+            why = why or r
+        return why
 
 
 def _ltl_on_lasso(j, f, ks, loop):
@@ -649,6 +830,27 @@ def _bounded_prefix(j, g, ks):
         # V: b until (and including) a point where a and b
         return any(at(e[1], m) and at(e[2], m) and all(at(e[2], q) for q in range(i, m)) for m in range(i, n))
     return at(g, 0)
+
+
+def _fair_sccs(nodes, succ, buchi, compassion):
+    """The nodes, among the given ones, on a cycle inside them that meets
+    every Buchi predicate and every compassion pair (p, q): p nowhere on
+    it, or q somewhere. A strongly connected part that meets the Buchi
+    predicates but breaks a pair may still hold such a cycle without the
+    nodes of that pair's p: it is searched again without them."""
+    good = set()
+    for comp in sccs(list(nodes), lambda n: [x for x in succ(n) if x in nodes]):
+        inside = set(comp)
+        if not any(x in inside for n in comp for x in succ(n)):
+            continue
+        if not all(any(a(n) for n in inside) for a in buchi):
+            continue
+        broken = [p for p, q in compassion if any(p(n) for n in inside) and not any(q(n) for n in inside)]
+        if not broken:
+            good |= inside
+            continue
+        good |= _fair_sccs({n for n in inside if not any(p(n) for p in broken)}, succ, buchi, compassion)
+    return good
 
 
 def _fixpoint(step, z):
@@ -746,25 +948,49 @@ INVAR_COMMANDS = [("check_invar -s forward", False), ("check_invar -s backward",
                   ("check_invar_bmc -a een-sorensson -e -k %d", True), ("check_invar_bmc_inc -a dual -s forward -k %d", True),
                   ("check_invar_bmc_inc -a zigzag -k %d", True), ("check_invar_bmc_inc -a falsification -k %d", True)]
 LTL_COMMANDS = [("check_ltlspec", False), ("check_ltlspec_bmc -k %d", True), ("check_ltlspec_bmc_inc -k %d", True),
-                ("check_ltlspec_sbmc_inc -c -k %d", True)]
+                ("check_ltlspec_sbmc_inc -c -k %d", True), ("check_ltlspec_sbmc -k %d", True),
+                ("check_ltlspec_sbmc_inc -k %d", True)]
 CTL_COMMANDS = [("check_ctlspec", False)]
+PSL_COMMANDS = [("check_pslspec", False), ("check_pslspec_bmc -k %d", True), ("check_pslspec_bmc_inc -k %d", True),
+                ("check_pslspec_sbmc_inc -c -k %d", True)]
 
 
 def one_round(args, seed):
     rng = random.Random(seed)
     g = Gen(rng)
+    # (drawn apart, so that a round without past operators is the model
+    # the same seed gave before they came)
+    g.past = random.Random(seed * 7919 + 1).random() < 0.35
     g.model()
+    own, g.rng = g.rng, random.Random(seed * 7919 + 2)
+    if g.rng.random() < 0.25:
+        g.compassion = [(g.boolean(False, 1), g.boolean(False, 1)) for _ in range(g.rng.randint(1, 2))]
+        # (the CTL engine does not take compassion into account, as it warns)
+        g.ctls = []
+    own, g.rng = g.rng, random.Random(seed * 7919 + 3)
+    if g.fair and not g.compassion:
+        # (drawn apart as well: CTL under FAIRNESS came later)
+        g.ctls = [g.ctl(2) for _ in range(g.rng.randint(1, 3))]
+    g.rng = own
     j = Judge(g)
     work = tempfile.mkdtemp(prefix="diff_smv_", dir=args.out)
     model = os.path.join(work, "model.smv")
     with open(model, "w") as f:
         f.write(g.text())
     problems, logs = [], []
+    all_truths = {}
     groups = [("invar", g.invars, INVAR_COMMANDS, j.invariant), ("ltl", g.ltls, LTL_COMMANDS, j.ltl),
-              ("ctl", g.ctls, CTL_COMMANDS, j.ctl)]
+              ("ctl", g.ctls, CTL_COMMANDS, j.ctl),
+              ("psl", [p for p in g.ltls if not has_past(p)], PSL_COMMANDS, j.ltl)]
     for kind, props, commands, truth_of in groups:
-        truths = [truth_of(p) for p in props]
+        monitored = {k: Monitored(g, p) for k, p in enumerate(props) if kind == "ltl" and has_past(p)}
+        truths = [monitored[k].judge.ltl(monitored[k].formula) if k in monitored else truth_of(p)
+                  for k, p in enumerate(props)]
+        all_truths[kind] = truths
         for cmd, bounded in commands:
+            # (SBMC stops on compassion, as it says)
+            if g.compassion and "sbmc" in cmd:
+                continue
             cmd = cmd % args.depth if "%d" in cmd else cmd
             # the BDD engine checks the properties one after the other in one
             # run; a bounded engine prints a verdict only for what it decides,
@@ -773,7 +999,8 @@ def one_round(args, seed):
             answers = []
             for batch in batches:
                 lines = ["go_bmc" if bounded else "go"]
-                lines += ["%s -p \"%s\"" % (cmd, g.show(p)) for p in batch]
+                show = g.show_psl if kind == "psl" else g.show
+                lines += ["%s -p \"%s\"" % (cmd, show(p)) for p in batch]
                 rc, out = run_vamor(args.vamor, model, lines, args.timeout, work)
                 logs.append("$ %s\n%s" % ("; ".join(lines), out[-3000:]))
                 if rc is None:
@@ -788,27 +1015,52 @@ def one_round(args, seed):
                     problems.append("%s: %d answers for %d properties" % (cmd, len(got), len(batch)))
                     got = []
                 answers += got + [None] * (len(batch) - len(got))
-            for p, truth, ans in zip(props, truths, answers):
+            for pk, (p, truth, ans) in enumerate(zip(props, truths, answers)):
                 if ans is None:
                     continue
                 verdict, trace = ans
                 # (on a finite path the bounded engines answer where the BDD
                 # engine, which counts infinite paths only, does not)
-                if kind == "ltl" and bounded and j.dead:
+                if kind in ("ltl", "psl") and bounded and j.dead:
                     continue
                 # (the CTL operators count paths through states that have an
                 # infinite path only; the judge's fixpoints are plain ones)
-                if kind == "ctl" and j.dead:
+                if kind == "ctl" and j.dead and not g.fair:
                     continue
                 if verdict != truth:
                     problems.append("%s: %s %s, the judge says %s" % (cmd, g.show(p), verdict, truth))
-                elif not verdict and kind in ("invar", "ltl"):
+                elif not verdict and kind in ("invar", "ltl", "psl"):
                     if trace is None:
                         problems.append("%s: %s false without a trace" % (cmd, g.show(p)))
                     else:
-                        why = j.replay(trace, kind, p)
+                        why = (monitored[pk] if pk in monitored else j).replay(trace, "invar" if kind == "invar"
+                                                                               else "ltl", p)
                         if why:
                             problems.append("%s: %s: bad trace: %s" % (cmd, g.show(p), why))
+    # The model as write_flat_model and write_boolean_model print it, read
+    # back: the BDD engine must give the judge's verdicts there too, in the
+    # order of the properties.
+    expected = all_truths["invar"] + all_truths["ltl"] + all_truths["ctl"]
+    # (as above: without FAIRNESS the judge's CTL is not the BDD engine's on
+    # models with deadlocks)
+    judged = len(expected) - (len(all_truths["ctl"]) if j.dead and not g.fair else 0)
+    for writer in ("write_flat_model", "write_boolean_model"):
+        written = os.path.join(work, writer + ".smv")
+        lines = ["go"] + (["build_boolean_model"] if writer == "write_boolean_model" else [])
+        rc, out = run_vamor(args.vamor, model, lines + ["%s -o %s" % (writer, written)], args.timeout, work)
+        logs.append("$ %s\n%s" % (writer, out[-3000:]))
+        if rc != 0 or not os.path.exists(written):
+            problems.append("%s: status %s: %s" % (writer, rc, out.strip()[-300:]))
+            continue
+        # (properties in the order of the file, not by the size of their cones)
+        rc, out = run_vamor(args.vamor, written, ["unset use_coi_size_sorting", "go", "check_invar",
+                                                  "check_ltlspec", "check_ctlspec"], args.timeout, work)
+        logs.append("$ %s read back: go; check_invar; check_ltlspec; check_ctlspec\n%s" % (writer, out[-3000:]))
+        if rc is None:
+            continue
+        got = [a[0] for a in parse_answers(g, out)]
+        if rc != 0 or len(got) != len(expected) or got[:judged] != expected[:judged]:
+            problems.append("%s read back: status %s, verdicts %s, the judge says %s" % (writer, rc, got, expected))
     if os.path.exists(os.path.join(work, "script.cmd")):
         os.remove(os.path.join(work, "script.cmd"))
     return end_round(seed, work, problems, logs, (len(j.reach), bool(j.dead)))

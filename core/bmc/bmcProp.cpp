@@ -98,10 +98,26 @@ class PropCheck {
   /* The property's expression booleanized (through the BDD encoder when
      there is one). */
   node_ptr booleanized() const { return booleanize(env_, prop_, fsm->encoder); }
-  /* ... in negation normal form, and negated for LTL. */
+  /* ... in negation normal form, and negated for LTL. A path of the
+     negation must also respect the model's compassion constraints (p, q),
+     which the machine's loop conditions know nothing of: each one is
+     conjoined as F G !p | G F q (as SBMC conjoins justice), so that a
+     counterexample is a path that the BDD engine counts as fair, and a
+     path that only an unfair loop makes is not reported. (Neither side
+     holds on a path without a loop, so a model with compassion gets
+     lasso counterexamples only.) */
   node_ptr formula(bool negate) const {
+    NodeMgr_ptr nodes = NodeMgr_get(env_);
     node_ptr e = booleanized();
-    if (negate) e = Wff_make_not(NodeMgr_get(env_), e);
+    if (negate) {
+      e = Wff_make_not(nodes, e);
+      BoolSexpFsm* bf = bool_fsm_of(env_, prop_);
+      for (node_ptr l = bf != nullptr ? SexpFsm_get_compassion(bf) : nullptr; l != nullptr; l = cdr(l)) {
+        node_ptr finitely_p = Wff_make_eventually(nodes, Wff_make_globally(nodes, Wff_make_not(nodes, car(car(l)))));
+        node_ptr infinitely_q = Wff_make_globally(nodes, Wff_make_eventually(nodes, cdr(car(l))));
+        e = Wff_make_and(nodes, e, Wff_make_or(nodes, finitely_p, infinitely_q));
+      }
+    }
     return Wff_to_nnf(env_, e);
   }
   std::vector<be_ptr> uniqueness() const { return Bmc_uniqueness_vars(fsm->encoder, bool_fsm_of(env_, prop_)); }

@@ -587,19 +587,28 @@ node_ptr Booleaniser::binary_scalars(node_ptr e, node_ptr ctx, bool in_next) {
   }
 }
 
-/* A model of Boolean variables only is encoded for the SAT engines without
-   BDDs ("encode_variables -n"), yet a set of Boolean expressions ({a, !b})
-   has no Boolean form of its own and takes the scalar route, whose
-   evaluation needs the BDDs of the variables in it: the layers of the
-   Boolean encoder are committed to a BDD encoder that holds none yet the
-   first time that route is taken. (A BDD encoder that holds some layers
-   was given them on purpose: the others are not its business.) */
+/* A model of Boolean and word variables only is encoded for the SAT
+   engines without BDDs ("encode_variables -n"), yet a set of Boolean
+   expressions ({a, !b}) or an integer-valued subexpression (toint(w),
+   count(a, b), a case of numbers) has no Boolean form of its own and takes
+   the scalar route, whose evaluation needs the BDDs of the variables in it.
+   The model's own layers (those of the default class: the model and its
+   determinisation variables) that the Boolean encoder holds and the BDD
+   encoder lacks are committed to the BDD encoder the first time that route
+   is taken; "build_boolean_model" may have given it the determinisation
+   layer already, so one layer there does not mean all are. Layers of other
+   classes (tableaux, cones, loop variables) come and go with their owners,
+   which commit and remove them on every encoder themselves. */
 void Booleaniser::commit_missing_bdd_layers() {
-  if (!BaseEnc_get_committed_layer_names(bdd_enc).empty()) return;
   BoolEnc* bool_enc = BoolEncClient_get_bool_enc(bdd_enc);
   if (bool_enc == nullptr) return;
-  const std::vector<const char*> names = BaseEnc_get_committed_layer_names(bool_enc);
-  for (const char* name : names) BaseEnc_commit_layer(bdd_enc, name);
+  SymbTable_ptr st = BaseEnc_get_symb_table(bdd_enc);
+  if (SymbTable_get_class_layer_names(st, nullptr) == nullptr) return;
+  std::vector<const char*> missing;
+  for (const char* name : BaseEnc_get_committed_layer_names(bool_enc))
+    if (!BaseEnc_layer_occurs(bdd_enc, name) && SymbTable_is_layer_in_class(st, name, nullptr))
+      missing.push_back(name);
+  for (const char* name : missing) BaseEnc_commit_layer(bdd_enc, name);
 }
 
 /* The scalar route: the BDD encoder evaluates the expression into an ADD,

@@ -325,6 +325,89 @@ TEST(BmcE2E, SetsOfBooleanExpressionsWithoutBdds) {
         << r.out;
 }
 
+// Integer-valued subexpressions (toint, count, a case of numbers) in the
+// properties of a model whose variables are Boolean or words: "go_bmc"
+// leaves the BDD encoder without the model's variables, and "build_boolean_model"
+// has already given it the layer of the determinisation variables by the
+// time a property takes the scalar route. Each property is decided by the
+// BDD engine and by the SAT engines alike, and every trace replays.
+TEST(BmcE2E, IntegerSubexpressionsOverBooleansAndWordsWithoutBdds) {
+  struct Case {
+    const char* vars;
+    const char* property;
+    bool holds;
+  };
+  const std::string assign =
+      "ASSIGN init(p) := FALSE; next(p) := !p; init(a) := 0ud2_0; next(a) := a + 0ud2_1;\n";
+  const Case cases[] = {
+      {"p : boolean; q : boolean; a : unsigned word[2];", "count(p, q) <= 2", true},
+      {"p : boolean; q : boolean; a : unsigned word[2];", "toint(a) + toint(p) <= 3", false},
+      {"p : boolean; a : unsigned word[2];", "(p ? 1 : 0) = toint(p)", true},
+      {"p : boolean; a : unsigned word[2];", "toint(a) mod 2 = toint(p)", true},
+      {"p : boolean; a : unsigned word[2];", "count(p, a = 0ud2_3) < 2", false},
+      {"p : boolean; a : unsigned word[2];", "toint(a) - 2 * toint(p) != 1", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.property);
+    const std::string dir = e2e::make_temp_dir();
+    e2e::write_file(dir + "/m.smv", std::string("MODULE main\nVAR ") + c.vars + "\n" + assign +
+                                        "INVARSPEC " + c.property + "\n");
+    const std::string read = "read_model -i " + dir + "/m.smv\n";
+    const std::string verdict = c.holds ? "is true" : "is false";
+    auto bdd = e2e::run_script("vamor", read + "go\ncheck_invar\nquit\n");
+    ASSERT_EQ(bdd.status, 0) << bdd.err;
+    EXPECT_NE(bdd.out.find(verdict), std::string::npos) << bdd.out;
+    for (const char* check : {"check_invar_bmc -a een-sorensson -k 4", "check_invar_bmc_inc -a dual -k 4"}) {
+      auto r = e2e::run_script("vamor", read + "go_bmc\n" + check + "\nexecute_traces -a -e sat\nquit\n");
+      EXPECT_EQ(r.status, 0) << check << r.err;
+      EXPECT_EQ(r.err.find("internal error"), std::string::npos) << check << r.err;
+      EXPECT_NE(r.out.find(verdict), std::string::npos) << check << r.out;
+      EXPECT_EQ(occurrences(r.out, "execution completed successfully."), c.holds ? 0 : 1) << check << r.out;
+    }
+  }
+}
+
+// LTL under COMPASSION constraints: the bounded engines report a
+// counterexample only when its loop is fair for every compassion pair, so
+// each verdict they give is the BDD engine's (which decides all of them),
+// and the counterexamples they do give replay on the model.
+TEST(BmcE2E, LtlUnderCompassion) {
+  struct Case {
+    const char* model;
+    const char* property;
+    bool holds;
+  };
+  const char* sticky = "VAR x : 0..1; b : boolean;\nASSIGN init(x) := 0; next(x) := case b : 1; TRUE : x; esac;\n";
+  const char* toggle =
+      "VAR x : 0..1; b : boolean;\nASSIGN init(x) := 0; next(x) := case b : 1 - x; TRUE : x; esac;\n";
+  const Case cases[] = {
+      {sticky, "COMPASSION (TRUE, x = 1)\nLTLSPEC F x = 1", true},
+      {sticky, "COMPASSION (b, x = 1)\nLTLSPEC F x = 1", false},
+      {sticky, "COMPASSION (TRUE, b)\nLTLSPEC F G x = 1", true},
+      {toggle, "COMPASSION (x = 0, b)\nLTLSPEC G F x = 1", true},
+      {toggle, "COMPASSION (x = 0, b)\nLTLSPEC G F x = 0", false},
+      {toggle, "COMPASSION (x = 0, b)\nCOMPASSION (x = 1, b)\nLTLSPEC G F x = 0", true},
+      {toggle, "COMPASSION (x = 0, b)\nJUSTICE x = 0\nLTLSPEC G F x = 1", true},
+      {toggle, "COMPASSION (x = 1, b)\nLTLSPEC G (x = 1 -> F x = 0)", true},
+      {toggle, "COMPASSION (x = 1, b)\nLTLSPEC F G x = 1", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.property);
+    const std::string dir = e2e::make_temp_dir();
+    e2e::write_file(dir + "/m.smv", std::string("MODULE main\n") + c.model + c.property + "\n");
+    const std::string read = "read_model -i " + dir + "/m.smv\n";
+    auto bdd = e2e::run_script("vamor", read + "go\ncheck_ltlspec\nquit\n");
+    ASSERT_EQ(bdd.status, 0) << bdd.err;
+    EXPECT_NE(bdd.out.find(c.holds ? "is true" : "is false"), std::string::npos) << bdd.out;
+    for (const char* check : {"check_ltlspec_bmc -k 6", "check_ltlspec_bmc_inc -k 6"}) {
+      auto r = e2e::run_script("vamor", read + "go_bmc\n" + check + "\nexecute_traces -a -e sat\nquit\n");
+      EXPECT_EQ(r.status, 0) << check << r.err;
+      EXPECT_EQ(occurrences(r.out, "is false"), c.holds ? 0 : 1) << check << r.out;
+      EXPECT_EQ(occurrences(r.out, "execution completed successfully."), c.holds ? 0 : 1) << check << r.out;
+    }
+  }
+}
+
 // `reset` in the middle of a BMC session: the master machine, the current
 // simulation trace and the SBMC names go with the model, so nothing stale
 // is used afterwards (the simulation asks for a new first state) and the

@@ -55,6 +55,13 @@ constexpr size_t kKeptSteps = 256;
 // same set of states. Valuations of many bounds on one term (a counter's
 // x <= 0, x <= 1, ...) shrink to two literals.
 SmtCube drop_implied_bounds(TermManager *tm, const SmtCube &c);
+// The moduli k, 2 <= k <= max_modulus, of the integer divisions
+// floor(t / k) in the formulas (mod and div become such floors),
+// ascending, each once.
+std::vector<Number> small_moduli(TermManager *tm, const std::vector<const Term *> &formulas, int max_modulus);
+// The residue of v modulo k > 0 as the division above writes it:
+// v - k * floor(v / k).
+const Term *residue_term(TermManager *tm, const Term *v, const Number &k);
 // Whether the atom compares a term with a number: t <= c (kind 0), c <= t
 // (1) or t = c (2).
 bool read_number_bound(TermManager *tm, const Term *atom, const Term *&t, Number &c, int &kind);

@@ -340,6 +340,8 @@ SmtSystem::SmtSystem(SmtModelManager &model) : model_(&model), tm_(model.term_ma
 void SmtSystem::reload(SmtModelManager &model)
 {
     model_ = &model;
+    init_ = KeptTerm();
+    trans_ = KeptTerm();
     state_ = model.state_terms;
     next_ = model.next_terms;
     inputs_ = model.input_terms;

@@ -221,9 +221,13 @@ public:
     const std::vector<const Term *> &state() const { return state_; }
     const std::vector<const Term *> &next() const { return next_; }
     const std::vector<const Term *> &inputs() const { return inputs_; }
-    // The model's formulas as terms.
-    const Term *init() const { return model_->to_term(model_->get_init()); }
-    const Term *trans() const { return model_->to_term(model_->get_trans()); }
+    // The model's formulas as terms. Init and the transition formula are
+    // asked for at every predecessor, projection and concrete path, and a
+    // term is rebuilt from the whole circuit at each call: each is kept
+    // with the literal it was built from until the model's literal changes
+    // (an encoding that adds a constraint).
+    const Term *init() const { return init_.get(*model_, model_->get_init()); }
+    const Term *trans() const { return trans_.get(*model_, model_->get_trans()); }
     const Term *property(int i) const { return model_->to_term(model_->properties()[i].formula); }
     int property_kind(int i) const { return model_->properties()[i].kind; }
     // A cube or clause of terms as model literals.
@@ -254,8 +258,23 @@ private:
     const Term *substituted(const Term *t, const std::vector<const Term *> &from, const std::vector<const Term *> &to,
                             TermMap &cache);
 
+    // A model formula as a term, with the literal it was built from.
+    struct KeptTerm {
+        const Term *get(SmtModelManager &model, AigLiteral l) const
+        {
+            if (!term || l != lit) {
+                lit = l;
+                term = model.to_term(l);
+            }
+            return term;
+        }
+        mutable AigLiteral lit = 0;
+        mutable const Term *term = nullptr;
+    };
+
     SmtModelManager *model_;
     TermManager *tm_;
+    KeptTerm init_, trans_;
     std::vector<const Term *> state_, next_, inputs_;
     TermSet state_set_, next_set_;
     TermMap to_next_cache_, to_cur_cache_;

@@ -692,7 +692,7 @@ lbool IC3Core::prove(int prop_index)
     s.cex_cubes.clear();
     s.temp_clauses = s.block_iterations = 0;
     s.num_solve_calls = s.num_solve_sat_calls = s.num_solve_unsat_calls = s.num_added_cubes = 0;
-    s.num_subsumed_cubes = s.num_added_ctgs = s.num_reset_main = s.num_gc_frame = s.num_try_blocking = 0;
+    s.num_subsumed_cubes = s.num_added_ctgs = s.num_reset_main = s.num_gc_frame = s.num_try_blocking = s.num_seeded_cubes = 0;
     s.live_reached_k = 0;
     s.solve_time = s.solve_sat_time = s.solve_unsat_time = s.rec_block_cube_time = 0;
     s.generalize_model_time = s.generalize_and_push_time = s.ctg_time = s.propagate_forward_time = 0;
@@ -733,6 +733,7 @@ lbool IC3Core::prove(int prop_index)
             s.block_iterations = 0;
             if (search_bound_cb_) (*search_bound_cb_)(std::uint64_t(s.depth()));
             add_frame();
+            if (s.depth() == 1) seed_first_frame();
             bool fixpoint = propagate_blocked_cubes();
             print_progress(s.depth());
             if (fixpoint) return lb_true;

@@ -232,6 +232,16 @@ struct IC3CoreState : IC3CoreCounters {
     // (its saved phases) differ without those queries, so an engine turns
     // the store on where it measured a gain. 0: no store.
     std::size_t kept_steps = 0;
+    // Lemma candidates that an engine reads off its system, each a cube
+    // that may hold no reachable state (unset: none). When the first frame
+    // above the initial states is made, every candidate that holds no
+    // initial state and no successor of one is blocked there, and
+    // propagation carries it up the frames as far as the frames below
+    // keep it. A candidate needs no generalization or proof obligation:
+    // invariants that the cubes of concrete states can only approach one
+    // value at a time (a parity that the steps keep) enter the frames
+    // whole, and the frames' other lemmas make them inductive.
+    std::function<std::vector<Cube>()> seed_cubes;
     // The search budget of a query while the main solver branches on the
     // circuit's inputs only (see CnfManager::branch_on_gates).
     static constexpr std::uint64_t gate_budget = 5000;
@@ -428,6 +438,8 @@ public:
     void add_cube_to_frame(int level, FrameCube &rec);
     // Blocks the cube and its images (cube_images) at the level.
     void add_blocked_cube(const Cube &cube, int level);
+    // Blocks the engine's lemma candidates (seed_cubes) in frame 1.
+    void seed_first_frame();
     void gc_frame(int level);
     void print_progress(int depth);
 

@@ -33,6 +33,24 @@ void IC3Core::add_cube_to_frame(int level, FrameCube &rec)
     state_.frames[level].push_back(std::move(rec));
 }
 
+// A candidate goes into frame 1 when init excludes it and its next-state
+// copy is unsatisfiable with init and one step: then no state reachable in
+// at most one step lies in it, as frame 1 requires.
+void IC3Core::seed_first_frame()
+{
+    IC3CoreState &s = state_;
+    if (!s.seed_cubes) return;
+    for (const Cube &c : s.seed_cubes()) {
+        if (c.empty() || s.intersects_init(c)) continue;
+        // Without a cube to narrow, a precise query answers "not blocked"
+        // (false) or "blocked" (undefined: no narrowed cube).
+        if (!lb_is_false(try_blocking(c, 1, nullptr, nullptr, true, nullptr, nullptr, true))) {
+            ++s.num_seeded_cubes;
+            add_blocked_cube(c, 1);
+        }
+    }
+}
+
 // A cube blocked at `level` is blocked at every lower level too (frames
 // below are stronger), so it subsumes the weaker cubes of frames 1..level,
 // which become inactive; a frame is cleaned once half its records are.

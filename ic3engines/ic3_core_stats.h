@@ -33,7 +33,7 @@ IC3CoreSettings read_core_settings(const OptionsManager &options);
 struct IC3CoreCounters {
     std::uint32_t num_solve_calls = 0, num_solve_sat_calls = 0, num_solve_unsat_calls = 0, num_added_cubes = 0,
                   num_subsumed_cubes = 0, num_added_ctgs = 0, num_reset_main = 0, num_gc_frame = 0,
-                  num_try_blocking = 0, live_reached_k = 0;
+                  num_try_blocking = 0, live_reached_k = 0, num_seeded_cubes = 0;
     double solve_time = 0, solve_sat_time = 0, solve_unsat_time = 0, rec_block_cube_time = 0,
            generalize_model_time = 0, generalize_and_push_time = 0, ctg_time = 0, propagate_forward_time = 0,
            try_blocking_time = 0, gc_frame_time = 0, prove_time = 0;

@@ -4,7 +4,6 @@
 
 #include "ic3engines/cnf_manager.h"
 #include "ic3engines/encodings.h"
-#include "smt/preprocess/constraint_encoder.h"
 #include "smt/utils/resources.h"
 
 namespace drev::ic3 {
@@ -74,11 +73,6 @@ void IC3SmtAbsInitializer::set_core(IC3CoreState *core)
     pred_lits_.clear();
     pred_set_.clear();
     refiner_.reset();
-    ConstraintEncoder::Options o;
-    o.abstract_ites = true;
-    o.term_ite_simplification = true;
-    o.ite_minimization = false;
-    encoder_ = std::make_unique<ConstraintEncoder>(*sh_.sys.tm(), o, 0);
     abs_ = std::make_unique<SmtAbstractor>(sh_.sys);
     refiner_ = std::make_unique<SmtItpAbsRefiner>(sh_.sys, *abs_, sh_.model, *core->options);
     const int i = core->prop_index;
@@ -167,21 +161,6 @@ void IC3SmtAbsInitializer::load_predicate(const Term *p)
     s.solver->add_clause(-s.trans_act, s.cnf->encode(link));
 }
 
-const Term *IC3SmtAbsInitializer::solver_form(const Term *t, bool state)
-{
-    std::vector<const Term *> side;
-    const Term *e = encoder_->encode_with_side_constraints(t, side);
-    for (const Term *c : side) add_definition(sh_.model.to_aig(c), state);
-    return e;
-}
-
-void IC3SmtAbsInitializer::add_definition(AigLiteral c, bool state)
-{
-    IC3CoreState &s = *core_;
-    s.solver->add_clause(s.cnf->encode(c));
-    if (state && s.init_solver) s.init_solver->add_clause(s.init_cnf->encode(c));
-}
-
 std::int64_t IC3SmtAbsInitializer::keep_witness_state()
 {
     IC3CoreState &s = *core_;
@@ -205,21 +184,6 @@ int IC3SmtAbsInitializer::witness_value(std::int64_t id, AigLiteral l)
     int v = st.value(sh_.sys.tm(), t);
     if (v < 0) return 0;
     return (v == 1) != aig_is_negated(l) ? 1 : -1;
-}
-
-void IC3SmtAbsInitializer::define_leaf(AigLiteral leaf)
-{
-    AigLiteral a = aig_positive(leaf);
-    if (!aig_node(a)->is_input()) return;
-    const Term *t = sh_.model.to_term(a);
-    if (!t) return;
-    // A leaf over the current state may be asked of the initial states: the
-    // init solver gets its definition too.
-    SmtModelManager &m = sh_.model;
-    const bool state = m.is_state_formula(t, true);
-    const Term *e = solver_form(t, state);
-    if (e == t) return;
-    add_definition(aig_iff(m.aig(), a, m.to_aig(e)), state);
 }
 
 void IC3SmtAbsModelExtractor::extract_model(int, Cube &state, Cube &)

@@ -24,9 +24,6 @@
 #include "ic3engines/ipa_refiner.h"
 #include "ic3engines/smt_ic3.h"
 
-namespace drev {
-class ConstraintEncoder;
-}
 
 namespace drev::ic3 {
 
@@ -63,19 +60,6 @@ private:
     // The model preprocessing of the abstraction, before the model is read.
     void prepare_model();
     void load_predicate(const Term *p);
-    // The main solver takes no floor, modular congruence or term
-    // if-then-else, which interpolants and the residue predicates hold: the
-    // atom of such a term is tied to its encoding over fresh variables
-    // (whose definitions join the solver for good); the theories take the
-    // atom itself for uninterpreted. Answers the term the solver is to see
-    // in place of t. With `state` (t over the current state), the
-    // definitions reach the init solver as well.
-    const Term *solver_form(const Term *t, bool state);
-    void define_leaf(AigLiteral leaf);
-    // A clause that defines a fresh symbol for the main solver for good; with
-    // `state` for the init solver too, which answers the initial-state
-    // queries of cubes over the predicates.
-    void add_definition(AigLiteral c, bool state);
     // The concrete states of the core's witnesses (concrete_witness): the
     // current state of the main solver's model, a predecessor under the
     // concrete transition relation, which every refinement keeps. Only
@@ -86,7 +70,6 @@ private:
     std::vector<ConcreteState> witness_states_;
 
     IC3SmtShared &sh_;
-    std::unique_ptr<ConstraintEncoder> encoder_;
     std::unique_ptr<SmtAbstractor> abs_;
     std::unique_ptr<SmtItpAbsRefiner> refiner_;
     std::vector<const Term *> preds_;

@@ -72,36 +72,6 @@ void SmtAbsRefiner::add_predicates(const std::vector<const Term *> &preds)
     new_preds_.clear();
 }
 
-// The small moduli k of the integer divisions floor(t / k) in init, trans
-// and the property (mod and div become such floors).
-std::vector<Number> SmtAbsRefiner::small_moduli() const
-{
-    TermManager *tm = sys_.tm();
-    std::vector<const Term *> stack{sys_.init(), sys_.trans(), prop_};
-    TermSet seen;
-    std::vector<Number> out;
-    while (!stack.empty()) {
-        const Term *t = stack.back();
-        stack.pop_back();
-        if (!seen.insert(t).second) continue;
-        for (uint64_t i = 0; i < t->get_arity(); ++i) stack.push_back(t->get_arg(i));
-        if (t->get_arity() != 1 || tm->symbol_tag(t->get_symbol()) != SymbolTag::FLOOR) continue;
-        const Term *a = t->get_arg(0);
-        if (a->get_arity() != 2 || tm->symbol_tag(a->get_symbol()) != SymbolTag::TIMES) continue;
-        for (uint64_t i = 0; i < 2; ++i) {
-            Number c;
-            const Term *f = a->get_arg(i);
-            if (f->get_arity() != 0 || !tm->get_number(f->get_symbol(), &c)) continue;
-            if (c.sign() <= 0 || c.numerator() != Number(1)) continue;
-            Number k = c.denominator();
-            if (k > Number(1) && k <= Number(kMaxModulus) && std::find(out.begin(), out.end(), k) == out.end())
-                out.push_back(k);
-        }
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 // A system that divides integers by a small k mostly keeps invariants of
 // the residues modulo k (a parity that the steps preserve), which the
 // interpolants of unrolled paths rarely give: they name the exact values
@@ -112,7 +82,7 @@ std::vector<const Term *> SmtAbsRefiner::residue_predicates() const
 {
     TermManager *tm = sys_.tm();
     std::vector<const Term *> out;
-    std::vector<Number> moduli = small_moduli();
+    std::vector<Number> moduli = small_moduli(tm, {sys_.init(), sys_.trans(), prop_}, kMaxModulus);
     if (moduli.empty()) return out;
     std::vector<const Term *> ints;
     for (const Term *v : sys_.state())
@@ -123,11 +93,8 @@ std::vector<const Term *> SmtAbsRefiner::residue_predicates() const
         int64_t per = 0;
         k.get_int64(per);
         if (out.size() + ints.size() * static_cast<size_t>(per - 1) > kMaxResiduePredicates) continue;
-        Number neg = k;
-        neg.negate();
         for (const Term *v : ints) {
-            const Term *q = tm->make_floor(tm->make_times(tm->make_number(k.reciprocal()), v));
-            const Term *rest = tm->make_plus(v, tm->make_times(tm->make_number(neg), q));
+            const Term *rest = residue_term(tm, v, k);
             for (Number r(0); r + Number(1) < k; r += Number(1)) out.push_back(tm->make_equal(rest, tm->make_number(r)));
         }
     }

@@ -50,7 +50,6 @@ protected:
     // Divisors above this give no residue predicates.
     static constexpr int kMaxModulus = 4;
     static constexpr size_t kMaxResiduePredicates = 64;
-    std::vector<Number> small_moduli() const;
     std::vector<const Term *> residue_predicates() const;
     // Systems with more real state variables give no order predicates.
     static constexpr size_t kMaxOrderedVars = 12;

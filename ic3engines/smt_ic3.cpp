@@ -6,6 +6,7 @@
 #include "ic3engines/cnf_manager.h"
 #include "ic3engines/encodings.h"
 #include "ic3engines/ic3_drev_solver.h"
+#include "smt/preprocess/constraint_encoder.h"
 #include "smt/utils/resources.h"
 
 namespace drev::ic3 {
@@ -115,11 +116,23 @@ void IC3SmtShared::encode_model_cube(IC3CoreState &s, const Cube &c, bool next)
     if (gates) s.solver->resume_level();
 }
 
+IC3SmtInitializer::IC3SmtInitializer(IC3SolverFactory *factory, IC3SmtShared &shared)
+    : IC3SatInitializer(factory), sh_(shared)
+{
+}
+
+IC3SmtInitializer::~IC3SmtInitializer() = default;
+
 void IC3SmtInitializer::set_core(IC3CoreState *core)
 {
     IC3Module::set_core(core);
     sh_.core = core;
     sh_.ranks.clear();
+    ConstraintEncoder::Options o;
+    o.abstract_ites = true;
+    o.term_ite_simplification = true;
+    o.ite_minimization = false;
+    encoder_ = std::make_unique<ConstraintEncoder>(*sh_.sys.tm(), o, 0);
     // Assumed in the order of their terms, the literals that the blocking
     // queries' conflicts keep are mostly the state's own words (its Boolean
     // variables, init's atoms) rather than the atoms of the steps: lemmas
@@ -132,6 +145,9 @@ void IC3SmtInitializer::set_core(IC3CoreState *core)
     // calls when each was tried again after every later drop, 3,613 so).
     core->generalize_once = true;
     core->remember_init_cores = true;
+    core->seed_cubes = nullptr;
+    if (residue_seeds_ && core->options->get_bool("ic3smt", "residue_lemmas"))
+        core->seed_cubes = [this] { return residue_cubes(); };
     SmtModelManager &m = sh_.model;
     if (core->is_liveness()) {
         // With a time variable (k-zeno) the counted steps are those that
@@ -142,6 +158,69 @@ void IC3SmtInitializer::set_core(IC3CoreState *core)
         if (!m.klive_data[core->prop_index].initialized) encode_klive(m, core->prop_index, kzeno, fixed);
     }
     sh_.sys.reload(m);
+}
+
+// Each candidate atom and its next-state version are tied to their
+// encodings (define_leaf) before the cube is encoded: the theories would
+// take the floor for uninterpreted, and every cube would meet init.
+std::vector<Cube> IC3SmtInitializer::residue_cubes()
+{
+    // The residue atoms go into every query the frames take part in: the
+    // candidates stop at a few dozen.
+    constexpr int max_modulus = 4;
+    constexpr size_t max_cubes = 48;
+    IC3CoreState &s = *core_;
+    SmtSystem &sys = sh_.sys;
+    TermManager *tm = sys.tm();
+    std::vector<Cube> out;
+    for (const Number &k : small_moduli(tm, {sys.init(), sys.trans(), sh_.prop(s)}, max_modulus)) {
+        int64_t n = 0;
+        k.get_int64(n);
+        for (const Term *v : sys.state()) {
+            if (v->get_type() != tm->get_int_type()) continue;
+            if (out.size() + size_t(n) > max_cubes) return out;
+            const Term *rest = residue_term(tm, v, k);
+            for (int64_t r = 0; r < n; ++r) {
+                AigLiteral a = sh_.model.to_aig(tm->make_equal(rest, tm->make_number(Number(r))));
+                s.solver->suspend_level();
+                define_leaf(a);
+                define_leaf(sh_.model.get_next(a));
+                s.solver->resume_level();
+                Cube c{aig_not(a)};
+                sh_.encode_model_cube(s, c, true);
+                out.push_back(std::move(c));
+            }
+        }
+    }
+    return out;
+}
+
+void IC3SmtInitializer::define_leaf(AigLiteral leaf)
+{
+    AigLiteral a = aig_positive(leaf);
+    if (!aig_node(a)->is_input()) return;
+    const Term *t = sh_.model.to_term(a);
+    if (!t) return;
+    SmtModelManager &m = sh_.model;
+    const bool state = m.is_state_formula(t, true);
+    const Term *e = solver_form(t, state);
+    if (e == t) return;
+    add_definition(aig_iff(m.aig(), a, m.to_aig(e)), state);
+}
+
+const Term *IC3SmtInitializer::solver_form(const Term *t, bool state)
+{
+    std::vector<const Term *> side;
+    const Term *e = encoder_->encode_with_side_constraints(t, side);
+    for (const Term *c : side) add_definition(sh_.model.to_aig(c), state);
+    return e;
+}
+
+void IC3SmtInitializer::add_definition(AigLiteral c, bool state)
+{
+    IC3CoreState &s = *core_;
+    s.solver->add_clause(s.cnf->encode(c));
+    if (state && s.init_solver) s.init_solver->add_clause(s.init_cnf->encode(c));
 }
 
 void IC3SmtInitializer::initialize()
@@ -465,6 +544,7 @@ IC3Smt::IC3Smt(Logger &logger, SmtModelManager &model, OptionsManager &options)
                                       nullptr, &debugger_);
     initializer_.set_klive_handler(&klive_handler_);
     initializer_.set_init_solver(true);
+    initializer_.set_residue_seeds(true);
 }
 
 IC3Smt::~IC3Smt()
@@ -483,6 +563,7 @@ void add_smt_module_stats(Stats &s, const IC3SmtCubeGeneralizer &cubes, const IC
 Stats IC3Smt::get_stats()
 {
     Stats s = core_->get_stats();
+    add_stat(s, "num_seeded_cubes", core_->state().num_seeded_cubes);
     add_smt_module_stats(s, cube_generalizer_, model_generalizer_);
     return s;
 }

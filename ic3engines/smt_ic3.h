@@ -22,6 +22,10 @@
 #include "ic3engines/smt_step_reader.h"
 #include "ic3engines/smt_support.h"
 
+namespace drev {
+class ConstraintEncoder;
+}
+
 namespace drev::ic3 {
 
 class SmtBmcProver;
@@ -69,7 +73,8 @@ struct IC3SmtShared : SmtModelAccess {
 
 class IC3SmtInitializer : public IC3SatInitializer {
 public:
-    IC3SmtInitializer(IC3SolverFactory *factory, IC3SmtShared &shared) : IC3SatInitializer(factory), sh_(shared) {}
+    IC3SmtInitializer(IC3SolverFactory *factory, IC3SmtShared &shared);
+    ~IC3SmtInitializer() override;
     // Prepares the k-liveness encoding of a liveness property.
     void set_core(IC3CoreState *core) override;
     void initialize() override;
@@ -77,11 +82,41 @@ public:
     // Whether the initial-state queries go to a solver of init alone
     // (IC3CoreState::init_solver) instead of the main solver.
     void set_init_solver(bool on) { init_solver_ = on; }
+    // Whether the first frame is seeded with the residue lemmas
+    // (residue_cubes) when the option "residue_lemmas" is on: for the
+    // engines whose cubes are over the model's own atoms, not over the
+    // predicates of an abstraction.
+    void set_residue_seeds(bool on) { residue_seeds_ = on; }
+    // The main solver takes no floor, modular congruence or term
+    // if-then-else, which interpolants and the residue atoms hold: the
+    // atom of such a term is tied to its encoding over fresh variables
+    // (whose definitions join the solver for good); the theories take the
+    // atom itself for uninterpreted. A leaf over the current state gets
+    // its definition in the init solver too. Call outside any open
+    // backtrack level of the main solver.
+    void define_leaf(AigLiteral leaf);
+    // The lemma candidates on residues (IC3CoreState::seed_cubes): for each
+    // integer state variable v, each small divisor k of the model and each
+    // r < k, the cube v mod k != r. Where init fixes the residue and the
+    // steps keep it (a parity), the core blocks that one cube for good.
+    std::vector<Cube> residue_cubes();
+
+protected:
+    // Answers the term the solver is to see in place of t. With `state` (t
+    // over the current state), the definitions reach the init solver as
+    // well.
+    const Term *solver_form(const Term *t, bool state);
+    // A clause that defines a fresh symbol for the main solver for good; with
+    // `state` for the init solver too, which answers the initial-state
+    // queries of cubes over such atoms.
+    void add_definition(AigLiteral c, bool state);
 
 private:
     IC3SmtShared &sh_;
+    std::unique_ptr<ConstraintEncoder> encoder_;
     IC3SmtKLiveHandler *klive_ = nullptr;
     bool init_solver_ = false;
+    bool residue_seeds_ = false;
 };
 
 class IC3SmtModelExtractor : public IC3ModelExtractor {

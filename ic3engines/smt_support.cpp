@@ -116,6 +116,41 @@ HashMap<const Term *, BoundEnds> tightest_ends(const std::vector<BoundLit> &boun
 
 } // namespace
 
+std::vector<Number> small_moduli(TermManager *tm, const std::vector<const Term *> &formulas, int max_modulus)
+{
+    std::vector<const Term *> stack(formulas.begin(), formulas.end());
+    TermSet seen;
+    std::vector<Number> out;
+    while (!stack.empty()) {
+        const Term *t = stack.back();
+        stack.pop_back();
+        if (!seen.insert(t).second) continue;
+        for (uint64_t i = 0; i < t->get_arity(); ++i) stack.push_back(t->get_arg(i));
+        if (t->get_arity() != 1 || tm->symbol_tag(t->get_symbol()) != SymbolTag::FLOOR) continue;
+        const Term *a = t->get_arg(0);
+        if (a->get_arity() != 2 || tm->symbol_tag(a->get_symbol()) != SymbolTag::TIMES) continue;
+        for (uint64_t i = 0; i < 2; ++i) {
+            Number c;
+            const Term *f = a->get_arg(i);
+            if (f->get_arity() != 0 || !tm->get_number(f->get_symbol(), &c)) continue;
+            if (c.sign() <= 0 || c.numerator() != Number(1)) continue;
+            Number k = c.denominator();
+            if (k > Number(1) && k <= Number(max_modulus) && std::find(out.begin(), out.end(), k) == out.end())
+                out.push_back(k);
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+const Term *residue_term(TermManager *tm, const Term *v, const Number &k)
+{
+    Number neg = k;
+    neg.negate();
+    const Term *q = tm->make_floor(tm->make_times(tm->make_number(k.reciprocal()), v));
+    return tm->make_plus(v, tm->make_times(tm->make_number(neg), q));
+}
+
 SmtCube drop_implied_bounds(TermManager *tm, const SmtCube &c)
 {
     std::vector<BoundLit> bounds;
@@ -305,6 +340,8 @@ SmtSystem::SmtSystem(SmtModelManager &model) : model_(&model), tm_(model.term_ma
 void SmtSystem::reload(SmtModelManager &model)
 {
     model_ = &model;
+    init_ = KeptTerm();
+    trans_ = KeptTerm();
     state_ = model.state_terms;
     next_ = model.next_terms;
     inputs_ = model.input_terms;

@@ -55,6 +55,13 @@ constexpr size_t kKeptSteps = 256;
 // same set of states. Valuations of many bounds on one term (a counter's
 // x <= 0, x <= 1, ...) shrink to two literals.
 SmtCube drop_implied_bounds(TermManager *tm, const SmtCube &c);
+// The moduli k, 2 <= k <= max_modulus, of the integer divisions
+// floor(t / k) in the formulas (mod and div become such floors),
+// ascending, each once.
+std::vector<Number> small_moduli(TermManager *tm, const std::vector<const Term *> &formulas, int max_modulus);
+// The residue of v modulo k > 0 as the division above writes it:
+// v - k * floor(v / k).
+const Term *residue_term(TermManager *tm, const Term *v, const Number &k);
 // Whether the atom compares a term with a number: t <= c (kind 0), c <= t
 // (1) or t = c (2).
 bool read_number_bound(TermManager *tm, const Term *atom, const Term *&t, Number &c, int &kind);
@@ -214,9 +221,13 @@ public:
     const std::vector<const Term *> &state() const { return state_; }
     const std::vector<const Term *> &next() const { return next_; }
     const std::vector<const Term *> &inputs() const { return inputs_; }
-    // The model's formulas as terms.
-    const Term *init() const { return model_->to_term(model_->get_init()); }
-    const Term *trans() const { return model_->to_term(model_->get_trans()); }
+    // The model's formulas as terms. Init and the transition formula are
+    // asked for at every predecessor, projection and concrete path, and a
+    // term is rebuilt from the whole circuit at each call: each is kept
+    // with the literal it was built from until the model's literal changes
+    // (an encoding that adds a constraint).
+    const Term *init() const { return init_.get(*model_, model_->get_init()); }
+    const Term *trans() const { return trans_.get(*model_, model_->get_trans()); }
     const Term *property(int i) const { return model_->to_term(model_->properties()[i].formula); }
     int property_kind(int i) const { return model_->properties()[i].kind; }
     // A cube or clause of terms as model literals.
@@ -247,8 +258,23 @@ private:
     const Term *substituted(const Term *t, const std::vector<const Term *> &from, const std::vector<const Term *> &to,
                             TermMap &cache);
 
+    // A model formula as a term, with the literal it was built from.
+    struct KeptTerm {
+        const Term *get(SmtModelManager &model, AigLiteral l) const
+        {
+            if (!term || l != lit) {
+                lit = l;
+                term = model.to_term(l);
+            }
+            return term;
+        }
+        mutable AigLiteral lit = 0;
+        mutable const Term *term = nullptr;
+    };
+
     SmtModelManager *model_;
     TermManager *tm_;
+    KeptTerm init_, trans_;
     std::vector<const Term *> state_, next_, inputs_;
     TermSet state_set_, next_set_;
     TermMap to_next_cache_, to_cur_cache_;

@@ -245,10 +245,11 @@ template <class Engine> struct Probe : Engine {
 // init solver), and z3 decides init AND cube for each: the answers must
 // agree (the proofs' invariants are judged too). Initial states that are
 // a disjunction over flags and bounds (as on the sally systems), a point,
-// and a disjunction of two points; for the abstraction also the parity
-// system, whose residue predicates are atoms over integer parts that the
-// solvers take only through their definitions (the init solver must hold
-// those of the predicates it is asked about: among the cubes asked some
+// and a disjunction of two points; for the abstraction and concrete IC3
+// also the parity system, whose residue predicates (the abstraction's) and
+// seeded residue lemmas (concrete IC3's) are atoms over integer parts that
+// the solvers take only through their definitions (the init solver must
+// hold those of the atoms it is asked about: among the cubes asked some
 // hold a residue atom and miss the initial states).
 TEST(SmtIC3, InitialStateAnswersAgreeWithZ3)
 {
@@ -281,10 +282,10 @@ TEST(SmtIC3, InitialStateAnswersAgreeWithZ3)
         {"fischer", fischer("1", "2")}, {"parity", parity_horn()}};
     for (const Engine &engine : engines) {
         for (const auto &[name, model] : cases) {
-            // The residues are implicit abstraction's (concrete IC3 takes no
-            // integer parts; parameter synthesis is asked of transition
-            // systems only).
-            if (engine.mode != 1 && std::string(name) == "parity") continue;
+            // The residues are implicit abstraction's predicates and
+            // concrete IC3's seeded lemmas (parameter synthesis is asked of
+            // transition systems only).
+            if (engine.mode == 3 && std::string(name) == "parity") continue;
             SCOPED_TRACE(std::string(engine.name) + " " + name);
             Session s(model);
             ASSERT_EQ(drev_ic3_init(s.h, engine.mode), 0) << s.error();
@@ -458,6 +459,38 @@ TEST(ImplicitAbstraction, ResiduePredicatesOfTheModelsDivisors)
             EXPECT_NE(r, 1) << s.error();
             if (r == 0) ic3_test::check_invariant(s, 0);
             EXPECT_GT(std::stoi(m["num_refinements"]), 0);
+        }
+    }
+}
+
+// Concrete IC3 on the parity system: the lemmas blocking its bad states
+// name the values of s, o, n and e one frame after the other and never
+// reach o = n, which holds only because s stays odd and e even. The first
+// frame is seeded with the residues modulo 2 that init and its successors
+// give the integer state variables; with them the frames become inductive
+// within a few frames (3, in 62 solver calls), and the invariant is judged
+// by z3. Without them the search is still growing its frames when the
+// bound of 8 stops it (it went past 18 frames in 10 seconds); it must not
+// call the system unsafe.
+TEST(SmtIC3, ResidueLemmasOfTheModelsDivisors)
+{
+    for (bool residues : {true, false}) {
+        SCOPED_TRACE(residues);
+        Session s(smt_models::parity_horn());
+        ASSERT_EQ(drev_ic3_set_option(s.h, "ic3smt.residue_lemmas", residues ? "true" : "false"), 0);
+        ASSERT_EQ(drev_ic3_set_option(s.h, "ic3core.max_frames", "8"), 0);
+        ASSERT_EQ(drev_ic3_init(s.h, 0), 0) << s.error();
+        int r = drev_ic3_prove(s.h, 0);
+        auto m = smt_models::stats(s);
+        if (residues) {
+            ASSERT_EQ(r, 0) << s.error();
+            ic3_test::check_invariant(s, 0);
+            EXPECT_GT(std::stoi(m["num_seeded_cubes"]), 0);
+            EXPECT_LT(std::stoi(m["num_solve_calls"]), 150);
+        } else {
+            EXPECT_NE(r, 1) << s.error();
+            if (r == 0) ic3_test::check_invariant(s, 0);
+            EXPECT_EQ(m["num_seeded_cubes"], "0");
         }
     }
 }

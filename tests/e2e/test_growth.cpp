@@ -238,6 +238,38 @@ TEST(Growth, LongLiteralsAndCommentsOfSmtLibScripts) {
   }
 }
 
+// A comment line holding 100,000 parenthesised words, as a call trace in a
+// benchmark's header does: the reader stopped each read at a ")" so as to
+// run a command once it is complete, and after each read the scanner
+// matched the comment again from its start (20,000 took 22 s, 100,000
+// minutes). A ";" in a quoted symbol or a string starts no comment: the
+// commands after them on their line are read and answered as z3 does.
+TEST(Growth, CommentWithManyParenthesesInAnSmtLibScript) {
+  const std::string dir = e2e::make_temp_dir();
+  std::string trace;
+  for (int i = 0; i < 100000; ++i) trace += "next(";
+  trace += "16" + std::string(100000, ')');
+  e2e::write_file(dir + "/c.smt2", "(set-logic QF_UF)\n;; generated on 17:" + trace +
+                                       ":51\n(declare-fun |a;b| () Bool)(assert |a;b|)(check-sat)\n"
+                                       "(set-info :source \"x;)\")(assert (not |a;b|))(check-sat)\n");
+  for (const char* program : {"smtlib-solve", "smtlib-print"}) {
+    const auto start = std::chrono::steady_clock::now();
+    const e2e::RunResult r = e2e::run(e2e::bin_dir() + "/" + program, {dir + "/c.smt2"});
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(r.status, 0) << program << " " << r.err;
+    EXPECT_LT(seconds, test_time_limit(30)) << program;
+    if (std::string(program) == "smtlib-solve") {
+      EXPECT_EQ(r.out, "sat\nunsat\n") << r.err;
+    } else {
+      EXPECT_NE(r.out.find("(declare-fun |a;b| () Bool)"), std::string::npos) << r.out;
+    }
+  }
+  const e2e::RunResult z = e2e::run("/usr/bin/z3", {dir + "/c.smt2"});
+  if (z.status == 0) {
+    EXPECT_EQ(z.out, "sat\nunsat\n") << "z3";
+  }
+}
+
 // 200,000 declarations: smtlib-solve searched the list of the names
 // declared for each new one (100,000 took 22 s). The model orders the
 // first and the last as asserted.

@@ -112,6 +112,10 @@ TEST(ReaderFaults, SmtLibReadersFinishAndReport) {
              {"smtlib1/extrasorts_u.smt", 0, "(declare-fun a () U0)"}});
   run_cases("smtlib-solve", {},
             {{"smtlib2/declared_twice.smt2", 1, "declared_twice.smt2: symbol `x' already declared (line: 3)"},
+             // the simplifier expands the copies one by one: refused (a
+             // segmentation fault before), where smtlib-print keeps them shared
+             {"smtlib2/repeat_huge.smt2", 1,
+              "repeat_huge.smt2: ERROR: repeat of 99999999 copies is too many to expand (at most 4194304"},
              {"smtlib2/pop_unpushed.smt2", 1, "pop_unpushed.smt2: pop 1 with 0 level(s) pushed (line: 5)"},
              {"smtlib2/redeclared_after_pop.smt2", 0, "sat"},
              // a billion levels at once, and levels closed part of a run

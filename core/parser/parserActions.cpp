@@ -15,6 +15,7 @@
 #include "core/parser/compile_services.h"
 #include "core/parser/parserInt.h"
 #include "core/utils/ErrorMgr.h"
+#include "core/utils/nesting.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/UStringMgr.h"
 #include "core/utils/VamorEnv.h"
@@ -74,7 +75,10 @@ bool parser_opt_bool(const char* name) {
          OptsHandler_get_bool_option_value(opts, name);
 }
 
-void vamor_yyerror(const char* msg) { report_syntax_error(msg, true); }
+void vamor_yyerror(const char* msg) {
+  // The parser's stack reached its bound: an expression nested too deeply.
+  report_syntax_error(std::strcmp(msg, "memory exhausted") == 0 ? Utils_nesting_message() : msg, true);
+}
 
 void vamor_yyerror_lined(const char* msg, int line) {
   vamor_yylineno = line;

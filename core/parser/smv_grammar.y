@@ -8,9 +8,13 @@
 
 #include "core/parser/parserInt.h"
 #include "core/utils/ErrorMgr.h"
+#include "core/utils/nesting.h"
 #include "core/utils/StreamMgr.h"
 
-#define YYMAXDEPTH 2147483647
+/* The parser's stack holds a state per open level of nesting: bounded by
+   what the walkers behind the reader can recurse through (the reader's
+   error routine names the limit). */
+#define YYMAXDEPTH (static_cast<long>(Utils_expression_nesting_limit()))
 #define YYINITDEPTH 200
 %}
 

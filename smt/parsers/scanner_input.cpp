@@ -54,7 +54,32 @@ size_t scanner_refill_by_command(ScannerInput *input, char *buf, size_t max_size
             break;
         }
         buf[n++] = static_cast<char>(c);
-        if (c == ')') {
+        // A comment is one token: after a refill that ends inside it the
+        // scanner matches it again from its start, so stopping at each of
+        // its ")" made a comment of n such characters cost n^2 steps (a
+        // comment line of 100,000 "next(...)" took minutes). Strings and
+        // quoted symbols are scanned a character at a time; they are
+        // followed only to tell a ";" in them from a comment's. A wrong
+        // guess (an escaped quote) changes where a refill stops, never
+        // what is read.
+        using Refill = ScannerInput::Refill;
+        switch (input->refill) {
+        case Refill::CODE:
+            if (c == ';') input->refill = Refill::COMMENT;
+            else if (c == '"') input->refill = Refill::STRING;
+            else if (c == '|') input->refill = Refill::QUOTED;
+            break;
+        case Refill::COMMENT:
+            if (c == '\n') input->refill = Refill::CODE;
+            break;
+        case Refill::STRING:
+            if (c == '"') input->refill = Refill::CODE;
+            break;
+        case Refill::QUOTED:
+            if (c == '|') input->refill = Refill::CODE;
+            break;
+        }
+        if (c == ')' && input->refill != Refill::COMMENT) {
             break;
         }
     }

@@ -33,6 +33,9 @@ struct ScannerInput {
     // parentheses' ends), strings and quoted symbols written out again; a
     // token's location holds its span in it (first_column, last_column).
     std::string transcript;
+    // Where the last refill stopped: in a comment, a string or a quoted
+    // symbol (see scanner_refill_by_command).
+    enum class Refill { CODE, COMMENT, STRING, QUOTED } refill = Refill::CODE;
 };
 
 // Raises the pending failure of `input`, if any, and clears it.
@@ -41,8 +44,8 @@ void raise_pending(ScannerInput *input);
 [[noreturn]] void scanner_fatal(const char *message);
 [[noreturn]] void scanner_invalid_character(unsigned char c);
 
-// Reads characters one at a time and stops right after a ")", so that a
-// command is executed as soon as it is complete.
+// Reads characters one at a time and stops right after a ")" outside a
+// comment, so that a command is executed as soon as it is complete.
 size_t scanner_refill_by_command(ScannerInput *input, char *buf, size_t max_size);
 // Reads a block.
 size_t scanner_refill_by_block(ScannerInput *input, char *buf, size_t max_size);

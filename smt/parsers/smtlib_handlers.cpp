@@ -747,6 +747,26 @@ void SmtLibTermParser::register_handlers(bool smtlib1)
         if (n > 1 && w * static_cast<uint64_t>(n) > static_cast<uint64_t>(INT32_MAX)) {
             fail("ERROR: repeat of " + std::to_string(n) + " copies of width " + std::to_string(w) + " is too wide");
         }
+        // The simplifier re-associates a concatenation whose first piece is
+        // a concatenation to the right, one piece at a time: it unfolded the
+        // doubling below into its n copies in one recursion as deep as n (a
+        // segmentation fault at a million copies). With the simplifier on,
+        // the chain it would make is built here, a piece at a time, up to a
+        // few million pieces (a million copies of a byte take a gigabyte
+        // once solved); a constant piece is doubled, since constants fold
+        // into one.
+        if (m->get_simplification_enabled() && !m->get_number(a[0]->get_symbol(), nullptr)) {
+            constexpr int most_pieces = 1 << 22;
+            if (n > most_pieces) {
+                fail("ERROR: repeat of " + std::to_string(n) + " copies is too many to expand (at most " +
+                     std::to_string(most_pieces) + " of a term that is not a constant)");
+            }
+            const Term *r = a[0];
+            for (int k = 1; k < n; ++k) {
+                r = m->make_bv_concat(a[0], r);
+            }
+            return r;
+        }
         // All pieces are copies of one vector, so the order of concatenation
         // does not matter: square-and-multiply needs O(log n) terms.
         const Term *r = nullptr;

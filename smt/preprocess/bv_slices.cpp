@@ -29,26 +29,34 @@ bool is_slice_op(const TermManager &tm, const Term *t)
     return tm.is_bv_concat(t->get_symbol()) || tm.is_bv_extract(t->get_symbol());
 }
 
-// The pieces of t, least significant first.
+// The pieces of t, least significant first. A chain of concatenations is
+// followed with a stack of its own: a chain of a million pieces nests as
+// deep.
 void pieces_of(const TermManager &tm, const Term *t, std::vector<Piece> &out)
 {
-    uint64_t msb = 0, lsb = 0;
-    if (tm.is_bv_concat(t->get_symbol())) {
-        pieces_of(tm, t->get_arg(1), out);
-        pieces_of(tm, t->get_arg(0), out);
-    } else if (tm.is_bv_extract(t->get_symbol(), &msb, &lsb)) {
-        std::vector<Piece> inner;
-        pieces_of(tm, t->get_arg(0), inner);
-        uint64_t offset = 0;
-        for (const Piece &p : inner) {
-            const uint64_t size = p.hi - p.lo + 1, begin = offset, end = offset + size;
-            offset = end;
-            if (end <= lsb || begin > msb) continue;
-            const uint64_t from = std::max(begin, lsb), to = std::min(end - 1, msb);
-            out.push_back({p.base, p.lo + (to - begin), p.lo + (from - begin)});
+    std::vector<const Term *> todo{t};
+    while (!todo.empty()) {
+        const Term *u = todo.back();
+        todo.pop_back();
+        uint64_t msb = 0, lsb = 0;
+        if (tm.is_bv_concat(u->get_symbol())) {
+            // the low part, the second argument, comes first
+            todo.push_back(u->get_arg(0));
+            todo.push_back(u->get_arg(1));
+        } else if (tm.is_bv_extract(u->get_symbol(), &msb, &lsb)) {
+            std::vector<Piece> inner;
+            pieces_of(tm, u->get_arg(0), inner);
+            uint64_t offset = 0;
+            for (const Piece &p : inner) {
+                const uint64_t size = p.hi - p.lo + 1, begin = offset, end = offset + size;
+                offset = end;
+                if (end <= lsb || begin > msb) continue;
+                const uint64_t from = std::max(begin, lsb), to = std::min(end - 1, msb);
+                out.push_back({p.base, p.lo + (to - begin), p.lo + (from - begin)});
+            }
+        } else {
+            out.push_back({u, width_of(tm, u) - 1, 0});
         }
-    } else {
-        out.push_back({t, width_of(tm, t) - 1, 0});
     }
 }
 
@@ -68,18 +76,28 @@ void add_cuts(const std::vector<Piece> &pieces, const HashMap<const Term *, std:
     }
 }
 
-// Bits from..to (word offsets) of the word the pieces make, which lie in one piece.
-const Term *slice(TermManager &tm, const std::vector<Piece> &pieces, uint64_t from, uint64_t to)
-{
+// A place in a list of pieces: the piece and the word offset it starts at.
+struct Cursor {
+    size_t index = 0;
     uint64_t offset = 0;
-    for (const Piece &p : pieces) {
+};
+
+// Bits from..to (word offsets) of the word the pieces make, which lie in one
+// piece, searched from the cursor on: the slices of one equality are asked
+// for in increasing order, so that they cost one pass over its pieces
+// (searching from the first piece for each made an equality of two chains of
+// n pieces cost n^2: 100,000 copies of a byte on each side took 11 s).
+const Term *slice(TermManager &tm, const std::vector<Piece> &pieces, Cursor &at, uint64_t from, uint64_t to)
+{
+    for (; at.index < pieces.size(); ++at.index) {
+        const Piece &p = pieces[at.index];
         const uint64_t size = p.hi - p.lo + 1;
-        if (from < offset + size) {
-            const uint64_t lo = p.lo + (from - offset), hi = p.lo + (to - offset);
+        if (from < at.offset + size) {
+            const uint64_t lo = p.lo + (from - at.offset), hi = p.lo + (to - at.offset);
             if (lo == 0 && hi + 1 == width_of(tm, p.base)) return p.base;
             return tm.make_bv_extract(hi, lo, p.base);
         }
-        offset += size;
+        at.offset += size;
     }
     return nullptr;
 }
@@ -126,8 +144,9 @@ const Term *slice_bv_equalities(TermManager &tm, const Term *formula, Terminatio
             if (at.size() < 2) return r;
             const Term *conjunction = nullptr;
             uint64_t from = 0;
+            Cursor in_left, in_right;
             for (uint64_t end : at) {
-                const Term *x = slice(tm, left, from, end - 1), *y = slice(tm, right, from, end - 1);
+                const Term *x = slice(tm, left, in_left, from, end - 1), *y = slice(tm, right, in_right, from, end - 1);
                 if (!x || !y) return r;
                 const Term *e = tm.make_equal(x, y);
                 conjunction = conjunction ? tm.make_and(conjunction, e) : e;

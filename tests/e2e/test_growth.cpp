@@ -238,6 +238,70 @@ TEST(Growth, LongLiteralsAndCommentsOfSmtLibScripts) {
   }
 }
 
+
+// A million copies of a byte on each side of an equality: the simplifier
+// unfolded the doubled copies in one recursion as deep (a segmentation
+// fault), and the slicing of the equality searched the pieces from the
+// first for each of its million cuts (100,000 copies took 11 s). The copies
+// are equal exactly when the bytes are; z3 answers the same.
+TEST(Growth, MillionCopiesOfAByteInAnEquality) {
+  const std::string dir = e2e::make_temp_dir();
+  for (const char* answer : {"unsat", "sat"}) {
+    const std::string script = std::string("(set-logic QF_BV)\n(declare-fun x () (_ BitVec 8))\n"
+                                           "(declare-fun y () (_ BitVec 8))\n"
+                                           "(assert (= ((_ repeat 1000000) x) ((_ repeat 1000000) y)))\n") +
+                               (std::string(answer) == "unsat" ? "(assert (not (= x y)))\n" : "(assert (= x #x2a))\n") +
+                               "(check-sat)\n";
+    e2e::write_file(dir + "/r.smt2", script + (std::string(answer) == "sat" ? "(get-value (y))\n" : ""));
+    const auto start = std::chrono::steady_clock::now();
+    const e2e::RunResult r = e2e::run(e2e::bin_dir() + "/smtlib-solve", {"-o", "model_generation=true", dir + "/r.smt2"});
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_LT(seconds, test_time_limit(60)) << answer;
+    if (std::string(answer) == "sat") {
+      EXPECT_EQ(r.out, "sat\n((y (_ bv42 8)))\n") << r.err;  // y = x = 42
+    } else {
+      EXPECT_EQ(r.out, "unsat\n") << r.err;
+    }
+    e2e::write_file(dir + "/z.smt2", script);
+    const e2e::RunResult z = e2e::run("/usr/bin/z3", {"-T:60", dir + "/z.smt2"});
+    if (z.status == 0) {
+      EXPECT_EQ(z.out, std::string(answer) + "\n") << "z3";
+    }
+  }
+}
+// A comment line holding 100,000 parenthesised words, as a call trace in a
+// benchmark's header does: the reader stopped each read at a ")" so as to
+// run a command once it is complete, and after each read the scanner
+// matched the comment again from its start (20,000 took 22 s, 100,000
+// minutes). A ";" in a quoted symbol or a string starts no comment: the
+// commands after them on their line are read and answered as z3 does.
+TEST(Growth, CommentWithManyParenthesesInAnSmtLibScript) {
+  const std::string dir = e2e::make_temp_dir();
+  std::string trace;
+  for (int i = 0; i < 100000; ++i) trace += "next(";
+  trace += "16" + std::string(100000, ')');
+  e2e::write_file(dir + "/c.smt2", "(set-logic QF_UF)\n;; generated on 17:" + trace +
+                                       ":51\n(declare-fun |a;b| () Bool)(assert |a;b|)(check-sat)\n"
+                                       "(set-info :source \"x;)\")(assert (not |a;b|))(check-sat)\n");
+  for (const char* program : {"smtlib-solve", "smtlib-print"}) {
+    const auto start = std::chrono::steady_clock::now();
+    const e2e::RunResult r = e2e::run(e2e::bin_dir() + "/" + program, {dir + "/c.smt2"});
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(r.status, 0) << program << " " << r.err;
+    EXPECT_LT(seconds, test_time_limit(30)) << program;
+    if (std::string(program) == "smtlib-solve") {
+      EXPECT_EQ(r.out, "sat\nunsat\n") << r.err;
+    } else {
+      EXPECT_NE(r.out.find("(declare-fun |a;b| () Bool)"), std::string::npos) << r.out;
+    }
+  }
+  const e2e::RunResult z = e2e::run("/usr/bin/z3", {dir + "/c.smt2"});
+  if (z.status == 0) {
+    EXPECT_EQ(z.out, "sat\nunsat\n") << "z3";
+  }
+}
+
 // 200,000 declarations: smtlib-solve searched the list of the names
 // declared for each new one (100,000 took 22 s). The model orders the
 // first and the last as asserted.

@@ -4,6 +4,7 @@
 // on a file the program did not understand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <set>
@@ -111,6 +112,10 @@ TEST(ReaderFaults, SmtLibReadersFinishAndReport) {
              {"smtlib1/extrasorts_u.smt", 0, "(declare-fun a () U0)"}});
   run_cases("smtlib-solve", {},
             {{"smtlib2/declared_twice.smt2", 1, "declared_twice.smt2: symbol `x' already declared (line: 3)"},
+             // the simplifier expands the copies one by one: refused (a
+             // segmentation fault before), where smtlib-print keeps them shared
+             {"smtlib2/repeat_huge.smt2", 1,
+              "repeat_huge.smt2: ERROR: repeat of 99999999 copies is too many to expand (at most 4194304"},
              {"smtlib2/pop_unpushed.smt2", 1, "pop_unpushed.smt2: pop 1 with 0 level(s) pushed (line: 5)"},
              {"smtlib2/redeclared_after_pop.smt2", 0, "sat"},
              // a billion levels at once, and levels closed part of a run
@@ -270,6 +275,105 @@ TEST(ReaderFaults, ShellScriptPathsAndAliases) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(contains(r.out, "still here")) << r.out << r.err;
   EXPECT_FALSE(contains(r.err, "nosuch")) << r.err;
+}
+
+}  // namespace
+
+namespace {
+
+// An expression nested millions of levels deep overran the stack of the
+// walkers behind the readers (a segmentation fault in the type checker);
+// the readers now refuse it with the line of the nesting, and a session
+// that met it goes on.
+std::string heater_modules() {
+  const std::string text = e2e::read_file(test_util::source_dir() + "/examples/heater.smv");
+  return text.substr(0, text.find("MODULE main"));
+}
+
+TEST(ReaderFaults, DeepNestingIsRefusedWithItsLine) {
+  const int n = 3000000;  // past what even the large stack carried
+  std::string nots(n, '!'), minuses, nexts, opens(n, '('), closes(n, ')');
+  for (int i = 0; i < n; ++i) minuses += "- ", nexts += "X ";
+  struct Case {
+    const char *name;
+    std::string text;  // the body of the model after its first two lines
+    const char *token;
+  } cases[] = {
+      {"not.smv", "INVARSPEC " + nots + "x\n", "!"},
+      {"minus.smv", "INVARSPEC " + minuses + "1 < 2\n", "-"},
+      {"next.smv", "LTLSPEC " + nexts + "x\n", "X"},
+      {"parens.smv", "INVARSPEC " + opens + "x" + closes + "\n", "("},
+  };
+  const std::string dir = e2e::make_temp_dir();
+  for (const Case &c : cases) {
+    const std::string path = dir + "/" + c.name;
+    e2e::write_file(path, "MODULE main\nVAR x : boolean;\n" + c.text);
+    e2e::RunResult r = e2e::run("vamor", {"-quiet", path});
+    EXPECT_EQ(r.status, 1) << c.name << "\n" << r.err.substr(0, 300);
+    const std::string message =
+        "file " + path + ": line 3: at token \"" + c.token + "\": expression nested too deeply (more than ";
+    EXPECT_TRUE(contains(r.err, message)) << c.name << "\n" << r.err.substr(0, 300);
+  }
+  // The hybrid reader, in a negation and in a flow condition.
+  const std::string modules = heater_modules();
+  const std::pair<std::string, std::string> hybrid[] = {
+      {"hybrid_not.smv", modules + "MODULE main\nVAR room : Thermostat;\nINVARSPEC " + nots + "room.on\n"},
+      {"hybrid_flow.smv", modules.substr(0, modules.find("FLOW")) + "FLOW der(x) = " + minuses + "1\n" +
+                              modules.substr(modules.find("TRANS")) + "MODULE main\nVAR room : Thermostat;\n"},
+  };
+  for (const auto &[name, text] : hybrid) {
+    e2e::write_file(dir + "/" + name, text);
+    // the line of the nested expression: the last one, or the flow's
+    const size_t at = name == "hybrid_not.smv" ? text.rfind("INVARSPEC") : text.find("FLOW der(x)");
+    const int nline = static_cast<int>(std::count(text.begin(), text.begin() + at, '\n')) + 1;
+    e2e::RunResult r = e2e::run_script("korlix", "korlix_read_model -i " + dir + "/" + name + "\nquit\n");
+    EXPECT_EQ(r.status, 1) << name << "\n" << r.err.substr(0, 300);
+    EXPECT_TRUE(contains(r.err, "line " + std::to_string(nline) + ": at token")) << name << "\n" << r.err.substr(0, 300);
+    EXPECT_TRUE(contains(r.err, "expression nested too deeply (more than ")) << name << "\n" << r.err.substr(0, 300);
+  }
+}
+
+/* What a session printed after "echo <marker>" up to the next marker. */
+std::string part(const std::string &out, const std::string &marker) {
+  const size_t at = out.find(marker + " \n");
+  if (at == std::string::npos) return "";
+  const size_t from = at + marker.size() + 2;
+  return out.substr(from, out.find("@@", from) - from);
+}
+
+// In the shells the refusal fails its one command: the next ones read a
+// model and check it as in a fresh session, also after a property nested
+// too deeply on the command line.
+TEST(ReaderFaults, ASessionGoesOnAfterDeepNesting) {
+  const std::string dir = e2e::make_temp_dir();
+  const std::string nots(3000000, '!');
+  e2e::write_file(dir + "/deep.smv", "MODULE main\nVAR x : boolean;\nINVARSPEC " + nots + "x\n");
+  e2e::write_file(dir + "/good.smv", "MODULE main\nVAR x : boolean;\nASSIGN init(x) := TRUE; next(x) := x;\n"
+                                     "INVARSPEC x\n");
+  e2e::RunResult r = e2e::run("vamor", {"-quiet", "-int"},
+                              "read_model -i " + dir + "/deep.smv\necho @@read\nread_model -i " + dir +
+                                  "/good.smv\ngo\ncheck_invar\necho @@deep\ncheck_invar -p \"" + nots +
+                                  "x\"\necho @@next\ncheck_invar -p \"!!x\"\necho @@end\nquit\n");
+  EXPECT_EQ(r.status, 0) << r.err.substr(0, 300);
+  EXPECT_EQ(e2e::occurrences(r.err, "expression nested too deeply"), 2) << r.err.substr(0, 600);
+  EXPECT_EQ(e2e::verdict(part(r.out, "@@read")), 1) << r.out.substr(0, 600);
+  EXPECT_EQ(e2e::verdict(part(r.out, "@@deep")), -1) << r.out.substr(0, 600);
+  EXPECT_EQ(e2e::verdict(part(r.out, "@@next")), 1) << r.out.substr(0, 600);
+
+  const std::string modules = heater_modules();
+  e2e::write_file(dir + "/deep_h.smv", modules + "MODULE main\nVAR room : Thermostat;\nINVARSPEC " + nots + "room.on\n");
+  const std::string pipeline = "korlix_compile_model\nkorlix_untime_network -m timed\nkorlix_async2sync_network\n"
+                               "korlix_net2mono\n";
+  const std::string good = "korlix_read_model -i " + test_util::source_dir() + "/examples/heater.smv\n" + pipeline +
+                           "korlix_check_invar_bmc -k 3 -n 1\necho @@end\nquit\n";
+  r = e2e::run("korlix", {"-quiet", "-int"}, "korlix_read_model -i " + dir + "/deep_h.smv\necho @@read\n" + good);
+  EXPECT_EQ(r.status, 0) << r.err.substr(0, 300);
+  EXPECT_TRUE(contains(r.err, "expression nested too deeply")) << r.err.substr(0, 300);
+  // the same answer as in a fresh session: x >= 19 fails
+  const e2e::RunResult fresh = e2e::run("korlix", {"-quiet", "-int"}, "echo @@read\n" + good);
+  EXPECT_EQ(part(r.out, "@@read"), part(fresh.out, "@@read"));
+  EXPECT_EQ(e2e::invariant_verdicts(part(r.out, "@@read")).size(), 1u) << r.out.substr(0, 900);
+  EXPECT_EQ(e2e::invariant_verdicts(part(r.out, "@@read")).at(0).substr(0, 1), "F") << r.out.substr(0, 900);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "core/parser/compile_services.h"
 #include "core/parser/parser.h"
 #include "core/utils/ErrorMgr.h"
+#include "core/utils/nesting.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/VamorEnv.h"
 
@@ -52,7 +53,9 @@ void korlix_sync_line() { vamor_yylineno = korlix_yylineno; }
 
 void korlix_yyerror(const char* msg) {
   const std::string token = korlix_yytext != nullptr ? korlix_yytext : "";
-  report("at token \"" + token + "\": " + msg + "\n");
+  // The parser's stack reached its bound: an expression nested too deeply.
+  const std::string text = std::string(msg) == "memory exhausted" ? Utils_nesting_message() : msg;
+  report("at token \"" + token + "\": " + text + "\n");
 }
 
 void korlix_yyerror_lined(const char* msg) { report(std::string(": ") + msg + "\n"); }

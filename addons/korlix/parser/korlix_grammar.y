@@ -9,8 +9,12 @@
 #include "addons/korlix/parser/korlixParserInt.h"
 #include "addons/korlix/parser/korlix_nodes.h"
 #include "core/utils/ErrorMgr.h"
+#include "core/utils/nesting.h"
 
-#define YYMAXDEPTH 2147483647
+/* The parser's stack holds a state per open level of nesting: bounded by
+   what the walkers behind the reader can recurse through (the reader's
+   error routine names the limit). */
+#define YYMAXDEPTH (static_cast<long>(Utils_expression_nesting_limit()))
 #define YYINITDEPTH 200
 %}
 

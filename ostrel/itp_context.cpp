@@ -291,11 +291,9 @@ void ItpContext::bind_leaves(AigEdge e, int32_t p) {
       continue;
     }
     if (enc.lookup(ne)) continue;  // the encoder's constant, or bound before
-    if (n->id >= sat_var_of.size()) sat_var_of.resize(n->id + 1, 0);
-    int32_t v = sat_var_of[n->id];
+    int32_t &v = sat_var_of[n->id];
     if (!v) {
       v = shared_solver->new_var();
-      sat_var_of[n->id] = v;
       edge_of_var[v] = ne;
     }
     enc.set_var(ne, v);

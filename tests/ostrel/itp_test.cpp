@@ -452,9 +452,11 @@ TEST(OstrelItpContext, PartitionsShareLeavesOnly) {
 // table by node id up to the largest leaf: dar's frame copies are made
 // whenever a formula first reaches their frame, spread over the ids of an AIG
 // of millions of nodes. Leaves past a million gates take the context a few
-// pages, where the table took four bytes an id (4 MB and more here).
+// pages, where the table took four bytes an id (4 MB and more here), and
+// the encoding of a large cone leaves no set of its nodes behind.
 TEST(OstrelItpContext, LeavesPastManyGatesTakeLittleRoom) {
   auto heap = []() { return int64_t(mallinfo2().uordblks + mallinfo2().hblkhd); };
+  for (unsigned t = 0; t < 65536; t++) cnf_cover(uint16_t(t));  // the thread's table of covers, made once
   AigManager m;
   std::mt19937 rng(2);
   std::vector<AigEdge> low;
@@ -477,6 +479,15 @@ TEST(OstrelItpContext, LeavesPastManyGatesTakeLittleRoom) {
     for (AigEdge v : high) EXPECT_EQ(ctx.leaf_var(aig_id(v)), ctx.lookup(v, p));
     EXPECT_EQ(ctx.leaf_var(aig_id(low[0])), 0);
     EXPECT_LE(heap() - h0, int64_t(256) << 10);
+    // A cone over the million gates: the walk that binds its leaves keeps
+    // no set of its nodes afterwards (its buckets stayed, 24 MB here); the
+    // encoder's table of the cone's variables stays, four bytes an id.
+    const int32_t q = ctx.new_partition();
+    const int64_t h1 = heap();
+    const int32_t before = s.vars;
+    EXPECT_NE(ctx.encode(low.back(), q), 0);
+    EXPECT_GT(s.vars - before, 100000);
+    EXPECT_LE(heap() - h1, int64_t(4 * m.next_id()) + (int64_t(1) << 20));
   }
 }
 

@@ -11,23 +11,24 @@ namespace ostrel {
 // ---------------------------------------------------------------------------
 // Scratch workspace
 
-void CnfScratch::ensure(uint64_t id) {
-  if (id < marks.size()) return;
-  size_t n = std::max<size_t>(id + 1, marks.size() * 2);
-  marks.resize(n, 0);
-  fanout.resize(n, 0);
-  cut_off.resize(n, 0);
-  cut_cnt.resize(n, 0);
-  area.resize(n, 0);
-}
-
 void CnfScratch::reset() {
   stack.clear();
   gate_stack.clear();
   leaves.clear();
-  for (uint64_t id : visited) marks[id] = 0;
+  for (uint64_t id : visited) mark(id) = 0;
   visited.clear();
   pool_used = 0;
+}
+
+// The marks of the pages given back need no clearing: the next touch makes
+// their pages anew. The stacks and the list of visited nodes of a large cone
+// (eight bytes a node each) go with them.
+void CnfScratch::finish() {
+  if (!tables.release_if_large()) return;
+  std::vector<uint64_t>().swap(visited);
+  std::vector<AigEdge>().swap(stack);
+  std::vector<AigEdge>().swap(gate_stack);
+  std::vector<AigEdge>().swap(leaves);
 }
 
 // ---------------------------------------------------------------------------
@@ -145,6 +146,7 @@ void CnfEncoder::memo_convert(CnfSink &sink, AigEdge r) {
   }
   if (!var_of_id(aig_id(r))) sink.bind_new_var(aig_regular(r));
   sink.set_result(aig_regular(r), aig_is_neg(r));
+  s.finish();
 }
 
 // The first passes over a cone change nothing but the scratch tables (reset
@@ -167,14 +169,12 @@ void CnfEncoder::fanout_pass(AigEdge r) {
     if (m == 1) continue;
     if (m == 0) s.visited.push_back(n->id);
     m = 1;
-    s.fanout[n->id] = 0;
+    s.fanout(n->id) = 0;
     if (n->right && var_of_id(n->id) == 0) {
       s.stack.push_back(n->left);
       s.stack.push_back(n->right);
-      s.ensure(aig_id(n->left));
-      s.ensure(aig_id(n->right));
-      s.fanout[aig_id(n->left)]++;
-      s.fanout[aig_id(n->right)]++;
+      s.fanout(aig_id(n->left))++;
+      s.fanout(aig_id(n->right))++;
     }
   }
 }
@@ -202,8 +202,7 @@ void CnfEncoder::simple_convert(CnfSink &sink, AigEdge r) {
       s.gate_stack.pop_back();
       AigNode *m = aig_node(x);
       if (var_of_id(m->id)) continue;
-      s.ensure(m->id);
-      if (m->right && !aig_is_neg(x) && s.fanout[m->id] <= 1) {
+      if (m->right && !aig_is_neg(x) && s.fanout(m->id) <= 1) {
         s.gate_stack.push_back(m->left);
         s.gate_stack.push_back(m->right);
       } else {
@@ -218,8 +217,7 @@ void CnfEncoder::simple_convert(CnfSink &sink, AigEdge r) {
       AigEdge x = s.gate_stack.back();
       s.gate_stack.pop_back();
       AigNode *m = aig_node(x);
-      s.ensure(m->id);
-      if (var_of_id(m->id) == 0 && !aig_is_neg(x) && m->right && (m == n || s.fanout[m->id] < 2)) {
+      if (var_of_id(m->id) == 0 && !aig_is_neg(x) && m->right && (m == n || s.fanout(m->id) < 2)) {
         s.gate_stack.push_back(m->left);
         s.gate_stack.push_back(m->right);
       } else {
@@ -239,6 +237,7 @@ void CnfEncoder::simple_convert(CnfSink &sink, AigEdge r) {
     sink.flush();
   }
   sink.set_result(aig_regular(r), aig_is_neg(r));
+  s.finish();
 }
 
 // ---------------------------------------------------------------------------
@@ -436,8 +435,8 @@ int cut_cost(const Cut &c, const CnfScratch &s, int32_t &fanout_sum) {
   fanout_sum = 0;
   for (int i = 0; i < c.size; i++) {
     uint64_t id = aig_id(c.leaves[i]);
-    int32_t f = id < s.fanout.size() ? s.fanout[id] : 0;
-    int32_t a = id < s.area.size() ? s.area[id] : 0;
+    int32_t f = s.fanout_of(id);
+    int32_t a = s.area_of(id);
     cost = std::min(kMaxCutCost, cost + a / std::max(f, 1));
     fanout_sum += f;
   }
@@ -486,10 +485,10 @@ void cnf_enumerate_cuts(CnfEncoder &enc, AigEdge r, CnfScratch &s, int limit, bo
       const int cap = std::min(limit, int(CnfScratch::kMaxCuts));
       s.new_list(n->id);
       Cut *list = s.cuts(n->id);
-      uint8_t &cnt = s.cut_cnt[n->id];
+      uint8_t &cnt = s.cut_cnt(n->id);
       list[cnt++] = trivial_cut(AigEdge(n), T);
       const Cut *la = s.cuts(l->id), *lb = s.cuts(rr->id);
-      const uint8_t na = s.cut_cnt[l->id], nb = s.cut_cnt[rr->id];
+      const uint8_t na = s.cut_cnt(l->id), nb = s.cut_cnt(rr->id);
       bool full = false;
       for (size_t i = 0; i < na && !full; i++)
         for (size_t j = 0; j < nb && !full; j++) {
@@ -508,7 +507,7 @@ void cnf_enumerate_cuts(CnfEncoder &enc, AigEdge r, CnfScratch &s, int limit, bo
       s.mark(n->id) = 3;
       s.new_list(n->id);
       s.cuts(n->id)[0] = trivial_cut(AigEdge(n), T);
-      s.cut_cnt[n->id] = 1;
+      s.cut_cnt(n->id) = 1;
       s.trim_last_list(n->id);
     }
   }
@@ -522,7 +521,7 @@ void cnf_select_cuts(CnfEncoder &enc, AigEdge r, CnfScratch &s) {
       stack.pop_back();
       continue;
     }
-    if (n->right && enc.var_of_id(n->id) == 0 && s.cut_cnt[n->id] >= 2) {
+    if (n->right && enc.var_of_id(n->id) == 0 && s.cut_cnt(n->id) >= 2) {
       AigNode *l = aig_node(n->left), *rr = aig_node(n->right);
       bool lm = s.mark(l->id) == 4, rm = s.mark(rr->id) == 4;
       if (!lm || !rm) {
@@ -532,11 +531,11 @@ void cnf_select_cuts(CnfEncoder &enc, AigEdge r, CnfScratch &s) {
       }
       stack.pop_back();
       s.mark(n->id) = 4;
-      s.area[n->id] = 0;
+      s.area(n->id) = 0;
       Cut *list = s.cuts(n->id);
       int best = -1, best_cost = 0;
       int32_t best_fan = 0;
-      for (size_t i = 1; i < s.cut_cnt[n->id]; i++) {
+      for (size_t i = 1; i < s.cut_cnt(n->id); i++) {
         int32_t fan;
         int cost = cut_cost(list[i], s, fan);
         if (best < 0 || cost < best_cost || (cost == best_cost && fan > best_fan)) {
@@ -546,11 +545,11 @@ void cnf_select_cuts(CnfEncoder &enc, AigEdge r, CnfScratch &s) {
         }
       }
       std::swap(list[0], list[size_t(best)]);
-      s.area[n->id] = best_cost + 1;
+      s.area(n->id) = best_cost + 1;
     } else {
       stack.pop_back();
       s.mark(n->id) = 4;
-      s.area[n->id] = 1;
+      s.area(n->id) = 1;
     }
   }
 }
@@ -621,6 +620,7 @@ void cnf_advanced(AigManager &, CnfSink &sink, CnfScratch &s, AigEdge r) {
   if (!enc.var_of_id(aig_id(r))) sink.bind_new_var(aig_regular(r));
   sink.set_result(aig_regular(r), aig_is_neg(r));
   s.release_large_pool();
+  s.finish();
 }
 
 }  // namespace ostrel

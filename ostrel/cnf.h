@@ -52,13 +52,60 @@ class NodeVars {
   std::vector<std::unique_ptr<int32_t[]>> pages_;
 };
 
+// The per-node tables of a conversion (mark, fanout, cut list, area), by
+// node id, in pages of 1,024 ids made (zero-filled) on the first touch.
+// Flat tables up to the largest id any conversion had met took 14 bytes an
+// id, grown by doubling and never given back: over the unroller's AIG of a
+// late dar round on exit.5, millions of nodes, they stayed through every
+// solve that followed. The pages are given back at the end of a conversion
+// that left more than kKeptPages of them, so that the next large cone makes
+// only the pages its own ids fall in; small conversions keep theirs.
+class ScratchTables {
+ public:
+  static constexpr unsigned kBits = 10;
+  static constexpr size_t kPage = size_t(1) << kBits, kMask = kPage - 1;
+  static constexpr size_t kKeptPages = 256;
+  struct Page {
+    uint8_t mark[kPage];
+    uint8_t cut_cnt[kPage];
+    int32_t fanout[kPage];
+    uint32_t cut_off[kPage];
+    int32_t area[kPage];
+  };
+  // The page of the id, made (zero-filled) on the first touch.
+  Page &at(uint64_t id) {
+    const size_t p = size_t(id >> kBits);
+    if (p >= pages_.size()) pages_.resize(std::max(p + 1, pages_.size() + pages_.size() / 2));
+    if (!pages_[p]) {
+      pages_[p] = std::make_unique<Page>();
+      held_++;
+    }
+    return *pages_[p];
+  }
+  // The page of the id, or null when it was never touched.
+  const Page *find(uint64_t id) const {
+    const size_t p = size_t(id >> kBits);
+    return p < pages_.size() ? pages_[p].get() : nullptr;
+  }
+  // Gives every page back; true when there were more than kKeptPages.
+  bool release_if_large() {
+    if (held_ <= kKeptPages) return false;
+    std::vector<std::unique_ptr<Page>>().swap(pages_);
+    held_ = 0;
+    return true;
+  }
+
+ private:
+  std::vector<std::unique_ptr<Page>> pages_;
+  size_t held_ = 0;
+};
+
 struct CnfScratch {
-  std::vector<int32_t> fanout;
   std::vector<AigEdge> stack;
   std::vector<AigEdge> gate_stack;
   std::vector<AigEdge> leaves;
-  std::vector<uint8_t> marks;
   std::vector<uint64_t> visited;  // ids of the nodes whose mark left 0
+  ScratchTables tables;
   // Cut lists of the current run: kMaxCuts slots per node in one pool
   // (its capacity is kept from run to run), found through cut_off by node id.
   static constexpr int kMaxCuts = 10;
@@ -66,11 +113,24 @@ struct CnfScratch {
   std::unique_ptr<Cut[]> pool;
   size_t pool_size = 0;
   size_t pool_used = 0;
-  std::vector<uint32_t> cut_off;
-  std::vector<uint8_t> cut_cnt;
-  std::vector<int32_t> area;
 
-  Cut *cuts(uint64_t id) { return pool.get() + cut_off[id]; }
+  static size_t slot(uint64_t id) { return size_t(id & ScratchTables::kMask); }
+  uint8_t &mark(uint64_t id) { return tables.at(id).mark[slot(id)]; }
+  int32_t &fanout(uint64_t id) { return tables.at(id).fanout[slot(id)]; }
+  uint32_t &cut_off(uint64_t id) { return tables.at(id).cut_off[slot(id)]; }
+  uint8_t &cut_cnt(uint64_t id) { return tables.at(id).cut_cnt[slot(id)]; }
+  int32_t &area(uint64_t id) { return tables.at(id).area[slot(id)]; }
+  // Reads that make no page (0 where none was made).
+  int32_t fanout_of(uint64_t id) const {
+    const ScratchTables::Page *p = tables.find(id);
+    return p ? p->fanout[slot(id)] : 0;
+  }
+  int32_t area_of(uint64_t id) const {
+    const ScratchTables::Page *p = tables.find(id);
+    return p ? p->area[slot(id)] : 0;
+  }
+
+  Cut *cuts(uint64_t id) { return pool.get() + cut_off(id); }
   void new_list(uint64_t id) {
     if (pool_used + kMaxCuts > pool_size) {
       size_t n = std::max(2 * pool_size, pool_used + 64 * kMaxCuts);
@@ -79,15 +139,15 @@ struct CnfScratch {
       pool = std::move(bigger);
       pool_size = n;
     }
-    cut_off[id] = uint32_t(pool_used);
-    cut_cnt[id] = 0;
+    cut_off(id) = uint32_t(pool_used);
+    cut_cnt(id) = 0;
     pool_used += kMaxCuts;
   }
   // Gives back the slots the list made last left empty: a node keeps a few
   // cuts of the kMaxCuts it may hold (a variable one), and with every list at
   // full size the pool of a run over a cone of a million gates took 400 MB,
   // kept from run to run.
-  void trim_last_list(uint64_t id) { pool_used = cut_off[id] + cut_cnt[id]; }
+  void trim_last_list(uint64_t id) { pool_used = cut_off(id) + cut_cnt(id); }
   // A pool that a large cone grew past kKeptCuts is given back once its run
   // is over: most runs convert small cones, and the pool of one interpolant
   // of a million gates, 200 MB, stayed idle through the long solves that
@@ -98,12 +158,10 @@ struct CnfScratch {
     pool.reset();
     pool_size = pool_used = 0;
   }
+  // The end of a conversion: the marks are cleared, and the pages of the
+  // tables given back when a large cone made many of them.
+  void finish();
 
-  void ensure(uint64_t id);
-  uint8_t &mark(uint64_t id) {
-    ensure(id);
-    return marks[id];
-  }
   void reset();
 };
 

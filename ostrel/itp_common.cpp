@@ -111,8 +111,7 @@ void ItpProverBase::extract_from(ItpContext &ctx, SatSolver &solver, int length)
     Cube &step = counterexample.back();
     auto put = [&](AigEdge v) {
       AigEdge vs = unroller->at_time(v, s);
-      uint64_t id = aig_id(vs);
-      int32_t l = id < ctx.sat_var_of.size() ? ctx.sat_var_of[id] : 0;
+      int32_t l = ctx.leaf_var(aig_id(vs));
       if (!l) return;
       if (aig_is_neg(vs)) l = -l;
       int mv = solver.model_value(l);

@@ -285,21 +285,24 @@ void ItpContext::bind_leaves(AigEdge e, int32_t p) {
     work.pop_back();
     if (!visited.insert(n).second) continue;
     AigEdge ne = AigEdge(n);
+    // the encoder's constant, a leaf bound before, or a gate the partition
+    // has encoded (whose cone's leaves were bound before it was)
+    if (enc.lookup(ne)) continue;
     if (n->right) {
       work.push_back(aig_node(aig_right(ne)));
       work.push_back(aig_node(aig_left(ne)));
       continue;
     }
-    if (enc.lookup(ne)) continue;  // the encoder's constant, or bound before
-    if (n->id >= sat_var_of.size()) sat_var_of.resize(n->id + 1, 0);
-    int32_t v = sat_var_of[n->id];
+    int32_t &v = sat_var_of[n->id];
     if (!v) {
       v = shared_solver->new_var();
-      sat_var_of[n->id] = v;
       edge_of_var[v] = ne;
     }
     enc.set_var(ne, v);
   }
+  // The set of a cone of millions of gates keeps its buckets, eight bytes a
+  // node, through the solves that follow unless given back.
+  if (visited.bucket_count() > (size_t(1) << 16)) std::unordered_set<AigNode *>().swap(visited);
 }
 
 int32_t ItpContext::encode(AigEdge e, int32_t p) {

@@ -161,7 +161,17 @@ class ItpContext {
   AigManager *manager;
   SatSolver *shared_solver;
   bool simple_cnf;
-  std::vector<int32_t> sat_var_of;
+  // The solver variable of each leaf bound, by node id. A leaf is a frame
+  // copy, made whenever a formula first reaches its frame, so that the leaves
+  // of a late dar round lie spread over millions of ids: a table up to the
+  // largest id took four bytes an id of the whole AIG in every context (and
+  // twice that in capacity), for some ten thousand leaves.
+  std::unordered_map<uint64_t, int32_t> sat_var_of;
+  // The variable bound to the leaf of that id, or 0.
+  int32_t leaf_var(uint64_t id) const {
+    auto it = sat_var_of.find(id);
+    return it == sat_var_of.end() ? 0 : it->second;
+  }
   std::unordered_map<int32_t, AigEdge> edge_of_var;
   std::vector<AigNode *> work;
   std::vector<std::unique_ptr<CnfEncoder>> encoders;

@@ -448,6 +448,49 @@ TEST(OstrelItpContext, PartitionsShareLeavesOnly) {
   EXPECT_EQ(ctx.interpolant(s.proof_root(), {1}, nullptr), m.aig_true());
 }
 
+// A context keeps the variables of the leaves it binds by leaf, not in a
+// table by node id up to the largest leaf: dar's frame copies are made
+// whenever a formula first reaches their frame, spread over the ids of an AIG
+// of millions of nodes. Leaves past a million gates take the context a few
+// pages, where the table took four bytes an id (4 MB and more here), and
+// the encoding of a large cone leaves no set of its nodes behind.
+TEST(OstrelItpContext, LeavesPastManyGatesTakeLittleRoom) {
+  auto heap = []() { return int64_t(mallinfo2().uordblks + mallinfo2().hblkhd); };
+  for (unsigned t = 0; t < 65536; t++) cnf_cover(uint16_t(t));  // the thread's table of covers, made once
+  AigManager m;
+  std::mt19937 rng(2);
+  std::vector<AigEdge> low;
+  for (int i = 1; i <= 20; i++) low.push_back(m.make_var(i));
+  for (int i = 0; i < 1000000; i++) {
+    const size_t lo = low.size() > 64 ? low.size() - 64 : 0;
+    low.push_back(m.make_and(low[lo + rng() % (low.size() - lo)] ^ (rng() & 1), low[rng() % low.size()] ^ (rng() & 1)));
+  }
+  ASSERT_GT(m.next_id(), 900000u);
+  std::vector<AigEdge> high;
+  for (int i = 21; i <= 40; i++) high.push_back(m.make_var(i));
+  AigEdge f = m.aig_true();
+  for (size_t i = 0; i + 1 < high.size(); i++) f = m.make_and(f, aig_not(m.make_and(high[i], aig_not(high[i + 1]))));
+  const int64_t h0 = heap();
+  CountingSolver s;
+  {
+    ItpContext ctx(&m, &s, false);
+    const int32_t p = ctx.new_partition();
+    EXPECT_NE(ctx.encode(f, p), 0);
+    for (AigEdge v : high) EXPECT_EQ(ctx.leaf_var(aig_id(v)), ctx.lookup(v, p));
+    EXPECT_EQ(ctx.leaf_var(aig_id(low[0])), 0);
+    EXPECT_LE(heap() - h0, int64_t(256) << 10);
+    // A cone over the million gates: the walk that binds its leaves keeps
+    // no set of its nodes afterwards (its buckets stayed, 24 MB here); the
+    // encoder's table of the cone's variables stays, four bytes an id.
+    const int32_t q = ctx.new_partition();
+    const int64_t h1 = heap();
+    const int32_t before = s.vars;
+    EXPECT_NE(ctx.encode(low.back(), q), 0);
+    EXPECT_GT(s.vars - before, 100000);
+    EXPECT_LE(heap() - h1, int64_t(4 * m.next_id()) + (int64_t(1) << 20));
+  }
+}
+
 // For random A over (x, y) and B over (y, z) with A and B inconsistent, the
 // interpolant implies nothing but A's consequences over y and contradicts B:
 // judged by enumerating every assignment.

@@ -11,6 +11,7 @@
 #include <set>
 #include <unordered_map>
 #include <sstream>
+#include <thread>
 
 #include "aiger/aiger.h"
 #include "ostrel/aig.h"
@@ -937,6 +938,64 @@ TEST(OstrelCnf, ClauseOrderOfBothConversions) {
     EXPECT_EQ(enc.encode(aig_not(z)), -9);
     EXPECT_EQ(s.clauses.size(), 4u);
   }
+}
+
+// Counts what an encoder asks of its solver, and keeps nothing.
+class CountingSolver : public RecordingSolver {
+ public:
+  bool add_clause(const std::vector<int32_t> &) override {
+    clauses_added++;
+    return true;
+  }
+  uint64_t clauses_added = 0;
+};
+
+// The workspace that the conversions of a thread share is held between
+// conversions, through the solves that follow them: once a cone over the ids
+// of a large graph has been converted (both ways), it holds at most a few
+// pages of its tables, where tables up to the largest id (14 bytes an id,
+// grown by doubling) and the lists of the cone's nodes stayed. Conversions
+// after it still agree with evaluation. In a thread of its own, whose
+// workspace no other test has used.
+TEST(OstrelCnf, WorkspaceGivenBackAfterALargeCone) {
+  std::thread([] {
+    auto heap = []() { return int64_t(mallinfo2().uordblks + mallinfo2().hblkhd); };
+    for (unsigned t = 0; t < 65536; t++) cnf_cover(uint16_t(t));  // the thread's table of covers, made once
+    std::mt19937 rng(3);
+    AigManager m;
+    const int nv = 30;
+    std::vector<AigEdge> nodes = random_aig(m, rng, nv, 600000, 64);
+    const std::vector<AigEdge> roots{nodes.back(), aig_not(nodes[nodes.size() / 2]), nodes[nodes.size() - 7]};
+    for (bool simple : {false, true}) {
+      const int64_t h0 = heap();
+      {
+        CountingSolver s;
+        CnfEncoder enc(&m, &s, simple, false);
+        enc.encode(roots[0]);
+        ASSERT_GT(s.vars, 50000) << "a small cone";
+      }
+      EXPECT_LE(heap() - h0, int64_t(1) << 20) << (simple ? "simple" : "by cuts");
+    }
+    for (bool simple : {false, true}) {
+      std::unique_ptr<SatSolver> s(get_sat_solver_factory("minisat-core")->make_solver(false));
+      CnfEncoder enc(&m, s.get(), simple, false);
+      std::vector<int32_t> rl, in;
+      for (AigEdge r : roots) rl.push_back(enc.encode(r));
+      for (int i = 0; i < nv; i++) in.push_back(enc.encode(nodes[size_t(i)]));
+      std::vector<int> val(m.next_id() + 1, 0);
+      for (int round = 0; round < 8; round++) {
+        const unsigned a = unsigned(rng()) & ((1u << nv) - 1);
+        for (int i = 0; i < nv; i++) val[aig_id(nodes[size_t(i)])] = (a >> i) & 1;
+        evaluate_aig(m, val);
+        std::vector<int32_t> as;
+        for (int i = 0; i < nv; i++) as.push_back((a >> i) & 1 ? in[size_t(i)] : -in[size_t(i)]);
+        ASSERT_TRUE(s->solve(as));
+        for (size_t k = 0; k < roots.size(); k++)
+          ASSERT_EQ(s->model_value(rl[k]) == 2, (val[aig_id(roots[k])] ^ int(roots[k] & 1)) == 1)
+              << (simple ? "simple" : "by cuts") << " root " << k;
+      }
+    }
+  }).join();
 }
 
 }  // namespace

@@ -619,6 +619,7 @@ TEST(Proofs, ProofGraphShape)
 
 #include "smt/euf/eq_proof.h"
 #include "smt/euf/euf_solver_interface.h"
+#include "smt/theory/interface_eq.h"
 #include "smt/theory/theory_manager.h"
 
 namespace {
@@ -704,12 +705,13 @@ private:
 // those explanations, the search with proofs took 3,170 conflicts against
 // 70 without; it now takes no more than twice as many. Every refutation is
 // replayed, its leaves judged by z3, and the e-graph proof of every lemma
+// (and, with arithmetic, of every equality the e-graph passed on to it)
 // checked against the lemma's own literals.
 TEST(Proofs, EqualityProofsAreMadeForTheRefutationAfterAPlainSearch)
 {
     if (!drev::test::have_z3()) GTEST_SKIP() << "z3 not installed";
     const char *families[] = {"gen_euf.py diamond 20", "gen_euf.py fdiamond 8", "gen_euf.py chains 3 5 2",
-                              "gen_euf.py table 4 4 6"};
+                              "gen_euf.py table 4 4 6", "gen_comb.py uflia 12 1"};
     for (const char *family : families) {
         SCOPED_TRACE(family);
         std::string text = generated(family);
@@ -748,10 +750,6 @@ TEST(Proofs, EqualityProofsAreMadeForTheRefutationAfterAPlainSearch)
                 if (!l) continue;
                 auto *tp = dynamic_cast<const dp::TheoryProof *>(l->proof());
                 ASSERT_NE(tp, nullptr);
-                auto *step = dynamic_cast<drev::euf::EqProof *>(tp->proof());
-                ASSERT_NE(step, nullptr);
-                if (dynamic_cast<drev::euf::EqDynAck *>(step)) continue;
-                EXPECT_NE(drev::euf::step_as<drev::euf::EqDeferred>(step), nullptr) << "a proof the search built";
                 std::map<const Term *, bool> conflict;
                 for (uint32_t i = 0; i < l->clause()->size(); ++i) {
                     const drev::dpll::Lit q = (*l->clause())[i];
@@ -759,10 +757,31 @@ TEST(Proofs, EqualityProofsAreMadeForTheRefutationAfterAPlainSearch)
                     ASSERT_NE(atom, nullptr);
                     conflict[atom] = drev::dpll::sign(q);
                 }
-                EqStepChecker checker(e.tm, conflict);
-                std::string why;
-                EXPECT_TRUE(checker.refutes(euf->proof_of_step(step), why)) << why;
-                ++lemmas;
+                // the e-graph's steps: the lemma's own proof, or the proofs of
+                // the equalities it passed to arithmetic (each refutes the
+                // lemma's literals with its equality false)
+                std::vector<std::pair<drev::euf::EqProof *, const Term *>> steps;
+                if (auto *chain = dynamic_cast<const drev::proof::TheoryCombinationChain *>(tp->proof())) {
+                    for (const auto &[teq, sub] : chain->links()) {
+                        auto *link = dynamic_cast<const dp::TheoryProof *>(sub);
+                        if (link && link->solver() == euf)
+                            steps.push_back({dynamic_cast<drev::euf::EqProof *>(link->proof()),
+                                             drev::make_interface_equality(&e.tm, teq->lhs, teq->rhs)});
+                    }
+                } else if (tp->solver() == euf) {
+                    steps.push_back({dynamic_cast<drev::euf::EqProof *>(tp->proof()), nullptr});
+                }
+                for (const auto &[step, eq] : steps) {
+                    ASSERT_NE(step, nullptr);
+                    if (dynamic_cast<drev::euf::EqDynAck *>(step)) continue;
+                    EXPECT_NE(drev::euf::step_as<drev::euf::EqDeferred>(step), nullptr) << "a proof the search built";
+                    std::map<const Term *, bool> set = conflict;
+                    if (eq) set[eq] = false;
+                    EqStepChecker checker(e.tm, set);
+                    std::string why;
+                    EXPECT_TRUE(checker.refutes(euf->proof_of_step(step), why)) << why;
+                    ++lemmas;
+                }
             }
             EXPECT_GT(lemmas, 0u);
         }

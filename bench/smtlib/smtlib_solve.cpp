@@ -33,6 +33,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -772,10 +773,21 @@ void SolvingReader::get_proof()
         return;
     }
     drev::proof::ProofGraph graph(e->get_term_manager(), e->get_dpll(), e->get_theory_manager(), root);
-    auto write = [](std::ostream &os, const Term *t, void *self) {
-        os << static_cast<SolvingReader *>(self)->value_text(t);
+    // A leaf's term is written wherever a node names it: the atoms of a
+    // refutation come back in many of its clauses and lemmas, and printing
+    // each again (with its let bindings) was most of the time (a 14 MB proof
+    // of SEQ035). Each text is made once.
+    struct Texts {
+        SolvingReader *self;
+        std::unordered_map<const Term *, std::string> made;
+    } texts{this, {}};
+    auto write = [](std::ostream &os, const Term *t, void *ctx) {
+        auto *tx = static_cast<Texts *>(ctx);
+        auto [it, fresh] = tx->made.try_emplace(t);
+        if (fresh) it->second = tx->self->value_text(t);
+        os << it->second;
     };
-    graph.print(answer(), graph.convert_proof(), write, this);
+    graph.print(answer(), graph.convert_proof(), write, &texts);
     answer() << std::endl;
 }
 

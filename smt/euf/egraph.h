@@ -230,6 +230,12 @@ public:
     // throws an internal error when they are consistent.
     EqProof *get_proof(const std::vector<const Term *> &literals);
     EqProof *get_proof(const EqConflict *c) { return get_proof(c->literals()); }
+    // The same for atoms with their values, and the proof of a deferred
+    // step (see EqDeferred), made at a level of its own that is taken back
+    // after; throws an internal error when the literals do not give what the
+    // step states.
+    EqProof *get_proof(const std::vector<std::pair<const Term *, bool>> &atoms);
+    EqProof *prove_deferred(const EqDeferred &d);
     EqHyp *make_hypothesis(const Term *atom) const;
     // congruence pairs met by the last explanation (smaller term id first)
     const std::vector<std::pair<const Term *, const Term *>> &congruence_pairs() const

@@ -602,7 +602,6 @@ EqProof *Solver::explain_disequal_sides(const Term *atom, ENode *d, ENode *c, co
 
 EqProof *Solver::get_proof(const std::vector<const Term *> &literals)
 {
-    push_level();
     std::vector<std::pair<const Term *, bool>> atoms;
     for (const Term *l : literals) {
         bool pos = true;
@@ -611,13 +610,19 @@ EqProof *Solver::get_proof(const std::vector<const Term *> &literals)
             pos = !pos;
         }
         atoms.push_back({l, pos});
-        add_term(l);
     }
-    for (auto &[a, pos] : atoms) assert_atom(a, pos);
+    return get_proof(atoms);
+}
+
+EqProof *Solver::get_proof(const std::vector<std::pair<const Term *, bool>> &atoms)
+{
+    push_level();
+    for (const auto &a : atoms) add_term(a.first);
+    for (const auto &[a, pos] : atoms) assert_atom(a, pos);
     if (consistent_) {
         std::ostringstream os;
         os << "e-graph: unable to prove inconsistency of the conflict set:";
-        for (const Term *l : literals) os << " " << term_to_string(l);
+        for (const auto &[a, pos] : atoms) os << " " << (pos ? "" : "!") << term_to_string(a);
         backtrack(1);
         throw error(os.str());
     }
@@ -625,6 +630,28 @@ EqProof *Solver::get_proof(const std::vector<const Term *> &literals)
     bool fn = false;
     EqProof *p = conflict_proof(nullptr, fn);
     backtrack(1);
+    return p;
+}
+
+EqProof *Solver::prove_deferred(const EqDeferred &d)
+{
+    if (!d.lhs()) return get_proof(d.literals());
+    const Term *a = d.lhs(), *b = d.rhs();
+    push_level();
+    for (const auto &l : d.literals()) add_term(l.first);
+    add_term(a);
+    add_term(b);
+    for (const auto &[atom, pos] : d.literals()) assert_atom(atom, pos);
+    const Term *ra = find_representative(a), *rb = find_representative(b);
+    if (!consistent_ || !ra || ra != rb) {
+        backtrack(1);
+        throw error("e-graph: the literals of a deferred step do not imply " + term_to_string(a) + " = " +
+                    term_to_string(b));
+    }
+    std::vector<const Term *> reasons;
+    EqProof *p = explain_equality(a, b, reasons);
+    backtrack(1);
+    if (a->get_type() != tm_->get_bool_type()) p = new EqNeq(make_interface_equality(tm_, a, b), p, nullptr);
     return p;
 }
 

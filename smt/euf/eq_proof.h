@@ -8,6 +8,7 @@
 #include <span>
 #include <type_traits>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "smt/dpll/proof.h"
@@ -180,6 +181,41 @@ public:
 private:
     Solver *egraph_;
     std::vector<const Term *> lits_;
+};
+
+// A proof the search did not build: the literals it rests on, proven by an
+// e-graph of their own when a proof is read (see EufSolverInterface). The
+// e-graph of the search then runs as it does without proofs (shortcut edges,
+// equality atoms decided by their sides, explanations made only when the
+// engine asks), which changes the explanations it gives and so the search
+// itself; only the lemmas a refutation keeps are ever proven. Without sides
+// the literals are inconsistent and the proof is a refutation of them; with
+// sides (a, b) they imply a = b, and the proof is the path from a to b, under
+// the disequality of the two when they are not Boolean.
+class EqDeferred final : public EqProof {
+public:
+    using Literal = std::pair<const Term *, bool>;
+    explicit EqDeferred(std::vector<Literal> literals) : literals_(std::move(literals)) {}
+    EqDeferred(std::vector<Literal> literals, const Term *a, const Term *b)
+        : literals_(std::move(literals)), a_(a), b_(b)
+    {
+    }
+    ~EqDeferred() override
+    {
+        if (made_) release(made_);
+    }
+    const std::vector<Literal> &literals() const { return literals_; }
+    const Term *lhs() const override { return a_; }
+    const Term *rhs() const override { return b_; }
+    // the proof once made, kept as long as this step: the proof graph and
+    // the interpolator may meet the lemma more than once
+    EqProof *made() const { return made_; }
+    void set_made(EqProof *p) const { made_ = p; }
+
+private:
+    std::vector<Literal> literals_;
+    const Term *a_ = nullptr, *b_ = nullptr;
+    mutable EqProof *made_ = nullptr;
 };
 
 // Whether atom is the equality of a and b, in either order. The term manager

@@ -12,6 +12,9 @@ using namespace euf;
 
 ProofNode *EufSolverInterface::export_proof(ProofManager *pm, proof::Proof *root)
 {
+    // a deferred step is written as the proof it stands for, which the step
+    // keeps (the graph's nodes are found by the address of their proofs)
+    if (auto *e = dynamic_cast<EqProof *>(root)) root = proof_of_step(e);
     return export_proof_children_first(pm, root, [&](proof::Proof *p, auto &&sub, auto &&pending) -> ProofNode * {
         std::vector<ProofNode *> children;
         auto child = [&](proof::Proof *q) { children.push_back(sub(q)); };

@@ -14,16 +14,17 @@ euf::Interpolator *EufSolverInterface::interpolator()
 
 namespace {
 
-// The equality proof of a lemma: a dynamic Ackermann lemma of congruence is
-// read as the refutation of its conflict, made for the call and released
-// after it.
+// The equality proof of a lemma: a deferred step is read as the proof it
+// stands for; a dynamic Ackermann lemma of congruence as the refutation of
+// its conflict, made for the call and released after it.
 struct EqProofOf {
     euf::EqProof *proof = nullptr;
     euf::EqProof *made = nullptr;
-    EqProofOf(TermManager *tm, proof::Proof *p, const char *unknown)
+    EqProofOf(EufSolverInterface *owner, TermManager *tm, proof::Proof *p, const char *unknown)
     {
         proof = dynamic_cast<euf::EqProof *>(p);
         if (!proof) throw euf::Interpolator::error(unknown);
+        proof = owner->proof_of_step(proof);
         if (auto *d = dynamic_cast<euf::EqDynAck *>(proof)) proof = made = d->refutation(tm);
         if (!proof) throw euf::Interpolator::error(unknown);
     }
@@ -41,7 +42,7 @@ struct EqProofOf {
 // the negated one of the swapped partition.
 const Term *EufSolverInterface::get_interpolant(itp::TermClassifier *partition, proof::Proof *p)
 {
-    EqProofOf e(tm_, p, "unrecognized proof");
+    EqProofOf e(this, tm_, p, "unrecognized proof");
     if (options_.owner->owner->dpll.interpolation_mode != itp::ITP_INVERSE_MCMILLAN)
         return interpolator()->get_interpolant(partition, e.proof);
     itp::SwappedTermClassifier swapped(partition);
@@ -51,7 +52,7 @@ const Term *EufSolverInterface::get_interpolant(itp::TermClassifier *partition, 
 std::pair<proof::Proof *, proof::Proof *> EufSolverInterface::split_proof(itp::TermClassifier *partition,
                                                                           proof::Proof *p, itp::EqItpMap *splits)
 {
-    EqProofOf e(tm_, p, "unkown proof step");
+    EqProofOf e(this, tm_, p, "unkown proof step");
     return interpolator()->split_mixed_proof(partition, e.proof, splits);
 }
 

@@ -33,7 +33,12 @@ bool EufEq::explain(std::vector<TLit> &out, proof::Proof **proof_out) const
     std::vector<TLit> lits;
     owner_->expand(atoms, false, lits);
     out.swap(lits);
-    if (proof_out) {
+    if (proof_out && owner_->defers_proofs()) {
+        std::vector<euf::EqDeferred::Literal> held;
+        held.reserve(atoms.size());
+        for (const Term *a : atoms) held.push_back({a, true});
+        *proof_out = new dpll::proof::TheoryProof(owner_, new euf::EqDeferred(std::move(held), lhs, rhs));
+    } else if (proof_out) {
         TermManager *tm = g->term_manager();
         if (lhs->get_type() != tm->get_bool_type())
             p = new euf::EqNeq(make_interface_equality(tm, lhs, rhs), p, nullptr);
@@ -69,8 +74,31 @@ EufSolverInterface::EufSolverInterface(const EufConfig &options, TermManager *tm
     egraph_->set_retell_mode(true);
     egraph_->set_eq_atom_propagation(true);
     egraph_->set_record_congruence_pairs(options_.dyn_ack > 0);
-    egraph_->set_proofs_enabled(options_.owner->owner->proof_generation);
+    deferred_proofs_ = options_.owner->owner->proof_generation;
     egraph_->set_logger(logger_);
+}
+
+std::vector<euf::EqDeferred::Literal> EufSolverInterface::explanation_literals(bool first_negated) const
+{
+    std::vector<euf::EqDeferred::Literal> held;
+    held.reserve(explanation_.size() + 1);
+    for (size_t i = 0; i < explanation_.size(); ++i) held.push_back({explanation_[i], !(i == 0 && first_negated)});
+    return held;
+}
+
+euf::EqProof *EufSolverInterface::proof_of_step(euf::EqProof *p)
+{
+    auto *d = euf::step_as<euf::EqDeferred>(p);
+    if (!d) return p;
+    if (!d->made()) {
+        if (!prover_) {
+            prover_ = std::make_unique<euf::Solver>(tm_);
+            prover_->set_proofs_enabled(true);
+            prover_->set_implied_mode(0);
+        }
+        d->set_made(prover_->prove_deferred(*d));
+    }
+    return d->made();
 }
 
 EufSolverInterface::~EufSolverInterface()
@@ -272,6 +300,7 @@ void EufSolverInterface::get_conflict(std::vector<TLit> &out)
         set_last_proof(egraph_->get_conflict_explanation(explanation_, first_negated));
     }
     conflict_explained_at_ = 0;
+    if (deferred_proofs_) set_last_proof(new euf::EqDeferred(explanation_literals(first_negated)));
     expand(explanation_, first_negated, out);
     if (Logger &l = log(4, "EUF"); l.is_visible()) {
         l << "get_conflict:";
@@ -334,8 +363,9 @@ TLit EufSolverInterface::get_next_implied()
         // An entry still held belongs to an assignment that stands: the atom
         // is assigned and the new implication will be discarded.
         if (!find_implied(atom)) {
-            // with proofs, terms merged into true's or false's class keep the
-            // proof shape of an explanation made at once
+            // an e-graph that builds proofs explains terms merged into true's
+            // or false's class at once, in the proof shape of that moment;
+            // the search's builds none (proofs are deferred, see EqDeferred)
             bool lazy = watched || !egraph_->proofs_enabled();
             implied_.push_back({atom, decision_level_, negated, lazy, egraph_->undo_size(), false, {}, nullptr});
             ImpliedExplanation &e = implied_.back();
@@ -362,6 +392,12 @@ bool EufSolverInterface::get_explanation(TLit implied, bool wanted, std::vector<
         explanation_.clear();
         bool first_negated = false;
         set_last_proof(egraph_->explain_since(tlit_atom(implied), e.negated, e.cutoff, explanation_, first_negated));
+        if (deferred_proofs_) {
+            // the explanation and the implied literal's negation conflict
+            std::vector<euf::EqDeferred::Literal> held = explanation_literals(first_negated);
+            held.push_back({tlit_atom(implied), e.negated});
+            set_last_proof(new euf::EqDeferred(std::move(held)));
+        }
         expand(explanation_, first_negated, out);
         return true;
     }

@@ -47,6 +47,10 @@ public:
     const Term *get_interpolant(itp::TermClassifier *partition, proof::Proof *p) override;
     std::pair<proof::Proof *, proof::Proof *> split_proof(itp::TermClassifier *partition, proof::Proof *p,
                                                           itp::EqItpMap *splits) override;
+    // The proof a step stands for: a deferred step's, made on the first
+    // request and kept by the step; any other step itself.
+    euf::EqProof *proof_of_step(euf::EqProof *p);
+    bool defers_proofs() const { return deferred_proofs_; }
     TLit get_next_implied() override;
     bool get_explanation(TLit implied, bool wanted, std::vector<TLit> &out) override;
     proof::Proof *get_explanation_proof(TLit implied) override;
@@ -112,8 +116,8 @@ private:
     // literal can stay assigned. When it is handed out the e-graph holds only
     // literals earlier on the engine's trail. A literal is explained only
     // when the engine asks, from what the e-graph held then (`cutoff`, its
-    // undo-stack size), except that with proofs a term merged into true's or
-    // false's class is explained at once.
+    // undo-stack size), except that an e-graph building proofs explains a
+    // term merged into true's or false's class at once.
     struct ImpliedExplanation {
         const Term *atom;
         uint32_t level;
@@ -182,6 +186,13 @@ private:
     std::unordered_set<uint32_t> dyn_ack_tags_;
     euf::Interpolator *interpolator();
     std::unique_ptr<euf::Interpolator> interpolator_;
+    // With proofs the search's e-graph builds none: conflicts and
+    // explanations get a deferred step holding their literals, which this
+    // e-graph of its own proves when the proof is read (see EqDeferred).
+    bool deferred_proofs_ = false;
+    std::unique_ptr<euf::Solver> prover_;
+    // the literals of the explanation just made, with their values
+    std::vector<euf::EqDeferred::Literal> explanation_literals(bool first_negated) const;
 };
 
 } // namespace drev

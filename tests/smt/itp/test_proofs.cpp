@@ -616,3 +616,175 @@ TEST(Proofs, ProofGraphShape)
     drev_destroy_config(cfg);
     }
 }
+
+#include "smt/euf/eq_proof.h"
+#include "smt/euf/euf_solver_interface.h"
+#include "smt/theory/interface_eq.h"
+#include "smt/theory/theory_manager.h"
+
+namespace {
+
+// Checks an e-graph proof against the conflict set of its lemma (the
+// clause's literals negated, as atoms with values): every hypothesis is an
+// atom of the set with the value it needs, transitivity steps join end to
+// end, congruences relate applications of one symbol argument by argument,
+// and the proof ends in an atom of the set found false while its sides are
+// proven equal.
+class EqStepChecker {
+public:
+    EqStepChecker(TermManager &tm, std::map<const Term *, bool> conflict) : tm_(tm), set_(std::move(conflict)) {}
+
+    bool refutes(const drev::euf::EqProof *p, std::string &why)
+    {
+        using namespace drev::euf;
+        if (auto *n = dynamic_cast<const EqNeq *>(p)) {
+            auto it = set_.find(n->atom());
+            if (it == set_.end() || it->second) return fail(why, "the refuted atom is not false in the conflict");
+            return proves(n->sub(), n->lhs(), n->rhs(), why);
+        }
+        if (auto *k = dynamic_cast<const EqNumericNeq *>(p)) {
+            if (k->lhs() == k->rhs()) return fail(why, "a numeral against itself");
+            return proves(k->sub(), k->lhs(), k->rhs(), why);
+        }
+        return fail(why, "no refutation at the top of the lemma's proof");
+    }
+
+private:
+    bool fail(std::string &why, const std::string &what)
+    {
+        why = what;
+        return false;
+    }
+
+    // whether p proves a = b (in either orientation)
+    bool proves(const drev::euf::EqProof *p, const Term *a, const Term *b, std::string &why)
+    {
+        using namespace drev::euf;
+        if (a == b && !p) return true;
+        if (!p) return fail(why, "a missing step between different terms");
+        const bool same = (p->lhs() == a && p->rhs() == b) || (p->lhs() == b && p->rhs() == a);
+        if (!same) return fail(why, "a step proves another equality than the one it stands for");
+        if (auto *h = dynamic_cast<const EqHyp *>(p)) {
+            auto it = set_.find(h->atom());
+            if (it == set_.end() || !it->second) return fail(why, "a hypothesis outside the lemma");
+            return true;
+        }
+        if (auto *t = dynamic_cast<const EqTrans *>(p)) {
+            const Term *cur = t->lhs();
+            for (const EqProof *s : t->steps()) {
+                if (!s) return fail(why, "a missing transitivity step");
+                const Term *next = s->lhs() == cur ? s->rhs() : s->rhs() == cur ? s->lhs() : nullptr;
+                if (!next) return fail(why, "a transitivity chain with a gap");
+                if (!proves(s, cur, next, why)) return false;
+                cur = next;
+            }
+            return cur == t->rhs() || fail(why, "a transitivity chain ends elsewhere");
+        }
+        if (auto *c = dynamic_cast<const EqCongr *>(p)) {
+            const Term *l = c->lhs(), *r = c->rhs();
+            if (l->get_symbol() != r->get_symbol() || l->get_arity() != r->get_arity() ||
+                c->args().size() != l->get_arity())
+                return fail(why, "a congruence of different applications");
+            for (uint64_t i = 0; i < l->get_arity(); ++i)
+                if (!proves(c->args()[i], l->get_arg(i), r->get_arg(i), why)) return false;
+            return true;
+        }
+        return fail(why, "a step of an unexpected kind");
+    }
+
+    TermManager &tm_;
+    std::map<const Term *, bool> set_;
+};
+
+} // namespace
+
+// With proofs on, the search's e-graph builds no proof: it runs as it does
+// without them (its explanations jump over equalities asserted inside a
+// class), and the lemmas the refutation keeps are proven afterwards from
+// their literals. On a chain of diamonds, whose transitivity lemmas need
+// those explanations, the search with proofs took 3,170 conflicts against
+// 70 without; it now takes no more than twice as many. Every refutation is
+// replayed, its leaves judged by z3, and the e-graph proof of every lemma
+// (and, with arithmetic, of every equality the e-graph passed on to it)
+// checked against the lemma's own literals.
+TEST(Proofs, EqualityProofsAreMadeForTheRefutationAfterAPlainSearch)
+{
+    if (!drev::test::have_z3()) GTEST_SKIP() << "z3 not installed";
+    const char *families[] = {"gen_euf.py diamond 20", "gen_euf.py fdiamond 8", "gen_euf.py chains 3 5 2",
+                              "gen_euf.py table 4 4 6", "gen_comb.py uflia 12 1"};
+    for (const char *family : families) {
+        SCOPED_TRACE(family);
+        std::string text = generated(family);
+        ASSERT_FALSE(text.empty());
+        uint64_t conflicts[2] = {0, 0};
+        for (bool proofs : {false, true}) {
+            Env e({{"proof_generation", proofs ? "true" : "false"}, {"preprocessor.toplevel_propagation", "false"},
+                   {"theory.euf.dyn_ack", "2"}, {"theory.euf.dyn_ack_limit", "200"}});
+            drev::SmtLib2Parser reader(&e.tm, false);
+            std::istringstream in(text);
+            std::vector<const Term *> asserted = reader.read_script(in);
+            for (const Term *f : asserted) e.env->assert_formula(f);
+            ASSERT_EQ(e.env->solve(), 0);
+            drev::DpllSolver &d = *e.env->get_dpll();
+            conflicts[proofs] = d.get_statistics().conflicts;
+            if (!proofs) continue;
+            check_refutation(e, asserted, family);
+            auto *euf = dynamic_cast<drev::EufSolverInterface *>(
+                e.env->get_theory_manager()->solver(drev::TheoryManager::EUF));
+            ASSERT_NE(euf, nullptr);
+            Replay r;
+            ASSERT_TRUE(r.run(d.get_proof())) << r.error;
+            size_t lemmas = 0;
+            std::set<const drev::proof::Proof *> seen;
+            std::vector<const drev::proof::Proof *> stack{d.get_proof()};
+            while (!stack.empty()) {
+                const drev::proof::Proof *p = stack.back();
+                stack.pop_back();
+                if (!p || !seen.insert(p).second) continue;
+                if (auto *ch = dynamic_cast<const dp::BooleanResolutionChain *>(p)) {
+                    stack.push_back(ch->first());
+                    for (const auto &s : ch->steps()) stack.push_back(s.proof());
+                    continue;
+                }
+                auto *l = dynamic_cast<const dp::TheoryLemma *>(p);
+                if (!l) continue;
+                auto *tp = dynamic_cast<const dp::TheoryProof *>(l->proof());
+                ASSERT_NE(tp, nullptr);
+                std::map<const Term *, bool> conflict;
+                for (uint32_t i = 0; i < l->clause()->size(); ++i) {
+                    const drev::dpll::Lit q = (*l->clause())[i];
+                    const Term *atom = d.term_of_var(drev::dpll::var(q));
+                    ASSERT_NE(atom, nullptr);
+                    conflict[atom] = drev::dpll::sign(q);
+                }
+                // the e-graph's steps: the lemma's own proof, or the proofs of
+                // the equalities it passed to arithmetic (each refutes the
+                // lemma's literals with its equality false)
+                std::vector<std::pair<drev::euf::EqProof *, const Term *>> steps;
+                if (auto *chain = dynamic_cast<const drev::proof::TheoryCombinationChain *>(tp->proof())) {
+                    for (const auto &[teq, sub] : chain->links()) {
+                        auto *link = dynamic_cast<const dp::TheoryProof *>(sub);
+                        if (link && link->solver() == euf)
+                            steps.push_back({dynamic_cast<drev::euf::EqProof *>(link->proof()),
+                                             drev::make_interface_equality(&e.tm, teq->lhs, teq->rhs)});
+                    }
+                } else if (tp->solver() == euf) {
+                    steps.push_back({dynamic_cast<drev::euf::EqProof *>(tp->proof()), nullptr});
+                }
+                for (const auto &[step, eq] : steps) {
+                    ASSERT_NE(step, nullptr);
+                    if (dynamic_cast<drev::euf::EqDynAck *>(step)) continue;
+                    EXPECT_NE(drev::euf::step_as<drev::euf::EqDeferred>(step), nullptr) << "a proof the search built";
+                    std::map<const Term *, bool> set = conflict;
+                    if (eq) set[eq] = false;
+                    EqStepChecker checker(e.tm, set);
+                    std::string why;
+                    EXPECT_TRUE(checker.refutes(euf->proof_of_step(step), why)) << why;
+                    ++lemmas;
+                }
+            }
+            EXPECT_GT(lemmas, 0u);
+        }
+        EXPECT_LE(conflicts[1], 2 * conflicts[0] + 10) << "plain " << conflicts[0] << ", with proofs " << conflicts[1];
+    }
+}

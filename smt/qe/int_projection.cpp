@@ -50,7 +50,10 @@ bool IntProjection::linear_form(const Term *t, const Number &factor, la::LinearC
     while (!work.empty()) {
         auto [u, k] = std::move(work.back());
         work.pop_back();
-        if (u->get_type() != tm_->get_int_type()) return false;
+        if (u->get_type() != tm_->get_int_type()) {
+            mixed_ = true;
+            return false;
+        }
         const Symbol *s = u->get_symbol();
         Number n;
         if (tm_->get_number(s, &n)) {
@@ -407,24 +410,64 @@ bool IntProjection::project(std::vector<Literal> &lits, const std::vector<const 
     };
     std::vector<Literal> kept;
     std::vector<Row> rows;
-    // A variable under a product, an application or beside a real
-    // variable is out of reach: no projection (the caller keeps the
-    // concrete state).
-    for (Literal l : lits) {
-        const Term *a = literal_atom(l);
-        if (!mentions(a, elim)) {
-            kept.push_back(l);
-            continue;
+    // A variable under a product or an application is out of reach: no
+    // projection (the caller keeps the concrete state). One beside a real
+    // variable takes its value in the model, there and everywhere else,
+    // until every literal left with an integer variable is a row.
+    for (;;) {
+        kept.clear();
+        rows.clear();
+        std::vector<const Term *> fixed;
+        for (Literal l : lits) {
+            const Term *a = literal_atom(l);
+            if (!mentions(a, elim)) {
+                kept.push_back(l);
+                continue;
+            }
+            Row r;
+            mixed_ = false;
+            bool ok = read_row(a, literal_negated(l), r);
+            // an application or product of the combination's own must not
+            // hide a variable to eliminate
+            for (size_t i = 0; ok && i < r.lc.terms.size(); ++i) {
+                const Term *x = mapper_.term_of_var(r.lc.terms[i].var);
+                if (!tm_->is_variable(x->get_symbol()) && mentions(x, elim)) return false;
+            }
+            if (ok) {
+                rows.push_back(std::move(r));
+                continue;
+            }
+            if (!mixed_) return false;
+            for (const Term *v : elim)
+                if (occurs(v, a) && std::find(fixed.begin(), fixed.end(), v) == fixed.end()) fixed.push_back(v);
         }
-        Row r;
-        if (!read_row(a, literal_negated(l), r)) return false;
-        // an application or product of the combination's own must not hide
-        // a variable to eliminate
-        for (const auto &t : r.lc.terms) {
-            const Term *x = mapper_.term_of_var(t.var);
-            if (!tm_->is_variable(x->get_symbol()) && mentions(x, elim)) return false;
+        if (fixed.empty()) break;
+        TermMap at;
+        for (const Term *v : fixed) {
+            auto it = values.find(v);
+            if (it == values.end()) return false;
+            at[v] = it->second;
         }
-        rows.push_back(std::move(r));
+        num_model_values += unsigned(fixed.size());
+        std::vector<Literal> substituted;
+        for (Literal l : lits) {
+            const Term *a = tm_->substitute_map(literal_atom(l), at, false, false);
+            bool neg = literal_negated(l);
+            while (a->get_symbol() == tm_->get_not_symbol()) {
+                a = a->get_arg(0);
+                neg = !neg;
+            }
+            if (a == tm_->get_true_term() || a == tm_->get_false_term()) {
+                if ((a == tm_->get_true_term()) == neg) return false;
+                continue;
+            }
+            substituted.push_back(make_literal(a, neg));
+        }
+        lits = std::move(substituted);
+        std::vector<const Term *> rest;
+        for (const Term *v : elim)
+            if (std::find(fixed.begin(), fixed.end(), v) == fixed.end()) rest.push_back(v);
+        elim = std::move(rest);
     }
     {
         std::vector<Row> normal;

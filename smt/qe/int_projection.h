@@ -24,8 +24,8 @@
 //    the least integer w above it that agrees with the model's value of x
 //    modulo the congruences on x; a*w = L + d for a constant d, so x is
 //    replaced by (L + d)/a, with L + d = a*M(x) modulo a times the moduli.
-// A variable in a literal the linear reading does not reach (under a
-// product, an uninterpreted function, beside a real variable) has no
+// A variable beside a real one takes its value in the model; one the linear
+// reading does not reach (under a product, an uninterpreted function) has no
 // projection here.
 #pragma once
 
@@ -57,7 +57,8 @@ public:
     // value is missing or the result does not hold at the model.
     bool project(std::vector<Literal> &lits, const std::vector<const Term *> &vars, const TermMap &values);
 
-    // How often a variable took its model value (without congruences), and
+    // How often a variable took its model value (beside a real variable, or
+    // where a congruence would be made without congruences), and
     // how often the witness of the model was taken (the other ways are
     // exact).
     unsigned num_model_values = 0;
@@ -83,6 +84,8 @@ private:
     bool congruences_, split_equalities_;
     la::LinearTermMapper mapper_;
     const TermMap *values_ = nullptr;
+    // set by linear_form when it meets a term that is not an integer
+    bool mixed_ = false;
     std::unordered_map<int32_t, Number> var_values_;
 };
 

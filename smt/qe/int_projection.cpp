@@ -380,6 +380,18 @@ void IntProjection::drop_subsumed(std::vector<Row> &rows, const std::vector<Lite
     rows = std::move(left);
 }
 
+// The literal (t, neg) with t's negations moved into neg: 1 when it is
+// true, 0 when false, -1 when t is an atom.
+int IntProjection::open_literal(const Term *&t, bool &neg) const
+{
+    while (t->get_symbol() == tm_->get_not_symbol()) {
+        t = t->get_arg(0);
+        neg = !neg;
+    }
+    if (t != tm_->get_true_term() && t != tm_->get_false_term()) return -1;
+    return (t == tm_->get_true_term()) != neg ? 1 : 0;
+}
+
 const Term *IntProjection::row_term(const Row &r)
 {
     const Term *s = tm_->make_number(Number(0));
@@ -453,14 +465,9 @@ bool IntProjection::project(std::vector<Literal> &lits, const std::vector<const 
         for (Literal l : lits) {
             const Term *a = tm_->substitute_map(literal_atom(l), at, false, false);
             bool neg = literal_negated(l);
-            while (a->get_symbol() == tm_->get_not_symbol()) {
-                a = a->get_arg(0);
-                neg = !neg;
-            }
-            if (a == tm_->get_true_term() || a == tm_->get_false_term()) {
-                if ((a == tm_->get_true_term()) == neg) return false;
-                continue;
-            }
+            const int fixed_value = open_literal(a, neg);
+            if (fixed_value == 0) return false;
+            if (fixed_value == 1) continue;
             substituted.push_back(make_literal(a, neg));
         }
         lits = std::move(substituted);
@@ -504,14 +511,9 @@ bool IntProjection::project(std::vector<Literal> &lits, const std::vector<const 
     for (const Row &r : rows) {
         const Term *t = row_term(r);
         bool neg = false;
-        while (t->get_symbol() == tm_->get_not_symbol()) {
-            t = t->get_arg(0);
-            neg = !neg;
-        }
-        if (t == tm_->get_true_term() || t == tm_->get_false_term()) {
-            if ((t == tm_->get_true_term()) == neg) return false;
-            continue;
-        }
+        const int fixed_value = open_literal(t, neg);
+        if (fixed_value == 0) return false;
+        if (fixed_value == 1) continue;
         // The projection must hold at the model it is taken at.
         const Term *at = tm_->substitute_map(t, map, false, false);
         if (at != (neg ? tm_->get_false_term() : tm_->get_true_term())) return false;

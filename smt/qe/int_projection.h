@@ -79,6 +79,7 @@ private:
     bool eliminate(int32_t x, std::vector<Row> &rows);
     void drop_subsumed(std::vector<Row> &rows, const std::vector<Literal> &kept);
     const Term *row_term(const Row &r);
+    int open_literal(const Term *&t, bool &neg) const;
 
     TermManager *tm_;
     bool congruences_, split_equalities_;

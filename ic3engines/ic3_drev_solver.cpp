@@ -171,12 +171,50 @@ bool IC3DrevSolver::add_preferred_var(int var)
     return true;
 }
 
+// A congruence a = b (mod m) is no atom the arithmetic reads; unless tied
+// to the integers it is an unconstrained Boolean here. Tied as the
+// preprocessing of asserted formulas ties it: a = b + m*q when it holds,
+// a = b + m*q + r with 0 < r < m when it does not, q and r fresh integers.
+void IC3DrevSolver::define_congruence(const Term *atom, int lit, const Number &m)
+{
+    const Term *a = atom->get_arg(0), *b = atom->get_arg(1);
+    auto fresh = [&](const char *what) {
+        const std::string name = std::string(".ic3_congr_") + what + std::to_string(atom->id);
+        return tm_->make_constant(tm_->make_fresh_symbol(name, tm_->get_int_type()));
+    };
+    const Term *q = fresh("q"), *r = fresh("r");
+    const Term *s = tm_->make_plus(b, tm_->make_times(tm_->make_number(m), q));
+    const Term *formulas[] = {tm_->make_equal(a, s), tm_->make_equal(a, tm_->make_plus(r, s)),
+                              tm_->make_leq(tm_->make_number(Number(1)), r),
+                              tm_->make_leq(r, tm_->make_number(m - 1))};
+    int lits[4];
+    for (size_t k = 0; k < 4; ++k) {
+        const Term *f = formulas[k];
+        bool neg = false;
+        while (f->get_symbol() == tm_->get_not_symbol()) {
+            f = f->get_arg(0);
+            neg = !neg;
+        }
+        // a side the term manager decided: the congruence stays unread
+        if (f == tm_->get_true_term() || f == tm_->get_false_term()) return;
+        lits[k] = lit_of_term(f, true);
+        if (lits[k] == 0) return;
+        if (neg) lits[k] = -lits[k];
+    }
+    add_clause({-lit, lits[0]});
+    add_clause({lit, lits[1]});
+    add_clause({lit, lits[2]});
+    add_clause({lit, lits[3]});
+}
+
 int IC3DrevSolver::lit_of_term(const Term *atom, bool permanent)
 {
     if (!theories_) return 0;
     int i = engine_->var_of_term(atom);
     if (i >= 0 && i <= base_top_) return i + 1;
     bool reopen = false;
+    Number modulus;
+    const bool congruence = tm_->is_int_mod_congr(atom->get_symbol(), &modulus) && atom->get_arity() == 2;
     if (permanent && engine_->base_level() > 0) {
         engine_->pop();
         reopen = true;
@@ -190,6 +228,8 @@ int IC3DrevSolver::lit_of_term(const Term *atom, bool permanent)
         if (engine_->is_decision_var(i) && !engine_->in_order_heap(i)) engine_->heap_insert(i);
     }
     if (created && engine_->base_level() == 0) base_top_ = std::max(base_top_, i);
+    // (made permanent, its definition is too)
+    if (created && congruence) define_congruence(atom, i + 1, modulus);
     if (reopen) engine_->push();
     return i + 1;
 }

@@ -4,6 +4,8 @@
 // unrollers.
 #pragma once
 
+#include "smt/utils/number.h"
+
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -58,6 +60,7 @@ public:
 
 private:
     void translate(const std::vector<int> &in);
+    void define_congruence(const Term *atom, int lit, const Number &modulus);
 
     ModelManager &model_;
     Configuration config_;

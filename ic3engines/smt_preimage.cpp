@@ -4,6 +4,7 @@
 
 #include "smt/qe/enum_elim.h"
 #include "smt/qe/fm_elim.h"
+#include "smt/qe/int_projection.h"
 
 namespace drev::ic3 {
 
@@ -69,6 +70,16 @@ bool SmtPreimage::formula_to_cube(const Term *f, SmtCube &out) const
     return true;
 }
 
+TermMap SmtPreimage::values_at(SmtModelAccess &model) const
+{
+    TermMap values;
+    for (const auto *vars : {&sys_.state(), &sys_.inputs(), &sys_.next()}) {
+        for (const Term *v : *vars)
+            if (const Term *val = model.value(v)) values[v] = val;
+    }
+    return values;
+}
+
 bool SmtPreimage::compute(const SmtCube &state, const SmtCube &inputs, const SmtCube &successor,
                           SmtModelAccess &model, SmtCube &out)
 {
@@ -131,28 +142,57 @@ bool SmtPreimage::compute(const SmtCube &state, const SmtCube &inputs, const Smt
             own_model = std::make_unique<SmtQueryModel>(*own);
             m = own_model.get();
         }
-        TermMap values;
-        for (const auto *vars : {&sys_.state(), &sys_.inputs(), &sys_.next()}) {
-            for (const Term *v : *vars)
-                if (const Term *val = m->value(v)) values[v] = val;
-        }
+        TermMap values = values_at(*m);
         existelim::EnumElim elim(m->environment(), &logger_, g, elim_vars_, nullptr);
-        return formula_to_cube(elim.project_model(values), out);
+        try {
+            return formula_to_cube(elim.project_model(values), out);
+        } catch (const Exception &) {
+            // nothing the elimination can take out at this model: the
+            // concrete state
+            return false;
+        }
     }
-    existelim::FMElim fm(tm, &logger_, g, elim_vars_,
-                         options_.get_bool("ic3smt", "preimage_split_eq"));
-    PivotBudget budget(fm, options_.get_uint("ic3smt", "preimage_qelim_maxpivots"));
-    fm.set_hook(&budget);
+    // Fourier-Motzkin; false when it was cut off or met a variable it
+    // cannot take out of a term (one under an integer division, say): the
+    // caller falls back to the predecessor's concrete values.
+    auto fourier_motzkin = [&](const std::vector<existelim::Literal> &in, std::vector<existelim::Literal> &res,
+                               bool &exact) {
+        existelim::FMElim fm(tm, &logger_, g, elim_vars_, options_.get_bool("ic3smt", "preimage_split_eq"));
+        PivotBudget budget(fm, options_.get_uint("ic3smt", "preimage_qelim_maxpivots"));
+        fm.set_hook(&budget);
+        try {
+            fm.project(in, res);
+        } catch (const TerminationTest::terminated &) {
+            return false;
+        } catch (const Exception &) {
+            return false;
+        }
+        exact = fm.integer_exact();
+        return true;
+    };
     std::vector<existelim::Literal> result;
-    try {
-        fm.project(lits, result);
-    } catch (const TerminationTest::terminated &) {
-        return false;
-    } catch (const Exception &) {
-        // A variable the projection cannot take out of a term (one under
-        // an integer division, say): the caller falls back to the
-        // predecessor's concrete values.
-        return false;
+    bool exact = false;
+    if (!fourier_motzkin(lits, result, exact)) return false;
+    if (!exact) {
+        // Read as reals, the integer variables project to too much: i out
+        // of y = 2*i leaves true where only the even y have a successor.
+        // They go first, at the model, and Fourier-Motzkin takes the other
+        // variables out of what is left, without the congruences the
+        // integer projection makes (which it does not read).
+        existelim::IntProjection ints(tm, true, options_.get_bool("ic3smt", "preimage_split_eq"));
+        if (!ints.project(lits, elim_vars_, values_at(model))) return false;
+        std::vector<existelim::Literal> congruences;
+        for (size_t i = 0; i < lits.size();) {
+            if (tm->is_int_mod_congr(existelim::literal_atom(lits[i])->get_symbol())) {
+                congruences.push_back(lits[i]);
+                lits.erase(lits.begin() + long(i));
+            } else {
+                ++i;
+            }
+        }
+        result.clear();
+        if (!fourier_motzkin(lits, result, exact)) return false;
+        result.insert(result.end(), congruences.begin(), congruences.end());
     }
     for (existelim::Literal l : result) {
         const Term *a = existelim::literal_atom(l);

@@ -32,6 +32,9 @@ public:
     bool formula_to_cube(const Term *f, SmtCube &out) const;
 
 private:
+    // The values of the state, input and next-state variables in a model.
+    TermMap values_at(SmtModelAccess &model) const;
+
     SmtSystem &sys_;
     OptionsManager &options_;
     Logger &logger_;

@@ -6,6 +6,7 @@
 
 #include "smt/api/environment.h"
 #include "smt/api/model_store.h"
+#include "smt/qe/int_projection.h"
 #include "smt/qe/nnf_converter.h"
 #include "smt/qe/term_walks.h"
 #include "smt/terms/term_walker.h"
@@ -97,27 +98,31 @@ bool EnumElim::value_of(const Term *t, TermMap &model, Number &out)
     return manager_->get_number(e->get_symbol(), &out);
 }
 
+std::vector<const Term *> EnumElim::leaves_below(const Term *f, std::initializer_list<const Symbol *> through) const
+{
+    std::vector<const Term *> out;
+    std::unordered_set<const Term *> seen;
+    std::vector<const Term *> stack{f};
+    while (!stack.empty()) {
+        const Term *t = stack.back();
+        stack.pop_back();
+        if (!seen.insert(t).second) continue;
+        if (std::find(through.begin(), through.end(), t->get_symbol()) != through.end()) {
+            for (uint64_t i = 0; i < t->get_arity(); ++i) stack.push_back(t->get_arg(i));
+        } else {
+            out.push_back(t);
+        }
+    }
+    return out;
+}
+
 const Term *EnumElim::project_model(const TermMap &given)
 {
     TermMap model = given;
     const Term *g = normalize(formula_);
 
     // the top-level conjuncts, each once
-    std::vector<const Term *> conjuncts;
-    {
-        std::unordered_set<const Term *> seen;
-        std::vector<const Term *> stack{g};
-        while (!stack.empty()) {
-            const Term *t = stack.back();
-            stack.pop_back();
-            if (!seen.insert(t).second) continue;
-            if (t->get_symbol() == manager_->get_and_symbol()) {
-                for (uint64_t i = 0; i < t->get_arity(); ++i) stack.push_back(t->get_arg(i));
-            } else {
-                conjuncts.push_back(t);
-            }
-        }
-    }
+    const std::vector<const Term *> conjuncts = leaves_below(g, {manager_->get_and_symbol()});
     std::vector<Lit> lits;
     bool cube = true;
     for (const Term *c : conjuncts) {
@@ -135,6 +140,23 @@ const Term *EnumElim::project_model(const TermMap &given)
         lits.push_back(l);
     }
     std::vector<const Term *> vars = elim_vars_;
+    // Virtual substitution is exact over the reals only: an integer
+    // variable to eliminate takes the cube of the formula's atoms at the
+    // model (which implies the formula), and the projection of integers.
+    if (!cube && std::any_of(vars.begin(), vars.end(), [&](const Term *v) {
+            return v->get_type() == manager_->get_int_type() && occurs(v, g);
+        })) {
+        lits.clear();
+        for (const Term *t : leaves_below(g, {manager_->get_and_symbol(), manager_->get_or_symbol(),
+                                              manager_->get_not_symbol(), manager_->get_iff_symbol()})) {
+            if (t == manager_->get_true_term() || t == manager_->get_false_term()) continue;
+            const Term *value = manager_->substitute_map(t, model, false, false);
+            if (value != manager_->get_true_term() && value != manager_->get_false_term())
+                throw Exception("no value at the model for " + term_to_string(t));
+            lits.push_back({t, value == manager_->get_false_term()});
+        }
+        cube = true;
+    }
     if (cube) {
         std::sort(vars.begin(), vars.end(), [](const Term *a, const Term *b) { return a->get_id() < b->get_id(); });
         return project_cube(vars, lits, model);
@@ -175,6 +197,14 @@ void EnumElim::refuse_leftovers(const Term *p)
 
 const Term *EnumElim::project_cube(const std::vector<const Term *> &vars, std::vector<Lit> &lits, TermMap &model)
 {
+    {
+        std::vector<Literal> ls;
+        for (const Lit &l : lits) ls.push_back(make_literal(l.atom, l.negated));
+        IntProjection ints(manager_, true);
+        if (!ints.project(ls, vars, model)) throw Exception("no projection of the integer variables at the model");
+        lits.clear();
+        for (Literal l : ls) lits.push_back({literal_atom(l), literal_negated(l)});
+    }
     for (const Term *v : vars) {
         if (v->get_type() == manager_->get_bool_type()) {
             lits.erase(std::remove_if(lits.begin(), lits.end(), [&](const Lit &l) { return l.atom == v; }),

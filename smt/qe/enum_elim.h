@@ -10,6 +10,7 @@
 // own, such as preimage computations.
 #pragma once
 
+#include <initializer_list>
 #include <vector>
 
 #include "smt/la/term_mapper.h"
@@ -59,6 +60,9 @@ private:
     };
 
     const Term *normalize(const Term *f);
+    // The distinct subterms of f below the connectives `through` (each
+    // once, not themselves such connectives).
+    std::vector<const Term *> leaves_below(const Term *f, std::initializer_list<const Symbol *> through) const;
     const Term *project_cube(const std::vector<const Term *> &vars, std::vector<Lit> &lits, TermMap &model);
     const Term *substitute_value(const Term *f, const Term *v, const Term *value);
     bool is_arith_atom(const Term *t) const;

@@ -18,7 +18,10 @@ FMElim::FMElim(TermManager *tm, Logger *logger, const Term *formula, const std::
     (void)formula;
     for (const Term *v : vars) {
         elim_terms_.insert(v);
-        if (v->get_type() != tm_->get_bool_type()) elim_ids_.insert(mapper_.var_of_term(v, false));
+        if (v->get_type() == tm_->get_bool_type()) continue;
+        const int32_t id = mapper_.var_of_term(v, false);
+        elim_ids_.insert(id);
+        if (v->get_type() == tm_->get_int_type()) int_elim_ids_.insert(id);
     }
 }
 
@@ -119,6 +122,7 @@ void FMElim::add_to_solver(int32_t id, const Constraint &c)
 void FMElim::project(const std::vector<Literal> &model, std::vector<Literal> &result)
 {
     result.clear();
+    integer_exact_ = true;
     log() << ";   minimizing model..." << endl;
     const std::vector<bool> removable = minimize_model(model);
 
@@ -143,7 +147,12 @@ void FMElim::project(const std::vector<Literal> &model, std::vector<Literal> &re
         } else {
             lg << endl;
         }
-        if (removable[i]) continue;
+        if (removable[i]) {
+            // a disequality of an integer variable is not implied by the rest
+            for (const Term *v : elim_terms_)
+                if (integer_exact_ && v->get_type() == tm_->get_int_type() && occurs(v, atom)) integer_exact_ = false;
+            continue;
+        }
         if (tm_->is_variable(atom->get_symbol())) {
             result.push_back(l);
             continue;
@@ -195,6 +204,8 @@ void FMElim::project(const std::vector<Literal> &model, std::vector<Literal> &re
             cur = next;
         }
         c = cur;
+        for (const auto &t : c->lc.terms)
+            if (int_elim_ids_.count(t.var)) integer_exact_ = false;
     }
 
     std::vector<Constraint *> survivors = eliminate_variables(inequalities);

@@ -54,6 +54,12 @@ public:
     la::LinearTermMapper &mapper() { return mapper_; }
 
     void project(const std::vector<Literal> &model, std::vector<Literal> &result) override;
+    // Whether the last projection is also the projection over the integers
+    // of its integer variables: each was solved from an equality in which
+    // it had the coefficient 1 or -1, or went with a part that reaches no
+    // kept variable. Read as reals, y = 2*i projects to true, which holds
+    // the odd y too.
+    bool integer_exact() const { return integer_exact_; }
 
 private:
     struct Combination;
@@ -92,7 +98,8 @@ private:
     TermManager *tm_;
     Logger *logger_;
     la::LinearTermMapper mapper_;
-    std::unordered_set<int32_t> elim_ids_;
+    std::unordered_set<int32_t> elim_ids_, int_elim_ids_;
+    bool integer_exact_ = true;
     HashMap<int32_t, std::vector<Constraint *>> occurrences_;
     std::unordered_set<Constraint *> created_;
     std::unordered_map<int32_t, Constraint *> atom_constraints_;

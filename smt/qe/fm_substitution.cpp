@@ -62,6 +62,14 @@ bool FMElim::solve_equalities(std::vector<Constraint *> &equalities, Substitutio
                 if (t.coeff == 1 || t.coeff == -1) break;
             }
         }
+        // an integer solved with a fraction (or for a term that need not be
+        // an integer): its divisibility is lost
+        if (int_elim_ids_.count(pivot)) {
+            for (const auto &t : e.lc.terms)
+                if (!t.coeff.is_integer() || mapper_.term_of_var(t.var)->get_type() != tm_->get_int_type())
+                    integer_exact_ = false;
+            if (!e.bound.is_integer() || e.lc.coeff_of(pivot).abs() != 1) integer_exact_ = false;
+        }
         Number factor = e.lc.coeff_of(pivot).reciprocal();
         factor.negate();
         for (auto &t : e.lc.terms) t.coeff *= factor;

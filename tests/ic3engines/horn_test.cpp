@@ -632,6 +632,25 @@ const Problem problems[] = {
      "(assert (forall ((x Int) (y Int)) (=> (and (= x 0) (= y 0)) (inv x y))))\n"
      "(assert (forall ((x Int) (y Int) (x1 Int) (y1 Int)) (=> (and (inv x y) (= x1 (+ x 1)) (= y1 (+ y 2))) (inv x1 y1))))\n"
      "(assert (forall ((x Int) (y Int)) (=> (and (inv x y) (> y 7)) false)))\n"},
+    // y is odd once c = 1: the step to c = 2 needs y = 2*i, whose
+    // predecessors are the even y (a congruence, not a bound); in the
+    // unsafe one y = 2*i + 1.
+    {"lia_odd_safe",
+     "(declare-fun inv (Int Int) Bool)\n"
+     "(assert (forall ((c Int) (y Int)) (=> (= c 0) (inv c y))))\n"
+     "(assert (forall ((c Int) (y Int) (c1 Int) (y1 Int)) "
+     "(=> (and (inv c y) (= c 0) (= c1 1) (= y1 (+ (* 2 y) 1))) (inv c1 y1))))\n"
+     "(assert (forall ((c Int) (y Int) (i Int) (c1 Int) (y1 Int)) "
+     "(=> (and (inv c y) (= c 1) (= y (* 2 i)) (= c1 2)) (inv c1 y1))))\n"
+     "(assert (forall ((c Int) (y Int)) (=> (and (inv c y) (> c 1)) false)))\n"},
+    {"lia_odd_unsafe",
+     "(declare-fun inv (Int Int) Bool)\n"
+     "(assert (forall ((c Int) (y Int)) (=> (= c 0) (inv c y))))\n"
+     "(assert (forall ((c Int) (y Int) (c1 Int) (y1 Int)) "
+     "(=> (and (inv c y) (= c 0) (= c1 1) (= y1 (+ (* 2 y) 1))) (inv c1 y1))))\n"
+     "(assert (forall ((c Int) (y Int) (i Int) (c1 Int) (y1 Int)) "
+     "(=> (and (inv c y) (= c 1) (= y (+ (* 2 i) 1)) (= c1 2)) (inv c1 y1))))\n"
+     "(assert (forall ((c Int) (y Int)) (=> (and (inv c y) (> c 1)) false)))\n"},
     {"lra_two_loops_safe",
      "(declare-fun l1 (Real) Bool)\n(declare-fun l2 (Real) Bool)\n"
      "(assert (forall ((x Real)) (=> (= x 0.0) (l1 x))))\n"

@@ -856,3 +856,48 @@ TEST(Ic3Check, ModelBasedPreimageHoldsThePredecessorFound)
         }
     }
 }
+
+// The predecessors of c = 2 through the step of c = 1 and y = 2*i are the
+// states of c = 1 with y even; read as a real, i is taken out of y = 2*i
+// leaving c = 1 alone, a cube that holds states with no successor in c = 2,
+// and the chain along it from the initial state had no concrete path. The
+// projection over the integers keeps y even (a congruence), which the
+// engines' solvers read as one. y is odd once c = 1, so the system is safe;
+// with y = 2*i + 1 it is not. Concrete IC3 with either preimage, the
+// abstraction, CTIGAR and the portfolio; every verdict is judged by z3.
+TEST(Ic3Check, IntegerPreimageKeepsTheDivisibility)
+{
+    Parts odd{{{"c", "Int"}, {"y", "Int"}}, {{"i", "Int"}}, "(= c 0)",
+              "(or (and (= c 0) (= c.next 1) (= y.next (+ (* 2 y) 1))) (and (= c 1) (= y (* 2 i)) (= c.next 2)))",
+              {"(<= c 1)"}};
+    Parts reached = odd, divisible = odd;
+    reached.trans.replace(reached.trans.find("(* 2 i)"), 7, "(+ (* 2 i) 1)");
+    // the congruence written in the model: the engines' solvers must read
+    // it as one (an atom free of y, it let every y step and no chain of
+    // cubes could be followed, or no refinement told y's parities apart)
+    divisible.trans.replace(divisible.trans.find("(= y (* 2 i))"), 13, "((_ divisible 2) y)");
+    const std::vector<std::vector<std::string>> runs{
+        {"-m", "0"}, {"-m", "0", "-o", "ic3smt.preimage_use_lw=true"}, {"-m", "1"}, {"-m", "5"}, {}};
+    for (const auto &[name, model, status] : {std::tuple{"odd", &odd, 0}, std::tuple{"reached", &reached, 1},
+                                              std::tuple{"divisible", &divisible, 0}}) {
+        const std::string path = write(std::string(name) + "_int.vmt", model->vmt());
+        for (const std::vector<std::string> &run : runs) {
+            std::string how;
+            for (const std::string &a : run) how += " " + a;
+            SCOPED_TRACE(std::string(name) + how);
+            std::vector<std::string> args = run;
+            args.insert(args.end(), {"-w", path});
+            std::string out;
+            if (run.empty()) {
+                ic3_test::PortfolioRun p = ic3_test::run_portfolio(args, std::string(name) + "_int");
+                EXPECT_EQ(p.status, status) << p.out;
+                out = p.out;
+            } else {
+                std::vector<std::string> argv{"timeout", "60", test_util::bin_dir() + "/ic3-check"};
+                argv.insert(argv.end(), args.begin(), args.end());
+                EXPECT_EQ(dpll_test::run_program(argv, &out), status) << out;
+            }
+            judge_output(*model, 0, out);
+        }
+    }
+}

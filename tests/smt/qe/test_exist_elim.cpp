@@ -310,6 +310,38 @@ TEST(EnumElim, GeneralPathAndRun)
     EXPECT_TRUE(equivalent(q, r, q.tm.get_true_term())) << drev::term_to_string(r);
 }
 
+// Over the integers virtual substitution is no projection: taking i out of
+// y = 2*i by i := y/2 leaves true, which holds the odd y too. The cube's
+// projection (and the general path's, through the cube of its atoms at the
+// model) keeps y even.
+TEST(EnumElim, IntegerVariablesKeepTheirDivisibility)
+{
+    QeEnv q;
+    TermManager &tm = q.tm;
+    const Term *y = tm.make_constant(tm.make_symbol("y", tm.get_int_type()));
+    const Term *i = tm.make_constant(tm.make_symbol("i", tm.get_int_type()));
+    const Term *b = q.boolean("b");
+    const Term *doubled = tm.make_equal(y, tm.make_times(q.num(2), i));
+    const Term *even = tm.make_int_modular_congruence(Number(2), y, q.num(0));
+    struct Case {
+        const char *name;
+        const Term *f;
+    } cases[] = {
+        {"cube", doubled},
+        {"general", tm.make_and(tm.make_or(doubled, b), tm.make_or(tm.make_not(b), doubled))},
+    };
+    for (const Case &c : cases) {
+        EnumElim engine(q.env.get(), &q.env->get_logger(), c.f, {i, b}, nullptr);
+        drev::TermMap model;
+        model[y] = q.num(4);
+        model[i] = q.num(2);
+        model[b] = tm.get_true_term();
+        const Term *p = engine.project_model(model);
+        EXPECT_FALSE(mentions(p, i)) << c.name;
+        EXPECT_TRUE(equivalent(q, p, even)) << c.name << ": " << drev::term_to_string(p);
+    }
+}
+
 // ---- negation normal form ----
 
 TEST(NnfConverter, Shapes)

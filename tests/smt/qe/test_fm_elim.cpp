@@ -179,6 +179,38 @@ TEST(FmElim, StrictResultIsANegatedLiteral)
     EXPECT_TRUE(drev::existelim::literal_negated(result[0]));
 }
 
+// Whether a projection is also the one over the integers: integer variables
+// solved with unit coefficients are; one solved with a fraction (y = 2*i
+// gives true, the odd y too) or combined out of bounds is not.
+TEST(FmElim, IntegerExactnessIsTold)
+{
+    QeEnv q;
+    TermManager &tm = q.tm;
+    auto var = [&](const char *n) { return tm.make_constant(tm.make_symbol(n, tm.get_int_type())); };
+    auto sum = [&](std::vector<std::pair<const char *, int>> cs) {
+        const Term *s = q.num(0);
+        for (auto [v, c] : cs) s = tm.make_plus(s, tm.make_times(q.num(c), var(v)));
+        return s;
+    };
+    struct Case {
+        const char *name;
+        std::vector<Literal> lits;
+        bool exact;
+    } cases[] = {
+        {"unit", {q.lit(tm.make_equal(sum({{"i", 1}, {"x", -1}}), q.num(1))), q.lit(tm.make_leq(var("i"), q.num(3)))},
+         true},
+        {"doubled", {q.lit(tm.make_equal(var("y"), sum({{"i", 2}})))}, false},
+        {"bounds", {q.lit(tm.make_leq(var("x"), var("i"))), q.lit(tm.make_leq(var("i"), var("y")))}, false},
+        {"disequality", {q.lit(tm.make_equal(var("x"), var("i")), true)}, false},
+    };
+    for (const Case &c : cases) {
+        FMElim fm(&tm, &q.env->get_logger(), tm.get_true_term(), {var("i")}, false);
+        std::vector<Literal> result;
+        fm.project(c.lits, result);
+        EXPECT_EQ(fm.integer_exact(), c.exact) << c.name;
+    }
+}
+
 TEST(FmElim, BooleanLiterals)
 {
     QeEnv q;

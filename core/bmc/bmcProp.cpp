@@ -313,8 +313,9 @@ namespace {
    (next(m) <-> f, read as X m in LTL and as m in an invariant): they keep
    every state's successors, so the bounded engines' finite paths stay
    prefixes of the model's paths. Verdict lines, dump names and the trace are
-   the property's own; the verdict is copied back however the check ends. */
-int check_over_monitors(VamorEnv* env, Prop* prop, const char* needs_encoding,
+   those of `shown_as` (the property itself, or the PSL property `prop`
+   stands for); the verdict is copied back however the check ends. */
+int check_over_monitors(VamorEnv* env, Prop* prop, Prop* shown_as, const char* needs_encoding,
                         const std::function<int(Prop*)>& engine) {
   BddEnc* bdd = bmc_bdd_encoder(env);
   if (bdd == nullptr) {
@@ -328,7 +329,7 @@ int check_over_monitors(VamorEnv* env, Prop* prop, const char* needs_encoding,
     VamorEnv* env;
     std::pair<Prop*, Prop*> shown;
     ~Shown() { VamorEnv_remove_value(env, kShownProperty); }
-  } shown{env, {Prop_Rewriter_rewrite(rw.get()), prop}};
+  } shown{env, {Prop_Rewriter_rewrite(rw.get()), shown_as}};
   VamorEnv_set_value(env, kShownProperty, &shown.shown);
   return engine(shown.shown.first);
 }
@@ -338,22 +339,61 @@ bool over_inputs_or_next(VamorEnv* env, Prop* prop, Prop_Type type) {
   return st != nullptr && Prop_get_type(prop) == type && Prop_has_input_or_next_vars(st, prop);
 }
 
+/* A PSL property in the LTL subset is checked as the LTL formula it stands
+   for; it reads inputs or next-state variables when that formula does. */
+bool psl_over_inputs_or_next(VamorEnv* env, Prop* prop) {
+  SymbTable* st = SymbTable_from_env(env);
+  if (st == nullptr || Prop_get_type(prop) != Prop_Psl || !Prop_is_psl_ltl(prop)) return false;
+  node_ptr core = Prop_get_expr_core(prop);
+  const bool has_context = core != nullptr && node_get_type(core) == CONTEXT;
+  return Compile_is_input_or_next_expression(st, has_context ? cdr(core) : core, has_context ? car(core) : nullptr);
+}
+
+/* The LTL property a PSL property stands for, on the machines the PSL
+   property is checked on (its cone when there is one). */
+Prop* psl_as_ltl(VamorEnv* env, Prop* psl) {
+  Prop_get_be_fsm_for_check(env, psl);
+  Prop* ltl = Prop_create_from_expr(env, Prop_get_expr_core(psl), Prop_Ltl);
+  Prop_set_index(ltl, Prop_get_index(psl));
+  Prop_set_name(ltl, Prop_get_name(psl));
+  if (SexpFsm* f = Prop_get_scalar_sexp_fsm(psl)) Prop_set_scalar_sexp_fsm(ltl, f);
+  if (BoolSexpFsm* f = Prop_get_bool_sexp_fsm(psl)) Prop_set_bool_sexp_fsm(ltl, f);
+  if (BddFsm* f = Prop_get_bdd_fsm(psl)) Prop_set_bdd_fsm(ltl, f);
+  if (BeFsm* f = Prop_get_be_fsm(psl)) Prop_set_be_fsm(ltl, f);
+  Prop_set_cone(ltl, Set_copy(Prop_get_cone(psl)));
+  return ltl;
+}
+
 }  // namespace
 
-bool Bmc_ltl_needs_monitors(VamorEnv* env, Prop* prop) { return over_inputs_or_next(env, prop, Prop_Ltl); }
+bool Bmc_ltl_needs_monitors(VamorEnv* env, Prop* prop) {
+  return over_inputs_or_next(env, prop, Prop_Ltl) || psl_over_inputs_or_next(env, prop);
+}
 bool Bmc_invar_needs_monitors(VamorEnv* env, Prop* prop) { return over_inputs_or_next(env, prop, Prop_Invar); }
 
 int Bmc_check_ltl_over_monitors(VamorEnv* env, Prop* prop, const std::function<int(Prop*)>& engine) {
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
-  return check_over_monitors(
-      env, prop, "An LTL property over input or next-state variables needs the variables encoded (encode_variables).\n",
-      engine);
+  const char* needs_encoding =
+      "An LTL property over input or next-state variables needs the variables encoded (encode_variables).\n";
+  if (Prop_get_type(prop) != Prop_Psl) return check_over_monitors(env, prop, prop, needs_encoding, engine);
+  /* the LTL formula goes over the monitors; the lines and the trace are the
+     PSL property's own, and so is the verdict, however the check ends */
+  struct StandIn {
+    Prop* psl;
+    Prop* ltl;
+    ~StandIn() {
+      Prop_set_trace(psl, Prop_get_trace(ltl));
+      Prop_set_status(psl, Prop_get_status(ltl));
+      Prop_destroy(ltl);
+    }
+  } stand_in{prop, psl_as_ltl(env, prop)};
+  return check_over_monitors(env, stand_in.ltl, prop, needs_encoding, engine);
 }
 
 int Bmc_check_invar_over_monitors(VamorEnv* env, Prop* prop, const std::function<int(Prop*)>& engine) {
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
   return check_over_monitors(
-      env, prop, "An invariant over input or next-state variables needs the variables encoded (encode_variables).\n",
+      env, prop, prop, "An invariant over input or next-state variables needs the variables encoded (encode_variables).\n",
       engine);
 }
 

@@ -321,7 +321,13 @@ node_ptr Prop_get_expr_core(const Prop* self) {
 node_ptr Prop_get_expr_core_for_coi(const Prop* self) {
   VamorEnv* env = self->environment();
   node_ptr e = Prop_get_expr(self);
-  if (self->type == Prop_Psl) e = PslNode_expand_replicators(env, e);
+  /* The dependencies walk only knows the LTL and CTL connectives: a PSL
+     operator would add no variable, and the cone would lose every variable
+     read under one. The PSL property that is checked at all is checked as
+     its LTL or CTL formula, so that formula's variables make its cone. */
+  if (self->type == Prop_Psl)
+    e = Prop_is_psl_ltl(self) || Prop_is_psl_obe(self) ? PslNode_convert_psl_to_core(env, e)
+                                                       : PslNode_expand_replicators(env, e);
   return Compile_simplify_formula(env, e);
 }
 

@@ -440,3 +440,62 @@ TEST(BmcE2E, ResetInTheMiddle) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << e2e::read_file(dir + "/vg.err");
 }
+
+// PSL properties in the LTL subset that read inputs (the last step of a
+// finite path has a free input): every bounded PSL command gives the BDD
+// engine's verdict or none, SBMC with the completeness check gives it
+// always, and each counterexample replays on the model. The same verdicts
+// with the cone of influence, whose machine must keep every variable read
+// under a PSL operator (there the trace executors are not built: no replay).
+TEST(BmcE2E, PslOverInputs) {
+  struct Case {
+    const char* model;
+    const char* property;
+    bool holds;
+  };
+  const char* forced = "IVAR i : boolean;\nVAR x : boolean;\nTRANS i\n";
+  const char* follows = "IVAR i : boolean;\nVAR x : boolean;\nASSIGN init(x) := FALSE;\nTRANS next(x) = i\n";
+  const char* counter = "VAR x : 0..3;\nASSIGN init(x) := 0; next(x) := (x + 1) mod 4;\n";
+  const Case cases[] = {
+      {forced, "next! (next! (i))", true},
+      {forced, "next! (i)", true},
+      {forced, "next (i)", true},
+      {forced, "X (X (i))", true},
+      {forced, "next! [2] (i)", true},
+      {forced, "next_a [1 : 2] (i)", true},
+      {forced, "next_e! [1 : 2] (i)", true},
+      {forced, "always (x -> next! (i))", true},
+      {forced, "(x until! i)", true},
+      {forced, "eventually! (!i)", false},
+      {follows, "always (next! (x) -> i)", true},
+      {follows, "always (!x | next! (i))", false},
+      {follows, "eventually! (i)", false},
+      {follows, "(!x until! i)", false},
+      {counter, "always (x = 0 -> next! (x = 1))", true},
+      {counter, "always (x = 0 -> next! (x = 2))", false},
+  };
+  for (const char* coi : {"", "set cone_of_influence 1\n"}) {
+    const bool replay = *coi == '\0';
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.property) + (replay ? "" : " (cone of influence)"));
+      const std::string dir = e2e::make_temp_dir();
+      e2e::write_file(dir + "/m.smv", std::string("MODULE main\n") + c.model + "PSLSPEC " + c.property + ";\n");
+      const std::string read = coi + std::string("read_model -i ") + dir + "/m.smv\n";
+      auto bdd = e2e::run_script("vamor", read + "go\ncheck_pslspec\nquit\n");
+      ASSERT_EQ(bdd.status, 0) << bdd.err;
+      EXPECT_EQ(occurrences(bdd.out, c.holds ? "is true" : "is false"), 1) << bdd.out;
+      for (const char* check : {"check_pslspec_bmc -k 12", "check_pslspec_bmc_inc -k 12", "check_pslspec_sbmc -k 12",
+                                "check_pslspec_sbmc_inc -k 12", "check_pslspec_sbmc_inc -c -k 12"}) {
+        auto r = e2e::run_script("vamor", read + "go_bmc\n" + check + (replay ? "\nexecute_traces -a -e sat" : "") +
+                                              "\nquit\n");
+        EXPECT_EQ(r.status, 0) << check << r.err;
+        EXPECT_EQ(occurrences(r.out, "is false"), c.holds ? 0 : 1) << check << r.out;
+        if (replay)
+          EXPECT_EQ(occurrences(r.out, "execution completed successfully."), c.holds ? 0 : 1) << check << r.out;
+        if (c.holds && std::string(check).find(" -c") != std::string::npos)
+          EXPECT_EQ(occurrences(r.out, "is true"), 1) << check << r.out;
+        EXPECT_EQ(r.out.find("__WFF_MONITOR_"), std::string::npos) << check << r.out;
+      }
+    }
+  }
+}

@@ -2,6 +2,9 @@
 // input variables where they may not appear, assignments to inputs and
 // frozen variables, multiple and circular assignments, non-exhaustive cases.
 #include <exception>
+#include <algorithm>
+#include <cstddef>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -13,6 +16,7 @@
 #include "core/compile/flattening/Flattener.h"
 #include "core/compile/symb_table/ResolveSymbol.h"
 #include "core/compile/symb_table/SymbTable.h"
+#include "core/utils/nesting.h"
 #include "core/utils/utils.h"
 
 using namespace compile_int;
@@ -377,6 +381,135 @@ struct AssignCheck {
   }
 };
 
+// ------------------------------------------------------ definition depth
+
+/* How deep the walkers that follow definitions (flattening, type checking,
+   the checks above, the encoders) recurse on an expression: one level per
+   operator and one per definition they enter.  A chain of definitions
+   d_1 := !d_0; d_2 := !d_1; ... is as deep as its length, which no reader
+   limit sees: past the thread's stack those walkers ended the program.
+   This walk is iterative, enters each definition once (a depth per name)
+   and refuses the model at the first definition below which the nesting
+   passes the limit of the readers. */
+struct DepthCheck {
+  SymbTable_ptr st;
+  std::size_t limit;
+  // resolved name -> its depth; kWalking while its body is walked
+  std::unordered_map<node_ptr, std::size_t> depth;
+  static constexpr std::size_t kWalking = static_cast<std::size_t>(-1);
+
+  struct Frame {
+    node_ptr e, context;
+    node_ptr name;     // the definition whose body this frame walks, or null
+    int stage;         // 0 fresh, 1 left done, 2 right done
+    std::size_t best;  // the deepest child so far
+  };
+
+  [[noreturn]] void refuse(node_ptr name, node_ptr body) {
+    VamorEnv* env = SymbTable_get_environment(st);
+    vamor_yylineno = body != nullptr ? node_get_lineno(body) : 0;
+    ErrorMgr_error_definitions_too_deep(errmgr(env), name, Utils_definition_nesting_message());
+  }
+
+  /* The body of a definition, parameter or array definition named by e,
+     with its context; false for any other name. */
+  bool body_of(node_ptr e, node_ptr context, node_ptr* name, node_ptr* body, node_ptr* body_context) {
+    ResolvedSymbol rs = SymbTable_resolve_symbol(st, e, context);
+    if (ResolvedSymbol_is_ambiguous(&rs) || ResolvedSymbol_is_error(&rs)) return false;
+    *name = ResolvedSymbol_get_resolved_name(&rs);
+    if (ResolvedSymbol_is_define(&rs)) {
+      *body = SymbTable_get_define_body(st, *name);
+      *body_context = SymbTable_get_define_context(st, *name);
+    } else if (ResolvedSymbol_is_array_define(&rs)) {
+      *body = SymbTable_get_array_define_body(st, *name);
+      *body_context = SymbTable_get_array_define_context(st, *name);
+    } else if (ResolvedSymbol_is_parameter(&rs)) {
+      *body = SymbTable_get_actual_parameter(st, *name);
+      *body_context = SymbTable_get_actual_parameter_context(st, *name);
+    } else {
+      return false;
+    }
+    return true;
+  }
+
+  void run(node_ptr name) {
+    if (depth.count(name) != 0) return;
+    node_ptr body = nullptr, body_context = nullptr, resolved = nullptr;
+    if (!body_of(name, nullptr, &resolved, &body, &body_context)) return;
+    std::vector<Frame> stack;
+    depth[resolved] = kWalking;
+    stack.push_back({body, body_context, resolved, 0, 0});
+    std::size_t result = 0;  // the depth of the frame last finished
+    while (!stack.empty()) {
+      Frame& f = stack.back();
+      // The path from the first definition down to here is itself nesting.
+      if (stack.size() > limit) refuse(innermost_name(stack), f.e);
+      node_ptr e = f.e;
+      if (f.stage == 0) {
+        if (e == nullptr || node_is_leaf(e)) {
+          result = 0;
+          finish(stack, result);
+          continue;
+        }
+        const int type = node_get_type(e);
+        if (type == CONTEXT) {
+          f.context = car(e);
+          f.e = cdr(e);
+          continue;
+        }
+        if (type == ATOM || type == DOT || type == BIT || type == ARRAY) {
+          node_ptr n = nullptr, b = nullptr, bc = nullptr;
+          if (body_of(e, f.context, &n, &b, &bc)) {
+            auto it = depth.find(n);
+            if (it != depth.end()) {
+              // a circular definition is reported by the checks that follow
+              result = it->second == kWalking ? 0 : it->second + 1;
+              if (result != 0 && stack.size() + result > limit) refuse(n, b);
+              finish(stack, result);
+              continue;
+            }
+            depth[n] = kWalking;
+            f.stage = 2;  // its one child is the body
+            stack.push_back({b, bc, n, 0, 0});
+            continue;
+          }
+          if (type != ARRAY) {
+            result = 0;
+            finish(stack, result);
+            continue;
+          }
+        }
+        f.stage = 1;
+        stack.push_back({car(e), f.context, nullptr, 0, 0});
+        continue;
+      }
+      if (f.stage == 1) {
+        f.best = std::max(f.best, result);
+        f.stage = 2;
+        stack.push_back({cdr(e), f.context, nullptr, 0, 0});
+        continue;
+      }
+      f.best = std::max(f.best, result);
+      result = f.best + 1;
+      finish(stack, result);
+    }
+  }
+
+  /* Pops the top frame, which has the depth result; a frame that walked a
+     definition's body records the definition's depth. */
+  void finish(std::vector<Frame>& stack, std::size_t result) {
+    const Frame f = stack.back();
+    stack.pop_back();
+    if (f.name != nullptr) depth[f.name] = result;
+  }
+
+  static node_ptr innermost_name(const std::vector<Frame>& stack) {
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it)
+      if (it->name != nullptr) return it->name;
+    return nullptr;
+  }
+};
+
 }  // namespace
 
 void Compile_check_next(SymbTable_ptr st, node_ptr expr, node_ptr context, bool next_allowed) {
@@ -391,6 +524,12 @@ void Compile_check_input_next(SymbTable_ptr st, node_ptr expr, node_ptr context)
   ErrorMgr* em = errmgr(SymbTable_get_environment(st));
   InputCheck check{st, handled_hash(st, "ccih"), {}};
   if (!ErrorMgr_protect(em, [&] { check.check(expr, context); })) ErrorMgr_report_error(em, "");
+}
+
+void Compile_check_definition_depth(SymbTable_ptr st) {
+  DepthCheck check{st, Utils_expression_nesting_limit(), {}};
+  SymbTableIter iter;
+  SYMB_TABLE_FOREACH(st, iter, KIND_DEFINE | KIND_ARRAY_DEFINE) check.run(SymbTable_iter_get_symbol(st, &iter));
 }
 
 void Compile_check_assigns_to_input_vars(SymbTable_ptr st, FlatHierarchy* fh) {

@@ -234,6 +234,8 @@ void ErrorMgr_warning_var_twice_in_order_file(ErrorMgr* self, node_ptr var);
 [[noreturn]] void ErrorMgr_error_invalid_subrange(ErrorMgr* self, node_ptr n);
 [[noreturn]] void ErrorMgr_error_too_many_vars(ErrorMgr* self);
 [[noreturn]] void ErrorMgr_error_recursively_defined(ErrorMgr* self, node_ptr n);
+/* "<message>: <name>", for a definition below which the nesting is too deep. */
+[[noreturn]] void ErrorMgr_error_definitions_too_deep(ErrorMgr* self, node_ptr name, const char* message);
 [[noreturn]] void ErrorMgr_error_lhs_not_variable(ErrorMgr* self, node_ptr n);
 [[noreturn]] void ErrorMgr_error_assign_frozen_var(ErrorMgr* self, node_ptr lhs);
 [[noreturn]] void ErrorMgr_error_assign_input_var(ErrorMgr* self, node_ptr lhs);

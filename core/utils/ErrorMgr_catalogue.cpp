@@ -356,6 +356,11 @@ void ErrorMgr_error_recursively_defined(ErrorMgr* self, node_ptr n) {
   fatal_with_node(self, "recursively defined: ", n);
 }
 
+void ErrorMgr_error_definitions_too_deep(ErrorMgr* self, node_ptr name, const char* message) {
+  const std::string before = std::string(message) + ": ";
+  fatal_with_node(self, before.c_str(), name);
+}
+
 void ErrorMgr_error_lhs_not_variable(ErrorMgr* self, node_ptr n) {
   fatal_with_node(self, "A variable is expected in left-hand-side of assignment:\n", n);
 }

@@ -48,3 +48,10 @@ const char* Utils_nesting_message() {
          " levels)";
   return text.c_str();
 }
+
+const char* Utils_definition_nesting_message() {
+  thread_local std::string text;
+  text = "definitions nested too deeply (more than " + std::to_string(Utils_expression_nesting_limit()) +
+         " levels)";
+  return text.c_str();
+}

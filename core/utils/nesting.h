@@ -18,4 +18,9 @@ std::size_t Utils_expression_nesting_limit();
 /* The message of a reader that met the limit. */
 const char* Utils_nesting_message();
 
+/* The message for definitions that, expanded one into another, nest past
+   the same limit (a chain d_1 := !d_0; d_2 := !d_1; ... of that length):
+   the walkers recurse into the body of each definition they meet. */
+const char* Utils_definition_nesting_message();
+
 #endif

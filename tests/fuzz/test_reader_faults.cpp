@@ -333,6 +333,90 @@ TEST(ReaderFaults, DeepNestingIsRefusedWithItsLine) {
   }
 }
 
+/* A chain of n definitions d_1 := !d_0; d_2 := !d_1; ... over d_0, one to
+   a line, the first on line `first`: d_k lies on line first + k - 1. */
+std::string definition_chain(int n) {
+  std::string text;
+  for (int i = 1; i <= n; ++i) text += "d_" + std::to_string(i) + " := !d_" + std::to_string(i - 1) + ";\n";
+  return text;
+}
+
+const char *const kHybridPipeline =
+    "korlix_compile_model\nkorlix_untime_network -m timed\nkorlix_async2sync_network\nkorlix_net2mono\n";
+
+// Definitions expanded one into another nest as deeply as the chain is long,
+// which the readers do not see: the walkers that follow them (the checks of
+// the flattened model, the type checker, the encoders) overran the stack
+// with a chain of three million.  A chain past the limit is refused at the
+// first definition too deep, with its line; a shorter one is answered.
+TEST(ReaderFaults, DefinitionChainsPastTheLimitAreRefused) {
+  const std::string dir = e2e::make_temp_dir();
+  const std::string modules = heater_modules();
+  struct Case {
+    const char *program;
+    int n;                // the length of the chain
+    std::string head;     // the model up to "DEFINE\n" and d_0
+    std::string tail;     // the properties
+    std::string script;   // the commands after reading the model
+    std::vector<std::string> verdicts;  // none: refused
+  };
+  const int past = 300000;  // twice as many levels, past the limit of the largest stack
+  const int under = 2001;
+  const std::string vhead = "MODULE main\nVAR d_0 : boolean;\nASSIGN init(d_0) := TRUE; next(d_0) := d_0;\nDEFINE\n";
+  const std::string vtail = "INVARSPEC d_" + std::to_string(under) + " = FALSE\nINVARSPEC d_" + std::to_string(under) +
+                            "\n";
+  const std::string hhead = modules + "MODULE main\nVAR room : Thermostat;\nDEFINE\nd_0 := room.on;\n";
+  const std::string d = "d_" + std::to_string(under);
+  const std::string hchecks = std::string(kHybridPipeline) + "korlix_check_invar_bmc -i -k 3 -p \"" + d +
+                              " = !room.on\"\nkorlix_check_invar_bmc -k 3 -p \"" + d + " = room.on | room.x >= 19\"\n";
+  const Case cases[] = {
+      {"vamor", past, vhead, "INVARSPEC d_" + std::to_string(past) + "\n", "go\ncheck_invar\n", {}},
+      {"vamor", under, vhead, vtail, "go\ncheck_invar\n", {"true", "false"}},
+      {"korlix", past, hhead, "INVARSPEC d_" + std::to_string(past) + "\n", hchecks, {}},
+      {"korlix", under, hhead, "", hchecks, {"true", "F"}},
+  };
+  for (const Case &c : cases) {
+    const std::string name = std::string(c.program) + "_" + std::to_string(c.n) + ".smv";
+    const std::string path = dir + "/" + name;
+    e2e::write_file(path, c.head + definition_chain(c.n) + c.tail);
+    const std::string read = std::string(c.program) == "vamor" ? "read_model -i " : "korlix_read_model -i ";
+    const e2e::RunResult r = e2e::run_script(c.program, read + path + "\n" + c.script + "quit\n");
+    if (c.verdicts.empty()) {
+      EXPECT_EQ(r.status, 1) << name << "\n" << r.err.substr(0, 300);
+      const std::string message = "definitions nested too deeply (more than ";
+      const size_t at = r.err.find(message);
+      ASSERT_NE(at, std::string::npos) << name << "\n" << r.err.substr(0, 300);
+      // "file F: line L: definitions nested too deeply (more than N levels): d_K"
+      const size_t line_at = r.err.rfind("line ", at), name_at = r.err.find("): d_", at);
+      ASSERT_NE(line_at, std::string::npos) << r.err.substr(0, 300);
+      ASSERT_NE(name_at, std::string::npos) << r.err.substr(0, 300);
+      EXPECT_TRUE(contains(r.err.substr(0, line_at), "file " + path + ": ")) << r.err.substr(0, 300);
+      const int line = std::stoi(r.err.substr(line_at + 5));
+      const int k = std::stoi(r.err.substr(name_at + 5));
+      const int first = static_cast<int>(std::count(c.head.begin(), c.head.end(), '\n')) + 1;
+      EXPECT_EQ(line, first + k - 1) << name << "\n" << r.err.substr(0, 300);
+      EXPECT_GT(k, 1000) << name;  // the chain goes deep before it is refused
+      EXPECT_LT(k, c.n) << name;
+      continue;
+    }
+    EXPECT_EQ(r.status, 0) << name << "\n" << r.err.substr(0, 300);
+    EXPECT_FALSE(contains(r.err, "nested too deeply")) << name << "\n" << r.err.substr(0, 300);
+    std::vector<std::string> got;
+    if (std::string(c.program) == "vamor") {
+      size_t at = 0;
+      while ((at = r.out.find("-- invariant ", at)) != std::string::npos) {
+        const size_t end = r.out.find('\n', at);
+        const std::string line = r.out.substr(at, end - at);
+        got.push_back(contains(line, " is true") ? "true" : contains(line, " is false") ? "false" : line);
+        at = end;
+      }
+    } else {
+      for (const std::string &v : e2e::invariant_verdicts(r.out)) got.push_back(v.substr(0, v[0] == 'F' ? 1 : v.size()));
+    }
+    EXPECT_EQ(got, c.verdicts) << name << "\n" << r.out.substr(0, 600);
+  }
+}
+
 /* What a session printed after "echo <marker>" up to the next marker. */
 std::string part(const std::string &out, const std::string &marker) {
   const size_t at = out.find(marker + " \n");
@@ -350,25 +434,34 @@ TEST(ReaderFaults, ASessionGoesOnAfterDeepNesting) {
   e2e::write_file(dir + "/deep.smv", "MODULE main\nVAR x : boolean;\nINVARSPEC " + nots + "x\n");
   e2e::write_file(dir + "/good.smv", "MODULE main\nVAR x : boolean;\nASSIGN init(x) := TRUE; next(x) := x;\n"
                                      "INVARSPEC x\n");
+  // and after definitions nested too deeply
+  e2e::write_file(dir + "/chain.smv", "MODULE main\nVAR d_0 : boolean;\nDEFINE\n" + definition_chain(300000) +
+                                          "INVARSPEC d_300000\n");
   e2e::RunResult r = e2e::run("vamor", {"-quiet", "-int"},
-                              "read_model -i " + dir + "/deep.smv\necho @@read\nread_model -i " + dir +
+                              "read_model -i " + dir + "/deep.smv\nread_model -i " + dir +
+                                  "/chain.smv\ngo\necho @@read\nread_model -i " + dir +
                                   "/good.smv\ngo\ncheck_invar\necho @@deep\ncheck_invar -p \"" + nots +
                                   "x\"\necho @@next\ncheck_invar -p \"!!x\"\necho @@end\nquit\n");
   EXPECT_EQ(r.status, 0) << r.err.substr(0, 300);
   EXPECT_EQ(e2e::occurrences(r.err, "expression nested too deeply"), 2) << r.err.substr(0, 600);
+  EXPECT_EQ(e2e::occurrences(r.err, "definitions nested too deeply"), 1) << r.err.substr(0, 600);
   EXPECT_EQ(e2e::verdict(part(r.out, "@@read")), 1) << r.out.substr(0, 600);
   EXPECT_EQ(e2e::verdict(part(r.out, "@@deep")), -1) << r.out.substr(0, 600);
   EXPECT_EQ(e2e::verdict(part(r.out, "@@next")), 1) << r.out.substr(0, 600);
 
   const std::string modules = heater_modules();
   e2e::write_file(dir + "/deep_h.smv", modules + "MODULE main\nVAR room : Thermostat;\nINVARSPEC " + nots + "room.on\n");
-  const std::string pipeline = "korlix_compile_model\nkorlix_untime_network -m timed\nkorlix_async2sync_network\n"
-                               "korlix_net2mono\n";
+  const std::string pipeline = kHybridPipeline;
   const std::string good = "korlix_read_model -i " + test_util::source_dir() + "/examples/heater.smv\n" + pipeline +
                            "korlix_check_invar_bmc -k 3 -n 1\necho @@end\nquit\n";
-  r = e2e::run("korlix", {"-quiet", "-int"}, "korlix_read_model -i " + dir + "/deep_h.smv\necho @@read\n" + good);
+  e2e::write_file(dir + "/chain_h.smv", modules + "MODULE main\nVAR room : Thermostat;\nDEFINE\nd_0 := room.on;\n" +
+                                            definition_chain(300000) + "INVARSPEC d_300000\n");
+  r = e2e::run("korlix", {"-quiet", "-int"},
+               "korlix_read_model -i " + dir + "/deep_h.smv\nkorlix_read_model -i " + dir + "/chain_h.smv\n" +
+                   pipeline + "echo @@read\n" + good);
   EXPECT_EQ(r.status, 0) << r.err.substr(0, 300);
   EXPECT_TRUE(contains(r.err, "expression nested too deeply")) << r.err.substr(0, 300);
+  EXPECT_EQ(e2e::occurrences(r.err, "definitions nested too deeply"), 1) << r.err.substr(0, 600);
   // the same answer as in a fresh session: x >= 19 fails
   const e2e::RunResult fresh = e2e::run("korlix", {"-quiet", "-int"}, "echo @@read\n" + good);
   EXPECT_EQ(part(r.out, "@@read"), part(fresh.out, "@@read"));

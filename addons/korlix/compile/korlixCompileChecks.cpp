@@ -545,6 +545,8 @@ bool kor_lix_compiler_type_check(KorlixCompiler* compiler) {
   VamorEnv* env = compiler->environment();
   SymbTable* st = SymbTable_from_env(env);
   TypeChecker_ptr tc = SymbTable_get_type_checker(st);
+  // before anything follows the definitions
+  Compile_check_definition_depth(st);
   Checks checks{env, st, tc, compiler->discrete, {}, {}};
   checks.refuse_functions(KorlixCompiler_get_root(compiler));
   SymbTableIter iter;

@@ -22,6 +22,8 @@
 // (theory.la.lazy_expl_threshold 0), unless -o sets them.
 // -o preprocessor.symmetry_breaking=false turns the symmetry-breaking clauses
 // off (a value of the configuration record without a key).
+// (set-option :config "key=value"), the first lines of a solver call trace,
+// sets a configuration key as -o does (an -o of the same key wins).
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -284,6 +286,10 @@ public:
         }
         option_values_[keyword] = value;
         if (keyword == ":print-success") print_success_ = value == "true";
+        if (keyword == ":config") {
+            set_config_entry(value);
+            return;
+        }
         const char *key = config_key(keyword);
         if (!key || env_.impl) return;
         std::string v = value;
@@ -291,6 +297,30 @@ public:
         drev_set_option(config_, key, v.c_str());
         if (keyword == ":produce-models" || keyword == ":produce-assignments") models_ = value == "true";
         if (keyword == ":produce-interpolants") interpolants_ = value == "true";
+    }
+    // (set-option :config "key=value") sets one key of the solver's
+    // configuration, as the solver's call traces open with the whole
+    // configuration of the environment they recorded: a replay that
+    // dropped these lines would run the solver's defaults instead, and an
+    // engine's query (whose solver configuration differs from the
+    // defaults) would be measured under settings it never ran with. A key
+    // given with -o stays as given; once a check has made the environment
+    // the configuration is fixed.
+    void set_config_entry(const std::string &entry)
+    {
+        const size_t eq = entry.find('=');
+        if (eq == std::string::npos || eq == 0) {
+            error_response("option :config takes key=value, not " + entry);
+            return;
+        }
+        const std::string key = entry.substr(0, eq), value = entry.substr(eq + 1);
+        if (env_.impl || user_keys_.count(key)) return;
+        if (drev_set_option(config_, key.c_str(), value.c_str()) != 0) {
+            error_response("bad configuration entry " + entry);
+            return;
+        }
+        if (key == "model_generation") models_ = value == "true";
+        if (key == "interpolation") interpolants_ = value == "true";
     }
     // The configuration key an option of the standard sets (null for none).
     static const char *config_key(const std::string &keyword)

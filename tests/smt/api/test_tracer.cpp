@@ -3,7 +3,8 @@
 // points (also after a refused pop); global declarations define every term
 // once; an environment sharing its term manager declares what it meets
 // (smtlib-solve and z3 replay its trace); a tracer never changes what the
-// environment answers. C program: the
+// environment answers; a trace with its configuration replays under that
+// configuration (an option on the command line wins). C program: the
 // traced program compiles against the library and, run, prints the answers
 // the traced run gave; each type, declaration and term is defined once,
 // components first; names and option values are escaped; an n-ary distinct
@@ -223,6 +224,76 @@ TEST(SmtLib2Tracer, SharedTermManagerTraceReplays)
         std::string z3 = la_test::oracle_output("z3", standard);
         EXPECT_EQ(replay_answers(z3, standard), traced) << z3;
     }
+}
+
+// The value after "KEY: " in search statistics (the first such line), -1
+// when there is none.
+long stat_value(const std::string &stats, const std::string &key)
+{
+    const size_t p = stats.find("\n" + key + ": ");
+    if (p == std::string::npos) return -1;
+    return std::strtol(stats.c_str() + p + key.size() + 3, nullptr, 10);
+}
+
+// A trace that dumps its environment's configuration replays under that
+// configuration, not under the solver's defaults: an engine's query traced
+// with settings of its own is measured as it ran. Each case traces the same
+// query over rational disequalities with equality splitting on or off, and
+// the replay's search statistics must be the traced run's: the equalities
+// split, the decisions and the conflicts.
+TEST(SmtLib2Tracer, DumpedConfigurationGovernsTheReplay)
+{
+    struct Case {
+        const char *split;
+        bool splits; // whether the traced run splits equalities
+    };
+    for (const Case &c : {Case{"false", false}, Case{"true", true}}) {
+        SCOPED_TRACE(c.split);
+        Traced t(1, true, {{"theory.la.split_rat_eq", c.split}, {"theory.euf.enabled", "false"}});
+        ASSERT_FALSE(DREV_ERROR_ENV(t.env));
+        drev_type r = drev_get_rational_type(t.env);
+        for (const char *n : {"x", "y", "z"}) drev_declare_function(t.env, n, r);
+        drev_assert_formula(t.env, t.parse("(and (<= 0 x) (<= x 2) (<= 0 y) (<= y 2) (<= 0 z) (<= z 2))"));
+        drev_assert_formula(t.env, t.parse("(and (not (= x y)) (not (= y z)) (not (= x z)) (= (+ x y z) 3))"));
+        ASSERT_EQ(drev_solve(t.env), DREV_SAT);
+        char *text = drev_get_search_stats(t.env);
+        ASSERT_NE(text, nullptr);
+        const std::string live = text;
+        drev_free(text);
+        const std::string script = t.finish();
+        ASSERT_EQ(stat_value(live, "num equalities split") > 0, c.splits) << live;
+
+        // the defaults would split and decide on the split atoms
+        const std::string replay =
+            la_test::command_output(la_test::solver_path() + " -s " + la_test::script_file("config-", script));
+        ASSERT_EQ(replay.rfind("sat\n", 0), 0u) << replay;
+        for (const char *key : {"num equalities split", "decisions", "conflicts", "propagations"})
+            EXPECT_EQ(stat_value(replay, key), stat_value(live, key)) << key << "\n" << replay << "\n" << live;
+    }
+}
+
+// An option given on the command line wins over the trace's entry for it.
+TEST(SmtLib2Tracer, CommandLineOptionOverridesDumpedConfiguration)
+{
+    const std::string script = "(set-option :config \"theory.la.split_rat_eq=false\")\n"
+                               "(set-option :config \"theory.euf.enabled=false\")\n"
+                               "(declare-fun x () Real)\n(declare-fun y () Real)\n"
+                               "(assert (and (<= 0 x) (<= x 1) (<= 0 y) (<= y 1) (not (= x y))))\n(check-sat)\n";
+    const std::string path = la_test::script_file("config-", script);
+    struct Case {
+        const char *options;
+        bool splits;
+    };
+    for (const Case &c : {Case{"", false}, Case{"-o theory.la.split_rat_eq=true", true}}) {
+        SCOPED_TRACE(c.options);
+        const std::string out = la_test::command_output(la_test::solver_path() + " -s " + c.options + " " + path);
+        ASSERT_EQ(out.rfind("sat\n", 0), 0u) << out;
+        EXPECT_EQ(stat_value(out, "num equalities split") > 0, c.splits) << out;
+    }
+    const std::string bad = la_test::command_output(
+        la_test::solver_path() + " " +
+        la_test::script_file("config-", "(set-option :config \"no-equals-sign\")\n(check-sat)\n"));
+    EXPECT_NE(bad.find("(error \"option :config takes key=value"), std::string::npos) << bad;
 }
 
 TEST(SmtLib2Tracer, UnopenableTraceFileOnlyDisablesTracing)

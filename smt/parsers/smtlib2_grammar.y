@@ -415,13 +415,19 @@ cmd_set_option: '(' TK_SET_OPTION KEYWORD NUMERAL ')'
 
 cmd_get_info: '(' TK_GET_INFO KEYWORD ')' { GUARDED( std::string k($3); std::free($3); host->get_info(k); ) } ;
 
-cmd_set_info: '(' TK_SET_INFO KEYWORD info_argument ')'
+/* An attribute's value may be any s-expression, or absent. */
+cmd_set_info: '(' TK_SET_INFO KEYWORD attribute_value ')'
     { GUARDED(
         std::string k($3);
-        std::string v($4);
+        std::string v = verbatim_string($4);
         std::free($3);
-        std::free($4);
         host->set_info(k, v);
+    ) }
+  | '(' TK_SET_INFO KEYWORD ')'
+    { GUARDED(
+        std::string k($3);
+        std::free($3);
+        host->set_info(k, "");
     ) } ;
 
 info_argument: NUMERAL | RATCONSTANT | SYMBOL | STRING ;

@@ -364,13 +364,16 @@ TEST_F(Reader2Test, SolverQueriesGoToTheAttachedSolver)
     EXPECT_FALSE(reader.solver_attached());
     reader.set_solver(&solver);
     EXPECT_TRUE(reader.solver_attached());
-    std::istringstream in("(set-option :produce-models true)(set-info :status sat)(assert p)(check-sat)"
+    // an attribute's value may be an s-expression (nested, empty lists) or absent
+    std::istringstream in("(set-option :produce-models true)(set-info :status sat)(set-info :notes (a (b 1) ()))"
+                          "(set-info :flag)(assert p)(check-sat)"
                           "(check-sat-assumptions (p p))(check-allsat ())(get-model)(get-value (p))"
                           "(get-assertions)(get-unsat-core)(get-unsat-assumptions)(get-proof)(get-assignment)"
                           "(get-interpolant ())(get-info :name)(reset-assertions)");
     reader.parse_conjunction(in);
     const std::vector<std::string> expected = {
-        "opt :produce-models 1", "set-info :status sat", "check-sat 1", "assumptions 1 2", "allsat 0", "get-model",
+        "opt :produce-models 1", "set-info :status sat", "set-info :notes (a (b 1) ())", "set-info :flag ",
+        "check-sat 1", "assumptions 1 2", "allsat 0", "get-model",
         "get-value p", "get-assertions", "get-unsat-core", "get-unsat-assumptions", "get-proof", "get-assignment",
         "get-interpolant 0", "get-info :name", "reset-assertions",
     };

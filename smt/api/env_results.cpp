@@ -159,11 +159,13 @@ const Term *Environment::get_smallest_interpolant(const std::vector<int> &a_grou
 std::vector<const Term *> Environment::formula_interpolants(const std::vector<int> &a_groups) const
 {
     std::vector<const Term *> out;
-    if (refuted_.empty()) return out;
     TermManager &tm = *term_manager_;
     std::vector<const Term *> sides[2];
-    for (const auto &[f, g] : refuted_)
-        sides[std::find(a_groups.begin(), a_groups.end(), g) == a_groups.end()].push_back(f);
+    for (size_t i = 0; i < refuted_prefix_; ++i)
+        if (assertions_[i])
+            sides[std::find(a_groups.begin(), a_groups.end(), itp_groups_[i]) == a_groups.end()].push_back(
+                assertions_[i]);
+    if (sides[0].empty() && sides[1].empty()) return out;
     // the uninterpreted symbols of each side, one walk over its distinct
     // subterms
     std::unordered_set<const Symbol *> symbols[2];

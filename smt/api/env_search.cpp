@@ -42,9 +42,7 @@ int Environment::solve()
     assumed_vars_.clear();
     try {
         const int r = do_solve();
-        if (r == 0 && config_.interpolation)
-            for (size_t i = 0; i < assertions_.size(); ++i)
-                if (assertions_[i]) refuted_.emplace_back(assertions_[i], itp_groups_[i]);
+        if (r == 0 && config_.interpolation) refuted_prefix_ = assertions_.size();
         return r;
     } catch (const TerminationTest::terminated &) {
         needs_rebuild_ = true;

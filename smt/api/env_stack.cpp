@@ -152,10 +152,15 @@ void Environment::pop_backtrack_point()
     if (std::find(assertions_.rbegin(), assertions_.rend(), nullptr) == assertions_.rend())
         throw error("no backtrack points to pop");
     // the floating-point scan of the assertions resumes where the popped
-    // ones began
+    // ones began; the last refutation's formulas are no longer known when
+    // some of them went
     struct ScanClamp {
         Environment *env;
-        ~ScanClamp() { env->undecided_scanned_ = std::min(env->undecided_scanned_, env->assertions_.size()); }
+        ~ScanClamp()
+        {
+            env->undecided_scanned_ = std::min(env->undecided_scanned_, env->assertions_.size());
+            if (env->assertions_.size() < env->refuted_prefix_) env->refuted_prefix_ = 0;
+        }
     } clamp{this};
     // the pending part: nothing has reached the components yet
     while (assertions_.size() > num_handed_on_) {

@@ -114,7 +114,7 @@ void Environment::initialize()
     conflict_level_ = -1;
     conflict_group_ = -1;
     status_ = -1;
-    refuted_.clear();
+    refuted_prefix_ = 0;
     needs_rebuild_ = false;
     euf_withheld_ = false;
     num_handed_on_ = 0;
@@ -200,7 +200,7 @@ void Environment::drop_answer()
 {
     drop_model();
     if (unsat_core_store_) unsat_core_store_->forget_core();
-    refuted_.clear();
+    refuted_prefix_ = 0;
 }
 
 void Environment::drop_ie_local_proof()

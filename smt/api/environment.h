@@ -353,10 +353,12 @@ private:
     std::vector<const Term *> assertions_;
     size_t num_handed_on_ = 0;
     std::vector<int> itp_groups_;
-    // The formulas in force (each with its group) when the last check
-    // without assumptions answered unsatisfiable; emptied by every other
-    // answer. A pop or a new check may change the assertions after it.
-    std::vector<std::pair<const Term *, int>> refuted_;
+    // When the last check without assumptions answered unsatisfiable, the
+    // formulas then in force were assertions_[0, refuted_prefix_) (with
+    // their groups); 0 after every other answer, and after a pop that takes
+    // away any of them (new assertions after the check leave the prefix as
+    // it was).
+    size_t refuted_prefix_ = 0;
     std::vector<const Term *> bt_labels_;
     // Under shallow incrementality, the length of the engine's flag trail
     // when each label's level was opened: the atoms flagged for the model

@@ -11,18 +11,6 @@
 namespace drev::la {
 
 using laz::floor_of;
-using laz::gcd_of;
-
-namespace {
-
-Number lcm_of(const Number &a, const Number &b)
-{
-    mpz_class l;
-    mpz_lcm(l.get_mpz_t(), a.get_num().get_mpz_t(), b.get_num().get_mpz_t());
-    return Number(l, mpz_class(1));
-}
-
-} // namespace
 
 const Term *Interpolator::interpolate_bb_lemma(const laz::LaZBBLemma *lemma)
 {

@@ -41,14 +41,6 @@ Number ceil_of(const la::DeltaValue &v)
     return c;
 }
 
-Number gcd_of(const Number &a, const Number &b)
-{
-    mpz_class g;
-    mpz_class x = a.get_num(), y = b.get_num();
-    mpz_gcd(g.get_mpz_t(), x.get_mpz_t(), y.get_mpz_t());
-    return Number(g, mpz_class(1));
-}
-
 namespace {
 
 bool is_integral(const la::DeltaValue &v) { return v.delta().is_zero() && v.real().is_integer(); }

@@ -29,7 +29,6 @@ Number ceil_of(const Number &n);
 // The largest integer at or below a + k·delta (delta a positive infinitesimal).
 Number floor_of(const la::DeltaValue &v);
 Number ceil_of(const la::DeltaValue &v);
-Number gcd_of(const Number &a, const Number &b);
 
 // The fresh variables of a one-shot Diophantine run: ids from a given start,
 // never handed to the mapper. Each run makes its own provider, so two runs

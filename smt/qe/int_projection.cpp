@@ -24,15 +24,6 @@ Number ceil_div(const Number &a, const Number &b) { return -floor_div(-a, b); }
 // a mod m in [0, m)
 Number mod_pos(const Number &a, const Number &m) { return a - m * floor_div(a, m); }
 
-Number gcd_num(const Number &a, const Number &b)
-{
-    mpz_class g, x = a.get_num(), y = b.get_num();
-    mpz_gcd(g.get_mpz_t(), x.get_mpz_t(), y.get_mpz_t());
-    return Number(g, mpz_class(1));
-}
-
-Number lcm_num(const Number &a, const Number &b) { return a / gcd_num(a, b) * b; }
-
 } // namespace
 
 IntProjection::IntProjection(TermManager *tm, bool congruences, bool split_equalities)
@@ -152,9 +143,9 @@ bool IntProjection::read_row(const Term *atom, bool negated, Row &out)
 bool IntProjection::normalize(Row &r)
 {
     Number den(1);
-    for (const auto &t : r.lc.terms) den = lcm_num(den, t.coeff.denominator());
-    den = lcm_num(den, r.k.denominator());
-    if (r.rel == Row::cong) den = lcm_num(den, r.m.denominator());
+    for (const auto &t : r.lc.terms) den = lcm_of(den, t.coeff.denominator());
+    den = lcm_of(den, r.k.denominator());
+    if (r.rel == Row::cong) den = lcm_of(den, r.m.denominator());
     if (den != 1) {
         r.lc.scale(den);
         r.k *= den;
@@ -166,9 +157,9 @@ bool IntProjection::normalize(Row &r)
         return false;
     }
     Number g(0);
-    for (const auto &t : r.lc.terms) g = gcd_num(g, t.coeff);
+    for (const auto &t : r.lc.terms) g = gcd_of(g, t.coeff);
     if (r.rel == Row::cong) {
-        g = gcd_num(gcd_num(g, r.k), r.m);
+        g = gcd_of(gcd_of(g, r.k), r.m);
         if (r.m == g) {
             // modulo 1: every value
             r.lc = la::LinearCombination();
@@ -262,7 +253,7 @@ bool IntProjection::eliminate(int32_t x, std::vector<Row> &rows)
             xl.add_term(x, Number(1));
             if (!value_of(xl, mx)) return false;
             Number period(1);
-            for (size_t i : congs) period = lcm_num(period, rows[i].m);
+            for (size_t i : congs) period = lcm_of(period, rows[i].m);
             if (lower.empty() && upper.empty()) {
                 // congruences alone: x at its value
                 ++num_model_values;

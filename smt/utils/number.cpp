@@ -909,4 +909,19 @@ std::uint64_t Number::hash() const
     return h;
 }
 
+Number gcd_of(const Number &a, const Number &b)
+{
+    mpz_class g;
+    mpz_class x = a.get_num(), y = b.get_num();
+    mpz_gcd(g.get_mpz_t(), x.get_mpz_t(), y.get_mpz_t());
+    return Number(g, mpz_class(1));
+}
+
+Number lcm_of(const Number &a, const Number &b)
+{
+    mpz_class l;
+    mpz_lcm(l.get_mpz_t(), a.get_num().get_mpz_t(), b.get_num().get_mpz_t());
+    return Number(l, mpz_class(1));
+}
+
 } // namespace drev

@@ -322,6 +322,11 @@ inline Number operator/(Number a, const Number &b) { return a /= b; }
 inline Number operator-(Number a) { a.negate(); return a; }
 inline Number abs(const Number &n) { return n.abs(); }
 
+// The greatest common divisor and the least common multiple of the
+// magnitudes of two integers (their numerators are read).
+Number gcd_of(const Number &a, const Number &b);
+Number lcm_of(const Number &a, const Number &b);
+
 // Initialises out (which must not be initialised yet; the caller clears it)
 // to the value of n.
 void to_mpq(mpq_t out, const Number &n);

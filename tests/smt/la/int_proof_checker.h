@@ -277,7 +277,7 @@ private:
             EXPECT_EQ(f.dir, 0) << context << ": a Diophantine refutation combines equations only";
             EXPECT_TRUE(f.integral_coefficients()) << context;
             Number g;
-            for (const auto &t : f.lc.terms) g = laz::gcd_of(g, t.coeff);
+            for (const auto &t : f.lc.terms) g = gcd_of(g, t.coeff);
             const Number k = f.bound.real();
             const bool refuted = g.is_zero() ? !k.is_zero() : !(k / g).is_integer();
             EXPECT_TRUE(refuted) << context << ": the combination has integer solutions";

@@ -21,6 +21,21 @@ def end_round(seed, work, problems, logs, result):
     return seed, None, [], result
 
 
+def run_vamor(vamor, model, commands, limit, work, cwd=None):
+    """vamor on model under a script of commands written into work (quitting
+    on the first failure): (exit status, output), (None, "") past limit
+    seconds."""
+    script = os.path.join(work, "script.cmd")
+    with open(script, "w") as f:
+        f.write("set on_failure_script_quits 1\n" + "\n".join(commands) + "\nquit\n")
+    try:
+        p = subprocess.run([vamor, "-source", script, model], capture_output=True, text=True, timeout=limit,
+                           cwd=cwd)
+    except subprocess.TimeoutExpired:
+        return None, ""
+    return p.returncode, p.stdout + p.stderr
+
+
 def parse_args(doc, prefix, default_tool, extra=None):
     """The options every differential script takes (rounds, seed, depth,
     jobs, time limit, findings folder, korlix binary) and its own."""

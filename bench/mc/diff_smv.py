@@ -58,7 +58,7 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "ostrel"))
 from aig_states import sccs  # noqa: E402
-from diff_rounds import end_round, finish, parse_args, run_rounds  # noqa: E402
+from diff_rounds import end_round, finish, parse_args, run_rounds, run_vamor  # noqa: E402
 
 # ----------------------------------------------------------------------------
 # Models: variables with finite domains, expressions as tuples.
@@ -866,17 +866,6 @@ def _fixpoint(step, z):
 # vamor's answers.
 
 HEAD = re.compile(r"^-- (invariant|specification) (.*?)\s+is (true|false)\s*$")
-
-
-def run_vamor(vamor, model, commands, limit, work):
-    script = os.path.join(work, "script.cmd")
-    with open(script, "w") as f:
-        f.write("set on_failure_script_quits 1\n" + "\n".join(commands) + "\nquit\n")
-    try:
-        p = subprocess.run([vamor, "-source", script, model], capture_output=True, text=True, timeout=limit)
-    except subprocess.TimeoutExpired:
-        return None, ""
-    return p.returncode, p.stdout + p.stderr
 
 
 def parse_answers(g, out):

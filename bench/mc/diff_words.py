@@ -38,7 +38,7 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.dirname(HERE))
-from diff_rounds import end_round, finish, parse_args, run_rounds  # noqa: E402
+from diff_rounds import end_round, finish, parse_args, run_rounds, run_vamor  # noqa: E402
 
 # Types: ("u", w) and ("s", w) words, ("bool",), ("int",).
 # Expressions: tuples (op, type, children...), leaves ("var", t, name) and
@@ -514,18 +514,6 @@ COMMANDS = [(["go", "check_invar -s forward"], "invariant"),
             (["go_bmc", "check_ltlspec_bmc -k 0"], None)]
 
 
-def run_vamor(vamor, model, lines, limit, work):
-    script = os.path.join(work, "script.cmd")
-    with open(script, "w") as f:
-        f.write("set on_failure_script_quits 1\n" + "\n".join(lines) + "\nquit\n")
-    try:
-        p = subprocess.run([vamor, "-source", script, model], capture_output=True, text=True, timeout=limit,
-                           cwd=work)
-    except subprocess.TimeoutExpired:
-        return None, ""
-    return p.returncode, p.stdout + p.stderr
-
-
 def verdicts(out):
     return [ln for ln in out.splitlines() if ln.startswith("-- ") and (" is true" in ln or " is false" in ln)]
 
@@ -547,7 +535,7 @@ def one_round(args, seed):
     runs = list(COMMANDS)
     runs.append((["go", "build_boolean_model", "write_boolean_model -o bool.smv"], "write"))
     for lines, kind in runs:
-        rc, out = run_vamor(args.vamor, model, lines, args.timeout, work)
+        rc, out = run_vamor(args.vamor, model, lines, args.timeout, work, cwd=work)
         logs.append("$ %s\n%s" % ("; ".join(lines), out[-3000:]))
         if rc is None:
             problems.append("%s: timeout" % "; ".join(lines))
@@ -566,7 +554,7 @@ def one_round(args, seed):
             problems.append("%s: no verdict" % "; ".join(lines))
     boolean = os.path.join(work, "bool.smv")
     if os.path.exists(boolean):
-        rc, out = run_vamor(args.vamor, boolean, ["go", "check_invar"], args.timeout, work)
+        rc, out = run_vamor(args.vamor, boolean, ["go", "check_invar"], args.timeout, work, cwd=work)
         logs.append("$ bool.smv: go; check_invar\n%s" % out[-3000:])
         got = verdicts(out)
         if rc != 0 or not got or any(" is false" in v for v in got):

@@ -526,8 +526,13 @@ void Compile_check_input_next(SymbTable_ptr st, node_ptr expr, node_ptr context)
   if (!ErrorMgr_protect(em, [&] { check.check(expr, context); })) ErrorMgr_report_error(em, "");
 }
 
-void Compile_check_definition_depth(SymbTable_ptr st) {
+void Compile_check_definition_depth(SymbTable_ptr st, SymbLayer_ptr layer) {
   DepthCheck check{st, Utils_expression_nesting_limit(), {}};
+  if (layer != nullptr) {
+    SymbLayerIter iter;
+    SYMB_LAYER_FOREACH(layer, iter, KIND_DEFINE | KIND_ARRAY_DEFINE) check.run(SymbLayer_iter_get_symbol(layer, &iter));
+    return;
+  }
   SymbTableIter iter;
   SYMB_TABLE_FOREACH(st, iter, KIND_DEFINE | KIND_ARRAY_DEFINE) check.run(SymbTable_iter_get_symbol(st, &iter));
 }

@@ -95,8 +95,10 @@ void Compile_ProcessHierarchy(VamorEnv* env, SymbTable_ptr st, SymbLayer_ptr lay
 void Compile_check_next(SymbTable_ptr st, node_ptr expr, node_ptr context, bool next_allowed);
 void Compile_check_input_next(SymbTable_ptr st, node_ptr expr, node_ptr context);
 /* Refuses definitions that, expanded one into another, nest deeper than the
-   readers let an expression nest: the walkers that follow them recurse. */
-void Compile_check_definition_depth(SymbTable_ptr st);
+   readers let an expression nest: the walkers that follow them recurse.
+   With a layer, the walks start from that layer's definitions alone (those
+   of the layers checked before are followed, not started from again). */
+void Compile_check_definition_depth(SymbTable_ptr st, SymbLayer_ptr layer = nullptr);
 void Compile_check_assigns_to_input_vars(SymbTable_ptr st, FlatHierarchy* fh);
 void Compile_check_multiple_and_circular_assigns(SymbTable_ptr st, node_ptr assign_list);
 void Compile_check_case(SymbTable_ptr st, node_ptr expr);

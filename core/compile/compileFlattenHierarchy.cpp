@@ -177,8 +177,9 @@ void Compile_ProcessHierarchy(VamorEnv* env, SymbTable_ptr st, SymbLayer_ptr lay
     node_ptr selector = Compile_find_process_selector_name(env);
     if (SymbTable_is_symbol_input_var(st, selector)) FlatHierarchy_add_var(fh, selector);
   }
-  // before anything follows the definitions
-  Compile_check_definition_depth(st);
+  // before anything follows the definitions: those of this layer (a tableau
+  // adds its own; the model's were checked with the model)
+  Compile_check_definition_depth(st, layer);
   FlatHierarchy_set_init(fh, Compile_FlattenExpr(st, fh->init, context));
   FlatHierarchy_set_trans(fh, Compile_FlattenExpr(st, fh->trans, context));
   FlatHierarchy_set_invar(fh, Compile_FlattenExpr(st, fh->invar, context));

@@ -318,9 +318,10 @@ struct Engine {
     double burst = 0, delay = 0, share = 1;
     bool standby = false;
     // With a `window` (at least 0), the burst beyond its first `reach`
-    // seconds is only for depths the lead has not left far behind: while
-    // the engine works at a depth more than `window` past the depth the
-    // lead has shown, it gets `reach` and its share.
+    // seconds is only for the `window` depths past the one the lead has
+    // shown: while the engine works at a depth further on, or at one the
+    // lead has already shown free of counterexamples, it gets `reach` and
+    // its share.
     int window = -1;
     double reach = 0;
     double allowance(double lead, bool in_window = true) const
@@ -389,10 +390,13 @@ bool spawn(const Settings &given, const Engine &engine, Child &slot, const std::
 // above zero, stopped (SIGSTOP) while it has taken as much, and continued
 // when the lead time has grown. The children report the depths they have
 // shown free of counterexamples (Progress); an engine with a window takes
-// its burst only for the depths near the lead's: bounded model checking
-// past the depth the lead has reached repeats no work of the lead, but far
-// past it on a safe system its unrolling is what the lead's proof will
-// make useless. A prover that ends without a verdict
+// its burst only for the depths just past the lead's: bounded model
+// checking past the depth the lead has reached repeats no work of the
+// lead, but far past it on a safe system its unrolling is what the lead's
+// proof will make useless, and at a depth the lead has shown free of
+// counterexamples it can find none (on approx.4 it went on with its
+// burst at depth 1, a hard query there, after concrete IC3 had shown
+// depth 1 free of them). A prover that ends without a verdict
 // (undecided, or an engine failure such as a refinement that finds no new
 // predicate) passes the lead to the next and starts the next standby
 // prover; when the last prover has ended so, its answer stands, since the
@@ -453,8 +457,10 @@ int portfolio(const Settings &settings, const Engine &refuter, const std::vector
             // The depth the engine works at against the one the lead has
             // shown, while both check the same property.
             bool in_window = true;
-            if (engines[i].window >= 0 && progress[i].property.load() == progress[lead].property.load())
-                in_window = progress[i].depth.load() + 1 <= progress[lead].depth.load() + engines[i].window;
+            if (engines[i].window >= 0 && progress[i].property.load() == progress[lead].property.load()) {
+                const int at = progress[i].depth.load() + 1, shown = progress[lead].depth.load();
+                in_window = at > shown && at <= shown + engines[i].window;
+            }
             const double allowed =
                 i == lead || engines[i].standby ? unhindered : engines[i].allowance(lead_time, in_window);
             if (allowed < unhindered) throttled = true;
@@ -656,7 +662,7 @@ int main(int argc, char **argv)
     //   reaches in 0.01-0.3 s (approx_hybrid.6.c the deepest, where
     //   concrete IC3 takes 4 s), and on a safe system it would otherwise
     //   burn a processor for as long as the provers run. Beyond its first
-    //   0.05 s that 0.3 s is only for depths at most two past the one the
+    //   0.05 s that 0.3 s is only for the two depths past the one the
     //   lead has shown free of counterexamples: the violations at depth 1
     //   (approx_hybrid.6.c, scenario3, scenario2_strict), 3 and 6
     //   (two_faulty_relays, tte_synchro) lie there, or come there within a

@@ -127,6 +127,13 @@ function(korlix_product_build_settings name)
   # A helper that a file defines and no longer calls in a batch is called in
   # place of another file's helper of the same name: an error, not a warning.
   target_compile_options(${name} PRIVATE -Wno-subobject-linkage -Werror=unused-function)
+  # A batch is one object of the archive, so an executable that needs one
+  # function of a batch gets the code of all its files (the SAT driver,
+  # which calls a few term-table helpers, got the whole term manager, the
+  # option parser and the floating-point numbers). A section per function
+  # and datum lets an executable linked with --gc-sections keep only what
+  # it reaches, as it did when each file was its own object.
+  target_compile_options(${name} PRIVATE -ffunction-sections -fdata-sections)
   korlix_unity_alone(${name})
 endfunction()
 

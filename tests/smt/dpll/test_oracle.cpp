@@ -5,10 +5,12 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <fstream>
 #include <iterator>
 #include <string>
 
 #include "dpll_test_util.h"
+#include "run_limits.h"
 #include "test_paths.h"
 
 using namespace dpll_test;
@@ -228,4 +230,51 @@ TEST(DpllOracle, DimacsSolveDriver)
     std::ofstream(bad) << "p cnf 2 1\n1 x 0\n";
     EXPECT_EQ(run_program({exe, bad}, &out), 1);
     EXPECT_EQ(out, "");
+}
+
+// Peak resident memory (KiB) and exit status of one run, taken by GNU time
+// between the test and the program: a child forked from the test would
+// start with the test process's own peak, which the kernel keeps across exec.
+static std::pair<long, int> peak_and_answer(std::vector<std::string> argv)
+{
+    const std::string report = test_util::test_scratch_dir() + "/peak.txt";
+    argv.insert(argv.begin(), {"/usr/bin/time", "-f", "%M", "-o", report});
+    const int status = run_program(argv);
+    // the figure is the report's last line: a non-zero exit status (10 and
+    // 20 are answers) is reported on a line before it
+    std::ifstream in(report);
+    std::string line, last;
+    while (std::getline(in, line))
+        if (!line.empty()) last = line;
+    return {last.empty() ? -1 : std::stol(last), status};
+}
+
+// dimacs-solve's peak memory stays at or below cadical's on problems whose
+// peak is mostly the program itself (its code and start-up): one clause, a
+// small pigeonhole refutation, a counter unrolling like the SAT benchmark's
+// smallest. The median of three runs of each, so that a page or two of
+// difference between runs decides nothing; the answers must agree.
+TEST(DpllOracle, DimacsSolvePeakMemoryAtMostCadicals)
+{
+    if (!test_peak_memory_is_ours()) GTEST_SKIP() << "the sanitizers' shadow memory is no peak of ours";
+    const std::string exe = test_util::bin_dir() + "/dimacs-solve";
+    Problem one{"one-clause", 1, {{1}}};
+    const Problem problems[] = {one, pigeonhole(5), bmc_counter(16, 16, 60000)};
+    for (const Problem &p : problems) {
+        const std::string cnf = write_cnf(p, p.name);
+        std::vector<long> ours, theirs;
+        for (int run = 0; run < 3; ++run) {
+            auto [kb, answer] = peak_and_answer({exe, "--random-freq", "0", "--rephase", "1000", cnf});
+            auto [ref_kb, ref_answer] = peak_and_answer({"/usr/bin/cadical", "-q", cnf});
+            ASSERT_TRUE(answer == 10 || answer == 20) << p.name << ": dimacs-solve exited with " << answer;
+            ASSERT_EQ(answer, ref_answer) << p.name << ": dimacs-solve and cadical disagree";
+            ASSERT_GT(kb, 0);
+            ASSERT_GT(ref_kb, 0);
+            ours.push_back(kb);
+            theirs.push_back(ref_kb);
+        }
+        std::sort(ours.begin(), ours.end());
+        std::sort(theirs.begin(), theirs.end());
+        EXPECT_LE(ours[1], theirs[1]) << p.name << ": dimacs-solve " << ours[1] << " KiB, cadical " << theirs[1] << " KiB";
+    }
 }

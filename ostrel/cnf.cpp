@@ -24,7 +24,7 @@ void CnfScratch::reset() {
 // their pages anew. The stacks and the list of visited nodes of a large cone
 // (eight bytes a node each) go with them.
 void CnfScratch::finish() {
-  if (!tables.release_if_large()) return;
+  if (!tables.release_if_more_than(kKeptPages)) return;
   std::vector<uint64_t>().swap(visited);
   std::vector<AigEdge>().swap(stack);
   std::vector<AigEdge>().swap(gate_stack);
@@ -165,11 +165,11 @@ void CnfEncoder::fanout_pass(AigEdge r) {
     AigEdge e = s.stack.back();
     s.stack.pop_back();
     AigNode *n = aig_node(e);
-    uint8_t &m = s.mark(n->id);
-    if (m == 1) continue;
-    if (m == 0) s.visited.push_back(n->id);
-    m = 1;
-    s.fanout(n->id) = 0;
+    const ScratchRow row = s.row(n->id);
+    if (row.mark() == 1) continue;
+    if (row.mark() == 0) s.visited.push_back(n->id);
+    row.mark() = 1;
+    row.fanout() = 0;
     if (n->right && var_of_id(n->id) == 0) {
       s.stack.push_back(n->left);
       s.stack.push_back(n->right);
@@ -435,8 +435,8 @@ int cut_cost(const Cut &c, const CnfScratch &s, int32_t &fanout_sum) {
   fanout_sum = 0;
   for (int i = 0; i < c.size; i++) {
     uint64_t id = aig_id(c.leaves[i]);
-    int32_t f = s.fanout_of(id);
-    int32_t a = s.area_of(id);
+    int32_t f, a;
+    s.fanout_area_of(id, f, a);
     cost = std::min(kMaxCutCost, cost + a / std::max(f, 1));
     fanout_sum += f;
   }
@@ -465,30 +465,30 @@ void cnf_enumerate_cuts(CnfEncoder &enc, AigEdge r, CnfScratch &s, int limit, bo
   while (!stack.empty()) {
     poll_stop(polls);
     AigNode *n = stack.back();
-    uint8_t &mk = s.mark(n->id);
-    if (mk == 3) {
+    const ScratchRow row = s.row(n->id);
+    if (row.mark() == 3) {
       stack.pop_back();
       continue;
     }
     if (n->right && enc.var_of_id(n->id) == 0) {
       AigNode *l = aig_node(n->left), *rr = aig_node(n->right);
-      bool lm = s.mark(l->id) == 3, rm = s.mark(rr->id) == 3;
+      const ScratchRow lrow = s.row(l->id), rrow = s.row(rr->id);
+      bool lm = lrow.mark() == 3, rm = rrow.mark() == 3;
       if (!lm || !rm) {
         if (!lm) stack.push_back(l);
         if (!rm) stack.push_back(rr);
         continue;
       }
       stack.pop_back();
-      uint8_t &mk2 = s.mark(n->id);
-      if (mk2 == 0) s.visited.push_back(n->id);
-      mk2 = 3;
+      if (row.mark() == 0) s.visited.push_back(n->id);
+      row.mark() = 3;
       const int cap = std::min(limit, int(CnfScratch::kMaxCuts));
-      s.new_list(n->id);
-      Cut *list = s.cuts(n->id);
-      uint8_t &cnt = s.cut_cnt(n->id);
+      s.new_list(row);
+      Cut *list = s.cuts(row);
+      uint8_t &cnt = row.cut_cnt();
       list[cnt++] = trivial_cut(AigEdge(n), T);
-      const Cut *la = s.cuts(l->id), *lb = s.cuts(rr->id);
-      const uint8_t na = s.cut_cnt(l->id), nb = s.cut_cnt(rr->id);
+      const Cut *la = s.cuts(lrow), *lb = s.cuts(rrow);
+      const uint8_t na = lrow.cut_cnt(), nb = rrow.cut_cnt();
       bool full = false;
       for (size_t i = 0; i < na && !full; i++)
         for (size_t j = 0; j < nb && !full; j++) {
@@ -500,15 +500,15 @@ void cnf_enumerate_cuts(CnfEncoder &enc, AigEdge r, CnfScratch &s, int limit, bo
           list[cnt++] = m;
           if (int(cnt) >= cap) full = true;
         }
-      s.trim_last_list(n->id);
+      s.trim_last_list(row);
     } else {
       stack.pop_back();
-      if (mk == 0) s.visited.push_back(n->id);
-      s.mark(n->id) = 3;
-      s.new_list(n->id);
-      s.cuts(n->id)[0] = trivial_cut(AigEdge(n), T);
-      s.cut_cnt(n->id) = 1;
-      s.trim_last_list(n->id);
+      if (row.mark() == 0) s.visited.push_back(n->id);
+      row.mark() = 3;
+      s.new_list(row);
+      s.cuts(row)[0] = trivial_cut(AigEdge(n), T);
+      row.cut_cnt() = 1;
+      s.trim_last_list(row);
     }
   }
 }
@@ -517,11 +517,12 @@ void cnf_select_cuts(CnfEncoder &enc, AigEdge r, CnfScratch &s) {
   std::vector<AigNode *> stack{aig_node(r)};
   while (!stack.empty()) {
     AigNode *n = stack.back();
-    if (s.mark(n->id) == 4) {
+    const ScratchRow row = s.row(n->id);
+    if (row.mark() == 4) {
       stack.pop_back();
       continue;
     }
-    if (n->right && enc.var_of_id(n->id) == 0 && s.cut_cnt(n->id) >= 2) {
+    if (n->right && enc.var_of_id(n->id) == 0 && row.cut_cnt() >= 2) {
       AigNode *l = aig_node(n->left), *rr = aig_node(n->right);
       bool lm = s.mark(l->id) == 4, rm = s.mark(rr->id) == 4;
       if (!lm || !rm) {
@@ -530,12 +531,13 @@ void cnf_select_cuts(CnfEncoder &enc, AigEdge r, CnfScratch &s) {
         continue;
       }
       stack.pop_back();
-      s.mark(n->id) = 4;
-      s.area(n->id) = 0;
-      Cut *list = s.cuts(n->id);
+      row.mark() = 4;
+      row.area() = 0;
+      Cut *list = s.cuts(row);
       int best = -1, best_cost = 0;
       int32_t best_fan = 0;
-      for (size_t i = 1; i < s.cut_cnt(n->id); i++) {
+      const uint8_t n_cuts = row.cut_cnt();
+      for (size_t i = 1; i < n_cuts; i++) {
         int32_t fan;
         int cost = cut_cost(list[i], s, fan);
         if (best < 0 || cost < best_cost || (cost == best_cost && fan > best_fan)) {
@@ -545,11 +547,11 @@ void cnf_select_cuts(CnfEncoder &enc, AigEdge r, CnfScratch &s) {
         }
       }
       std::swap(list[0], list[size_t(best)]);
-      s.area(n->id) = best_cost + 1;
+      row.area() = best_cost + 1;
     } else {
       stack.pop_back();
-      s.mark(n->id) = 4;
-      s.area(n->id) = 1;
+      row.mark() = 4;
+      row.area() = 1;
     }
   }
 }
@@ -559,13 +561,13 @@ std::vector<AigNode *> cnf_collect_cover(CnfEncoder &enc, AigEdge r, CnfScratch 
   while (!stack.empty()) {
     AigNode *n = stack.back();
     stack.pop_back();
-    uint8_t &mk = s.mark(n->id);
-    if (mk == 2) continue;
-    if (mk == 0) s.visited.push_back(n->id);
-    mk = 2;
+    const ScratchRow row = s.row(n->id);
+    if (row.mark() == 2) continue;
+    if (row.mark() == 0) s.visited.push_back(n->id);
+    row.mark() = 2;
     if (n->right && enc.var_of_id(n->id) == 0) {
       list.push_back(n);
-      const Cut &c = s.cuts(n->id)[0];
+      const Cut &c = s.cuts(row)[0];
       for (int i = 0; i < c.size; i++) stack.push_back(aig_node(c.leaves[i]));
     }
   }

@@ -28,50 +28,19 @@ struct Cut {
 // cuts that m dominates.
 bool cut_filter(const Cut &m, Cut *list, uint8_t &n);
 
-// The variables of the encoded nodes by node id (0: none), in pages of 4,096
-// ids made on the first write into them. The interpolation provers keep an
-// encoder per partition of an unrolling, each encoding nodes spread over the
-// ids of the whole AIG: a flat table up to the largest id took four bytes a
-// node of the AIG in every one of them (150 MB of a dar run's peak).
-class NodeVars {
+// A table by node id in pages of 2^Bits ids, each page (a Page: the rows of
+// its ids) made zero-filled on the first write into it. Conversions and
+// encoders meet ids spread over the whole AIG, of which they touch few: a
+// flat table up to the largest id took its size in every one of them. A
+// page stays where it was made until the table is given back, so a
+// reference to it outlives the making of others.
+template <class Page, unsigned Bits>
+class PagedTable {
  public:
-  int32_t get(uint64_t id) const {
-    const size_t p = size_t(id >> kBits);
-    return p < pages_.size() && pages_[p] ? pages_[p][id & kMask] : 0;
-  }
-  void set(uint64_t id, int32_t v) {
-    const size_t p = size_t(id >> kBits);
-    if (p >= pages_.size()) pages_.resize(p + 1);
-    if (!pages_[p]) pages_[p] = std::make_unique<int32_t[]>(kPage);
-    pages_[p][id & kMask] = v;
-  }
-
- private:
-  static constexpr unsigned kBits = 12;
+  static constexpr unsigned kBits = Bits;
   static constexpr size_t kPage = size_t(1) << kBits, kMask = kPage - 1;
-  std::vector<std::unique_ptr<int32_t[]>> pages_;
-};
+  static size_t slot(uint64_t id) { return size_t(id & kMask); }
 
-// The per-node tables of a conversion (mark, fanout, cut list, area), by
-// node id, in pages of 1,024 ids made (zero-filled) on the first touch.
-// Flat tables up to the largest id any conversion had met took 14 bytes an
-// id, grown by doubling and never given back: over the unroller's AIG of a
-// late dar round on exit.5, millions of nodes, they stayed through every
-// solve that followed. The pages are given back at the end of a conversion
-// that left more than kKeptPages of them, so that the next large cone makes
-// only the pages its own ids fall in; small conversions keep theirs.
-class ScratchTables {
- public:
-  static constexpr unsigned kBits = 10;
-  static constexpr size_t kPage = size_t(1) << kBits, kMask = kPage - 1;
-  static constexpr size_t kKeptPages = 256;
-  struct Page {
-    uint8_t mark[kPage];
-    uint8_t cut_cnt[kPage];
-    int32_t fanout[kPage];
-    uint32_t cut_off[kPage];
-    int32_t area[kPage];
-  };
   // The page of the id, made (zero-filled) on the first touch.
   Page &at(uint64_t id) {
     const size_t p = size_t(id >> kBits);
@@ -87,9 +56,9 @@ class ScratchTables {
     const size_t p = size_t(id >> kBits);
     return p < pages_.size() ? pages_[p].get() : nullptr;
   }
-  // Gives every page back; true when there were more than kKeptPages.
-  bool release_if_large() {
-    if (held_ <= kKeptPages) return false;
+  // Gives every page back when there are more than `kept`; true when it did.
+  bool release_if_more_than(size_t kept) {
+    if (held_ <= kept) return false;
     std::vector<std::unique_ptr<Page>>().swap(pages_);
     held_ = 0;
     return true;
@@ -98,6 +67,59 @@ class ScratchTables {
  private:
   std::vector<std::unique_ptr<Page>> pages_;
   size_t held_ = 0;
+};
+
+// The variables of the encoded nodes by node id (0: none), in pages of 4,096
+// ids. The interpolation provers keep an encoder per partition of an
+// unrolling, each encoding nodes spread over the ids of the whole AIG: a flat
+// table up to the largest id took four bytes a node of the AIG in every one
+// of them (150 MB of a dar run's peak).
+class NodeVars {
+ public:
+  int32_t get(uint64_t id) const {
+    const Page *p = table_.find(id);
+    return p ? p->var[Table::slot(id)] : 0;
+  }
+  void set(uint64_t id, int32_t v) { table_.at(id).var[Table::slot(id)] = v; }
+
+ private:
+  static constexpr unsigned kBits = 12;
+  struct Page {
+    int32_t var[size_t(1) << kBits];
+  };
+  using Table = PagedTable<Page, kBits>;
+  Table table_;
+};
+
+// The per-node rows of a conversion (mark, fanout, cut list, area), in pages
+// of 1,024 ids. Flat tables up to the largest id any conversion had met took
+// 14 bytes an id, grown by doubling and never given back: over the
+// unroller's AIG of a late dar round on exit.5, millions of nodes, they
+// stayed through every solve that followed. The pages are given back at the
+// end of a conversion that left more than kKeptPages of them, so that the
+// next large cone makes only the pages its own ids fall in; small
+// conversions keep theirs.
+constexpr unsigned kScratchBits = 10;
+struct ScratchPage {
+  static constexpr size_t kPage = size_t(1) << kScratchBits;
+  uint8_t mark[kPage];
+  uint8_t cut_cnt[kPage];
+  int32_t fanout[kPage];
+  uint32_t cut_off[kPage];
+  int32_t area[kPage];
+};
+using ScratchTables = PagedTable<ScratchPage, kScratchBits>;
+
+// The row of one node in the scratch tables: its page looked up once for
+// every field a pass reads or writes.
+struct ScratchRow {
+  ScratchPage &page;
+  size_t k;
+  uint8_t &mark() const { return page.mark[k]; }
+  uint8_t &cut_cnt() const { return page.cut_cnt[k]; }
+  int32_t &fanout() const { return page.fanout[k]; }
+  uint32_t &cut_off() const { return page.cut_off[k]; }
+  int32_t &area() const { return page.area[k]; }
 };
 
 struct CnfScratch {
@@ -114,24 +136,22 @@ struct CnfScratch {
   size_t pool_size = 0;
   size_t pool_used = 0;
 
-  static size_t slot(uint64_t id) { return size_t(id & ScratchTables::kMask); }
-  uint8_t &mark(uint64_t id) { return tables.at(id).mark[slot(id)]; }
-  int32_t &fanout(uint64_t id) { return tables.at(id).fanout[slot(id)]; }
-  uint32_t &cut_off(uint64_t id) { return tables.at(id).cut_off[slot(id)]; }
-  uint8_t &cut_cnt(uint64_t id) { return tables.at(id).cut_cnt[slot(id)]; }
-  int32_t &area(uint64_t id) { return tables.at(id).area[slot(id)]; }
-  // Reads that make no page (0 where none was made).
-  int32_t fanout_of(uint64_t id) const {
-    const ScratchTables::Page *p = tables.find(id);
-    return p ? p->fanout[slot(id)] : 0;
-  }
-  int32_t area_of(uint64_t id) const {
-    const ScratchTables::Page *p = tables.find(id);
-    return p ? p->area[slot(id)] : 0;
+  static constexpr size_t kKeptPages = 256;
+  ScratchRow row(uint64_t id) { return ScratchRow{tables.at(id), ScratchTables::slot(id)}; }
+  uint8_t &mark(uint64_t id) { return row(id).mark(); }
+  int32_t &fanout(uint64_t id) { return row(id).fanout(); }
+  // The fanout and the area of the id from one look-up that makes no page
+  // (0 where none was made).
+  void fanout_area_of(uint64_t id, int32_t &fanout, int32_t &area) const {
+    const ScratchPage *p = tables.find(id);
+    const size_t k = ScratchTables::slot(id);
+    fanout = p ? p->fanout[k] : 0;
+    area = p ? p->area[k] : 0;
   }
 
-  Cut *cuts(uint64_t id) { return pool.get() + cut_off(id); }
-  void new_list(uint64_t id) {
+  Cut *cuts(const ScratchRow &r) { return pool.get() + r.cut_off(); }
+  Cut *cuts(uint64_t id) { return cuts(row(id)); }
+  void new_list(const ScratchRow &r) {
     if (pool_used + kMaxCuts > pool_size) {
       size_t n = std::max(2 * pool_size, pool_used + 64 * kMaxCuts);
       std::unique_ptr<Cut[]> bigger(new Cut[n]);
@@ -139,15 +159,15 @@ struct CnfScratch {
       pool = std::move(bigger);
       pool_size = n;
     }
-    cut_off(id) = uint32_t(pool_used);
-    cut_cnt(id) = 0;
+    r.cut_off() = uint32_t(pool_used);
+    r.cut_cnt() = 0;
     pool_used += kMaxCuts;
   }
   // Gives back the slots the list made last left empty: a node keeps a few
   // cuts of the kMaxCuts it may hold (a variable one), and with every list at
   // full size the pool of a run over a cone of a million gates took 400 MB,
   // kept from run to run.
-  void trim_last_list(uint64_t id) { pool_used = cut_off(id) + cut_cnt(id); }
+  void trim_last_list(const ScratchRow &r) { pool_used = r.cut_off() + r.cut_cnt(); }
   // A pool that a large cone grew past kKeptCuts is given back once its run
   // is over: most runs convert small cones, and the pool of one interpolant
   // of a million gates, 200 MB, stayed idle through the long solves that

@@ -51,7 +51,7 @@ struct SignedProp {
   bool negated;
   SignedProp(VamorEnv* env, Prop_ptr p, bool keep_sign) : prop(p), negated(!keep_sign) {
     if (keep_sign) return;
-    prop = param_prop_like(
+    prop = Prop_create_like(
         env, p, ExprMgr_not(env_get<ExprMgr>(env, ENV_EXPR_MANAGER), Prop_get_expr_core(p)), Prop_get_type(p));
   }
   ~SignedProp() {

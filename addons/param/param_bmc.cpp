@@ -77,8 +77,6 @@ node_ptr solution_from_trace(VamorEnv* env, NodeList_ptr params, Trace_ptr trace
   return false_params(em, params, Wff_to_nnf(env, step));
 }
 
-Prop_ptr prop_like(VamorEnv* env, Prop_ptr like, node_ptr expr) { return param_prop_like(env, like, expr, Prop_Ltl); }
-
 struct BmcSynthesis {
   BmcSynthesis(VamorEnv* e, Prop_ptr p, NodeList_ptr ps, int max_k, bool check)
       : env(e), c(e), source(p), params(ps), K(max_k), ic3_check(check) {}
@@ -113,7 +111,7 @@ struct BmcSynthesis {
     auto* bdd_enc = static_cast<BddEnc*>(VamorEnv_get_value(env, ENV_BDD_ENCODER));
     enc = DrevEnc_create_default_with_layers(bdd_enc);
     DrevEnc_reset(enc);
-    copy = prop_like(env, source, Prop_get_expr_core(source));
+    copy = Prop_create_like(env, source, Prop_get_expr_core(source), Prop_Ltl);
     Prop_get_sexp_fsm_for_check(env, copy);
     rewriter = DrevPropRewriter_create(copy, 1, 0, enc, nullptr);
     checked = Prop_Rewriter_rewrite(rewriter);
@@ -217,8 +215,8 @@ struct BmcSynthesis {
     // Every valuation is bad already: nothing is left to check.
     if (region == ExprMgr_true(c.em)) return true;
     if (c.verbose() > 0) StreamMgr_print_output(c.streams, "\nPARAM-LTL: IC3 check started.\n");
-    Prop_ptr outside = prop_like(env, copy, ExprMgr_implies(c.em, ExprMgr_not(c.em, region),
-                                                                Prop_get_expr_core(copy)));
+    Prop_ptr outside = Prop_create_like(
+        env, copy, ExprMgr_implies(c.em, ExprMgr_not(c.em, region), Prop_get_expr_core(copy)), Prop_Ltl);
     Ic3AigerOptions o;
     Ic3_aiger_options_init_ltl(&o, env);
     o.build_trace = true;
@@ -270,15 +268,6 @@ struct BmcSynthesis {
 };
 
 }  // namespace
-
-Prop_ptr param_prop_like(VamorEnv* env, Prop_ptr like, node_ptr expr, Prop_Type type) {
-  Prop_ptr p = Prop_create_from_expr(env, expr, type);
-  if (Prop_get_scalar_sexp_fsm(like) != nullptr) Prop_set_scalar_sexp_fsm(p, Prop_get_scalar_sexp_fsm(like));
-  if (Prop_get_bool_sexp_fsm(like) != nullptr) Prop_set_bool_sexp_fsm(p, Prop_get_bool_sexp_fsm(like));
-  if (Prop_get_bdd_fsm(like) != nullptr) Prop_set_bdd_fsm(p, Prop_get_bdd_fsm(like));
-  if (Prop_get_be_fsm(like) != nullptr) Prop_set_be_fsm(p, Prop_get_be_fsm(like));
-  return p;
-}
 
 node_ptr param_compute_region_bmc_ltl(VamorEnv* env, Prop_ptr prop, NodeList_ptr params, ParamOptions opts,
                                       int cardinality_bound, int max_bound, bool ic3_check) {

@@ -13,6 +13,3 @@
    is no Boolean variable is reported on the error stream: no region (null). */
 node_ptr param_compute_region_bmc_ltl(VamorEnv* env, Prop_ptr prop, NodeList_ptr params, ParamOptions opts,
                                       int cardinality_bound, int max_bound, bool ic3_check);
-
-/* A new property of `type` over `expr` that shares the machines of `like`. */
-Prop_ptr param_prop_like(VamorEnv* env, Prop_ptr like, node_ptr expr, Prop_Type type);

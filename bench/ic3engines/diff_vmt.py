@@ -44,6 +44,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.dirname(HERE))
 from diff_rounds import end_round, finish, parse_args, run_rounds  # noqa: E402
+from vmt_unroll import Unrolling, step_name  # noqa: E402
 
 # Expressions are s-expressions as nested lists of strings; a variable is
 # ["$", name, primed] until it is written for one step or another.
@@ -254,9 +255,12 @@ class Model:
 
     def vmt(self):
         r = self.rng
+        logic = "(set-logic %s)\n" % r.choice(["QF_LIRA", "ALL", "QF_LRA"]) if r.random() < 0.7 else ""
+        return logic + self.system()
+
+    def system(self):
+        """The declarations and the annotated definitions of the file."""
         out = []
-        if r.random() < 0.7:
-            out.append("(set-logic %s)" % r.choice(["QF_LIRA", "ALL", "QF_LRA"]))
         for v, (s, k) in self.vars.items():
             out.append("(declare-fun %s () %s)" % (v, s))
             if k != "input":
@@ -276,27 +280,15 @@ class Model:
             out.append("(define-fun prop%d () Bool (! %s :invar-property %d))" % (idx, render(p, name), idx))
         return "\n".join(out) + "\n"
 
-    # -- the judges' scripts
-    def decls(self, k):
-        """Declarations of the variables of steps 0..k."""
-        out = []
-        for j in range(k + 1):
-            for v, (s, _) in self.vars.items():
-                out.append("(declare-fun %s@%d () %s)" % (v, j, s))
-        return out
+    # -- the judges' scripts, over the unrolling of the file's system
+    def unrolling(self):
+        return Unrolling(self.system())
 
     @staticmethod
-    def at(j):
-        return lambda v, primed: "%s@%d" % (v, j + 1 if primed else j)
-
-    def init_at(self, j):
-        return render(self.conj(self.init or []), self.at(j))
-
-    def trans_at(self, j):
-        return render(self.conj(self.trans), self.at(j))
-
-    def prop_at(self, p, j):
-        return render(p, self.at(j))
+    def prop_at(p, j):
+        """Property p over the variables of step j, named as the unrolling
+        names them."""
+        return render(p, lambda v, primed: step_name(v, j + 1 if primed else j))
 
     def horn(self, p):
         """The system and property p as Horn clauses over one predicate."""
@@ -326,27 +318,8 @@ def z3(script, limit, args=()):
 def bmc(model, depth, limit):
     """For each property, the length of its shortest counterexample up to the
     depth, None when there is none, "?" when z3 gave no answer."""
-    out = ["(set-option :produce-models false)"] + model.decls(depth)
-    out.append("(assert %s)" % model.init_at(0))
-    for j in range(depth + 1):
-        for _, p in model.props:
-            out += ["(push 1)", "(assert (not %s))" % model.prop_at(p, j), "(check-sat)", "(pop 1)"]
-        if j < depth:
-            out.append("(assert %s)" % model.trans_at(j))
-    answers = z3("\n".join(out) + "\n", limit)
-    found = {}
-    n = len(model.props)
-    for k, (idx, _) in enumerate(model.props):
-        found[idx] = None
-        for j in range(depth + 1):
-            a = answers[j * n + k] if j * n + k < len(answers) else "?"
-            if a == "sat":
-                found[idx] = j
-                break
-            if a != "unsat":
-                found[idx] = "?"
-                break
-    return found
+    u = model.unrolling()
+    return {idx: u.bmc(idx, depth, limit) for idx, _ in model.props}
 
 
 SYMBOL = re.compile(r"\|[^|]*\||[^\s()]+|[()]")
@@ -385,9 +358,10 @@ def literals(line):
 def check_cex(model, p, steps, limit):
     k = len(steps) - 1
     names = set(model.vars)
-    out = model.decls(k) + ["(assert %s)" % model.init_at(0)]
+    u = model.unrolling()
+    out = u.script(k) + ["(assert %s)" % u.conj(u.init, 0)]
     for j in range(k):
-        out.append("(assert %s)" % model.trans_at(j))
+        out.append("(assert %s)" % u.conj(u.trans, j))
     for j, line in enumerate(steps):
         for lit in literals(line):
             out.append("(assert %s)" % rename(lit, names, j))
@@ -407,9 +381,10 @@ def check_inv(model, p, clauses, limit):
         return "(and %s %s)" % (model.prop_at(p, j), " ".join(cs))
 
     fails = []
-    for what, body in (("initiation", [model.init_at(0), "(not %s)" % inv(0)]),
-                       ("consecution", [inv(0), model.trans_at(0), "(not %s)" % inv(1)])):
-        script = model.decls(1) + ["(assert %s)" % b for b in body] + ["(check-sat)"]
+    u = model.unrolling()
+    for what, body in (("initiation", [u.conj(u.init, 0), "(not %s)" % inv(0)]),
+                       ("consecution", [inv(0), u.conj(u.trans, 0), "(not %s)" % inv(1)])):
+        script = u.script(1) + ["(assert %s)" % b for b in body] + ["(check-sat)"]
         a = z3("\n".join(script) + "\n", limit)
         if a[:1] != ["unsat"]:
             fails.append("%s of the invariant: z3 %s" % (what, " ".join(a[:1])))
@@ -435,8 +410,9 @@ PARAMETRIC = ("m2", "m3")
 
 
 def initially_false(model, p, limit):
-    script = model.decls(0) + ["(assert %s)" % model.init_at(0), "(assert (not %s))" % model.prop_at(p, 0),
-                               "(check-sat)"]
+    u = model.unrolling()
+    script = u.script(0) + ["(assert %s)" % u.conj(u.init, 0), "(assert (not %s))" % model.prop_at(p, 0),
+                            "(check-sat)"]
     return z3("\n".join(script) + "\n", limit)[:1] != ["unsat"]
 
 

@@ -353,13 +353,9 @@ bool psl_over_inputs_or_next(VamorEnv* env, Prop* prop) {
    property is checked on (its cone when there is one). */
 Prop* psl_as_ltl(VamorEnv* env, Prop* psl) {
   Prop_get_be_fsm_for_check(env, psl);
-  Prop* ltl = Prop_create_from_expr(env, Prop_get_expr_core(psl), Prop_Ltl);
+  Prop* ltl = Prop_create_like(env, psl, Prop_get_expr_core(psl), Prop_Ltl);
   Prop_set_index(ltl, Prop_get_index(psl));
   Prop_set_name(ltl, Prop_get_name(psl));
-  if (SexpFsm* f = Prop_get_scalar_sexp_fsm(psl)) Prop_set_scalar_sexp_fsm(ltl, f);
-  if (BoolSexpFsm* f = Prop_get_bool_sexp_fsm(psl)) Prop_set_bool_sexp_fsm(ltl, f);
-  if (BddFsm* f = Prop_get_bdd_fsm(psl)) Prop_set_bdd_fsm(ltl, f);
-  if (BeFsm* f = Prop_get_be_fsm(psl)) Prop_set_be_fsm(ltl, f);
   Prop_set_cone(ltl, Set_copy(Prop_get_cone(psl)));
   return ltl;
 }

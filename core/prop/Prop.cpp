@@ -152,6 +152,13 @@ Set_t Prop_set_from_formula_list(VamorEnv* env, node_ptr list, Prop_Type type) {
 
 Prop_ptr Prop_copy(const Prop* self) { return self->clone(); }
 
+Prop_ptr Prop_create_like(VamorEnv* env, const Prop* like, node_ptr expr, Prop_Type type) {
+  Prop_ptr p = Prop_create_from_expr(env, expr, type);
+  Prop_set_fsms(p, Prop_get_scalar_sexp_fsm(like), Prop_get_bool_sexp_fsm(like), Prop_get_bdd_fsm(like),
+                Prop_get_be_fsm(like));
+  return p;
+}
+
 void Prop_destroy(Prop_ptr self) { delete self; }
 
 // ---------------------------------------------------------------- accessors
@@ -208,6 +215,12 @@ void Prop_set_scalar_sexp_fsm(Prop_ptr self, SexpFsm* fsm) { prop_set_scalar_sex
 void Prop_set_bool_sexp_fsm(Prop_ptr self, BoolSexpFsm* fsm) { prop_set_bool_sexp_fsm_aux(self, fsm, true); }
 void Prop_set_bdd_fsm(Prop_ptr self, BddFsm* fsm) { prop_set_bdd_fsm_aux(self, fsm, true); }
 void Prop_set_be_fsm(Prop_ptr self, BeFsm* fsm) { prop_set_be_fsm_aux(self, fsm, true); }
+void Prop_set_fsms(Prop_ptr self, SexpFsm* scalar, BoolSexpFsm* boolean, BddFsm* bdd, BeFsm* be) {
+  if (scalar != nullptr) Prop_set_scalar_sexp_fsm(self, scalar);
+  if (boolean != nullptr) Prop_set_bool_sexp_fsm(self, boolean);
+  if (bdd != nullptr) Prop_set_bdd_fsm(self, bdd);
+  if (be != nullptr) Prop_set_be_fsm(self, be);
+}
 
 SymbTable* Prop_get_symb_table(const Prop* self) {
   if (self->bdd_fsm != nullptr) return BaseEnc_get_symb_table(BddFsm_get_bdd_encoding(self->bdd_fsm));
@@ -514,8 +527,8 @@ Prop* Prop::convert_to_invar() const {
 
 void Prop::set_environment_fsms() {
   VamorEnv* env = environment();
-  if (auto* f = static_cast<SexpFsm*>(VamorEnv_get_value(env, ENV_SEXP_FSM))) Prop_set_scalar_sexp_fsm(this, f);
-  if (auto* f = static_cast<BoolSexpFsm*>(VamorEnv_get_value(env, ENV_BOOL_FSM))) Prop_set_bool_sexp_fsm(this, f);
-  if (auto* f = static_cast<BddFsm*>(VamorEnv_get_value(env, ENV_BDD_FSM))) Prop_set_bdd_fsm(this, f);
-  if (auto* f = static_cast<BeFsm*>(VamorEnv_get_value(env, ENV_BE_FSM))) Prop_set_be_fsm(this, f);
+  Prop_set_fsms(this, static_cast<SexpFsm*>(VamorEnv_get_value(env, ENV_SEXP_FSM)),
+                static_cast<BoolSexpFsm*>(VamorEnv_get_value(env, ENV_BOOL_FSM)),
+                static_cast<BddFsm*>(VamorEnv_get_value(env, ENV_BDD_FSM)),
+                static_cast<BeFsm*>(VamorEnv_get_value(env, ENV_BE_FSM)));
 }

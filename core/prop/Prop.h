@@ -110,6 +110,10 @@ Prop_ptr Prop_create_from_string(VamorEnv* env, const char* text, Prop_Type type
 node_ptr prop_parse_formula(VamorEnv* env, const char* text, Prop_Type type);
 Set_t Prop_set_from_formula_list(VamorEnv* env, node_ptr list, Prop_Type type);
 Prop_ptr Prop_copy(const Prop* self);
+/* A new property of the type over `expr` (as Prop_create_from_expr makes
+   it) on copies of the machines `like` holds: a property checked in place
+   of `like`, or beside it, on the same model. */
+Prop_ptr Prop_create_like(VamorEnv* env, const Prop* like, node_ptr expr, Prop_Type type);
 void Prop_destroy(Prop_ptr self);
 
 /* ------------------------------------------------------------- accessors */
@@ -139,6 +143,9 @@ void Prop_set_scalar_sexp_fsm(Prop_ptr self, SexpFsm* fsm);
 void Prop_set_bool_sexp_fsm(Prop_ptr self, BoolSexpFsm* fsm);
 void Prop_set_bdd_fsm(Prop_ptr self, BddFsm* fsm);
 void Prop_set_be_fsm(Prop_ptr self, BeFsm* fsm);
+/* Stores copies of the machines given, as the four setters do; a null
+   machine leaves the one held of its kind. */
+void Prop_set_fsms(Prop_ptr self, SexpFsm* scalar, BoolSexpFsm* boolean, BddFsm* bdd, BeFsm* be);
 /* Replace the machine held; with `duplicate` false the given machine itself
    is handed over (the cone-of-influence builders). */
 void prop_set_scalar_sexp_fsm_aux(Prop_ptr self, SexpFsm* fsm, bool duplicate);

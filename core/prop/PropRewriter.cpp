@@ -156,10 +156,7 @@ Prop_ptr Prop_Rewriter::rewrite() {
     }
   }
   // The property keeps copies; the rewriter's own machines go.
-  if (boolean != nullptr) Prop_set_bool_sexp_fsm(result, boolean);
-  if (scalar != nullptr) Prop_set_scalar_sexp_fsm(result, scalar);
-  if (bdd != nullptr) Prop_set_bdd_fsm(result, bdd);
-  if (be != nullptr) Prop_set_be_fsm(result, be);
+  Prop_set_fsms(result, scalar, boolean, bdd, be);
   if (be != nullptr) BeFsm_destroy(be);
   if (bdd != nullptr) BddFsm_destroy(bdd);
   if (boolean != nullptr) BoolSexpFsm_destroy(boolean);

@@ -1002,7 +1002,7 @@ TEST(HornCorpus, PortfolioMemoryStaysNearTheProvers)
 // gets its first share only for depths near the one the lead has shown
 // free of counterexamples: on fourslot, whose unrolling it would take
 // several depths past the lead's proof within that share, it is held and
-// ends no deeper than one past the lead.
+// ends no deeper than two past the lead.
 TEST(HornCorpus, PortfolioSharesTheProcessorWithItsLead)
 {
     std::string dir = ic3_test::chc_dir();

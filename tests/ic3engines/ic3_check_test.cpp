@@ -439,7 +439,10 @@ TEST(Ic3Check, TransitionSystemsGetThePortfolio)
 // 2) with the refinement failure on the error stream, never taken for a
 // verdict nor for an error of the run. The portfolio, whose other engines
 // decide both systems, answers them: the first safe (invariant u = w), the
-// second violated in one step; z3 judges the witnesses.
+// second violated in one step; z3 judges the witnesses. Each system is
+// given as a transition system and as Horn clauses over inv (u, w), whose
+// answers are those of CHC solvers (unknown, sat, unsat) and whose witness
+// names the two arguments of inv (renamed u and w, in order, to be judged).
 TEST(Ic3Check, FailedRefinementLeavesThePropertyUnknown)
 {
     const std::string prelude = "(declare-sort U 0)\n(declare-fun f (U) U)\n";
@@ -447,26 +450,60 @@ TEST(Ic3Check, FailedRefinementLeavesThePropertyUnknown)
                      {"(= u w)"}, prelude, "U"};
     const Parts twice{{{"u", "U"}, {"w", "U"}}, {}, "(= u w)", "(and (= u.next (f u)) (= w.next (f (f w))))",
                       {"(= u w)"}, prelude, "U"};
-    for (const auto &[name, m, verdict] :
-         {std::tuple{"same", &same, "0 safe"}, std::tuple{"twice", &twice, "0 unsafe"}}) {
-        SCOPED_TRACE(name);
-        const std::string path = write(std::string(name) + "_uf.vmt", m->vmt());
-        const std::string err = test_util::test_scratch_dir() + "/" + name + ".err";
+    auto horn = [&](const std::string &step) {
+        return "(set-logic HORN)\n" + prelude + "(declare-fun inv (U U) Bool)\n" +
+               "(assert (forall ((u U) (w U)) (=> (= u w) (inv u w))))\n" +
+               "(assert (forall ((u U) (w U)) (=> (inv u w) (inv " + step + "))))\n" +
+               "(assert (forall ((u U) (w U)) (=> (and (inv u w) (not (= u w))) false)))\n(check-sat)\n";
+    };
+    struct Case {
+        const char *name;
+        const Parts *model;
+        std::string file, text;
+        const char *unknown, *verdict;
+    } cases[] = {
+        {"same", &same, "same_uf.vmt", same.vmt(), "0 unknown\n", "0 safe"},
+        {"twice", &twice, "twice_uf.vmt", twice.vmt(), "0 unknown\n", "0 unsafe"},
+        {"same_horn", &same, "same_uf.smt2", horn("(f u) (f w)"), "unknown\n", "sat"},
+        {"twice_horn", &twice, "twice_uf.smt2", horn("(f u) (f (f w))"), "unknown\n", "unsat"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = write(c.file, c.text);
+        const std::string err = test_util::test_scratch_dir() + "/" + c.name + ".err";
         std::string out;
         EXPECT_EQ(dpll_test::run_program({"sh", "-c", "exec '" + test_util::bin_dir() + "/ic3-check' -m 5 '" + path +
                                                           "' 2>'" + err + "'"},
                                          &out),
                   2)
             << out;
-        EXPECT_EQ(out, "0 unknown\n");
+        EXPECT_EQ(out, c.unknown);
         std::ifstream in(err);
         const std::string errors((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(errors, "ic3-check: refinement failure\n");
-        ic3_test::PortfolioRun run = ic3_test::run_portfolio({"-w", path}, name);
-        EXPECT_EQ(run.status, std::string(verdict) == "0 safe" ? 0 : 1) << run.out;
+        ic3_test::PortfolioRun run = ic3_test::run_portfolio({"-w", path}, c.name);
+        const bool safe = std::string(c.verdict) == "0 safe" || std::string(c.verdict) == "sat";
+        EXPECT_EQ(run.status, safe ? 0 : 1) << run.out;
         ASSERT_FALSE(run.out.empty());
-        EXPECT_EQ(ic3_test::lines(run.out).front(), verdict) << run.out;
-        judge_output(*m, 0, run.out);
+        std::vector<std::string> lines = ic3_test::lines(run.out);
+        EXPECT_EQ(lines.front(), c.verdict) << run.out;
+        std::string witness = run.out;
+        if (c.unknown == std::string("unknown\n")) {
+            // The Horn verdict line stands for property 0; the variables
+            // of the witness are the arguments of inv, numbered in order.
+            std::set<int> slots;
+            const std::regex var(R"(\|\.x\{([0-9]+)\}\|)");
+            for (std::sregex_iterator it(witness.begin(), witness.end(), var), end; it != end; ++it)
+                slots.insert(std::stoi((*it)[1].str()));
+            ASSERT_EQ(slots.size(), 2u) << run.out;
+            const std::string u = "|.x{" + std::to_string(*slots.begin()) + "}|",
+                              w = "|.x{" + std::to_string(*slots.rbegin()) + "}|";
+            for (const auto &[from, to] : {std::pair{u, "u"}, std::pair{w, "w"}})
+                for (size_t at = witness.find(from); at != std::string::npos; at = witness.find(from, at))
+                    witness.replace(at, from.size(), to);
+            witness.replace(0, witness.find('\n'), safe ? "0 safe" : "0 unsafe");
+        }
+        judge_output(*c.model, 0, witness);
     }
 }
 

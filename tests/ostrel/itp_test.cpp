@@ -18,6 +18,7 @@
 #include "ostrel/itp_dar.h"
 #include "ostrel/model.h"
 #include "ostrel/proofsat/dpll_proof_solver.h"
+#include "aig_test_util.h"
 #include "test_models.h"
 
 using namespace ostrel;
@@ -406,26 +407,6 @@ TEST(OstrelProofSat, MinisatBackEndsGiveNoProofSolver) {
 // ---------------------------------------------------------------------------
 // Interpolation context
 
-// Counts the clauses that reach the solver.
-class CountingSolver : public SatSolver {
- public:
-  int32_t new_var() override { return ++vars; }
-  bool add_clause(const std::vector<int32_t> &) override {
-    clauses++;
-    return true;
-  }
-  bool solve(const std::vector<int32_t> &) override { return true; }
-  int model_value(int32_t) override { return 0; }
-  void get_conflict(IntSet &) override {}
-  void begin_temporary() override {}
-  void end_temporary() override {}
-  void set_frozen(int32_t, bool) override {}
-  void set_all_frozen(bool) override {}
-  void simplify() override {}
-  int32_t vars = 0;
-  int clauses = 0;
-};
-
 TEST(OstrelItpContext, PartitionsShareLeavesOnly) {
   AigManager m;
   CountingSolver s;
@@ -440,7 +421,7 @@ TEST(OstrelItpContext, PartitionsShareLeavesOnly) {
   EXPECT_EQ(x0, x1);
   int32_t g0 = ctx.encode(g, 0), g1 = ctx.encode(g, 1);
   EXPECT_NE(g0, g1);
-  int before = s.clauses;
+  const uint64_t before = s.clauses;
   EXPECT_EQ(ctx.encode(g, 0), g0);
   EXPECT_EQ(s.clauses, before);
   EXPECT_EQ(ctx.lookup(g, 2), 0);
@@ -459,12 +440,7 @@ TEST(OstrelItpContext, LeavesPastManyGatesTakeLittleRoom) {
   for (unsigned t = 0; t < 65536; t++) cnf_cover(uint16_t(t));  // the thread's table of covers, made once
   AigManager m;
   std::mt19937 rng(2);
-  std::vector<AigEdge> low;
-  for (int i = 1; i <= 20; i++) low.push_back(m.make_var(i));
-  for (int i = 0; i < 1000000; i++) {
-    const size_t lo = low.size() > 64 ? low.size() - 64 : 0;
-    low.push_back(m.make_and(low[lo + rng() % (low.size() - lo)] ^ (rng() & 1), low[rng() % low.size()] ^ (rng() & 1)));
-  }
+  const std::vector<AigEdge> low = random_aig(m, rng, 20, 1000000, 64);
   ASSERT_GT(m.next_id(), 900000u);
   std::vector<AigEdge> high;
   for (int i = 21; i <= 40; i++) high.push_back(m.make_var(i));

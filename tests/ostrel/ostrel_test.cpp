@@ -23,6 +23,7 @@
 #include "ostrel/options.h"
 #include "ostrel/sat.h"
 #include "ostrel/utils.h"
+#include "aig_test_util.h"
 #include "test_models.h"
 #include "witness_check.h"
 
@@ -169,19 +170,6 @@ TEST(OstrelAig, SimplificationAndAtMost) {
       EXPECT_EQ(s->model_value(r) == 2, unsigned(__builtin_popcount(a)) <= k) << k << " " << a;
     }
   }
-}
-
-// A random AIG: nv variables, then gates whose first operand is one of the
-// last `window` nodes (0: any node) and whose second is any node.
-std::vector<AigEdge> random_aig(AigManager &m, std::mt19937 &rng, int nv, int gates, size_t window) {
-  std::vector<AigEdge> nodes;
-  for (int i = 1; i <= nv; i++) nodes.push_back(m.make_var(i));
-  for (int i = 0; i < gates; i++) {
-    size_t lo = window && nodes.size() > window ? nodes.size() - window : 0;
-    AigEdge a = nodes[lo + rng() % (nodes.size() - lo)] ^ (rng() & 1), b = nodes[rng() % nodes.size()] ^ (rng() & 1);
-    nodes.push_back(m.make_and(a, b));
-  }
-  return nodes;
 }
 
 // Hash-consing across many growths of the node table: one node per pair of
@@ -939,16 +927,6 @@ TEST(OstrelCnf, ClauseOrderOfBothConversions) {
     EXPECT_EQ(s.clauses.size(), 4u);
   }
 }
-
-// Counts what an encoder asks of its solver, and keeps nothing.
-class CountingSolver : public RecordingSolver {
- public:
-  bool add_clause(const std::vector<int32_t> &) override {
-    clauses_added++;
-    return true;
-  }
-  uint64_t clauses_added = 0;
-};
 
 // The workspace that the conversions of a thread share is held between
 // conversions, through the solves that follow them: once a cone over the ids

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <map>
 
 #include "ic3engines/smt_support.h"
 #include "smt/preprocess/toplevel_propagator.h"
+#include "smt/terms/term_union_find.h"
 
 namespace drev::ic3 {
 
@@ -53,14 +53,7 @@ argument_links(TermManager *tm, const std::vector<HornClause> &clauses)
         if (c.head) atoms.push_back(c.head);
         if (atoms.size() < 2) continue;
         // The classes of the variables that the equalities join.
-        TermMap parent;
-        std::function<const Term *(const Term *)> find = [&](const Term *v) {
-            auto it = parent.find(v);
-            if (it == parent.end() || it->second == v) return v;
-            const Term *root = find(it->second);
-            parent[v] = root;
-            return root;
-        };
+        TermUnionFind classes;
         std::vector<const Term *> conj;
         flatten_conjunction(tm, c.constraint, conj);
         for (const Term *e : conj) {
@@ -68,9 +61,7 @@ argument_links(TermManager *tm, const std::vector<HornClause> &clauses)
                 continue;
             const Term *a = e->get_arg(0), *b = e->get_arg(1);
             if (!is_var(a) || !is_var(b)) continue;
-            a = find(a);
-            b = find(b);
-            if (a != b) parent[a] = b;
+            classes.join(a, b);
         }
         for (size_t i = 0; i < atoms.size(); ++i) {
             for (size_t j = 0; j < atoms.size(); ++j) {
@@ -79,7 +70,7 @@ argument_links(TermManager *tm, const std::vector<HornClause> &clauses)
                 for (uint64_t u = 0; u < p->get_arity(); ++u)
                     for (uint64_t k = 0; k < q->get_arity(); ++k)
                         if (p->get_arg(u)->get_type() == q->get_arg(k)->get_type() &&
-                            find(p->get_arg(u)) == find(q->get_arg(k)))
+                            classes.joined(p->get_arg(u), q->get_arg(k)))
                             ++links[{p->get_symbol(), u}][{q->get_symbol(), k}];
             }
         }

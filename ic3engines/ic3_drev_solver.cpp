@@ -13,6 +13,7 @@
 #include "smt/api/model_store.h"
 #include "smt/dpll/dpll_solver.h"
 #include "smt/dpll/ghost_filter.h"
+#include "smt/preprocess/construct_encoders.h"
 #include "smt/theory/theory_manager.h"
 
 namespace drev::ic3 {
@@ -173,20 +174,17 @@ bool IC3DrevSolver::add_preferred_var(int var)
 
 // A congruence a = b (mod m) is no atom the arithmetic reads; unless tied
 // to the integers it is an unconstrained Boolean here. Tied as the
-// preprocessing of asserted formulas ties it: a = b + m*q when it holds,
-// a = b + m*q + r with 0 < r < m when it does not, q and r fresh integers.
-void IC3DrevSolver::define_congruence(const Term *atom, int lit, const Number &m)
+// preprocessing of asserted formulas ties it (IntModCongrDefinition),
+// over fresh integers q and r, one clause per formula.
+void IC3DrevSolver::define_congruence(const Term *atom, int lit)
 {
-    const Term *a = atom->get_arg(0), *b = atom->get_arg(1);
     auto fresh = [&](const char *what) {
         const std::string name = std::string(".ic3_congr_") + what + std::to_string(atom->id);
         return tm_->make_constant(tm_->make_fresh_symbol(name, tm_->get_int_type()));
     };
     const Term *q = fresh("q"), *r = fresh("r");
-    const Term *s = tm_->make_plus(b, tm_->make_times(tm_->make_number(m), q));
-    const Term *formulas[] = {tm_->make_equal(a, s), tm_->make_equal(a, tm_->make_plus(r, s)),
-                              tm_->make_leq(tm_->make_number(Number(1)), r),
-                              tm_->make_leq(r, tm_->make_number(m - 1))};
+    const IntModCongrDefinition d(*tm_, atom, q, r);
+    const Term *formulas[] = {d.holds(), d.fails(), d.range_low(), d.range_high()};
     int lits[4];
     for (size_t k = 0; k < 4; ++k) {
         const Term *f = formulas[k];
@@ -213,8 +211,7 @@ int IC3DrevSolver::lit_of_term(const Term *atom, bool permanent)
     int i = engine_->var_of_term(atom);
     if (i >= 0 && i <= base_top_) return i + 1;
     bool reopen = false;
-    Number modulus;
-    const bool congruence = tm_->is_int_mod_congr(atom->get_symbol(), &modulus) && atom->get_arity() == 2;
+    const bool congruence = tm_->is_int_mod_congr(atom->get_symbol()) && atom->get_arity() == 2;
     if (permanent && engine_->base_level() > 0) {
         engine_->pop();
         reopen = true;
@@ -229,7 +226,7 @@ int IC3DrevSolver::lit_of_term(const Term *atom, bool permanent)
     }
     if (created && engine_->base_level() == 0) base_top_ = std::max(base_top_, i);
     // (made permanent, its definition is too)
-    if (created && congruence) define_congruence(atom, i + 1, modulus);
+    if (created && congruence) define_congruence(atom, i + 1);
     if (reopen) engine_->push();
     return i + 1;
 }

@@ -60,7 +60,7 @@ public:
 
 private:
     void translate(const std::vector<int> &in);
-    void define_congruence(const Term *atom, int lit, const Number &modulus);
+    void define_congruence(const Term *atom, int lit);
 
     ModelManager &model_;
     Configuration config_;

@@ -83,21 +83,10 @@ std::vector<const Term *> SmtAbsRefiner::residue_predicates() const
     TermManager *tm = sys_.tm();
     std::vector<const Term *> out;
     std::vector<Number> moduli = small_moduli(tm, {sys_.init(), sys_.trans(), prop_}, kMaxModulus);
-    if (moduli.empty()) return out;
-    std::vector<const Term *> ints;
-    for (const Term *v : sys_.state())
-        if (v->get_type() == tm->get_int_type()) ints.push_back(v);
     // Every predicate costs in every query: a modulus that would take the
     // residue predicates past the limit gives none.
-    for (const Number &k : moduli) {
-        int64_t per = 0;
-        k.get_int64(per);
-        if (out.size() + ints.size() * static_cast<size_t>(per - 1) > kMaxResiduePredicates) continue;
-        for (const Term *v : ints) {
-            const Term *rest = residue_term(tm, v, k);
-            for (Number r(0); r + Number(1) < k; r += Number(1)) out.push_back(tm->make_equal(rest, tm->make_number(r)));
-        }
-    }
+    for_each_residue_atom(tm, moduli, sys_.state(), false, kMaxResiduePredicates, true,
+                          [&](const Term *p) { out.push_back(p); });
     return out;
 }
 

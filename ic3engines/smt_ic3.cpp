@@ -173,25 +173,17 @@ std::vector<Cube> IC3SmtInitializer::residue_cubes()
     SmtSystem &sys = sh_.sys;
     TermManager *tm = sys.tm();
     std::vector<Cube> out;
-    for (const Number &k : small_moduli(tm, {sys.init(), sys.trans(), sh_.prop(s)}, max_modulus)) {
-        int64_t n = 0;
-        k.get_int64(n);
-        for (const Term *v : sys.state()) {
-            if (v->get_type() != tm->get_int_type()) continue;
-            if (out.size() + size_t(n) > max_cubes) return out;
-            const Term *rest = residue_term(tm, v, k);
-            for (int64_t r = 0; r < n; ++r) {
-                AigLiteral a = sh_.model.to_aig(tm->make_equal(rest, tm->make_number(Number(r))));
-                s.solver->suspend_level();
-                define_leaf(a);
-                define_leaf(sh_.model.get_next(a));
-                s.solver->resume_level();
-                Cube c{aig_not(a)};
-                sh_.encode_model_cube(s, c, true);
-                out.push_back(std::move(c));
-            }
-        }
-    }
+    const std::vector<Number> moduli = small_moduli(tm, {sys.init(), sys.trans(), sh_.prop(s)}, max_modulus);
+    for_each_residue_atom(tm, moduli, sys.state(), true, max_cubes, false, [&](const Term *atom) {
+        AigLiteral a = sh_.model.to_aig(atom);
+        s.solver->suspend_level();
+        define_leaf(a);
+        define_leaf(sh_.model.get_next(a));
+        s.solver->resume_level();
+        Cube c{aig_not(a)};
+        sh_.encode_model_cube(s, c, true);
+        out.push_back(std::move(c));
+    });
     return out;
 }
 

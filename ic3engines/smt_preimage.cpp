@@ -10,25 +10,35 @@ namespace drev::ic3 {
 
 namespace {
 
-// Stops a Fourier-Motzkin projection whose simplex has pivoted more than
-// the budget allows.
+// Stops the Fourier-Motzkin projections of one preimage once their
+// simplex solvers (one per projection) have pivoted more than the budget
+// allows, all together.
 class PivotBudget : public TerminationTest {
 public:
     PivotBudget(existelim::FMElim &fm, uint64_t max) : fm_(fm), max_(max) {}
     bool stop_requested() override
     {
         la::Solver *s = fm_.active_solver();
-        if (s && static_cast<uint64_t>(s->pivot_count) > max_) {
+        if (!s) return false;
+        current_ = static_cast<uint64_t>(s->pivot_count);
+        if (spent_ + current_ > max_) {
             fired = true;
             return true;
         }
         return false;
+    }
+    // the pivots of the projection that ended count against the next
+    void next_projection()
+    {
+        spent_ += current_;
+        current_ = 0;
     }
     bool fired = false;
 
 private:
     existelim::FMElim &fm_;
     uint64_t max_;
+    uint64_t spent_ = 0, current_ = 0;
 };
 
 } // namespace
@@ -154,12 +164,15 @@ bool SmtPreimage::compute(const SmtCube &state, const SmtCube &inputs, const Smt
     }
     // Fourier-Motzkin; false when it was cut off or met a variable it
     // cannot take out of a term (one under an integer division, say): the
-    // caller falls back to the predecessor's concrete values.
+    // caller falls back to the predecessor's concrete values. One
+    // elimination (its linear forms of the literals read) and one budget
+    // serve both projections.
+    existelim::FMElim fm(tm, &logger_, g, elim_vars_, options_.get_bool("ic3smt", "preimage_split_eq"));
+    PivotBudget budget(fm, options_.get_uint("ic3smt", "preimage_qelim_maxpivots"));
+    fm.set_hook(&budget);
     auto fourier_motzkin = [&](const std::vector<existelim::Literal> &in, std::vector<existelim::Literal> &res,
                                bool &exact) {
-        existelim::FMElim fm(tm, &logger_, g, elim_vars_, options_.get_bool("ic3smt", "preimage_split_eq"));
-        PivotBudget budget(fm, options_.get_uint("ic3smt", "preimage_qelim_maxpivots"));
-        fm.set_hook(&budget);
+        budget.next_projection();
         try {
             fm.project(in, res);
         } catch (const TerminationTest::terminated &) {

@@ -151,6 +151,30 @@ const Term *residue_term(TermManager *tm, const Term *v, const Number &k)
     return tm->make_plus(v, tm->make_times(tm->make_number(neg), q));
 }
 
+void for_each_residue_atom(TermManager *tm, const std::vector<Number> &moduli, const std::vector<const Term *> &vars,
+                           bool last_residue, size_t limit, bool whole_moduli,
+                           const std::function<void(const Term *)> &take)
+{
+    std::vector<const Term *> ints;
+    for (const Term *v : vars)
+        if (v->get_type() == tm->get_int_type()) ints.push_back(v);
+    size_t given = 0;
+    for (const Number &k : moduli) {
+        int64_t per = 0;
+        k.get_int64(per);
+        if (!last_residue) --per;
+        // (the moduli ascend: one that does not fit leaves no room for the
+        // larger ones)
+        if (whole_moduli && given + ints.size() * size_t(per) > limit) return;
+        for (const Term *v : ints) {
+            if (given + size_t(per) > limit) return;
+            const Term *rest = residue_term(tm, v, k);
+            for (int64_t r = 0; r < per; ++r) take(tm->make_equal(rest, tm->make_number(Number(r))));
+            given += size_t(per);
+        }
+    }
+}
+
 SmtCube drop_implied_bounds(TermManager *tm, const SmtCube &c)
 {
     std::vector<BoundLit> bounds;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,6 +63,15 @@ std::vector<Number> small_moduli(TermManager *tm, const std::vector<const Term *
 // The residue of v modulo k > 0 as the division above writes it:
 // v - k * floor(v / k).
 const Term *residue_term(TermManager *tm, const Term *v, const Number &k);
+// Hands `take` the atoms v mod k = r, modulus by modulus (`moduli`
+// ascending), for each integer variable v of `vars` in turn, r from 0 up to
+// k - 1, or up to k - 2 without `last_residue` (the last one is then the
+// others' joint negation). At most `limit` atoms: the listing ends before
+// the first modulus (with `whole_moduli`) or the first variable whose atoms
+// would go past it.
+void for_each_residue_atom(TermManager *tm, const std::vector<Number> &moduli, const std::vector<const Term *> &vars,
+                           bool last_residue, size_t limit, bool whole_moduli,
+                           const std::function<void(const Term *)> &take);
 // Whether the atom compares a term with a number: t <= c (kind 0), c <= t
 // (1) or t = c (2).
 bool read_number_bound(TermManager *tm, const Term *atom, const Term *&t, Number &c, int &kind);

@@ -24,6 +24,14 @@ Solver::Solver(TermManager *tm) : tm_(tm)
 
 // Undoing the whole stack would only give the nodes back to the free list
 // before the chunks go; the hypotheses are the one thing held outside.
+std::unique_ptr<Solver> Solver::make_prover(TermManager *tm)
+{
+    auto s = std::make_unique<Solver>(tm);
+    s->set_proofs_enabled(true);
+    s->set_implied_mode(0);
+    return s;
+}
+
 Solver::~Solver()
 {
     for (auto &kv : hyp_cache_) proof::Proof::release(kv.second);

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <deque>
 #include <iosfwd>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -151,6 +152,10 @@ public:
     void set_propagator(EqPropagator *p) { propagator_ = p; }
     EqPropagator *get_propagator() const { return propagator_; }
     void set_proofs_enabled(bool b) { proofs_ = b; }
+    // An e-graph of its own for proofs of literals handed to it afterwards
+    // (the deferred steps, the interpolator's local checks): proofs on, no
+    // implied atoms queued.
+    static std::unique_ptr<Solver> make_prover(TermManager *tm);
     bool proofs_enabled() const { return proofs_; }
     void set_record_congruence_pairs(bool b) { record_pairs_ = b; }
     void set_root_selector(EqRootSelector *s) { selector_ = s; }

@@ -41,7 +41,8 @@ void EufSolverInterface::collect_dyn_ack_candidates()
     // for right after this check, so explain it here first and keep it
     explanation_.clear();
     conflict_first_negated_ = false;
-    set_last_proof(egraph_->get_conflict_explanation(explanation_, conflict_first_negated_));
+    set_last_proof(nullptr);
+    egraph_->get_conflict_explanation(explanation_, conflict_first_negated_);
     conflict_explained_at_ = egraph_->undo_size() + 1;
     const auto &pairs = egraph_->congruence_pairs();
     size_t n = pairs.size();

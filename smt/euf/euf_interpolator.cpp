@@ -16,10 +16,8 @@
 namespace drev::euf {
 
 Interpolator::Interpolator(TermManager *mgr, Solver *egraph)
-    : mgr_(mgr), egraph_(egraph), local_solver_(std::make_unique<Solver>(mgr))
+    : mgr_(mgr), egraph_(egraph), local_solver_(Solver::make_prover(mgr))
 {
-    local_solver_->set_proofs_enabled(true);
-    local_solver_->set_implied_mode(0);
 }
 
 Interpolator::~Interpolator() { local_solver_.reset(); }

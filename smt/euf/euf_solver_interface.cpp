@@ -91,11 +91,7 @@ euf::EqProof *EufSolverInterface::proof_of_step(euf::EqProof *p)
     auto *d = euf::step_as<euf::EqDeferred>(p);
     if (!d) return p;
     if (!d->made()) {
-        if (!prover_) {
-            prover_ = std::make_unique<euf::Solver>(tm_);
-            prover_->set_proofs_enabled(true);
-            prover_->set_implied_mode(0);
-        }
+        if (!prover_) prover_ = euf::Solver::make_prover(tm_);
         d->set_made(prover_->prove_deferred(*d));
     }
     return d->made();
@@ -158,9 +154,8 @@ void EufSolverInterface::new_decision_level()
 {
     if (Logger &lg = log(3, "EUF"); lg.is_visible()) lg << "new decision level: " << decision_level_ + 1 << endl;
     const Term *atom;
-    bool negated, watched;
-    while (egraph_->pop_implied(atom, negated, nullptr, &watched))
-        carried_.push_back({atom, negated, watched, decision_level_});
+    bool negated;
+    while (egraph_->pop_implied(atom, negated)) carried_.push_back({atom, negated, decision_level_});
     egraph_->push_level();
     ++decision_level_;
 }
@@ -296,11 +291,11 @@ void EufSolverInterface::get_conflict(std::vector<TLit> &out)
         first_negated = conflict_first_negated_;
     } else {
         explanation_.clear();
-        set_last_proof(nullptr);
-        set_last_proof(egraph_->get_conflict_explanation(explanation_, first_negated));
+        // (the search's e-graph builds no proofs: the explanation alone)
+        egraph_->get_conflict_explanation(explanation_, first_negated);
     }
     conflict_explained_at_ = 0;
-    if (deferred_proofs_) set_last_proof(new euf::EqDeferred(explanation_literals(first_negated)));
+    set_last_proof(deferred_proofs_ ? new euf::EqDeferred(explanation_literals(first_negated)) : nullptr);
     expand(explanation_, first_negated, out);
     if (Logger &l = log(4, "EUF"); l.is_visible()) {
         l << "get_conflict:";
@@ -320,19 +315,14 @@ proof::Proof *EufSolverInterface::get_conflict_proof()
 void EufSolverInterface::drop_implied_above(uint32_t level)
 {
     while (!implied_.empty() && implied_.back().level > level) {
-        ImpliedExplanation &e = implied_.back();
-        if (e.proof) proof::Proof::release(e.proof);
-        implied_index_[e.atom->get_id()] = 0;
+        implied_index_[implied_.back().atom->get_id()] = 0;
         implied_.pop_back();
     }
 }
 
 void EufSolverInterface::drop_all_implied()
 {
-    for (ImpliedExplanation &e : implied_) {
-        if (e.proof) proof::Proof::release(e.proof);
-        implied_index_[e.atom->get_id()] = 0;
-    }
+    for (ImpliedExplanation &e : implied_) implied_index_[e.atom->get_id()] = 0;
     implied_.clear();
 }
 
@@ -342,12 +332,11 @@ EufSolverInterface::ImpliedExplanation *EufSolverInterface::find_implied(const T
     return id < implied_index_.size() && implied_index_[id] ? &implied_[implied_index_[id] - 1] : nullptr;
 }
 
-bool EufSolverInterface::pop_implied(const Term *&atom, bool &negated, bool &watched)
+bool EufSolverInterface::pop_implied(const Term *&atom, bool &negated)
 {
-    if (carried_.empty()) return egraph_->pop_implied(atom, negated, nullptr, &watched);
+    if (carried_.empty()) return egraph_->pop_implied(atom, negated);
     atom = carried_.front().atom;
     negated = carried_.front().negated;
-    watched = carried_.front().watched;
     carried_.pop_front();
     return true;
 }
@@ -355,21 +344,15 @@ bool EufSolverInterface::pop_implied(const Term *&atom, bool &negated, bool &wat
 TLit EufSolverInterface::get_next_implied()
 {
     const Term *atom;
-    bool negated, watched;
-    while (pop_implied(atom, negated, watched)) {
+    bool negated;
+    while (pop_implied(atom, negated)) {
         TLit lit = make_tlit(atom, negated);
         if (!interface_eqs_.empty() && interface_eqs_.count(lit)) continue;
         if (atom == tm_->get_true_term() || atom == tm_->get_false_term()) continue;
         // An entry still held belongs to an assignment that stands: the atom
         // is assigned and the new implication will be discarded.
         if (!find_implied(atom)) {
-            // an e-graph that builds proofs explains terms merged into true's
-            // or false's class at once, in the proof shape of that moment;
-            // the search's builds none (proofs are deferred, see EqDeferred)
-            bool lazy = watched || !egraph_->proofs_enabled();
-            implied_.push_back({atom, decision_level_, negated, lazy, egraph_->undo_size(), false, {}, nullptr});
-            ImpliedExplanation &e = implied_.back();
-            if (!lazy) e.proof = egraph_->explain_current(atom, negated, e.atoms, e.first_negated);
+            implied_.push_back({atom, decision_level_, negated, egraph_->undo_size()});
             if (implied_index_.size() <= atom->get_id()) implied_index_.resize(atom->get_id() + 1, 0);
             implied_index_[atom->get_id()] = uint32_t(implied_.size());
         }
@@ -388,24 +371,16 @@ bool EufSolverInterface::get_explanation(TLit implied, bool wanted, std::vector<
     if (e.negated != tlit_negated(implied)) throw error("euf: explanation asked for the opposite of an implied literal");
     conflict_explained_at_ = 0;
     set_last_proof(nullptr);
-    if (e.lazy) {
-        explanation_.clear();
-        bool first_negated = false;
-        set_last_proof(egraph_->explain_since(tlit_atom(implied), e.negated, e.cutoff, explanation_, first_negated));
-        if (deferred_proofs_) {
-            // the explanation and the implied literal's negation conflict
-            std::vector<euf::EqDeferred::Literal> held = explanation_literals(first_negated);
-            held.push_back({tlit_atom(implied), e.negated});
-            set_last_proof(new euf::EqDeferred(std::move(held)));
-        }
-        expand(explanation_, first_negated, out);
-        return true;
+    explanation_.clear();
+    bool first_negated = false;
+    egraph_->explain_since(tlit_atom(implied), e.negated, e.cutoff, explanation_, first_negated);
+    if (deferred_proofs_) {
+        // the explanation and the implied literal's negation conflict
+        std::vector<euf::EqDeferred::Literal> held = explanation_literals(first_negated);
+        held.push_back({tlit_atom(implied), e.negated});
+        set_last_proof(new euf::EqDeferred(std::move(held)));
     }
-    if (e.proof) {
-        e.proof->retain();
-        set_last_proof(e.proof);
-    }
-    expand(e.atoms, e.first_negated, out);
+    expand(explanation_, first_negated, out);
     return true;
 }
 

@@ -112,21 +112,17 @@ private:
     // none).
     uint64_t conflict_explained_at_ = 0;
     bool conflict_first_negated_ = false;
-    // The explanation of each implied literal handed out, kept while the
-    // literal can stay assigned. When it is handed out the e-graph holds only
-    // literals earlier on the engine's trail. A literal is explained only
-    // when the engine asks, from what the e-graph held then (`cutoff`, its
-    // undo-stack size), except that an e-graph building proofs explains a
-    // term merged into true's or false's class at once.
+    // Each implied literal handed out, kept while the literal can stay
+    // assigned. When it is handed out the e-graph holds only literals earlier
+    // on the engine's trail. A literal is explained only when the engine
+    // asks, from what the e-graph held then (`cutoff`, its undo-stack size);
+    // the search's e-graph builds no proofs (they are deferred, see
+    // EqDeferred).
     struct ImpliedExplanation {
         const Term *atom;
         uint32_t level;
         bool negated;
-        bool lazy;
         uint64_t cutoff;
-        bool first_negated;
-        std::vector<const Term *> atoms;
-        euf::EqProof *proof;
     };
     // in the order they were handed out; by atom id the position + 1 (0
     // for none)
@@ -141,11 +137,11 @@ private:
     // still hold at the deeper level and are handed out there.
     struct Carried {
         const Term *atom;
-        bool negated, watched;
+        bool negated;
         uint32_t level;
     };
     std::deque<Carried> carried_;
-    bool pop_implied(const Term *&atom, bool &negated, bool &watched);
+    bool pop_implied(const Term *&atom, bool &negated);
     void drop_implied_above(uint32_t level);
     void drop_all_implied();
     // literals and equalities assumed and not yet asserted in the e-graph

@@ -53,6 +53,7 @@ struct SmtLib2Verbatim {
 
 %code provides {
 int drev_smtlib2_parser_lex(DREV_SMTLIB2_PARSER_STYPE *value, DREV_SMTLIB2_PARSER_LTYPE *location, void *scanner);
+bool drev_smtlib2_parser_drained(void *scanner);
 drev::ScannerInput *drev_smtlib2_parser_get_extra(void *scanner);
 }
 
@@ -757,6 +758,13 @@ int drev_smtlib2_parser_parse_command(void *scanner, drev::SmtLib2AbstractParser
     value.str = nullptr;
     *at_end = false;
     drev::ScannerInput *input = drev_smtlib2_parser_get_extra(scanner);
+    // Between commands the script stands in code. The refill's guess of
+    // where it stopped (in a comment, a string or a quoted symbol) may be
+    // wrong after an escaped quote or bar, and a stale guess would keep a
+    // ";" in a later string for a comment's start: that command would run
+    // only once a later ")" arrives. With nothing left in the buffer the
+    // guess starts afresh.
+    if (drev_smtlib2_parser_drained(scanner)) input->refill = drev::ScannerInput::Refill::CODE;
     int token = drev_smtlib2_parser_lex(&value, &location, scanner);
     drev::raise_pending(input);
     if (token == 0) {

@@ -84,12 +84,23 @@ bool FloorEncoder::encode(TermManager &tm, const Term *t, std::vector<const Term
     return true;
 }
 
-// a = b (mod m): a = b + m*x when it holds, a = y + b + m*x with 0 < y < m
-// when it does not.
+IntModCongrDefinition::IntModCongrDefinition(TermManager &tm, const Term *t, const Term *x, const Term *y)
+    : tm_(tm), a_(t->get_arg(0)), y_(y)
+{
+    tm.is_int_mod_congr(t->get_symbol(), &m_);
+    s_ = tm.make_plus(t->get_arg(1), tm.make_times(tm.make_number(m_), x));
+}
+
+const Term *IntModCongrDefinition::holds() const { return tm_.make_equal(a_, s_); }
+
+const Term *IntModCongrDefinition::fails() const { return tm_.make_equal(a_, tm_.make_plus(y_, s_)); }
+
+const Term *IntModCongrDefinition::range_low() const { return tm_.make_leq(tm_.make_number(Number(1)), y_); }
+
+const Term *IntModCongrDefinition::range_high() const { return tm_.make_leq(y_, tm_.make_number(m_ - 1)); }
+
 bool IntModCongrEncoder::encode(TermManager &tm, const Term *t, std::vector<const Term *> &out)
 {
-    tm.is_int_mod_congr(t->get_symbol(), &modulus_);
-    const Term *a = t->get_arg(0), *b = t->get_arg(1);
     std::pair<const Term *, const Term *> fresh;
     if (auto known = constants_.find(t); known != constants_.end()) {
         fresh = known->second;
@@ -97,18 +108,14 @@ bool IntModCongrEncoder::encode(TermManager &tm, const Term *t, std::vector<cons
         fresh = {int_constant(tm, names_, "int_mod_x_", t), int_constant(tm, names_, "int_mod_y_", t)};
         if (reuse_constants_) constants_[t] = fresh;
     }
-    const auto [x, y] = fresh;
-    const Term *s = tm.make_plus(b, tm.make_times(tm.make_number(modulus_), x));
-    out.push_back(tm.make_or(tm.make_not(t), tm.make_equal(a, s)));
-    out.push_back(tm.make_or(t, tm.make_equal(a, tm.make_plus(y, s))));
-    Number m1 = modulus_;
-    m1 -= 1;
+    const IntModCongrDefinition d(tm, t, fresh.first, fresh.second);
+    out.push_back(tm.make_or(tm.make_not(t), d.holds()));
+    out.push_back(tm.make_or(t, d.fails()));
     // The remainder range matters only when the congruence is false. Stated
     // unconditionally it would be empty for the modulus 1 and make every
     // formula with such a congruence unsatisfiable; under "or t" it forces
     // the congruence true there instead.
-    out.push_back(
-        tm.make_or(t, tm.make_and(tm.make_leq(tm.make_number(Number(1)), y), tm.make_leq(y, tm.make_number(m1)))));
+    out.push_back(tm.make_or(t, tm.make_and(d.range_low(), d.range_high())));
     return true;
 }
 

@@ -23,6 +23,26 @@ public:
     bool encode(TermManager &tm, const Term *t, std::vector<const Term *> &out) override;
 };
 
+// The meaning of the congruence t: a = b (mod m) over two integers x and y:
+// holds(), a = b + m*x, when t holds; fails(), a = y + b + m*x, and the
+// remainder's range, range_low() 1 <= y and range_high() y <= m - 1, when
+// it does not. Every encoding of a congruence ties it by these formulas;
+// each is made when asked for, so that an encoder makes its terms in the
+// order it states them.
+class IntModCongrDefinition {
+public:
+    IntModCongrDefinition(TermManager &tm, const Term *t, const Term *x, const Term *y);
+    const Term *holds() const;
+    const Term *fails() const;
+    const Term *range_low() const;
+    const Term *range_high() const;
+
+private:
+    TermManager &tm_;
+    Number m_;
+    const Term *a_, *s_, *y_;
+};
+
 // With `reuse_constants`, an occurrence met again (in another formula) gets
 // the fresh constants it got the first time, so one encoding of it serves
 // every formula; the constraints are appended again, the same terms.
@@ -33,7 +53,6 @@ public:
     bool encode(TermManager &tm, const Term *t, std::vector<const Term *> &out) override;
 
 private:
-    Number modulus_;
     std::ostringstream names_;
     bool reuse_constants_;
     HashMap<const Term *, std::pair<const Term *, const Term *>> constants_;

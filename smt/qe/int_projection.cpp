@@ -77,8 +77,11 @@ bool IntProjection::value_of(const la::LinearCombination &lc, Number &out)
             if (auto at = values_->find(x); at != values_->end()) {
                 e = at->second;
             } else {
-                TermMap map = *values_;
-                e = tm_->substitute_map(x, map, false, false);
+                // A term that is no variable (an application) is evaluated
+                // by substitution, which leaves the values of its subterms
+                // in the map: a copy of the model, made once per projection.
+                if (!evaluated_) evaluated_ = *values_;
+                e = tm_->substitute_map(x, *evaluated_, false, false);
             }
             Number v;
             if (!tm_->get_number(e->get_symbol(), &v) || !v.is_integer()) return false;
@@ -87,6 +90,18 @@ bool IntProjection::value_of(const la::LinearCombination &lc, Number &out)
         out += t.coeff * it->second;
     }
     return true;
+}
+
+bool IntProjection::holds_at_model(const Row &r)
+{
+    Number v;
+    if (!value_of(r.lc, v)) return false;
+    switch (r.rel) {
+    case Row::le: return v <= r.k;
+    case Row::eq: return v == r.k;
+    case Row::cong: return mod_pos(v - r.k, r.m).is_zero();
+    }
+    return false;
 }
 
 // An atom of linear integer arithmetic as a row; a negated equality or
@@ -401,6 +416,7 @@ bool IntProjection::project(std::vector<Literal> &lits, const std::vector<const 
 {
     values_ = &values;
     var_values_.clear();
+    evaluated_.reset();
     std::vector<const Term *> elim;
     for (const Term *v : vars)
         if (v->get_type() == tm_->get_int_type()) elim.push_back(v);
@@ -496,18 +512,18 @@ bool IntProjection::project(std::vector<Literal> &lits, const std::vector<const 
         ids.erase(ids.begin() + long(pick));
         if (!eliminate(x, rows)) return false;
     }
+    // The projection must hold at the model it is taken at; the
+    // subsumption below relies on that.
+    for (const Row &r : rows)
+        if (!holds_at_model(r)) return false;
     drop_subsumed(rows, kept);
     lits = kept;
-    TermMap map = values;
     for (const Row &r : rows) {
         const Term *t = row_term(r);
         bool neg = false;
         const int fixed_value = open_literal(t, neg);
         if (fixed_value == 0) return false;
         if (fixed_value == 1) continue;
-        // The projection must hold at the model it is taken at.
-        const Term *at = tm_->substitute_map(t, map, false, false);
-        if (at != (neg ? tm_->get_false_term() : tm_->get_true_term())) return false;
         if (split_equalities_ && !neg && tm_->is_equality(t->get_symbol())) {
             lits.push_back(make_literal(tm_->make_leq(t->get_arg(0), t->get_arg(1)), false));
             lits.push_back(make_literal(tm_->make_leq(t->get_arg(1), t->get_arg(0)), false));

@@ -29,6 +29,7 @@
 // projection here.
 #pragma once
 
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -75,6 +76,8 @@ private:
     bool linear_form(const Term *t, const Number &factor, la::LinearCombination &lc, Number &constant);
     bool read_row(const Term *atom, bool negated, Row &out);
     bool value_of(const la::LinearCombination &lc, Number &out);
+    // whether the row holds at the model (false without a value)
+    bool holds_at_model(const Row &r);
     bool normalize(Row &r);
     bool eliminate(int32_t x, std::vector<Row> &rows);
     void drop_subsumed(std::vector<Row> &rows, const std::vector<Literal> &kept);
@@ -88,6 +91,8 @@ private:
     // set by linear_form when it meets a term that is not an integer
     bool mixed_ = false;
     std::unordered_map<int32_t, Number> var_values_;
+    // the model with the values of the terms evaluated so far
+    std::optional<TermMap> evaluated_;
 };
 
 } // namespace drev::existelim

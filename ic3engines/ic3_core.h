@@ -242,6 +242,16 @@ struct IC3CoreState : IC3CoreCounters {
     // value at a time (a parity that the steps keep) enter the frames
     // whole, and the frames' other lemmas make them inductive.
     std::function<std::vector<Cube>()> seed_cubes;
+    // Weaker forms of a cube literal, weakest first (a bound of the same
+    // term at a constant the initial states give it: x > 0 for x > 9/2).
+    // After dropping, generalization tries each in place of the literal and
+    // keeps the first whose cube misses the initial states and is still
+    // blocked. The cubes of exact preimages bound their terms at constants
+    // that the steps make (9/2^k under x' = 2x, the property's 9 halved at
+    // every step): each lemma excludes a little more, and the frames grow
+    // by one such lemma at a time towards a bound they never reach, where
+    // the initial states' bound is the inductive one. Unset: no widening.
+    std::function<std::vector<AigLiteral>(AigLiteral)> weaker_literals;
     // The search budget of a query while the main solver branches on the
     // circuit's inputs only (see CnfManager::branch_on_gates).
     static constexpr std::uint64_t gate_budget = 5000;
@@ -426,6 +436,8 @@ public:
     // Generalization and propagation (ic3_core_generalize.cpp).
     void generalize_and_push(Cube &cube, int &level);
     void generalize(Cube &cube, int &level);
+    // Replaces bound literals by weaker ones (weaker_literals).
+    void widen(Cube &cube, int &level);
     // A failed drop's candidate narrowed to the literals its predecessor
     // satisfied (generalize_narrow); the answer of the last query.
     lbool narrow_candidate(Cube &cand, Cube &pred_kept, int level, int &nl);

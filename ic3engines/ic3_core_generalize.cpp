@@ -35,7 +35,38 @@ void IC3Core::generalize_and_push(Cube &cube, int &level)
     } else {
         generalize(cube, level);
     }
+    widen(cube, level);
     push_forward(cube, level);
+}
+
+// Each literal of the generalized cube in turn: its weaker forms are tried
+// weakest first, and the first that leaves a cube missing the initial
+// states and blocked at the level (narrowed to the query's conflict, as a
+// drop is) replaces it.
+void IC3Core::widen(Cube &cube, int &level)
+{
+    IC3CoreState &s = state_;
+    if (!s.weaker_literals) return;
+    const Cube lits(cube);
+    for (AigLiteral l : lits) {
+        auto at = std::find(cube.begin(), cube.end(), l);
+        if (at == cube.end()) continue;
+        const size_t pos = size_t(at - cube.begin());
+        for (AigLiteral w : s.weaker_literals(l)) {
+            if (contains(cube, w)) continue;
+            Cube cand(cube);
+            cand[pos] = w;
+            if (intersects_init(cand)) continue;
+            int nl = level;
+            if (lb_is_false(try_blocking(cand, level, &cand, &nl, false, nullptr, nullptr, true))) continue;
+            log_line("widen", 780);
+            *logger_ << "widened a literal of a cube of size " << cube.size() << " at depth " << level
+                     << " to size " << cand.size() << " at depth " << nl << endl;
+            cube = std::move(cand);
+            level = nl;
+            break;
+        }
+    }
 }
 
 // With the audit on: a cube that a witness showed not blocked must have a

@@ -148,6 +148,10 @@ void IC3SmtInitializer::set_core(IC3CoreState *core)
     core->seed_cubes = nullptr;
     if (residue_seeds_ && core->options->get_bool("ic3smt", "residue_lemmas"))
         core->seed_cubes = [this] { return residue_cubes(); };
+    core->weaker_literals = nullptr;
+    init_bounds_.clear();
+    init_bounds_made_ = false;
+    if (widen_bounds_) core->weaker_literals = [this](AigLiteral l) { return weaker_literals(l); };
     SmtModelManager &m = sh_.model;
     if (core->is_liveness()) {
         // With a time variable (k-zeno) the counted steps are those that
@@ -184,6 +188,112 @@ std::vector<Cube> IC3SmtInitializer::residue_cubes()
         sh_.encode_model_cube(s, c, true);
         out.push_back(std::move(c));
     });
+    return out;
+}
+
+namespace {
+
+// A bound of a term by a number: t <= c (upper) or c <= t.
+struct Bound {
+    const Term *term = nullptr;
+    const Term *number = nullptr;
+    bool upper = false;
+};
+
+bool read_bound(TermManager *tm, const Term *a, Bound &b)
+{
+    if (tm->symbol_tag(a->get_symbol()) != SymbolTag::LEQ || a->get_arity() != 2) return false;
+    const Term *l = a->get_arg(0), *r = a->get_arg(1);
+    const bool ln = tm->get_number(l->get_symbol(), nullptr), rn = tm->get_number(r->get_symbol(), nullptr);
+    if (ln == rn) return false;
+    b = rn ? Bound{l, r, true} : Bound{r, l, false};
+    return true;
+}
+
+Number number_of(TermManager *tm, const Term *t)
+{
+    Number n;
+    tm->get_number(t->get_symbol(), &n);
+    return n;
+}
+
+} // namespace
+
+// Init's atoms t <= c, c <= t and t = c give t the constant c. A literal
+// that bounds t from above (t <= c, or t < c written NOT c <= t) is weaker
+// at a larger constant, or at the same one made non-strict; one that bounds
+// t from below at a smaller one. The candidates at each constant k of t are
+// the non-strict bound and the strict one (x > 0 is the lemma's cube where
+// init holds x = 0), the weakest first, so that the lemma's bound is the
+// initial states' own where the steps keep it (x <= 0 under x' = 2x from
+// -1 <= x <= 0).
+std::vector<AigLiteral> IC3SmtInitializer::weaker_literals(AigLiteral l)
+{
+    IC3CoreState &s = *core_;
+    TermManager *tm = sh_.sys.tm();
+    if (!init_bounds_made_) {
+        init_bounds_made_ = true;
+        std::vector<const Term *> atoms;
+        TermSet seen;
+        sh_.sys.atoms(sh_.sys.init(), atoms, seen);
+        for (const Term *a : atoms) {
+            Bound b;
+            if (read_bound(tm, a, b)) {
+                init_bounds_[b.term].push_back(b.number);
+            } else if (tm->is_equality(a->get_symbol()) && a->get_arity() == 2 &&
+                       a->get_arg(0)->get_type() != tm->get_bool_type()) {
+                for (int i = 0; i < 2; ++i)
+                    if (tm->get_number(a->get_arg(i)->get_symbol(), nullptr))
+                        init_bounds_[a->get_arg(1 - i)].push_back(a->get_arg(i));
+            }
+        }
+    }
+    const Term *a = sh_.model.to_term(aig_positive(l));
+    Bound b;
+    // Over the integers a bound that the preimages move towards init's
+    // reaches it; over the reals they halve their way to it for ever. The
+    // integer terms stay as they were (aeval s_split_29, unsafe: 13,482
+    // solver calls and 6.4 s without widening, 15,061 and 14.2 s with).
+    if (!a || !read_bound(tm, a, b) || b.term->get_type() == tm->get_int_type()) return {};
+    auto it = init_bounds_.find(b.term);
+    if (it == init_bounds_.end()) return {};
+    // t <= c bounds t from above, not strictly; NOT t <= c from below,
+    // strictly; c <= t from below; NOT c <= t from above, strictly.
+    const bool neg = aig_is_negated(l);
+    const bool above = b.upper != neg;
+    const bool strict = neg;
+    const Number c = number_of(tm, b.number);
+    struct Candidate {
+        Number k;
+        bool strict;
+        const Term *number;
+    };
+    std::vector<Candidate> weaker;
+    for (const Term *k : it->second) {
+        const Number n = number_of(tm, k);
+        for (bool st : {false, true}) {
+            const bool beyond = above ? c < n : n < c;
+            if (beyond || (n == c && strict && !st)) weaker.push_back({n, st, k});
+        }
+    }
+    std::sort(weaker.begin(), weaker.end(), [above](const Candidate &x, const Candidate &y) {
+        if (x.k != y.k) return above ? y.k < x.k : x.k < y.k;
+        return !x.strict && y.strict;
+    });
+    std::vector<AigLiteral> out;
+    for (size_t i = 0; i < weaker.size(); ++i) {
+        const Candidate &w = weaker[i];
+        // (init may give t a constant twice: x = 3 beside x <= 3)
+        if (i > 0 && weaker[i - 1].k == w.k && weaker[i - 1].strict == w.strict) continue;
+        // From above: t <= k, or NOT k <= t; from below: k <= t, or NOT t <= k.
+        const bool upper_atom = above != w.strict;
+        const Term *atom = upper_atom ? tm->make_leq(b.term, w.number) : tm->make_leq(w.number, b.term);
+        Bound check;
+        if (!read_bound(tm, atom, check) || check.term != b.term) continue;
+        AigLiteral wa = sh_.model.to_aig(atom);
+        out.push_back(w.strict ? aig_not(wa) : wa);
+    }
+    sh_.encode_model_cube(s, out, true);
     return out;
 }
 
@@ -537,6 +647,7 @@ IC3Smt::IC3Smt(Logger &logger, SmtModelManager &model, OptionsManager &options)
     initializer_.set_klive_handler(&klive_handler_);
     initializer_.set_init_solver(true);
     initializer_.set_residue_seeds(true);
+    initializer_.set_widen_bounds(true);
 }
 
 IC3Smt::~IC3Smt()

@@ -87,6 +87,11 @@ public:
     // engines whose cubes are over the model's own atoms, not over the
     // predicates of an abstraction.
     void set_residue_seeds(bool on) { residue_seeds_ = on; }
+    // Whether generalization widens the bounds of cubes to the constants
+    // the initial states bound the same terms at (IC3CoreState::
+    // weaker_literals): for the engines whose cubes are the model's own
+    // atoms.
+    void set_widen_bounds(bool on) { widen_bounds_ = on; }
     // The main solver takes no floor, modular congruence or term
     // if-then-else, which interpolants and the residue atoms hold: the
     // atom of such a term is tied to its encoding over fresh variables
@@ -100,6 +105,10 @@ public:
     // r < k, the cube v mod k != r. Where init fixes the residue and the
     // steps keep it (a parity), the core blocks that one cube for good.
     std::vector<Cube> residue_cubes();
+    // The weaker forms of a bound literal t <= c, c <= t or their
+    // negations: the same bound of t at each constant that an atom of init
+    // bounds or fixes t at, weakest first, each encoded in the main solver.
+    std::vector<AigLiteral> weaker_literals(AigLiteral l);
 
 protected:
     // Answers the term the solver is to see in place of t. With `state` (t
@@ -117,6 +126,11 @@ private:
     IC3SmtKLiveHandler *klive_ = nullptr;
     bool init_solver_ = false;
     bool residue_seeds_ = false;
+    bool widen_bounds_ = false;
+    // term -> the numbers init's atoms compare it with (made at the first
+    // widening of an attachment)
+    HashMap<const Term *, std::vector<const Term *>> init_bounds_;
+    bool init_bounds_made_ = false;
 };
 
 class IC3SmtModelExtractor : public IC3ModelExtractor {

@@ -938,3 +938,60 @@ TEST(Ic3Check, IntegerPreimageKeepsTheDivisibility)
         }
     }
 }
+
+// Concrete IC3 over variables whose exact preimages halve a bound at every
+// step: x0 doubles from [-1, 0] beside x1, which moves on its own, and the
+// predecessors of x0 > 9 are x0 > 9/2, x0 > 9/4, ...; each lemma excluded a
+// little more, and the frames grew by one such lemma at a time without end
+// (the run past a minute). The same with x1 doubling from 0 beside integer
+// counters (x1 >= 1/2^k). Widened to init's bound of the same variable
+// (x0 > 0, x1 > 0) the lemma is inductive at once. The proofs take a few
+// dozen solver calls; the bounds leave room and fail long before the
+// unwidened runs would end, which the frame limit cuts off as unknown.
+// Violated properties of the same systems are refuted along the way.
+// Every verdict is judged by z3.
+TEST(Ic3Check, BoundsOfLemmasWidenToTheInitialStates)
+{
+    const Parts doubling{{{"x0", "Real"}, {"x1", "Real"}}, {},
+                         "(and (<= (- 1.0) x0) (<= x0 0.0) (<= (- 1.0) x1) (<= x1 0.0))",
+                         "(and (= x0.next (+ x0 x0)) (= x1.next (+ x1 3.0)))", {"(<= x0 9.0)", "(>= x0 (- 3.0))"}};
+    const Parts counters{{{"x0", "Int"}, {"x1", "Real"}, {"x2", "Int"}, {"x3", "Int"}},
+                         {{"i0", "Int"}, {"i1", "Int"}},
+                         "(and (<= 1 x0) (<= x0 4) (= x1 0.0) (= x2 1) (<= 2 x3) (<= x3 3))",
+                         "(and (= x0.next (ite (= x1 (to_real x3)) (+ x0 i1) x0)) (= x1.next (+ x1 x1)) "
+                         "(= x2.next (+ x2 2)) (= x3.next (ite (>= x2 3) (+ x3 1) x3)) (<= (- 1) i0) (<= i0 0) "
+                         "(<= (- 2) i1) (<= i1 0))",
+                         {"(< x1 (to_real x0))", "(<= x2 7)"}};
+    struct Case {
+        const char *name;
+        const Parts &model;
+        int status;
+        const char *verdicts;
+        long max_calls; // solver calls over all the properties
+    } cases[] = {
+        {"doubling", doubling, 1, "0 safe\n1 unsafe\n", 100},
+        {"counters", counters, 1, "0 safe\n1 unsafe\n", 300},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = write(std::string(c.name) + "_widen.vmt", c.model.vmt());
+        std::string out;
+        EXPECT_EQ(dpll_test::run_program({"timeout", "60", test_util::bin_dir() + "/ic3-check", "-m", "0", "-s", "-w",
+                                          "-o", "ic3core.max_frames=40", path},
+                                         &out),
+                  c.status)
+            << out;
+        std::string verdicts;
+        long calls = 0;
+        for (const std::string &l : ic3_test::lines(out)) {
+            if (l.find(" safe") != std::string::npos || l.find(" unsafe") != std::string::npos ||
+                l.find(" unknown") != std::string::npos)
+                verdicts += l + "\n";
+            if (l.rfind("  num_solve_calls ", 0) == 0) calls += std::stol(l.substr(18));
+        }
+        EXPECT_EQ(verdicts, c.verdicts) << out;
+        EXPECT_GT(calls, 0) << out;
+        EXPECT_LE(calls, c.max_calls) << out;
+        for (size_t p = 0; p < c.model.props.size(); ++p) judge_output(c.model, p, out);
+    }
+}

@@ -55,12 +55,16 @@ TEST(ReaderFaults, OstrelRefusesMalformedAiger) {
              {"aiger/justice_size.aag", 3, "line 3: expected literal"},
              {"aiger/literal_wrap.aag", 3, "line 2: number too large"},
              {"aiger/blank_line.aag", 3, "line 4: unexpected empty line"},
+             // a cycle is reported at the definition of the gate that closes it
+             {"aiger/cyclic.aag", 3, "line 5: cyclic definition for and gate 3"},
+             {"aiger/self_loop.aig", 3, "character 19: cyclic definition for and gate 2"},
              {"aiger/truncated.aag.gz", 3, "corrupt or truncated compressed data"},
              {"aiger/corrupt.aag.gz", 3, "corrupt or truncated compressed data"}});
   // the proof driver names the file as ostrel does
   run_cases("ostrel-proof", {},
             {{"aiger/reset_invalid.aag", 3, "reset_invalid.aag: line 2: reset 5 of latch 2 is neither 0, 1 nor the latch"},
              {"aiger/corrupt.aag.gz", 3, "corrupt.aag.gz: corrupt or truncated compressed data"},
+             {"aiger/cyclic.aag", 3, "cyclic.aag: line 5: cyclic definition for and gate 3"},
              {"aiger/maxvar_2_31.aag", 3, "maxvar_2_31.aag: cannot load the model: the AIGER record cannot be loaded"}});
 }
 

@@ -65,6 +65,8 @@ TEST(ReaderFaults, OstrelRefusesMalformedAiger) {
             {{"aiger/reset_invalid.aag", 3, "reset_invalid.aag: line 2: reset 5 of latch 2 is neither 0, 1 nor the latch"},
              {"aiger/corrupt.aag.gz", 3, "corrupt.aag.gz: corrupt or truncated compressed data"},
              {"aiger/cyclic.aag", 3, "cyclic.aag: line 5: cyclic definition for and gate 3"},
+             // a proof that cannot start says why (it said "error" alone)
+             {"aiger/no_property.aag", 3, "no_property.aag: no property 0 in the model"},
              {"aiger/maxvar_2_31.aag", 3, "maxvar_2_31.aag: cannot load the model: the AIGER record cannot be loaded"}});
 }
 

@@ -297,46 +297,76 @@ int aiger_record_is_reencoded(aiger_record *r) {
   return 1;
 }
 
-const char *aiger_record_check(aiger_record *r) {
+namespace {
+
+// "line L: " (or "character C: ") before a message about an entry the reader
+// placed; nothing for a record that was built in memory.
+struct Place {
+  const aiger_read_places *places;
+  std::string at(unsigned first_line, unsigned index) const {
+    if (places == nullptr) return "";
+    return "line " + std::to_string(first_line + index) + ": ";
+  }
+  std::string at_and(unsigned index) const {
+    if (places == nullptr) return "";
+    if (!places->binary) return at(places->and_line, index);
+    const aiger_and_place *begin = places->self_ands, *end = begin + places->num_self_ands;
+    const aiger_and_place *it =
+        std::lower_bound(begin, end, index, [](const aiger_and_place &e, unsigned i) { return e.index < i; });
+    return it != end && it->index == index ? "character " + std::to_string(it->character) + ": " : "";
+  }
+};
+
+const char *check_record(aiger_record *r, const aiger_read_places *places) {
   if (r->error) return r->error;
+  const Place place{places};
+  auto line_of = [&](unsigned aiger_read_places::*first) { return places ? places->*first : 0u; };
   for (unsigned i = 0; i < r->num_latches; i++) {
     unsigned next = r->latches[i].next;
+    const std::string at = place.at(line_of(&aiger_read_places::latch_line), i);
     if (next >= 2 && !var_defined(r, next / 2))
-      return set_error(r, "next state function %u of latch %u undefined", next, r->latches[i].lit);
+      return set_error(r, "%snext state function %u of latch %u undefined", at.c_str(), next, r->latches[i].lit);
     // A reset is a constant or the latch itself (no initial value); anything
     // else has no meaning as an initial state.
     unsigned reset = r->latches[i].reset;
     if (reset > 1 && reset != r->latches[i].lit)
-      return set_error(r, "invalid reset value %u of latch %u", reset, r->latches[i].lit);
+      return set_error(r, "%sinvalid reset value %u of latch %u", at.c_str(), reset, r->latches[i].lit);
   }
   struct Kind {
     aiger_symbol *arr;
     unsigned num;
     const char *word;
+    unsigned aiger_read_places::*first;
   };
-  const Kind kinds[] = {{r->outputs, r->num_outputs, "output"},
-                        {r->bad, r->num_bad, "bad"},
-                        {r->constraints, r->num_constraints, "constraint"}};
-  for (const Kind &k : kinds)
+  const Kind kinds[] = {{r->outputs, r->num_outputs, "output", &aiger_read_places::output_line},
+                        {r->bad, r->num_bad, "bad", &aiger_read_places::bad_line},
+                        {r->constraints, r->num_constraints, "constraint", &aiger_read_places::constraint_line}};
+  auto undefined_symbol = [&](const Kind &k) -> const char * {
     for (unsigned i = 0; i < k.num; i++) {
       unsigned lit = k.arr[i].lit & ~1u;
-      if (lit >= 2 && !var_defined(r, lit / 2)) return set_error(r, "%s %u undefined", k.word, lit);
+      if (lit >= 2 && !var_defined(r, lit / 2))
+        return set_error(r, "%s%s %u undefined", place.at(line_of(k.first), i).c_str(), k.word, lit);
     }
+    return nullptr;
+  };
+  for (const Kind &k : kinds)
+    if (const char *e = undefined_symbol(k)) return e;
+  // The literals of all justice properties follow each other, one a line.
+  unsigned justice_entry = 0;
   for (unsigned i = 0; i < r->num_justice; i++)
-    for (unsigned j = 0; j < r->justice[i].size; j++) {
+    for (unsigned j = 0; j < r->justice[i].size; j++, justice_entry++) {
       unsigned lit = r->justice[i].lits[j] & ~1u;
-      if (lit >= 2 && !var_defined(r, lit / 2)) return set_error(r, "justice %u undefined", lit);
+      if (lit >= 2 && !var_defined(r, lit / 2))
+        return set_error(r, "%sjustice %u undefined",
+                         place.at(line_of(&aiger_read_places::justice_line), justice_entry).c_str(), lit);
     }
-  for (unsigned i = 0; i < r->num_fairness; i++) {
-    unsigned lit = r->fairness[i].lit & ~1u;
-    if (lit >= 2 && !var_defined(r, lit / 2)) return set_error(r, "fairness %u undefined", lit);
-  }
+  if (const char *e = undefined_symbol({r->fairness, r->num_fairness, "fairness", &aiger_read_places::fairness_line}))
+    return e;
   for (unsigned i = 0; i < r->num_ands; i++) {
     const aiger_and &a = r->ands[i];
-    if (a.rhs0 >= 2 && !var_defined(r, a.rhs0 / 2))
-      return set_error(r, "literal %u in AND %u undefined", a.rhs0, a.lhs);
-    if (a.rhs1 >= 2 && !var_defined(r, a.rhs1 / 2))
-      return set_error(r, "literal %u in AND %u undefined", a.rhs1, a.lhs);
+    for (unsigned rhs : {a.rhs0, a.rhs1})
+      if (rhs >= 2 && !var_defined(r, rhs / 2))
+        return set_error(r, "%sliteral %u in AND %u undefined", place.at_and(i).c_str(), rhs, a.lhs);
   }
   // Cycle search: depth-first walk with an explicit stack; UINT_MAX separates a
   // variable from the children pushed above it.
@@ -356,7 +386,9 @@ const char *aiger_record_check(aiger_record *r) {
       }
       aiger_type &t = r->types[x];
       if (t.mark) {
-        if (t.onstack) return set_error(r, "cyclic definition for and gate %u", x);
+        // reported at the definition of the gate that closes the cycle
+        if (t.onstack)
+          return set_error(r, "%scyclic definition for and gate %u", place.at_and(t.idx).c_str(), x);
         continue;
       }
       if (!t.and_) continue;
@@ -370,6 +402,14 @@ const char *aiger_record_check(aiger_record *r) {
     }
   }
   return nullptr;
+}
+
+}  // namespace
+
+const char *aiger_record_check(aiger_record *r) { return check_record(r, nullptr); }
+
+const char *aiger_record_check_read(aiger_record *r, const aiger_read_places *places) {
+  return check_record(r, places);
 }
 
 void aiger_record_reencode(aiger_record *r) {

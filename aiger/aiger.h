@@ -83,6 +83,26 @@ unsigned char *aiger_record_coi(aiger_record *r);
 const char *aiger_record_id_text(aiger_record *r, unsigned lit);
 int aiger_record_is_reencoded(aiger_record *r);
 const char *aiger_record_check(aiger_record *r);
+
+/* Where the reader found each entry, for the check it runs after a read:
+   every entry before the AND gates is one line of its section (the first
+   line of each is given), and so is each AND gate in the ASCII format. A
+   binary gate's inputs are below its output, so the check can refuse only a
+   gate that takes its own output: those are listed with the character
+   their definition starts at, in the order read. */
+struct aiger_and_place {
+  unsigned index, character;
+};
+struct aiger_read_places {
+  unsigned latch_line, output_line, bad_line, constraint_line, justice_line, fairness_line;
+  unsigned and_line;
+  int binary;
+  const aiger_and_place *self_ands;
+  size_t num_self_ands;
+};
+/* aiger_record_check whose messages begin with the line (or, for a binary
+   AND gate, the character) of the entry they are about. */
+const char *aiger_record_check_read(aiger_record *r, const aiger_read_places *places);
 void aiger_record_reencode(aiger_record *r);
 unsigned aiger_record_strip(aiger_record *r);
 

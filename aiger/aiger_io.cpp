@@ -33,6 +33,9 @@ struct Reader {
   unsigned M = 0, I = 0, L = 0, O = 0, A = 0, B = 0, C = 0, J = 0, F = 0;
   std::string buf;
   const char *err = nullptr;
+  // where the entries were read, for the check after the read
+  aiger_read_places places{};
+  std::vector<aiger_and_place> self_ands;
 
   int next() {
     int c = get(state);
@@ -166,6 +169,7 @@ struct Reader {
       int f = 0;
       if (!literal(next_lit, FOLLOW_EITHER, &f)) return false;
       if (next_lit / 2 > M) return fail("line %u: literal %u is not a valid literal", lit_line, next_lit);
+      if (i == 0) places.latch_line = lit_line;
       aiger_record_add_latch(r, lit, next_lit, nullptr);
       if (f == ' ') {
         unsigned reset = 0;
@@ -179,15 +183,18 @@ struct Reader {
       unsigned count;
       const char *msg;
       void (*add)(aiger_record *, unsigned, const char *);
+      unsigned *first_line;
     };
-    const Plain plains[] = {{O, "line %u: literal %u is not a valid output", aiger_record_add_output},
-                            {B, "line %u: literal %u is not valid bad", aiger_record_add_bad},
-                            {C, "line %u: literal %u is not a valid constraint", aiger_record_add_constraint}};
+    const Plain plains[] = {
+        {O, "line %u: literal %u is not a valid output", aiger_record_add_output, &places.output_line},
+        {B, "line %u: literal %u is not valid bad", aiger_record_add_bad, &places.bad_line},
+        {C, "line %u: literal %u is not a valid constraint", aiger_record_add_constraint, &places.constraint_line}};
     for (const Plain &p : plains)
       for (unsigned i = 0; i < p.count; i++) {
         unsigned lit = 0;
         if (!literal(lit, FOLLOW_NL)) return false;
         if (lit / 2 > M) return fail(p.msg, lit_line, lit);
+        if (i == 0) *p.first_line = lit_line;
         p.add(r, lit, nullptr);
       }
     // Counts grow with what is read, never from the header: a count the
@@ -205,6 +212,7 @@ struct Reader {
         unsigned lit = 0;
         if (!literal(lit, FOLLOW_NL)) return false;
         if (lit / 2 > M) return fail("line %u: literal %u is not valid justice", lit_line, lit);
+        if (places.justice_line == 0) places.justice_line = lit_line;
         lits.push_back(lit);
       }
       aiger_record_add_justice(r, sizes[i], lits.data(), nullptr);
@@ -213,6 +221,7 @@ struct Reader {
       unsigned lit = 0;
       if (!literal(lit, FOLLOW_NL)) return false;
       if (lit / 2 > M) return fail("line %u: literal %u is not valid fairness", lit_line, lit);
+      if (i == 0) places.fairness_line = lit_line;
       aiger_record_add_fairness(r, lit, nullptr);
     }
     header_done = true;
@@ -247,6 +256,7 @@ struct Reader {
         if (!delta(d1)) return false;
         if (d1 > rhs0) return fail("character %u: invalid delta", start1);
         aiger_record_add_and(r, lhs, rhs0, rhs0 - d1);
+        if (rhs0 / 2 == lhs / 2) self_ands.push_back({i, start0});
       }
       return true;
     }
@@ -254,6 +264,7 @@ struct Reader {
       unsigned lhs = 0, rhs0 = 0, rhs1 = 0;
       if (!literal(lhs, FOLLOW_SPACE)) return false;
       if (!lhs || (lhs & 1) || lhs / 2 > M) return fail("line %u: literal %u is not a valid LHS of AND", lit_line, lhs);
+      if (i == 0) places.and_line = lit_line;
       if (!already_defined(lhs)) return false;
       if (!literal(rhs0, FOLLOW_SPACE)) return false;
       if (rhs0 / 2 > M) return fail("line %u: literal %u is not a valid literal", lit_line, rhs0);
@@ -416,7 +427,10 @@ const char *aiger_record_read(aiger_record *r, void *state, aiger_get get) {
   rd.get = get;
   try {
     if (!rd.header() || !rd.sections() || !rd.gates() || !rd.symbols()) return r->error;
-    return aiger_record_check(r);
+    rd.places.binary = rd.binary;
+    rd.places.self_ands = rd.self_ands.data();
+    rd.places.num_self_ands = rd.self_ands.size();
+    return aiger_record_check_read(r, &rd.places);
   } catch (const std::bad_alloc &) {
     // Storing the message may itself fail; a fixed text is kept then.
     static char out_of_memory[] = "out of memory while reading the model";

@@ -126,7 +126,17 @@ void read_model_script(TermManager *dest, ReaderRecord &rec, std::istream &in, L
         const auto &[t, attrs] = reader.annotated[k];
         const Term *c = dest->copy_term_from(&priv, t);
         const int line = reader.lines[k];
+        // A condition or a property that is no formula failed only when an
+        // engine combined it, without the file or the line.
+        auto require_formula = [&](const std::string &key) {
+            if (c->get_type() != dest->get_bool_type())
+                throw Exception("the term annotated with " + key + " is not Boolean (line: " + std::to_string(line) +
+                                ")");
+        };
         for (const auto &[key, value] : attrs) {
+            if (key == ":init" || key == ":trans" || key == ":invar-property" || key == ":live-property" ||
+                key == ":predicate")
+                require_formula(key);
             if (key == ":init") {
                 require_true(key, value, line);
                 rec.init = dest->make_and(rec.init, c);

@@ -76,6 +76,11 @@ int main(int argc, char **argv) {
   const char *text[] = {"holds", "violated", "undecided"};
   const bool bad = rc < 0 || rc > 2;
   std::cout << (bad ? "error" : text[rc]) << std::endl;
+  if (bad) {
+    // why, with the file, as for a model that cannot be loaded
+    const char *why = ostrel_last_error(h);
+    std::cerr << "ostrel-proof: " << file << ": " << (why && *why ? why : "the proof failed") << "\n";
+  }
   if (bad) rc = 3;
   // A stopped run ends at once: freeing a large proof (the interpolation
   // provers' clause tables) took seconds after the signal.

@@ -9,6 +9,7 @@
 
 #include "core/utils/array.h"
 #include "core/utils/avl.h"
+#include "core/utils/alloc.h"
 
 namespace {
 
@@ -351,6 +352,18 @@ std::string cmd_expand_variables(VamorEnv* env, const std::string& word) {
 
 void cmd_interrupt_handler(int) { g_interrupted = 1; }
 
+namespace {
+// After a command abandoned half-way (interrupted, out of memory), unless it
+// may be run again on what it left.
+void warn_if_status_inconsistent(VamorEnv* env) {
+  OptsHandler_ptr opts = cmd_opts(env);
+  if (!opt_batch(opts) && !VamorEnv_get_flag(env, "cmdreentrant"))
+    StreamMgr_print_error(cmd_streams(env),
+                          "Warning: %s status may be not consistent. Use 'reset' command if needed.\n",
+                          get_program_name(opts));
+}
+}  // namespace
+
 bool Cmd_interrupt_pending() { return g_interrupted != 0; }
 
 bool Cmd_take_interrupt() {
@@ -370,17 +383,29 @@ void Cmd_check_interrupt(VamorEnv* env) {
   g_interrupted = 0;
   if (env == nullptr) env = g_running_env;
   if (env == nullptr) return;
-  OptsHandler_ptr opts = cmd_opts(env);
   StreamMgr_print_output(cmd_streams(env), "Interrupt\n");
-  if (!opt_batch(opts) && !VamorEnv_get_flag(env, "cmdreentrant"))
-    StreamMgr_print_error(cmd_streams(env),
-                          "Warning: %s status may be not consistent. Use 'reset' command if needed.\n",
-                          get_program_name(opts));
+  warn_if_status_inconsistent(env);
   g_interrupt_abandoned = true;
   ErrorMgr_long_jmp(cmd_errmgr(env));
 }
 
 // ---------------------------------------------------------------- dispatch
+
+namespace {
+// The command that last ran out of memory, until a reset. It was abandoned
+// wherever the allocation failed, and what it was building may be left
+// half-made: until "reset" builds the model's structures afresh, commands
+// that would work on them are refused, so that no verdict rests on them
+// ("source" runs, and its commands are refused one by one).
+std::string g_out_of_memory_in;
+
+bool runs_after_out_of_memory(const std::string& name) {
+  static const char* const kept[] = {"reset", "quit", "echo", "help", "history", "time", "usage", "source"};
+  for (const char* k : kept)
+    if (name == k) return true;
+  return false;
+}
+}  // namespace
 
 int cmd_dispatch(VamorEnv* env, const std::vector<std::string>& argv) {
   if (argv.empty()) return 0;
@@ -388,6 +413,11 @@ int cmd_dispatch(VamorEnv* env, const std::vector<std::string>& argv) {
   CommandDescriptor_ptr descr = Cmd_get_command(env, argv[0].c_str());
   if (descr == nullptr) {
     StreamMgr_print_error(cmd_streams(env), "unknown command '%s'\n", argv[0].c_str());
+    return 1;
+  }
+  if (!g_out_of_memory_in.empty() && !runs_after_out_of_memory(argv[0])) {
+    StreamMgr_print_error(cmd_streams(env), "'%s' refused: '%s' ran out of memory; use 'reset' first\n",
+                          argv[0].c_str(), g_out_of_memory_in.c_str());
     return 1;
   }
   OptsHandler_ptr opts = cmd_opts(env);
@@ -409,21 +439,36 @@ int cmd_dispatch(VamorEnv* env, const std::vector<std::string>& argv) {
   cargv.push_back(nullptr);
 
   int status = 0;
+  bool out_of_memory = false;
   bool recovered = cinit_run_protected(env, [&]() {
-    Cmd_check_interrupt(env);
-    VamorEnv_set_flag(env, "cmdreentrant", reentrant);
-    status = fp(env, static_cast<int>(words.size()), cargv.data());
-    VamorEnv_set_flag(env, "cmdreentrant", true);
-    Cmd_check_interrupt(env);
+    try {
+      // An allocation that fails in the command throws (instead of ending
+      // the program) and unwinds it; what its frames held is released.
+      UtilsRecoverableAllocations recoverable;
+      Cmd_check_interrupt(env);
+      VamorEnv_set_flag(env, "cmdreentrant", reentrant);
+      status = fp(env, static_cast<int>(words.size()), cargv.data());
+      VamorEnv_set_flag(env, "cmdreentrant", true);
+      Cmd_check_interrupt(env);
 
-    if (status == 0 && !VamorEnv_get_flag(env, "cmdautoexec") &&
-        OptsHandler_is_option_registered(opts, "autoexec")) {
-      VamorEnv_set_flag(env, "cmdautoexec", true);
-      std::string line = opts_value_copy(opts, "autoexec");
-      status = Cmd_execute_command_line(env, line.c_str());
-      VamorEnv_set_flag(env, "cmdautoexec", false);
+      if (status == 0 && !VamorEnv_get_flag(env, "cmdautoexec") &&
+          OptsHandler_is_option_registered(opts, "autoexec")) {
+        VamorEnv_set_flag(env, "cmdautoexec", true);
+        std::string line = opts_value_copy(opts, "autoexec");
+        status = Cmd_execute_command_line(env, line.c_str());
+        VamorEnv_set_flag(env, "cmdautoexec", false);
+      }
+    } catch (const std::bad_alloc& e) {
+      // The out of memory report, which resumes at this command's recovery
+      // point: the command fails, the session goes on.
+      out_of_memory = true;
+      g_out_of_memory_in = argv[0];
+      const auto* failure = dynamic_cast<const UtilsOutOfMemory*>(&e);
+      ErrorMgr_error_out_of_memory(cmd_errmgr(env), failure != nullptr ? failure->size() : 0);
     }
   });
+  if (out_of_memory) warn_if_status_inconsistent(env);
+  if (status == 0 && !recovered && argv[0] == "reset") g_out_of_memory_in.clear();
   if (recovered) {
     VamorEnv_set_flag(env, "cmdreentrant", true);
     VamorEnv_set_flag(env, "cmdautoexec", false);

@@ -7,6 +7,7 @@
 #include "core/node/node_env.h"
 #include "core/node/printers/printers.h"
 #include "core/utils/Stack.h"
+#include "core/utils/alloc.h"
 #include "core/utils/st.h"
 #include "core/utils/utils.h"
 
@@ -34,7 +35,10 @@ NodeListIter* take_link() {
   if (g_pool.free_links == nullptr) {
     NodeListIter* chunk =
         static_cast<NodeListIter*>(std::malloc(kLinksPerChunk * sizeof(NodeListIter)));
-    if (chunk == nullptr) node_env_internal_error(nullptr, "NodeList: out of memory\n");
+    if (chunk == nullptr) {
+      utils_allocation_failed(kLinksPerChunk * sizeof(NodeListIter));
+      node_env_internal_error(nullptr, "NodeList: out of memory\n");
+    }
     Stack_push(g_pool.chunks, chunk);
     for (size_t i = 0; i < kLinksPerChunk; ++i) {
       chunk[i].next = i + 1 < kLinksPerChunk ? &chunk[i + 1] : nullptr;

@@ -107,6 +107,7 @@ node_ptr NodeMgr::alloc() {
   if (free_list_ == nullptr) {
     char* chunk = new_chunk();
     if (chunk == nullptr) {
+      utils_allocation_failed(NODE_CHUNK_BYTES);
       node_env_print_error(env(), "node_alloc: out of memory\n");
       node_env_internal_error_fmt(env(), "Memory in use for nodes = %ld\n",
                                   static_cast<long>(memory_in_use_));

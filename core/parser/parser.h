@@ -60,6 +60,15 @@ enum { PARSER_MAX_DECIMAL_EXPONENT = 100000 };
 /* Whether the exponent of such a literal is within that magnitude. */
 bool parser_exp_number_in_range(const char* text);
 
+/* A lexeme as a scanner error quotes it: whole, in double quotes, up to 64
+   characters; a longer one (a numeral of a million digits, a line of a
+   directive) by its first 24 characters and its length, so that the
+   message stays one readable line instead of the whole lexeme again. */
+std::string parser_quoted_lexeme(const char* text);
+/* The same without the quotes, for messages that show a lexeme or a line as
+   it is. */
+std::string parser_shown_lexeme(const char* text);
+
 void parser_open_input(VamorEnv* env, const char* filename);
 void parser_close_input();
 

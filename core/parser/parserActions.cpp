@@ -282,6 +282,16 @@ bool parser_text_to_int32(const char* text, int* value) {
   return true;
 }
 
+bool parser_directive_line(const char* directive, int* line) {
+  const char* digits = directive + 2;
+  const size_t n = std::strspn(digits, "0123456789");
+  long value = 0;
+  for (size_t i = 0; i < n && value <= (1L << 30); ++i) value = value * 10 + (digits[i] - '0');
+  if (value > (1L << 30)) return false;
+  *line = static_cast<int>(value);
+  return true;
+}
+
 bool parser_exp_number_in_range(const char* text) {
   const char* e = std::strpbrk(text, "eE");
   if (e == nullptr) return true;
@@ -291,6 +301,23 @@ bool parser_exp_number_in_range(const char* text) {
   // more digits than the limit's own cannot be within it
   if (std::strlen(e) > 6) return false;
   return std::strtol(e, nullptr, 10) <= PARSER_MAX_DECIMAL_EXPONENT;
+}
+
+namespace {
+constexpr size_t kWholeLexeme = 64, kLexemeStart = 24;
+std::string lexeme_length(size_t length) { return " (" + std::to_string(length) + " characters)"; }
+}  // namespace
+
+std::string parser_quoted_lexeme(const char* text) {
+  const size_t length = std::strlen(text);
+  if (length <= kWholeLexeme) return "\"" + std::string(text) + "\"";
+  return "\"" + std::string(text, kLexemeStart) + "...\"" + lexeme_length(length);
+}
+
+std::string parser_shown_lexeme(const char* text) {
+  const size_t length = std::strlen(text);
+  if (length <= kWholeLexeme) return text;
+  return std::string(text, kLexemeStart) + "..." + lexeme_length(length);
 }
 
 int Parser_skip_one_line_comment(int (*input)()) {

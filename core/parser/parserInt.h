@@ -49,6 +49,10 @@ int parser_run_embedded_psl(node_ptr* property, node_ptr* name);
 size_t parser_read_until_blank(FILE* file, char* buf, size_t max_size);
 [[noreturn]] void parser_scanner_fatal_error(const char* msg);
 bool parser_text_to_int32(const char* text, int* value);
+/* The line a "# N ..." directive sets: the line counter is a signed 32-bit
+   number that later lines keep raising, so N may be 0 up to 2^30; false
+   beyond. */
+bool parser_directive_line(const char* directive, int* line);
 int vamor_yyinput_char();
 void parser_psl_take_model_input();
 void parser_model_scanner_restart();

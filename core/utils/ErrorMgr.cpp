@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/utils/OptsAccess.h"
+#include "core/utils/alloc.h"
 #include "core/utils/Stack.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/UStringMgr.h"
@@ -310,6 +311,7 @@ static void utils_new_handler() { utils_out_of_memory_handler(0); }
 void Utils_set_out_of_memory_handler() { std::set_new_handler(utils_new_handler); }
 
 void utils_out_of_memory_handler(size_t size) {
+  utils_allocation_failed(size);
   std::fprintf(stderr, "\n##################################################\n");
   std::fprintf(stderr, "### Out of memory allocating %lu bytes\n",
                static_cast<unsigned long>(size));

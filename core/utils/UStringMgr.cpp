@@ -33,7 +33,8 @@ UStringMgr* ustring_mgr_init() {
   return mgr;
 }
 
-[[noreturn]] static void ustring_mgr_out_of_memory(const UStringMgr* mgr) {
+[[noreturn]] static void ustring_mgr_out_of_memory(const UStringMgr* mgr, size_t bytes) {
+  utils_allocation_failed(bytes);
   std::printf("string_alloc: out of memoryMemory in use for UStringMgr = %ld\n",
               static_cast<long>(mgr->memory_in_use));
   UTILS_UNREACHABLE_IN(kSource, "ustring_mgr_string_alloc");
@@ -46,7 +47,7 @@ static void ustring_mgr_new_chunk(UStringMgr* mgr) {
                     USTRING_MGR_CHUNK_BYTES,
                 "a chunk holds a link slot and 1022 records");
   UString* chunk = static_cast<UString*>(std::malloc(USTRING_MGR_CHUNK_BYTES));
-  if (chunk == nullptr) ustring_mgr_out_of_memory(mgr);
+  if (chunk == nullptr) ustring_mgr_out_of_memory(mgr, USTRING_MGR_CHUNK_BYTES);
   mgr->memory_in_use += USTRING_MGR_CHUNK_BYTES;
   *reinterpret_cast<void**>(chunk) = mgr->chunks;
   mgr->chunks = chunk;
@@ -89,7 +90,7 @@ static char* ustring_mgr_copy_text(UStringMgr* mgr, const char* text) {
     const bool own_block = length > size / 2;
     const size_t bytes = own_block ? header + length : size;
     char* block = static_cast<char*>(std::malloc(bytes));
-    if (block == nullptr) ustring_mgr_out_of_memory(mgr);
+    if (block == nullptr) ustring_mgr_out_of_memory(mgr, bytes);
     *reinterpret_cast<void**>(block) = mgr->text_blocks;
     mgr->text_blocks = block;
     if (own_block) {

@@ -9,6 +9,17 @@
 
 #include "core/utils/ErrorMgr.h"
 
+namespace {
+thread_local int g_recoverable_allocations = 0;
+}  // namespace
+
+UtilsRecoverableAllocations::UtilsRecoverableAllocations() { ++g_recoverable_allocations; }
+UtilsRecoverableAllocations::~UtilsRecoverableAllocations() { --g_recoverable_allocations; }
+
+void utils_allocation_failed(size_t size) {
+  if (g_recoverable_allocations > 0) throw UtilsOutOfMemory(size);
+}
+
 void* utils_malloc(size_t size) {
   void* p = std::malloc(size);
   if (p == nullptr && size > 0) utils_out_of_memory_handler(size);

@@ -2,10 +2,40 @@
 // return null for a non-empty request. When memory runs out they end the
 // program through the out-of-memory handler (the "### Out of memory
 // allocating %lu bytes" report and status 1) instead of handing a null
-// pointer to code that would write through it.
+// pointer to code that would write through it; inside a command they end
+// that command (below).
 #pragma once
 
 #include <cstddef>
+#include <new>
+
+/* A command that runs out of memory ends, not the session: while a
+   UtilsRecoverableAllocations lives on a thread (the dispatcher keeps one
+   around each command), an allocation of that thread that fails throws
+   UtilsOutOfMemory (a std::bad_alloc, with the size asked for; 0 when the
+   C++ allocator does not tell), which the dispatcher turns into the out of
+   memory report of that command. Elsewhere (start-up, the solvers' worker
+   threads) the report ends the program as before. */
+class UtilsOutOfMemory : public std::bad_alloc {
+ public:
+  explicit UtilsOutOfMemory(size_t size) : size_(size) {}
+  size_t size() const { return size_; }
+  const char* what() const noexcept override { return "out of memory"; }
+
+ private:
+  size_t size_;
+};
+class UtilsRecoverableAllocations {
+ public:
+  UtilsRecoverableAllocations();
+  ~UtilsRecoverableAllocations();
+  UtilsRecoverableAllocations(const UtilsRecoverableAllocations&) = delete;
+  UtilsRecoverableAllocations& operator=(const UtilsRecoverableAllocations&) = delete;
+};
+/* For the allocators that report a failure in a form of their own: throws
+   UtilsOutOfMemory(size) when the failure can end the command; returns
+   otherwise, and the allocator goes on with its own report. */
+void utils_allocation_failed(size_t size);
 
 void* utils_malloc(size_t size);
 void* utils_calloc(size_t count, size_t size);

@@ -10,6 +10,7 @@
 
 #include "e2e_util.h"
 #include "run_limits.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -325,6 +326,53 @@ TEST(Growth, TwoHundredThousandDeclarations) {
   EXPECT_GT(second, 5) << r.out;
   EXPECT_GT(first, second + 2) << r.out;
   EXPECT_LT(seconds, test_time_limit(30));
+}
+
+// A command that runs out of memory (forty million array elements within
+// 1.5 GB of address space) ends with the out of memory report, and the
+// session goes on: the commands that would work on what it left half-made
+// are refused until a reset, after which a good model gets the verdicts of a
+// fresh session. The allocation failure used to end the session (and, let
+// through, the table it was growing was left with a wrong size, so that the
+// reset crashed on it).
+TEST(Growth, AnOutOfMemoryEndsTheCommandNotTheSession) {
+  if (!test_peak_memory_is_ours()) GTEST_SKIP() << "a sanitizer's shadow memory counts against the limit";
+  const std::string dir = e2e::make_temp_dir();
+  std::string big = "MODULE main\nVAR\n";
+  for (int i = 0; i < 40; ++i) big += "  a" + std::to_string(i) + " : array 0..1000000 of boolean;\n";
+  e2e::write_file(dir + "/big.smv", big);
+  e2e::write_file(dir + "/good.smv", "MODULE main\nVAR x : 0..7;\nASSIGN init(x) := 0;\nnext(x) := x < 5 ? x + 1 : x;\n"
+                                     "INVARSPEC x < 4\nINVARSPEC x < 6\n");
+  e2e::write_file(dir + "/heater.smv", e2e::read_file(test_util::source_dir() + "/examples/heater.smv"));
+  struct Shell {
+    const char *program, *big_steps, *next_step, *good_steps;
+  } shells[] = {{"vamor", "read_model -i big.smv\nflatten_hierarchy\n", "encode_variables\n",
+                 "read_model -i good.smv\ngo\ncheck_invar\n"},
+                {"korlix", "korlix_read_model -i big.smv\nkorlix_compile_model\n", "korlix_untime_network -m timed\n",
+                 "korlix_read_model -i heater.smv\nkorlix_compile_model\nkorlix_untime_network -m timed\n"
+                 "korlix_async2sync_network\nkorlix_net2mono\nkorlix_check_invar_bmc -k 4\n"}};
+  for (const Shell &sh : shells) {
+    auto session = [&](const std::string &commands) {
+      return e2e::run("/usr/bin/prlimit", {"--as=1500000000", e2e::bin_dir() + "/" + sh.program, "-quiet", "-int"},
+                      commands + "echo @@good\n" + sh.good_steps + "echo @@end\nquit\n", {}, dir);
+    };
+    const e2e::RunResult fresh = session("");
+    const e2e::RunResult r = session(std::string(sh.big_steps) + sh.next_step + "echo @@reset\nreset\n");
+    EXPECT_EQ(r.status, 0) << sh.program << "\n" << r.err.substr(0, 2000);
+    EXPECT_TRUE(r.err.find("### Out of memory allocating") != std::string::npos) << sh.program << "\n" << r.err;
+    EXPECT_TRUE(r.err.find(std::string("ran out of memory; use 'reset' first")) != std::string::npos)
+        << sh.program << "\n" << r.err;
+    const auto good = [](const std::string &out) {
+      const size_t at = out.find("@@good");
+      return at == std::string::npos ? std::string() : out.substr(at);
+    };
+    ASSERT_TRUE(good(fresh.out).find("@@end") != std::string::npos) << sh.program << "\n" << fresh.out << fresh.err;
+    EXPECT_EQ(good(r.out), good(fresh.out)) << sh.program;
+  }
+  // the verdicts of the fresh session themselves (x reaches 5 and stays)
+  const e2e::RunResult check = e2e::run("vamor", {"-quiet", dir + "/good.smv"});
+  EXPECT_NE(check.out.find("-- invariant x < 4  is false"), std::string::npos) << check.out;
+  EXPECT_NE(check.out.find("-- invariant x < 6  is true"), std::string::npos) << check.out;
 }
 
 }  // namespace

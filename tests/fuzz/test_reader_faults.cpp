@@ -55,12 +55,18 @@ TEST(ReaderFaults, OstrelRefusesMalformedAiger) {
              {"aiger/justice_size.aag", 3, "line 3: expected literal"},
              {"aiger/literal_wrap.aag", 3, "line 2: number too large"},
              {"aiger/blank_line.aag", 3, "line 4: unexpected empty line"},
+             // a cycle is reported at the definition of the gate that closes it
+             {"aiger/cyclic.aag", 3, "line 5: cyclic definition for and gate 3"},
+             {"aiger/self_loop.aig", 3, "character 19: cyclic definition for and gate 2"},
              {"aiger/truncated.aag.gz", 3, "corrupt or truncated compressed data"},
              {"aiger/corrupt.aag.gz", 3, "corrupt or truncated compressed data"}});
   // the proof driver names the file as ostrel does
   run_cases("ostrel-proof", {},
             {{"aiger/reset_invalid.aag", 3, "reset_invalid.aag: line 2: reset 5 of latch 2 is neither 0, 1 nor the latch"},
              {"aiger/corrupt.aag.gz", 3, "corrupt.aag.gz: corrupt or truncated compressed data"},
+             {"aiger/cyclic.aag", 3, "cyclic.aag: line 5: cyclic definition for and gate 3"},
+             // a proof that cannot start says why (it said "error" alone)
+             {"aiger/no_property.aag", 3, "no_property.aag: no property 0 in the model"},
              {"aiger/maxvar_2_31.aag", 3, "maxvar_2_31.aag: cannot load the model: the AIGER record cannot be loaded"}});
 }
 
@@ -219,6 +225,45 @@ TEST(ReaderFaults, ModelReaderFinishesAndReports) {
   EXPECT_EQ(r.status, 0) << r.err.substr(0, 300);
   EXPECT_TRUE(contains(r.out, "< 2  is true")) << r.out.substr(0, 300);
   EXPECT_LT(seconds, 30.0);
+}
+
+// A literal or a directive of a million characters is refused with the
+// file, the line and the reason, quoting its start and giving its length:
+// quoted whole, the message was a megabyte with the reason at its front, and
+// a log keeping the end of the error output showed only "Parser error". The
+// session (vamor's and korlix's shell) goes on to its next command.
+TEST(ReaderFaults, LongLexemesAreQuotedByTheirStart) {
+  const std::string dir = e2e::make_temp_dir();
+  const std::string digits(1000000, '9');
+  struct LexemeCase {
+    const char *name;
+    std::string text;  // the model's third line
+    const char *message;
+  } cases[] = {
+      {"integer", "INIT x = " + digits,
+       "line 3: illegal integer: \"999999999999999999999999...\" (1000000 characters)"},
+      {"exponent", "INIT x = 1e" + digits,
+       "line 3: illegal real: \"1e9999999999999999999999...\" (1000002 characters) (its exponent is beyond 100000)"},
+      {"directive", "# 1" + digits + " x",
+       "Line number out of range in preprocessor directive:\n # 1999999999999999999999... (1000006 characters)"},
+      // a short one is quoted whole, as before
+      {"short", "INIT x = 2147483648", "line 3: illegal integer: \"2147483648\"\n"},
+  };
+  struct Shell {
+    const char *program, *read, *type;
+  } shells[] = {{"vamor", "read_model", "0..3"}, {"korlix", "korlix_read_model", "continuous"}};
+  for (const Shell &sh : shells)
+    for (const LexemeCase &c : cases) {
+      const std::string path = dir + "/" + c.name + "_" + sh.program + ".smv";
+      e2e::write_file(path, std::string("MODULE main\nVAR x : ") + sh.type + ";\n" + c.text + "\n");
+      const e2e::RunResult r =
+          e2e::run(sh.program, {"-quiet", "-int"}, std::string(sh.read) + " -i " + path + "\necho @@alive\nquit\n");
+      const std::string shown = r.err.substr(0, 400);
+      EXPECT_TRUE(contains(r.err, "file " + path + ": ")) << sh.program << " " << c.name << "\n" << shown;
+      EXPECT_TRUE(contains(r.err, c.message)) << sh.program << " " << c.name << "\n" << shown;
+      EXPECT_LT(r.err.size(), 2000u) << sh.program << " " << c.name << "\n" << shown;
+      EXPECT_TRUE(contains(r.out, "@@alive")) << sh.program << " " << c.name;
+    }
 }
 
 // A decimal signed word constant is a magnitude: 2^(width-1) is the most

@@ -213,7 +213,10 @@ TEST(Ic3Check, BadModelsAreRefusedWithFileAndLine)
         {"paired.vmt", std::string(model) + "(define-fun sa2 () Bool (! a :next b.n))\n", {},
          "State variable already present (line: 7)"},
         {"initsort.vmt", std::string(model) + "(declare-fun k () Int)\n(define-fun i2 () Int (! k :init true))\n", {},
-         "type error. term k has type Int, but Bool was expected. (make_and) (line: 8)"},
+         "the term annotated with :init is not Boolean (line: 8)"},
+        // a property of no formula failed only in the engine, without the file or the line
+        {"propsort.vmt", std::string(model) + "(declare-fun k () Int)\n(define-fun p2 () Int (! k :invar-property 7))\n", {},
+         "the term annotated with :invar-property is not Boolean (line: 8)"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

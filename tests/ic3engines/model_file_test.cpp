@@ -94,6 +94,12 @@ TEST(Ic3ModelFile, ReaderAnnotationsAndTheirErrors)
         {"definition of another sort", header + "(define-fun a () Int (! x :invar-property 0))",
          "the body of `a' is of sort Bool, not Int (line: 2)"},
         {"unknown keyword ignored", header + "(define-fun a () Bool (! x :colour blue))", nullptr},
+        // what a condition or a property annotates is a formula
+        {"property of no formula",
+         "(declare-fun n () Int)\n(define-fun a () Int (! n :invar-property 0))",
+         "the term annotated with :invar-property is not Boolean (line: 2)"},
+        {"transition of no formula", "(declare-fun n () Int)\n(declare-fun m () Int)\n(define-fun t () Int (! n :trans true))",
+         "the term annotated with :trans is not Boolean (line: 3)"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -105,10 +105,13 @@ class NameTable {
     return static_cast<size_t>(h >> 32) & mask();
   }
   void grow() {
+    // The larger table is made first: an allocation that fails (and ends
+    // the command) leaves this one whole.
+    Slot* bigger = make(size_ * 2);
     Slot* old = slots_;
     const size_t old_size = size_;
     size_ *= 2;
-    slots_ = make(size_);
+    slots_ = bigger;
     for (size_t k = 0; k < old_size; ++k) {
       const Slot& s = old[k];
       if (s.name == nullptr) continue;

@@ -4,8 +4,7 @@ unrolling written here and decided by z3.
 
 Each round writes a small network of two or three hybrid processes: a mode
 m, one or two clocks with rational rates per mode (now and then a rate
-interval, or no flow at all, which leaves the clock free while time
-passes), convex mode invariants, an urgent mode, guarded events with
+interval, or none, which leaves the clock free while time passes), convex mode invariants, an urgent mode, guarded events with
 resets, and groups of events synchronised across two or three processes
 (written as a chain of SYNC constraints, so that three-process groups rest
 on the closure of the links; a two-process group sometimes with an equality
@@ -102,8 +101,13 @@ class Proc:
                 # else no flow: the clock is free while time passes
         self.urgent = rng.randrange(1, self.modes) if rng.random() < 0.4 else None
         if self.urgent is not None:
-            # a clock that would rise there if time could pass
-            self.rates[self.urgent, self.vars[0]] = (Fraction(1), Fraction(1))
+            if rng.random() < 0.7:
+                # a clock that would rise there if time could pass
+                self.rates[self.urgent, self.vars[0]] = (Fraction(1), Fraction(1))
+            else:
+                # no flow at all: no time passes, nothing moves the clocks
+                for v in self.vars:
+                    self.rates.pop((self.urgent, v), None)
         self.events = {}
         for n, e in enumerate(events):
             # mostly a cycle through the modes, so that most modes are reached
@@ -169,8 +173,9 @@ class Network:
         self.procs = [Proc(rng, p, evnames[p][:rng.choice([2, 3])]) for p in names]
         self.by = {p.inst: p for p in self.procs}
         # groups of synchronised events: one event per member, no event in
-        # two groups; each group is ("sync", [(proc, event)...], whether the
-        # pair has the CONDITION m, m) or ("weak", [(p, e1), (q, e2)], (x1, x2))
+        # two groups; each group is ("sync", [(proc, event)...], v) with
+        # v the variable of a pair's CONDITION v, v (p's v equals q's when
+        # they synchronise) or None, or ("weak", [(p, e1), (q, e2)], (x1, x2))
         free = {p.inst: list(p.events) for p in self.procs}
         for p in free.values():
             rng.shuffle(p)
@@ -184,11 +189,17 @@ class Network:
             pairs = [(p, free[p].pop()) for p in members]
             r = rng.random()
             if size == 2 and r < 0.25:
-                self.groups.append(("sync", pairs, True))
+                self.groups.append(("sync", pairs, rng.choice(["m", "x"])))
             elif size == 2 and r < 0.5:
                 self.groups.append(("weak", pairs, (self.cando(rng, pairs[0][0]), self.cando(rng, pairs[1][0]))))
             else:
-                self.groups.append(("sync", pairs, False))
+                self.groups.append(("sync", pairs, None))
+        # now and then an invariant of the main module coupling two processes
+        # clocks: a state constraint of the whole network
+        self.shared = []
+        if rng.random() < 0.25:
+            a, b = rng.sample(self.procs, 2)
+            self.shared.append(cmp((a.inst, "x", False), "<=", rng.randint(1, 4), (b.inst, "x", False)))
         self.props = []
         for _ in range(rng.randint(2, 4)):
             a = self.atom(rng)
@@ -225,7 +236,8 @@ class Network:
         o = rng.choice([x for x in self.procs if x is not p])
         return ("not", ("and", [cmp(m, "=", rng.randrange(p.modes)), cmp((o.inst, "m", False), "=", rng.randrange(o.modes))]))
 
-    def text(self):
+    def text(self, ltl=False):
+        """The model with its invariants (with ltl: as G p properties)."""
         lines = []
         for p in self.procs:
             lines += p.text()
@@ -238,9 +250,11 @@ class Network:
                 lines.append("WEAK %s, %s CAN_DO (%s, %s, %s, %s);" % (p, q, e1, e2, smv(cond[0], local), smv(cond[1], local)))
                 continue
             for (p, e1), (q, e2) in zip(pairs, pairs[1:]):
-                c = " CONDITION m, m" if cond else ""
+                c = " CONDITION %s, %s" % (cond, cond) if cond else ""
                 lines.append("SYNC %s, %s EVENTS %s, %s%s;" % (p, q, e1, e2, c))
-        lines += ["INVARSPEC " + smv(f, lambda v: "%s.%s" % (v[0], v[1])) for f in self.props]
+        glob = lambda v: "%s.%s" % (v[0], v[1])
+        lines += ["INVAR " + smv(f, glob) for f in self.shared]
+        lines += [("LTLSPEC G " if ltl else "INVARSPEC ") + smv(f, glob) for f in self.props]
         return "\n".join(lines) + "\n"
 
     # --- the judge's semantics -------------------------------------------
@@ -257,9 +271,9 @@ class Network:
             if kind == "sync":
                 c = TRUE
                 if cond:
-                    # CONDITION m, m: the two modes are equal when the pair moves
+                    # CONDITION v, v: the two values are equal when the pair moves
                     (p, _), (q, _) = pairs
-                    c = ("lin", [(1, (p, "m", False)), (-1, (q, "m", False))], "=", Fraction(0))
+                    c = ("lin", [(1, (p, cond, False)), (-1, (q, cond, False))], "=", Fraction(0))
                 out.append(("+".join("%s.%s" % pe for pe in pairs), ev, c))
             else:
                 (p, e1), (q, e2) = pairs
@@ -288,7 +302,7 @@ class Network:
         for p in self.procs:
             m = (p.inst, "m", False)
             parts += [cmp(m, ">=", 0), cmp(m, "<=", p.modes - 1)] + p.inv
-        return smt(("and", parts), namer(i))
+        return smt(("and", parts + self.shared), namer(i))
 
     def init(self):
         parts = []
@@ -310,6 +324,9 @@ class Network:
                 diff = "(- %s %s)" % (x1, x0)
                 parts.append("(=> (= %s %d) (and (<= (* %s %s) %s) (<= %s (* %s %s))))" %
                              (m, k, fr_smt(lo), d, diff, diff, fr_smt(hi), d))
+            # A clock without a rate in a mode is free while time passes but
+            # keeps its value when none does (an urgent mode among others).
+            parts += ["(=> (= %s 0) (= %s_%s_%d %s_%s_%d))" % (d, p.inst, v, i + 1, p.inst, v, i) for v in p.vars]
         return "(and %s)" % " ".join(parts)
 
     def move(self, i, mv):
@@ -512,6 +529,8 @@ ENGINES = [
     ("ic3", "korlix_check_invar_ic3", "-m timed", "", "", "replay"),
     ("ic3-d", "korlix_check_invar_ic3", "-m timed -d", "-r", "-d", "replay"),
     ("ic3-ts", "korlix_check_invar_ic3", "-m timestamps", "", "", ""),
+    ("bmc-ts", "korlix_check_invar_bmc -k {k}", "-m timestamps", "", "", ""),
+    ("ind-ts", "korlix_check_invar_bmc -k {k} -i", "-m timestamps -a", "", "", ""),
     ("reach", "korlix_check_reachability_incr -k {k}", "-m timestamps", "", "", ""),
     ("cegar", "korlix_check_invar_bmc_cegarwa -k {k}", "-m timed", "", "", ""),
     # (z3 as the outside solver; an unknown ends the command's list, so one
@@ -701,6 +720,36 @@ def scenario_round(args, net, rng, work, logs, problems, got):
                             (name, args.depth, j))
 
 
+LTL_VERDICT = re.compile(r"-- LTL specification .*  is (true|false|unknown)")
+MARK = "@@ next property @@"
+
+
+def ltl_round(args, net, work, logs, problems, got):
+    """G p over the runs in which time diverges (the K-zeno check): refuted,
+    the invariant p must fail too, so an invariant that some engine proved
+    and the judge does not violate up to the depth makes it a finding."""
+    path = os.path.join(work, "model_ltl.smv")
+    with open(path, "w") as f:
+        f.write(net.text(ltl=True))
+    nprops = len(net.props)
+    # (one property per command: a check that reaches its bound prints no verdict)
+    script = "".join("korlix_check_ltl -k %d -n %d\necho %s\n" % (args.depth, i, MARK) for i in range(nprops))
+    code, out, err = run_korlix(args, pipeline(path, "-m timed -d") + script, work)
+    logs.append("=== ltl (status %s)\n%s\n%s" % (code, out, err))
+    parts = out.split(MARK)
+    if code == "timeout":
+        parts = parts[:-1] + [""] * (nprops + 1 - len(parts))
+    elif code != 0 or len(parts) < nprops:
+        problems.append("ltl: status %s" % code)
+        return
+    v = [(LTL_VERDICT.findall(t) or ["unknown"])[0] for t in parts[:nprops]]
+    got["ltl"] = v
+    for i, a in enumerate(v):
+        proved = [n for n, w in got.items() if n not in ("judge", "replayed", "ltl") and w[i] == "true"]
+        if a == "false" and got["judge"][i] is None and proved:
+            problems.append("property %d: G p refuted by the K-zeno check, the invariant proved by %s" % (i, proved))
+
+
 def one_round(args, seed):
     rng = random.Random(seed)
     net = Network(rng)
@@ -716,6 +765,8 @@ def one_round(args, seed):
     for name, cmd, untime, a2s, n2m, check in [] if args.only_scenarios else ENGINES:
         if name == "reach" and any(g[0] == "weak" for g in net.groups):
             continue  # (incremental reachability refuses weak synchronisations)
+        if "timestamps" in untime and net.shared:
+            continue  # (local time refuses constraints of the main module)
         script = "".join(cmd.format(k=args.depth, i=i) + "\n" for i in range(nprops if "{i}" in cmd else 1))
         code, out, err = run_korlix(args, pipeline(path, untime, a2s, n2m) + script, work)
         logs.append("=== %s (%s, status %s)\n%s\n%s" % (name, untime, code, out, err))
@@ -758,7 +809,8 @@ def one_round(args, seed):
             elif check in ("shortest", "le") and isinstance(j, int):
                 problems.append("property %d: %s finds nothing up to %d, the judge violates it in %d steps" %
                                 (i, name, args.depth, j))
-    if args.scenarios and not any(g[0] == "weak" for g in net.groups):
+    ltl_round(args, net, work, logs, problems, got)
+    if args.scenarios and not any(g[0] == "weak" for g in net.groups) and not net.shared:
         scenario_round(args, net, random.Random(seed * 31 + 7), work, logs, problems, got)
     return end_round(seed, work, problems, logs, got)
 

@@ -32,7 +32,10 @@ length of the shortest counterexample of each invariant. Then:
     move its events name, checked by z3 on the values of the trace;
   - a property proved by an engine (k-induction, IC3 over the concrete or
     the abstract system, the local-time reachability, CEGAR) must have no
-    counterexample in the unrolling; one refuted by an engine must have one.
+    counterexample in the unrolling; one refuted by an engine must have one;
+  - G p refuted by the K-zeno check (korlix_check_ltl) while an engine
+    proves the invariant p and the unrolling has no violation is a finding
+    (a run that lets time diverge and violates p violates the invariant).
 
 With --scenarios a round also writes a scenario of the network (one MS per
 process, the projection of a run that z3 finds, now and then changed, with

@@ -12,7 +12,10 @@
 # ic3-check on random VMT systems judged by z3 (100), invariants over pairs
 # of states through every korlix invariant engine (60) and unsat cores,
 # failed assumptions, proofs and interpolants of smtlib-solve judged by z3
-# (200). Each log's last line
+# (200), and networks of two or three synchronised processes through korlix's
+# invariant engines and its scenario checker, judged by a bounded unrolling
+# of the network's semantics written apart from korlix and decided by z3
+# (100, counterexamples replayed). Each log's last line
 # gives the findings; the models and answers of a finding are kept under OUT.
 set -u
 B=$1; S=$2; O=$3
@@ -36,5 +39,7 @@ python3 bench/korlix/diff_next.py -n 60 -s "$S" -j 2 -t 90 -o "$O/next" --korlix
     > "$O/next.log" 2>&1 &
 python3 bench/smtlib/diff_cores.py -n 200 -s "$S" -j 2 -t 20 -o "$O/cores" --smtlib-solve "$B/smtlib-solve" \
     > "$O/cores.log" 2>&1 &
+python3 bench/korlix/diff_network.py --scenarios -n 100 -s "$S" -j 2 -t 60 -o "$O/net" --korlix "$B/korlix" \
+    > "$O/net.log" 2>&1 &
 wait
 for f in "$O"/*.log; do echo "== $f"; tail -n 1 "$f"; done

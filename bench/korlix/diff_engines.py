@@ -50,7 +50,9 @@ LTL_VERDICT = re.compile(r"-- LTL specification .*  is (true|false, a counter-ex
 # A variable is (process, name, primed); `name` maps it to its text.
 def fr_smv(c):
     # (n/d between integers is integer division: a fraction is written f'n/d)
-    return "%d" % c.numerator if c.denominator == 1 else "f'%d/%d" % (c.numerator, c.denominator)
+    if c.denominator == 1:
+        return "%d" % c.numerator
+    return ("-" if c < 0 else "") + "f'%d/%d" % (abs(c.numerator), c.denominator)
 
 
 def fr_smt(c):
@@ -66,6 +68,8 @@ def smv(f, name):
             text += (" - " if coef < 0 else (" + " if i else "")) + name(var)
         return "%s %s %s" % (text.lstrip(" +"), f[2], fr_smv(f[3]))
     if k in ("and", "or"):
+        if not f[1]:
+            return "TRUE" if k == "and" else "FALSE"
         return "(" + (" & " if k == "and" else " | ").join(smv(g, name) for g in f[1]) + ")"
     if k == "not":
         return "!(" + smv(f[1], name) + ")"
@@ -358,9 +362,12 @@ def prime(f):
 UNTIMINGS = ["-m timed", "-m timed", "-m timed -d", "-m timed -a", "-m timed -n", "-m timestamps"]
 
 
-def pipeline(path, untime="-m timed"):
+def pipeline(path, untime="-m timed", a2s="", n2m=""):
+    """The translation of the model down to one machine, with the options
+    of the untiming, the synchronous and the monolithic step."""
     return ("reset\nset daggifier_enabled 0\nkorlix_read_model -i %s\nkorlix_compile_model\n"
-            "korlix_untime_network %s\nkorlix_async2sync_network\nkorlix_net2mono\n" % (path, untime))
+            "korlix_untime_network %s\nkorlix_async2sync_network%s\nkorlix_net2mono%s\n" %
+            (path, untime, a2s and " " + a2s, n2m and " " + n2m))
 
 
 def run_korlix(args, script, cwd):

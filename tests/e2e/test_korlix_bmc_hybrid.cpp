@@ -65,6 +65,9 @@ const Model MODELS[] = {
     // no discrete step after it, and the alternating k-induction once proved
     // its violated invariants.
     {"dead_mode_h.smv", {{2, 3, false, false}, {2, 3, false, false}, {0, 0, true, true}, {0, 0, true, true}}},
+    // An urgent mode without a flow: no time passes there, and an elapse of
+    // length 0 keeps the clock that no flow of the mode speaks of.
+    {"urgent_free_h.smv", {{0, 0, true, true}, {1, 1, false, false}}},
 };
 
 std::string expected(const Property& p, bool alternate, bool alt_engine, bool induction, const std::string& kind) {

@@ -137,9 +137,19 @@ class ProcessBuilder {
     node_ptr src_name = KorlixNetworkProcess_get_name(process_);
     node_ptr flows = kor_lix_hyb2disc_discretize_flows(self_, process_, cont.get(),
                                                        kor_lix_utils_get_delta_name(src_, src_name), delta);
+    // A timed step of length 0 keeps every continuous variable. The
+    // discretised flows say so only under their own mode conditions; in a
+    // state that satisfies none of them (a mode without a flow, a process
+    // without any), an elapse of no time would otherwise let the variables
+    // jump, in an urgent mode too.
+    node_ptr still = ExprMgr_true(em_);
+    for (Set_Iterator_t i = Set_get_first(cont.get()); !Set_iter_is_end(i); i = Set_iter_next(i)) {
+      node_ptr x = copy(Set_iter_get_member(i));
+      still = ExprMgr_and(em_, still, ExprMgr_equal(em_, ExprMgr_next(em_, x, dst_st_), x, nullptr));
+    }
     cont.reset(Set_make_empty());
     node_ptr urgent = KorlixSymbolicHA_get_urgent(ha_);
-    node_ptr timed_step = flows;
+    node_ptr timed_step = ExprMgr_and(em_, flows, ExprMgr_implies(em_, zero_delta, still));
     if (urgent != nullptr) timed_step = ExprMgr_and(em_, timed_step, ExprMgr_implies(em_, copy(urgent), zero_delta));
     timed_step = ExprMgr_and(em_, timed_step, ExprMgr_ge(em_, delta, ExprMgr_number(em_, 0), dst_st_));
     timed_step = ExprMgr_and(em_, timed_step, frame_of_discrete_vars());

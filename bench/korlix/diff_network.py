@@ -1,0 +1,854 @@
+#!/usr/bin/env python3
+"""Differential test of korlix's network semantics against a bounded
+unrolling written here and decided by z3.
+
+Each round writes a small network of two or three hybrid processes: a mode
+m, one or two clocks with rational rates per mode (now and then a rate
+interval, or none, which leaves the clock free while time passes), convex mode invariants, an urgent mode, guarded events with
+resets, and groups of events synchronised across two or three processes
+(written as a chain of SYNC constraints, so that three-process groups rest
+on the closure of the links; a two-process group sometimes with an equality
+CONDITION, or as a WEAK synchronisation). The judge reads the model by its
+own account of the semantics: a step is
+
+  - a time elapse by one delta >= 0 for all processes together, each clock
+    moving by its mode's rate times delta, none while a process is in an
+    urgent mode, the modes unchanged;
+  - a local event of one process, every other process keeping its state;
+  - a synchronised group, every member taking its event together, the
+    others keeping their state; a weak pair (CAN_DO x1, x2, x2 telling when
+    the second process follows the first's event, x1 the converse) moves
+    either event alone when the other process does not follow it, and both
+    together when each follows the other;
+
+with every process's invariant in every state (convex, so holding at both
+ends of an elapse suffices). z3 unrolls this to the depth and gives the
+length of the shortest counterexample of each invariant. Then:
+
+  - korlix's BMC must find a counterexample of exactly that length (on
+    global time), and none where z3 finds none;
+  - every counterexample korlix prints (BMC, k-induction, IC3) is replayed
+    step by step in the judge's semantics: each step is the elapse or the
+    move its events name, checked by z3 on the values of the trace;
+  - a property proved by an engine (k-induction, IC3 over the concrete or
+    the abstract system, the local-time reachability, CEGAR) must have no
+    counterexample in the unrolling; one refuted by an engine must have one;
+  - G p refuted by the K-zeno check (korlix_check_ltl) while an engine
+    proves the invariant p and the unrolling has no violation is a finding
+    (a run that lets time diverge and violates p violates the invariant).
+
+With --scenarios a round also writes a scenario of the network (one MS per
+process, the projection of a run that z3 finds, now and then changed, with
+random invariants and event conditions) and checks it with
+korlix_check_scenario (incremental search, with local invariants, inductive
+search over the concrete and the discrete abstraction), judged by the same
+unrolling with a counter per process of the events of its MS done: a
+scenario proved unreachable must have no run, one found reachable must have
+one, and one with a run of n <= K steps must be found with bound K (a run
+of n steps gives no segment more than n local steps).
+
+usage: diff_network.py [-n ROUNDS] [-s SEED] [-k DEPTH] [-j JOBS] [-t SECONDS] [-o DIR] [--scenarios |
+                       --only-scenarios] [--korlix build/bin/korlix]
+"""
+from fractions import Fraction
+import os
+import random
+import re
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TOP = os.path.normpath(os.path.join(HERE, "..", ".."))
+sys.path.insert(0, os.path.dirname(HERE))
+from diff_rounds import end_round, finish, parse_args, run_rounds  # noqa: E402
+sys.path.insert(0, HERE)
+from diff_engines import fr_smt, fr_smv, lin as cmp, pipeline, run_korlix, smt, smv  # noqa: E402
+
+VERDICT = re.compile(r"-- invariant (.*?)  is (true|false, a counter-example of size ([0-9]+) exists|unknown)\n")
+RATES = [Fraction(0), Fraction(1), Fraction(1), Fraction(1, 2), Fraction(3, 2), Fraction(2), Fraction(-1),
+         Fraction(1, 3), Fraction(5, 2)]
+
+# Formulas are those of diff_engines.py: ("lin", [(coef, var)...], op, c),
+# ("and"|"or", [...]), ("not", f), ("imp", f, g); a variable is (process,
+# name, primed).
+TRUE, FALSE = ("and", []), ("or", [])
+
+
+class Proc:
+    def __init__(self, rng, inst, events):
+        self.inst, self.module = inst, inst.upper()
+        self.modes = rng.choice([2, 3, 3])
+        self.vars = ["x", "y"] if rng.random() < 0.4 else ["x"]
+        self.init = {v: Fraction(rng.randint(0, 2)) for v in self.vars}
+        m = (inst, "m", False)
+        self.inv = []
+        for i in range(self.modes):
+            for v in self.vars:
+                r = rng.random()
+                if r < 0.4:
+                    c = Fraction(rng.randint(3, 14), 2)
+                    self.inv.append(("imp", cmp(m, "=", i), cmp((inst, v, False), "<=", c)))
+                elif r < 0.5:
+                    self.inv.append(("imp", cmp(m, "=", i), cmp((inst, v, False), ">=", rng.randint(-2, 0))))
+        self.rates = {}
+        for i in range(self.modes):
+            for v in self.vars:
+                r = rng.random()
+                if r < 0.8:
+                    c = rng.choice(RATES)
+                    self.rates[i, v] = (c, c)
+                elif r < 0.95:
+                    lo = rng.choice(RATES)
+                    self.rates[i, v] = (lo, lo + rng.choice([Fraction(1, 2), Fraction(1)]))
+                # else no flow: the clock is free while time passes
+        self.urgent = rng.randrange(1, self.modes) if rng.random() < 0.4 else None
+        if self.urgent is not None:
+            if rng.random() < 0.7:
+                # a clock that would rise there if time could pass
+                self.rates[self.urgent, self.vars[0]] = (Fraction(1), Fraction(1))
+            else:
+                # no flow at all: no time passes, nothing moves the clocks
+                for v in self.vars:
+                    self.rates.pop((self.urgent, v), None)
+        self.events = {}
+        for n, e in enumerate(events):
+            # mostly a cycle through the modes, so that most modes are reached
+            a = n % self.modes if rng.random() < 0.6 else rng.randrange(self.modes)
+            b = (a + 1) % self.modes if rng.random() < 0.6 else rng.randrange(self.modes)
+            guard = []
+            v = (inst, rng.choice(self.vars), False)
+            g = rng.random()
+            if g < 0.45:
+                guard.append(cmp(v, ">=", Fraction(rng.randint(0, 10), 2)))
+            elif g < 0.65:
+                guard.append(cmp(v, "<=", Fraction(rng.randint(0, 10), 2)))
+            elif g < 0.72:
+                guard.append(cmp(v, "=", Fraction(rng.randint(1, 8), 2)))
+            elif g < 0.8 and len(self.vars) > 1:
+                guard.append(cmp((inst, "x", False), rng.choice(["<=", ">="]), rng.randint(-2, 2), (inst, "y", False)))
+            resets = {}
+            for w in self.vars:
+                r = rng.random()
+                resets[w] = 0 if r < 0.5 else None if r < 0.9 else (rng.choice([1, 2]) if r < 0.97 else "free")
+            self.events[e] = (a, guard, b, resets)
+
+    def step(self, e):
+        """Event e as a formula over this process's current and next state."""
+        a, guard, b, resets = self.events[e]
+        parts = [cmp((self.inst, "m", False), "=", a)] + guard + [cmp((self.inst, "m", True), "=", b)]
+        for w, r in resets.items():
+            if r == "free":
+                continue
+            if r is None:
+                parts.append(("lin", [(1, (self.inst, w, True)), (-1, (self.inst, w, False))], "=", Fraction(0)))
+            else:
+                parts.append(cmp((self.inst, w, True), "=", r))
+        return ("and", parts)
+
+    def text(self):
+        local = lambda v: ("next(%s)" % v[1]) if v[2] else v[1]
+        lines = ["MODULE %s" % self.module, "VAR m : 0 .. %d;" % (self.modes - 1)]
+        lines += ["    %s : continuous;" % v for v in self.vars]
+        lines.append("EVENT %s;" % ", ".join(self.events))
+        lines.append("INIT m = 0" + "".join(" & %s = %s" % (v, fr_smv(c)) for v, c in self.init.items()))
+        if self.inv:
+            lines.append("INVAR " + " & ".join(smv(f, local) for f in self.inv))
+        flow = []
+        for (i, v), (lo, hi) in sorted(self.rates.items()):
+            rate = ("der(%s) = %s" % (v, fr_smv(lo)) if lo == hi else
+                    "der(%s) >= %s & der(%s) <= %s" % (v, fr_smv(lo), v, fr_smv(hi)))
+            flow.append("(m = %d -> (%s))" % (i, rate))
+        if flow:
+            lines.append("FLOW " + " & ".join(flow))
+        if self.urgent is not None:
+            lines.append("URGENT m = %d" % self.urgent)
+        for e in self.events:
+            lines.append("TRANS EVENT = %s -> %s" % (e, smv(self.step(e), local)))
+        return lines
+
+
+class Network:
+    def __init__(self, rng):
+        n = rng.choice([2, 3, 3])
+        names = ["p", "q", "r"][:n]
+        evnames = {"p": ["a", "b", "c"], "q": ["d", "e", "f"], "r": ["g", "h", "i"]}
+        self.procs = [Proc(rng, p, evnames[p][:rng.choice([2, 3])]) for p in names]
+        self.by = {p.inst: p for p in self.procs}
+        # groups of synchronised events: one event per member, no event in
+        # two groups; each group is ("sync", [(proc, event)...], v) with
+        # v the variable of a pair's CONDITION v, v (p's v equals q's when
+        # they synchronise) or None, or ("weak", [(p, e1), (q, e2)], (x1, x2))
+        free = {p.inst: list(p.events) for p in self.procs}
+        for p in free.values():
+            rng.shuffle(p)
+        self.groups = []
+        for _ in range(rng.choice([1, 1, 2])):
+            avail = [p for p in names if free[p]]
+            if len(avail) < 2:
+                break
+            size = 3 if len(avail) == 3 and rng.random() < 0.5 else 2
+            members = rng.sample(avail, size)
+            pairs = [(p, free[p].pop()) for p in members]
+            r = rng.random()
+            if size == 2 and r < 0.25:
+                self.groups.append(("sync", pairs, rng.choice(["m", "x"])))
+            elif size == 2 and r < 0.5:
+                self.groups.append(("weak", pairs, (self.cando(rng, pairs[0][0]), self.cando(rng, pairs[1][0]))))
+            else:
+                self.groups.append(("sync", pairs, None))
+        # now and then an invariant of the main module coupling two processes
+        # clocks: a state constraint of the whole network
+        self.shared = []
+        if rng.random() < 0.25:
+            a, b = rng.sample(self.procs, 2)
+            self.shared.append(cmp((a.inst, "x", False), "<=", rng.randint(1, 4), (b.inst, "x", False)))
+        self.props = []
+        for _ in range(rng.randint(2, 4)):
+            a = self.atom(rng)
+            if rng.random() < 0.3:
+                a = ("or", [a, self.atom(rng)])
+            self.props.append(a)
+
+    def cando(self, rng, inst):
+        p = self.by[inst]
+        r = rng.random()
+        if r < 0.3:
+            return TRUE
+        if r < 0.45:
+            return FALSE
+        return cmp((inst, "m", False), "=", rng.randrange(p.modes))
+
+    def atom(self, rng):
+        p = rng.choice(self.procs)
+        v = (p.inst, rng.choice(p.vars), False)
+        m = (p.inst, "m", False)
+        r = rng.random()
+        if p.urgent is not None and r < 0.3:
+            # no time passes in the urgent mode
+            return ("imp", cmp(m, "=", p.urgent), cmp((p.inst, p.vars[0], False), "<=", Fraction(rng.randint(0, 6), 2)))
+        if r < 0.25:
+            return cmp(v, "<=", Fraction(rng.randint(2, 16), 2))
+        if r < 0.4:
+            return cmp(v, ">=", rng.randint(-2, 1))
+        if r < 0.6:
+            return ("imp", cmp(m, "=", rng.randrange(p.modes)), cmp(v, "<=", Fraction(rng.randint(1, 12), 2)))
+        if r < 0.8:
+            o = rng.choice([x for x in self.procs if x is not p])
+            return cmp(v, rng.choice(["<=", ">="]), rng.randint(-3, 3), (o.inst, rng.choice(o.vars), False))
+        o = rng.choice([x for x in self.procs if x is not p])
+        return ("not", ("and", [cmp(m, "=", rng.randrange(p.modes)), cmp((o.inst, "m", False), "=", rng.randrange(o.modes))]))
+
+    def text(self, ltl=False):
+        """The model with its invariants (with ltl: as G p properties)."""
+        lines = []
+        for p in self.procs:
+            lines += p.text()
+        lines.append("MODULE main")
+        lines.append("VAR " + " ".join("%s : %s;" % (p.inst, p.module) for p in self.procs))
+        local = lambda v: v[1]
+        for kind, pairs, cond in self.groups:
+            if kind == "weak":
+                (p, e1), (q, e2) = pairs
+                lines.append("WEAK %s, %s CAN_DO (%s, %s, %s, %s);" % (p, q, e1, e2, smv(cond[0], local), smv(cond[1], local)))
+                continue
+            for (p, e1), (q, e2) in zip(pairs, pairs[1:]):
+                c = " CONDITION %s, %s" % (cond, cond) if cond else ""
+                lines.append("SYNC %s, %s EVENTS %s, %s%s;" % (p, q, e1, e2, c))
+        glob = lambda v: "%s.%s" % (v[0], v[1])
+        lines += ["INVAR " + smv(f, glob) for f in self.shared]
+        lines += [("LTLSPEC G " if ltl else "INVARSPEC ") + smv(f, glob) for f in self.props]
+        return "\n".join(lines) + "\n"
+
+    # --- the judge's semantics -------------------------------------------
+    def moves(self):
+        """Every discrete move: (name, {proc: event}, condition formula),
+        the condition over the current state (and the processes that do not
+        move keep their state)."""
+        synced = {}
+        out = []
+        for kind, pairs, cond in self.groups:
+            for p, e in pairs:
+                synced[p, e] = True
+            ev = dict(pairs)
+            if kind == "sync":
+                c = TRUE
+                if cond:
+                    # CONDITION v, v: the two values are equal when the pair moves
+                    (p, _), (q, _) = pairs
+                    c = ("lin", [(1, (p, cond, False)), (-1, (q, cond, False))], "=", Fraction(0))
+                out.append(("+".join("%s.%s" % pe for pe in pairs), ev, c))
+            else:
+                (p, e1), (q, e2) = pairs
+                # x2 tells when q follows p's e1, x1 when p follows q's e2:
+                # each moves alone when the other does not follow it, and
+                # both move together only when each follows the other (the
+                # pair taken as p's move needs x2, as q's move needs x1)
+                out.append(("%s.%s+%s.%s" % (p, e1, q, e2), ev, ("and", [cond[1], cond[0]])))
+                out.append(("%s.%s" % (p, e1), {p: e1}, ("not", cond[1])))
+                out.append(("%s.%s" % (q, e2), {q: e2}, ("not", cond[0])))
+        for p in self.procs:
+            for e in p.events:
+                if (p.inst, e) not in synced:
+                    out.append(("%s.%s" % (p.inst, e), {p.inst: e}, TRUE))
+        return out
+
+    def state_vars(self):
+        return [(p.inst, v) for p in self.procs for v in ["m"] + p.vars]
+
+    def decls(self, i):
+        return "".join("(declare-const %s_%s_%d %s)\n" % (p, v, i, "Int" if v == "m" else "Real")
+                       for p, v in self.state_vars()) + "(declare-const delta_%d Real)\n" % i
+
+    def inv(self, i):
+        parts = []
+        for p in self.procs:
+            m = (p.inst, "m", False)
+            parts += [cmp(m, ">=", 0), cmp(m, "<=", p.modes - 1)] + p.inv
+        return smt(("and", parts + self.shared), namer(i))
+
+    def init(self):
+        parts = []
+        for p in self.procs:
+            parts.append(cmp((p.inst, "m", False), "=", 0))
+            parts += [cmp((p.inst, v, False), "=", c) for v, c in p.init.items()]
+        return smt(("and", parts), namer(0))
+
+    def elapse(self, i):
+        d = "delta_%d" % i
+        parts = ["(>= %s 0)" % d]
+        for p in self.procs:
+            m = "%s_m_%d" % (p.inst, i)
+            parts.append("(= %s_m_%d %s)" % (p.inst, i + 1, m))
+            if p.urgent is not None:
+                parts.append("(=> (= %s %d) (= %s 0))" % (m, p.urgent, d))
+            for (k, v), (lo, hi) in p.rates.items():
+                x0, x1 = "%s_%s_%d" % (p.inst, v, i), "%s_%s_%d" % (p.inst, v, i + 1)
+                diff = "(- %s %s)" % (x1, x0)
+                parts.append("(=> (= %s %d) (and (<= (* %s %s) %s) (<= %s (* %s %s))))" %
+                             (m, k, fr_smt(lo), d, diff, diff, fr_smt(hi), d))
+            # A clock without a rate in a mode is free while time passes but
+            # keeps its value when none does (an urgent mode among others).
+            parts += ["(=> (= %s 0) (= %s_%s_%d %s_%s_%d))" % (d, p.inst, v, i + 1, p.inst, v, i) for v in p.vars]
+        return "(and %s)" % " ".join(parts)
+
+    def move(self, i, mv):
+        _, ev, cond = mv
+        parts = [smt(cond, namer(i))]
+        for p in self.procs:
+            if p.inst in ev:
+                parts.append(smt(p.step(ev[p.inst]), namer(i)))
+            else:
+                parts += ["(= %s_%s_%d %s_%s_%d)" % (p.inst, v, i + 1, p.inst, v, i) for v in ["m"] + p.vars]
+        return "(and %s)" % " ".join(parts)
+
+    def step(self, i):
+        return "(or %s %s)" % (self.elapse(i), " ".join(self.move(i, mv) for mv in self.moves()))
+
+    def random_run(self, rng):
+        """The moves of a run found by z3 (a time elapse before every move),
+        with as many moves as it finds up to a random number; None when the
+        network has no move from its initial states."""
+        moves = self.moves()
+        for n in range(rng.randint(1, 4), 0, -1):
+            out = ["(set-logic QF_LIRA)", "(set-option :smt.random_seed %d)" % rng.randint(0, 10 ** 6),
+                   self.decls(0), "(assert %s)" % self.init(), "(assert %s)" % self.inv(0)]
+            for i in range(2 * n):
+                out += [self.decls(i + 1), "(declare-const sel_%d Int)" % i, "(assert %s)" % self.inv(i + 1)]
+                if i % 2 == 0:
+                    out.append("(assert %s)" % self.elapse(i))
+                else:
+                    out.append("(assert (or %s))" % " ".join("(and (= sel_%d %d) %s)" % (i, k, self.move(i, mv))
+                                                           for k, mv in enumerate(moves)))
+            out += ["(check-sat)", "(get-value (%s))" % " ".join("sel_%d" % i for i in range(1, 2 * n, 2))]
+            ans = z3("\n".join(out) + "\n", 60)
+            if ans and ans[0] == "sat":
+                sel = [int(x) for x in re.findall(r"sel_\d+ (\d+)", " ".join(ans))]
+                return [moves[k] for k in sel]
+        return None
+
+    def bmc_script(self, depth):
+        """One z3 script: for each property and each bound k, whether a run
+        of k steps reaches a violation."""
+        out = ["(set-logic QF_LIRA)", self.decls(0), "(assert %s)" % self.init(), "(assert %s)" % self.inv(0)]
+        for k in range(depth + 1):
+            if k:
+                out += [self.decls(k), "(assert %s)" % self.step(k - 1), "(assert %s)" % self.inv(k)]
+            for f in self.props:
+                out += ["(push 1)", "(assert (not %s))" % smt(f, namer(k)), "(check-sat)", "(pop 1)"]
+        return "\n".join(out) + "\n"
+
+
+def namer(i):
+    return lambda v: "%s_%s_%d" % (v[0], v[1], i + (1 if v[2] else 0))
+
+
+def z3(script, timeout):
+    try:
+        p = subprocess.run(["z3", "-in", "-T:%d" % int(timeout)], input=script, capture_output=True, text=True,
+                           timeout=timeout + 10)
+    except subprocess.TimeoutExpired:
+        return None
+    return p.stdout.split()
+
+
+def judge(net, depth, timeout):
+    """Per property, the length of the shortest violating run up to depth
+    (None: none up to depth, "unknown" when z3 failed)."""
+    ans = z3(net.bmc_script(depth), timeout)
+    nprops = len(net.props)
+    if ans is None or len(ans) != nprops * (depth + 1) or any(a not in ("sat", "unsat") for a in ans):
+        return ["unknown"] * nprops
+    res = []
+    for i in range(nprops):
+        ks = [k for k in range(depth + 1) if ans[k * nprops + i] == "sat"]
+        res.append(ks[0] if ks else None)
+    return res
+
+
+# --- traces ------------------------------------------------------------------
+def parse_value(s):
+    s = s.strip()
+    if s in ("TRUE", "FALSE"):
+        return s == "TRUE"
+    m = re.fullmatch(r"(-?)f'(\d+)/(\d+)", s)
+    if m:
+        return Fraction(int(m.group(2)), int(m.group(3))) * (-1 if m.group(1) else 1)
+    m = re.fullmatch(r"-?\d+(/\d+)?", s)
+    if m:
+        return Fraction(s)
+    m = re.fullmatch(r"-?\d+\.\d+", s)
+    if m:
+        return Fraction(s)
+    return s
+
+
+def parse_traces(out):
+    """Every trace in the output, in order: a list of (inputs, state) pairs
+    of full valuations (a trace prints only what changed since the step
+    before, inputs as well as states)."""
+    traces, sections = [], None
+    for line in out.split("\n"):
+        if line.startswith("Trace Description"):
+            sections = []
+            traces.append(sections)
+            continue
+        if sections is None:
+            continue
+        m = re.match(r"  -> (State|Input): \d+\.\d+ <-", line)
+        if m:
+            sections.append((m.group(1), {}))
+            continue
+        m = re.match(r"    (\S+) = (.*)$", line)
+        if m and sections:
+            sections[-1][1][m.group(1)] = parse_value(m.group(2))
+            continue
+        if not line.startswith(" ") and not line.startswith("Trace Type"):
+            sections = None
+    result = []
+    for sections in traces:
+        vals, ins, steps = {}, {}, []
+        for kind, values in sections:
+            if kind == "Input":
+                ins.update(values)
+            else:
+                vals.update(values)
+                steps.append((dict(ins), dict(vals)))
+        result.append(steps)
+    return result
+
+
+def replay(net, trace, prop, timeout):
+    """Checks a counterexample in the judge's semantics: the first state is
+    initial, each step is the move its events name (or the elapse when all
+    are timed), every state satisfies the invariants, the last violates the
+    property. Returns None when it replays, else what fails."""
+    moves = net.moves()
+    lines = ["(set-logic QF_LIRA)"]
+    checks = []
+    for i, (ins, st) in enumerate(trace):
+        lines.append(net.decls(i))
+        for p, v in net.state_vars():
+            key = "%s.%s" % (p, v)
+            if key not in st or not isinstance(st[key], Fraction):
+                return "state %d: no value of %s" % (i + 1, key)
+            lines.append("(assert (= %s_%s_%d %s))" % (p, v, i, fr_smt(st[key])))
+    checks.append(("initial state", net.init()))
+    for i in range(len(trace)):
+        checks.append(("invariant in state %d" % (i + 1), net.inv(i)))
+    for i in range(1, len(trace)):
+        ins = trace[i][0]
+        evs = {p.inst: ins.get("%s.EVENT" % p.inst) for p in net.procs}
+        if any(e is None for e in evs.values()):
+            return "step %d: events missing: %s" % (i, evs)
+        if all(e == "timed" for e in evs.values()):
+            # the elapse by the clocks' common delta (every process keeps a clock)
+            t0, t1 = trace[i - 1][1].get("%s.time" % net.procs[0].inst), trace[i][1].get("%s.time" % net.procs[0].inst)
+            f = net.elapse(i - 1)
+            if isinstance(t0, Fraction) and isinstance(t1, Fraction):
+                f = "(and %s (= delta_%d %s))" % (f, i - 1, fr_smt(t1 - t0))
+            checks.append(("step %d (time elapse)" % i, f))
+            continue
+        moving = {p: e for p, e in evs.items() if e != "stutter"}
+        if not moving:
+            # every process stutters: nothing changes
+            checks.append(("step %d (stutter)" % i, "(and %s)" % " ".join(
+                "(= %s_%s_%d %s_%s_%d)" % (p, v, i, p, v, i - 1) for p, v in net.state_vars())))
+            continue
+        mv = [m for m in moves if m[1] == moving]
+        if not mv or "timed" in moving.values():
+            return "step %d: the events %s are no move of the network" % (i, moving)
+        checks.append(("step %d (%s)" % (i, mv[0][0]), net.move(i - 1, mv[0])))
+    checks.append(("violation in the last state", "(not %s)" % smt(net.props[prop], namer(len(trace) - 1))))
+    for name, f in checks:
+        lines += ["(push 1)", "(assert %s)" % f, "(check-sat)", "(pop 1)"]
+    ans = z3("\n".join(lines) + "\n", timeout)
+    if ans is None or len(ans) != len(checks):
+        return "z3 failed on the replay: %s" % ans
+    bad = [name for (name, _), a in zip(checks, ans) if a != "sat"]
+    return ("fails: " + ", ".join(bad)) if bad else None
+
+
+# --- korlix -------------------------------------------------------------------
+# (name, command, untiming, options of the synchronous and of the monolithic
+# step, what is checked of a counterexample: "shortest" replayed, of the
+# judge's shortest length; "replay" replayed; "le" no longer than the
+# judge's shortest (several processes move in one step); "" the verdict
+# only (steps of other kinds)). Every engine's verdicts are compared with
+# the judge's.
+ENGINES = [
+    ("bmc", "korlix_check_invar_bmc -k {k}", "-m timed", "", "", "shortest"),
+    ("bmc-d", "korlix_check_invar_bmc -k {k}", "-m timed -d", "", "", "shortest"),
+    ("bmc-n", "korlix_check_invar_bmc -k {k}", "-m timed -n", "", "", "le"),
+    ("bmc-r", "korlix_check_invar_bmc -k {k}", "-m timed", "-r", "", "shortest"),
+    ("bmc-disj", "korlix_check_invar_bmc -k {k}", "-m timed", "", "-d", "shortest"),
+    ("bmc-s", "korlix_check_invar_bmc -k {k}", "-m timed", "-s", "", "le"),
+    ("bmc-alt", "korlix_check_invar_bmc -k {k} -a", "-m timed", "", "", ""),
+    ("bmc-b", "korlix_check_invar_bmc -k {k} -b", "-m timed", "", "", ""),
+    ("bmc-at", "korlix_check_invar_bmc -k {k}", "-m timed -a", "", "", ""),
+    ("ind", "korlix_check_invar_bmc -k {k} -i", "-m timed", "", "", "replay"),
+    ("ind-d", "korlix_check_invar_bmc -k {k} -i -s both", "-m timed -d", "", "-d", "replay"),
+    ("ic3c", "korlix_check_invar_ic3 -c", "-m timed", "", "", "replay"),
+    ("ic3", "korlix_check_invar_ic3", "-m timed", "", "", "replay"),
+    ("ic3-d", "korlix_check_invar_ic3", "-m timed -d", "-r", "-d", "replay"),
+    ("ic3-ts", "korlix_check_invar_ic3", "-m timestamps", "", "", ""),
+    ("bmc-ts", "korlix_check_invar_bmc -k {k}", "-m timestamps", "", "", ""),
+    ("ind-ts", "korlix_check_invar_bmc -k {k} -i", "-m timestamps -a", "", "", ""),
+    ("reach", "korlix_check_reachability_incr -k {k}", "-m timestamps", "", "", ""),
+    ("cegar", "korlix_check_invar_bmc_cegarwa -k {k}", "-m timed", "", "", ""),
+    # (z3 as the outside solver; an unknown ends the command's list, so one
+    # property per command)
+    ("nl", "set Z3_PATH z3\nset Z3_FILE_NAME_PATH nl_query\nkorlix_check_invar_nonlinear -k {k} -n {i} -s z3nlsat",
+     "-m timed", "", "", "shortest"),
+]
+
+
+class Scenario:
+    """A scenario of the network: one MS per process, the projection of a
+    random sequence of moves (so that synchronised events line up), with
+    random invariants between the events and conditions on them; now and
+    then one MS loses or swaps events of its own (local ones, so the
+    synchronisations stay covered)."""
+
+    def __init__(self, rng, net):
+        self.net = net
+        moves = net.moves()
+        self.ms = {p.inst: [] for p in net.procs}
+        for _, ev, _ in net.random_run(rng) or [rng.choice(moves) for _ in range(rng.randint(1, 3))]:
+            for p, e in ev.items():
+                self.ms[p].append(e)
+        synced = {(p, e) for _, pairs, _ in net.groups for p, e in pairs}
+        for p in net.procs:
+            evs = self.ms[p.inst]
+            if evs and rng.random() < 0.1 and all((p.inst, e) not in synced for e in evs):
+                rng.shuffle(evs)
+            if rng.random() < 0.1:
+                evs.append(rng.choice([e for e in p.events if (p.inst, e) not in synced] or [None]))
+                if evs[-1] is None:
+                    evs.pop()
+        # per process: invariants 0..n (state formulas), event conditions and
+        # next-event conditions (over the current and the next state)
+        self.inv, self.cond, self.ncond = {}, {}, {}
+        for p in net.procs:
+            n = len(self.ms[p.inst])
+            self.inv[p.inst] = [self.state_formula(rng, p) for _ in range(n + 1)]
+            self.cond[p.inst] = [self.step_formula(rng, p) for _ in range(n)]
+            self.ncond[p.inst] = [self.step_formula(rng, p) for _ in range(n)]
+
+    def state_formula(self, rng, p):
+        r = rng.random()
+        v = (p.inst, rng.choice(p.vars), False)
+        if r < 0.8:
+            return TRUE
+        if r < 0.88:
+            return cmp(v, "<=", Fraction(rng.randint(1, 12), 2))
+        if r < 0.94:
+            return cmp(v, ">=", Fraction(rng.randint(0, 6), 2))
+        return ("not", cmp((p.inst, "m", False), "=", rng.randrange(p.modes)))
+
+    def step_formula(self, rng, p):
+        r = rng.random()
+        v = rng.choice(p.vars)
+        if r < 0.8:
+            return TRUE
+        if r < 0.88:
+            return cmp((p.inst, v, True), "<=", Fraction(rng.randint(0, 10), 2))
+        if r < 0.94:
+            return cmp((p.inst, v, False), ">=", Fraction(rng.randint(0, 8), 2))
+        return cmp((p.inst, "m", True), "=", rng.randrange(p.modes))
+
+    def text(self):
+        local = lambda v: ("next(%s)" % v[1]) if v[2] else v[1]
+        out = []
+        for p in self.net.procs:
+            i = p.inst
+            body = "INVAR %s" % smv(self.inv[i][0], local)
+            for k, e in enumerate(self.ms[i]):
+                body += ";\n  { EVENT := %s; EVENT_CONDITION := %s }; NEXT_EVENT_CONDITION %s;\n  INVAR %s" % (
+                    e, smv(self.cond[i][k], local), smv(self.ncond[i][k], local), smv(self.inv[i][k + 1], local))
+            out.append("MS NAME %s_ms {\n  %s\n} IN %s" % (i, body, i))
+        out.append("MSC NAME c { %s };" % " && ".join("%s_ms" % p.inst for p in self.net.procs))
+        out.append("ESMC NAME e { TRUE; c; TRUE }")
+        return "\n".join(out) + "\n"
+
+    def feasibility_script(self, depth):
+        """One z3 script: for each length, whether a run of that many steps
+        performs every MS: pos_p counts the events of p's MS done; a local
+        event may advance it or not, a synchronised group advances all its
+        members; the MS invariant of the current segment holds in every
+        state."""
+        net = self.net
+
+        def decls(i):
+            return net.decls(i) + "".join("(declare-const pos_%s_%d Int)\n" % (p.inst, i) for p in net.procs)
+
+        def state(i):
+            parts = [net.inv(i)]
+            for p in net.procs:
+                n = len(self.ms[p.inst])
+                parts.append("(<= 0 pos_%s_%d %d)" % (p.inst, i, n))
+                parts += ["(=> (= pos_%s_%d %d) %s)" % (p.inst, i, k, smt(f, namer(i)))
+                          for k, f in enumerate(self.inv[p.inst])]
+            return "(and %s)" % " ".join(parts)
+
+        def keep(p, i):
+            return "(= pos_%s_%d pos_%s_%d)" % (p, i + 1, p, i)
+
+        def advance(p, e, i):
+            opts = ["(and (= pos_%s_%d %d) (= pos_%s_%d %d) %s %s)" % (
+                p, i, k, p, i + 1, k + 1, smt(self.cond[p][k], namer(i)), smt(self.ncond[p][k], namer(i)))
+                for k, f in enumerate(self.ms[p]) if f == e]
+            return "(or %s)" % " ".join(opts) if opts else "false"
+
+        def step(i):
+            options = ["(and %s %s)" % (net.elapse(i), " ".join(keep(p.inst, i) for p in net.procs))]
+            for mv in net.moves():
+                _, ev, _ = mv
+                parts = [net.move(i, mv)]
+                for p in net.procs:
+                    if p.inst not in ev:
+                        parts.append(keep(p.inst, i))
+                    elif len(ev) == 1:
+                        parts.append("(or %s %s)" % (keep(p.inst, i), advance(p.inst, ev[p.inst], i)))
+                    else:
+                        parts.append(advance(p.inst, ev[p.inst], i))
+                options.append("(and %s)" % " ".join(parts))
+            return "(or %s)" % " ".join(options)
+
+        done = lambda i: "(and %s)" % " ".join("(= pos_%s_%d %d)" % (p.inst, i, len(self.ms[p.inst])) for p in net.procs)
+        out = ["(set-logic QF_LIRA)", decls(0), "(assert %s)" % net.init(), "(assert %s)" % state(0)]
+        out += ["(assert (and %s))" % " ".join("(= pos_%s_0 0)" % p.inst for p in net.procs)]
+        for k in range(depth + 1):
+            if k:
+                out += [decls(k), "(assert %s)" % step(k - 1), "(assert %s)" % state(k)]
+            out += ["(push 1)", "(assert %s)" % done(k), "(check-sat)", "(pop 1)"]
+        return "\n".join(out) + "\n"
+
+    def shortest(self, depth, timeout):
+        ans = z3(self.feasibility_script(depth), timeout)
+        if ans is None or len(ans) != depth + 1 or any(a not in ("sat", "unsat") for a in ans):
+            return "unknown"
+        ks = [k for k, a in enumerate(ans) if a == "sat"]
+        return ks[0] if ks else None
+
+
+SCENARIO = re.compile(r"-- (The scenario is reachable with k local steps (\d+)|The scenario is unreachable!|"
+                      r"The inductive step failed up to the max bound!|The scenario is feasible in the abstraction!)")
+# korlix_check_scenario's searches: the incremental one (every segment one
+# local step more per call) and the inductive one over the concrete system
+SCENARIO_CHECKS = [("scn", "-k {k}"), ("scn-a", "-k {k} -i"), ("scn-l", "-k {k} -l"), ("scn-ld", "-k {k} -l -z discrete")]
+
+
+def scenario_round(args, net, rng, work, logs, problems, got):
+    """Checks a random scenario of the network with korlix_check_scenario
+    and compares with the judge's bounded search: a scenario korlix finds
+    reachable must have a run (searched to a depth that covers its local
+    steps), one it proves unreachable must have none, and one with a run of
+    n steps must be found by the incremental search with bound n."""
+    sc = Scenario(rng, net)
+    path = os.path.join(work, "scenario.scn")
+    with open(path, "w") as f:
+        f.write(sc.text())
+    with open(os.path.join(work, "scenario.smt2"), "w") as f:
+        f.write(sc.feasibility_script(args.depth))
+    j = sc.shortest(args.depth, args.timeout)
+    got["scenario-judge"] = [j]
+    nseg = sum(len(v) + 1 for v in sc.ms.values())
+    for name, opts in SCENARIO_CHECKS:
+        script = ("reset\nset daggifier_enabled 0\nkorlix_read_model -i model.smv\nkorlix_compile_model\n"
+                  "korlix_untime_network -m timestamps\nkorlix_check_scenario -s scenario.scn %s\n" %
+                  opts.format(k=args.depth))
+        code, out, err = run_korlix(args, script, work)
+        logs.append("=== %s (status %s)\n%s\n%s" % (name, code, out, err))
+        m = SCENARIO.search(err + out)
+        if code != 0 or ("No counterexample found for the scenario" not in err + out and not m):
+            problems.append("scenario %s: status %s, no verdict" % (name, code))
+            continue
+        v = "undecided" if not m else "reachable" if m.group(2) else "unreachable" if "unreachable" in m.group(1) \
+            else "undecided"
+        got[name] = [v]
+        if v == "unreachable" and isinstance(j, int):
+            problems.append("scenario %s: unreachable, the judge performs it in %d steps" % (name, j))
+        if v == "reachable" and j is None:
+            # a run whose segments take at most k local steps has at most
+            # (segments) * (k + 1) steps; look that far before reporting
+            k = int(m.group(2))
+            far = min(nseg * (k + 1), 3 * args.depth)
+            jf = sc.shortest(far, args.timeout * 3) if far > args.depth else None
+            if jf is None:
+                problems.append("scenario %s: reachable with %d local steps, the judge finds no run up to %d" %
+                                (name, k, max(far, args.depth)))
+        if v == "undecided" and name == "scn" and isinstance(j, int) and j <= args.depth:
+            problems.append("scenario %s: nothing found with bound %d, the judge performs it in %d steps" %
+                            (name, args.depth, j))
+
+
+LTL_VERDICT = re.compile(r"-- LTL specification .*  is (true|false|unknown)")
+MARK = "@@ next property @@"
+
+
+def ltl_round(args, net, work, logs, problems, got):
+    """G p over the runs in which time diverges (the K-zeno check): refuted,
+    the invariant p must fail too, so an invariant that some engine proved
+    and the judge does not violate up to the depth makes it a finding."""
+    path = os.path.join(work, "model_ltl.smv")
+    with open(path, "w") as f:
+        f.write(net.text(ltl=True))
+    nprops = len(net.props)
+    # (one property per command: a check that reaches its bound prints no verdict)
+    script = "".join("korlix_check_ltl -k %d -n %d\necho %s\n" % (args.depth, i, MARK) for i in range(nprops))
+    code, out, err = run_korlix(args, pipeline(path, "-m timed -d") + script, work)
+    logs.append("=== ltl (status %s)\n%s\n%s" % (code, out, err))
+    parts = out.split(MARK)
+    if code == "timeout":
+        parts = parts[:-1] + [""] * (nprops + 1 - len(parts))
+    elif code != 0 or len(parts) < nprops:
+        problems.append("ltl: status %s" % code)
+        return
+    v = [(LTL_VERDICT.findall(t) or ["unknown"])[0] for t in parts[:nprops]]
+    got["ltl"] = v
+    for i, a in enumerate(v):
+        proved = [n for n, w in got.items() if n not in ("judge", "replayed", "ltl") and w[i] == "true"]
+        if a == "false" and got["judge"][i] is None and proved:
+            problems.append("property %d: G p refuted by the K-zeno check, the invariant proved by %s" % (i, proved))
+
+
+def one_round(args, seed):
+    rng = random.Random(seed)
+    net = Network(rng)
+    nprops = len(net.props)
+    work = tempfile.mkdtemp(prefix="diff_network_", dir=args.out)
+    path = os.path.join(work, "model.smv")
+    with open(path, "w") as f:
+        f.write("-- generated by diff_network.py, seed %d\n" % seed + net.text())
+    with open(os.path.join(work, "judge.smt2"), "w") as f:
+        f.write(net.bmc_script(args.depth))
+    shortest = [] if args.only_scenarios else judge(net, args.depth, args.timeout)
+    got, logs, problems = {"judge": shortest}, [], []
+    for name, cmd, untime, a2s, n2m, check in [] if args.only_scenarios else ENGINES:
+        if name == "reach" and any(g[0] == "weak" for g in net.groups):
+            continue  # (incremental reachability refuses weak synchronisations)
+        if "timestamps" in untime and net.shared:
+            continue  # (local time refuses constraints of the main module)
+        script = "".join(cmd.format(k=args.depth, i=i) + "\n" for i in range(nprops if "{i}" in cmd else 1))
+        code, out, err = run_korlix(args, pipeline(path, untime, a2s, n2m) + script, work)
+        logs.append("=== %s (%s, status %s)\n%s\n%s" % (name, untime, code, out, err))
+        found = VERDICT.findall(out)
+        if code != 0 or len(found) != nprops:
+            problems.append("%s: status %s, %d verdicts of %d" % (name, code, len(found), nprops))
+            continue
+        v = ["F" + s if s else t.split(",")[0] for _, t, s in found]
+        got[name] = v
+        traces = parse_traces(out)
+        ti = 0
+        for i, a in enumerate(v):
+            j = shortest[i]
+            if a.startswith("F"):
+                size = int(a[1:])
+                if check in ("shortest", "replay"):
+                    if ti >= len(traces):
+                        problems.append("property %d: %s prints no counterexample" % (i, name))
+                    else:
+                        if len(traces[ti]) != size + 1:
+                            problems.append("property %d: %s's trace has %d states for size %d" %
+                                            (i, name, len(traces[ti]), size))
+                        why = replay(net, traces[ti], i, args.timeout)
+                        got["replayed"] = got.get("replayed", 0) + 1
+                        if why:
+                            problems.append("property %d: %s's counterexample does not replay: %s" % (i, name, why))
+                if ti < len(traces):
+                    ti += 1
+                if j is None and size <= args.depth:
+                    problems.append("property %d: %s refutes with size %d, the judge finds none up to %d" %
+                                    (i, name, size, args.depth))
+                if isinstance(j, int) and (size != j if check == "shortest" else size > j if check == "le" else False):
+                    problems.append("property %d: %s refutes with size %d, the judge's shortest is %d" % (i, name, size, j))
+                if isinstance(j, int) and check == "replay" and size < j:
+                    problems.append("property %d: %s refutes with size %d, shorter than the judge's shortest %d" %
+                                    (i, name, size, j))
+            elif a == "true":
+                if isinstance(j, int):
+                    problems.append("property %d: proved by %s, the judge violates it in %d steps" % (i, name, j))
+            elif check in ("shortest", "le") and isinstance(j, int):
+                problems.append("property %d: %s finds nothing up to %d, the judge violates it in %d steps" %
+                                (i, name, args.depth, j))
+    ltl_round(args, net, work, logs, problems, got)
+    if args.scenarios and not any(g[0] == "weak" for g in net.groups) and not net.shared:
+        scenario_round(args, net, random.Random(seed * 31 + 7), work, logs, problems, got)
+    return end_round(seed, work, problems, logs, got)
+
+
+def main():
+    def extra(ap):
+        ap.add_argument("--scenarios", action="store_true", help="also check a random scenario per round")
+        ap.add_argument("--only-scenarios", action="store_true", help="check the scenarios alone")
+
+    args = parse_args(__doc__, "diff_network_", ("korlix", os.path.join(TOP, "build", "bin", "korlix")), extra)
+    args.scenarios = args.scenarios or args.only_scenarios
+    tally = {"judge-false": 0, "judge-none": 0, "compared": 0, "replayed": 0, "scenarios": 0, "scenario-run": 0,
+             "scenario-none": 0}
+
+    def count(got):
+        for j in got.get("judge", []):
+            tally["judge-false" if isinstance(j, int) else "judge-none"] += 1
+        tally["compared"] += sum(len(v) for n, v in got.items() if n not in ("judge", "replayed") and
+                                 not n.startswith("sc"))
+        tally["replayed"] += got.get("replayed", 0)
+        for n, v in got.items():
+            if n.startswith("scn"):
+                tally["scenarios"] += 1
+                tally[v[0]] = tally.get(v[0], 0) + 1
+        for j in got.get("scenario-judge", []):
+            tally["scenario-run" if isinstance(j, int) else "scenario-none"] += 1
+
+    findings = run_rounds(args, one_round, count)
+    return finish(args, findings, "%d engine verdicts compared, %d counterexamples replayed; judge: %d violated, "
+                  "%d none up to the depth; %d scenario verdicts (%d reachable, %d unreachable, %d undecided) on %d "
+                  "scenarios the judge performs and %d it does not" % (
+                      tally["compared"], tally["replayed"], tally["judge-false"], tally["judge-none"],
+                      tally["scenarios"], tally.get("reachable", 0), tally.get("unreachable", 0),
+                      tally.get("undecided", 0), tally["scenario-run"], tally["scenario-none"]))
+
+
+if __name__ == "__main__":
+    sys.exit(main())

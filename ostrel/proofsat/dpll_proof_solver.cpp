@@ -2,11 +2,13 @@
 
 #include <deque>
 #include <stdexcept>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
 #include "ostrel/prover.h"
 #include "smt/dpll/dpll_solver.h"
+#include "smt/utils/memory.h"
 #include "smt/dpll/proof.h"
 
 namespace ostrel {
@@ -23,6 +25,49 @@ int32_t from_dpll(Lit p) { return drev::dpll::to_dimacs(p); }
 class InterruptTest : public drev::TerminationTest {
  public:
   bool stop_requested() override { return interrupted(); }
+};
+
+// An array of plain records in chunks of 1 MiB, each a mapping of its own
+// (huge_page_allocate): the records never move as it grows, no chunk holds
+// more than a page of room that is resident and unused (the kernel gives
+// the pages of a mapping as they are written), and a store let go of gives
+// its chunks back to the system at once. Vectors grown by doubling held
+// their old and new blocks together at every growth, and blocks of a size
+// that malloc serves from its heap stayed resident when freed; chunks of a
+// size it serves from its heap would too.
+template <class T>
+class MappedStore {
+  static_assert(std::is_trivially_copyable_v<T>);
+
+ public:
+  static constexpr size_t kChunkBytes = size_t(1) << 20, kPerChunk = kChunkBytes / sizeof(T);
+  MappedStore() = default;
+  MappedStore(MappedStore &&o) noexcept : chunks_(std::move(o.chunks_)), size_(std::exchange(o.size_, 0)) {}
+  MappedStore &operator=(MappedStore &&o) noexcept {
+    std::swap(chunks_, o.chunks_);
+    std::swap(size_, o.size_);
+    return *this;
+  }
+  ~MappedStore() {
+    for (T *c : chunks_) drev::huge_page_deallocate(c, kChunkBytes);
+  }
+  void push_back(const T &x) {
+    if (size_ == chunks_.size() * kPerChunk) chunks_.push_back(static_cast<T *>(drev::huge_page_allocate(kChunkBytes)));
+    (*this)[size_++] = x;
+  }
+  T &operator[](size_t i) { return chunks_[i / kPerChunk][i % kPerChunk]; }
+  const T &operator[](size_t i) const { return chunks_[i / kPerChunk][i % kPerChunk]; }
+  size_t size() const { return size_; }
+  // What the store holds resident: its records, up to the end of the page
+  // that the last one lies in.
+  uint64_t resident_bytes() const {
+    const uint64_t page = 4096, used = size_ * sizeof(T);
+    return (used + page - 1) / page * page;
+  }
+
+ private:
+  std::vector<T *> chunks_;
+  size_t size_ = 0;
 };
 
 class DpllProofSolver : public SatSolver {
@@ -115,17 +160,17 @@ class DpllProofSolver : public SatSolver {
   uint64_t num_decisions() override { return decisions_; }
 
   uint64_t proof_root() override { return root_; }
-  // Swapped with empty vectors: an assignment of `{}` keeps the capacity,
-  // and the copy of the longest refutation ever made stayed for the run.
+  // Fresh stores are moved in: their chunks go back to the system, where
+  // clear() would keep them.
   void release_proof() override {
-    std::vector<Node>().swap(nodes_);
-    std::vector<int32_t>().swap(lits_);
-    std::vector<Step>().swap(steps_);
+    nodes_ = {};
+    lits_ = {};
+    steps_ = {};
     root_ = 0;
   }
   void set_proofs_spent_at_refutation(bool on) override { spent_at_refutation_ = on; }
   uint64_t refutation_bytes() const {
-    return nodes_.capacity() * sizeof(Node) + lits_.capacity() * sizeof(int32_t) + steps_.capacity() * sizeof(Step);
+    return nodes_.resident_bytes() + lits_.resident_bytes() + steps_.resident_bytes();
   }
   uint64_t engine_proof_steps() const { return engine_->live_proof_size().steps; }
   // The deque's blocks (512 bytes each in libstdc++) and its map of them.
@@ -299,14 +344,14 @@ class DpllProofSolver : public SatSolver {
   uint64_t add_input(const std::vector<int32_t> &lits) {
     check_room();
     nodes_.push_back({lits_.size(), uint32_t(lits.size()), false});
-    lits_.insert(lits_.end(), lits.begin(), lits.end());
+    for (int32_t l : lits) lits_.push_back(l);
     return nodes_.size();
   }
 
   uint64_t add_chain(const std::vector<Step> &steps) {
     check_room();
     nodes_.push_back({steps_.size(), uint32_t(steps.size()), true});
-    steps_.insert(steps_.end(), steps.begin(), steps.end());
+    for (const Step &st : steps) steps_.push_back(st);
     return nodes_.size();
   }
 
@@ -318,6 +363,7 @@ class DpllProofSolver : public SatSolver {
   void resolve(uint64_t id, const Resolvents &resolvent, std::vector<int32_t> &out) {
     std::unordered_map<int32_t, int32_t> cur;  // variable -> literal
     const Node &n = nodes_[id - 1];
+    std::vector<int32_t> input;  // an input clause's literals, which lie in chunks
     auto clause_of = [&](uint32_t a, const int32_t *&b, size_t &len) {
       const Node &an = nodes_[a - 1];
       if (an.derived) {
@@ -325,8 +371,10 @@ class DpllProofSolver : public SatSolver {
         b = r.data();
         len = r.size();
       } else {
-        b = lits_.data() + an.begin;
-        len = an.size;
+        input.clear();
+        for (uint32_t k = 0; k < an.size; k++) input.push_back(lits_[an.begin + k]);
+        b = input.data();
+        len = input.size();
       }
     };
     for (uint32_t i = 0; i < n.size; i++) {
@@ -366,7 +414,7 @@ class DpllProofSolver : public SatSolver {
   std::vector<int32_t> root_resolvent() {
     const size_t n = nodes_.size();
     std::vector<uint32_t> uses(n, 0);
-    for (const Step &st : steps_) uses[st.child - 1]++;
+    for (size_t i = 0; i < steps_.size(); i++) uses[steps_[i].child - 1]++;
     Resolvents resolvent;
     std::vector<int32_t> out;
     uint64_t visits = 0;
@@ -498,7 +546,7 @@ class DpllProofSolver : public SatSolver {
       rest = root_resolvent();
     } else {
       const Node &r = nodes_[root_ - 1];
-      rest.assign(lits_.begin() + std::ptrdiff_t(r.begin), lits_.begin() + std::ptrdiff_t(r.begin + r.size));
+      for (uint32_t k = 0; k < r.size; k++) rest.push_back(lits_[r.begin + k]);
     }
     if (!rest.empty()) {
       steps.assign(1, {0, uint32_t(root_)});
@@ -527,9 +575,13 @@ class DpllProofSolver : public SatSolver {
   std::vector<Lit> buf_;
   bool temp_open_ = false;
   int32_t act_ = 0;
-  std::vector<Node> nodes_;
-  std::vector<int32_t> lits_;
-  std::vector<Step> steps_;
+  // The copy of the refutation: in vectors grown by doubling it held up to
+  // twice its records, and three times while they moved (frame 21's global
+  // refutation of dar on exit.5 took 327 MB so, and the resident size rose
+  // by 150 MB as it was made).
+  MappedStore<Node> nodes_;
+  MappedStore<int32_t> lits_;
+  MappedStore<Step> steps_;
   uint64_t root_ = 0;
   std::vector<int32_t> conflict_;
   uint64_t propagations_ = 0, conflicts_ = 0, decisions_ = 0;

@@ -168,6 +168,56 @@ TEST(OstrelProofSat, RefutationsReplayAcrossDroppedLearntClauses) {
   EXPECT_GT(most, 20000u);
 }
 
+// n+1 pigeons into n holes: every pigeon in some hole, no two in one.
+static void add_pigeonhole(SatSolver &s, int n) {
+  std::vector<std::vector<int32_t>> x(size_t(n) + 1, std::vector<int32_t>(size_t(n)));
+  for (auto &row : x)
+    for (int32_t &v : row) v = s.new_var();
+  for (auto &row : x) s.add_clause(row);
+  for (int h = 0; h < n; h++)
+    for (int p = 0; p <= n; p++)
+      for (int q = p + 1; q <= n; q++) s.add_clause({-x[size_t(p)][size_t(h)], -x[size_t(q)][size_t(h)]});
+}
+
+// The copy of a refutation holds its records resident and at most a page of
+// room per store (nodes, literals, steps) beyond them: grown by doubling, the
+// stores held up to twice the records (frame 21's global refutation of dar
+// on exit.5 took 327 MB so). The records are counted by a walk over the
+// refutation through the proof operations alone; it must replay, and be
+// let go of entirely.
+TEST(OstrelProofSat, RefutationCopyHoldsLittleBeyondItsRecords) {
+  proof_backend();
+  const uint64_t kPage = 4096, kNode = 16, kStep = 8, kLit = 4;
+  for (int n : {5, 7, 8, 9}) {
+    SCOPED_TRACE("pigeons into " + std::to_string(n) + " holes");
+    std::unique_ptr<SatSolver> s(get_sat_solver_factory("dpll-proof")->make_solver(true));
+    add_pigeonhole(*s, n);
+    ASSERT_FALSE(s->solve({}));
+    const uint64_t root = s->proof_root();
+    ASSERT_EQ(check_refutation(*s, root), "");
+    std::unordered_set<uint64_t> seen;
+    std::vector<uint64_t> stack{root};
+    uint64_t used = 0;
+    while (!stack.empty()) {
+      const uint64_t c = stack.back();
+      stack.pop_back();
+      if (!seen.insert(c).second) continue;
+      const unsigned k = s->proof_size(c);
+      used += kNode + k * (s->proof_is_derived(c) ? kStep : kLit);
+      for (unsigned i = 0; s->proof_is_derived(c) && i < k; i++) {
+        uint64_t a = 0;
+        s->proof_step(c, i, nullptr, &a);
+        stack.push_back(a);
+      }
+    }
+    const uint64_t held = dpll_proof_store(*s).refutation_bytes;
+    EXPECT_GE(held, used);
+    EXPECT_LE(held, used + 3 * kPage) << used << " bytes of records";
+    s->release_proof();
+    EXPECT_EQ(dpll_proof_store(*s).refutation_bytes, 0u);
+  }
+}
+
 // Every query answered under an activation literal leaves the unit of its
 // negation, whose chain holds the whole refutation: one solver asked many
 // such queries in turn held all their refutations. With a small bound on the
@@ -1248,14 +1298,7 @@ TEST(OstrelProofSat, HeldProofsStayBoundedWithinALongQuery) {
   std::unique_ptr<SatSolver> s(factory.make_solver(true));
   ASSERT_TRUE(s);
   // nine pigeons into eight holes, refuted in one query
-  const int n = 8;
-  std::vector<std::vector<int32_t>> x(size_t(n) + 1, std::vector<int32_t>(size_t(n)));
-  for (auto &row : x)
-    for (int32_t &v : row) v = s->new_var();
-  for (auto &row : x) s->add_clause(row);
-  for (int h = 0; h < n; h++)
-    for (int p = 0; p <= n; p++)
-      for (int q = p + 1; q <= n; q++) s->add_clause({-x[size_t(p)][size_t(h)], -x[size_t(q)][size_t(h)]});
+  add_pigeonhole(*s, 8);
   ASSERT_FALSE(s->solve({}));
   EXPECT_GT(s->num_conflicts(), 10000u);
   EXPECT_EQ(check_refutation(*s, s->proof_root()), "");

@@ -1,6 +1,5 @@
 #include "ostrel/proofsat/dpll_proof_solver.h"
 
-#include <deque>
 #include <stdexcept>
 #include <type_traits>
 #include <unordered_map>
@@ -91,10 +90,7 @@ class DpllProofSolver : public SatSolver {
     buf_.clear();
     for (int32_t l : lits) buf_.push_back(to_dpll(l));
     if (temp_open_) buf_.push_back(to_dpll(-act_));
-    if (proofs_) {
-      inputs_.push_back(Lit(buf_.size()));
-      inputs_.insert(inputs_.end(), buf_.begin(), buf_.end());
-    }
+    if (proofs_) keep_input(buf_);
     engine_->add_clause(buf_);
     return engine_->top_level_conflict() < 0;
   }
@@ -173,12 +169,7 @@ class DpllProofSolver : public SatSolver {
     return nodes_.resident_bytes() + lits_.resident_bytes() + steps_.resident_bytes();
   }
   uint64_t engine_proof_steps() const { return engine_->live_proof_size().steps; }
-  // The deque's blocks (512 bytes each in libstdc++) and its map of them.
-  uint64_t input_bytes() const {
-    const uint64_t per_block = 512 / sizeof(Lit);
-    const uint64_t blocks = (inputs_.size() + per_block - 1) / per_block;
-    return blocks * 512 + blocks * sizeof(void *);
-  }
+  uint64_t input_bytes() const { return inputs_.resident_bytes(); }
   uint64_t rebuilds() const { return rebuilds_; }
   uint64_t most_held_steps() const { return most_held_steps_; }
   bool proof_is_derived(uint64_t id) override { return node(id).derived; }
@@ -269,10 +260,15 @@ class DpllProofSolver : public SatSolver {
   void fill() {
     for (int32_t v = 0; v < vars_; v++) engine_->new_var();
     std::vector<Lit> c;
-    for (auto it = inputs_.begin(); it != inputs_.end();) {
-      const auto n = std::ptrdiff_t(*it++);
-      c.assign(it, it + n);
-      it += n;
+    int64_t prev = 0;
+    for (size_t at = 0; at < inputs_.size();) {
+      const uint64_t n = read_number(at);
+      c.clear();
+      for (uint64_t k = 0; k < n; k++) {
+        const uint64_t z = read_number(at);
+        prev += int64_t(z >> 1) ^ -int64_t(z & 1);
+        c.push_back(Lit(prev));
+      }
       engine_->add_clause(c);
     }
     made_at_count_ = held_steps_ = 0;
@@ -307,6 +303,35 @@ class DpllProofSolver : public SatSolver {
         }
       }
       drop_learnts();
+    }
+  }
+
+  // A clause goes into the copy as its literal count, then each literal as
+  // its difference from the literal written before it (zigzag-coded, so
+  // that small differences of either sign are small numbers), every number
+  // in 7-bit groups, low first, the high bit set on all but the last. The
+  // encoders write a gate's clauses together, over the gate's variable and
+  // those of its inputs, nearly always made shortly before it: most
+  // differences take a byte, and a clause of three literals five or six
+  // bytes, where the literals as words and their count took sixteen.
+  void keep_input(const std::vector<Lit> &lits) {
+    put_number(lits.size());
+    for (Lit l : lits) {
+      const int64_t d = int64_t(l) - last_input_;
+      last_input_ = int64_t(l);
+      put_number((uint64_t(d) << 1) ^ uint64_t(d >> 63));
+    }
+  }
+  void put_number(uint64_t u) {
+    for (; u >= 0x80; u >>= 7) inputs_.push_back(uint8_t(u | 0x80));
+    inputs_.push_back(uint8_t(u));
+  }
+  uint64_t read_number(size_t &at) const {
+    uint64_t u = 0;
+    for (unsigned shift = 0;; shift += 7) {
+      const uint8_t b = inputs_[at++];
+      u |= uint64_t(b & 0x7f) << shift;
+      if (!(b & 0x80)) return u;
     }
   }
 
@@ -587,12 +612,14 @@ class DpllProofSolver : public SatSolver {
   uint64_t propagations_ = 0, conflicts_ = 0, decisions_ = 0;
   uint64_t held_ = 0;   // conflicts met since the learnt clauses were last dropped
   // Every input clause as the engine received it (an open temporary's
-  // activation literal included), for a rebuild: its literal count, then its
-  // literals. In the blocks of a deque, not a vector: a copy of millions of
-  // clauses took up to twice its size in a vector's capacity (and three
-  // times while the vector moved), beside eight bytes a clause for where it
-  // ended; in a dar run on exit.5 the copies were 369 MB of a 1.58 GB heap.
-  std::deque<Lit> inputs_;
+  // activation literal included), for a rebuild, coded as keep_input tells.
+  // In mapped chunks, not a vector: a copy of millions of clauses took up to
+  // twice its size in a vector's capacity (and three times while the vector
+  // moved); in a dar run on exit.5 the copies were 369 MB of a 1.58 GB heap
+  // with each literal a word, and 70 MB of the global unrolling's 970 MB
+  // with its literal count and literals as words.
+  MappedStore<uint8_t> inputs_;
+  int64_t last_input_ = 0;  // the last literal of the copy
   int32_t vars_ = 0;
   uint64_t made_at_count_ = 0, held_steps_ = 0;  // the engine's steps at the last count, and the count
   uint64_t rebuilds_ = 0;

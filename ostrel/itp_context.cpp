@@ -438,7 +438,9 @@ AigEdge ItpContext::interpolant(uint64_t root, const std::vector<int32_t> &b_par
   // no edge is 0): the node numbers of a refutation are dense, and a hash
   // map of the millions of nodes a long refutation has took five times the
   // room of this table.
-  std::vector<AigEdge> memo;
+  // The root is the refutation's last node (antecedents come before the
+  // chains that use them): the table is made at its size once.
+  std::vector<AigEdge> memo(root + 1, 0);
   auto made = [&memo](uint64_t c) { return c < memo.size() && memo[c] != 0; };
   auto set = [&memo](uint64_t c, AigEdge e) {
     if (c >= memo.size()) memo.resize(c + 1 + c / 2, 0);

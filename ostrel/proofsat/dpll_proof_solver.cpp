@@ -1,12 +1,13 @@
 #include "ostrel/proofsat/dpll_proof_solver.h"
 
-#include <deque>
 #include <stdexcept>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
 #include "ostrel/prover.h"
 #include "smt/dpll/dpll_solver.h"
+#include "smt/utils/memory.h"
 #include "smt/dpll/proof.h"
 
 namespace ostrel {
@@ -23,6 +24,49 @@ int32_t from_dpll(Lit p) { return drev::dpll::to_dimacs(p); }
 class InterruptTest : public drev::TerminationTest {
  public:
   bool stop_requested() override { return interrupted(); }
+};
+
+// An array of plain records in chunks of 1 MiB, each a mapping of its own
+// (huge_page_allocate): the records never move as it grows, no chunk holds
+// more than a page of room that is resident and unused (the kernel gives
+// the pages of a mapping as they are written), and a store let go of gives
+// its chunks back to the system at once. Vectors grown by doubling held
+// their old and new blocks together at every growth, and blocks of a size
+// that malloc serves from its heap stayed resident when freed; chunks of a
+// size it serves from its heap would too.
+template <class T>
+class MappedStore {
+  static_assert(std::is_trivially_copyable_v<T>);
+
+ public:
+  static constexpr size_t kChunkBytes = size_t(1) << 20, kPerChunk = kChunkBytes / sizeof(T);
+  MappedStore() = default;
+  MappedStore(MappedStore &&o) noexcept : chunks_(std::move(o.chunks_)), size_(std::exchange(o.size_, 0)) {}
+  MappedStore &operator=(MappedStore &&o) noexcept {
+    std::swap(chunks_, o.chunks_);
+    std::swap(size_, o.size_);
+    return *this;
+  }
+  ~MappedStore() {
+    for (T *c : chunks_) drev::huge_page_deallocate(c, kChunkBytes);
+  }
+  void push_back(const T &x) {
+    if (size_ == chunks_.size() * kPerChunk) chunks_.push_back(static_cast<T *>(drev::huge_page_allocate(kChunkBytes)));
+    (*this)[size_++] = x;
+  }
+  T &operator[](size_t i) { return chunks_[i / kPerChunk][i % kPerChunk]; }
+  const T &operator[](size_t i) const { return chunks_[i / kPerChunk][i % kPerChunk]; }
+  size_t size() const { return size_; }
+  // What the store holds resident: its records, up to the end of the page
+  // that the last one lies in.
+  uint64_t resident_bytes() const {
+    const uint64_t page = 4096, used = size_ * sizeof(T);
+    return (used + page - 1) / page * page;
+  }
+
+ private:
+  std::vector<T *> chunks_;
+  size_t size_ = 0;
 };
 
 class DpllProofSolver : public SatSolver {
@@ -46,10 +90,7 @@ class DpllProofSolver : public SatSolver {
     buf_.clear();
     for (int32_t l : lits) buf_.push_back(to_dpll(l));
     if (temp_open_) buf_.push_back(to_dpll(-act_));
-    if (proofs_) {
-      inputs_.push_back(Lit(buf_.size()));
-      inputs_.insert(inputs_.end(), buf_.begin(), buf_.end());
-    }
+    if (proofs_) keep_input(buf_);
     engine_->add_clause(buf_);
     return engine_->top_level_conflict() < 0;
   }
@@ -115,25 +156,20 @@ class DpllProofSolver : public SatSolver {
   uint64_t num_decisions() override { return decisions_; }
 
   uint64_t proof_root() override { return root_; }
-  // Swapped with empty vectors: an assignment of `{}` keeps the capacity,
-  // and the copy of the longest refutation ever made stayed for the run.
+  // Fresh stores are moved in: their chunks go back to the system, where
+  // clear() would keep them.
   void release_proof() override {
-    std::vector<Node>().swap(nodes_);
-    std::vector<int32_t>().swap(lits_);
-    std::vector<Step>().swap(steps_);
+    nodes_ = {};
+    lits_ = {};
+    steps_ = {};
     root_ = 0;
   }
   void set_proofs_spent_at_refutation(bool on) override { spent_at_refutation_ = on; }
   uint64_t refutation_bytes() const {
-    return nodes_.capacity() * sizeof(Node) + lits_.capacity() * sizeof(int32_t) + steps_.capacity() * sizeof(Step);
+    return nodes_.resident_bytes() + lits_.resident_bytes() + steps_.resident_bytes();
   }
   uint64_t engine_proof_steps() const { return engine_->live_proof_size().steps; }
-  // The deque's blocks (512 bytes each in libstdc++) and its map of them.
-  uint64_t input_bytes() const {
-    const uint64_t per_block = 512 / sizeof(Lit);
-    const uint64_t blocks = (inputs_.size() + per_block - 1) / per_block;
-    return blocks * 512 + blocks * sizeof(void *);
-  }
+  uint64_t input_bytes() const { return inputs_.resident_bytes(); }
   uint64_t rebuilds() const { return rebuilds_; }
   uint64_t most_held_steps() const { return most_held_steps_; }
   bool proof_is_derived(uint64_t id) override { return node(id).derived; }
@@ -224,10 +260,15 @@ class DpllProofSolver : public SatSolver {
   void fill() {
     for (int32_t v = 0; v < vars_; v++) engine_->new_var();
     std::vector<Lit> c;
-    for (auto it = inputs_.begin(); it != inputs_.end();) {
-      const auto n = std::ptrdiff_t(*it++);
-      c.assign(it, it + n);
-      it += n;
+    int64_t prev = 0;
+    for (size_t at = 0; at < inputs_.size();) {
+      const uint64_t n = read_number(at);
+      c.clear();
+      for (uint64_t k = 0; k < n; k++) {
+        const uint64_t z = read_number(at);
+        prev += int64_t(z >> 1) ^ -int64_t(z & 1);
+        c.push_back(Lit(prev));
+      }
       engine_->add_clause(c);
     }
     made_at_count_ = held_steps_ = 0;
@@ -265,6 +306,35 @@ class DpllProofSolver : public SatSolver {
     }
   }
 
+  // A clause goes into the copy as its literal count, then each literal as
+  // its difference from the literal written before it (zigzag-coded, so
+  // that small differences of either sign are small numbers), every number
+  // in 7-bit groups, low first, the high bit set on all but the last. The
+  // encoders write a gate's clauses together, over the gate's variable and
+  // those of its inputs, nearly always made shortly before it: most
+  // differences take a byte, and a clause of three literals five or six
+  // bytes, where the literals as words and their count took sixteen.
+  void keep_input(const std::vector<Lit> &lits) {
+    put_number(lits.size());
+    for (Lit l : lits) {
+      const int64_t d = int64_t(l) - last_input_;
+      last_input_ = int64_t(l);
+      put_number((uint64_t(d) << 1) ^ uint64_t(d >> 63));
+    }
+  }
+  void put_number(uint64_t u) {
+    for (; u >= 0x80; u >>= 7) inputs_.push_back(uint8_t(u | 0x80));
+    inputs_.push_back(uint8_t(u));
+  }
+  uint64_t read_number(size_t &at) const {
+    uint64_t u = 0;
+    for (unsigned shift = 0;; shift += 7) {
+      const uint8_t b = inputs_[at++];
+      u |= uint64_t(b & 0x7f) << shift;
+      if (!(b & 0x80)) return u;
+    }
+  }
+
   void drop_learnts() {
     engine_->remove_learnt_clauses();
     held_ = 0;
@@ -299,14 +369,14 @@ class DpllProofSolver : public SatSolver {
   uint64_t add_input(const std::vector<int32_t> &lits) {
     check_room();
     nodes_.push_back({lits_.size(), uint32_t(lits.size()), false});
-    lits_.insert(lits_.end(), lits.begin(), lits.end());
+    for (int32_t l : lits) lits_.push_back(l);
     return nodes_.size();
   }
 
   uint64_t add_chain(const std::vector<Step> &steps) {
     check_room();
     nodes_.push_back({steps_.size(), uint32_t(steps.size()), true});
-    steps_.insert(steps_.end(), steps.begin(), steps.end());
+    for (const Step &st : steps) steps_.push_back(st);
     return nodes_.size();
   }
 
@@ -318,6 +388,7 @@ class DpllProofSolver : public SatSolver {
   void resolve(uint64_t id, const Resolvents &resolvent, std::vector<int32_t> &out) {
     std::unordered_map<int32_t, int32_t> cur;  // variable -> literal
     const Node &n = nodes_[id - 1];
+    std::vector<int32_t> input;  // an input clause's literals, which lie in chunks
     auto clause_of = [&](uint32_t a, const int32_t *&b, size_t &len) {
       const Node &an = nodes_[a - 1];
       if (an.derived) {
@@ -325,8 +396,10 @@ class DpllProofSolver : public SatSolver {
         b = r.data();
         len = r.size();
       } else {
-        b = lits_.data() + an.begin;
-        len = an.size;
+        input.clear();
+        for (uint32_t k = 0; k < an.size; k++) input.push_back(lits_[an.begin + k]);
+        b = input.data();
+        len = input.size();
       }
     };
     for (uint32_t i = 0; i < n.size; i++) {
@@ -366,7 +439,7 @@ class DpllProofSolver : public SatSolver {
   std::vector<int32_t> root_resolvent() {
     const size_t n = nodes_.size();
     std::vector<uint32_t> uses(n, 0);
-    for (const Step &st : steps_) uses[st.child - 1]++;
+    for (size_t i = 0; i < steps_.size(); i++) uses[steps_[i].child - 1]++;
     Resolvents resolvent;
     std::vector<int32_t> out;
     uint64_t visits = 0;
@@ -498,7 +571,7 @@ class DpllProofSolver : public SatSolver {
       rest = root_resolvent();
     } else {
       const Node &r = nodes_[root_ - 1];
-      rest.assign(lits_.begin() + std::ptrdiff_t(r.begin), lits_.begin() + std::ptrdiff_t(r.begin + r.size));
+      for (uint32_t k = 0; k < r.size; k++) rest.push_back(lits_[r.begin + k]);
     }
     if (!rest.empty()) {
       steps.assign(1, {0, uint32_t(root_)});
@@ -527,20 +600,26 @@ class DpllProofSolver : public SatSolver {
   std::vector<Lit> buf_;
   bool temp_open_ = false;
   int32_t act_ = 0;
-  std::vector<Node> nodes_;
-  std::vector<int32_t> lits_;
-  std::vector<Step> steps_;
+  // The copy of the refutation: in vectors grown by doubling it held up to
+  // twice its records, and three times while they moved (frame 21's global
+  // refutation of dar on exit.5 took 327 MB so, and the resident size rose
+  // by 150 MB as it was made).
+  MappedStore<Node> nodes_;
+  MappedStore<int32_t> lits_;
+  MappedStore<Step> steps_;
   uint64_t root_ = 0;
   std::vector<int32_t> conflict_;
   uint64_t propagations_ = 0, conflicts_ = 0, decisions_ = 0;
   uint64_t held_ = 0;   // conflicts met since the learnt clauses were last dropped
   // Every input clause as the engine received it (an open temporary's
-  // activation literal included), for a rebuild: its literal count, then its
-  // literals. In the blocks of a deque, not a vector: a copy of millions of
-  // clauses took up to twice its size in a vector's capacity (and three
-  // times while the vector moved), beside eight bytes a clause for where it
-  // ended; in a dar run on exit.5 the copies were 369 MB of a 1.58 GB heap.
-  std::deque<Lit> inputs_;
+  // activation literal included), for a rebuild, coded as keep_input tells.
+  // In mapped chunks, not a vector: a copy of millions of clauses took up to
+  // twice its size in a vector's capacity (and three times while the vector
+  // moved); in a dar run on exit.5 the copies were 369 MB of a 1.58 GB heap
+  // with each literal a word, and 70 MB of the global unrolling's 970 MB
+  // with its literal count and literals as words.
+  MappedStore<uint8_t> inputs_;
+  int64_t last_input_ = 0;  // the last literal of the copy
   int32_t vars_ = 0;
   uint64_t made_at_count_ = 0, held_steps_ = 0;  // the engine's steps at the last count, and the count
   uint64_t rebuilds_ = 0;

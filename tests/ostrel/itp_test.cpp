@@ -169,6 +169,56 @@ TEST(OstrelProofSat, RefutationsReplayAcrossDroppedLearntClauses) {
   EXPECT_GT(most, 20000u);
 }
 
+// n+1 pigeons into n holes: every pigeon in some hole, no two in one.
+static void add_pigeonhole(SatSolver &s, int n) {
+  std::vector<std::vector<int32_t>> x(size_t(n) + 1, std::vector<int32_t>(size_t(n)));
+  for (auto &row : x)
+    for (int32_t &v : row) v = s.new_var();
+  for (auto &row : x) s.add_clause(row);
+  for (int h = 0; h < n; h++)
+    for (int p = 0; p <= n; p++)
+      for (int q = p + 1; q <= n; q++) s.add_clause({-x[size_t(p)][size_t(h)], -x[size_t(q)][size_t(h)]});
+}
+
+// The copy of a refutation holds its records resident and at most a page of
+// room per store (nodes, literals, steps) beyond them: grown by doubling, the
+// stores held up to twice the records (frame 21's global refutation of dar
+// on exit.5 took 327 MB so). The records are counted by a walk over the
+// refutation through the proof operations alone; it must replay, and be
+// let go of entirely.
+TEST(OstrelProofSat, RefutationCopyHoldsLittleBeyondItsRecords) {
+  proof_backend();
+  const uint64_t kPage = 4096, kNode = 16, kStep = 8, kLit = 4;
+  for (int n : {5, 7, 8, 9}) {
+    SCOPED_TRACE("pigeons into " + std::to_string(n) + " holes");
+    std::unique_ptr<SatSolver> s(get_sat_solver_factory("dpll-proof")->make_solver(true));
+    add_pigeonhole(*s, n);
+    ASSERT_FALSE(s->solve({}));
+    const uint64_t root = s->proof_root();
+    ASSERT_EQ(check_refutation(*s, root), "");
+    std::unordered_set<uint64_t> seen;
+    std::vector<uint64_t> stack{root};
+    uint64_t used = 0;
+    while (!stack.empty()) {
+      const uint64_t c = stack.back();
+      stack.pop_back();
+      if (!seen.insert(c).second) continue;
+      const unsigned k = s->proof_size(c);
+      used += kNode + k * (s->proof_is_derived(c) ? kStep : kLit);
+      for (unsigned i = 0; s->proof_is_derived(c) && i < k; i++) {
+        uint64_t a = 0;
+        s->proof_step(c, i, nullptr, &a);
+        stack.push_back(a);
+      }
+    }
+    const uint64_t held = dpll_proof_store(*s).refutation_bytes;
+    EXPECT_GE(held, used);
+    EXPECT_LE(held, used + 3 * kPage) << used << " bytes of records";
+    s->release_proof();
+    EXPECT_EQ(dpll_proof_store(*s).refutation_bytes, 0u);
+  }
+}
+
 // Every query answered under an activation literal leaves the unit of its
 // negation, whose chain holds the whole refutation: one solver asked many
 // such queries in turn held all their refutations. With a small bound on the
@@ -270,13 +320,76 @@ TEST(OstrelProofSat, CopyOfTheInputClausesTakesTheirWordsAlone) {
     return double(mallinfo2().uordblks - before) / clauses;
   };
   std::unique_ptr<SatSolver> plain, kept;
-  const double plain_bytes = heap_of(false, plain), kept_bytes = heap_of(true, kept);
+  const double plain_bytes = heap_of(false, plain), kept_heap = heap_of(true, kept);
   const DpllProofStore st = dpll_proof_store(*kept);
   EXPECT_LE(st.input_bytes, uint64_t(clauses) * 16 * 103 / 100 + 1024);
-  // 16 bytes for three literals and the count, a little for the blocks'
-  // map (35 bytes before)
+  // the copy lies in mappings of its own, outside malloc's heap
+  const double kept_bytes = kept_heap + double(st.input_bytes) / clauses;
+  // at most 16 bytes for three literals and the count, a little for the
+  // table of chunks (35 bytes before)
   EXPECT_LT(kept_bytes - plain_bytes, 20.0) << "bytes a clause beyond the plain solver's: " << kept_bytes << " against "
                                             << plain_bytes;
+}
+
+// The clauses of an encoded circuit lie over a gate's variable and those of
+// its inputs, nearly always made shortly before it: the copy keeps each
+// literal as its difference from the one before, and the clauses of such a
+// circuit take under five bytes each (over thirteen as literal words and a
+// count).
+// The engine is then built again from the copy alone (the proofs are spent at
+// a refutation), and must answer the queries that follow as MiniSat does.
+TEST(OstrelProofSat, CopyOfGateClausesTakesAFewBytesAClause) {
+  DpllProofSolverFactory factory(true);
+  std::unique_ptr<SatSolver> s(factory.make_solver(true));
+  s->set_proofs_spent_at_refutation(true);
+  Minisat::Solver ref;
+  std::mt19937 rng(11);
+  auto var = [&] {
+    ref.newVar();
+    return s->new_var();
+  };
+  uint64_t clauses = 0;
+  auto clause = [&](std::vector<int32_t> c) {
+    s->add_clause(c);
+    Minisat::vec<Minisat::Lit> rc;
+    for (int32_t l : c) rc.push(Minisat::mkLit((l < 0 ? -l : l) - 1, l < 0));
+    ref.addClause(rc);
+    clauses++;
+  };
+  std::vector<int32_t> nodes;
+  for (int i = 0; i < 64; i++) nodes.push_back(var());
+  for (int g = 0; g < 100000; g++) {
+    auto pick = [&] {
+      const int32_t v = nodes[nodes.size() - 1 - rng() % 16];
+      return (rng() & 1) ? v : -v;
+    };
+    const int32_t a = pick(), b = pick(), o = var();
+    clause({-o, a});
+    clause({-o, b});
+    clause({o, -a, -b});
+    nodes.push_back(o);
+  }
+  const DpllProofStore st = dpll_proof_store(*s);
+  EXPECT_LE(st.input_bytes, clauses * 5) << double(st.input_bytes) / double(clauses) << " bytes a clause";
+  // a gate and the complement of one of its inputs
+  const int32_t g = nodes.back();
+  ASSERT_FALSE(s->solve({g, -g}));
+  EXPECT_EQ(dpll_proof_store(*s).steps, 0u);
+  for (int q = 0; q < 20; q++) {
+    std::vector<int32_t> as;
+    Minisat::vec<Minisat::Lit> ras;
+    for (int k = 0; k < 6; k++) {
+      const int32_t v = nodes[64 + rng() % (nodes.size() - 64)], l = (rng() & 1) ? v : -v;
+      as.push_back(l);
+      ras.push(Minisat::mkLit(v - 1, l < 0));
+    }
+    const bool sat = s->solve(as);
+    EXPECT_EQ(sat, ref.solve(ras)) << "query " << q;
+    if (!sat) {
+      EXPECT_EQ(check_refutation(*s, s->proof_root()), "") << "query " << q;
+    }
+  }
+  EXPECT_GT(dpll_proof_store(*s).rebuilds, 0u);
 }
 
 // A solver told that its proofs are spent at a refutation frees them while
@@ -1224,14 +1337,7 @@ TEST(OstrelProofSat, HeldProofsStayBoundedWithinALongQuery) {
   std::unique_ptr<SatSolver> s(factory.make_solver(true));
   ASSERT_TRUE(s);
   // nine pigeons into eight holes, refuted in one query
-  const int n = 8;
-  std::vector<std::vector<int32_t>> x(size_t(n) + 1, std::vector<int32_t>(size_t(n)));
-  for (auto &row : x)
-    for (int32_t &v : row) v = s->new_var();
-  for (auto &row : x) s->add_clause(row);
-  for (int h = 0; h < n; h++)
-    for (int p = 0; p <= n; p++)
-      for (int q = p + 1; q <= n; q++) s->add_clause({-x[size_t(p)][size_t(h)], -x[size_t(q)][size_t(h)]});
+  add_pigeonhole(*s, 8);
   ASSERT_FALSE(s->solve({}));
   EXPECT_GT(s->num_conflicts(), 10000u);
   EXPECT_EQ(check_refutation(*s, s->proof_root()), "");

@@ -548,14 +548,27 @@ const Term *TermUnroller::at_time(const Term *t, unsigned k)
 
 namespace drev::ic3 {
 
-bool concrete_path(SmtSystem &sys, OptionsManager &options, const std::vector<const SmtCube *> &cubes,
-                   const Term *trans, const Term *prop, std::vector<TermCube> &out)
+namespace {
+
+// Whether the value of an integer variable is an integer (true for the
+// values of other sorts).
+bool integral_value(TermManager *tm, const Term *v, const Term *value)
+{
+    if (v->get_type() != tm->get_int_type()) return true;
+    Number n;
+    return tm->get_number(value->get_symbol(), &n) && n.is_integer();
+}
+
+// The path along the cubes from an initial state to a violation in the
+// last, solved under `cfg`: 1 with the path in `out`, 0 when there is none,
+// -1 when the model gave an integer variable a value that is no integer.
+int solve_path(SmtSystem &sys, const Configuration &cfg, const std::vector<const SmtCube *> &cubes,
+               const Term *trans, const Term *prop, std::vector<TermCube> &out)
 {
     TermManager *tm = sys.tm();
     TermUnroller u(sys);
-    SmtQuery q(tm, engine_config(options, SolverKind::solver, sys));
-    size_t n = cubes.size();
-    if (n == 0) return false;
+    SmtQuery q(tm, cfg);
+    const size_t n = cubes.size();
     q.add(u.at_time(sys.init(), 0));
     for (size_t k = 0; k < n; ++k) {
         unsigned t = static_cast<unsigned>(k);
@@ -563,24 +576,53 @@ bool concrete_path(SmtSystem &sys, OptionsManager &options, const std::vector<co
         if (k + 1 < n) q.add(u.at_time(trans, t));
     }
     q.add(tm->make_not(u.at_time(prop, static_cast<unsigned>(n - 1))));
-    if (q.solve({}) != 1) return false;
-    out.clear();
+    if (q.solve({}) != 1) return 0;
+    std::vector<TermCube> path;
     for (size_t k = 0; k < n; ++k) {
         TermCube step;
         unsigned t = static_cast<unsigned>(k);
+        auto take = [&](const Term *v, const Term *c) {
+            const Term *val = q.value(c);
+            if (!val) return true;
+            step.push_back(sys.value_literal(v, val));
+            return integral_value(tm, v, val);
+        };
         for (const Term *v : sys.state()) {
             const Term *c = u.find_at_time(v, t);
             if (!c) c = u.timed_var(v, t);
-            if (const Term *val = q.value(c)) step.push_back(sys.value_literal(v, val));
+            if (!take(v, c)) return -1;
         }
         for (const Term *v : sys.inputs()) {
             const Term *c = u.find_at_time(v, t);
-            if (!c) continue;
-            if (const Term *val = q.value(c)) step.push_back(sys.value_literal(v, val));
+            if (c && !take(v, c)) return -1;
         }
-        out.push_back(std::move(step));
+        path.push_back(std::move(step));
     }
-    return true;
+    out = std::move(path);
+    return 1;
+}
+
+} // namespace
+
+// The path is what the user is handed as the counterexample: each integer
+// variable and input must have an integer value at every step. The engine
+// solvers keep equalities of real terms whole (unsplit), and the model they
+// build moves values off the negated ones, which has been seen to move an
+// integer input (x' = x + to_real(i)) off its integral value: a step that no
+// integer i makes. Such a model is not taken; the query is solved again
+// with those equalities split into inequalities, which leaves the model
+// nothing to move, and a second model of the kind means no path found.
+bool concrete_path(SmtSystem &sys, OptionsManager &options, const std::vector<const SmtCube *> &cubes,
+                   const Term *trans, const Term *prop, std::vector<TermCube> &out)
+{
+    if (cubes.empty()) return false;
+    Configuration cfg = engine_config(options, SolverKind::solver, sys);
+    int r = solve_path(sys, cfg, cubes, trans, prop, out);
+    if (r < 0 && !cfg.theory.la.split_rat_eq) {
+        cfg.theory.la.split_rat_eq = true;
+        r = solve_path(sys, cfg, cubes, trans, prop, out);
+    }
+    return r > 0;
 }
 
 } // namespace drev::ic3

@@ -46,6 +46,9 @@ sys.path.insert(0, os.path.dirname(HERE))
 from diff_rounds import end_round, finish, parse_args, run_rounds  # noqa: E402
 from vmt_unroll import Unrolling, step_name  # noqa: E402
 
+sys.path.insert(0, HERE)
+from vmt_unroll import z3_readable  # noqa: E402
+
 # Expressions are s-expressions as nested lists of strings; a variable is
 # ["$", name, primed] until it is written for one step or another.
 
@@ -308,8 +311,9 @@ class Model:
 
 
 def z3(script, limit, args=()):
+    # (the invariants of ic3-check may hold residue atoms, ((_ divisible k) t))
     try:
-        p = subprocess.run(["z3", "-in"] + list(args), input=script, capture_output=True, text=True, timeout=limit)
+        p = subprocess.run(["z3", "-in"] + list(args), input=z3_readable(script), capture_output=True, text=True, timeout=limit)
     except subprocess.TimeoutExpired:
         return ["timeout"]
     return p.stdout.split()

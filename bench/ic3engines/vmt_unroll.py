@@ -6,10 +6,32 @@ model that a tool wrote by bounded search outside the tool.
 
   Unrolling(text).bmc(index, depth, limit) -> shortest counterexample length,
   None (none up to depth) or "?" (z3 gave no answer)
+  z3_readable(script) -> the script with every ((_ divisible k) t) written
+  as (= (mod t k) 0), which z3 reads
 """
 import subprocess
 
 from vmt2chc import parse, show, tokens
+
+
+def without_divisible(e):
+    """The expression with every ((_ divisible k) t) written as
+    (= (mod t k) 0): the same over the integers."""
+    if not isinstance(e, list):
+        return e
+    e = [without_divisible(x) for x in e]
+    head = e[0] if e else None
+    if isinstance(head, list) and len(head) == 3 and head[:2] == ["_", "divisible"] and len(e) == 2:
+        return ["=", ["mod", e[1], head[2]], "0"]
+    return e
+
+
+def z3_readable(script):
+    """A script for z3, which rejects the indexed divisibility predicate of
+    SMT-LIB (the invariants of ic3-check hold residue atoms written so)."""
+    if "divisible" not in script:
+        return script
+    return "\n".join(show(without_divisible(c)) for c in parse(tokens(script))) + "\n"
 
 
 def step_name(name, j):
@@ -77,7 +99,7 @@ class Unrolling:
             if j < depth:
                 out.append("(assert %s)" % self.conj(self.trans, j))
         try:
-            p = subprocess.run(["z3", "-in"], input="\n".join(out) + "\n", capture_output=True, text=True,
+            p = subprocess.run(["z3", "-in"], input=z3_readable("\n".join(out) + "\n"), capture_output=True, text=True,
                                timeout=limit)
         except subprocess.TimeoutExpired:
             return "?"

@@ -998,3 +998,36 @@ TEST(Ic3Check, BoundsOfLemmasWidenToTheInitialStates)
         for (size_t p = 0; p < c.model.props.size(); ++p) judge_output(c.model, p, out);
     }
 }
+
+// A real x fed by an integer input i (x' = x + to_real(i), i in [-2, 3])
+// beside a guarded step that keeps or resets x: the concrete path of
+// concrete IC3 came from a model that put i = 5/2 (x from 5 to 15/2), a
+// step that no integer i makes, printed without the value of i. Every
+// engine's counterexample, with the portfolio's, is replayed by z3 with i
+// an integer.
+TEST(Ic3Check, CounterexamplesGiveIntegerInputsIntegerValues)
+{
+    const Parts fed{{{"b", "Bool"}, {"x", "Real"}},
+                    {{"i", "Int"}},
+                    "(= x 2.0)",
+                    "(and (or (and (= x 7.0) (= b.next (< x (- 2.0))) (= x.next (ite (not b) (- 1.0) x)))"
+                    " (and (= b.next (not b)) (= x.next (+ x (to_real i))))) (<= (- 2) i 3))",
+                    {"(<= x 8.0)"}};
+    const std::string path = write("fed_int.vmt", fed.vmt());
+    for (const char *mode : {"0", "1", "2", "3", "5", ""}) {
+        SCOPED_TRACE(std::string("mode ") + mode);
+        std::string out;
+        if (!*mode) {
+            ic3_test::PortfolioRun p = ic3_test::run_portfolio({"-w", path}, "fed_int");
+            EXPECT_EQ(p.status, 1) << p.out;
+            out = p.out;
+        } else {
+            EXPECT_EQ(dpll_test::run_program({"timeout", "60", test_util::bin_dir() + "/ic3-check", "-m", mode, "-w",
+                                              path},
+                                             &out),
+                      1)
+                << out;
+        }
+        judge_output(fed, 0, out);
+    }
+}

@@ -246,6 +246,8 @@ TEST(ReaderFaults, LongLexemesAreQuotedByTheirStart) {
        "line 3: illegal real: \"1e9999999999999999999999...\" (1000002 characters) (its exponent is beyond 100000)"},
       {"directive", "# 1" + digits + " x",
        "Line number out of range in preprocessor directive:\n # 1999999999999999999999... (1000006 characters)"},
+      // a fraction that no encoder can take
+      {"fraction", "INIT x = f'1/0", "line 3: illegal fraction (its denominator is zero): \"f'1/0\""},
       // a short one is quoted whole, as before
       {"short", "INIT x = 2147483648", "line 3: illegal integer: \"2147483648\"\n"},
   };

@@ -60,6 +60,10 @@ enum { PARSER_MAX_DECIMAL_EXPONENT = 100000 };
 /* Whether the exponent of such a literal is within that magnitude. */
 bool parser_exp_number_in_range(const char* text);
 
+/* Whether a fraction literal ("f'3/0", NUMBER_FRAC) has a denominator of
+   zero, which no number encoder can take. */
+bool parser_fraction_denominator_is_zero(const char* text);
+
 /* A lexeme as a scanner error quotes it: whole, in double quotes, up to 64
    characters; a longer one (a numeral of a million digits, a line of a
    directive) by its first 24 characters and its length, so that the

@@ -303,6 +303,13 @@ bool parser_exp_number_in_range(const char* text) {
   return std::strtol(e, nullptr, 10) <= PARSER_MAX_DECIMAL_EXPONENT;
 }
 
+bool parser_fraction_denominator_is_zero(const char* text) {
+  const char* slash = std::strchr(text, '/');
+  if (slash == nullptr) return false;
+  const char* denominator = slash + 1;
+  return denominator[std::strspn(denominator, "0")] == '\0';
+}
+
 namespace {
 constexpr size_t kWholeLexeme = 64, kLexemeStart = 24;
 std::string lexeme_length(size_t length) { return " (" + std::to_string(length) + " characters)"; }

@@ -128,6 +128,11 @@ const BadCheck BAD_CHECKS[] = {
     {"korlix_write_vmt_model -i", "", "exp(room.x) > 0", "file <command-line>: line 1: Unsupported function exp"},
     {"korlix_check_ltl -k 1 -p", " -d", "G cos(room.x) <= 1", "file <command-line>: line 1: Unsupported function cos"},
     {"korlix_check_ltl_bmc -k 2 -p", " -n", "F exp(room.x) > 1", "file <command-line>: line 1: Unsupported function exp"},
+    // a fraction of denominator zero is refused as it is read, as in a model
+    {"korlix_check_invar_bmc -k 2 -p", "", "room.x <= f'1/0",
+     "file <command-line>: line 1: illegal fraction (its denominator is zero): \"f'1/0\""},
+    {"korlix_check_invar_ic3 -p", "", "room.x <= F'7/00", "illegal fraction (its denominator is zero): \"F'7/00\""},
+    {"korlix_check_ltl -k 1 -p", " -d", "G room.x <= f'1/0", "illegal fraction (its denominator is zero)"},
 };
 
 TEST(KorlixErrors, AnErrorInACheckFailsTheCommandAndTheSessionGoesOn) {

@@ -81,6 +81,10 @@ TEST(Ic3ModelFile, ReaderAnnotationsAndTheirErrors)
         {"bad index", header + "(define-fun a () Bool (! x :invar-property abc))", "bad index value: abc (line: 2)"},
         {"index too large", header + "(define-fun a () Bool (! x :invar-property 99999999999))",
          "bad index value: 99999999999 (line: 2)"},
+        // a property's index is the number its verdicts are reported under
+        {"negative index", header + "(define-fun a () Bool (! x :invar-property -1))", "bad index value: -1 (line: 2)"},
+        {"negative liveness index", header + "\n(define-fun a () Bool (! x :live-property  -7abc))",
+         "bad index value: -7abc (line: 3)"},
         {"two time vars",
          header + "(define-fun a () Bool (! x :kzeno-time-var true))(define-fun b () Bool (! y :kzeno-time-var true))",
          "model can contain at most one time var"},
@@ -93,6 +97,12 @@ TEST(Ic3ModelFile, ReaderAnnotationsAndTheirErrors)
          "symbol `y' already declared (line: 2)"},
         {"definition of another sort", header + "(define-fun a () Int (! x :invar-property 0))",
          "the body of `a' is of sort Bool, not Int (line: 2)"},
+        // only a declared variable has a next-state copy: an application or
+        // a value was paired, and refused later for what the pair collided with
+        {"next of an application", header + "(define-fun s () Bool (! x :next y))\n(define-fun t () Bool (! (not x) :next y))",
+         "the term annotated with :next is not a variable (line: 3)"},
+        {"next of a value", header + "(define-fun t () Bool (! true :next y))",
+         "the term annotated with :next is not a variable (line: 2)"},
         {"unknown keyword ignored", header + "(define-fun a () Bool (! x :colour blue))", nullptr},
         // what a condition or a property annotates is a formula
         {"property of no formula",

@@ -377,11 +377,12 @@ void judge_output(const Parts &m, size_t prop, const std::string &out)
 }
 
 // A transition system without -m goes to the portfolio of engines as a
-// Horn problem does: a real system that concrete IC3 alone never proves
-// (its cubes are points x = 10 / 3^k of the reals) is proved by the
-// abstraction beside it, on its share of the time of the lead that never
-// finishes; the doubling system (a violation at depth 3, where concrete
-// IC3 hangs) is refuted by bounded model checking. With several properties
+// Horn problem does: a real system whose exact preimages are points
+// x = 10 / 3^k of the reals is proved (by the abstraction on its share, or
+// by concrete IC3 once its lemma is widened to init's bound x <= 0; which
+// one is first depends on the load), and the doubling system (a violation
+// at depth 3) is refuted, by bounded model checking or, on a loaded
+// machine, by the abstraction; some engine wins each. With several properties
 // the answer is that of a run that decided them all: bounded model
 // checking, bounded in depth, finds the violation of one and leaves the
 // other unknown, which the provers prove; only when every prover is
@@ -404,8 +405,8 @@ TEST(Ic3Check, TransitionSystemsGetThePortfolio)
         const char *winner; // the engine that won, where one must
         const char *ctigar; // what became of CTIGAR (mode 5), where it matters
     } cases[] = {
-        {"ratchet", ratchet, {}, 0, "0 safe\n", "1", "not started"},
-        {"doubling", doubling, {}, 1, "0 unsafe\n", "4", "not started"},
+        {"ratchet", ratchet, {}, 0, "0 safe\n", nullptr, "not started"},
+        {"doubling", doubling, {}, 1, "0 unsafe\n", nullptr, "not started"},
         {"two", two, {"-o", "bmc.max_k=10"}, 1, "0 unsafe\n1 safe\n", nullptr, nullptr},
         {"two_bounded", two, {"-o", "bmc.max_k=10", "-o", "ic3core.max_frames=1"}, 1,
          "0 unsafe\n1 unknown\n", nullptr, "ended"},
@@ -425,6 +426,8 @@ TEST(Ic3Check, TransitionSystemsGetThePortfolio)
         EXPECT_EQ(verdicts, c.out) << out;
         if (c.winner) {
             EXPECT_EQ(run.winner(), c.winner);
+        } else if (c.model.props.size() == 1) {
+            EXPECT_NE(run.winner(), "") << out;
         }
         if (c.ctigar) {
             EXPECT_EQ(run.outcome["5"], c.ctigar);

@@ -35,7 +35,10 @@ length of the shortest counterexample of each invariant. Then:
     counterexample in the unrolling; one refuted by an engine must have one;
   - G p refuted by the K-zeno check (korlix_check_ltl) while an engine
     proves the invariant p and the unrolling has no violation is a finding
-    (a run that lets time diverge and violates p violates the invariant).
+    (a run that lets time diverge and violates p violates the invariant);
+    its lasso is replayed: every step legal, some state violating p, the
+    last state equal to a marked loop start (modes and clocks) and a time
+    elapse in the loop that can take a positive delta.
 
 With --scenarios a round also writes a scenario of the network (one MS per
 process, the projection of a run that z3 finds, now and then changed, with
@@ -423,20 +426,30 @@ def parse_value(s):
     return s
 
 
-def parse_traces(out):
+def parse_traces(out, loops=None):
     """Every trace in the output, in order: a list of (inputs, state) pairs
     of full valuations (a trace prints only what changed since the step
-    before, inputs as well as states)."""
-    traces, sections = [], None
+    before, inputs as well as states). With loops a list, the indices of the
+    states each trace marks as loop starts are appended to it, one list per
+    trace."""
+    traces, sections, marks, marked = [], None, [], False
     for line in out.split("\n"):
         if line.startswith("Trace Description"):
             sections = []
             traces.append(sections)
+            marks.append([])
             continue
         if sections is None:
             continue
+        if line.strip() == "-- Loop starts here":
+            marked = True
+            continue
         m = re.match(r"  -> (State|Input): \d+\.\d+ <-", line)
         if m:
+            if m.group(1) == "State":
+                if marked:
+                    marks[-1].append(sum(1 for k, _ in sections if k == "State"))
+                marked = False
             sections.append((m.group(1), {}))
             continue
         m = re.match(r"    (\S+) = (.*)$", line)
@@ -455,25 +468,20 @@ def parse_traces(out):
                 vals.update(values)
                 steps.append((dict(ins), dict(vals)))
         result.append(steps)
+    if loops is not None:
+        loops.extend(marks)
     return result
 
 
-def replay(net, trace, prop, timeout):
-    """Checks a counterexample in the judge's semantics: the first state is
-    initial, each step is the move its events name (or the elapse when all
-    are timed), every state satisfies the invariants, the last violates the
-    property. Returns None when it replays, else what fails."""
+def step_checks(net, trace):
+    """The checks of a trace in the judge's semantics, as (name, formula)
+    pairs over the trace's values (asserted by trace_lines): the first
+    state is initial, every state satisfies the invariants, each step is
+    the move its events name (or the elapse when all are timed, by the
+    difference of the time variable when the trace shows it). A text in
+    place of the list tells why the trace is no run at all."""
     moves = net.moves()
-    lines = ["(set-logic QF_LIRA)"]
-    checks = []
-    for i, (ins, st) in enumerate(trace):
-        lines.append(net.decls(i))
-        for p, v in net.state_vars():
-            key = "%s.%s" % (p, v)
-            if key not in st or not isinstance(st[key], Fraction):
-                return "state %d: no value of %s" % (i + 1, key)
-            lines.append("(assert (= %s_%s_%d %s))" % (p, v, i, fr_smt(st[key])))
-    checks.append(("initial state", net.init()))
+    checks = [("initial state", net.init())]
     for i in range(len(trace)):
         checks.append(("invariant in state %d" % (i + 1), net.inv(i)))
     for i in range(1, len(trace)):
@@ -499,7 +507,26 @@ def replay(net, trace, prop, timeout):
         if not mv or "timed" in moving.values():
             return "step %d: the events %s are no move of the network" % (i, moving)
         checks.append(("step %d (%s)" % (i, mv[0][0]), net.move(i - 1, mv[0])))
-    checks.append(("violation in the last state", "(not %s)" % smt(net.props[prop], namer(len(trace) - 1))))
+    return checks
+
+
+def trace_lines(net, trace):
+    """The declarations of the trace's states with their values asserted,
+    or a text telling which value is missing."""
+    lines = ["(set-logic QF_LIRA)"]
+    for i, (ins, st) in enumerate(trace):
+        lines.append(net.decls(i))
+        for p, v in net.state_vars():
+            key = "%s.%s" % (p, v)
+            if key not in st or not isinstance(st[key], Fraction):
+                return "state %d: no value of %s" % (i + 1, key)
+            lines.append("(assert (= %s_%s_%d %s))" % (p, v, i, fr_smt(st[key])))
+    return lines
+
+
+def decide(lines, checks, timeout):
+    """None when z3 finds every check satisfiable on the trace's values,
+    else what fails."""
     for name, f in checks:
         lines += ["(push 1)", "(assert %s)" % f, "(check-sat)", "(pop 1)"]
     ans = z3("\n".join(lines) + "\n", timeout)
@@ -507,6 +534,45 @@ def replay(net, trace, prop, timeout):
         return "z3 failed on the replay: %s" % ans
     bad = [name for (name, _), a in zip(checks, ans) if a != "sat"]
     return ("fails: " + ", ".join(bad)) if bad else None
+
+
+def replay(net, trace, prop, timeout):
+    """Checks a counterexample in the judge's semantics: every step legal
+    (step_checks), the last state violates the property. Returns None when
+    it replays, else what fails."""
+    lines, checks = trace_lines(net, trace), step_checks(net, trace)
+    for why in (lines, checks):
+        if isinstance(why, str):
+            return why
+    checks.append(("violation in the last state", "(not %s)" % smt(net.props[prop], namer(len(trace) - 1))))
+    return decide(lines, checks, timeout)
+
+
+def replay_lasso(net, trace, starts, prop, timeout):
+    """Checks a lasso counterexample of G p from the K-zeno check: every
+    step legal, some state violates p, and the last state closes the loop
+    on one of the marked loop starts: the same modes and the same clocks,
+    with a time elapse in the loop that can take a positive delta (a loop
+    in which no time passes is a Zeno run, which the check excludes)."""
+    lines, checks = trace_lines(net, trace), step_checks(net, trace)
+    for why in (lines, checks):
+        if isinstance(why, str):
+            return why
+    n = len(trace) - 1
+    checks.append(("a violation of the property", "(or %s)" % " ".join(
+        "(not %s)" % smt(net.props[prop], namer(i)) for i in range(n + 1))))
+    last = trace[n][1]
+    same = [j for j in starts if j < n and all(
+        trace[j][1].get("%s.%s" % pv) == last.get("%s.%s" % pv) for pv in net.state_vars())]
+    if not same:
+        return "no loop: the last state equals no marked loop start (%s)" % starts
+    timed = lambda i: all(trace[i][0].get("%s.EVENT" % p.inst) == "timed" for p in net.procs)
+    loops = []
+    for j in same:
+        elapses = ["(and %s (> delta_%d 0))" % (net.elapse(i - 1), i - 1) for i in range(j + 1, n + 1) if timed(i)]
+        loops.append("(or %s)" % " ".join(elapses) if elapses else "false")
+    checks.append(("time passing in the loop", "(or %s)" % " ".join(loops)))
+    return decide(lines, checks, timeout)
 
 
 # --- korlix -------------------------------------------------------------------
@@ -748,7 +814,17 @@ def ltl_round(args, net, work, logs, problems, got):
     v = [(LTL_VERDICT.findall(t) or ["unknown"])[0] for t in parts[:nprops]]
     got["ltl"] = v
     for i, a in enumerate(v):
-        proved = [n for n, w in got.items() if n not in ("judge", "replayed", "ltl") and w[i] == "true"]
+        if a == "false":
+            starts = []
+            traces = parse_traces(parts[i], starts)
+            if not traces:
+                problems.append("property %d: G p refuted by the K-zeno check with no counterexample" % i)
+            else:
+                why = replay_lasso(net, traces[0], starts[0], i, args.timeout)
+                got["lassos"] = got.get("lassos", 0) + 1
+                if why:
+                    problems.append("property %d: the K-zeno check's lasso does not replay: %s" % (i, why))
+        proved = [n for n, w in got.items() if n not in ("judge", "replayed", "lassos", "ltl") and w[i] == "true"]
         if a == "false" and got["judge"][i] is None and proved:
             problems.append("property %d: G p refuted by the K-zeno check, the invariant proved by %s" % (i, proved))
 
@@ -825,15 +901,16 @@ def main():
 
     args = parse_args(__doc__, "diff_network_", ("korlix", os.path.join(TOP, "build", "bin", "korlix")), extra)
     args.scenarios = args.scenarios or args.only_scenarios
-    tally = {"judge-false": 0, "judge-none": 0, "compared": 0, "replayed": 0, "scenarios": 0, "scenario-run": 0,
+    tally = {"judge-false": 0, "judge-none": 0, "compared": 0, "replayed": 0, "lassos": 0, "scenarios": 0, "scenario-run": 0,
              "scenario-none": 0}
 
     def count(got):
         for j in got.get("judge", []):
             tally["judge-false" if isinstance(j, int) else "judge-none"] += 1
-        tally["compared"] += sum(len(v) for n, v in got.items() if n not in ("judge", "replayed") and
+        tally["compared"] += sum(len(v) for n, v in got.items() if n not in ("judge", "replayed", "lassos") and
                                  not n.startswith("sc"))
         tally["replayed"] += got.get("replayed", 0)
+        tally["lassos"] += got.get("lassos", 0)
         for n, v in got.items():
             if n.startswith("scn"):
                 tally["scenarios"] += 1
@@ -842,10 +919,10 @@ def main():
             tally["scenario-run" if isinstance(j, int) else "scenario-none"] += 1
 
     findings = run_rounds(args, one_round, count)
-    return finish(args, findings, "%d engine verdicts compared, %d counterexamples replayed; judge: %d violated, "
+    return finish(args, findings, "%d engine verdicts compared, %d counterexamples and %d K-zeno lassos replayed; judge: %d violated, "
                   "%d none up to the depth; %d scenario verdicts (%d reachable, %d unreachable, %d undecided) on %d "
                   "scenarios the judge performs and %d it does not" % (
-                      tally["compared"], tally["replayed"], tally["judge-false"], tally["judge-none"],
+                      tally["compared"], tally["replayed"], tally["lassos"], tally["judge-false"], tally["judge-none"],
                       tally["scenarios"], tally.get("reachable", 0), tally.get("unreachable", 0),
                       tally.get("undecided", 0), tally["scenario-run"], tally["scenario-none"]))
 

@@ -473,13 +473,16 @@ def parse_traces(out, loops=None):
     return result
 
 
-def step_checks(net, trace):
+def step_checks(net, trace, steps=False):
     """The checks of a trace in the judge's semantics, as (name, formula)
     pairs over the trace's values (asserted by trace_lines): the first
     state is initial, every state satisfies the invariants, each step is
     the move its events name (or the elapse when all are timed, by the
-    difference of the time variable when the trace shows it). A text in
-    place of the list tells why the trace is no run at all."""
+    difference of the time variable when the trace shows it). With steps
+    (step semantics, no interleaving) a step may join several moves of
+    disjoint processes: every process takes its event or stutters, each
+    synchronised group moves whole or not at all. A text in place of the
+    list tells why the trace is no run at all."""
     moves = net.moves()
     checks = [("initial state", net.init())]
     for i in range(len(trace)):
@@ -503,11 +506,48 @@ def step_checks(net, trace):
             checks.append(("step %d (stutter)" % i, "(and %s)" % " ".join(
                 "(= %s_%s_%d %s_%s_%d)" % (p, v, i, p, v, i - 1) for p, v in net.state_vars())))
             continue
+        if steps:
+            why = joint_step(net, i, moving)
+            if isinstance(why, str):
+                return why
+            checks.append(why)
+            continue
         mv = [m for m in moves if m[1] == moving]
         if not mv or "timed" in moving.values():
             return "step %d: the events %s are no move of the network" % (i, moving)
         checks.append(("step %d (%s)" % (i, mv[0][0]), net.move(i - 1, mv[0])))
     return checks
+
+
+def joint_step(net, i, moving):
+    """Step i of a trace under step semantics as a check: each group's
+    members that take its events make one of the group's moves (with its
+    condition), the other processes take local events or keep their state;
+    a group that moves in a way none of its moves allows, or an elapse
+    beside an event, is no step (a text tells which)."""
+    if "timed" in moving.values():
+        return "step %d: an elapse beside events: %s" % (i, moving)
+    left, parts = dict(moving), []
+    group_moves = [mv for mv in net.moves() if any(set(mv[1].items()) <= set(pairs) for _, pairs, _ in net.groups)]
+    for _, pairs, _ in net.groups:
+        taken = {p: e for p, e in pairs if moving.get(p) == e}
+        if not taken:
+            continue
+        mv = [m for m in group_moves if m[1] == taken]
+        if not mv:
+            return "step %d: the group %s moves in part: %s" % (i, pairs, moving)
+        parts.append(smt(mv[0][2], namer(i - 1)))
+        for p in taken:
+            del left[p]
+    synced = {pe for _, pairs, _ in net.groups for pe in pairs}
+    if any(pe in synced for pe in left.items()):
+        return "step %d: a synchronised event alone: %s" % (i, left)
+    for p in net.procs:
+        if p.inst in moving:
+            parts.append(smt(p.step(moving[p.inst]), namer(i - 1)))
+        else:
+            parts += ["(= %s_%s_%d %s_%s_%d)" % (p.inst, v, i, p.inst, v, i - 1) for v in ["m"] + p.vars]
+    return ("step %d (%s)" % (i, "+".join("%s.%s" % pe for pe in sorted(moving.items()))), "(and %s)" % " ".join(parts))
 
 
 def trace_lines(net, trace):
@@ -536,11 +576,11 @@ def decide(lines, checks, timeout):
     return ("fails: " + ", ".join(bad)) if bad else None
 
 
-def replay(net, trace, prop, timeout):
+def replay(net, trace, prop, timeout, steps=False):
     """Checks a counterexample in the judge's semantics: every step legal
     (step_checks), the last state violates the property. Returns None when
     it replays, else what fails."""
-    lines, checks = trace_lines(net, trace), step_checks(net, trace)
+    lines, checks = trace_lines(net, trace), step_checks(net, trace, steps)
     for why in (lines, checks):
         if isinstance(why, str):
             return why
@@ -579,7 +619,8 @@ def replay_lasso(net, trace, starts, prop, timeout):
 # (name, command, untiming, options of the synchronous and of the monolithic
 # step, what is checked of a counterexample: "shortest" replayed, of the
 # judge's shortest length; "replay" replayed; "le" no longer than the
-# judge's shortest (several processes move in one step); "" the verdict
+# judge's shortest (several processes move in one step); "steps" replayed
+# under step semantics and no longer than the judge's shortest; "" the verdict
 # only (steps of other kinds)). Every engine's verdicts are compared with
 # the judge's.
 ENGINES = [
@@ -588,7 +629,7 @@ ENGINES = [
     ("bmc-n", "korlix_check_invar_bmc -k {k}", "-m timed -n", "", "", "le"),
     ("bmc-r", "korlix_check_invar_bmc -k {k}", "-m timed", "-r", "", "shortest"),
     ("bmc-disj", "korlix_check_invar_bmc -k {k}", "-m timed", "", "-d", "shortest"),
-    ("bmc-s", "korlix_check_invar_bmc -k {k}", "-m timed", "-s", "", "le"),
+    ("bmc-s", "korlix_check_invar_bmc -k {k}", "-m timed", "-s", "", "steps"),
     ("bmc-alt", "korlix_check_invar_bmc -k {k} -a", "-m timed", "", "", ""),
     ("bmc-b", "korlix_check_invar_bmc -k {k} -b", "-m timed", "", "", ""),
     ("bmc-at", "korlix_check_invar_bmc -k {k}", "-m timed -a", "", "", ""),
@@ -861,14 +902,14 @@ def one_round(args, seed):
             j = shortest[i]
             if a.startswith("F"):
                 size = int(a[1:])
-                if check in ("shortest", "replay"):
+                if check in ("shortest", "replay", "steps"):
                     if ti >= len(traces):
                         problems.append("property %d: %s prints no counterexample" % (i, name))
                     else:
                         if len(traces[ti]) != size + 1:
                             problems.append("property %d: %s's trace has %d states for size %d" %
                                             (i, name, len(traces[ti]), size))
-                        why = replay(net, traces[ti], i, args.timeout)
+                        why = replay(net, traces[ti], i, args.timeout, check == "steps")
                         got["replayed"] = got.get("replayed", 0) + 1
                         if why:
                             problems.append("property %d: %s's counterexample does not replay: %s" % (i, name, why))
@@ -877,7 +918,7 @@ def one_round(args, seed):
                 if j is None and size <= args.depth:
                     problems.append("property %d: %s refutes with size %d, the judge finds none up to %d" %
                                     (i, name, size, args.depth))
-                if isinstance(j, int) and (size != j if check == "shortest" else size > j if check == "le" else False):
+                if isinstance(j, int) and (size != j if check == "shortest" else size > j if check in ("le", "steps") else False):
                     problems.append("property %d: %s refutes with size %d, the judge's shortest is %d" % (i, name, size, j))
                 if isinstance(j, int) and check == "replay" and size < j:
                     problems.append("property %d: %s refutes with size %d, shorter than the judge's shortest %d" %
@@ -885,7 +926,7 @@ def one_round(args, seed):
             elif a == "true":
                 if isinstance(j, int):
                     problems.append("property %d: proved by %s, the judge violates it in %d steps" % (i, name, j))
-            elif check in ("shortest", "le") and isinstance(j, int):
+            elif check in ("shortest", "le", "steps") and isinstance(j, int):
                 problems.append("property %d: %s finds nothing up to %d, the judge violates it in %d steps" %
                                 (i, name, args.depth, j))
     ltl_round(args, net, work, logs, problems, got)

@@ -29,7 +29,8 @@ length of the shortest counterexample of each invariant. Then:
     global time), and none where z3 finds none;
   - every counterexample korlix prints (BMC, k-induction, IC3) is replayed
     step by step in the judge's semantics: each step is the elapse or the
-    move its events name, checked by z3 on the values of the trace;
+    move its events name, checked by z3 on the values of the trace (under
+    step semantics, -s, a step joins moves of disjoint processes);
   - a property proved by an engine (k-induction, IC3 over the concrete or
     the abstract system, the local-time reachability, CEGAR) must have no
     counterexample in the unrolling; one refuted by an engine must have one;

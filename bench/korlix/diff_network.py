@@ -29,13 +29,17 @@ length of the shortest counterexample of each invariant. Then:
     global time), and none where z3 finds none;
   - every counterexample korlix prints (BMC, k-induction, IC3) is replayed
     step by step in the judge's semantics: each step is the elapse or the
-    move its events name, checked by z3 on the values of the trace;
+    move its events name, checked by z3 on the values of the trace (under
+    step semantics, -s, a step joins moves of disjoint processes);
   - a property proved by an engine (k-induction, IC3 over the concrete or
     the abstract system, the local-time reachability, CEGAR) must have no
     counterexample in the unrolling; one refuted by an engine must have one;
   - G p refuted by the K-zeno check (korlix_check_ltl) while an engine
     proves the invariant p and the unrolling has no violation is a finding
-    (a run that lets time diverge and violates p violates the invariant).
+    (a run that lets time diverge and violates p violates the invariant);
+    its lasso is replayed: every step legal, some state violating p, the
+    last state equal to a marked loop start (modes and clocks) and a time
+    elapse in the loop that can take a positive delta.
 
 With --scenarios a round also writes a scenario of the network (one MS per
 process, the projection of a run that z3 finds, now and then changed, with
@@ -423,20 +427,30 @@ def parse_value(s):
     return s
 
 
-def parse_traces(out):
+def parse_traces(out, loops=None):
     """Every trace in the output, in order: a list of (inputs, state) pairs
     of full valuations (a trace prints only what changed since the step
-    before, inputs as well as states)."""
-    traces, sections = [], None
+    before, inputs as well as states). With loops a list, the indices of the
+    states each trace marks as loop starts are appended to it, one list per
+    trace."""
+    traces, sections, marks, marked = [], None, [], False
     for line in out.split("\n"):
         if line.startswith("Trace Description"):
             sections = []
             traces.append(sections)
+            marks.append([])
             continue
         if sections is None:
             continue
+        if line.strip() == "-- Loop starts here":
+            marked = True
+            continue
         m = re.match(r"  -> (State|Input): \d+\.\d+ <-", line)
         if m:
+            if m.group(1) == "State":
+                if marked:
+                    marks[-1].append(sum(1 for k, _ in sections if k == "State"))
+                marked = False
             sections.append((m.group(1), {}))
             continue
         m = re.match(r"    (\S+) = (.*)$", line)
@@ -455,25 +469,23 @@ def parse_traces(out):
                 vals.update(values)
                 steps.append((dict(ins), dict(vals)))
         result.append(steps)
+    if loops is not None:
+        loops.extend(marks)
     return result
 
 
-def replay(net, trace, prop, timeout):
-    """Checks a counterexample in the judge's semantics: the first state is
-    initial, each step is the move its events name (or the elapse when all
-    are timed), every state satisfies the invariants, the last violates the
-    property. Returns None when it replays, else what fails."""
+def step_checks(net, trace, steps=False):
+    """The checks of a trace in the judge's semantics, as (name, formula)
+    pairs over the trace's values (asserted by trace_lines): the first
+    state is initial, every state satisfies the invariants, each step is
+    the move its events name (or the elapse when all are timed, by the
+    difference of the time variable when the trace shows it). With steps
+    (step semantics, no interleaving) a step may join several moves of
+    disjoint processes: every process takes its event or stutters, each
+    synchronised group moves whole or not at all. A text in place of the
+    list tells why the trace is no run at all."""
     moves = net.moves()
-    lines = ["(set-logic QF_LIRA)"]
-    checks = []
-    for i, (ins, st) in enumerate(trace):
-        lines.append(net.decls(i))
-        for p, v in net.state_vars():
-            key = "%s.%s" % (p, v)
-            if key not in st or not isinstance(st[key], Fraction):
-                return "state %d: no value of %s" % (i + 1, key)
-            lines.append("(assert (= %s_%s_%d %s))" % (p, v, i, fr_smt(st[key])))
-    checks.append(("initial state", net.init()))
+    checks = [("initial state", net.init())]
     for i in range(len(trace)):
         checks.append(("invariant in state %d" % (i + 1), net.inv(i)))
     for i in range(1, len(trace)):
@@ -495,11 +507,67 @@ def replay(net, trace, prop, timeout):
             checks.append(("step %d (stutter)" % i, "(and %s)" % " ".join(
                 "(= %s_%s_%d %s_%s_%d)" % (p, v, i, p, v, i - 1) for p, v in net.state_vars())))
             continue
+        if steps:
+            why = joint_step(net, i, moving)
+            if isinstance(why, str):
+                return why
+            checks.append(why)
+            continue
         mv = [m for m in moves if m[1] == moving]
         if not mv or "timed" in moving.values():
             return "step %d: the events %s are no move of the network" % (i, moving)
         checks.append(("step %d (%s)" % (i, mv[0][0]), net.move(i - 1, mv[0])))
-    checks.append(("violation in the last state", "(not %s)" % smt(net.props[prop], namer(len(trace) - 1))))
+    return checks
+
+
+def joint_step(net, i, moving):
+    """Step i of a trace under step semantics as a check: each group's
+    members that take its events make one of the group's moves (with its
+    condition), the other processes take local events or keep their state;
+    a group that moves in a way none of its moves allows, or an elapse
+    beside an event, is no step (a text tells which)."""
+    if "timed" in moving.values():
+        return "step %d: an elapse beside events: %s" % (i, moving)
+    left, parts = dict(moving), []
+    group_moves = [mv for mv in net.moves() if any(set(mv[1].items()) <= set(pairs) for _, pairs, _ in net.groups)]
+    for _, pairs, _ in net.groups:
+        taken = {p: e for p, e in pairs if moving.get(p) == e}
+        if not taken:
+            continue
+        mv = [m for m in group_moves if m[1] == taken]
+        if not mv:
+            return "step %d: the group %s moves in part: %s" % (i, pairs, moving)
+        parts.append(smt(mv[0][2], namer(i - 1)))
+        for p in taken:
+            del left[p]
+    synced = {pe for _, pairs, _ in net.groups for pe in pairs}
+    if any(pe in synced for pe in left.items()):
+        return "step %d: a synchronised event alone: %s" % (i, left)
+    for p in net.procs:
+        if p.inst in moving:
+            parts.append(smt(p.step(moving[p.inst]), namer(i - 1)))
+        else:
+            parts += ["(= %s_%s_%d %s_%s_%d)" % (p.inst, v, i, p.inst, v, i - 1) for v in ["m"] + p.vars]
+    return ("step %d (%s)" % (i, "+".join("%s.%s" % pe for pe in sorted(moving.items()))), "(and %s)" % " ".join(parts))
+
+
+def trace_lines(net, trace):
+    """The declarations of the trace's states with their values asserted,
+    or a text telling which value is missing."""
+    lines = ["(set-logic QF_LIRA)"]
+    for i, (ins, st) in enumerate(trace):
+        lines.append(net.decls(i))
+        for p, v in net.state_vars():
+            key = "%s.%s" % (p, v)
+            if key not in st or not isinstance(st[key], Fraction):
+                return "state %d: no value of %s" % (i + 1, key)
+            lines.append("(assert (= %s_%s_%d %s))" % (p, v, i, fr_smt(st[key])))
+    return lines
+
+
+def decide(lines, checks, timeout):
+    """None when z3 finds every check satisfiable on the trace's values,
+    else what fails."""
     for name, f in checks:
         lines += ["(push 1)", "(assert %s)" % f, "(check-sat)", "(pop 1)"]
     ans = z3("\n".join(lines) + "\n", timeout)
@@ -509,11 +577,51 @@ def replay(net, trace, prop, timeout):
     return ("fails: " + ", ".join(bad)) if bad else None
 
 
+def replay(net, trace, prop, timeout, steps=False):
+    """Checks a counterexample in the judge's semantics: every step legal
+    (step_checks), the last state violates the property. Returns None when
+    it replays, else what fails."""
+    lines, checks = trace_lines(net, trace), step_checks(net, trace, steps)
+    for why in (lines, checks):
+        if isinstance(why, str):
+            return why
+    checks.append(("violation in the last state", "(not %s)" % smt(net.props[prop], namer(len(trace) - 1))))
+    return decide(lines, checks, timeout)
+
+
+def replay_lasso(net, trace, starts, prop, timeout):
+    """Checks a lasso counterexample of G p from the K-zeno check: every
+    step legal, some state violates p, and the last state closes the loop
+    on one of the marked loop starts: the same modes and the same clocks,
+    with a time elapse in the loop that can take a positive delta (a loop
+    in which no time passes is a Zeno run, which the check excludes)."""
+    lines, checks = trace_lines(net, trace), step_checks(net, trace)
+    for why in (lines, checks):
+        if isinstance(why, str):
+            return why
+    n = len(trace) - 1
+    checks.append(("a violation of the property", "(or %s)" % " ".join(
+        "(not %s)" % smt(net.props[prop], namer(i)) for i in range(n + 1))))
+    last = trace[n][1]
+    same = [j for j in starts if j < n and all(
+        trace[j][1].get("%s.%s" % pv) == last.get("%s.%s" % pv) for pv in net.state_vars())]
+    if not same:
+        return "no loop: the last state equals no marked loop start (%s)" % starts
+    timed = lambda i: all(trace[i][0].get("%s.EVENT" % p.inst) == "timed" for p in net.procs)
+    loops = []
+    for j in same:
+        elapses = ["(and %s (> delta_%d 0))" % (net.elapse(i - 1), i - 1) for i in range(j + 1, n + 1) if timed(i)]
+        loops.append("(or %s)" % " ".join(elapses) if elapses else "false")
+    checks.append(("time passing in the loop", "(or %s)" % " ".join(loops)))
+    return decide(lines, checks, timeout)
+
+
 # --- korlix -------------------------------------------------------------------
 # (name, command, untiming, options of the synchronous and of the monolithic
 # step, what is checked of a counterexample: "shortest" replayed, of the
 # judge's shortest length; "replay" replayed; "le" no longer than the
-# judge's shortest (several processes move in one step); "" the verdict
+# judge's shortest (several processes move in one step); "steps" replayed
+# under step semantics and no longer than the judge's shortest; "" the verdict
 # only (steps of other kinds)). Every engine's verdicts are compared with
 # the judge's.
 ENGINES = [
@@ -522,7 +630,7 @@ ENGINES = [
     ("bmc-n", "korlix_check_invar_bmc -k {k}", "-m timed -n", "", "", "le"),
     ("bmc-r", "korlix_check_invar_bmc -k {k}", "-m timed", "-r", "", "shortest"),
     ("bmc-disj", "korlix_check_invar_bmc -k {k}", "-m timed", "", "-d", "shortest"),
-    ("bmc-s", "korlix_check_invar_bmc -k {k}", "-m timed", "-s", "", "le"),
+    ("bmc-s", "korlix_check_invar_bmc -k {k}", "-m timed", "-s", "", "steps"),
     ("bmc-alt", "korlix_check_invar_bmc -k {k} -a", "-m timed", "", "", ""),
     ("bmc-b", "korlix_check_invar_bmc -k {k} -b", "-m timed", "", "", ""),
     ("bmc-at", "korlix_check_invar_bmc -k {k}", "-m timed -a", "", "", ""),
@@ -748,7 +856,17 @@ def ltl_round(args, net, work, logs, problems, got):
     v = [(LTL_VERDICT.findall(t) or ["unknown"])[0] for t in parts[:nprops]]
     got["ltl"] = v
     for i, a in enumerate(v):
-        proved = [n for n, w in got.items() if n not in ("judge", "replayed", "ltl") and w[i] == "true"]
+        if a == "false":
+            starts = []
+            traces = parse_traces(parts[i], starts)
+            if not traces:
+                problems.append("property %d: G p refuted by the K-zeno check with no counterexample" % i)
+            else:
+                why = replay_lasso(net, traces[0], starts[0], i, args.timeout)
+                got["lassos"] = got.get("lassos", 0) + 1
+                if why:
+                    problems.append("property %d: the K-zeno check's lasso does not replay: %s" % (i, why))
+        proved = [n for n, w in got.items() if n not in ("judge", "replayed", "lassos", "ltl") and w[i] == "true"]
         if a == "false" and got["judge"][i] is None and proved:
             problems.append("property %d: G p refuted by the K-zeno check, the invariant proved by %s" % (i, proved))
 
@@ -785,14 +903,14 @@ def one_round(args, seed):
             j = shortest[i]
             if a.startswith("F"):
                 size = int(a[1:])
-                if check in ("shortest", "replay"):
+                if check in ("shortest", "replay", "steps"):
                     if ti >= len(traces):
                         problems.append("property %d: %s prints no counterexample" % (i, name))
                     else:
                         if len(traces[ti]) != size + 1:
                             problems.append("property %d: %s's trace has %d states for size %d" %
                                             (i, name, len(traces[ti]), size))
-                        why = replay(net, traces[ti], i, args.timeout)
+                        why = replay(net, traces[ti], i, args.timeout, check == "steps")
                         got["replayed"] = got.get("replayed", 0) + 1
                         if why:
                             problems.append("property %d: %s's counterexample does not replay: %s" % (i, name, why))
@@ -801,7 +919,7 @@ def one_round(args, seed):
                 if j is None and size <= args.depth:
                     problems.append("property %d: %s refutes with size %d, the judge finds none up to %d" %
                                     (i, name, size, args.depth))
-                if isinstance(j, int) and (size != j if check == "shortest" else size > j if check == "le" else False):
+                if isinstance(j, int) and (size != j if check == "shortest" else size > j if check in ("le", "steps") else False):
                     problems.append("property %d: %s refutes with size %d, the judge's shortest is %d" % (i, name, size, j))
                 if isinstance(j, int) and check == "replay" and size < j:
                     problems.append("property %d: %s refutes with size %d, shorter than the judge's shortest %d" %
@@ -809,7 +927,7 @@ def one_round(args, seed):
             elif a == "true":
                 if isinstance(j, int):
                     problems.append("property %d: proved by %s, the judge violates it in %d steps" % (i, name, j))
-            elif check in ("shortest", "le") and isinstance(j, int):
+            elif check in ("shortest", "le", "steps") and isinstance(j, int):
                 problems.append("property %d: %s finds nothing up to %d, the judge violates it in %d steps" %
                                 (i, name, args.depth, j))
     ltl_round(args, net, work, logs, problems, got)
@@ -825,15 +943,16 @@ def main():
 
     args = parse_args(__doc__, "diff_network_", ("korlix", os.path.join(TOP, "build", "bin", "korlix")), extra)
     args.scenarios = args.scenarios or args.only_scenarios
-    tally = {"judge-false": 0, "judge-none": 0, "compared": 0, "replayed": 0, "scenarios": 0, "scenario-run": 0,
+    tally = {"judge-false": 0, "judge-none": 0, "compared": 0, "replayed": 0, "lassos": 0, "scenarios": 0, "scenario-run": 0,
              "scenario-none": 0}
 
     def count(got):
         for j in got.get("judge", []):
             tally["judge-false" if isinstance(j, int) else "judge-none"] += 1
-        tally["compared"] += sum(len(v) for n, v in got.items() if n not in ("judge", "replayed") and
+        tally["compared"] += sum(len(v) for n, v in got.items() if n not in ("judge", "replayed", "lassos") and
                                  not n.startswith("sc"))
         tally["replayed"] += got.get("replayed", 0)
+        tally["lassos"] += got.get("lassos", 0)
         for n, v in got.items():
             if n.startswith("scn"):
                 tally["scenarios"] += 1
@@ -842,10 +961,10 @@ def main():
             tally["scenario-run" if isinstance(j, int) else "scenario-none"] += 1
 
     findings = run_rounds(args, one_round, count)
-    return finish(args, findings, "%d engine verdicts compared, %d counterexamples replayed; judge: %d violated, "
+    return finish(args, findings, "%d engine verdicts compared, %d counterexamples and %d K-zeno lassos replayed; judge: %d violated, "
                   "%d none up to the depth; %d scenario verdicts (%d reachable, %d unreachable, %d undecided) on %d "
                   "scenarios the judge performs and %d it does not" % (
-                      tally["compared"], tally["replayed"], tally["judge-false"], tally["judge-none"],
+                      tally["compared"], tally["replayed"], tally["lassos"], tally["judge-false"], tally["judge-none"],
                       tally["scenarios"], tally.get("reachable", 0), tally.get("unreachable", 0),
                       tally.get("undecided", 0), tally["scenario-run"], tally["scenario-none"]))
 

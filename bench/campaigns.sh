@@ -15,7 +15,9 @@
 # (200), and networks of two or three synchronised processes through korlix's
 # invariant engines and its scenario checker, judged by a bounded unrolling
 # of the network's semantics written apart from korlix and decided by z3
-# (100, counterexamples replayed). Each log's last line
+# (100, counterexamples replayed), and the VMT files korlix writes for such
+# networks, read by z3 and cvc5 and judged by z3's BMC on their unrolling
+# against korlix's BMC (80). Each log's last line
 # gives the findings; the models and answers of a finding are kept under OUT.
 set -u
 B=$1; S=$2; O=$3
@@ -41,5 +43,6 @@ python3 bench/smtlib/diff_cores.py -n 200 -s "$S" -j 2 -t 20 -o "$O/cores" --smt
     > "$O/cores.log" 2>&1 &
 python3 bench/korlix/diff_network.py --scenarios -n 100 -s "$S" -j 2 -t 60 -o "$O/net" --korlix "$B/korlix" \
     > "$O/net.log" 2>&1 &
+python3 bench/korlix/diff_writers.py -n 80 -s "$S" -j 2 -t 40 -o "$O/wrt" --korlix "$B/korlix" > "$O/wrt.log" 2>&1 &
 wait
 for f in "$O"/*.log; do echo "== $f"; tail -n 1 "$f"; done

@@ -4,7 +4,8 @@
 // c = b + j (i, j integers) c is 2 + i + j, so 7 < c < 8 has no solution.
 // Branching cannot find that out: every branch on i or j leaves b and c free
 // to follow, and on unbounded i and j the branches never end. The fixed rows
-// (rows held at one value by their bounds) are equations; Gauss-Jordan
+// (rows held at one value by their bounds) are equations, and so is each row
+// bounded on both sides, with its slack as one more real column; Gauss-Jordan
 // elimination over their real columns leaves, for each real variable that the
 // equations determine from integer variables alone, a row
 //   r + c1·z1 + ... + cn·zn = k      (z the integer variables),
@@ -75,15 +76,25 @@ bool IntSolver::mixed_rows_check()
     std::vector<MixedRow> rows;
     bool any_real = false, any_int = false;
     for (const auto &[s, b] : bounds) {
+        if (!slacks->is_slack(s)) continue;
         const TightBounds *fixed = nullptr;
-        if (!slacks->is_slack(s) || !fixed_value(s, fixed)) continue;
+        const bool is_fixed = fixed_value(s, fixed);
+        // A row bounded on both sides is an equation with its slack as a real
+        // column, which can then be the variable on a lattice (7 < b + j < 8
+        // with b = 2 + i); a row bounded on one side or none says nothing
+        // that the elimination could use.
+        if (!is_fixed && (b.lower_id == 0 || b.upper_id == 0)) continue;
         const la::LinearCombination &d = slacks->definition_of(s);
         // A row over integer variables alone takes no part in the elimination.
         if (std::none_of(d.terms.begin(), d.terms.end(), [&](const auto &t) { return is_real_column(t.var); }))
             continue;
         MixedRow row;
-        row.k = fixed->lower.real();
-        row.sources = {fixed->lower_id, fixed->upper_id};
+        if (is_fixed) {
+            row.k = fixed->lower.real();
+            row.sources = {fixed->lower_id, fixed->upper_id};
+        } else {
+            row.coeffs[s] = Number(-1);
+        }
         if (const Number *c = d.constant()) row.k -= *c;
         for (const auto &t : d.terms) {
             if (t.var == s) continue;

@@ -58,6 +58,10 @@ TEST_F(MixedLattice, RealVariablesTiedToIntegers)
         // c = 2 + 2(i + j): even, and (4, 6) holds no even number but 4 and 6
         {"evens, open", chain("2.0", {"(not p)", "(< 4.0 c)", "(< c 6.0)"}), "unsat"},
         {"evens, closed", chain("2.0", {"(not p)", "(< 4.0 c)", "(<= c 6.0)"}), "sat"},
+        // the bounded sum b + j = 2 + i + j, and then c = b + j as well
+        {"bounded sum", chain("1.0", {"(not p)", "(< 7.0 (+ b (to_real j)))", "(< (+ b (to_real j)) 8.0)"}), "unsat"},
+        {"bounded sum, room", chain("1.0", {"(not p)", "(< 7.0 (+ b (to_real j)))", "(<= (+ b (to_real j)) 8.0)"}),
+         "sat"},
         // one equation over both sorts, no Boolean way out
         {"one row", {"(= c (+ 2.0 (to_real i) (to_real j)))", "(< 7.0 c)", "(< c 8.0)"}, "unsat"},
         {"one row, scaled", {"(= (* 3.0 c) (+ 1.0 (to_real i) (* 2.0 (to_real j))))", "(< 0.3 c)", "(< c 0.4)"},

@@ -235,7 +235,7 @@ bool IntSolver::quick_check()
     return true;
 }
 
-bool IntSolver::first_check() { return bounds_check() && equations_check(); }
+bool IntSolver::first_check() { return bounds_check() && equations_check() && mixed_rows_check(); }
 
 std::map<int32_t, IntSolver::TightBounds> IntSolver::tightest_bounds(const std::vector<Asserted> &all)
 {
@@ -383,6 +383,7 @@ void IntSolver::get_statistics(std::vector<std::pair<std::string, std::string>> 
         {"num normal branch and bound lemmas", stat_normal_lemmas},
         {"num extended branch and bound lemmas", stat_extended_lemmas},
         {"num thin row branch and bound lemmas", stat_thin_row_lemmas},
+        {"num mixed row lattice conflicts", stat_mixed_lattice},
     };
     for (const auto &[name, n] : rows) out.emplace_back(name, std::to_string(n));
 }

@@ -292,7 +292,7 @@ public:
 
     uint64_t stat_equational = 0, stat_substitution = 0, stat_ibb_calls = 0, stat_ibb_timeouts = 0,
              stat_ibb_conflicts = 0, stat_ibb_branches = 0, stat_normal_lemmas = 0, stat_extended_lemmas = 0,
-             stat_thin_row_lemmas = 0;
+             stat_thin_row_lemmas = 0, stat_mixed_lattice = 0;
 
     // Whether a message at the level would be written (to skip building
     // texts nobody reads).
@@ -325,6 +325,12 @@ private:
     };
     static std::map<int32_t, TightBounds> tightest_bounds(const std::vector<Asserted> &all);
     bool equations_check();
+    // Real variables that the fixed rows tie to integer variables must take
+    // a value of their lattice within their bounds (int_mixed_rows.cpp).
+    bool mixed_rows_check();
+    // Whether a variable of the first mixed_scan_size registered ones is real.
+    size_t mixed_scan_size = 0;
+    bool mixed_has_real = false;
     const Term *term_of_combination(const la::LinearCombination &lc);
     // search: may_search, and the problem is one the internal search is for
     // (no disequality, some integer variable not boxed). The private problem

@@ -112,6 +112,8 @@ struct Family {
     }
 };
 
+inline void check_model(const Family &f, const std::string &ours, const std::string &name, bool integral);
+
 // Checks one instance: the verdict against both oracles, and a model against
 // the script; with `integral`, every model value must be an integer numeral.
 // options: further command-line options of ours (see run_ours); z3_only
@@ -129,6 +131,15 @@ inline void check_instance(const Family &f, const std::string &name, bool integr
                                                                        << oracle_script << ours;
     }
     if (verdict != "sat") return;
+    check_model(f, ours, name, integral);
+}
+
+// Checks that the model in our output satisfies the family (z3 judges the
+// input with the model's definitions in place of the declarations); with
+// `integral`, every model value must be an integer numeral.
+inline void check_model(const Family &f, const std::string &ours, const std::string &name, bool integral)
+{
+    const std::string body = f.script(true);
     // The model's definitions in place of the declarations (functions
     // included), and z3 asked whether the input still holds: exact rational
     // evaluation by an independent tool. A definition holding an abstract

@@ -69,16 +69,17 @@ struct ReaderRecord {
     std::vector<const Term *> facts; // reachable-state facts of a Horn model
 };
 
-// `line`: the line of the annotated term, for the message. A property's
+// `line`: the line of the annotated term, for the message. Every index names
+// a property (its own, or the one a k-zeno bound is for), and a property's
 // index is the number its verdicts are reported under, as the writer numbers
-// them from 0: `lowest` is 0 there.
-int32_t parse_index(const std::string &value, int line, long lowest = INT32_MIN)
+// them from 0: none is negative.
+int32_t parse_index(const std::string &value, int line)
 {
     const char *s = value.c_str();
     char *end = nullptr;
     errno = 0;
     long v = std::strtol(s, &end, 10);
-    if (end == s || errno == ERANGE || v < lowest || v > INT32_MAX) {
+    if (end == s || errno == ERANGE || v < 0 || v > INT32_MAX) {
         throw Exception("bad index value: " + value + " (line: " + std::to_string(line) + ")");
     }
     return static_cast<int32_t>(v);
@@ -135,7 +136,16 @@ void read_model_script(TermManager *dest, ReaderRecord &rec, std::istream &in, L
                 throw Exception("the term annotated with " + key + " is not Boolean (line: " + std::to_string(line) +
                                 ")");
         };
+        // Only a declared variable has a next-state copy, is a parameter or
+        // is the time variable: an application or a value was taken anyway,
+        // and refused later (when at all) without its line.
+        auto require_variable = [&](const std::string &key) {
+            if (t->get_arity() != 0 || !priv.is_variable(t->get_symbol()))
+                throw Exception("the term annotated with " + key + " is not a variable (line: " +
+                                std::to_string(line) + ")");
+        };
         for (const auto &[key, value] : attrs) {
+            if (key == ":next" || key == ":param" || key == ":kzeno-time-var") require_variable(key);
             if (key == ":init" || key == ":trans" || key == ":invar-property" || key == ":live-property" ||
                 key == ":predicate")
                 require_formula(key);
@@ -146,7 +156,7 @@ void read_model_script(TermManager *dest, ReaderRecord &rec, std::istream &in, L
                 require_true(key, value, line);
                 rec.trans = dest->make_and(rec.trans, c);
             } else if (key == ":invar-property" || key == ":live-property") {
-                indexed.push_back({parse_index(value, line, 0), TermProperty{c, key == ":live-property" ? 1 : 0}});
+                indexed.push_back({parse_index(value, line), TermProperty{c, key == ":live-property" ? 1 : 0}});
                 index_lines.emplace_back(indexed.back().first, line);
             } else if (key == ":predicate") {
                 require_true(key, value, line);
@@ -155,12 +165,6 @@ void read_model_script(TermManager *dest, ReaderRecord &rec, std::istream &in, L
                 require_true(key, value, line);
                 rec.params.push_back(c);
             } else if (key == ":next") {
-                // Only a declared variable has a next-state copy; paired
-                // anyway, an application was refused later for what its
-                // pair collided with, at the end of the script.
-                if (t->get_arity() != 0 || !priv.is_variable(t->get_symbol()))
-                    throw Exception("the term annotated with :next is not a variable (line: " + std::to_string(line) +
-                                    ")");
                 std::string name = value;
                 if (!name.empty() && name[0] == '|') name = name.substr(1, name.size() >= 2 ? name.size() - 2 : 0);
                 const Symbol *s = priv.get_signature()->find(name.c_str());

@@ -85,6 +85,10 @@ TEST(Ic3ModelFile, ReaderAnnotationsAndTheirErrors)
         {"negative index", header + "(define-fun a () Bool (! x :invar-property -1))", "bad index value: -1 (line: 2)"},
         {"negative liveness index", header + "\n(define-fun a () Bool (! x :live-property  -7abc))",
          "bad index value: -7abc (line: 3)"},
+        // a k-zeno bound names the property it is for, by its index
+        {"negative bound index",
+         header + "(define-fun p () Bool (! x :live-property 0))\n(define-fun b () Bool (! y :kzeno-bound -1))",
+         "bad index value: -1 (line: 3)"},
         {"two time vars",
          header + "(define-fun a () Bool (! x :kzeno-time-var true))(define-fun b () Bool (! y :kzeno-time-var true))",
          "model can contain at most one time var"},
@@ -103,6 +107,14 @@ TEST(Ic3ModelFile, ReaderAnnotationsAndTheirErrors)
          "the term annotated with :next is not a variable (line: 3)"},
         {"next of a value", header + "(define-fun t () Bool (! true :next y))",
          "the term annotated with :next is not a variable (line: 2)"},
+        // a parameter and the time variable are variables too
+        {"param of an application", header + "\n(define-fun a () Bool (! (and x y) :param true))",
+         "the term annotated with :param is not a variable (line: 3)"},
+        {"param of a value", header + "(define-fun a () Bool (! false :param true))",
+         "the term annotated with :param is not a variable (line: 2)"},
+        {"time var of an application",
+         header + "(define-fun s () Bool (! x :next y))\n(define-fun a () Bool (! (or x z) :kzeno-time-var true))",
+         "the term annotated with :kzeno-time-var is not a variable (line: 3)"},
         {"unknown keyword ignored", header + "(define-fun a () Bool (! x :colour blue))", nullptr},
         // what a condition or a property annotates is a formula
         {"property of no formula",

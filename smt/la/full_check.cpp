@@ -188,6 +188,7 @@ bool Solver::do_check_disequalities()
             *trace << "\n";
         }
         inconsistent = true;
+        failed_disequality = id;
         result = false;
         break;
     }
@@ -214,7 +215,8 @@ DeltaValue Solver::sum_value(const LinearCombination &lc)
     return DeltaValue::make(r, d);
 }
 
-void Solver::build_model(const std::vector<LinearCombination> &diseqs, const std::vector<LinearCombination> &sums)
+void Solver::build_model(const std::vector<LinearCombination> &diseqs, const std::vector<LinearCombination> &sums,
+                         const std::function<bool(int32_t)> &is_int)
 {
     model.clear();
     selection_scratch.clear();
@@ -231,7 +233,7 @@ void Solver::build_model(const std::vector<LinearCombination> &diseqs, const std
     Number delta(1);
     {
         PopTemporaries guard{*this};
-        adjust_model_for_disequalities(diseqs, sums, selection_scratch);
+        adjust_model_for_disequalities(diseqs, sums, selection_scratch, is_int);
         bool have = false;
         for (size_t i = 0; i < bounds.size(); ++i) {
             if (bounds[i].empty()) continue;
@@ -389,9 +391,22 @@ bool Solver::get_value_floor(int32_t var, Number &out)
 // neither.
 void Solver::adjust_model_for_disequalities(const std::vector<LinearCombination> &diseqs,
                                             const std::vector<LinearCombination> &sums,
-                                            std::vector<int32_t> &pushed_vars)
+                                            std::vector<int32_t> &pushed_vars,
+                                            const std::function<bool(int32_t)> &is_int)
 {
     if (disequalities.empty()) return;
+    // The searches below re-solve over the rationals: left free, a variable
+    // of integer sort moved by a fraction to make room for a disequality
+    // (x' = x + i with x' != 4 gave i = 5/2). Pinned, the moves go to the
+    // real variables only; the caller has made sure that every disequality
+    // can be met so (see disequality_unmet_with_pinned). The pins are
+    // listed after the searches' entries, which the retries pop.
+    std::vector<int32_t> pinned;
+    struct ListPins {
+        std::vector<int32_t> &pinned, &pushed;
+        ~ListPins() { pushed.insert(pushed.end(), pinned.begin(), pinned.end()); }
+    } list_pins{pinned, pushed_vars};
+    if (is_int) pin_values(is_int, pinned);
     std::vector<bool> watch(diseqs.size());
     for (size_t i = 0; i < diseqs.size(); ++i) watch[i] = has_delta_part(diseqs[i], values);
     // the values of the sums and of the interface variables before the move
@@ -426,7 +441,11 @@ void Solver::adjust_model_for_disequalities(const std::vector<LinearCombination>
     DeltaValue eps = DeltaValue::make(Number(0), 1);
     uint64_t state = 42;
     for (int retries = 0;; ++retries) {
-        search_disequality_bounds(pushed_vars, eps);
+        // Without a side for each disequality the values may meet one of
+        // them, and the infinitesimal's value respects only the bounds: the
+        // model would break that disequality.
+        if (!search_disequality_bounds(pushed_vars, eps))
+            throw Exception("adjust_model_for_disequalities") << ": no side for every disequality";
         bool fail = false;
         for (size_t i = 0; i < diseqs.size() && !fail; ++i) {
             if (!watch[i] || has_delta_part(diseqs[i], values)) continue;
@@ -445,9 +464,9 @@ void Solver::adjust_model_for_disequalities(const std::vector<LinearCombination>
     }
 }
 
-void Solver::search_disequality_bounds(std::vector<int32_t> &pushed_vars, const DeltaValue &eps)
+bool Solver::search_disequality_bounds(std::vector<int32_t> &pushed_vars, const DeltaValue &eps)
 {
-    if (disequalities.empty()) return;
+    if (disequalities.empty()) return true;
     struct Choice {
         int32_t var;
         int32_t id;
@@ -535,6 +554,49 @@ void Solver::search_disequality_bounds(std::vector<int32_t> &pushed_vars, const 
     for (size_t i = choices.size(); i-- > 0;) {
         if (choices[i].pushed) pushed_vars.push_back(choices[i].var);
     }
+    return choices.size() == disequalities.size();
+}
+
+void Solver::pin_values(const std::function<bool(int32_t)> &is_int, std::vector<int32_t> &pinned)
+{
+    std::vector<int32_t> vars = tableau.all_vars();
+    const std::vector<int32_t> aside = tableau.eliminated_vars();
+    vars.insert(vars.end(), aside.begin(), aside.end());
+    for (int32_t v : vars) {
+        if (!is_int(v)) continue;
+        // A variable set aside takes its value from its row, which real
+        // variables may move: back in the tableau, its bounds hold it.
+        if (tableau.is_eliminated(v)) bring_back(v);
+        const DeltaValue val = value_at(values, v);
+        BoundStack &s = stack(v);
+        s.push_back({0, 0, val, s.back().upper});
+        s.push_back({0, 1, val, val});
+        pinned.push_back(v);
+        pinned.push_back(v);
+    }
+}
+
+int32_t Solver::disequality_unmet_with_pinned(const std::function<bool(int32_t)> &is_int)
+{
+    if (disequalities.empty() || inconsistent) return 0;
+    std::vector<int32_t> pinned;
+    struct PopPins {
+        Solver &s;
+        std::vector<int32_t> &pinned;
+        ~PopPins()
+        {
+            for (int32_t v : pinned) s.pop_top_bound(v);
+        }
+    } pop_pins{*this, pinned};
+    pin_values(is_int, pinned);
+    clear_value_cache();
+    if (do_check_disequalities()) return 0;
+    // The conflict involves the pins, which no literal stands for: it is
+    // no conflict of the asserted constraints.
+    inconsistent = false;
+    conflict.clear();
+    set_conflict_proof(nullptr);
+    return failed_disequality;
 }
 
 } // namespace drev::la

@@ -438,7 +438,19 @@ void IntSolver::build_model(const std::vector<la::LinearCombination> &diseqs,
         inner->simplex.build_model(rest, rest_sums);
         return;
     }
-    simplex->build_model(diseqs, sums);
+    // The outer simplex's values are integral on the integer variables: its
+    // moves for the disequalities must keep them so.
+    simplex->build_model(diseqs, sums, [this](int32_t v) { return is_int_var(v); });
+}
+
+// The internal search runs only on problems without a disequality, so its
+// model has none to keep. The outer simplex tested each disequality with
+// every variable free to move, an integer one by a fraction too: with
+// 0 <= i <= 1, j = 2 and x = i + j, both x != 2 and x != 3 hold at i = 1/2.
+int32_t IntSolver::unmet_disequality()
+{
+    if (integrality_state == 3 && inner) return 0;
+    return simplex->disequality_unmet_with_pinned([this](int32_t v) { return is_int_var(v); });
 }
 
 void IntSolver::build_abstract_model(const std::unordered_set<const Term *> &interface_terms, bool outer)

@@ -125,6 +125,7 @@ public:
     bool take_lemma(std::vector<const Term *> &out, bool &flag) override;
     void build_model(const std::vector<la::LinearCombination> &diseqs,
                      const std::vector<la::LinearCombination> &sums) override;
+    int32_t unmet_disequality() override;
     void build_abstract_model(const std::unordered_set<const Term *> &, bool outer) override;
     bool get_value(int32_t var, Number &out) override;
     bool get_delta_value(int32_t var, la::DeltaValue &out) override;

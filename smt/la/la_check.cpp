@@ -155,6 +155,15 @@ bool LaSolverInterface::check(bool partial)
                     }
             }
         }
+        // The simplex core tests each disequality over the rationals, where
+        // integer variables move by fractions; the integer layer's values
+        // may leave a real disequality no room (x = i + j, x != 2 and x != 3
+        // with i in [0, 1], j = 2: unsatisfiable, while the core kept both
+        // apart at i = 1/2). Split, the disequality becomes a choice of two
+        // strict bounds, which the integer layer decides exactly.
+        if (result && !partial && !has_lemma()) {
+            if (const int32_t d = int_solver->unmet_disequality()) split_unmet_disequality(d);
+        }
     } else if (r && has_int && !partial && !int_model_integral()) {
         // Without the integer layer a fractional model of integer variables is
         // no answer: refuse rather than claim satisfiability.

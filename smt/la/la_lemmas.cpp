@@ -74,6 +74,21 @@ TheoryLemmaInfo LaSolverInterface::get_next_lemma(std::vector<TLit> &out)
     return split_info(e);
 }
 
+// Not a split equality: its disequality stays asserted beside the halves,
+// one of which the lemma makes strict.
+void LaSolverInterface::split_unmet_disequality(int32_t id)
+{
+    const TLit l = mapper.term_of_constraint(id);
+    const Term *eq = l == tlit_Undef ? nullptr : tlit_atom(l);
+    // Without its equality the model would break the disequality: no answer
+    // rather than a wrong one.
+    if (!eq || !tm_->is_equality(eq->get_symbol()))
+        throw error("disequality " + std::to_string(id) + " cannot be kept with integral values");
+    if (Logger &lg = log(4, "LA"); lg.is_visible())
+        lg << "split for the integers: " << tm_->term_to_string(eq) << LogEndl{};
+    schedule_split(eq);
+}
+
 std::pair<const Term *, const Term *> LaSolverInterface::split_halves(const Term *e)
 {
     const Term *t1 = e->get_arg(0), *t2 = e->get_arg(1);

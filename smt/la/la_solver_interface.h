@@ -180,6 +180,9 @@ private:
     // formulas hold eq only positively.
     bool equality_filtered(const Term *eq) const;
     void split_unfiltered_negations();
+    // Splits the equality whose disequality the integer layer's model
+    // cannot keep (see laz::Solver::unmet_disequality).
+    void split_unmet_disequality(int32_t id);
     void set_last_proof(proof::Proof *p);
     // Appends the literals that justify constraint j; extends the chain.
     void explain_constraint(int32_t j, std::vector<TLit> &out, proof::Proof *base,

@@ -62,6 +62,11 @@ public:
     // la::Solver::build_model).
     virtual void build_model(const std::vector<la::LinearCombination> &diseqs,
                              const std::vector<la::LinearCombination> &sums) = 0;
+    // After a complete check that this layer accepted: the id of an asserted
+    // disequality of the simplex core that the model cannot keep without
+    // moving an integer variable off the value the layer found for it (the
+    // core tests disequalities over the rationals), 0 when there is none.
+    virtual int32_t unmet_disequality() = 0;
     // Separates the values handed out; those of the outer simplex only when
     // outer is set (the internal search's model is always separated).
     virtual void build_abstract_model(const std::unordered_set<const Term *> &interface_terms, bool outer) = 0;

@@ -218,7 +218,11 @@ public:
     // apart from its constant) and the sums (each the value of lc plus its
     // constant) of different values, from one another and from the
     // variables.
-    void build_model(const std::vector<LinearCombination> &diseqs, const std::vector<LinearCombination> &sums = {});
+    // is_int, when given, names the variables that must keep their values
+    // (integer variables at the integral values the integer layer found):
+    // the moves that keep the disequalities apart leave them where they are.
+    void build_model(const std::vector<LinearCombination> &diseqs, const std::vector<LinearCombination> &sums = {},
+                     const std::function<bool(int32_t)> &is_int = {});
     bool get_model_value(int32_t var, Number &out) const;
     DeltaValue sum_value(const LinearCombination &lc);
     bool get_value(int32_t var, DeltaValue &out);
@@ -247,8 +251,19 @@ public:
     DeltaValue evaluate_row(const LinearCombination &row, ValueVector &vals, bool skip_basic) const;
     bool has_delta_part(const LinearCombination &lc, ValueVector &vals) const;
     void adjust_model_for_disequalities(const std::vector<LinearCombination> &diseqs,
-                                        const std::vector<LinearCombination> &sums, std::vector<int32_t> &pushed_vars);
-    void search_disequality_bounds(std::vector<int32_t> &pushed_vars, const DeltaValue &eps);
+                                        const std::vector<LinearCombination> &sums, std::vector<int32_t> &pushed_vars,
+                                        const std::function<bool(int32_t)> &is_int = {});
+    // Whether a choice of sides stands for every disequality.
+    bool search_disequality_bounds(std::vector<int32_t> &pushed_vars, const DeltaValue &eps);
+    // Pins every variable that is_int names at its current value by two
+    // temporary bound entries (a lower and an upper one, so that a conflict
+    // finds a constraint on either side), appending the variable once per
+    // entry; a variable set aside is brought back into the tableau first.
+    void pin_values(const std::function<bool(int32_t)> &is_int, std::vector<int32_t> &pinned);
+    // An asserted disequality that no assignment keeping the variables
+    // is_int names at their values satisfies, 0 when each one can be met.
+    // The assignment and the bounds are as before.
+    int32_t disequality_unmet_with_pinned(const std::function<bool(int32_t)> &is_int);
     void separate_interface_values(TermManager *tm, LinearTermMapper *mapper);
     // The same over any solver: is_int names the variables that must stay integral.
     void separate_values(const std::function<bool(int32_t)> &is_int);
@@ -400,6 +415,9 @@ public:
     std::vector<TrailEntry> trail;
     int64_t asserted_count = 0;
     std::vector<int32_t> disequalities;
+    // The disequality whose two sides both failed in the last failed
+    // disequality test.
+    int32_t failed_disequality = 0;
     // the bound constraints told on each variable, by variable index (an
     // empty list for a variable without one); read on every bound
     // propagation over a row, so a lookup is an index, not a hash

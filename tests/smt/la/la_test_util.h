@@ -115,7 +115,8 @@ struct Family {
 inline void check_model(const Family &f, const std::string &ours, const std::string &name, bool integral);
 
 // Checks one instance: the verdict against both oracles, and a model against
-// the script; with `integral`, every model value must be an integer numeral.
+// the script; every value of an Int constant must be an integer numeral, and
+// with `integral` every model value.
 // options: further command-line options of ours (see run_ours); z3_only
 // leaves cvc5 out (for instances it takes long on).
 inline void check_instance(const Family &f, const std::string &name, bool integral = false, bool vary_proofs = true,
@@ -152,7 +153,8 @@ inline void check_model(const Family &f, const std::string &ours, const std::str
         if (p == std::string::npos) continue;
         std::string rest = line.substr(p + 12);
         std::string sym = rest.substr(0, rest.find(' '));
-        if (integral && rest.compare(sym.size(), 4, " () ") == 0) {
+        const bool int_sorted = rest.compare(sym.size(), 8, " () Int ") == 0;
+        if ((integral || int_sorted) && rest.compare(sym.size(), 4, " () ") == 0) {
             std::string value = rest.substr(rest.find(' ', sym.size() + 4) + 1);
             EXPECT_EQ(value.find_first_of("./"), std::string::npos) << name << ": " << sym << " = " << value;
         }

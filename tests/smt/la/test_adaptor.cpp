@@ -720,6 +720,7 @@ struct FakeIntLayer : laz::Solver {
     {
         calls.push_back("build_model");
     }
+    int32_t unmet_disequality() override { return 0; }
     void build_abstract_model(const std::unordered_set<const Term *> &, bool) override {}
     bool get_value(int32_t, Number &out) override
     {

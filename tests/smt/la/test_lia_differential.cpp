@@ -227,6 +227,56 @@ TEST_F(LiaDifferential, MixedRowsWithDisequalities)
     }
 }
 
+// Real disequalities that the simplex core keeps as such (the settings of
+// the IC3 engines: no equality solver, rational equalities not split), over
+// rows that integer variables share with real ones. The core meets a
+// disequality over the rationals, by moves that may take an integer
+// variable off its integral value: models gave Int constants fractions, and
+// where only such a move met the disequalities the answer was sat. Each
+// script is the smallest of its kind; verdicts against z3 and cvc5, models
+// re-checked by z3 with every Int value integral.
+TEST_F(LiaDifferential, RealDisequalitiesKeepIntegerValuesIntegral)
+{
+    struct Case {
+        const char *name;
+        const char *decls;
+        std::vector<std::string> asserts;
+    };
+    const Case cases[] = {
+        // a step y = x + i with an Int input i (i = 2/3 was the model)
+        {"step with an integer input",
+         "(declare-fun i () Int)(declare-fun x () Real)(declare-fun y () Real)",
+         {"(= y (+ x (to_real i)))", "(< x (/ 2.0 3.0))", "(not (= y 0.0))"}},
+        // integers without bounds beside a real (j = -1/2)
+        {"free integers in the row of a real",
+         "(declare-fun i () Int)(declare-fun j () Int)(declare-fun x () Real)",
+         {"(<= (+ x (to_real i) (* 2.0 (to_real j))) 6.0)", "(not (= x 0.0))"}},
+        // x = i + j: x != 2 and x != 3 leave i = 2 only (i = 1/2 was taken)
+        {"one integral value leaves room",
+         "(declare-fun i () Int)(declare-fun j () Int)(declare-fun x () Real)",
+         {"(<= x (+ (to_real i) (to_real j)))", "(>= x (+ (to_real i) (to_real j)))", "(<= 0 i 2)", "(= j 2)",
+          "(not (= x 2.0))", "(not (= x 3.0))"}},
+        // the same with i in [0, 1]: unsatisfiable, answered sat
+        {"no integral value leaves room",
+         "(declare-fun i () Int)(declare-fun j () Int)(declare-fun x () Real)",
+         {"(<= x (+ (to_real i) (to_real j)))", "(>= x (+ (to_real i) (to_real j)))", "(<= 0 i 1)", "(= j 2)",
+          "(not (= x 2.0))", "(not (= x 3.0))"}},
+        // disequalities between reals whose difference is an integer
+        {"difference of reals an integer, room at 2",
+         "(declare-fun i () Int)(declare-fun x () Real)(declare-fun y () Real)",
+         {"(<= (- y x) (to_real i))", "(>= (- y x) (to_real i))", "(<= 0 i 2)", "(distinct x y)",
+          "(distinct (- y x) 1.0)"}},
+        {"difference of reals an integer, no room",
+         "(declare-fun i () Int)(declare-fun x () Real)(declare-fun y () Real)",
+         {"(<= (- y x) (to_real i))", "(>= (- y x) (to_real i))", "(<= 0 i 1)", "(distinct x y)",
+          "(distinct (- y x) 1.0)"}},
+    };
+    for (const Case &c : cases) {
+        Family f{"QF_LIRA", c.decls, c.asserts};
+        check_instance(f, c.name, false, true, "-o theory.euf.enabled=false -o theory.la.split_rat_eq=false");
+    }
+}
+
 // Assertions added between checks: branch atoms, lemmas and conflicts of
 // earlier checks stay with the solver and must not mislead later ones. One
 // answer per check, each equal to z3's on the same script. (The script reader

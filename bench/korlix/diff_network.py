@@ -30,7 +30,12 @@ length of the shortest counterexample of each invariant. Then:
   - every counterexample korlix prints (BMC, k-induction, IC3) is replayed
     step by step in the judge's semantics: each step is the elapse or the
     move its events name, checked by z3 on the values of the trace (under
-    step semantics, -s, a step joins moves of disjoint processes);
+    step semantics, -s, a step joins moves of disjoint processes; under
+    the untiming with -a the timed and untimed steps alternate too, and a
+    counterexample is no shorter than the judge's shortest and no longer
+    than twice that less one; in local time each process elapses alone by
+    the difference of its own clock, a synchronised group moves at one
+    clock value and the last state has every clock equal);
   - a property proved by an engine (k-induction, IC3 over the concrete or
     the abstract system, the local-time reachability, CEGAR) must have no
     counterexample in the unrolling; one refuted by an engine must have one;
@@ -322,19 +327,25 @@ class Network:
         d = "delta_%d" % i
         parts = ["(>= %s 0)" % d]
         for p in self.procs:
-            m = "%s_m_%d" % (p.inst, i)
-            parts.append("(= %s_m_%d %s)" % (p.inst, i + 1, m))
-            if p.urgent is not None:
-                parts.append("(=> (= %s %d) (= %s 0))" % (m, p.urgent, d))
-            for (k, v), (lo, hi) in p.rates.items():
-                x0, x1 = "%s_%s_%d" % (p.inst, v, i), "%s_%s_%d" % (p.inst, v, i + 1)
-                diff = "(- %s %s)" % (x1, x0)
-                parts.append("(=> (= %s %d) (and (<= (* %s %s) %s) (<= %s (* %s %s))))" %
-                             (m, k, fr_smt(lo), d, diff, diff, fr_smt(hi), d))
-            # A clock without a rate in a mode is free while time passes but
-            # keeps its value when none does (an urgent mode among others).
-            parts += ["(=> (= %s 0) (= %s_%s_%d %s_%s_%d))" % (d, p.inst, v, i + 1, p.inst, v, i) for v in p.vars]
+            parts += self.proc_elapse(p, i, d)
         return "(and %s)" % " ".join(parts)
+
+    def proc_elapse(self, p, i, d):
+        """Process p's part of a time elapse by d from state i: its mode
+        kept, no time in its urgent mode, its clocks by their rates."""
+        m = "%s_m_%d" % (p.inst, i)
+        parts = ["(= %s_m_%d %s)" % (p.inst, i + 1, m)]
+        if p.urgent is not None:
+            parts.append("(=> (= %s %d) (= %s 0))" % (m, p.urgent, d))
+        for (k, v), (lo, hi) in p.rates.items():
+            x0, x1 = "%s_%s_%d" % (p.inst, v, i), "%s_%s_%d" % (p.inst, v, i + 1)
+            diff = "(- %s %s)" % (x1, x0)
+            parts.append("(=> (= %s %d) (and (<= (* %s %s) %s) (<= %s (* %s %s))))" %
+                         (m, k, fr_smt(lo), d, diff, diff, fr_smt(hi), d))
+        # A clock without a rate in a mode is free while time passes but
+        # keeps its value when none does (an urgent mode among others).
+        parts += ["(=> (= %s 0) (= %s_%s_%d %s_%s_%d))" % (d, p.inst, v, i + 1, p.inst, v, i) for v in p.vars]
+        return parts
 
     def move(self, i, mv):
         _, ev, cond = mv
@@ -589,6 +600,92 @@ def replay(net, trace, prop, timeout, steps=False):
     return decide(lines, checks, timeout)
 
 
+def alternation(net, trace, local=False):
+    """None when the trace's timed and untimed steps alternate (the untiming
+    with -a), else the first step that breaks it. In global time a step is
+    timed when the first process's event is; in local time each process's
+    own moves (its stutters left out) alternate between its elapses and its
+    events."""
+    if not local:
+        ev = "%s.EVENT" % net.procs[0].inst
+        kinds = [trace[i][0].get(ev) == "timed" for i in range(1, len(trace))]
+        for i in range(1, len(kinds)):
+            if kinds[i] == kinds[i - 1]:
+                return "steps %d and %d are both %s" % (i, i + 1, "timed" if kinds[i] else "untimed")
+        return None
+    for p in net.procs:
+        ev = "%s.EVENT" % p.inst
+        own = [(i, trace[i][0].get(ev) == "timed") for i in range(1, len(trace)) if trace[i][0].get(ev) != "stutter"]
+        for (i, a), (j, b) in zip(own, own[1:]):
+            if a == b:
+                return "process %s: its steps %d and %d are both %s" % (p.inst, i, j, "timed" if a else "untimed")
+    return None
+
+
+def replay_local(net, trace, prop, timeout, alternate=False):
+    """Checks a counterexample of the local-time untiming (every process with
+    its own clock P.time): the first state initial with every clock at 0,
+    the invariants in every state, each step a time elapse of one process
+    alone by the difference of its clock (the others keeping their states
+    and clocks) or a move of the network in which no clock changes and the
+    processes of a synchronised group agree on their clocks, and the last
+    state synchronised (every clock equal) and violating the property. With
+    alternate (-a) each process's elapses and events alternate."""
+    lines = trace_lines(net, trace)
+    if isinstance(lines, str):
+        return lines
+    clock = lambda p, i: "%s_time_%d" % (p, i)
+    for i, (_, st) in enumerate(trace):
+        for p in net.procs:
+            t = st.get("%s.time" % p.inst)
+            if not isinstance(t, Fraction):
+                return "state %d: no value of %s.time" % (i + 1, p.inst)
+            lines += ["(declare-const %s Real)" % clock(p.inst, i), "(assert (= %s %s))" % (clock(p.inst, i), fr_smt(t))]
+    if alternate:
+        why = alternation(net, trace, local=True)
+        if why:
+            return why
+    keep = lambda p, i: ["(= %s_%s_%d %s_%s_%d)" % (p.inst, v, i, p.inst, v, i - 1) for v in ["m"] + p.vars]
+    keep_clock = lambda p, i: "(= %s %s)" % (clock(p.inst, i), clock(p.inst, i - 1))
+    checks = [("initial state", "(and %s %s)" % (net.init(), " ".join("(= %s 0)" % clock(p.inst, 0) for p in net.procs)))]
+    for i in range(len(trace)):
+        checks.append(("invariant in state %d" % (i + 1), net.inv(i)))
+    moves = net.moves()
+    for i in range(1, len(trace)):
+        ins = trace[i][0]
+        evs = {p.inst: ins.get("%s.EVENT" % p.inst) for p in net.procs}
+        if any(e is None for e in evs.values()):
+            return "step %d: events missing: %s" % (i, evs)
+        moving = {p: e for p, e in evs.items() if e != "stutter"}
+        if "timed" in moving.values():
+            if len(moving) > 1:
+                return "step %d: a local elapse beside other moves: %s" % (i, moving)
+            p = net.by[next(iter(moving))]
+            d = "(- %s %s)" % (clock(p.inst, i), clock(p.inst, i - 1))
+            parts = ["(>= %s 0)" % d] + net.proc_elapse(p, i - 1, d)
+            for o in net.procs:
+                if o is not p:
+                    parts += keep(o, i) + [keep_clock(o, i)]
+            checks.append(("step %d (%s elapses)" % (i, p.inst), "(and %s)" % " ".join(parts)))
+            continue
+        if not moving:
+            parts = [f for p in net.procs for f in keep(p, i) + [keep_clock(p, i)]]
+            checks.append(("step %d (stutter)" % i, "(and %s)" % " ".join(parts)))
+            continue
+        mv = [m for m in moves if m[1] == moving]
+        if not mv:
+            return "step %d: the events %s are no move of the network" % (i, moving)
+        parts = [net.move(i - 1, mv[0])] + [keep_clock(p, i) for p in net.procs]
+        members = sorted(moving)
+        parts += ["(= %s %s)" % (clock(a, i - 1), clock(b, i - 1)) for a, b in zip(members, members[1:])]
+        checks.append(("step %d (%s)" % (i, mv[0][0]), "(and %s)" % " ".join(parts)))
+    n = len(trace) - 1
+    checks.append(("synchronised last state", "(and %s)" % " ".join(
+        "(= %s %s)" % (clock(a.inst, n), clock(b.inst, n)) for a, b in zip(net.procs, net.procs[1:]))))
+    checks.append(("violation in the last state", "(not %s)" % smt(net.props[prop], namer(n))))
+    return decide(lines, checks, timeout)
+
+
 def replay_lasso(net, trace, starts, prop, timeout):
     """Checks a lasso counterexample of G p from the K-zeno check: every
     step legal, some state violates p, and the last state closes the loop
@@ -621,9 +718,13 @@ def replay_lasso(net, trace, starts, prop, timeout):
 # step, what is checked of a counterexample: "shortest" replayed, of the
 # judge's shortest length; "replay" replayed; "le" no longer than the
 # judge's shortest (several processes move in one step); "steps" replayed
-# under step semantics and no longer than the judge's shortest; "" the verdict
-# only (steps of other kinds)). Every engine's verdicts are compared with
-# the judge's.
+# under step semantics and no longer than the judge's shortest; "alt"
+# replayed with its timed and untimed steps alternating (-a), between the
+# judge's shortest and twice that less one; "local" replayed in local time
+# (each process elapsing alone, "local-a" with each process's elapses and
+# events alternating), no shorter than the judge's shortest (a global run
+# needs no more elapses than a local one has); "" the verdict only). Every
+# engine's verdicts are compared with the judge's.
 ENGINES = [
     ("bmc", "korlix_check_invar_bmc -k {k}", "-m timed", "", "", "shortest"),
     ("bmc-d", "korlix_check_invar_bmc -k {k}", "-m timed -d", "", "", "shortest"),
@@ -633,15 +734,15 @@ ENGINES = [
     ("bmc-s", "korlix_check_invar_bmc -k {k}", "-m timed", "-s", "", "steps"),
     ("bmc-alt", "korlix_check_invar_bmc -k {k} -a", "-m timed", "", "", ""),
     ("bmc-b", "korlix_check_invar_bmc -k {k} -b", "-m timed", "", "", ""),
-    ("bmc-at", "korlix_check_invar_bmc -k {k}", "-m timed -a", "", "", ""),
+    ("bmc-at", "korlix_check_invar_bmc -k {k}", "-m timed -a", "", "", "alt"),
     ("ind", "korlix_check_invar_bmc -k {k} -i", "-m timed", "", "", "replay"),
     ("ind-d", "korlix_check_invar_bmc -k {k} -i -s both", "-m timed -d", "", "-d", "replay"),
     ("ic3c", "korlix_check_invar_ic3 -c", "-m timed", "", "", "replay"),
     ("ic3", "korlix_check_invar_ic3", "-m timed", "", "", "replay"),
     ("ic3-d", "korlix_check_invar_ic3", "-m timed -d", "-r", "-d", "replay"),
-    ("ic3-ts", "korlix_check_invar_ic3", "-m timestamps", "", "", ""),
-    ("bmc-ts", "korlix_check_invar_bmc -k {k}", "-m timestamps", "", "", ""),
-    ("ind-ts", "korlix_check_invar_bmc -k {k} -i", "-m timestamps -a", "", "", ""),
+    ("ic3-ts", "korlix_check_invar_ic3", "-m timestamps", "", "", "local"),
+    ("bmc-ts", "korlix_check_invar_bmc -k {k}", "-m timestamps", "", "", "local"),
+    ("ind-ts", "korlix_check_invar_bmc -k {k} -i", "-m timestamps -a", "", "", "local-a"),
     ("reach", "korlix_check_reachability_incr -k {k}", "-m timestamps", "", "", ""),
     ("cegar", "korlix_check_invar_bmc_cegarwa -k {k}", "-m timed", "", "", ""),
     # (z3 as the outside solver; an unknown ends the command's list, so one
@@ -866,7 +967,8 @@ def ltl_round(args, net, work, logs, problems, got):
                 got["lassos"] = got.get("lassos", 0) + 1
                 if why:
                     problems.append("property %d: the K-zeno check's lasso does not replay: %s" % (i, why))
-        proved = [n for n, w in got.items() if n not in ("judge", "replayed", "lassos", "ltl") and w[i] == "true"]
+        proved = [n for n, w in got.items() if n not in ("judge", "replayed", "replayed-alt", "replayed-local", "lassos",
+                                                         "ltl") and w[i] == "true"]
         if a == "false" and got["judge"][i] is None and proved:
             problems.append("property %d: G p refuted by the K-zeno check, the invariant proved by %s" % (i, proved))
 
@@ -903,15 +1005,22 @@ def one_round(args, seed):
             j = shortest[i]
             if a.startswith("F"):
                 size = int(a[1:])
-                if check in ("shortest", "replay", "steps"):
+                if check in ("shortest", "replay", "steps", "alt", "local", "local-a"):
                     if ti >= len(traces):
                         problems.append("property %d: %s prints no counterexample" % (i, name))
                     else:
                         if len(traces[ti]) != size + 1:
                             problems.append("property %d: %s's trace has %d states for size %d" %
                                             (i, name, len(traces[ti]), size))
-                        why = replay(net, traces[ti], i, args.timeout, check == "steps")
+                        if check.startswith("local"):
+                            why = replay_local(net, traces[ti], i, args.timeout, check == "local-a")
+                        else:
+                            why = (check == "alt" and alternation(net, traces[ti]) or
+                                   replay(net, traces[ti], i, args.timeout, check == "steps"))
                         got["replayed"] = got.get("replayed", 0) + 1
+                        if check in ("alt", "local", "local-a"):
+                            kind = "replayed-alt" if check == "alt" else "replayed-local"
+                            got[kind] = got.get(kind, 0) + 1
                         if why:
                             problems.append("property %d: %s's counterexample does not replay: %s" % (i, name, why))
                 if ti < len(traces):
@@ -921,13 +1030,19 @@ def one_round(args, seed):
                                     (i, name, size, args.depth))
                 if isinstance(j, int) and (size != j if check == "shortest" else size > j if check in ("le", "steps") else False):
                     problems.append("property %d: %s refutes with size %d, the judge's shortest is %d" % (i, name, size, j))
-                if isinstance(j, int) and check == "replay" and size < j:
+                if isinstance(j, int) and check == "alt" and not j <= size <= max(0, 2 * j - 1):
+                    # (a run of j steps alternates once zero elapses part its
+                    # consecutive moves and its consecutive elapses are joined)
+                    problems.append("property %d: %s refutes with size %d, the judge's shortest is %d (alternating: "
+                                    "%d to %d)" % (i, name, size, j, j, max(0, 2 * j - 1)))
+                if isinstance(j, int) and check in ("replay", "local", "local-a") and size < j:
                     problems.append("property %d: %s refutes with size %d, shorter than the judge's shortest %d" %
                                     (i, name, size, j))
             elif a == "true":
                 if isinstance(j, int):
                     problems.append("property %d: proved by %s, the judge violates it in %d steps" % (i, name, j))
-            elif check in ("shortest", "le", "steps") and isinstance(j, int):
+            elif isinstance(j, int) and (check in ("shortest", "le", "steps") or
+                                         check == "alt" and 2 * j - 1 <= args.depth):
                 problems.append("property %d: %s finds nothing up to %d, the judge violates it in %d steps" %
                                 (i, name, args.depth, j))
     ltl_round(args, net, work, logs, problems, got)
@@ -943,15 +1058,18 @@ def main():
 
     args = parse_args(__doc__, "diff_network_", ("korlix", os.path.join(TOP, "build", "bin", "korlix")), extra)
     args.scenarios = args.scenarios or args.only_scenarios
-    tally = {"judge-false": 0, "judge-none": 0, "compared": 0, "replayed": 0, "lassos": 0, "scenarios": 0, "scenario-run": 0,
+    tally = {"judge-false": 0, "judge-none": 0, "compared": 0, "replayed": 0, "replayed-alt": 0,
+             "replayed-local": 0, "lassos": 0, "scenarios": 0, "scenario-run": 0,
              "scenario-none": 0}
 
     def count(got):
         for j in got.get("judge", []):
             tally["judge-false" if isinstance(j, int) else "judge-none"] += 1
-        tally["compared"] += sum(len(v) for n, v in got.items() if n not in ("judge", "replayed", "lassos") and
+        tally["compared"] += sum(len(v) for n, v in got.items() if n not in ("judge", "replayed", "replayed-alt",
+                                                                           "replayed-local", "lassos") and
                                  not n.startswith("sc"))
-        tally["replayed"] += got.get("replayed", 0)
+        for k in ("replayed", "replayed-alt", "replayed-local"):
+            tally[k] += got.get(k, 0)
         tally["lassos"] += got.get("lassos", 0)
         for n, v in got.items():
             if n.startswith("scn"):
@@ -961,10 +1079,11 @@ def main():
             tally["scenario-run" if isinstance(j, int) else "scenario-none"] += 1
 
     findings = run_rounds(args, one_round, count)
-    return finish(args, findings, "%d engine verdicts compared, %d counterexamples and %d K-zeno lassos replayed; judge: %d violated, "
+    return finish(args, findings, "%d engine verdicts compared, %d counterexamples (%d alternating, %d in local time) and %d K-zeno lassos "
+                  "replayed; judge: %d violated, "
                   "%d none up to the depth; %d scenario verdicts (%d reachable, %d unreachable, %d undecided) on %d "
                   "scenarios the judge performs and %d it does not" % (
-                      tally["compared"], tally["replayed"], tally["lassos"], tally["judge-false"], tally["judge-none"],
+                      tally["compared"], tally["replayed"], tally["replayed-alt"], tally["replayed-local"], tally["lassos"], tally["judge-false"], tally["judge-none"],
                       tally["scenarios"], tally.get("reachable", 0), tally.get("unreachable", 0),
                       tally.get("undecided", 0), tally["scenario-run"], tally["scenario-none"]))
 

@@ -29,6 +29,8 @@ public:
     void set_logic(const std::string &name) override
     {
         SmtLib2Parser::set_logic(name);
+        // the printer writes what the logic's solvers take
+        printer_.set_logic(name);
         out_ << "(set-logic " << name << ")\n";
     }
     void set_info(const std::string &keyword, const std::string &value) override

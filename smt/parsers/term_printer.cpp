@@ -145,9 +145,20 @@ SmtLibTermPrinter::SmtLibTermPrinter(bool smtlib1, TermManager *manager, const P
         tag_names[SymbolTag::INT_FROM_SBV] = "sbv_to_int";
         tag_names[SymbolTag::INT_FROM_UBV] = "ubv_to_int";
     }
+    set_logic(logic);
 }
 
 SmtLibTermPrinter::~SmtLibTermPrinter() {}
+
+// The arithmetic of a logic is the last part of its name: LRA, NRA and RDL
+// have no integers (LIRA and NIRA have both), IDL and RDL only differences.
+void SmtLibTermPrinter::set_logic(const std::string &name)
+{
+    logic = name;
+    auto says = [&](const char *part) { return name.find(part) != std::string::npos; };
+    integers_absent = says("LRA") || says("NRA") || says("RDL");
+    differences_only = says("IDL") || says("RDL");
+}
 
 // ---------------------------------------------------------------------------
 // Atoms: sorts, symbols, numbers
@@ -672,12 +683,44 @@ void SmtLibTermPrinter::find_distinct(const Term *t, TermBits &examined, Distinc
     }
 }
 
+bool SmtLibTermPrinter::difference_operands(const Term *t, const Term *&a, const Term *&b) const
+{
+    if (manager_->symbol_tag(t->get_symbol()) != SymbolTag::PLUS || t->get_arity() != 2) {
+        return false;
+    }
+    for (uint64_t i = 0; i < 2; ++i) {
+        const Term *p = t->get_arg(1 - i);
+        Number k;
+        if (manager_->symbol_tag(p->get_symbol()) == SymbolTag::TIMES && p->get_arity() == 2 &&
+            manager_->get_number(p->get_arg(0)->get_symbol(), &k) && k == Number(-1)) {
+            a = t->get_arg(i);
+            b = p->get_arg(1);
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string SmtLibTermPrinter::print_definitions(std::ostream &out, const Term *root, Definitions &defs)
 {
     std::vector<std::string> texts;
     std::string name;
     TermBits examined;
     DistinctOperands distincts;
+    // t written as `text`, whose operands are defined already: its own
+    // definition, or the text itself where t gets no name.
+    auto define_whole = [&](const Term *t, const std::string &text) {
+        std::string own;
+        definition_name(t, own);
+        if (own.empty()) {
+            defs[t] = text;
+            return;
+        }
+        defs[t] = own;
+        open_definition(out, own, t);
+        out << text;
+        close_definition(out, t);
+    };
     // A distinct the reader expanded is printed as distinct: its expansion
     // is quadratic in its operands, and it reads back as the same term.
     auto print_distinct = [&](const Term *t) {
@@ -691,23 +734,28 @@ std::string SmtLibTermPrinter::print_definitions(std::ostream &out, const Term *
         for (const Term *a : ops) {
             text += " " + print_definitions(out, a, defs);
         }
-        text += ")";
-        std::string own;
-        definition_name(t, own);
-        if (own.empty()) {
-            defs[t] = text;
-            return true;
+        define_whole(t, text + ")");
+        return true;
+    };
+    // In a difference logic a - b is written as such, the product (-1) * b
+    // that the sum holds never on its own: a solver of the logic refuses a
+    // product, also one a definition names. Read back it is the same sum
+    // (its summands in this order).
+    auto print_difference = [&](const Term *t) {
+        const Term *a = nullptr;
+        const Term *b = nullptr;
+        if (!difference_operands(t, a, b)) {
+            return false;
         }
-        defs[t] = own;
-        open_definition(out, own, t);
-        out << text;
-        close_definition(out, t);
+        const std::string first = print_definitions(out, a, defs);
+        define_whole(t, "(- " + first + " " + print_definitions(out, b, defs) + ")");
         return true;
     };
     walk_dag(
         root,
         [&](const Term *t) {
-            if (defs.contains(t) || (manager_->symbol_tag(t->get_symbol()) == SymbolTag::AND && print_distinct(t))) {
+            if (defs.contains(t) || (manager_->symbol_tag(t->get_symbol()) == SymbolTag::AND && print_distinct(t)) ||
+                (differences_only && print_difference(t))) {
                 return Visit::SKIP;
             }
             return Visit::DESCEND;
@@ -1076,6 +1124,11 @@ std::string SmtLibTermPrinter::plain_text(const Term *t, const HashMap<const Ter
     return text + ")";
 }
 
+std::string SmtLibTermPrinter::definition_sort(const Term *t)
+{
+    return integers_absent && t->get_type() == manager_->get_int_type() ? "Real" : print_sort(t->get_type());
+}
+
 void SmtLibTermPrinter::print_application(std::ostream &out, const Term *t, const std::vector<std::string> &args)
 {
     const Symbol *s = t->symbol;
@@ -1106,8 +1159,8 @@ void SmtLibTermPrinter::print_application(std::ostream &out, const Term *t, cons
             // QF_LRA does not have, so the script would not read back.
             const std::string digits = value.abs().to_str() + ".0";
             out << " " << (value.sign() < 0 ? "(- " + digits + ")" : digits);
-        } else if (coerce && i < arg_sorts.size() && arg_sorts[i] == manager_->get_real_type() &&
-                   t->get_arg(i)->get_type() == manager_->get_int_type()) {
+        } else if (coerce && !integers_absent && i < arg_sorts.size() &&
+                   arg_sorts[i] == manager_->get_real_type() && t->get_arg(i)->get_type() == manager_->get_int_type()) {
             out << " (to_real " << args[i] << ")";
         } else {
             out << " " << args[i];
@@ -1243,7 +1296,7 @@ void SmtLib2TermPrinter::open_assertion(std::ostream &out)
 void SmtLib2TermPrinter::open_definition(std::ostream &out, const std::string &name, const Term *t)
 {
     if (commands()) {
-        out << "(define-fun " << name << " () " << print_sort(t->get_type()) << " ";
+        out << "(define-fun " << name << " () " << definition_sort(t) << " ";
     } else {
         out << "(let ((" << name << " ";
         ++open_bindings;

@@ -85,6 +85,9 @@ public:
     std::string bv_binary_text(const Number &value, size_t width) const;
     std::string bv_hex_text(const Number &value, size_t width) const;
     bool is_interpreted(const Symbol *s) const { return manager_->is_interpreted(s); }
+    // The logic named in the header; its arithmetic decides how Int terms
+    // and differences are written (below).
+    void set_logic(const std::string &name);
 
 protected:
     struct SymbolOrder {
@@ -109,6 +112,11 @@ protected:
     std::string numeral_text(const Symbol *s, const Number &v);
     std::string indexed_symbol_text(const Symbol *s);
     [[noreturn]] void reject_symbol(const Symbol *s) const;
+    // Whether t is the difference a - b as the readers build it, a + (-1) * b
+    // (or (-1) * b + a).
+    bool difference_operands(const Term *t, const Term *&a, const Term *&b) const;
+    // The sort text of a definition of t.
+    std::string definition_sort(const Term *t);
     void rename_sort(const Type *sort, const std::string &name);
 
     bool smtlib1;
@@ -121,6 +129,15 @@ protected:
     int next_sort_index = 0;
     bool body_only = false;
     bool newline_after_binding = true;
+    // A logic with reals and no integers (LRA, NRA, RDL): the readers give
+    // an integer numeral the sort Int whatever the logic, so an Int term
+    // such as (ite c 0 1) can stand where a real one is expected. It is
+    // written as the real term it is there, without to_real and with the
+    // sort Real in its definition.
+    bool integers_absent = false;
+    // A difference logic (IDL, RDL), whose solvers take a difference only
+    // as (- a b): a difference is written so, in one piece.
+    bool differences_only = false;
 
 public:
     // print_term writes a chain of binary conjunctions (disjunctions, sums)

@@ -99,6 +99,7 @@ struct TempFile {
 };
 
 bool z3_available() { return run({"z3", "-version"}).status == 0; }
+bool cvc5_available() { return run({"cvc5", "--version"}).status == 0; }
 
 // The first answer line of z3 on a file.
 std::string z3_status(const std::string &path)
@@ -106,6 +107,19 @@ std::string z3_status(const std::string &path)
     RunResult r = run({"z3", "-smt2", "-T:20", path});
     std::string first = r.out.substr(0, r.out.find('\n'));
     return first == "sat" || first == "unsat" ? first : "error: " + r.out;
+}
+
+// The first answer line of cvc5 on a script. The printer names shared
+// subterms .def_N, a prefix SMT-LIB reserves for solvers, which cvc5
+// refuses: it reads them renamed.
+std::string cvc5_status(const std::string &text)
+{
+    std::string renamed = text;
+    for (size_t p = renamed.find(".def_"); p != std::string::npos; p = renamed.find(".def_", p)) renamed[p] = '_';
+    TempFile file(".smt2", renamed);
+    RunResult r = run({"cvc5", "--lang=smt2", "--incremental", "--tlimit=20000", file.path});
+    std::string first = r.out.substr(0, r.out.find('\n'));
+    return first == "sat" || first == "unsat" ? first : "error: " + r.out + r.err;
 }
 
 TEST(SmtlibPrint, PrintsScriptsBackAndReportsErrors)
@@ -146,12 +160,14 @@ TEST(SmtlibPrint, PrintsScriptsBackAndReportsErrors)
     EXPECT_EQ(r.err, "smtlib-print: " + v1bad.path + ": unrecognized status: maybe (line: 2)\n");
 }
 
-// z3 gives the printed script the status it gives the original.
+// z3 gives the printed script the status it gives the original, and so does
+// cvc5 where it reads the original.
 TEST(SmtlibPrint, PrintedScriptsKeepTheirStatusUnderZ3)
 {
     if (!z3_available()) {
         GTEST_SKIP() << "z3 is not installed";
     }
+    const bool cvc5 = cvc5_available();
     int compared = 0;
     std::vector<drev::test::CorpusScript> scripts(std::begin(drev::test::round_trip_corpus),
                                                   std::end(drev::test::round_trip_corpus));
@@ -163,6 +179,24 @@ TEST(SmtlibPrint, PrintedScriptsKeepTheirStatusUnderZ3)
                        "(assert (= a (store b s 1)))(assert (= (select a (g t)) 2))(check-sat)\n"});
     scripts.push_back({"unsat-push-pop", false,
                        "(declare-fun x () Int)(assert (> x 0))(push 1)(assert (< x 0))(check-sat)(pop 1)\n"});
+    // The reader gives the integer numerals of a logic without integers the
+    // sort Int: an Int term there is written as a real one, neither under
+    // to_real nor defined with the sort Int, which the logic lacks.
+    scripts.push_back({"real-logic-int-ite", false,
+                       "(set-logic QF_LRA)(declare-fun x () Real)(declare-fun c () Bool)\n"
+                       "(assert (= x (ite c 0 1)))(assert (< (* 2 x) (+ (ite c 1 2) (ite c 0 1))))(check-sat)\n"});
+    scripts.push_back({"real-uf-logic-int-ite", false,
+                       "(set-logic QF_UFLRA)(declare-fun f (Real) Real)(declare-fun c () Bool)\n"
+                       "(assert (= (f (ite c 0 1)) (ite c 2 3)))(assert (< (f 0) 2))(assert c)(check-sat)\n"});
+    // A difference logic takes a difference only as (- a b), not as the
+    // sum a + (-1) * b the reader makes of it nor with that product named.
+    scripts.push_back({"integer-differences", false,
+                       "(set-logic QF_IDL)(declare-fun x () Int)(declare-fun y () Int)(declare-fun z () Int)\n"
+                       "(assert (>= (- x y) 2))(assert (or (= (- y z) (- 1)) (<= (- z x) (- 3))))\n"
+                       "(assert (distinct (- x z) 2))(assert (< (- z y) 0))(check-sat)\n"});
+    scripts.push_back({"real-differences", false,
+                       "(set-logic QF_RDL)(declare-fun x () Real)(declare-fun y () Real)(declare-fun z () Real)\n"
+                       "(assert (>= (- x y) 2.5))(assert (>= (- y z) 1))(assert (< (- x z) 3.5))(check-sat)\n"});
     for (const auto &script : scripts) {
         TempFile original(".smt2", script.text);
         std::string expected = z3_status(original.path);
@@ -173,9 +207,16 @@ TEST(SmtlibPrint, PrintedScriptsKeepTheirStatusUnderZ3)
         ASSERT_EQ(printed.status, 0) << script.name << ": " << printed.err;
         TempFile copy(".smt2", printed.out);
         EXPECT_EQ(z3_status(copy.path), expected) << script.name << "\n" << printed.out;
+        // (the constants the reader makes for the open choices of fp.min and
+        // fp.max between zeros have names that begin with a point, which
+        // cvc5 refuses)
+        const bool reader_constants = std::string(script.name) == "floating-point";
+        if (cvc5 && !reader_constants && cvc5_status(script.text) == expected) {
+            EXPECT_EQ(cvc5_status(printed.out), expected) << script.name << "\n" << printed.out;
+        }
         ++compared;
     }
-    EXPECT_GE(compared, 7);
+    EXPECT_GE(compared, 11);
 }
 
 // distinct is kept as one term and printed as written, over every sort the

@@ -292,14 +292,7 @@ bool parser_directive_line(const char* directive, int* line) {
   return true;
 }
 
-std::string parser_refused_directive(const char* directive, int* line_counter) {
-  std::string text(directive);
-  if (!text.empty() && text.back() == '\n') {
-    text.pop_back();
-    --*line_counter;
-  }
-  return parser_shown_lexeme(text.c_str());
-}
+std::string parser_refused_directive(const char* directive) { return parser_shown_lexeme(directive); }
 
 bool parser_exp_number_in_range(const char* text) {
   const char* e = std::strpbrk(text, "eE");

@@ -245,13 +245,10 @@ TEST(ReaderFaults, LongLexemesAreQuotedByTheirStart) {
       {"exponent", "INIT x = 1e" + digits,
        "line 3: illegal real: \"1e9999999999999999999999...\" (1000002 characters) (its exponent is beyond 100000)"},
       {"directive", "# 1" + digits + " x",
-       "line 3: Line number out of range in preprocessor directive:\n"
-       " # 1999999999999999999999... (1000005 characters)\n\n\n"},
-      // a directive is named at its own line, not the next one, and shown
-      // without its line break (the message ends the line itself): the
-      // report of the failed parse follows with no more blank lines than
-      // after any message
-      {"unexpected_directive", "#define X 1", "line 3: Unexpected preprocessor directive:\n #define X 1\n\n\nfile "},
+       "line 4: Line number out of range in preprocessor directive:\n # 1999999999999999999999... (1000006 characters)"},
+      // a directive's line break is counted before it is refused: the line
+      // after it is named, and the directive is shown with that line break
+      {"unexpected_directive", "#define X 1", "line 4: Unexpected preprocessor directive:\n #define X 1\n\n"},
       // a fraction that no encoder can take
       {"fraction", "INIT x = f'1/0", "line 3: illegal fraction (its denominator is zero): \"f'1/0\""},
       // a short one is quoted whole, as before

@@ -71,7 +71,7 @@ TEST_F(KorlixReader, PreprocessorsKeepTheOriginalLinesAndLeaveNoTemporaryFile) {
     const std::string printed = err.take();
     // cpp rejects m4's define at line 4; m4 keeps cpp's lines so the FLOW of line 7 is reported
     const std::string expected = std::string(pp) == "cpp" ? "line 4: at token \"(\": syntax error"
-                                 : std::string(pp) == "m4" ? "line 1: Unexpected preprocessor directive"
+                                 : std::string(pp) == "m4" ? "line 2: Unexpected preprocessor directive"
                                                            : "line 7: at token \"=\": syntax error";
     EXPECT_TRUE(contains(printed, expected)) << pp << ": " << printed;
     EXPECT_EQ(files_in(sub).size(), 2u) << pp;

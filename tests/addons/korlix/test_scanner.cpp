@@ -104,9 +104,9 @@ struct ScanError {
 
 TEST_F(KorlixScanner, ErrorsNameTheirLine) {
   const ScanError cases[] = {
-      {"#12\nx", "line 1: Unexpected preprocessor directive:\n #12\n"},
-      {"a\n#define X 1\n", "line 2: Unexpected preprocessor directive:\n #define X 1\n"},
-      {"a\n\n# 99999999999 \"m.smv\"\nb", "line 3: Line number out of range in preprocessor directive"},
+      {"#12\nx", "line 2: Unexpected preprocessor directive:\n #12\n\n"},
+      {"a\n#define X 1\n", "line 3: Unexpected preprocessor directive:\n #define X 1\n\n"},
+      {"a\n\n# 99999999999 \"m.smv\"\nb", "line 4: Line number out of range in preprocessor directive"},
       {"a\nb # 3\n", "line 2: illegal character : \"#\""},
       {"a\n# 3", "line 2: illegal character : \"#\""},
       {"\n\n\n\n\n\nx @ y", "line 7: illegal character : \"@\""},

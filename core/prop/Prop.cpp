@@ -195,21 +195,30 @@ BoolSexpFsm* Prop_get_bool_sexp_fsm(const Prop* self) { return self->bool_fsm; }
 BddFsm* Prop_get_bdd_fsm(const Prop* self) { return self->bdd_fsm; }
 BeFsm* Prop_get_be_fsm(const Prop* self) { return self->be_fsm; }
 
+namespace {
+// The machine a property holds, replaced: the new one (a copy when asked)
+// is made before the old one is destroyed, so that a copy that fails (out
+// of memory within a command) leaves the property holding its old machine,
+// not a destroyed one, and a machine set again in place of itself stays.
+template <class Fsm, class Copy, class Destroy>
+void prop_replace_fsm(Fsm*& slot, Fsm* fsm, bool duplicate, Copy copy, Destroy destroy) {
+  Fsm* made = fsm != nullptr && duplicate ? copy(fsm) : fsm;
+  if (slot != nullptr && slot != made) destroy(slot);
+  slot = made;
+}
+}  // namespace
+
 void prop_set_scalar_sexp_fsm_aux(Prop_ptr self, SexpFsm* fsm, bool duplicate) {
-  if (self->scalar_fsm != nullptr) SexpFsm_destroy(self->scalar_fsm);
-  self->scalar_fsm = fsm != nullptr && duplicate ? SexpFsm_copy(fsm) : fsm;
+  prop_replace_fsm(self->scalar_fsm, fsm, duplicate, SexpFsm_copy, SexpFsm_destroy);
 }
 void prop_set_bool_sexp_fsm_aux(Prop_ptr self, BoolSexpFsm* fsm, bool duplicate) {
-  if (self->bool_fsm != nullptr) BoolSexpFsm_destroy(self->bool_fsm);
-  self->bool_fsm = fsm != nullptr && duplicate ? BoolSexpFsm_copy(fsm) : fsm;
+  prop_replace_fsm(self->bool_fsm, fsm, duplicate, BoolSexpFsm_copy, BoolSexpFsm_destroy);
 }
 void prop_set_bdd_fsm_aux(Prop_ptr self, BddFsm* fsm, bool duplicate) {
-  if (self->bdd_fsm != nullptr) BddFsm_destroy(self->bdd_fsm);
-  self->bdd_fsm = fsm != nullptr && duplicate ? BddFsm_copy(fsm) : fsm;
+  prop_replace_fsm(self->bdd_fsm, fsm, duplicate, BddFsm_copy, BddFsm_destroy);
 }
 void prop_set_be_fsm_aux(Prop_ptr self, BeFsm* fsm, bool duplicate) {
-  if (self->be_fsm != nullptr) BeFsm_destroy(self->be_fsm);
-  self->be_fsm = fsm != nullptr && duplicate ? BeFsm_copy(fsm) : fsm;
+  prop_replace_fsm(self->be_fsm, fsm, duplicate, BeFsm_copy, BeFsm_destroy);
 }
 void Prop_set_scalar_sexp_fsm(Prop_ptr self, SexpFsm* fsm) { prop_set_scalar_sexp_fsm_aux(self, fsm, true); }
 void Prop_set_bool_sexp_fsm(Prop_ptr self, BoolSexpFsm* fsm) { prop_set_bool_sexp_fsm_aux(self, fsm, true); }
@@ -358,6 +367,10 @@ bool Prop_is_psl_obe(const Prop* self) {
 bool Prop_has_input_or_next_vars(SymbTable* st, const Prop* self) {
   if (self->type == Prop_Psl) return false;
   node_ptr e = Prop_get_expr(self);
+  return Compile_is_input_or_next_expression(st, formula_of(e), context_of(e));
+}
+bool Prop_core_has_input_or_next_vars(SymbTable* st, const Prop* self) {
+  node_ptr e = Prop_get_expr_core(self);
   return Compile_is_input_or_next_expression(st, formula_of(e), context_of(e));
 }
 

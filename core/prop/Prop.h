@@ -168,6 +168,9 @@ node_ptr Prop_get_expr_core_for_coi(const Prop* self);
 bool Prop_is_psl_ltl(const Prop* self);
 bool Prop_is_psl_obe(const Prop* self);
 bool Prop_has_input_or_next_vars(SymbTable* st, const Prop* self);
+/* Whether the property's core formula (for PSL, the formula it stands for)
+   reads input or next-state variables. */
+bool Prop_core_has_input_or_next_vars(SymbTable* st, const Prop* self);
 /* The texts below are new strings (free with free()). */
 char* Prop_get_text(const Prop* self);
 char* Prop_get_name_as_string(const Prop* self);

@@ -343,10 +343,8 @@ bool over_inputs_or_next(VamorEnv* env, Prop* prop, Prop_Type type) {
    for; it reads inputs or next-state variables when that formula does. */
 bool psl_over_inputs_or_next(VamorEnv* env, Prop* prop) {
   SymbTable* st = SymbTable_from_env(env);
-  if (st == nullptr || Prop_get_type(prop) != Prop_Psl || !Prop_is_psl_ltl(prop)) return false;
-  node_ptr core = Prop_get_expr_core(prop);
-  const bool has_context = core != nullptr && node_get_type(core) == CONTEXT;
-  return Compile_is_input_or_next_expression(st, has_context ? cdr(core) : core, has_context ? car(core) : nullptr);
+  return st != nullptr && Prop_get_type(prop) == Prop_Psl && Prop_is_psl_ltl(prop) &&
+         Prop_core_has_input_or_next_vars(st, prop);
 }
 
 /* The LTL property a PSL property stands for, on the machines the PSL

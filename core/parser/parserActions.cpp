@@ -292,8 +292,6 @@ bool parser_directive_line(const char* directive, int* line) {
   return true;
 }
 
-std::string parser_refused_directive(const char* directive) { return parser_shown_lexeme(directive); }
-
 bool parser_exp_number_in_range(const char* text) {
   const char* e = std::strpbrk(text, "eE");
   if (e == nullptr) return true;

@@ -54,11 +54,6 @@ bool parser_text_to_int32(const char* text, int* value);
    number that later lines keep raising, so N may be 0 up to 2^30; false
    beyond. */
 bool parser_directive_line(const char* directive, int* line);
-/* A directive that a scanner refuses, as its error shows it: the whole match,
-   its line break included, a long one shortened as parser_shown_lexeme does.
-   The line counter, which has counted that line break, is left as it is: the
-   report names the line after the directive. */
-std::string parser_refused_directive(const char* directive);
 int vamor_yyinput_char();
 void parser_psl_take_model_input();
 void parser_model_scanner_restart();

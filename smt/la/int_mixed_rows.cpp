@@ -51,7 +51,7 @@ constexpr size_t max_mixed_rows = 500;
 
 } // namespace
 
-bool IntSolver::mixed_rows_check()
+bool IntSolver::mixed_rows_check(const std::map<int32_t, TightBounds> &bounds)
 {
     // A conflict of this check has no proof step of its own.
     if (proofs()) return true;
@@ -63,7 +63,6 @@ bool IntSolver::mixed_rows_check()
         mixed_scan_size = vars.size();
     }
     if (!mixed_has_real) return true;
-    const std::map<int32_t, TightBounds> bounds = tightest_bounds(asserted());
     auto fixed_value = [&](int32_t v, const TightBounds *&tb) {
         auto it = bounds.find(v);
         if (it == bounds.end()) return false;
@@ -146,7 +145,7 @@ bool IntSolver::mixed_rows_check()
         if (r == 0) continue;
         const MixedRow &row = rows[i];
         // The integer columns' coefficients, scaled to integers: g = G / L.
-        mpz_class den = 1;
+        Number l(1);
         bool determined = true, has_int = false;
         for (const auto &[v, c] : row.coeffs) {
             if (v == r) continue;
@@ -155,14 +154,13 @@ bool IntSolver::mixed_rows_check()
                 break;
             }
             has_int = true;
-            mpz_lcm(den.get_mpz_t(), den.get_mpz_t(), c.get_den().get_mpz_t());
+            l = lcm_of(l, Number(c.get_den(), mpz_class(1)));
         }
         // A row without integer columns fixes r, which the rational check
         // has seen to already.
         if (!determined || !has_int) continue;
         auto b = bounds.find(r);
         if (b == bounds.end() || b->second.lower_id == 0 || b->second.upper_id == 0) continue;
-        const Number l(den, mpz_class(1));
         Number G;
         for (const auto &[v, c] : row.coeffs)
             if (v != r) G = gcd_of(G, c * l);

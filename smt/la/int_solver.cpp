@@ -235,7 +235,14 @@ bool IntSolver::quick_check()
     return true;
 }
 
-bool IntSolver::first_check() { return bounds_check() && equations_check() && mixed_rows_check(); }
+// The tightest bounds are read once for the bounds and the mixed-row checks
+// (the equations' check adds no bound the latter would need: it may only
+// see fewer than are asserted by then, which weakens it, never its answer).
+bool IntSolver::first_check()
+{
+    const std::map<int32_t, TightBounds> bounds = tightest_bounds(asserted());
+    return bounds_check(bounds) && equations_check() && mixed_rows_check(bounds);
+}
 
 std::map<int32_t, IntSolver::TightBounds> IntSolver::tightest_bounds(const std::vector<Asserted> &all)
 {
@@ -255,9 +262,9 @@ std::map<int32_t, IntSolver::TightBounds> IntSolver::tightest_bounds(const std::
 // An integer row whose bounds admit no multiple of the gcd of its
 // coefficients is infeasible: 1 <= 3x - 3y <= 2 has no integer solution
 // although it has rational ones, and branching alone would never end.
-bool IntSolver::bounds_check()
+bool IntSolver::bounds_check(const std::map<int32_t, TightBounds> &bounds)
 {
-    for (const auto &[v, p] : tightest_bounds(asserted())) {
+    for (const auto &[v, p] : bounds) {
         if (p.lower_id == 0 || p.upper_id == 0) continue;
         la::LinearCombination in;
         Number scale;

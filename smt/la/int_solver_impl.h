@@ -317,7 +317,6 @@ private:
     bool is_int_var(int32_t v) const;
     std::vector<int32_t> trail_ids() const;
     std::optional<std::pair<int32_t, Number>> fractional_var();
-    bool bounds_check();
     // The tightest asserted bounds of each variable with any (ids 0 where a
     // side has none), for the bounds check and the thin-row split.
     struct TightBounds {
@@ -325,10 +324,11 @@ private:
         la::DeltaValue lower, upper;
     };
     static std::map<int32_t, TightBounds> tightest_bounds(const std::vector<Asserted> &all);
+    bool bounds_check(const std::map<int32_t, TightBounds> &bounds);
     bool equations_check();
     // Real variables that the fixed rows tie to integer variables must take
     // a value of their lattice within their bounds (int_mixed_rows.cpp).
-    bool mixed_rows_check();
+    bool mixed_rows_check(const std::map<int32_t, TightBounds> &bounds);
     // Whether a variable of the first mixed_scan_size registered ones is real.
     size_t mixed_scan_size = 0;
     bool mixed_has_real = false;

@@ -435,6 +435,29 @@ TEST(Ic3Check, TransitionSystemsGetThePortfolio)
         for (size_t p = 0; p < c.model.props.size(); ++p)
             if (verdicts.find(std::to_string(p) + " unknown") == std::string::npos) judge_output(c.model, p, out);
     }
+    // What the portfolio's shares rest on, without the load: the abstraction
+    // alone proves the ratchet system, bounded model checking alone refutes
+    // the doubling one; both judged by z3.
+    const struct {
+        const char *name, *mode;
+        const Parts &model;
+        int status;
+        const char *out;
+    } alone[] = {{"ratchet", "1", ratchet, 0, "0 safe\n"}, {"doubling", "4", doubling, 1, "0 unsafe\n"}};
+    for (const auto &a : alone) {
+        SCOPED_TRACE(std::string(a.name) + " alone in mode " + a.mode);
+        const std::string path = write(std::string(a.name) + "_alone.vmt", a.model.vmt());
+        std::string out;
+        EXPECT_EQ(dpll_test::run_program({"timeout", "60", test_util::bin_dir() + "/ic3-check", "-m", a.mode, "-w", path},
+                                         &out),
+                  a.status)
+            << out;
+        std::string verdicts;
+        for (const std::string &l : ic3_test::lines(out))
+            if (l.rfind("clause ", 0) != 0 && l.rfind("step ", 0) != 0) verdicts += l + "\n";
+        EXPECT_EQ(verdicts, a.out) << out;
+        judge_output(a.model, 0, out);
+    }
 }
 
 // CTIGAR (mode 5) over states of an uninterpreted sort: u and w start

@@ -47,4 +47,18 @@ inline std::vector<ostrel::AigEdge> random_aig(ostrel::AigManager &m, std::mt199
   return nodes;
 }
 
+// Pigeons into one hole fewer, holes + 1 pigeons, unsatisfiable and
+// hard for resolution: each pigeon in some hole, no two in one. The
+// variables are made pigeon by pigeon; x[pigeon][hole].
+inline std::vector<std::vector<int32_t>> add_pigeonhole(ostrel::SatSolver &s, int holes) {
+  std::vector<std::vector<int32_t>> x(size_t(holes) + 1, std::vector<int32_t>(size_t(holes)));
+  for (auto &row : x)
+    for (int32_t &v : row) v = s.new_var();
+  for (auto &row : x) s.add_clause(row);
+  for (int h = 0; h < holes; h++)
+    for (int p = 0; p <= holes; p++)
+      for (int q = p + 1; q <= holes; q++) s.add_clause({-x[size_t(p)][size_t(h)], -x[size_t(q)][size_t(h)]});
+  return x;
+}
+
 }  // namespace test_models

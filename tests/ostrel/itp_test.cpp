@@ -170,16 +170,6 @@ TEST(OstrelProofSat, RefutationsReplayAcrossDroppedLearntClauses) {
 }
 
 // n+1 pigeons into n holes: every pigeon in some hole, no two in one.
-static void add_pigeonhole(SatSolver &s, int n) {
-  std::vector<std::vector<int32_t>> x(size_t(n) + 1, std::vector<int32_t>(size_t(n)));
-  for (auto &row : x)
-    for (int32_t &v : row) v = s.new_var();
-  for (auto &row : x) s.add_clause(row);
-  for (int h = 0; h < n; h++)
-    for (int p = 0; p <= n; p++)
-      for (int q = p + 1; q <= n; q++) s.add_clause({-x[size_t(p)][size_t(h)], -x[size_t(q)][size_t(h)]});
-}
-
 // The copy of a refutation holds its records resident and at most a page of
 // room per store (nodes, literals, steps) beyond them: grown by doubling, the
 // stores held up to twice the records (frame 21's global refutation of dar

@@ -398,19 +398,10 @@ TEST(OstrelSat, ScopedSolvesAgreeOnCircuits) {
 TEST(OstrelSat, ScopedSolveConflictBudget) {
   for (const char *name : {"minisat", "minisat-core"}) {
     std::unique_ptr<SatSolver> s(get_sat_solver_factory(name)->make_solver(false));
-    const int pigeons = 7, holes = 6;
+    const std::vector<std::vector<int32_t>> x = add_pigeonhole(*s, 6);  // 7 pigeons
     std::vector<int32_t> all;
-    auto var = [&](int p, int h) { return all[size_t(p * holes + h)]; };
-    for (int i = 0; i < pigeons * holes; i++) all.push_back(s->new_var());
-    std::vector<int32_t> clause;
-    for (int p = 0; p < pigeons; p++) {
-      clause.clear();
-      for (int h = 0; h < holes; h++) clause.push_back(var(p, h));
-      s->add_clause(clause);
-    }
-    for (int h = 0; h < holes; h++)
-      for (int p = 0; p < pigeons; p++)
-        for (int q = p + 1; q < pigeons; q++) s->add_clause({-var(p, h), -var(q, h)});
+    for (const auto &row : x) all.insert(all.end(), row.begin(), row.end());
+    auto var = [&](int p, int h) { return x[size_t(p)][size_t(h)]; };
     // Pigeons 0 and 1 in hole 0: propagation alone refutes that, within a
     // budget of one conflict.
     EXPECT_EQ(s->solve_in_scope({var(0, 0), var(1, 0)}, all, 0, 1), 1) << name;

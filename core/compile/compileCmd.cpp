@@ -185,7 +185,13 @@ int CommandBuildBooleanModel(VamorEnv* env, int argc, char** argv) {
     force = true;
   }
   if (Compile_check_if_encoding_was_built(env, err_file(env))) return 1;
-  if (CompileStatus_get_build_bool_model(status(env)) && !force) {
+  // A Boolean model once built is not built again, not even with -f: its
+  // determinisation layer is committed to the Boolean, BDD and BE encoders
+  // and the BMC machine stands on its variables, so a second layer of the
+  // same name would leave the first one behind in the encoders after the
+  // table forgot it (a use after free at the next reset or quit). -f still
+  // overrides the postponement by the cone of influence.
+  if (CompileStatus_get_build_bool_model(status(env))) {
     StreamMgr_print_error(streams(env), "A model appears to be already built from file: %s.\n", input_file(env));
     return 1;
   }

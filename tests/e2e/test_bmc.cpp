@@ -441,6 +441,65 @@ TEST(BmcE2E, ResetInTheMiddle) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << e2e::read_file(dir + "/vg.err");
 }
 
+// A session that asks for the Boolean model again after it was built, as
+// "build_boolean_model -f" does: the model in place is kept (the BMC
+// machine and the encoders stand on its determinisation layer) and the
+// command says so, where a second layer of that name made the session crash
+// at the next reset or quit. The verdicts and traces after it, and after a
+// reset and the model read again, are those of a fresh session; with the
+// cone of influence on, -f still builds the postponed model.
+TEST(BmcE2E, BooleanModelAskedForAgainInOneSession) {
+  const std::string dir = e2e::make_temp_dir();
+  /* a set-valued next value: the Boolean model has determinisation variables */
+  e2e::write_file(dir + "/m.smv", "MODULE main\nVAR x : 0..3; b : boolean;\n"
+                                  "ASSIGN init(x) := 0; next(x) := {(x + 1) mod 4, x}; next(b) := !b;\n"
+                                  "INVARSPEC x != 2\nLTLSPEC G (b -> x < 3)\n");
+  const std::string read = "read_model -i " + dir + "/m.smv\n";
+  const std::string checks = "check_invar_bmc -a een-sorensson -k 6 -n 1\ncheck_ltlspec_bmc -k 6 -n 0\n"
+                             "execute_traces -a -e sat\n";
+  /* a piped session, which goes on after a failed command; the prompts,
+     one per command, are dropped */
+  auto session = [](const std::string& commands) {
+    e2e::RunResult r = e2e::run("vamor", {"-quiet", "-int"}, commands + "quit\n");
+    for (size_t at; (at = r.out.find("Vamor > ")) != std::string::npos;) r.out.erase(at, 8);
+    return r;
+  };
+  const e2e::RunResult fresh = session(read + "go_bmc\n" + checks);
+  ASSERT_EQ(fresh.status, 0) << fresh.err;
+  ASSERT_NE(fresh.out.find("-- invariant x != 2   is false"), std::string::npos) << fresh.out;
+  ASSERT_NE(fresh.out.find("-- specification  G (b -> x < 3)    is false"), std::string::npos) << fresh.out;
+  struct Case {
+    const char* name;
+    const char* build;  // what asks for the Boolean model again
+  };
+  const Case cases[] = {
+      {"forced after go_bmc", "go_bmc\nbuild_boolean_model -f\n"},
+      {"forced after the steps", "flatten_hierarchy\nencode_variables\nbuild_boolean_model\nbmc_setup\n"
+                                 "build_boolean_model -f\n"},
+      {"forced twice", "go_bmc\nbuild_boolean_model -f\nbuild_boolean_model -f\n"},
+      {"forced after go and go_bmc", "go\ngo_bmc\nbuild_boolean_model -f\n"},
+      {"unforced", "go_bmc\nbuild_boolean_model\n"},
+  };
+  const std::string refusal = "A model appears to be already built from file: " + dir + "/m.smv.\n";
+  for (const Case& c : cases) {
+    const e2e::RunResult r = session(read + c.build + checks + "reset\n" + read + "go_bmc\n" + checks);
+    EXPECT_EQ(r.status, 0) << c.name << "\n" << r.err;
+    EXPECT_NE(r.err.find(refusal), std::string::npos) << c.name << "\n" << r.err;
+    /* the checks before and after the reset, as in the fresh session */
+    EXPECT_EQ(r.out, fresh.out + fresh.out) << c.name;
+  }
+  /* the cone of influence postpones the model, and -f builds it (the
+     traces then show the cone's variables only) */
+  const std::string cone = "check_invar_bmc -a een-sorensson -k 6 -n 1\ncheck_ltlspec_bmc -k 6 -n 0\n";
+  const e2e::RunResult coi = session("set cone_of_influence 1\n" + read +
+                                     "go_bmc\nbuild_boolean_model -f\nbmc_setup -f\n" + cone + "reset\n" + read +
+                                     "go_bmc\n" + cone);
+  EXPECT_EQ(coi.status, 0) << coi.err;
+  EXPECT_EQ(coi.err.find(refusal), std::string::npos) << coi.err;
+  EXPECT_EQ(occurrences(coi.out, "-- invariant x != 2   is false"), 2) << coi.out;
+  EXPECT_EQ(occurrences(coi.out, "-- specification  G (b -> x < 3)    is false"), 2) << coi.out;
+}
+
 // PSL properties in the LTL subset that read inputs (the last step of a
 // finite path has a free input): every bounded PSL command gives the BDD
 // engine's verdict or none, SBMC with the completeness check gives it

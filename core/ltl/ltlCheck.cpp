@@ -308,8 +308,25 @@ bool Ltl_check_formula(VamorEnv* env, BddFsm_ptr model, node_ptr formula, node_p
   if (!with_compassion) {
     BddRef fair = McRef(fsm, el_fwd ? BddFsm_get_revfair_states(fsm) : BddFsm_get_fair_states(fsm));
     if (opt_verbose_level_gt(opts, 0) && fair.is_false()) ErrorMgr_warning_fsm_fairness_empty(em);
-    /* NOT EG TRUE fails exactly in the fair initial states. */
-    s0 = McDup(fsm, fsm->init) & fsm->invar & fair;
+    if (!el_fwd) {
+      /* NOT EG TRUE fails exactly in the fair initial states. */
+      s0 = McDup(fsm, fsm->init) & fsm->invar & fair;
+    } else {
+      /* Forward Emerson-Lei: the states reached from a fair cycle, taken
+         within the product's reachable states (the check runs with
+         "use_reachable_states" on; they are taken here too, so that no
+         unreachable cycle counts). There is one exactly when some initial
+         state starts a fair path, but those states lie on or after the
+         cycle: an initial state has no predecessor to come from, so they
+         are not cut down to the initial states (which would keep only
+         initial states on a cycle and leave a formula false on a path that
+         leaves its first state unrefuted). A counterexample starts at an
+         initial state: it is taken from the fair initial states of the
+         backward fixpoint. */
+      s0 = fair & McRef(fsm, BddFsm_get_reachable_states(fsm));
+      if (!s0.is_false() && cex_path != nullptr)
+        s0 = McDup(fsm, fsm->init) & fsm->invar & McRef(fsm, BddFsm_get_fair_states(fsm));
+    }
   } else {
     s0 = McRef(fsm, ltl_compassion_feasible_states(fsm));
   }

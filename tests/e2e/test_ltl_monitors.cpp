@@ -614,4 +614,47 @@ TEST(LtlMonitorsE2E, TheBatchFlowsCheckPropertiesOverInputs) {
   EXPECT_EQ(bmc.out.find("__WFF_MONITOR"), std::string::npos) << bmc.out;
 }
 
+// Forward Emerson-Lei ("oreg_justice_emptiness_bdd_algorithm" EL_fwd) set
+// and unset in the middle of a session: each LTL and PSL formula gets the
+// verdict of the backward algorithm and of the table below, also where the
+// fair paths leave their initial state for good (x starts anywhere, then
+// counts up to 3 and stays: 0, 1 and 2 have no predecessor on a cycle).
+// Forward Emerson-Lei prints no counterexample and gives the option back,
+// so the backward check after it prints its trace again.
+TEST(LtlMonitorsE2E, ForwardEmersonLeiSetInASessionDecidesAsTheBackwardAlgorithm) {
+  const std::string dir = e2e::make_temp_dir();
+  e2e::write_file(dir + "/m.smv", "MODULE main\nVAR x : 0..3; b : boolean;\n"
+                                  "ASSIGN next(x) := x < 3 ? x + 1 : 3; next(b) := TRUE;\n");
+  struct Case {
+    const char* formula;
+    bool holds;
+  };
+  const Case cases[] = {
+      {"b", false},           {"!b", false},       {"x = 3", false},      {"F x = 3", true},
+      {"G b", false},         {"X b", true},       {"F G (b & x = 3)", true}, {"G (x = 0 -> X x = 1)", true},
+      {"(!b U x = 3) | b", false}, {"G F x < 3", false}, {"x < 3 -> F (x = 3 & b)", true},
+  };
+  std::string script = "read_model -i " + dir + "/m.smv\ngo\n";
+  for (const char* alg : {"EL_bwd", "EL_fwd", "EL_bwd"}) {
+    script += std::string("set oreg_justice_emptiness_bdd_algorithm ") + alg + "\n";
+    for (const Case& c : cases) script += std::string("check_ltlspec -p \"") + c.formula + "\"\n";
+    script += "check_pslspec -p \"always (x = 3)\"\n";
+  }
+  const e2e::RunResult r = e2e::run("vamor", {"-quiet", "-int"}, script + "quit\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<int> got;
+  for (size_t at = 0; (at = r.out.find("  is ", at)) != std::string::npos; at += 5)
+    got.push_back(r.out.compare(at + 5, 4, "true") == 0 ? 1 : 0);
+  std::vector<int> want;
+  for (int round = 0; round < 3; ++round) {
+    for (const Case& c : cases) want.push_back(c.holds);
+    want.push_back(0);
+  }
+  EXPECT_EQ(got, want) << r.out;
+  /* counterexamples: every false verdict of the backward rounds, none of
+     the forward one */
+  const int falses = std::count_if(std::begin(cases), std::end(cases), [](const Case& c) { return !c.holds; }) + 1;
+  EXPECT_EQ(e2e::occurrences(r.out, "-- as demonstrated by the following execution sequence"), 2 * falses) << r.out;
+}
+
 }  // namespace

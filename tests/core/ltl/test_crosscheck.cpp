@@ -243,6 +243,39 @@ TEST_F(CrossCheckTest, LtlVerdictsWithJusticeAndCompassionAndReplayedLassos) {
   }
 }
 
+// Forward Emerson-Lei ("oreg_justice_emptiness_bdd_algorithm" EL_fwd, with
+// the options it needs and no counterexample) decides as the explicit
+// checker: a formula that a fair lasso violates is false, also when the
+// lasso leaves its initial state and never comes back there, which the
+// forward fixpoint does not keep; the backward fixpoint agrees on every
+// formula.
+TEST_F(CrossCheckTest, LtlVerdictsUnderForwardEmersonLeiAgreeWithTheExplicitChecker) {
+  std::mt19937 rng(4242);
+  int violated_count = 0;
+  for (int round = 0; round < 150; ++round) {
+    RandomModel rm = random_model(rng, false);
+    SetUpModel(rm.text, round % 3);
+    std::vector<Ltl> pool;
+    std::string text;
+    const int root = random_ltl(rng, pool, text, 2);
+    const bool backward = Ltl_check_formula(env, fsm, flat(text), nullptr);
+    ASSERT_TRUE(OptsHandler_set_option_value(opts, "oreg_justice_emptiness_bdd_algorithm", "EL_fwd"));
+    unsigned char* saved = BddFsm_set_el_fwd_options(env, BDD_EL_FWD_ALL);
+    const bool forward = Ltl_check_formula(env, fsm, flat(text), nullptr);
+    BddFsm_restore_el_fwd_options(env, BDD_EL_FWD_ALL, saved);
+    ASSERT_TRUE(OptsHandler_set_option_value(opts, "oreg_justice_emptiness_bdd_algorithm", "EL_bwd"));
+    const bool violated = explicit_violation(rm.m, pool, root, 8);
+    violated_count += violated;
+    if (violated) {
+      EXPECT_FALSE(forward) << text << "\n" << rm.text;
+    }
+    EXPECT_EQ(forward, backward) << text << "\n" << rm.text;
+  }
+  /* both outcomes occur */
+  EXPECT_GT(violated_count, 20);
+  EXPECT_LT(violated_count, 130);
+}
+
 }  // namespace
 
 namespace {

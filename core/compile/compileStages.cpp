@@ -84,7 +84,10 @@ int Compile_check_if_model_was_built(VamorEnv* env, FILE* file, bool forced) {
   CompileStatus_ptr s = Compile_get_status(env);
   if (CompileStatus_get_build_model(s)) return 0;
   if (CompileStatus_get_encode_variables(s)) {
-    if (coi(env) && !forced) return 0;
+    // The cone of influence builds a BDD machine for each property, over the
+    // model's BDD variables: without them (go_bmc encodes with -n) there is
+    // nothing to build it on.
+    if (coi(env) && !forced) return Compile_check_if_bdd_vars_were_built(env, file);
     say(file, coi(env) ? "Model construction was delayed due to the use of Cone Of Influence.\n"
                          "Use the command \"build_model -f\" to force the model construction.\n"
                        : "A model must be built before. Use the \"build_model\" command.\n");

@@ -154,8 +154,14 @@ void print_partition_messages(VamorEnv* env) {
   std::fprintf(err_of(env), "Use \t \"build_model -f -m %s\"\nto build the transition relation.\n", name);
 }
 
+// The BDD machine is built, or the cone of influence builds one for each
+// property, which needs the model's BDD variables (go_bmc encodes without
+// them); otherwise says what is missing.
 bool bdd_model_ready(VamorEnv* env) {
-  return VamorEnv_get_value(env, ENV_BDD_FSM) != nullptr || opt_cone_of_influence(mc_opts_env(env));
+  if (VamorEnv_get_value(env, ENV_BDD_FSM) != nullptr) return true;
+  if (opt_cone_of_influence(mc_opts_env(env))) return Compile_check_if_bdd_vars_were_built(env, err_of(env)) == 0;
+  print_partition_messages(env);
+  return false;
 }
 
 /* Adds the -p formula or checks the -n/-P index's type; the index to check
@@ -200,10 +206,7 @@ int mc_check_command(VamorEnv* env, int argc, char** argv, int prop_type, const 
   if (argc != util_optind) return usage(env, use);
   if (type == Prop_Ltl) {
     if (Compile_check_if_encoding_was_built(env, err_of(env)) != 0) return 1;
-    if (!bdd_model_ready(env)) {
-      print_partition_messages(env);
-      return 1;
-    }
+    if (!bdd_model_ready(env)) return 1;
   } else if (Compile_check_if_model_was_built(env, err_of(env), false) != 0) {
     return 1;
   }
@@ -254,10 +257,7 @@ int CommandCheckPslspec(VamorEnv* env, int argc, char** argv) {
   if (index == -2) return 1;
   PropDb_ptr db = db_of(env);
   auto check_one = [&](Prop_ptr p) {
-    if (!bdd_model_ready(env)) {
-      print_partition_messages(env);
-      return 1;
-    }
+    if (!bdd_model_ready(env)) return 1;
     return ErrorMgr_protect(errmgr_of(env), [&] { Prop_verify(p); }) ? 0 : 1;
   };
   if (index >= 0) return check_one(PropDb_get_prop_at_index(db, index));

@@ -500,6 +500,43 @@ TEST(BmcE2E, BooleanModelAskedForAgainInOneSession) {
   EXPECT_EQ(occurrences(coi.out, "-- specification  G (b -> x < 3)    is false"), 2) << coi.out;
 }
 
+// go_bmc encodes a model of Boolean variables without BDD variables; with
+// the cone of influence on, the BDD checks counted the postponed BDD model as
+// built and then evaluated the formula on no variables ("internal error:
+// bdd_enc_eval_recur"). Each now fails with the encoder's message and the
+// session goes on: the SAT check after it, and the BDD check after a reset
+// and go, answer as in a fresh session.
+TEST(BmcE2E, BddChecksUnderTheConeOfInfluenceAfterGoBmc) {
+  const std::string dir = e2e::make_temp_dir();
+  e2e::write_file(dir + "/b.smv", "MODULE main\nVAR p : boolean; q : boolean;\n"
+                                  "ASSIGN init(p) := FALSE; next(p) := !p; init(q) := FALSE; next(q) := p & q;\n");
+  const std::string read = "set cone_of_influence 1\nread_model -i " + dir + "/b.smv\n";
+  const std::string sat = "check_invar_bmc -a een-sorensson -k 4 -p \"!q\"\n";
+  const char* const checks[] = {
+      "check_invar -p \"!q\"",       "check_invar -s backward -p \"!q\"", "check_ltlspec -p \"G !q\"",
+      "check_pslspec -p \"always !q\"", "check_ctlspec -p \"AG !q\"",
+  };
+  const std::string refusal =
+      "The \"encode_variable\" must be called without the \"-n\" option to construct the BDD variables.\n";
+  auto session = [](const std::string& commands) {
+    return e2e::run("vamor", {"-quiet", "-int"}, commands + "quit\n");
+  };
+  const e2e::RunResult fresh_sat = session(read + "go_bmc\n" + sat);
+  ASSERT_NE(fresh_sat.out.find("-- invariant !q   is true"), std::string::npos) << fresh_sat.out;
+  for (const char* check : checks) {
+    const e2e::RunResult fresh_bdd = session(read + "go\n" + check + "\n");
+    ASSERT_NE(fresh_bdd.out.find("is true"), std::string::npos) << check << "\n" << fresh_bdd.out << fresh_bdd.err;
+    const e2e::RunResult r = session(read + "go_bmc\n" + check + "\n" + sat + "reset\n" + read + "go\n" + check + "\n");
+    EXPECT_EQ(r.status, 0) << check << "\n" << r.err;
+    EXPECT_EQ(r.err.find("internal error"), std::string::npos) << check << "\n" << r.err;
+    EXPECT_NE(r.err.find(refusal), std::string::npos) << check << "\n" << r.err;
+    /* the SAT verdict, then the BDD verdict of the fresh session */
+    const size_t at = r.out.find("-- invariant !q   is true");
+    EXPECT_NE(at, std::string::npos) << check << "\n" << r.out;
+    EXPECT_EQ(e2e::occurrences(r.out, "is true"), 2) << check << "\n" << r.out;
+  }
+}
+
 // PSL properties in the LTL subset that read inputs (the last step of a
 // finite path has a free input): every bounded PSL command gives the BDD
 // engine's verdict or none, SBMC with the completeness check gives it

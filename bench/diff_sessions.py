@@ -178,6 +178,24 @@ def _no_release(e):
     return (e[0],) + tuple(_no_release(x) for x in e[1:])
 
 
+V_BAD_MODELS = ["MODULE main\nVAR v0 : 0..3;\nASSIGN next(v0) := v0 + ;\n",
+                "MODULE main\nVAR v0 : boolean;\nASSIGN next(v0) := 3;\nINVARSPEC v0\nLTLSPEC G v0\n"]
+K_BAD_MODELS = ["MODULE main\nVAR x : continuous;\nFLOW der(x) = ;\n",
+                "MODULE main\nVAR x : continuous; m : 0..1;\nINIT m = 0 & x = 0\nFLOW der(x) = 1\n"
+                "INVARSPEC x <= 3\n"]
+
+
+def write_bad_models(work, texts):
+    """The models that fail on purpose, written into the round's folder:
+    their paths."""
+    paths = []
+    for k, text in enumerate(texts):
+        paths.append(os.path.join(work, "bad%d.smv" % k))
+        with open(paths[-1], "w") as f:
+            f.write(text)
+    return paths
+
+
 def vamor_models(seed, work):
     models = []
     for k in range(random.Random(seed).randint(1, 3)):
@@ -301,6 +319,16 @@ class VSession(Session):
         if r < 0.14:
             self.add("check_invar -p \"TRUE\"", fail=True)
             return
+        if r < 0.2:
+            # a model the reader refuses, or one the flattening refuses (a
+            # type error): the next model read must not see anything of it
+            bad = write_bad_models(self.work, V_BAD_MODELS)
+            if r < 0.17:
+                self.add("read_model -i %s" % bad[0], fail=True)
+            else:
+                self.add("read_model -i %s" % bad[1])
+                self.add("go", fail=True)
+            return
         if self.written and r < 0.35:
             path, m, db = rng.choice(self.written)
         else:
@@ -311,7 +339,8 @@ class VSession(Session):
         self.cur = m
         self.stage = {"read"}
         self.unsure = self.coi
-        self.db = list(db)
+        # (the database takes a model's properties by type)
+        self.db = sorted(db, key=lambda e: ["ctl", "ltl", "psl", "invar"].index(e[0]))
 
     def building(self):
         rng = self.rng
@@ -400,7 +429,7 @@ class VSession(Session):
                 ready = True  # (nothing to check: no stage is needed)
         if not ready:
             exp = dict(fail=True)
-            if kind == "psl" and "enc" in self.stage and " -p " in full:
+            if full.startswith("check_pslspec -p ") and "enc" in self.stage:
                 # (check_pslspec adds the formula before it looks at the model)
                 self.db.append((kind, p))
         if self.unsure:
@@ -478,11 +507,15 @@ class VSession(Session):
 
     def write(self):
         if "enc" not in self.stage:
-            self.add("write_flat_model -o %s" % os.path.join(self.work, "never.smv"), fail="flat" not in self.stage)
+            self.add("write_flat_model -o %s" % os.path.join(self.work, "never.smv"),
+                     fail="flat" not in self.stage and not self.unsure)
             return
         path = os.path.join(self.work, "w%d.smv" % len(self.written))
         self.add("write_flat_model -o %s" % path)
-        self.written.append((path, self.cur, list(self.db)))
+        # (the writer writes the model's own properties, not those given with -p)
+        g = self.cur.g
+        self.written.append((path, self.cur, [("ctl", p) for p in g.ctls] + [("ltl", p) for p in g.ltls] +
+                             [("invar", p) for p in g.invars]))
 
 
 HEAD = re.compile(r"^-- (invariant|specification) (.*?)\s+is (true|false)\s*$", re.M)
@@ -542,7 +575,8 @@ def vamor_round(args, seed):
         judge_command(where, exp, out, HEAD, problems)
         if cmd.startswith("read_model") and not exp.get("fail"):
             path = cmd.split()[-1]
-            cur = ([m for m in models if m.path == path] + [w[1] for w in sess.written if w[0] == path])[0]
+            # (None: a model that fails on purpose)
+            cur = ([m for m in models if m.path == path] + [w[1] for w in sess.written if w[0] == path] + [None])[0]
             trace_no, traces, parsed = 0, {}, {}
         if cmd == "reset":
             cur, trace_no, traces, parsed = None, 0, {}, {}
@@ -620,7 +654,9 @@ def vamor_round(args, seed):
             if prop is not None:
                 cands = {(kind, prop)}
             if not cands:
-                problems.append("%s: verdict on %r, a property the session never gave" % (where, text))
+                # (a model written back names shared subexpressions __exprN)
+                if "__expr" not in text:
+                    problems.append("%s: verdict on %r, a property the session never gave" % (where, text))
                 continue
             truths = {cur.verdict(kd, p) for kd, p in cands}
             if len(truths) > 1 or skip:
@@ -782,6 +818,15 @@ class KSession(Session):
         if rng.random() < 0.1:
             self.add("korlix_compile_model", fail=True)
             return
+        if rng.random() < 0.1:
+            # a model the reader refuses, or one the compiler refuses
+            bad = write_bad_models(self.work, K_BAD_MODELS)
+            if rng.random() < 0.5:
+                self.add("korlix_read_model -i %s" % bad[0], fail=True)
+            else:
+                self.add("korlix_read_model -i %s" % bad[1])
+                self.add("korlix_compile_model", fail=True)
+            return
         k = rng.randrange(len(self.models))
         self.add("korlix_read_model -i %s" % self.models[k].path)
         self.cur = self.models[k]
@@ -886,7 +931,7 @@ def korlix_round(args, seed):
         judge_command(where, exp, out, dnet.VERDICT, problems)
         words = cmd.split()
         if words[0] == "korlix_read_model" and not exp.get("fail"):
-            cur = next(m for m in models if m.path == words[-1])
+            cur = next((m for m in models if m.path == words[-1]), None)
             config, trace_no, traces, silent = [], 0, {}, False
         elif words[0] in ("korlix_untime_network", "korlix_async2sync_network", "korlix_net2mono") and \
                 not exp.get("fail"):

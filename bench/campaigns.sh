@@ -17,8 +17,8 @@
 # of the network's semantics written apart from korlix and decided by z3
 # (100, counterexamples replayed), and the VMT files korlix writes for such
 # networks, read by z3 and cvc5 and judged by z3's BMC on their unrolling
-# against korlix's BMC (80), and long shell sessions of vamor (80) and korlix
-# (40): reads, builds, checks with several engines, option changes, failing
+# against korlix's BMC (80), and long shell sessions of vamor (1000) and korlix
+# (150): reads, builds, checks with several engines, option changes, failing
 # commands, resets and traces in one process, every verdict judged by the
 # explicit or the z3 judge and by a fresh process. Each log's last line
 # gives the findings; the models and answers of a finding are kept under OUT.
@@ -47,7 +47,7 @@ python3 bench/smtlib/diff_cores.py -n 200 -s "$S" -j 2 -t 20 -o "$O/cores" --smt
 python3 bench/korlix/diff_network.py --scenarios -n 100 -s "$S" -j 2 -t 60 -o "$O/net" --korlix "$B/korlix" \
     > "$O/net.log" 2>&1 &
 python3 bench/korlix/diff_writers.py -n 80 -s "$S" -j 2 -t 40 -o "$O/wrt" --korlix "$B/korlix" > "$O/wrt.log" 2>&1 &
-python3 bench/diff_sessions.py vamor -n 80 -s "$S" -j 2 -t 60 -o "$O/vses" --vamor "$B/vamor" > "$O/vses.log" 2>&1 &
-python3 bench/diff_sessions.py korlix -n 40 -s "$S" -j 2 -t 60 -o "$O/kses" --korlix "$B/korlix" > "$O/kses.log" 2>&1 &
+python3 bench/diff_sessions.py vamor -n 1000 -s "$S" -j 2 -t 60 -o "$O/vses" --vamor "$B/vamor" > "$O/vses.log" 2>&1 &
+python3 bench/diff_sessions.py korlix -n 150 -s "$S" -j 2 -t 60 -o "$O/kses" --korlix "$B/korlix" > "$O/kses.log" 2>&1 &
 wait
 for f in "$O"/*.log; do echo "== $f"; tail -n 1 "$f"; done

@@ -141,6 +141,10 @@ TEST(ReaderFaults, SmtLibReadersFinishAndReport) {
 TEST(ReaderFaults, HybridCompilerReportsBrokenModels) {
   const std::pair<const char *, const char *> cases[] = {
       {"hybrid/invariant_implies_number.smv", "line 22 : illegal operand types of \"->\" : boolean and integer"},
+      // a byte of no character is shown by its code (it was written as it
+      // is: a NUL ended the message, a stray byte made it no text)
+      {"hybrid/nul_byte.smv", "nul_byte.smv: line 3: illegal character : \"\\x00\""},
+      {"hybrid/byte_c3.smv", "byte_c3.smv: line 3: illegal character : \"\\xc3\""},
   };
   for (const auto &[file, message] : cases) {
     e2e::RunResult r = e2e::run_script("korlix", "korlix_read_model -i " + fault(file) + "\nkorlix_compile_model\nquit\n");

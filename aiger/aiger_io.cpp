@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -470,9 +471,21 @@ const char *aiger_record_open_and_read(aiger_record *r, const char *path) {
   } else {
     FILE *f = std::fopen(path, "rb");
     if (!f) goto cannot;
+    // A directory opens, and its first read fails: the reader would take
+    // that for an empty file and blame the header.
+    struct stat st;
+    if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+      std::fclose(f);
+      goto cannot;
+    }
     res = aiger_record_read_from_file(r, f);
+    const bool failed = std::ferror(f);
     std::fclose(f);
-    return res;
+    if (!failed) return res;
+    // Likewise a read that fails on the way.
+    if (r->error) r->free_callback(r->mem_mgr, r->error, std::strlen(r->error) + 1);
+    r->error = nullptr;
+    goto cannot;
   }
 cannot:
   if (!r->error) {

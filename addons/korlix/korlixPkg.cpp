@@ -11,6 +11,7 @@
 #include "addons/korlix/parser/korlix_parser.h"
 #include "addons/korlix/utils/korlixCmdUtils.h"
 #include "core/cmd/cmd.h"
+#include "core/compile/compileOutput.h"
 #include "core/node/NodePkg.h"
 #include "core/node/NodeWalker.h"
 #include "core/node/printers/printers.h"
@@ -230,22 +231,19 @@ int CommandKorlixWriteGlobalFsm(VamorEnv* env, int argc, char** argv) {
     StreamMgr_print_error(env_streams(env), "The monolithic network has not been built before!\n");
     return korlix_write_global_fsm_usage(env);
   }
-  FILE* out = StreamMgr_get_output_stream(env_streams(env));
-  if (has_out) {
-    out = std::fopen(out_name.c_str(), "w");
-    if (out == nullptr) {
-      StreamMgr_print_error(env_streams(env), "Unable to open file \"%s\".\n", out_name.c_str());
-      return 1;
-    }
-  }
-  KorlixCmdOutputFile close{out, has_out};
+  // The model is written aside and takes the file's name only when it was
+  // written whole: a full disk left a model cut short, and success.
+  CompileOutput output(env, has_out ? out_name : std::string());
+  if (!output.open()) return 1;
   static const char* const layers[] = {"model", "korlix_reserved_symbols_layer"};
   // the machine is written from the monolithic environment
-  return korlix_cmd_run_guarded(env, [&] {
-    kor_lix_utils_write_flat_model(child, SexpFsm_get_symb_table(fsm), layers, 2, fsm, out,
+  const int rc = korlix_cmd_run_guarded(env, [&] {
+    kor_lix_utils_write_flat_model(child, SexpFsm_get_symb_table(fsm), layers, 2, fsm, output.file(),
                                    static_cast<PropDb*>(VamorEnv_get_value(child, "+/_prop_db")));
     return 0;
   });
+  if (rc != 0) return rc;  // what was written goes with `output`
+  return output.commit() ? 0 : 1;
 }
 
 int CommandKorlixGetNetStat(VamorEnv* env, int argc, char** argv) {

@@ -129,9 +129,10 @@ private:
         }
     }
 
-    // Declares the constants that the reader made itself and the script
-    // never declared (the open choice of fp.min and fp.max between two
-    // zeros), each once, before the term that uses them.
+    // Declares the constants and functions that the reader made itself and
+    // the script never declared (the open choice of fp.min and fp.max
+    // between two zeros, the value at a divisor of zero), each once, before
+    // the term that uses them.
     void declare_reader_constants(const drev::Term *root)
     {
         std::vector<const drev::Term *> work{root};
@@ -140,7 +141,8 @@ private:
             work.pop_back();
             if (!seen_.insert(t).second) continue;
             const drev::Symbol *s = t->get_symbol();
-            if (t->get_arity() == 0 && manager_->is_variable(s) && declared_.insert(s).second) {
+            const bool made = t->get_arity() == 0 ? manager_->is_variable(s) : !manager_->is_interpreted(s);
+            if (made && declared_.insert(s).second) {
                 printer_.print_function_declaration(out_, s);
             }
             for (const drev::Term *const *a = t->args_begin(); a != t->args_end(); ++a) work.push_back(*a);

@@ -129,10 +129,13 @@ public:
         if (const std::string refusal = scopes_.declaration_error(name); !refusal.empty()) raise_error(refusal);
         drev::TermManager *tm = get_manager();
         const drev::Symbol *old = tm->get_signature()->find(name.c_str());
-        if (old && old->get_type() != sort && scopes_.popped(name)) {
+        if (old && ((old->get_type() != sort && scopes_.popped(name)) || stand_ins_.contains(old))) {
             // The term manager keeps the symbol of a closed scope: the name
             // declared anew with another sort stands for a symbol of its own.
+            // So does a name that one of those symbols has taken (a! for a
+            // declared anew), which would otherwise be that symbol.
             const drev::Symbol *s = tm->make_fresh_symbol(name + "!", sort);
+            stand_ins_.insert(s);
             TermList params;
             if (!tm->is_function_type(sort)) {
                 get_term_parser()->define_over_declaration(name, nullptr, tm->make_constant(s));
@@ -371,7 +374,9 @@ public:
             }
             const Term *atom = t->get_symbol() == tm->get_not_symbol() ? t->get_arg(0) : t;
             if (!drev::Environment::is_atom_head(tm, atom)) {
-                const Term *name = tm->make_constant(tm->make_fresh_symbol(".assumption", tm->get_bool_type()));
+                const drev::Symbol *s = tm->make_fresh_symbol(".assumption", tm->get_bool_type());
+                stand_ins_.insert(s);
+                const Term *name = tm->make_constant(s);
                 check(drev_assert_formula(env(), handle(tm->make_iff(name, t))));
                 assumption_names_[name] = t;
                 t = name;
@@ -595,6 +600,10 @@ private:
     std::map<std::string, std::string> option_values_;
     // names declared anew with another sort, and the symbols they stand for
     std::map<std::string, const drev::Symbol *> renamed_;
+    // The symbols this reader made: for names declared anew, for assumptions
+    // that are not atoms, for default values. A script that declares one of
+    // their names later gets a symbol of its own.
+    std::set<const drev::Symbol *> stand_ins_;
     bool command_line_models_ = false;
     bool print_success_ = false;
     bool answered_ = false;
@@ -701,7 +710,9 @@ std::string SolvingReader::default_value_text(const drev::Type *sort, const std:
     }
     for (const auto &[t, v] : values)
         if (v && v->get_type() == sort) return value_text(v, sort);
-    const Term *fresh = tm->make_constant(tm->make_fresh_symbol(".default", sort));
+    const drev::Symbol *s = tm->make_fresh_symbol(".default", sort);
+    stand_ins_.insert(s);
+    const Term *fresh = tm->make_constant(s);
     const drev_term v = drev_get_model_value(env_, handle(fresh));
     return DREV_ERROR_TERM(v) ? "" : value_text(term(v), sort);
 }

@@ -72,6 +72,10 @@ std::string parser_quoted_lexeme(const char* text);
 /* The same without the quotes, for messages that show a lexeme or a line as
    it is. */
 std::string parser_shown_lexeme(const char* text);
+/* An illegal character as a scanner error shows it: a printable one as it
+   is, any other byte (a NUL, a control character, a byte of a multi-byte
+   sequence) by its code, which a terminal would otherwise swallow. */
+std::string parser_shown_character(unsigned char c);
 
 void parser_open_input(VamorEnv* env, const char* filename);
 void parser_close_input();

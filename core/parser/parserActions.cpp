@@ -327,6 +327,13 @@ std::string parser_shown_lexeme(const char* text) {
   return std::string(text, kLexemeStart) + "..." + lexeme_length(length);
 }
 
+std::string parser_shown_character(unsigned char c) {
+  if (c >= 0x20 && c < 0x7f) return std::string(1, static_cast<char>(c));
+  char code[8];
+  std::snprintf(code, sizeof code, "\\x%02x", c);
+  return code;
+}
+
 int Parser_skip_one_line_comment(int (*input)()) {
   int c;
   do {

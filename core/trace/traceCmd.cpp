@@ -5,9 +5,11 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "core/cmd/cmd.h"
+#include "core/compile/compileOutput.h"
 #include "core/compile/compileStages.h"
 #include "core/fsm/sexp/SexpFsm.h"
 #include "core/trace/exec/TraceExecutor.h"
@@ -93,36 +95,38 @@ int usage_execute(VamorEnv* env, bool partial) {
   return 1;
 }
 
-/* The pager or file a command writes to, closed on every way out. */
+/* The pager or file a command writes to, closed on every way out. A file
+   is written aside and takes its name only when the whole text was written
+   (see CompileOutput): a trace cut short by a full disk leaves no file that
+   a reader would take for the trace. */
 class CommandOutput {
  public:
-  ~CommandOutput() { close(); }
+  ~CommandOutput() {
+    if (pipe_ != nullptr) Cmd_close_pipe(pipe_);
+  }
   /* False (with the open's message) when the pager or file cannot be opened. */
   bool open(VamorEnv* env, bool pager, const char* file) {
     if (pager) {
-      out_ = Cmd_open_pipe(env, 1);
-      is_pipe_ = true;
-      return out_ != nullptr;
+      pipe_ = Cmd_open_pipe(env, 1);
+      return pipe_ != nullptr;
     }
     if (file != nullptr) {
-      out_ = CmdOpenFile(env, file);
-      return out_ != nullptr;
+      file_ = std::make_unique<CompileOutput>(env, file);
+      return file_->open();
     }
     return true;
   }
-  FILE* get() const { return out_; }
-  void close() {
-    if (out_ == nullptr) return;
-    if (is_pipe_)
-      Cmd_close_pipe(out_);
-    else
-      Cmd_close_file(out_);
-    out_ = nullptr;
+  FILE* get() const { return pipe_ != nullptr ? pipe_ : file_ != nullptr ? file_->file() : nullptr; }
+  /* The command's status once its text is out: `rc`, or 1 (with a message)
+     when the file could not be written whole. */
+  int commit(int rc) {
+    if (file_ == nullptr) return rc;
+    return file_->commit() ? rc : 1;
   }
 
  private:
-  FILE* out_ = nullptr;
-  bool is_pipe_ = false;
+  FILE* pipe_ = nullptr;
+  std::unique_ptr<CompileOutput> file_;
 };
 
 /* A whole decimal number (an optional sign then digits); `rest` gets the
@@ -241,14 +245,14 @@ int CommandShowTraces(VamorEnv* env, int argc, char** argv) {
                    traces == 1 ? "There is %d trace currently available.\n" : "There are %d traces currently available.\n",
                    traces);
     OStream_release_stream(TraceOpt_output_stream(opts.p));
-    return 0;
+    return out.commit(0);
   }
   const int rc = TraceMgr_show_traces(mgr, plugin, all, trace_no, opts.p, traces, from, to);
   StreamMgr_reset_indent_size(s);
   // the file belongs to `out`, which closes it
   OStream_flush(TraceOpt_output_stream(opts.p));
   OStream_release_stream(TraceOpt_output_stream(opts.p));
-  return rc;
+  return out.commit(rc);
 }
 
 // ------------------------------------------------------------ show_plugins
@@ -437,8 +441,9 @@ int execute_command(VamorEnv* env, int argc, char** argv, bool partial) {
     }
   }
   const char* name = has_engine ? engine.c_str() : nullptr;
-  return partial ? Trace_execute_partial_traces(env, mgr, out.get(), name, verbosity, trace_no)
-                 : Trace_execute_traces(env, mgr, out.get(), name, verbosity, trace_no);
+  const int rc = partial ? Trace_execute_partial_traces(env, mgr, out.get(), name, verbosity, trace_no)
+                         : Trace_execute_traces(env, mgr, out.get(), name, verbosity, trace_no);
+  return out.commit(rc);
 }
 
 /* Sets an executor's verbosity and output for one run and puts the old

@@ -34,10 +34,22 @@ void usage(std::ostream &out) {
 }
 
 // Steps separated by ':' lines; literals as variable indices, '~' for false;
-// 'p' and the loop-back step first for a lasso.
+// 'p' and the loop-back step first for a lasso. A file that could not be
+// written whole is removed: its reader would take the steps written for the
+// counterexample.
 bool write_witness(const std::string &path, const int32_t *w, bool lasso) {
   FILE *f = std::fopen(path.c_str(), "w");
   if (!f) return false;
+  struct Written {
+    FILE *f;
+    const std::string &path;
+    bool finish() {
+      const bool ok = std::fflush(f) == 0 && !std::ferror(f);
+      if (std::fclose(f) == 0 && ok) return true;
+      std::remove(path.c_str());
+      return false;
+    }
+  } out{f, path};
   size_t i = 0;
   if (lasso) std::fprintf(f, "p %d\n", w[i++]);
   while (w[i] != 0) {
@@ -50,7 +62,7 @@ bool write_witness(const std::string &path, const int32_t *w, bool lasso) {
     std::fputs("\n", f);
     i++;
   }
-  return std::fclose(f) == 0;
+  return out.finish();
 }
 
 int run(int argc, char **argv) {
@@ -152,7 +164,7 @@ int run(int argc, char **argv) {
       ostrel_free(stats);
     }
     if (r == 1) {
-      exit_code = 1;
+      if (exit_code != 3) exit_code = 1;
       if (witness && !written) {
         int32_t *w = ostrel_get_witness(h);
         if (!w) {
@@ -161,7 +173,11 @@ int run(int argc, char **argv) {
           break;
         } else {
           // A lasso starts with its loop step; the first entry is then not a literal list.
-          if (!write_witness(out_path, w, p >= num_safety)) std::cerr << "ostrel: cannot write " << out_path << "\n";
+          // The verdict stands, but the counterexample asked for is missing.
+          if (!write_witness(out_path, w, p >= num_safety)) {
+            std::cerr << "ostrel: cannot write " << out_path << "\n";
+            exit_code = 3;
+          }
           ostrel_free(w);
           written = true;
         }

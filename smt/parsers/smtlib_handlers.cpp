@@ -394,6 +394,14 @@ const Term *to_fp(TermManager *m, const char *name, const Indices &idx, const Te
     fail("wrong arguments for to_fp");
 }
 
+// The reader's own constants and functions, for values the standard leaves
+// open, have names beginning with a point, which SMT-LIB reserves for
+// solvers: a script that declares one of these names is refused (see
+// is_reader_own_name), or its symbol would be the reader's.
+const char *const kZeroChoicePrefix[2] = {".fp.min_zeros_", ".fp.max_zeros_"};
+const char *const kByZeroSuffix = "_by_zero";
+const char *const kByZeroOperators[] = {"divide", "div", "mod"};
+
 // Which of two zeros of different signs fp.min or fp.max yields: either may
 // be the result, so the choice is left open. The operators are functions of
 // their arguments, so there is one choice per operator, format and order of
@@ -402,8 +410,8 @@ const Term *zero_choice(TermManager *m, const Term *x, bool max, bool x_negative
 {
     uint64_t e = 0, mw = 0;
     m->is_fp_type(x->get_type(), &e, &mw);
-    const std::string name = std::string(".fp.") + (max ? "max" : "min") + "_zeros_" + std::to_string(e) + "_" +
-                             std::to_string(mw) + (x_negative ? "_np" : "_pn");
+    const std::string name = std::string(kZeroChoicePrefix[max]) + std::to_string(e) + "_" + std::to_string(mw) +
+                             (x_negative ? "_np" : "_pn");
     return m->make_constant(m->make_symbol(name, m->get_bool_type()));
 }
 
@@ -431,7 +439,7 @@ const Term *by_zero(TermManager *m, const char *name, const Term *x)
 {
     const Type *sort = x->get_type();
     const Type *function = m->make_function_type({sort}, sort);
-    const Symbol *f = m->make_symbol(std::string(".") + name + "_by_zero", function);
+    const Symbol *f = m->make_symbol(std::string(".") + name + kByZeroSuffix, function);
     TermList args{x};
     return m->make_uninterpreted_function(f, args);
 }
@@ -497,6 +505,21 @@ int Handler::get_int_index(const char *name, const Indices &indices, size_t i)
     }
     fail("ERROR: " + std::to_string(i) + "-th index value of " + name + " must be a native integer (" + v.to_str() +
          " given)");
+}
+
+bool is_reader_own_name(const std::string &name)
+{
+    for (const char *prefix : kZeroChoicePrefix) {
+        if (name.rfind(prefix, 0) == 0) {
+            return true;
+        }
+    }
+    for (const char *op : kByZeroOperators) {
+        if (name == std::string(".") + op + kByZeroSuffix) {
+            return true;
+        }
+    }
+    return false;
 }
 
 const Term *make_fp_sign_minus(TermManager *m, const Term *x)

@@ -86,4 +86,9 @@ private:
 // x is a negative floating-point value (the zeros included, NaN excluded).
 const Term *make_fp_sign_minus(TermManager *manager, const Term *x);
 
+// Whether the readers name constants or functions of their own so (the
+// choices of fp.min and fp.max between zeros, the values at a divisor of
+// zero): a script may not declare such a name.
+bool is_reader_own_name(const std::string &name);
+
 } // namespace drev

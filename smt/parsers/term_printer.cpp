@@ -4,6 +4,7 @@
 #include <set>
 #include <unordered_set>
 
+#include "smt/parsers/smtlib_term_parser.h"
 #include "smt/utils/ieee_float.h"
 
 namespace drev {
@@ -263,6 +264,40 @@ std::string SmtLibTermPrinter::print_symbol_name(const Symbol *s)
     }
     Number value;
     std::string text = m->get_number(s, &value) ? numeral_text(s, value) : indexed_symbol_text(s);
+    symbol_names[s] = text;
+    return text;
+}
+
+// A symbol this printer declares is written under its own name, quoted
+// where needed, unless it is one of the reader's own values (the choice of
+// fp.max between two zeros, the value at a divisor of zero: names that
+// begin with a point, which SMT-LIB reserves for solvers, so that a reader
+// may refuse to see them declared, as ours and cvc5 do) or another symbol
+// was declared under that name already (a substitute taken before the
+// script declared the name). It is then written under the name without its
+// leading points, with "_" appended until no symbol has the name and none
+// was declared under it. A term printed without declarations keeps the
+// reader's names, which a reader of the same script makes again.
+std::string SmtLibTermPrinter::declared_symbol_name(const Symbol *s)
+{
+    auto it = symbol_names.find(s);
+    if (it != symbol_names.end()) {
+        return it->second;
+    }
+    std::string text = quote_name(s->name);
+    const bool reserved = !smtlib1 && is_reader_own_name(s->name);
+    if (reserved || written_names.contains(text)) {
+        std::string base = s->name;
+        base.erase(0, base.find_first_not_of('.'));
+        if (base.empty()) {
+            base = "_";
+        }
+        while (manager_->get_signature()->find(base.c_str()) || written_names.contains(quote_name(base))) {
+            base += "_";
+        }
+        text = quote_name(base);
+    }
+    written_names.insert(text);
     symbol_names[s] = text;
     return text;
 }
@@ -1240,7 +1275,7 @@ void SmtLib2TermPrinter::print_function_declaration(std::ostream &out, const Sym
     if (body_only || is_interpreted(f)) {
         return;
     }
-    std::string text = "(declare-fun " + print_symbol_name(f);
+    std::string text = "(declare-fun " + declared_symbol_name(f);
     TermManager::TypeVector args;
     const Type *result = nullptr;
     if (manager_->is_function_type(f->type, &args, &result)) {

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -74,6 +75,8 @@ public:
 
     std::string print_sort(const Type *sort);
     std::string print_symbol_name(const Symbol *s);
+    // The name a declared symbol is written under (see the definition).
+    std::string declared_symbol_name(const Symbol *s);
     std::string quote_name(const std::string &name) const;
     // `as_real` writes the numeral as a decimal (2.0, (/ 5.0 2.0)), the form a
     // constant of sort Real takes where integers are not read as reals.
@@ -124,6 +127,8 @@ protected:
     std::string status;
     int open_bindings = 0;
     HashMap<const Symbol *, std::string> symbol_names;
+    // The names the declared symbols were written under.
+    std::unordered_set<std::string> written_names;
     HashMap<SymbolTag, std::string> tag_names;
     HashMap<const Type *, std::string, PointerHash, PointerEqual> sort_names;
     int next_sort_index = 0;

@@ -228,6 +228,10 @@ TEST(AigerWriter, RoundTripsThroughBinaryAndGzip) {
   std::string nofile = dir + "/none.aig";
   EXPECT_EQ(std::string(aiger_record_open_and_read(missing, nofile.c_str())), "can not read '" + nofile + "'");
   aiger_record_destroy(missing);
+  // A directory cannot be read either (it opens, and its first read fails).
+  aiger_record *directory = aiger_record_create();
+  EXPECT_EQ(std::string(aiger_record_open_and_read(directory, dir.c_str())), "can not read '" + dir + "'");
+  aiger_record_destroy(directory);
   EXPECT_EQ(aiger_record_open_and_write(r, (dir + "/no/such/dir.aig").c_str()), 0);
   aiger_record_destroy(r);
 }

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <regex>
 #include <set>
 #include <string>
@@ -753,6 +755,45 @@ TEST(KorlixErrors, LtlBoundsBelowZeroAreRefused) {
     // Nothing was checked.
     EXPECT_EQ(r.out.find("-- specification"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("@@after"), std::string::npos) << r.out;
+  }
+}
+
+/* -------------------------------------------------- the output files */
+
+TEST(KorlixErrors, AWriterThatCannotWriteItsWholeFileFailsAndLeavesNone) {
+  // Under a limit of one block on the size of a file (512 bytes or 1 KB,
+  // as the shell counts; the signal of going past it ignored, so that the
+  // writes fail as on a full disk) every writer of a longer text fails with
+  // a message and leaves no file: the monolithic model, the VMT model and
+  // the traces were cut at the limit and their commands answered success,
+  // and a later read found a model or a trace cut short.
+  const std::string dir = e2e::make_temp_dir();
+  const std::string check = pipeline(heater()) + "korlix_check_invar_bmc -k 5\n";
+  const struct {
+    const char* name;
+    std::string commands;  // writing out.txt
+  } cases[] = {
+      {"global machine", pipeline(heater()) + "korlix_write_global_fsm -o out.txt\n"},
+      {"VMT model", pipeline(heater()) + "korlix_write_vmt_model -n 0 -o out.txt\n"},
+      {"XML trace", check + "show_traces -p 4 -o out.txt\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove((dir + "/out.txt").c_str());
+    // The same commands without the limit write more than the limit.
+    e2e::write_file(dir + "/write.cmd", c.commands + "quit\n");
+    e2e::RunResult r = e2e::run("korlix", {"-quiet", "-source", dir + "/write.cmd"}, "", {}, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_GT(e2e::read_file(dir + "/out.txt").size(), 1024u);
+    std::remove((dir + "/out.txt").c_str());
+    r = e2e::run("/bin/sh", {"-c", "ulimit -f 1 && trap '' XFSZ && exec \"$0\" -quiet -source \"$1\"",
+                             e2e::bin_dir() + "/korlix", dir + "/write.cmd"},
+                 "", {}, dir);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("Unable to write file \"out.txt\""), std::string::npos) << r.err;
+    EXPECT_FALSE(std::ifstream(dir + "/out.txt").good());
+    // nor the file written aside
+    EXPECT_EQ(e2e::files_in(dir).size(), 1u);
   }
 }
 

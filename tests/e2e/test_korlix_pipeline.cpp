@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e/e2e_util.h"
@@ -111,7 +113,6 @@ TEST(KorlixPipeline, MissingStepsPrintTheirMessages) {
   }
 }
 
-}  // namespace
 
 // A plain quit leaves the memory of the model to the system where "quit -s"
 // frees it piece by piece: what the session printed and wrote must be the
@@ -176,3 +177,61 @@ TEST(KorlixPipeline, PlainQuitKeepsEveryOutput) {
     EXPECT_EQ(plain.files.back(), "done \n") << s.name;
   }
 }
+
+/* The invariants a check printed, in order, each with its verdict ("true"
+   or "false"). */
+std::vector<std::pair<std::string, std::string>> invariant_lines(const std::string& out) {
+  static const std::regex line("-- invariant (.*)  is (true|false)");
+  std::vector<std::pair<std::string, std::string>> result;
+  for (std::sregex_iterator it(out.begin(), out.end(), line), end; it != end; ++it)
+    result.emplace_back((*it)[1].str(), (*it)[2].str());
+  return result;
+}
+
+/* The monolithic machine that korlix_write_global_fsm writes is a flat
+   model of the framework, written by its flat-model writer, and it is the
+   framework that reads it (korlix's own reader takes hybrid models, where
+   EVENT is a keyword and the machine's event variables cannot be named).
+   Of every discrete model the framework's BDD engine gives the invariants
+   korlix's IC3 engine proved or refuted on the machine it wrote; of the
+   hybrid ones (real variables, which the BDD engine cannot encode) the
+   framework reads and flattens the file without a word. */
+TEST(KorlixPipeline, TheGlobalMachineReadsBackInTheFrameworkWithKorlixVerdicts) {
+  const std::string models = test_util::source_dir() + "/tests/e2e/korlix/bmc/";
+  struct Case {
+    const char* model;
+    bool hybrid;
+  };
+  const Case cases[] = {
+      {"heater_d.smv", false},       {"tank_d.smv", false},        {"repeated_steps_d.smv", false},
+      {"fischer2_d.smv", false},     {"fischer2_unsafe_d.smv", false}, {"train_gate_unsafe_d.smv", false},
+      {"chain_dead_end_d.smv", false}, {"heater_h.smv", true},       {"fischer2_h.smv", true},
+      {"train_gate_h.smv", true},    {"ball_h.smv", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    const std::string dir = e2e::make_temp_dir();
+    e2e::write_file(dir + "/m.smv", e2e::read_file(models + c.model));
+    const std::string pipeline = c.hybrid ? "korlix_compile_model\nkorlix_untime_network\n" : "korlix_compile_model -d\n";
+    e2e::RunResult k = e2e::run("korlix", {"-quiet", "-int"},
+                                "korlix_read_model -i m.smv\n" + pipeline +
+                                    "korlix_async2sync_network\nkorlix_net2mono\nkorlix_write_global_fsm -o mono.smv\n" +
+                                    (c.hybrid ? "" : "korlix_check_invar_ic3\n") + "quit\n",
+                                {}, dir);
+    ASSERT_EQ(k.status, 0) << k.err;
+    if (c.hybrid) {
+      e2e::RunResult v = e2e::run("vamor", {"-quiet", "-int"},
+                                  "read_model -i mono.smv\nflatten_hierarchy\nbuild_flat_model\nquit\n", {}, dir);
+      EXPECT_EQ(v.status, 0) << v.err;
+      EXPECT_EQ(v.err, "") << e2e::read_file(dir + "/mono.smv");
+      continue;
+    }
+    const auto expected = invariant_lines(k.out);
+    ASSERT_FALSE(expected.empty()) << k.out << k.err;
+    e2e::RunResult v = e2e::run("vamor", {"-quiet", "-int"}, "read_model -i mono.smv\ngo\ncheck_invar\nquit\n", {}, dir);
+    EXPECT_EQ(v.status, 0) << v.err;
+    EXPECT_EQ(invariant_lines(v.out), expected) << v.out << v.err;
+  }
+}
+
+}  // namespace

@@ -59,7 +59,10 @@ TEST(ReaderFaults, OstrelRefusesMalformedAiger) {
              {"aiger/cyclic.aag", 3, "line 5: cyclic definition for and gate 3"},
              {"aiger/self_loop.aig", 3, "character 19: cyclic definition for and gate 2"},
              {"aiger/truncated.aag.gz", 3, "corrupt or truncated compressed data"},
-             {"aiger/corrupt.aag.gz", 3, "corrupt or truncated compressed data"}});
+             {"aiger/corrupt.aag.gz", 3, "corrupt or truncated compressed data"},
+             // a directory opens and fails at its first read, which the
+             // reader took for an empty file ("expected 'a' as first character")
+             {"aiger", 3, "can not read '"}});
   // the proof driver names the file as ostrel does
   run_cases("ostrel-proof", {},
             {{"aiger/reset_invalid.aag", 3, "reset_invalid.aag: line 2: reset 5 of latch 2 is neither 0, 1 nor the latch"},
@@ -67,7 +70,8 @@ TEST(ReaderFaults, OstrelRefusesMalformedAiger) {
              {"aiger/cyclic.aag", 3, "cyclic.aag: line 5: cyclic definition for and gate 3"},
              // a proof that cannot start says why (it said "error" alone)
              {"aiger/no_property.aag", 3, "no_property.aag: no property 0 in the model"},
-             {"aiger/maxvar_2_31.aag", 3, "maxvar_2_31.aag: cannot load the model: the AIGER record cannot be loaded"}});
+             {"aiger/maxvar_2_31.aag", 3, "maxvar_2_31.aag: cannot load the model: the AIGER record cannot be loaded"},
+             {"aiger", 3, "can not read '"}});
 }
 
 TEST(ReaderFaults, DimacsSolveChecksItsInput) {
@@ -141,6 +145,10 @@ TEST(ReaderFaults, SmtLibReadersFinishAndReport) {
 TEST(ReaderFaults, HybridCompilerReportsBrokenModels) {
   const std::pair<const char *, const char *> cases[] = {
       {"hybrid/invariant_implies_number.smv", "line 22 : illegal operand types of \"->\" : boolean and integer"},
+      // a byte of no character is shown by its code (it was written as it
+      // is: a NUL ended the message, a stray byte made it no text)
+      {"hybrid/nul_byte.smv", "nul_byte.smv: line 3: illegal character : \"\\x00\""},
+      {"hybrid/byte_c3.smv", "byte_c3.smv: line 3: illegal character : \"\\xc3\""},
   };
   for (const auto &[file, message] : cases) {
     e2e::RunResult r = e2e::run_script("korlix", "korlix_read_model -i " + fault(file) + "\nkorlix_compile_model\nquit\n");

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <malloc.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -716,13 +719,20 @@ TEST(OstrelModel, LoadAigerProperties) {
 
 namespace {
 
-int run_tool(const std::vector<std::string> &args) {
+// With `file_limit`, the files the tool writes may not grow past that many
+// bytes, and writes beyond fail as on a full disk.
+int run_tool(const std::vector<std::string> &args, rlim_t file_limit = RLIM_INFINITY) {
   const std::string tool = test_util::bin_dir() + "/ostrel";
   pid_t pid = fork();
   if (pid == 0) {
     int null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
     dup2(null, 2);
+    if (file_limit != RLIM_INFINITY) {
+      std::signal(SIGXFSZ, SIG_IGN);
+      const struct rlimit limit = {file_limit, file_limit};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
     std::vector<char *> argv{const_cast<char *>(tool.c_str())};
     for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
@@ -748,6 +758,12 @@ TEST(OstrelTool, ExitStatusAndWitnessFile) {
   EXPECT_EQ(run_tool({"-a", "bmc", "-k", "3", s}), 2);
   EXPECT_EQ(run_tool({"-a", "nosuch", s}), 3);
   EXPECT_EQ(run_tool({"/nonexistent/model.aig"}), 3);
+  // A counterexample that cannot be written is an error, and leaves no file
+  // (the verdict's status and a file cut short, empty here, were left).
+  EXPECT_EQ(run_tool({"-w", "-o", u + ".none/cex", u}), 3);
+  std::remove(ctx.c_str());
+  EXPECT_EQ(run_tool({"-w", "-o", ctx, u}, 0), 3);
+  EXPECT_FALSE(std::ifstream(ctx).good());
   aiger_record_destroy(unsafe);
   aiger_record_destroy(safe);
 }

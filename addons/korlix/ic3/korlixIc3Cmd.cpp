@@ -12,6 +12,7 @@
 #include "addons/korlix/ltl/KorlixLtlBounds.h"
 #include "addons/korlix/korlix.h"
 #include "addons/korlix/utils/korlixCmdUtils.h"
+#include "core/compile/compileOutput.h"
 #include "core/prop/Prop.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/StreamMgr.h"
@@ -135,16 +136,15 @@ int CommandKorlixWriteVmt(VamorEnv* env, int argc, char** argv) {
     return usage_write_vmt(env);
   }
   if (Prop_get_type(prop) != Prop_Invar && Prop_get_type(prop) != Prop_Ltl) return 0;
-  FILE* out = StreamMgr_get_output_stream(s);
-  if (file != nullptr) {
-    out = std::fopen(file, "w");
-    if (out == nullptr) {
-      StreamMgr_print_error(s, "Cannot open file %s!\n", file);
-      return usage_write_vmt(env);
-    }
+  // The model is written aside and takes the file's name only when it was
+  // written whole (see CompileOutput): a full disk left a model cut short,
+  // and success. A reported error that ends the writing leaves no file.
+  CompileOutput output(env, file != nullptr ? file : "");
+  if (!output.open(false)) {
+    StreamMgr_print_error(s, "Cannot open file %s!\n", file);
+    return usage_write_vmt(env);
   }
-  // also when a reported error ends the writing
-  KorlixCmdOutputFile close{out, file != nullptr};
+  FILE* out = output.file();
   bool ok = false;
   if (korlix_cmd_run_guarded(env, [&] {
         KorlixCmdPropContext context(env, prop);
@@ -160,5 +160,6 @@ int CommandKorlixWriteVmt(VamorEnv* env, int argc, char** argv) {
         return 0;
       }) != 0)
     return 1;
-  return ok ? 0 : usage_write_vmt(env);
+  if (!ok) return usage_write_vmt(env);
+  return output.commit() ? 0 : 1;
 }

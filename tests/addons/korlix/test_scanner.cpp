@@ -110,7 +110,8 @@ TEST_F(KorlixScanner, ErrorsNameTheirLine) {
       {"a\nb # 3\n", "line 2: illegal character : \"#\""},
       {"a\n# 3", "line 2: illegal character : \"#\""},
       {"\n\n\n\n\n\nx @ y", "line 7: illegal character : \"@\""},
-      {"x\vy", "line 1: illegal character : \"\v\""},
+      // a byte that is no printable character is shown by its code
+      {"x\vy", "line 1: illegal character : \"\\x0b\""},
       {"99999999999", "illegal integer: \"99999999999\""},
   };
   for (const ScanError& c : cases) {

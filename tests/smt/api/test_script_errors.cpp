@@ -58,6 +58,25 @@ TEST(ScriptErrors, RefusedCommandsEndTheRunWithTheirLine)
          "the body of `i' is of sort Bool, not Int (line: 2)"},
         {"(declare-fun x () Int)\n(define-fun f ((y Int)) Bool (+ y 1))\n(assert (f x))\n(check-sat)\n",
          "the body of `f' is of sort Int, not Bool (line: 2)"},
+        // the names of the reader's own values, for what the standard leaves
+        // open (cvc5 refuses them too, as names that SMT-LIB reserves for
+        // solvers; z3 takes them): declared before the reader made the
+        // value, the script's symbol would be that value (the choice of
+        // fp.max between -0 and +0 held true, fp.max (-0, +0) was -0 and
+        // the script unsat), declared after, it became the value too
+        {"(declare-fun .fp.max_zeros_8_23_np () Bool)\n(declare-fun x () (_ FloatingPoint 8 24))\n"
+         "(assert (= x (_ -zero 8 24)))\n(assert .fp.max_zeros_8_23_np)\n"
+         "(assert (fp.isPositive (fp.max x (_ +zero 8 24))))\n(check-sat)\n",
+         "symbol `.fp.max_zeros_8_23_np' is reserved for the solver's own values (line: 1)"},
+        {"(declare-fun x () (_ FloatingPoint 8 24))\n(assert (= x (_ -zero 8 24)))\n"
+         "(assert (fp.isPositive (fp.min x (_ +zero 8 24))))\n(declare-fun |.fp.min_zeros_8_23_np| () Bool)\n"
+         "(assert (not .fp.min_zeros_8_23_np))\n(check-sat)\n",
+         "symbol `.fp.min_zeros_8_23_np' is reserved for the solver's own values (line: 4)"},
+        {"(declare-fun .divide_by_zero (Real) Real)\n(assert (= (.divide_by_zero 1.0) 5.0))\n"
+         "(assert (= (/ 1.0 0.0) 3.0))\n(check-sat)\n",
+         "symbol `.divide_by_zero' is reserved for the solver's own values (line: 1)"},
+        {"(declare-fun x () Int)\n(assert (= (mod x 0) 1))\n(declare-const .mod_by_zero (Array Int Int))\n",
+         "symbol `.mod_by_zero' is reserved for the solver's own values (line: 3)"},
     };
     for (const auto &[script, message] : cases) {
         const Outcome o = solve(script);
@@ -141,6 +160,16 @@ TEST(ScriptErrors, CorrectScriptsExitZero)
         // the command's standard name
         {"(declare-fun p () Bool)\n(assert p)\n(check-sat-assuming ((not p)))\n(check-sat-assuming (p))\n",
          "unsat\nsat\n"},
+        // names of the symbols the solver made for itself, declared later:
+        // the symbol of a name declared anew with another sort (a!), the
+        // name of an assumption that is no atom, kept equivalent to it (each
+        // was the script's symbol, and the script unsat, as z3 finds it sat)
+        {"(push 1)\n(declare-fun a () Int)\n(pop 1)\n(declare-fun a () Bool)\n(declare-fun a! () Bool)\n"
+         "(assert a)\n(assert (not a!))\n(check-sat)\n",
+         "sat\n"},
+        {"(declare-fun p () Bool)\n(declare-fun q () Bool)\n(check-sat-assuming ((or p q)))\n"
+         "(declare-fun .assumption () Bool)\n(assert (not .assumption))\n(assert (or p q))\n(check-sat)\n",
+         "sat\nsat\n"},
     };
     for (const auto &[script, output] : cases) {
         const Outcome o = solve(script);

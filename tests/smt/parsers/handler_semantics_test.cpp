@@ -60,10 +60,12 @@ TEST(HandlerSemantics, ExpansionsAgreeWithZ3)
                               "(declare-fun x () Int)(declare-fun y () Int)(declare-fun r () Real)"
                               "(declare-fun u () (_ BitVec 6))(declare-fun w () (_ BitVec 6))"
                               "(declare-fun f () (_ FloatingPoint 3 4))(declare-fun g () (_ FloatingPoint 3 4))"
-                              "(declare-fun m () RoundingMode)"
-                              // the open choices of fp.min and fp.max between two zeros
-                              "(declare-fun .fp.min_zeros_3_3_np () Bool)(declare-fun .fp.min_zeros_3_3_pn () Bool)"
-                              "(declare-fun .fp.max_zeros_3_3_np () Bool)(declare-fun .fp.max_zeros_3_3_pn () Bool)";
+                              "(declare-fun m () RoundingMode)";
+    // the open choices of fp.min and fp.max between two zeros, declared for
+    // z3 (the reader refuses to see its own names declared; a term printed
+    // without declarations keeps them)
+    const std::string choices = "(declare-fun .fp.min_zeros_3_3_np () Bool)(declare-fun .fp.min_zeros_3_3_pn () Bool)"
+                                "(declare-fun .fp.max_zeros_3_3_np () Bool)(declare-fun .fp.max_zeros_3_3_pn () Bool)";
     // (expression, side condition for z3)
     const std::pair<const char *, const char *> cases[] = {
         {"(bvsmod u w)", "true"},
@@ -120,7 +122,7 @@ TEST(HandlerSemantics, ExpansionsAgreeWithZ3)
         std::ostringstream printed;
         printer.print_term(printed, terms[0]);
         std::string native = expr == "(fp.isSignMinus f)" ? "(fp.isNegative f)" : expr;
-        std::string script = decls + "\n(assert " + c.second + ")\n(assert (not (= " + native + " " + printed.str() +
+        std::string script = decls + choices + "\n(assert " + c.second + ")\n(assert (not (= " + native + " " + printed.str() +
                              ")))\n(check-sat)\n";
         std::string answer = run_z3(script);
         if (answer.find("unknown constant") != std::string::npos) {

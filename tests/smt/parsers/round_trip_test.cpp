@@ -11,6 +11,26 @@ namespace {
 struct RoundTripTest : ::testing::Test, drev::test::ParsersFixture {
 };
 
+// The term read back from the printer's text: t itself, but for the
+// reader's own constants (the choices of fp.min and fp.max between zeros),
+// which a printer that declares them declares under names of their own, so
+// that they read back as the script's symbols of those names.
+const Term *read_back_form(TermManager &m, SmtLib2TermPrinter &printer, const Term *t)
+{
+    TermMap own;
+    std::vector<const Term *> work{t};
+    while (!work.empty()) {
+        const Term *u = work.back();
+        work.pop_back();
+        if (u->get_arity() == 0 && is_reader_own_name(u->symbol->name) && !own.contains(u)) {
+            const Symbol *s = m.get_signature()->find(printer.print_symbol_name(u->symbol).c_str());
+            own.insert({u, s ? m.make_constant(s) : u});
+        }
+        for (const Term *const *a = u->args_begin(); a != u->args_end(); ++a) work.push_back(*a);
+    }
+    return own.size() == 0 ? t : m.substitute_map(t, own, false, false);
+}
+
 TEST_F(RoundTripTest, V2PrintersAndReaderAgree)
 {
     for (const auto &script : drev::test::round_trip_corpus) {
@@ -34,7 +54,8 @@ TEST_F(RoundTripTest, V2PrintersAndReaderAgree)
                 } catch (const std::exception &e) {
                     ADD_FAILURE() << script.name << ": " << e.what() << "\n" << text.str();
                 }
-                EXPECT_EQ(t2, t) << script.name << " format " << bv_format << "\n" << text.str();
+                EXPECT_EQ(t2, read_back_form(m, printer, t)) << script.name << " format " << bv_format << "\n"
+                                                             << text.str();
             }
             SmtLib2TermPrinter printer(&m, &options, "", "", true);
             for (bool body : {true, false}) {
@@ -53,7 +74,8 @@ TEST_F(RoundTripTest, V2PrintersAndReaderAgree)
                 } catch (const std::exception &e) {
                     ADD_FAILURE() << script.name << ": " << e.what() << "\n" << text.str();
                 }
-                EXPECT_EQ(t2, t) << script.name << (body ? " body" : " term") << "\n" << text.str();
+                EXPECT_EQ(t2, read_back_form(m, printer, t)) << script.name << (body ? " body" : " term") << "\n"
+                                                             << text.str();
             }
         }
     }

@@ -197,6 +197,25 @@ TEST(SmtlibPrint, PrintedScriptsKeepTheirStatusUnderZ3)
     scripts.push_back({"real-differences", false,
                        "(set-logic QF_RDL)(declare-fun x () Real)(declare-fun y () Real)(declare-fun z () Real)\n"
                        "(assert (>= (- x y) 2.5))(assert (>= (- y z) 1))(assert (< (- x z) 3.5))(check-sat)\n"});
+    // The reader's own values for what the standard leaves open (the choice
+    // of fp.min and fp.max between two zeros, the value at a divisor of
+    // zero) are printed as declared symbols under names that do not begin
+    // with a point (cvc5 refuses those) and that no symbol of the script has,
+    // whether the script declares it before or after the value is made.
+    scripts.push_back({"open-values", false,
+                       "(declare-fun fp.max_zeros_8_23_pn () Int)(declare-fun divide_by_zero () Bool)\n"
+                       "(declare-fun f () (_ FloatingPoint 8 24))(declare-fun g () (_ FloatingPoint 8 24))\n"
+                       "(declare-fun x () Real)(declare-fun i () Int)\n"
+                       "(assert (= fp.max_zeros_8_23_pn 3))(assert (not divide_by_zero))\n"
+                       "(assert (fp.isZero (fp.max f g)))(assert (fp.isZero (fp.min g f)))\n"
+                       "(assert (= (/ x 0.0) 3.0))(assert (= x 1.0))\n"
+                       "(declare-fun fp.min_zeros_8_23_np () Bool)(declare-fun mod_by_zero () Int)\n"
+                       "(assert (= (mod i 0) 2))(assert (= (div i 0) mod_by_zero))(assert fp.min_zeros_8_23_np)\n"
+                       "(check-sat)\n"});
+    scripts.push_back({"open-values-unsat", false,
+                       "(declare-fun x () Real)(declare-fun y () Real)(declare-fun i () Int)\n"
+                       "(assert (= (/ x 0.0) 3.0))(assert (= x y))(assert (not (= (/ y 0.0) 3.0)))\n"
+                       "(assert (= (mod i 0) 2))(check-sat)\n"});
     for (const auto &script : scripts) {
         TempFile original(".smt2", script.text);
         std::string expected = z3_status(original.path);
@@ -207,11 +226,8 @@ TEST(SmtlibPrint, PrintedScriptsKeepTheirStatusUnderZ3)
         ASSERT_EQ(printed.status, 0) << script.name << ": " << printed.err;
         TempFile copy(".smt2", printed.out);
         EXPECT_EQ(z3_status(copy.path), expected) << script.name << "\n" << printed.out;
-        // (the constants the reader makes for the open choices of fp.min and
-        // fp.max between zeros have names that begin with a point, which
-        // cvc5 refuses)
-        const bool reader_constants = std::string(script.name) == "floating-point";
-        if (cvc5 && !reader_constants && cvc5_status(script.text) == expected) {
+        EXPECT_EQ(printed.out.find("(declare-fun ."), std::string::npos) << script.name << "\n" << printed.out;
+        if (cvc5 && cvc5_status(script.text) == expected) {
             EXPECT_EQ(cvc5_status(printed.out), expected) << script.name << "\n" << printed.out;
         }
         ++compared;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "ostrel/aig.h"
@@ -128,12 +129,19 @@ struct CnfScratch {
   std::vector<AigEdge> leaves;
   std::vector<uint64_t> visited;  // ids of the nodes whose mark left 0
   ScratchTables tables;
-  // Cut lists of the current run: kMaxCuts slots per node in one pool
-  // (its capacity is kept from run to run), found through cut_off by node id.
+  // Cut lists of the current run: kMaxCuts slots per node in a pool of
+  // chunks (kept from run to run), found through cut_off by node id. A list
+  // never straddles two chunks: one that would is begun at the next chunk,
+  // which leaves fewer than kMaxCuts slots of a chunk unused. A pool in one
+  // block grown by doubling held its old and new blocks together while its
+  // cuts were copied, and up to twice its cuts in room: 315 MB of a dar run's
+  // heap on exit.5 at its peak, while the fixpoint checks encoded the
+  // sequences after frame 21's global strengthening.
   static constexpr int kMaxCuts = 10;
+  static constexpr unsigned kChunkBits = 15;
+  static constexpr size_t kChunkCuts = size_t(1) << kChunkBits;  // 1.25 MB of cuts
   // Storage without initialisation: every slot is written before it is read.
-  std::unique_ptr<Cut[]> pool;
-  size_t pool_size = 0;
+  std::vector<std::unique_ptr<Cut[]>> chunks;
   size_t pool_used = 0;
 
   static constexpr size_t kKeptPages = 256;
@@ -149,16 +157,15 @@ struct CnfScratch {
     area = p ? p->area[k] : 0;
   }
 
-  Cut *cuts(const ScratchRow &r) { return pool.get() + r.cut_off(); }
+  Cut *cuts(const ScratchRow &r) {
+    const uint32_t off = r.cut_off();
+    return chunks[off >> kChunkBits].get() + (off & (kChunkCuts - 1));
+  }
   Cut *cuts(uint64_t id) { return cuts(row(id)); }
   void new_list(const ScratchRow &r) {
-    if (pool_used + kMaxCuts > pool_size) {
-      size_t n = std::max(2 * pool_size, pool_used + 64 * kMaxCuts);
-      std::unique_ptr<Cut[]> bigger(new Cut[n]);
-      std::copy(pool.get(), pool.get() + pool_used, bigger.get());
-      pool = std::move(bigger);
-      pool_size = n;
-    }
+    if ((pool_used & (kChunkCuts - 1)) + kMaxCuts > kChunkCuts) pool_used = (pool_used | (kChunkCuts - 1)) + 1;
+    if (pool_used > UINT32_MAX - kChunkCuts) throw std::length_error("cut pool too large");
+    if (pool_used + kMaxCuts > pool_room()) chunks.emplace_back(new Cut[kChunkCuts]);
     r.cut_off() = uint32_t(pool_used);
     r.cut_cnt() = 0;
     pool_used += kMaxCuts;
@@ -174,10 +181,12 @@ struct CnfScratch {
   // followed (part of the peak of an itp run on eijkbs4863).
   static constexpr size_t kKeptCuts = size_t(1) << 20;
   void release_large_pool() {
-    if (pool_size <= kKeptCuts) return;
-    pool.reset();
-    pool_size = pool_used = 0;
+    if (pool_room() <= kKeptCuts) return;
+    std::vector<std::unique_ptr<Cut[]>>().swap(chunks);
+    pool_used = 0;
   }
+  // The room the pool holds, in cuts.
+  size_t pool_room() const { return chunks.size() * kChunkCuts; }
   // The end of a conversion: the marks are cleared, and the pages of the
   // tables given back when a large cone made many of them.
   void finish();

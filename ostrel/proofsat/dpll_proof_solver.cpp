@@ -530,23 +530,26 @@ class DpllProofSolver : public SatSolver {
       }
       auto *ch = dynamic_cast<const drev::dpll::proof::BooleanResolutionChain *>(p);
       if (!ch || !ch->first()) throw std::logic_error("proof node of an unexpected kind");
+      // One pass over the coded steps both finds the antecedents not yet
+      // copied and gathers the steps of the copy, used when there are none.
       bool ready = true;
       if (!ch->first()->walk_number()) {
         stack.push_back(ch->first());
         ready = false;
       }
+      steps.clear();
+      steps.push_back({0, ch->first()->walk_number()});
       for (const auto &st : ch->steps()) {
         if (!st.proof()) throw std::logic_error("resolution step without a proof");
-        if (!st.proof()->walk_number()) {
+        const uint32_t n = st.proof()->walk_number();
+        if (!n) {
           stack.push_back(st.proof());
           ready = false;
         }
+        steps.push_back({from_dpll(st.pivot()), n});
       }
       if (!ready) continue;
       stack.pop_back();
-      steps.clear();
-      steps.push_back({0, ch->first()->walk_number()});
-      for (const auto &st : ch->steps()) steps.push_back({from_dpll(st.pivot()), st.proof()->walk_number()});
       number(p, add_chain(steps));
       // Every entry pushed since this chain was first pushed has been
       // popped by now: a node still on the stack is an antecedent of a chain

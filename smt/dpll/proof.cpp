@@ -1,8 +1,13 @@
 #include "smt/dpll/proof.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <new>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 namespace drev {
 namespace proof {
@@ -46,20 +51,78 @@ namespace proof {
 
 ClauseHyp::~ClauseHyp() { Clause::release(clause_); }
 
+namespace {
+uint64_t zigzag(int64_t d) { return (uint64_t(d) << 1) ^ uint64_t(d >> 63); }
+} // namespace
+
+BooleanResolutionChain::Step BooleanResolutionChain::Steps::operator[](size_t i) const
+{
+    iterator it = begin();
+    for (; i > 0; --i) ++it;
+    return *it;
+}
+
 BooleanResolutionChain::~BooleanResolutionChain()
 {
     Proof::release(first_);
-    for (auto &s : steps_) Proof::release(s.proof());
+    for (const Step s : steps()) Proof::release(s.proof());
+    std::free(code_);
+}
+
+void BooleanResolutionChain::put_number(uint64_t u)
+{
+    // a step's two numbers take at most 20 bytes
+    if (room_ - used_ < 10) {
+        const uint32_t room = std::max<uint32_t>(32, room_ + room_ / 2);
+        auto *code = static_cast<uint8_t *>(std::realloc(code_, room));
+        if (!code) throw std::bad_alloc();
+        code_ = code;
+        room_ = room;
+    }
+    for (; u >= 0x80; u >>= 7) code_[used_++] = uint8_t(u | 0x80);
+    code_[used_++] = uint8_t(u);
+}
+
+void BooleanResolutionChain::add_step(Lit pivot, Proof *p)
+{
+    if (count_ == UINT32_MAX || used_ > UINT32_MAX / 2) throw std::length_error("resolution chain too long");
+    const uintptr_t word = reinterpret_cast<uintptr_t>(p) >> 3;
+    put_number(zigzag(int64_t(pivot) - int64_t(last_pivot_)));
+    put_number(zigzag(int64_t(word) - int64_t(last_word_)));
+    last_pivot_ = pivot;
+    last_word_ = word;
+    ++count_;
+}
+
+void BooleanResolutionChain::shrink()
+{
+    if (used_ == room_ || used_ == 0) return;
+    if (auto *code = static_cast<uint8_t *>(std::realloc(code_, used_))) {
+        code_ = code;
+        room_ = used_;
+    }
+}
+
+void BooleanResolutionChain::drop_code()
+{
+    std::free(code_);
+    code_ = nullptr;
+    used_ = room_ = count_ = 0;
+    last_pivot_ = 0;
+    last_word_ = 0;
 }
 
 void BooleanResolutionChain::release_antecedents()
 {
-    Proof *first = first_;
-    std::vector<Step> steps;
-    steps.swap(steps_);
-    first_ = nullptr;
+    // the chain lets go of everything first, then the references go
+    Proof *first = std::exchange(first_, nullptr);
+    uint8_t *code = code_;
+    const uint32_t n = count_;
+    code_ = nullptr;
+    drop_code();
     Proof::release(first);
-    for (auto &s : steps) Proof::release(s.proof());
+    for (Steps::iterator it(code, n), end; it != end; ++it) Proof::release((*it).proof());
+    std::free(code);
 }
 
 TheoryLemma::~TheoryLemma()

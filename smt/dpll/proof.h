@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <iosfwd>
+#include <iterator>
 #include <vector>
 
 #include "smt/dpll/clause.h"
@@ -56,13 +58,7 @@ private:
 
 class BooleanResolutionChain : public Proof {
 public:
-    // 12 bytes, not 16: a refutation keeps the chain of every learnt clause
-    // it may need, and the steps of those chains are most of the memory that
-    // proofs cost
-    // The members of a packed step are read by value only: a reference to
-    // the unaligned proof pointer would be undefined behaviour, so they are
-    // private and the accessors return copies.
-#pragma pack(push, 4)
+    // A step as read: the pivot and the antecedent resolved on it.
     class Step {
     public:
         Step(Lit pivot, Proof *proof) : pivot_(pivot), proof_(proof) {}
@@ -73,24 +69,111 @@ public:
         Lit pivot_;
         Proof *proof_;
     };
-#pragma pack(pop)
+
+    // The steps of a chain, read in order (values, not references: they are
+    // decoded as they are read).
+    //
+    // A chain keeps its steps coded, each as two numbers: its pivot's
+    // difference from the pivot before it and its antecedent's distance from
+    // the antecedent before it (in words), zigzag-coded so that small
+    // differences of either sign are small numbers, each in 7-bit groups, low
+    // first, the high bit set on all but the last. The chains of learnt
+    // clauses hold thousands of steps each, over the reasons met along the
+    // trail: neighbouring pivots and the nodes of clauses made together lie
+    // close, and a step takes four or five bytes where a pivot and a pointer
+    // took twelve. The steps of the chains the engine holds were the largest
+    // part of a proof solver's memory over a long unrolling.
+    class Steps {
+    public:
+        class iterator {
+        public:
+            using value_type = Step;
+            using difference_type = std::ptrdiff_t;
+            using iterator_category = std::input_iterator_tag;
+            using reference = Step;
+            using pointer = void;
+            iterator() = default;
+            Step operator*() const { return Step(pivot_, reinterpret_cast<Proof *>(word_ << 3)); }
+            iterator &operator++()
+            {
+                if (--left_ > 0) decode();
+                return *this;
+            }
+            bool operator==(const iterator &o) const { return left_ == o.left_; }
+            bool operator!=(const iterator &o) const { return left_ != o.left_; }
+
+        private:
+            friend class Steps;
+            friend class BooleanResolutionChain;
+            iterator(const uint8_t *at, uint32_t n) : at_(at), left_(n)
+            {
+                if (left_ > 0) decode();
+            }
+            // inline: every walk over a proof reads each step through it
+            void decode()
+            {
+                pivot_ = Lit(int64_t(pivot_) + unzigzag(read_number()));
+                word_ = uintptr_t(int64_t(word_) + unzigzag(read_number()));
+            }
+            uint64_t read_number()
+            {
+                uint64_t u = *at_++;
+                if (u < 0x80) return u;
+                u &= 0x7f;
+                for (unsigned shift = 7;; shift += 7) {
+                    const uint8_t b = *at_++;
+                    u |= uint64_t(b & 0x7f) << shift;
+                    if (!(b & 0x80)) return u;
+                }
+            }
+            static int64_t unzigzag(uint64_t z) { return int64_t(z >> 1) ^ -int64_t(z & 1); }
+            const uint8_t *at_ = nullptr;
+            uint32_t left_ = 0;
+            Lit pivot_ = 0;
+            uintptr_t word_ = 0; // the antecedent's address in words
+        };
+        explicit Steps(const BooleanResolutionChain &c) : c_(&c) {}
+        iterator begin() const { return iterator(c_->code_, c_->count_); }
+        iterator end() const { return iterator(nullptr, 0); }
+        uint32_t size() const { return c_->count_; }
+        bool empty() const { return c_->count_ == 0; }
+        Step front() const { return *begin(); }
+        // Decodes the steps up to i: reading them all through [] takes time
+        // quadratic in their number, where the iterators take linear time.
+        Step operator[](size_t i) const;
+
+    private:
+        const BooleanResolutionChain *c_;
+    };
+
     explicit BooleanResolutionChain(Proof *first) : first_(first) {}
     ~BooleanResolutionChain() override;
-    void add_step(Lit pivot, Proof *p) { steps_.push_back({pivot, p}); }
+    void add_step(Lit pivot, Proof *p);
     // gives back the room that growing the steps left over, once the chain
     // is complete
-    void shrink() { steps_.shrink_to_fit(); }
+    void shrink();
     Proof *first() const { return first_; }
-    const std::vector<Step> &steps() const { return steps_; }
+    Steps steps() const { return Steps(*this); }
     // Gives up the chain's antecedents (and the room of its steps): a walk
     // that holds the only references to a proof can free it node by node,
     // each node once the last chain that uses it has been read.
     void release_antecedents();
+    // The bytes the coded steps take (the room reserved beyond them not
+    // counted).
+    uint32_t step_bytes() const { return used_; }
 
 private:
+    void put_number(uint64_t u);
+    // Frees the code, leaving no steps.
+    void drop_code();
+
     Proof *first_;
-    std::vector<Step> steps_;
+    uint8_t *code_ = nullptr; // the coded steps, from malloc
+    uint32_t used_ = 0, room_ = 0, count_ = 0;
+    Lit last_pivot_ = 0;        // the last step's pivot,
+    uintptr_t last_word_ = 0;   // and its antecedent's address in words
 };
+static_assert(alignof(Proof) >= 8, "antecedents are coded by their address in 8-byte words");
 
 class TheoryLemma : public Proof {
 public:

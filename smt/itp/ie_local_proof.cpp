@@ -142,8 +142,8 @@ std::vector<IeLocalProofBuilder::Chain *> IeLocalProofBuilder::collect_mixed_cha
         if (!ready) continue;
         stack.pop_back();
         seen.insert(n);
-        for (auto it = ch->steps().rbegin(); it != ch->steps().rend(); ++it)
-            if (is_mixed(it->pivot())) {
+        for (const auto &s : ch->steps())
+            if (is_mixed(s.pivot())) {
                 out.push_back(ch);
                 break;
             }
@@ -189,14 +189,15 @@ Proof *IeLocalProofBuilder::binarize(Proof *root)
         first->retain();
         auto *k = new Chain(first);
         clauses_[k] = clause(first);
-        const auto &steps = ch->steps();
-        for (size_t i = 0; i < steps.size(); ++i) {
-            Proof *q = single_step_[steps[i].proof()];
+        const size_t n_steps = ch->steps().size();
+        size_t i = 0;
+        for (const auto &st : ch->steps()) {
+            Proof *q = single_step_[st.proof()];
             q->retain();
-            k->add_step(steps[i].pivot(), q);
+            k->add_step(st.pivot(), q);
             clause_merge(q, k);
-            clause_erase_var(k, steps[i].pivot());
-            if (i + 1 < steps.size()) {
+            clause_erase_var(k, st.pivot());
+            if (++i < n_steps) {
                 auto *next = new Chain(k); // takes over k's reference
                 clauses_[next] = clauses_[k];
                 k = next;

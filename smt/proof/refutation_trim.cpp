@@ -53,7 +53,10 @@ bool collect_leaves(Proof *root, std::vector<Proof *> &leaves, uint64_t &steps)
         if (!seen.insert(n).second) continue;
         if (auto *ch = dynamic_cast<BooleanResolutionChain *>(n)) {
             steps += ch->steps().size();
-            for (auto it = ch->steps().rbegin(); it != ch->steps().rend(); ++it) stack.push_back(it->proof());
+            // the antecedents are walked in their order: pushed last first
+            const size_t at = stack.size();
+            for (const auto &s : ch->steps()) stack.push_back(s.proof());
+            std::reverse(stack.begin() + std::ptrdiff_t(at), stack.end());
             stack.push_back(ch->first());
             continue;
         }

@@ -983,6 +983,29 @@ TEST(OstrelCnf, WorkspaceGivenBackAfterALargeCone) {
   }).join();
 }
 
+// The cut pool of a conversion holds the cuts of its cone and at most one
+// chunk of room beyond them: grown by doubling in one block it held up to
+// twice its cuts, and three times while they were copied. Over cones whose
+// pools are kept after the run (below the size given back), in a thread of
+// its own so that the workspace starts empty.
+TEST(OstrelCnf, CutPoolHoldsItsCutsAndAChunkOfRoom) {
+  std::thread([] {
+    for (int gates : {3000, 40000, 120000}) {
+      std::mt19937 rng(11);
+      AigManager m;
+      std::vector<AigEdge> nodes = random_aig(m, rng, 24, gates, 64);
+      CountingSolver s;
+      CnfEncoder enc(&m, &s, false, false);
+      enc.encode(nodes.back());
+      const CnfScratch &w = *enc.scratch;
+      ASSERT_GT(w.pool_used, size_t(0)) << gates;
+      ASSERT_LE(w.pool_room(), CnfScratch::kKeptCuts) << gates << " gates: the pool was given back";
+      EXPECT_LE(w.pool_room(), w.pool_used + CnfScratch::kChunkCuts) << gates << " gates";
+      enc.reset_scratch();
+    }
+  }).join();
+}
+
 }  // namespace
 
 namespace {

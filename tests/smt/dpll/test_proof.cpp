@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 
@@ -49,7 +50,7 @@ public:
             }
             LitSet cur;
             if (!clause_of(ch->first(), cur, err)) return false;
-            for (auto &s : ch->steps()) {
+            for (const auto &s : ch->steps()) {
                 LitSet other;
                 if (!s.proof()) {
                     err = "step without proof";
@@ -87,6 +88,36 @@ std::set<LitSet> input_set(const Problem &p)
         s.insert(ls);
     }
     return s;
+}
+
+// An engine that logs proofs, loaded with a problem; the configuration lives
+// as long as the engine that reads it.
+struct ProofEngine {
+    drev::Configuration conf;
+    std::unique_ptr<DpllSolver> solver;
+    explicit ProofEngine(const Problem &p)
+    {
+        conf.proof_generation = true;
+        solver = std::make_unique<DpllSolver>(conf.dpll);
+        load(*solver, p);
+    }
+};
+
+// Every node of the proof below root, each once.
+std::set<const drev::proof::Proof *> proof_nodes(const drev::proof::Proof *root)
+{
+    std::set<const drev::proof::Proof *> seen;
+    std::vector<const drev::proof::Proof *> stack{root};
+    while (!stack.empty()) {
+        const drev::proof::Proof *q = stack.back();
+        stack.pop_back();
+        if (!q || !seen.insert(q).second) continue;
+        if (auto *ch = dynamic_cast<const dp::BooleanResolutionChain *>(q)) {
+            stack.push_back(ch->first());
+            for (const auto &st : ch->steps()) stack.push_back(st.proof());
+        }
+    }
+    return seen;
 }
 
 } // namespace
@@ -236,26 +267,18 @@ TEST(DpllProof, SimplifiedOncePerAnswer)
 TEST(DpllProof, LiveProofSizeCountsEachChainOnce)
 {
     for (const Problem &p : {pigeonhole(5), pigeonhole(6), bmc_counter(5, 8, 20)}) {
-        drev::Configuration conf_cfg;
-        conf_cfg.proof_generation = true;
-        DpllSolver s(conf_cfg.dpll);
-        load(s, p);
+        ProofEngine e(p);
+        DpllSolver &s = *e.solver;
         ASSERT_FALSE(s.solve_no_assumptions()) << p.name;
         const drev::proof::Proof *root = s.get_proof();
         ASSERT_NE(root, nullptr);
-        std::set<const drev::proof::Proof *> seen;
+        const std::set<const drev::proof::Proof *> seen = proof_nodes(root);
         uint64_t chains = 0, steps = 0;
-        std::vector<const drev::proof::Proof *> stack{root};
-        while (!stack.empty()) {
-            const drev::proof::Proof *q = stack.back();
-            stack.pop_back();
-            if (!q || !seen.insert(q).second) continue;
+        for (const drev::proof::Proof *q : seen) {
             EXPECT_EQ(q->walk_number(), 0u);
             if (auto *ch = dynamic_cast<const dp::BooleanResolutionChain *>(q)) {
                 ++chains;
                 steps += ch->steps().size() + 1;
-                stack.push_back(ch->first());
-                for (const auto &st : ch->steps()) stack.push_back(st.proof());
             }
         }
         ASSERT_GT(chains, 0u) << p.name;
@@ -356,4 +379,92 @@ TEST(DpllProof, InputClauseProofsHoldFewBytesAClause)
     };
     const double plain = held(false), with_proofs = held(true);
     EXPECT_LT(with_proofs - plain, 8.0) << plain << " bytes a clause without proofs, " << with_proofs << " with";
+}
+
+// A chain's steps read back as they were added, in order, whatever the
+// differences between neighbouring pivots and antecedents: small and large,
+// of either sign, a missing antecedent, one antecedent met again; and a
+// chain that lets go of its antecedents gives back each reference it held.
+TEST(DpllProof, ChainStepsReadBackAsAdded)
+{
+    std::vector<std::unique_ptr<dp::ClauseHyp>> owned;
+    std::vector<drev::proof::Proof *> heap;
+    for (int i = 0; i < 8; ++i) {
+        owned.push_back(std::make_unique<dp::ClauseHyp>(nullptr));
+        heap.push_back(owned.back().get());
+    }
+    // a node far from the others: one on the stack
+    dp::ClauseHyp on_stack(nullptr);
+    const Lit big = Lit(2000000000);
+    using Steps = std::vector<std::pair<Lit, drev::proof::Proof *>>;
+    const struct {
+        const char *name;
+        Steps steps;
+    } cases[] = {
+        {"none", {}},
+        {"one", {{6, heap[0]}}},
+        {"rising pivots", {{0, heap[0]}, {2, heap[1]}, {5, heap[2]}, {9, heap[3]}}},
+        {"falling pivots", {{9, heap[3]}, {5, heap[2]}, {2, heap[1]}, {0, heap[0]}}},
+        {"large jumps", {{big, heap[7]}, {1, &on_stack}, {big + 1, heap[0]}, {0, &on_stack}}},
+        {"no antecedent", {{4, nullptr}, {5, heap[4]}, {6, nullptr}}},
+        {"one antecedent again", {{3, heap[5]}, {3, heap[5]}, {7, heap[5]}}},
+    };
+    for (const auto &c : cases) {
+        auto *chain = new dp::BooleanResolutionChain(nullptr);
+        std::map<drev::proof::Proof *, int> counts;
+        for (const auto &[pivot, p] : c.steps) {
+            if (p) p->retain();
+            chain->add_step(pivot, p);
+        }
+        chain->shrink();
+        const auto steps = chain->steps();
+        ASSERT_EQ(steps.size(), c.steps.size()) << c.name;
+        EXPECT_EQ(steps.empty(), c.steps.empty()) << c.name;
+        size_t i = 0;
+        for (const auto &st : steps) {
+            ASSERT_LT(i, c.steps.size()) << c.name;
+            EXPECT_EQ(st.pivot(), c.steps[i].first) << c.name << " step " << i;
+            EXPECT_EQ(st.proof(), c.steps[i].second) << c.name << " step " << i;
+            EXPECT_EQ(steps[i].pivot(), c.steps[i].first) << c.name << " step " << i;
+            EXPECT_EQ(steps[i].proof(), c.steps[i].second) << c.name << " step " << i;
+            ++i;
+        }
+        EXPECT_EQ(i, c.steps.size()) << c.name;
+        if (!c.steps.empty()) EXPECT_EQ(steps.front().pivot(), c.steps[0].first) << c.name;
+        chain->release_antecedents();
+        EXPECT_TRUE(chain->steps().empty()) << c.name;
+        EXPECT_EQ(chain->step_bytes(), 0u) << c.name;
+        for (drev::proof::Proof *p : heap) EXPECT_EQ(p->refcount(), 1) << c.name;
+        EXPECT_EQ(on_stack.refcount(), 1) << c.name;
+        drev::proof::Proof::release(chain);
+    }
+}
+
+// The chains of a refutation hold their steps coded: a pivot and an
+// antecedent took twelve bytes a step; near neighbours take a few. Measured
+// over every chain of the refutations of problems of a few thousand
+// conflicts, each replayed first so that the coded steps are the right ones.
+TEST(DpllProof, ChainStepsTakeFewBytesAStep)
+{
+    for (const Problem &p : {pigeonhole(7), parity_chain(14, true, 9)}) {
+        ProofEngine e(p);
+        DpllSolver &s = *e.solver;
+        ASSERT_FALSE(s.solve_no_assumptions()) << p.name;
+        const drev::proof::Proof *root = s.get_proof();
+        ASSERT_NE(root, nullptr);
+        const std::set<LitSet> inputs = input_set(p);
+        ProofChecker checker(inputs);
+        LitSet empty;
+        std::string err;
+        ASSERT_TRUE(checker.clause_of(root, empty, err)) << p.name << ": " << err;
+        ASSERT_TRUE(empty.empty()) << p.name;
+        uint64_t steps = 0, bytes = 0;
+        for (const drev::proof::Proof *q : proof_nodes(root))
+            if (auto *ch = dynamic_cast<const dp::BooleanResolutionChain *>(q)) {
+                steps += ch->steps().size();
+                bytes += ch->step_bytes();
+            }
+        ASSERT_GT(steps, 5000u) << p.name;
+        EXPECT_LT(double(bytes) / double(steps), 6.0) << p.name << ": " << bytes << " bytes, " << steps << " steps";
+    }
 }

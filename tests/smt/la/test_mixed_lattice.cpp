@@ -2,9 +2,11 @@
 // ones (b = 2 + i, c = b + j: c is 2 + i + j): the bounds of the real
 // variable must hold a point of its lattice. Branching on the unbounded
 // integers alone never ends there, since the real variables follow every
-// branch. Each script runs under a time limit (a hang fails), the answer is
-// the one stated (z3 and cvc5 do not end on the unsatisfiable ones either,
-// so the table states why), and every model is judged by z3.
+// branch. Each script runs under a time limit (a hang fails), with proofs off
+// and on, the answer is the one stated (z3 and cvc5 do not end on the
+// unsatisfiable ones either, so the table states why), every model is judged
+// by z3 (the proofs themselves are read by the checker of the integer
+// layer's proofs, IntProofs.LatticeConflictsOfRealVariables).
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -72,11 +74,25 @@ TEST_F(MixedLattice, RealVariablesTiedToIntegers)
     };
     for (const Case &k : cases) {
         la_test::Family f{"QF_LIRA", decls, k.asserts};
-        const std::string path = la_test::script_file("lattice-", f.script(true) + "(check-sat)\n(get-model)\n");
-        ASSERT_FALSE(path.empty());
-        const std::string ours = la_test::command_output("timeout 20 " + la_test::solver_path() + " " + path);
-        const std::string verdict = ours.substr(0, ours.find('\n'));
-        ASSERT_EQ(verdict, k.expected) << k.name << " (empty: no answer in 20 s)\n" << f.script(false) << ours;
-        if (verdict == "sat") la_test::check_model(f, ours, k.name, false);
+        for (const bool proofs : {false, true}) {
+            // With proofs on, the refutation is asked for after unsat: it
+            // must be there, with the lattice step among its theory steps.
+            const std::string script = (proofs ? "(set-option :produce-proofs true)\n" : "") + f.script(true) +
+                                       "(check-sat)\n" + (std::string(k.expected) == "unsat" && proofs
+                                                              ? "(get-proof)\n"
+                                                              : "(get-model)\n");
+            const std::string path = la_test::script_file("lattice-", script);
+            ASSERT_FALSE(path.empty());
+            const std::string ours = la_test::command_output("timeout 20 " + la_test::solver_path() + " " + path);
+            const std::string verdict = ours.substr(0, ours.find('\n'));
+            const std::string what = std::string(k.name) + (proofs ? ", proofs on" : "");
+            ASSERT_EQ(verdict, k.expected) << what << " (empty: no answer in 20 s)\n" << script << ours;
+            if (verdict == "sat") la_test::check_model(f, ours, what, false);
+            if (verdict == "unsat" && proofs) {
+                EXPECT_NE(ours.find("(proof"), std::string::npos) << what << "\n" << ours;
+                EXPECT_EQ(ours.find("(error"), std::string::npos) << what << "\n" << ours;
+                EXPECT_NE(ours.find("(la-tight"), std::string::npos) << what << ": no tightening step\n" << ours;
+            }
+        }
     }
 }

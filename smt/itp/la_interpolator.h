@@ -175,6 +175,7 @@ private:
     bool comb_rule(LaComb *s, std::unordered_set<const Term *> &b_terms);
     void tightening_rule(const laz::LaZTighteningProof *t, std::unordered_set<const Term *> &b_terms);
     void tightening_floor(Partial &p, const LinearCombination *a_part, int32_t dir, const Number &divisor);
+    bool integral_share(const LinearCombination *share);
     void tightening_fresh(Partial &p, const LinearCombination *a_part, const LinearCombination *all, int32_t dir,
                           const Number &divisor);
     const Term *refuted_equation(const LinearCombination *a_part);

@@ -227,16 +227,24 @@ void Interpolator::tightening_rule(const laz::LaZTighteningProof *t, std::unorde
         side = combine(nullptr, side, &k, f.comb);
         all = combine(nullptr, all, &k, f.comb);
     }
-    // divide and round: E (dir) 0 over integers
+    // divide and round: E (dir) 0 over integers. A strict source (a real
+    // variable's bound, where the sum ties it to integers) leaves the
+    // infinitesimal, which the rounding takes up: lhs + c + q·delta <= 0
+    // gives lhs <= floor(-c - q·delta), and >= the ceiling.
     const Number inv = t->constant.reciprocal();
     LinearCombination *tight = combine(&inv, all, nullptr, nullptr);
+    const Number q = tight->coeff_of(delta);
+    if (!q.is_zero()) {
+        if (dir == 0) throw error("a strict equation in LaZTighteningProof");
+        tight->add_term(delta, -q);
+    }
     for (const auto &x : tight->terms)
-        if (x.var == delta || !x.coeff.is_integer()) throw error("a tightening over a non-integral row");
+        if (!x.coeff.is_integer()) throw error("a tightening over a non-integral row");
     const Number c = tight->constant() ? *tight->constant() : Number(0);
-    if (!c.is_integer()) {
+    if (!c.is_integer() || !q.is_zero()) {
         tight->clear_head();
-        // lhs + c <= 0 gives lhs <= floor(-c); lhs + c >= 0 gives lhs >= ceil(-c)
-        Number rounded = dir > 0 ? -floor_of(-c) : dir < 0 ? floor_of(c) : Number(0);
+        const DeltaValue bound = DeltaValue::make(-c, -q);
+        Number rounded = dir > 0 ? -floor_of(bound) : dir < 0 ? -laz::ceil_of(bound) : Number(0);
         if (dir == 0) {
             // an equation without integer solutions: 1 = 0
             tight->terms.clear();
@@ -258,7 +266,11 @@ void Interpolator::tightening_rule(const laz::LaZTighteningProof *t, std::unorde
             p.entries.push_back({Number(1), combine(&inv, a_part, nullptr, nullptr), 0});
         else
             p.refutation = refuted_equation(a_part);
-    } else if (use_floor) {
+    } else if (use_floor || !q.is_zero() || !integral_share(a_part)) {
+        // The case split needs an A share of integer values and a step
+        // without strict sources; with a real variable in the share
+        // (shared: an A-local one would not cancel in the sum) or a strict
+        // bound on either side, the share is rounded as a floor term.
         tightening_floor(p, a_part, dir, t->constant);
     } else {
         auto shared_only = [&](const LinearCombination *l) {
@@ -281,11 +293,13 @@ void Interpolator::tightening_rule(const laz::LaZTighteningProof *t, std::unorde
 }
 
 // The A share C_A >= 0 of the step (C = -dir E), divided by the divisor:
-// I + F >= 0 where I has integral coefficients and F gathers the shared
-// variables with fractional ones and the constant. A implies I + floor(F) >=
-// 0 since I is an integer; and floor(F) <= F, so that B, which implies its
-// own share, still gets the whole step from it. floor(F) is over shared
-// symbols and enters the combination as one more variable.
+// I + F >= 0 where I has integral coefficients over integer variables and F
+// gathers the shared variables with fractional coefficients or of real sort,
+// and the constant. A implies I + floor(F) >= 0 since I is an integer; and
+// floor(F) <= F, so that B, which implies its own share, still gets the
+// whole step from it. floor(F) is over shared symbols and enters the
+// combination as one more variable. A strict share, I + F > 0, gives
+// I >= floor(-F) + 1, that is I - floor(-F) - 1 >= 0, with -floor(-F) - 1 < F.
 void Interpolator::tightening_floor(Partial &p, const LinearCombination *a_part, int32_t dir, const Number &divisor)
 {
     const Number k = Number(-dir) / divisor;
@@ -293,12 +307,19 @@ void Interpolator::tightening_floor(Partial &p, const LinearCombination *a_part,
     LinearCombination *tc = new_comb();
     std::vector<std::pair<Number, const Term *>> inside;
     Number d(1);
+    bool strict = false;
     for (const auto &x : ca->terms) {
-        if (x.coeff.is_integer()) {
+        if (x.var == delta) {
+            // a non-strict share has no infinitesimal of the other sign
+            if (x.coeff.sign() > 0) throw error("a tightening over a non-integral row");
+            strict = true;
+            continue;
+        }
+        const Term *v = mapper->term_of_var(x.var);
+        if (x.coeff.is_integer() && (!v || v->get_type() == mgr->get_int_type())) {
             tc->add_term(x.var, x.coeff);
             continue;
         }
-        const Term *v = x.var == delta ? nullptr : mapper->term_of_var(x.var);
         if (!v) throw error("unknown variable in LA(Z) Equation");
         // an A-local variable has the step's own, integral, coefficient
         if (!itp::TermClassifier::in_b(classifier->classify(v, false)))
@@ -307,8 +328,11 @@ void Interpolator::tightening_floor(Partial &p, const LinearCombination *a_part,
         d = lcm_of(d, x.coeff.denominator());
     }
     const Number c0 = ca->constant() ? *ca->constant() : Number(0);
+    // floor(F), or floor(-F) when strict
+    const Number sign(strict ? -1 : 1);
     if (inside.empty()) {
-        if (!c0.is_zero()) tc->add_to_constant(floor_of(c0));
+        const Number r = strict ? -floor_of(-c0) - Number(1) : floor_of(c0);
+        if (!r.is_zero()) tc->add_to_constant(r);
     } else {
         if (c0.is_integer()) {
             if (!c0.is_zero()) tc->add_to_constant(c0);
@@ -319,14 +343,27 @@ void Interpolator::tightening_floor(Partial &p, const LinearCombination *a_part,
         NoSimplification off(mgr);
         const Term *sum = nullptr;
         for (const auto &[q, v] : inside) {
-            const Term *s = v ? mgr->make_times(mgr->make_number(q * d), v) : mgr->make_number(q * d);
+            const Term *s = v ? mgr->make_times(mgr->make_number(sign * q * d), v) : mgr->make_number(sign * q * d);
             sum = sum ? mgr->make_plus(sum, s) : s;
         }
         const Term *fl = mgr->make_floor(mgr->make_times(mgr->make_number(d.reciprocal()), sum));
-        tc->add_term(mapper->var_for_term(fl), Number(1));
+        tc->add_term(mapper->var_for_term(fl), sign);
+        if (strict) tc->add_to_constant(Number(-1));
     }
     const Number back(-dir);
     p.entries.push_back({Number(1), combine(&back, tc, nullptr, nullptr), dir});
+}
+
+// Whether a share takes integer values only: integer variables, no
+// infinitesimal.
+bool Interpolator::integral_share(const LinearCombination *share)
+{
+    for (const auto &x : share->terms) {
+        if (x.var == delta) return false;
+        const Term *v = mapper->term_of_var(x.var);
+        if (v && v->get_type() != mgr->get_int_type()) return false;
+    }
+    return true;
 }
 
 // The same step without floor terms. Scaled by mu so that the shares N_A,

@@ -13,7 +13,10 @@
 // is determined so exactly when its unit vector lies in the row space of the
 // real columns, which is exactly when its pivot row has no other real column
 // left (whatever the order of the pivots). When r's bounds hold no point of
-// the lattice, the fixed rows' bounds and r's bounds conflict.
+// the lattice, the fixed rows' bounds and r's bounds conflict. The
+// elimination keeps, for each row, the multipliers of the fixed variables
+// and rows that it sums: with proofs on, they give the conflict's
+// derivation (each bound of r less the equations, divided by g and rounded).
 #include <algorithm>
 #include <map>
 #include <gmpxx.h>
@@ -26,23 +29,31 @@ namespace drev::laz {
 
 namespace {
 
-// An equation sum(coeffs) = k, with the asserted bounds that make it hold.
+// An equation sum(coeffs) = k, and how it follows from the asserted bounds:
+// uses[x]·(x = its value) summed over the fixed variables and rows x is the
+// equation up to the definitions of the slacks (a row bounded on both sides
+// joins as its definition, an identity that needs no bound).
 struct MixedRow {
     std::map<int32_t, Number> coeffs;
     Number k;
-    std::vector<int32_t> sources;
+    std::map<int32_t, Number> uses;
 };
+
+void add_scaled(std::map<int32_t, Number> &to, const std::map<int32_t, Number> &from, const Number &m)
+{
+    for (const auto &[v, c] : from) {
+        Number &slot = to[v];
+        slot += m * c;
+        if (slot.is_zero()) to.erase(v);
+    }
+}
 
 // row += m·other
 void add_multiple(MixedRow &row, const MixedRow &other, const Number &m)
 {
-    for (const auto &[v, c] : other.coeffs) {
-        Number &slot = row.coeffs[v];
-        slot += m * c;
-        if (slot.is_zero()) row.coeffs.erase(v);
-    }
+    add_scaled(row.coeffs, other.coeffs, m);
     row.k += m * other.k;
-    row.sources.insert(row.sources.end(), other.sources.begin(), other.sources.end());
+    add_scaled(row.uses, other.uses, m);
 }
 
 // A bound on the cost: the elimination is quadratic in the fixed rows, and
@@ -53,8 +64,6 @@ constexpr size_t max_mixed_rows = 500;
 
 bool IntSolver::mixed_rows_check(const std::map<int32_t, TightBounds> &bounds)
 {
-    // A conflict of this check has no proof step of its own.
-    if (proofs()) return true;
     // Integer problems, the usual case, have no real column at all.
     const std::vector<int32_t> &vars = slacks->get_variables();
     if (vars.size() != mixed_scan_size) {
@@ -90,7 +99,7 @@ bool IntSolver::mixed_rows_check(const std::map<int32_t, TightBounds> &bounds)
         MixedRow row;
         if (is_fixed) {
             row.k = fixed->lower.real();
-            row.sources = {fixed->lower_id, fixed->upper_id};
+            row.uses[s] = Number(1);
         } else {
             row.coeffs[s] = Number(-1);
         }
@@ -100,8 +109,7 @@ bool IntSolver::mixed_rows_check(const std::map<int32_t, TightBounds> &bounds)
             const TightBounds *tf = nullptr;
             if (fixed_value(t.var, tf)) {
                 row.k -= t.coeff * tf->lower.real();
-                row.sources.push_back(tf->lower_id);
-                row.sources.push_back(tf->upper_id);
+                add_scaled(row.uses, {{t.var, Number(1)}}, -t.coeff);
                 continue;
             }
             Number &slot = row.coeffs[t.var];
@@ -130,6 +138,7 @@ bool IntSolver::mixed_rows_check(const std::map<int32_t, TightBounds> &bounds)
         const Number inv = rows[i].coeffs.at(p).reciprocal();
         if (inv != Number(1)) {
             for (auto &[v, c] : rows[i].coeffs) c *= inv;
+            for (auto &[v, c] : rows[i].uses) c *= inv;
             rows[i].k *= inv;
         }
         for (size_t j = 0; j < rows.size(); ++j) {
@@ -170,13 +179,24 @@ bool IntSolver::mixed_rows_check(const std::map<int32_t, TightBounds> &bounds)
         const Number lo = ceil_of((b->second.lower - k) * g.reciprocal());
         const Number hi = floor_of((b->second.upper - k) * g.reciprocal());
         if (lo <= hi) continue;
-        std::vector<int32_t> ids = row.sources;
+        // The conflict: the fixed variables and rows the combination uses,
+        // and r's two bounds.
+        std::vector<std::pair<std::vector<int32_t>, Number>> equations;
+        std::vector<int32_t> ids;
+        for (const auto &[x, m] : row.uses) {
+            const TightBounds &xb = bounds.at(x);
+            std::vector<int32_t> src{xb.lower_id};
+            if (xb.upper_id != xb.lower_id) src.push_back(xb.upper_id);
+            ids.insert(ids.end(), src.begin(), src.end());
+            equations.emplace_back(std::move(src), m);
+        }
         ids.push_back(b->second.lower_id);
         ids.push_back(b->second.upper_id);
         std::sort(ids.begin(), ids.end());
         ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
         if (log_visible(4)) say(4, "real variable ", r, " lies on ", row.k, " + ", g, "Z, outside its bounds");
         conflict = std::move(ids);
+        set_conflict_proof(lattice_conflict_proof(equations, b->second.lower_id, b->second.upper_id, g));
         ++stat_mixed_lattice;
         return false;
     }

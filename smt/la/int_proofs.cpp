@@ -6,6 +6,9 @@
 //    then added so that the row cancels;
 //  - fixed rows whose equations have no integer solution: the Diophantine
 //    refutation (equations and multipliers);
+//  - a real variable that the fixed rows tie to integers, with no point of
+//    its lattice between its bounds: both bounds with the equations
+//    subtracted and tightened, then added (the shape of the first kind);
 //  - a refutation of the private simplex: its rational proof with every
 //    constraint that the layer derived (solution equations, tightened
 //    rewrites) replaced by a tightening leaf naming the asserted constraints
@@ -83,6 +86,27 @@ proof::Proof *IntSolver::bounds_conflict_proof(int32_t lower_id, int32_t upper_i
     auto *lower = new LaZTighteningProof({lower_id}, {scale}, step, mark);
     auto *upper = new LaZTighteningProof({upper_id}, {scale}, step, mark + 1);
     // upper - lower: the row cancels, leaving floor(u') - ceil(l') >= 0.
+    return new la::LaComb(nullptr, upper, new Number(-1), lower);
+}
+
+proof::Proof *IntSolver::lattice_conflict_proof(const std::vector<std::pair<std::vector<int32_t>, Number>> &equations,
+                                                int32_t lower_id, int32_t upper_id, const Number &g)
+{
+    if (!proofs()) return nullptr;
+    tightening_origins.clear();
+    const int32_t mark = mapper->next_constraint_id;
+    // bound - equations: r cancels, and with the gcd divided out the
+    // integer combination -Σ c·z / g is bounded on the bound's side.
+    auto leaf = [&](int32_t bound_id, int direction, int32_t id) {
+        std::vector<int32_t> ids;
+        std::vector<Number> coeffs;
+        for (const auto &[sources, m] : equations) append_equation(sources, -m, direction, ids, coeffs);
+        ids.push_back(bound_id);
+        coeffs.emplace_back(1);
+        return new LaZTighteningProof(ids, coeffs, g, id);
+    };
+    auto *lower = leaf(lower_id, -1, mark);
+    auto *upper = leaf(upper_id, 1, mark + 1);
     return new la::LaComb(nullptr, upper, new Number(-1), lower);
 }
 

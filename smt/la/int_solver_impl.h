@@ -267,6 +267,14 @@ public:
     // Two bounds of one integer row with no multiple of the row's gcd between
     // them: each bound tightened, then the two combined.
     proof::Proof *bounds_conflict_proof(int32_t lower_id, int32_t upper_id, const Number &scale, const Number &step);
+    // A real variable r on the lattice k + g·Z with no point of it between
+    // r's bounds: the equations (each the ids of a fixed variable or row,
+    // with its multiplier) sum to r + Σ c·z = k over integer variables z
+    // with g the gcd of the c; each bound of r, with the equations
+    // subtracted, is a bound on Σ c·z that is divided by g and rounded, and
+    // the two rounded bounds cross.
+    proof::Proof *lattice_conflict_proof(const std::vector<std::pair<std::vector<int32_t>, Number>> &equations,
+                                         int32_t lower_id, int32_t upper_id, const Number &g);
     // The fixed rows whose equations the Diophantine solver refuted.
     proof::Proof *equations_conflict_proof(const std::vector<int32_t> &eqs, const std::vector<Number> &multipliers);
     // Records in tables (with proofs only) how a derived constraint follows

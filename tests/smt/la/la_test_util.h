@@ -45,18 +45,20 @@ inline std::string command_output(const std::string &cmd)
     return out;
 }
 
-// Everything the tool prints on a script, "" when it failed.
-inline std::string oracle_output(const std::string &tool, const std::string &script)
+// Everything the tool prints on a script within the limit (seconds), ""
+// when it failed.
+inline std::string oracle_output(const std::string &tool, const std::string &script, int limit = 60)
 {
     const std::string path = script_file(tool + "-", script);
     if (path.empty()) return "";
-    return command_output("timeout 60 " + tool + (tool == "cvc5" ? " --lang smt2 " : " ") + path);
+    return command_output("timeout " + std::to_string(limit) + " " + tool + (tool == "cvc5" ? " --lang smt2 " : " ") +
+                          path);
 }
 
 // The first line the tool prints ("sat", "unsat", ...), or "" when it failed.
-inline std::string run_oracle(const std::string &tool, const std::string &script)
+inline std::string run_oracle(const std::string &tool, const std::string &script, int limit = 60)
 {
-    const std::string out = oracle_output(tool, script);
+    const std::string out = oracle_output(tool, script, limit);
     auto nl = out.find('\n');
     return nl == std::string::npos ? out : out.substr(0, nl);
 }

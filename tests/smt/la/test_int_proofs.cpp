@@ -70,16 +70,22 @@ struct IntProofs : AdaptorFixture {
         return out;
     }
     // The conflict of an unsat check, its proof read by the checker.
-    laz_test::ProofChecker refuted(LaSolverInterface &la, const std::string &what, std::vector<TLit> *out = nullptr)
+    laz_test::ProofChecker refuted(LaSolverInterface &la, const std::string &what, std::vector<TLit> *out = nullptr,
+                                   const std::string &logic = "QF_LIA")
     {
         std::vector<TLit> conflict;
         la.get_conflict(conflict);
         if (out) *out = conflict;
         // z3 can stall on thin strips over unbounded variables: cvc5 judges
         // when z3 gives no answer within its limit.
-        const std::string text = script(conflict, "QF_LIA");
-        std::string answer = la_test::run_oracle("z3", text);
-        if (answer.empty() && la_test::have_tool("cvc5")) answer = la_test::run_oracle("cvc5", text);
+        // Real variables tied to integers (c = 2 + i + j, 7 < c < 8) stall
+        // z3's default arithmetic and cvc5: z3's former arithmetic solver
+        // decides some, briefly asked; the checker judges the rest.
+        const bool mixed = logic == "QF_LIRA";
+        const std::string text = script(conflict, logic);
+        std::string answer = mixed ? la_test::run_oracle("z3", "(set-option :smt.arith.solver 2)\n" + text, 3)
+                                   : la_test::run_oracle("z3", text);
+        if (answer.empty() && !mixed && la_test::have_tool("cvc5")) answer = la_test::run_oracle("cvc5", text);
         // Neither within its limit (seen once in 400 slow rounds): the proof,
         // checked below, is then the only judge.
         if (answer.empty() || answer.find("interrupted") != std::string::npos) {
@@ -161,6 +167,68 @@ TEST_F(IntProofs, EachTechniqueProvesItsConflict)
     }
     cfg.theory.la.laz_internal_branch_and_bound = true;
     cfg.theory.la.laz_internal_branch_and_bound_limit = 1;
+}
+
+// Real variables that fixed rows tie to integers (b = 2 + i, c = b + j) with
+// bounds that hold no point of their lattice: the conflict's proof subtracts
+// the equations from each bound of the real variable, tightens both by the
+// gcd and adds them, and the checker recomputes every step. The rows are
+// fixed by two bounds that meet (the adaptor leaves an equation to a split
+// lemma first); the variable on the lattice is a problem variable or a row
+// bounded on both sides.
+TEST_F(IntProofs, LatticeConflictsOfRealVariables)
+{
+    const Term *a = var("a", tm.get_real_type());
+    const Term *b = var("b", tm.get_real_type());
+    const Term *c = var("c", tm.get_real_type());
+    const Term *i = vars[0], *j = vars[1];
+    auto sum = [&](std::vector<std::pair<long, const Term *>> terms) {
+        const Term *s = nullptr;
+        for (auto [k, x] : terms) {
+            const Term *t = k == 1 ? x : tm.make_times(num(k), x);
+            s = s ? tm.make_plus(s, t) : t;
+        }
+        return s;
+    };
+    auto fixed = [&](const Term *t, long v) { return between(v, t, v); };
+    // lo < t < hi, strictly (the negations of t <= lo and hi <= t)
+    auto open = [&](const Term *lo, const Term *t, const Term *hi) {
+        return std::vector<TLit>{make_tlit(tm.make_leq(t, lo), true), make_tlit(tm.make_leq(hi, t), true)};
+    };
+    struct Case {
+        const char *name;
+        std::vector<const Term *> rows;
+        std::vector<TLit> bounds;
+    };
+    const Term *b_i = sum({{1, b}, {-1, i}}), *c_b_j = sum({{1, c}, {-1, b}, {-1, j}});
+    const std::vector<Case> cases = {
+        // c = 2 + i + j, an integer, in (7, 8)
+        {"fixed rows", all({fixed(b_i, 2), fixed(c_b_j, 0)}), open(num(7), c, num(8))},
+        // a = 2 a fixed real variable, b = a + i
+        {"fixed variable", all({fixed(a, 2), fixed(sum({{1, b}, {-1, a}, {-1, i}}), 0), fixed(c_b_j, 0)}),
+         open(num(7), c, num(8))},
+        // 2b = 4 + i, 2c = 2b + j: c in 2 + Z/2, none in (7.1, 7.4)
+        {"halves", all({fixed(sum({{2, b}, {-1, i}}), 4), fixed(sum({{2, c}, {-2, b}, {-1, j}}), 0)}),
+         open(num(71, 10), c, num(74, 10))},
+        // 3c = 1 + 3i + 6j: c in 1/3 + Z, none in [0.4, 1.2]
+        {"thirds", fixed(sum({{3, c}, {-3, i}, {-6, j}}), 1),
+         positive({tm.make_leq(num(2, 5), c), tm.make_leq(c, num(6, 5))})},
+        // the row b + j = 2 + i + j bounded on both sides
+        {"bounded row", fixed(b_i, 2), open(num(7), sum({{1, b}, {1, j}}), num(8))},
+    };
+    cfg.theory.la.laz_internal_branch_and_bound = false;
+    for (const Case &k : cases) {
+        LaSolverInterface la(cfg.theory.la, &tm);
+        std::vector<TLit> lits = positive(k.rows);
+        lits.insert(lits.end(), k.bounds.begin(), k.bounds.end());
+        ASSERT_FALSE(check(la, lits)) << k.name;
+        std::vector<TLit> conflict;
+        const laz_test::ProofChecker checker = refuted(la, k.name, &conflict, "QF_LIRA");
+        EXPECT_EQ(checker.counts.bare, 0) << k.name << ": only the bare conflict record";
+        EXPECT_EQ(checker.counts.tightenings, 2) << k.name;
+        EXPECT_EQ(layer->stat_mixed_lattice, 1u) << k.name;
+    }
+    cfg.theory.la.laz_internal_branch_and_bound = true;
 }
 
 // A branch-and-bound lemma's proof names its clause, literal by literal, and

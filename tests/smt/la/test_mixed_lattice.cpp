@@ -2,12 +2,19 @@
 // ones (b = 2 + i, c = b + j: c is 2 + i + j): the bounds of the real
 // variable must hold a point of its lattice. Branching on the unbounded
 // integers alone never ends there, since the real variables follow every
-// branch. Each script runs under a time limit (a hang fails), the answer is
-// the one stated (z3 and cvc5 do not end on the unsatisfiable ones either,
-// so the table states why), and every model is judged by z3.
+// branch. Each script runs under a time limit (a hang fails), with proofs off
+// and on, the answer is the one stated (z3 and cvc5 do not end on the
+// unsatisfiable ones either, so the table states why), every model is judged
+// by z3, and every interpolant of a split of such a problem is judged by z3
+// (the proofs themselves are read by the checker of the integer layer's
+// proofs, IntProofs.LatticeConflictsOfRealVariables).
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+
+#include <cctype>
+#include <regex>
+#include <set>
 
 #include "la_test_util.h"
 
@@ -72,11 +79,108 @@ TEST_F(MixedLattice, RealVariablesTiedToIntegers)
     };
     for (const Case &k : cases) {
         la_test::Family f{"QF_LIRA", decls, k.asserts};
-        const std::string path = la_test::script_file("lattice-", f.script(true) + "(check-sat)\n(get-model)\n");
-        ASSERT_FALSE(path.empty());
-        const std::string ours = la_test::command_output("timeout 20 " + la_test::solver_path() + " " + path);
-        const std::string verdict = ours.substr(0, ours.find('\n'));
-        ASSERT_EQ(verdict, k.expected) << k.name << " (empty: no answer in 20 s)\n" << f.script(false) << ours;
-        if (verdict == "sat") la_test::check_model(f, ours, k.name, false);
+        for (const bool proofs : {false, true}) {
+            // With proofs on, the refutation is asked for after unsat: it
+            // must be there, with the lattice step among its theory steps.
+            const std::string script = (proofs ? "(set-option :produce-proofs true)\n" : "") + f.script(true) +
+                                       "(check-sat)\n" + (std::string(k.expected) == "unsat" && proofs
+                                                              ? "(get-proof)\n"
+                                                              : "(get-model)\n");
+            const std::string path = la_test::script_file("lattice-", script);
+            ASSERT_FALSE(path.empty());
+            const std::string ours = la_test::command_output("timeout 20 " + la_test::solver_path() + " " + path);
+            const std::string verdict = ours.substr(0, ours.find('\n'));
+            const std::string what = std::string(k.name) + (proofs ? ", proofs on" : "");
+            ASSERT_EQ(verdict, k.expected) << what << " (empty: no answer in 20 s)\n" << script << ours;
+            if (verdict == "sat") la_test::check_model(f, ours, what, false);
+            if (verdict == "unsat" && proofs) {
+                EXPECT_NE(ours.find("(proof"), std::string::npos) << what << "\n" << ours;
+                EXPECT_EQ(ours.find("(error"), std::string::npos) << what << "\n" << ours;
+                EXPECT_NE(ours.find("(la-tight"), std::string::npos) << what << ": no tightening step\n" << ours;
+            }
+        }
+    }
+}
+
+namespace {
+
+// The declared symbols a text names.
+std::set<std::string> symbols_in(const std::string &text)
+{
+    static const std::regex word("[A-Za-z_][A-Za-z0-9_]*");
+    static const std::set<std::string> declared = {"i", "j", "a", "b", "c", "e", "p"};
+    std::set<std::string> out;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), word); it != std::sregex_iterator(); ++it)
+        if (declared.count(it->str())) out.insert(it->str());
+    return out;
+}
+
+std::string conjunction(const std::vector<std::string> &fs)
+{
+    std::string s = "(and true";
+    for (const std::string &f : fs) s += " " + f;
+    return s + ")";
+}
+
+} // namespace
+
+// Interpolants of splits of the problems above: the lattice step's two
+// tightened bounds have their sources on both sides, and a strict bound of a
+// real variable among them. z3 judges each interpolant: A and not I
+// unsatisfiable, I and B unsatisfiable, I over shared symbols. z3 does not
+// end on these problems with unbounded integers, so it judges them with i
+// and j within [-20, 20]; an interpolant that fails there fails everywhere.
+TEST_F(MixedLattice, InterpolantsOfLatticeConflicts)
+{
+    struct Split {
+        const char *name;
+        std::vector<std::string> a, b;
+    };
+    const std::vector<std::string> c1 = chain("1.0", {}), c2 = chain("0.5", {});
+    // chain(): a = 2, the step to b, the step to c
+    const std::vector<Split> splits = {
+        {"steps apart", {c1[0], c1[1]}, {c1[2], "(not p)", "(< 7.0 c)", "(< c 8.0)"}},
+        {"steps in A", {c1[0], c1[1], c1[2]}, {"(not p)", "(< 7.0 c)", "(< c 8.0)"}},
+        {"steps in B", {"(not p)", "(< 7.0 c)", "(< c 8.0)"}, {c1[0], c1[1], c1[2]}},
+        {"bounds apart", {c1[2], "(< 7.0 c)"}, {c1[0], c1[1], "(not p)", "(< c 8.0)"}},
+        {"halves apart", {c2[0], c2[1], "(not p)"}, {c2[2], "(< 7.1 c)", "(< c 7.4)"}},
+        {"bounded sum", {c1[0], c1[1]}, {"(not p)", "(< 7.0 (+ b (to_real j)))", "(< (+ b (to_real j)) 8.0)"}},
+        {"one row", {"(= c (+ 2.0 (to_real i) (to_real j)))"}, {"(< 7.0 c)", "(< c 8.0)"}},
+        {"thirds", {"(= (* 3.0 c) (+ 1.0 (* 3.0 (to_real i)) (* 6.0 (to_real j))))", "(< 0.4 c)"}, {"(< c 1.2)"}},
+    };
+    const std::string box = "(assert (<= (- 20) i 20))\n(assert (<= (- 20) j 20))\n";
+    for (const Split &k : splits) {
+        for (const char *floor : {"false", "true"}) {
+            std::string script = "(set-option :produce-interpolants true)\n(set-logic QF_LIRA)\n" + std::string(decls);
+            for (const std::string &f : k.a) script += "(assert (! " + f + " :interpolation-group A))\n";
+            for (const std::string &f : k.b) script += "(assert (! " + f + " :interpolation-group B))\n";
+            script += "(check-sat)\n(get-interpolant (A))\n";
+            const std::string path = la_test::script_file("lattice-itp-", script);
+            ASSERT_FALSE(path.empty());
+            const std::string ours = la_test::command_output("timeout 20 " + la_test::solver_path() +
+                                                             " -o theory.la.interpolation_laz_use_floor=" + floor +
+                                                             " " + path);
+            const std::string what = std::string(k.name) + ", floor terms " + floor;
+            const size_t nl = ours.find('\n');
+            ASSERT_EQ(ours.substr(0, nl), "unsat") << what << " (empty: no answer in 20 s)\n" << script << ours;
+            std::string itp = nl == std::string::npos ? "" : ours.substr(nl + 1);
+            while (!itp.empty() && std::isspace(static_cast<unsigned char>(itp.back()))) itp.pop_back();
+            ASSERT_FALSE(itp.empty()) << what << "\n" << ours;
+            ASSERT_EQ(itp.find("(error"), std::string::npos) << what << "\n" << script << ours;
+            const std::string head = "(set-logic QF_LIRA)\n" + std::string(decls) + box;
+            EXPECT_EQ(la_test::run_oracle("z3", head + "(assert " + conjunction(k.a) + ")\n(assert (not " + itp +
+                                                    "))\n(check-sat)\n"),
+                      "unsat")
+                << what << ": A does not imply " << itp;
+            EXPECT_EQ(la_test::run_oracle("z3", head + "(assert " + conjunction(k.b) + ")\n(assert " + itp +
+                                                    ")\n(check-sat)\n"),
+                      "unsat")
+                << what << ": consistent with B: " << itp;
+            std::set<std::string> sa, sb;
+            for (const std::string &f : k.a) sa.merge(symbols_in(f));
+            for (const std::string &f : k.b) sb.merge(symbols_in(f));
+            for (const std::string &x : symbols_in(itp))
+                EXPECT_TRUE(sa.count(x) && sb.count(x)) << what << ": " << x << " is not shared in " << itp;
+        }
     }
 }

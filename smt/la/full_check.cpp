@@ -449,7 +449,13 @@ void Solver::adjust_model_for_disequalities(const std::vector<LinearCombination>
     for (int retries = 0;; ++retries) {
         // Without a side for each disequality the values may meet one of
         // them, and the infinitesimal's value respects only the bounds: the
-        // model would break that disequality.
+        // model would break that disequality. After a complete check that
+        // held, there is such a side for every one: the check met each
+        // disequality on its own (with the integer variables pinned where
+        // they are, see disequality_unmet_with_pinned), and a convex set
+        // that none of finitely many hyperplanes contains is not covered by
+        // all of them together. The search is complete: this ends a command
+        // only on a fault of its own, never with a model that breaks one.
         if (!search_disequality_bounds(pushed_vars, eps))
             throw Exception("adjust_model_for_disequalities") << ": no side for every disequality";
         bool fail = false;

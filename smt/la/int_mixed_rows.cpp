@@ -27,11 +27,22 @@ namespace drev::laz {
 namespace {
 
 // An equation sum(coeffs) = k, with the asserted bounds that make it hold.
+// The rows are added to one another over and over, and each addition
+// appends the other row's sources: they are made unique whenever they have
+// doubled since they last were, which keeps them near twice the distinct
+// ones at a cost of a sort per doubling.
 struct MixedRow {
     std::map<int32_t, Number> coeffs;
     Number k;
     std::vector<int32_t> sources;
+    size_t unique_size = 0;
 };
+
+void make_unique(std::vector<int32_t> &ids)
+{
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+}
 
 // row += m·other
 void add_multiple(MixedRow &row, const MixedRow &other, const Number &m)
@@ -43,6 +54,10 @@ void add_multiple(MixedRow &row, const MixedRow &other, const Number &m)
     }
     row.k += m * other.k;
     row.sources.insert(row.sources.end(), other.sources.begin(), other.sources.end());
+    if (row.sources.size() > std::max<size_t>(64, 2 * row.unique_size)) {
+        make_unique(row.sources);
+        row.unique_size = row.sources.size();
+    }
 }
 
 // A bound on the cost: the elimination is quadratic in the fixed rows, and
@@ -173,8 +188,7 @@ bool IntSolver::mixed_rows_check(const std::map<int32_t, TightBounds> &bounds)
         std::vector<int32_t> ids = row.sources;
         ids.push_back(b->second.lower_id);
         ids.push_back(b->second.upper_id);
-        std::sort(ids.begin(), ids.end());
-        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        make_unique(ids);
         if (log_visible(4)) say(4, "real variable ", r, " lies on ", row.k, " + ", g, "Z, outside its bounds");
         conflict = std::move(ids);
         ++stat_mixed_lattice;

@@ -1039,8 +1039,9 @@ TEST(Ic3Check, BoundsOfLemmasWidenToTheInitialStates)
 // beside a guarded step that keeps or resets x: the concrete path of
 // concrete IC3 came from a model that put i = 5/2 (x from 5 to 15/2), a
 // step that no integer i makes, printed without the value of i. Every
-// engine's counterexample, with the portfolio's, is replayed by z3 with i
-// an integer.
+// engine's counterexample (concrete IC3 in modes 0 and 2, the abstraction's
+// refiner in modes 1 and 3, bounded model checking in mode 4, CTIGAR in
+// mode 5), with the portfolio's, is replayed by z3 with i an integer.
 TEST(Ic3Check, CounterexamplesGiveIntegerInputsIntegerValues)
 {
     const Parts fed{{{"b", "Bool"}, {"x", "Real"}},
@@ -1050,7 +1051,7 @@ TEST(Ic3Check, CounterexamplesGiveIntegerInputsIntegerValues)
                     " (and (= b.next (not b)) (= x.next (+ x (to_real i))))) (<= (- 2) i 3))",
                     {"(<= x 8.0)"}};
     const std::string path = write("fed_int.vmt", fed.vmt());
-    for (const char *mode : {"0", "1", "2", "3", "5", ""}) {
+    for (const char *mode : {"0", "1", "2", "3", "4", "5", ""}) {
         SCOPED_TRACE(std::string("mode ") + mode);
         std::string out;
         if (!*mode) {

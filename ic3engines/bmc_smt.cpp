@@ -48,9 +48,10 @@ bool SmtBmcProver::use_kzeno() const
     return model_.kzeno_time_var && options_.get_bool("klive", "use_kzeno");
 }
 
-void SmtBmcProver::initialize(int prop_index)
+void SmtBmcProver::initialize(int prop_index, bool split_equalities)
 {
     reset();
+    split_equalities_ = split_equalities;
     prop_index_ = prop_index;
     sys_ = std::make_unique<SmtSystem>(model_);
     prop_ = sys_->property(prop_index);
@@ -82,7 +83,9 @@ void SmtBmcProver::initialize(int prop_index)
     init = sys_->init();
     if (mode_ == 1 && kzeno) init = tm->make_and(init, tm->make_equal(loop_time_start_, tm->make_number(Number(0))));
     unroller_ = std::make_unique<TermUnroller>(*sys_);
-    solver_ = std::make_unique<SmtQuery>(tm, engine_config(options_, SolverKind::solver, *sys_));
+    Configuration cfg = engine_config(options_, SolverKind::solver, *sys_);
+    if (split_equalities_) cfg.theory.la.split_rat_eq = true;
+    solver_ = std::make_unique<SmtQuery>(tm, cfg);
     CpuSpan span(cnf_time_);
     solver_->add(unroller_->at_time(init, 0));
     if (mode_ == 1) init_loop_encoding();
@@ -232,23 +235,26 @@ lbool SmtBmcProver::prove(int prop_index)
 bool SmtBmcProver::get_counterexample(CubeVector &out)
 {
     if (!found_) return false;
-    for (int i = 0; i <= reached_k_; ++i) {
-        TermCube step;
-        unsigned k = static_cast<unsigned>(i);
-        for (const Term *v : sys_->state()) {
-            const Term *c = unroller_->find_at_time(v, k);
-            if (!c) continue;
-            if (const Term *val = solver_->value(c)) step.push_back(sys_->value_literal(v, val));
+    std::vector<TermCube> path(static_cast<size_t>(reached_k_) + 1);
+    bool integral = true;
+    for (int i = 0; i <= reached_k_ && integral; ++i)
+        integral = read_path_step(*sys_, *solver_, *unroller_, static_cast<unsigned>(i), i < reached_k_, false,
+                                  path[static_cast<size_t>(i)]);
+    if (!integral) {
+        // A model that gives an integer variable a value that is no integer
+        // is no counterexample: as concrete IC3 does with its paths, the
+        // search is made again with equalities of real terms split into
+        // inequalities, which leaves the model nothing to move off the
+        // integers. It finds the violation at the same depth.
+        if (split_equalities_) return false;
+        const int depth = reached_k_;
+        initialize(prop_index_, true);
+        while (reached_k_ < depth && step()) {
         }
-        if (i < reached_k_) {
-            for (const Term *v : sys_->inputs()) {
-                const Term *c = unroller_->find_at_time(v, k);
-                if (!c) continue;
-                if (const Term *val = solver_->value(c)) step.push_back(sys_->value_literal(v, val));
-            }
-        }
-        out.push_back(sys_->to_model(step));
+        if (!found_ || reached_k_ != depth) return false;
+        return get_counterexample(out);
     }
+    for (const TermCube &step : path) out.push_back(sys_->to_model(step));
     return true;
 }
 

@@ -29,8 +29,9 @@ public:
     void set_search_bound_callback(SearchBoundCallback *cb) override { search_bound_cb_ = cb; }
 
     // One property, then one depth per step: false when a counterexample
-    // was found at the new depth, true when none exists there.
-    void initialize(int prop_index);
+    // was found at the new depth, true when none exists there. With
+    // `split_equalities` the solver splits equalities of real terms.
+    void initialize(int prop_index, bool split_equalities = false);
     bool step();
     int reached_k() const { return reached_k_; }
 
@@ -58,6 +59,8 @@ private:
     // k-zeno lassos: Z(k), W(k), the loop-start time and the event.
     const Term *zeno_seen_ = nullptr, *time_advanced_ = nullptr;
     const Term *loop_time_start_ = nullptr, *zeno_event_ = nullptr;
+    // the solver splits equalities of real terms (see get_counterexample)
+    bool split_equalities_ = false;
     bool found_ = false;
     int reached_k_ = -1, live_reached_k_ = -1;
     double cnf_time_ = 0, solve_time_ = 0, prove_time_ = 0;

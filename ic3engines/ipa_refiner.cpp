@@ -151,20 +151,16 @@ const Configuration &SmtAbsRefiner::query_config(SolverKind kind)
     return *c;
 }
 
-void SmtAbsRefiner::record_counterexample(SmtQuery &q, size_t steps)
+bool SmtAbsRefiner::record_counterexample(SmtQuery &q, size_t steps)
 {
-    cex_.clear();
+    cex_.assign(steps, TermCube());
     for (size_t k = 0; k < steps; ++k) {
-        TermCube step;
-        for (const auto *vars : {&sys_.state(), &sys_.inputs()}) {
-            for (const Term *v : *vars) {
-                const Term *c = abs_.find_at_time(v, static_cast<unsigned>(k));
-                if (!c) continue;
-                if (const Term *val = q.value(c)) step.push_back(sys_.value_literal(v, val));
-            }
+        if (!read_path_step(sys_, q, abs_, static_cast<unsigned>(k), true, false, cex_[k])) {
+            cex_.clear();
+            return false;
         }
-        cex_.push_back(std::move(step));
     }
+    return true;
 }
 
 const Term *SmtItpAbsRefiner::label(size_t j)
@@ -384,7 +380,16 @@ int SmtItpAbsRefiner::interpolate(const std::vector<SmtCube> &trace, uint32_t mo
         // An undecided answer cannot be told from a real path; it is
         // reported as one only when the model covers every step.
         if (r < 0) throw Exception("undecided concrete check of an abstract counterexample");
-        if (from == 0) record_counterexample(q, n);
+        // A model that gives an integer variable a value that is no
+        // integer is no counterexample: the path is solved again as
+        // concrete IC3 solves its own (the same pieces, without groups).
+        if (from == 0 && !record_counterexample(q, n)) {
+            std::vector<SmtCube> none(consider ? 0 : n);
+            std::vector<const SmtCube *> cubes;
+            for (size_t i = 0; i < n; ++i) cubes.push_back(consider ? &trace[i] : &none[i]);
+            if (!concrete_path(sys_, options_, cubes, sys_.trans(), prop_, cex_))
+                throw Exception("no concrete path along the counterexample's cubes");
+        }
         return 1;
     }
     collected_.clear();

@@ -59,8 +59,10 @@ protected:
     // The collected atoms over the model's variables that are no predicate
     // yet, sorted by term id.
     std::vector<const Term *> unknown_atoms() const;
-    // The state and input values of every step of the last model of q.
-    void record_counterexample(SmtQuery &q, size_t steps);
+    // The state and input values of every step of the last model of q;
+    // false (and no counterexample) when an integer variable has a value
+    // that is no integer (see read_path_step).
+    bool record_counterexample(SmtQuery &q, size_t steps);
     // The configuration of the refiner's solvers of a kind (solver or
     // interpolating), made at the first query: the options and the model's
     // features stay as they are from then on, and making it again for

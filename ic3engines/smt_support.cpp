@@ -577,32 +577,37 @@ int solve_path(SmtSystem &sys, const Configuration &cfg, const std::vector<const
     }
     q.add(tm->make_not(u.at_time(prop, static_cast<unsigned>(n - 1))));
     if (q.solve({}) != 1) return 0;
-    std::vector<TermCube> path;
-    for (size_t k = 0; k < n; ++k) {
-        TermCube step;
-        unsigned t = static_cast<unsigned>(k);
-        auto take = [&](const Term *v, const Term *c) {
-            const Term *val = q.value(c);
-            if (!val) return true;
-            step.push_back(sys.value_literal(v, val));
-            return integral_value(tm, v, val);
-        };
-        for (const Term *v : sys.state()) {
-            const Term *c = u.find_at_time(v, t);
-            if (!c) c = u.timed_var(v, t);
-            if (!take(v, c)) return -1;
-        }
-        for (const Term *v : sys.inputs()) {
-            const Term *c = u.find_at_time(v, t);
-            if (c && !take(v, c)) return -1;
-        }
-        path.push_back(std::move(step));
-    }
+    std::vector<TermCube> path(n);
+    for (size_t k = 0; k < n; ++k)
+        if (!read_path_step(sys, q, u, static_cast<unsigned>(k), true, true, path[k])) return -1;
     out = std::move(path);
     return 1;
 }
 
 } // namespace
+
+bool read_path_step(SmtSystem &sys, SmtQuery &q, TermUnroller &u, unsigned k, bool inputs, bool every_state,
+                    TermCube &step)
+{
+    TermManager *tm = sys.tm();
+    bool integral = true;
+    auto take = [&](const Term *v, const Term *c) {
+        const Term *val = q.value(c);
+        if (!val) return;
+        step.push_back(sys.value_literal(v, val));
+        integral = integral && integral_value(tm, v, val);
+    };
+    for (const Term *v : sys.state()) {
+        const Term *c = u.find_at_time(v, k);
+        if (!c && every_state) c = u.timed_var(v, k);
+        if (c) take(v, c);
+    }
+    if (inputs) {
+        for (const Term *v : sys.inputs())
+            if (const Term *c = u.find_at_time(v, k)) take(v, c);
+    }
+    return integral;
+}
 
 // The path is what the user is handed as the counterexample: each integer
 // variable and input must have an integer value at every step. The engine

@@ -340,6 +340,16 @@ struct ConcreteState {
     bool misses(TermManager *tm, const SmtCube &c);
 };
 
+// One state of a path, read from the last model of q: the value literal of
+// each state variable that u has a copy of at step k (with `every_state`,
+// of every state variable: a copy is made for the others) and, with
+// `inputs`, of each input that has one. The path is what the user is handed
+// as the counterexample: false when the model gives an integer variable a
+// value that is no integer, a step that no integer value makes (see
+// concrete_path).
+bool read_path_step(SmtSystem &sys, SmtQuery &q, TermUnroller &u, unsigned k, bool inputs, bool every_state,
+                    TermCube &step);
+
 // The concrete path along the cubes: an initial state in the first, one
 // step of `trans` from each cube into the next, the last state violating
 // `prop`; one state per cube (the values of the state variables and of the

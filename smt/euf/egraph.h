@@ -222,10 +222,6 @@ public:
     EqProof *get_conflict_explanation(std::vector<const Term *> &out, bool &first_negated);
     EqProof *explain_implied(const Term *atom, uint64_t stamp, bool negated,
                              std::vector<const Term *> &out, bool &first_negated);
-    // Explains an implied literal in the current state, leaving the state
-    // and the implied-literal queues as they were.
-    EqProof *explain_current(const Term *atom, bool negated, std::vector<const Term *> &out,
-                             bool &first_negated);
     // Explains a literal implied when the undo stack had `cutoff` entries,
     // at any later time before backtracking below that point, from what was
     // asserted before it only. The state and the queues stay as they are.

@@ -366,13 +366,6 @@ EqProof *Solver::explain_implied(const Term *atom, uint64_t stamp, bool negated,
     return explain_literal(atom, negated, out, first_negated);
 }
 
-// explain_literal keeps the queues (its trial merge is undone by undo_to)
-EqProof *Solver::explain_current(const Term *atom, bool negated, std::vector<const Term *> &out,
-                                 bool &first_negated)
-{
-    return explain_literal(atom, negated, out, first_negated);
-}
-
 // Takes back entries pushed on top of a consistent state, leaving the queues
 // and the retell list alone.
 void Solver::undo_to(uint64_t n)

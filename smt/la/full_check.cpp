@@ -231,9 +231,11 @@ void Solver::build_model(const std::vector<LinearCombination> &diseqs, const std
         }
     };
     Number delta(1);
+    // the variables set aside that the pins of the adjustment brought back
+    std::vector<int32_t> brought;
     {
         PopTemporaries guard{*this};
-        adjust_model_for_disequalities(diseqs, sums, selection_scratch, is_int);
+        adjust_model_for_disequalities(diseqs, sums, selection_scratch, is_int, &brought);
         bool have = false;
         for (size_t i = 0; i < bounds.size(); ++i) {
             if (bounds[i].empty()) continue;
@@ -252,6 +254,9 @@ void Solver::build_model(const std::vector<LinearCombination> &diseqs, const std
             }
         }
     }
+    // Their rows give them the values they have in the tableau, also in
+    // the model below (which reads a variable set aside from its row).
+    set_aside_again(brought);
     std::map<DeltaValue, std::vector<int32_t>, DeltaLess> groups;
     const size_t slots = std::max(bounds.size(), values.size());
     for (size_t i = 0; i < slots; ++i) {
@@ -392,7 +397,8 @@ bool Solver::get_value_floor(int32_t var, Number &out)
 void Solver::adjust_model_for_disequalities(const std::vector<LinearCombination> &diseqs,
                                             const std::vector<LinearCombination> &sums,
                                             std::vector<int32_t> &pushed_vars,
-                                            const std::function<bool(int32_t)> &is_int)
+                                            const std::function<bool(int32_t)> &is_int,
+                                            std::vector<int32_t> *brought)
 {
     if (disequalities.empty()) return;
     // The searches below re-solve over the rationals: left free, a variable
@@ -406,7 +412,7 @@ void Solver::adjust_model_for_disequalities(const std::vector<LinearCombination>
         std::vector<int32_t> &pinned, &pushed;
         ~ListPins() { pushed.insert(pushed.end(), pinned.begin(), pinned.end()); }
     } list_pins{pinned, pushed_vars};
-    if (is_int) pin_values(is_int, pinned);
+    if (is_int) pin_values(is_int, pinned, brought);
     std::vector<bool> watch(diseqs.size());
     for (size_t i = 0; i < diseqs.size(); ++i) watch[i] = has_delta_part(diseqs[i], values);
     // the values of the sums and of the interface variables before the move
@@ -443,7 +449,13 @@ void Solver::adjust_model_for_disequalities(const std::vector<LinearCombination>
     for (int retries = 0;; ++retries) {
         // Without a side for each disequality the values may meet one of
         // them, and the infinitesimal's value respects only the bounds: the
-        // model would break that disequality.
+        // model would break that disequality. After a complete check that
+        // held, there is such a side for every one: the check met each
+        // disequality on its own (with the integer variables pinned where
+        // they are, see disequality_unmet_with_pinned), and a convex set
+        // that none of finitely many hyperplanes contains is not covered by
+        // all of them together. The search is complete: this ends a command
+        // only on a fault of its own, never with a model that breaks one.
         if (!search_disequality_bounds(pushed_vars, eps))
             throw Exception("adjust_model_for_disequalities") << ": no side for every disequality";
         bool fail = false;
@@ -557,7 +569,8 @@ bool Solver::search_disequality_bounds(std::vector<int32_t> &pushed_vars, const 
     return choices.size() == disequalities.size();
 }
 
-void Solver::pin_values(const std::function<bool(int32_t)> &is_int, std::vector<int32_t> &pinned)
+void Solver::pin_values(const std::function<bool(int32_t)> &is_int, std::vector<int32_t> &pinned,
+                        std::vector<int32_t> *brought)
 {
     std::vector<int32_t> vars = tableau.all_vars();
     const std::vector<int32_t> aside = tableau.eliminated_vars();
@@ -565,8 +578,18 @@ void Solver::pin_values(const std::function<bool(int32_t)> &is_int, std::vector<
     for (int32_t v : vars) {
         if (!is_int(v)) continue;
         // A variable set aside takes its value from its row, which real
-        // variables may move: back in the tableau, its bounds hold it.
-        if (tableau.is_eliminated(v)) bring_back(v);
+        // variables may move: back in the tableau, its bounds hold it. A
+        // row over integer variables alone holds it already (each of them
+        // pinned, or set aside over such a row itself), and brought back it
+        // would stay in the tableau, a row more in every later check.
+        if (tableau.is_eliminated(v)) {
+            const LinearCombination *row = tableau.eliminated_row(v);
+            if (std::all_of(row->terms.begin(), row->terms.end(),
+                            [&](const auto &t) { return t.var <= 0 || t.var == v || is_int(t.var); }))
+                continue;
+            bring_back(v);
+            if (brought) brought->push_back(v);
+        }
         const DeltaValue val = value_at(values, v);
         BoundStack &s = stack(v);
         s.push_back({0, 0, val, s.back().upper});
@@ -576,19 +599,47 @@ void Solver::pin_values(const std::function<bool(int32_t)> &is_int, std::vector<
     }
 }
 
+// A variable that the pins' checks moved out of the basis is pivoted back
+// into a row first, as the elimination of unconstrained variables does:
+// the values stay (they hold every row), and the variable that leaves the
+// basis sits within its bounds, since the values are those of a check that
+// held (the pins' checks put them back).
+void Solver::set_aside_again(const std::vector<int32_t> &brought)
+{
+    for (int32_t v : brought) {
+        if (tableau.is_eliminated(v) || stack(v).size() > 1) continue;
+        tableau.eliminate_vars({v});
+        if (!tableau.is_eliminated(v)) continue;
+        violated.erase(v);
+        range_candidates.erase(v);
+    }
+    if (!brought.empty()) clear_value_cache();
+}
+
 int32_t Solver::disequality_unmet_with_pinned(const std::function<bool(int32_t)> &is_int)
 {
     if (disequalities.empty() || inconsistent) return 0;
-    std::vector<int32_t> pinned;
+    // A disequality is only tested where the values meet it, and one that
+    // no assignment keeping the pins meets is one whose value the pins and
+    // bounds fix: when the values meet none, the pins would change nothing.
+    if (std::none_of(disequalities.begin(), disequalities.end(), [&](int32_t id) {
+            const ConstraintRecord &rec = constraints[id];
+            return tableau.is_eliminated(rec.var) || value_at(values, rec.var) == rec.bound;
+        }))
+        return 0;
+    std::vector<int32_t> pinned, brought;
+    // The pins go on every way out, and what they brought back into the
+    // tableau is set aside again.
     struct PopPins {
         Solver &s;
-        std::vector<int32_t> &pinned;
+        std::vector<int32_t> &pinned, &brought;
         ~PopPins()
         {
             for (int32_t v : pinned) s.pop_top_bound(v);
+            s.set_aside_again(brought);
         }
-    } pop_pins{*this, pinned};
-    pin_values(is_int, pinned);
+    } pop_pins{*this, pinned, brought};
+    pin_values(is_int, pinned, &brought);
     clear_value_cache();
     if (do_check_disequalities()) return 0;
     // The conflict involves the pins, which no literal stands for: it is

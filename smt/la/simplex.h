@@ -252,18 +252,26 @@ public:
     bool has_delta_part(const LinearCombination &lc, ValueVector &vals) const;
     void adjust_model_for_disequalities(const std::vector<LinearCombination> &diseqs,
                                         const std::vector<LinearCombination> &sums, std::vector<int32_t> &pushed_vars,
-                                        const std::function<bool(int32_t)> &is_int = {});
+                                        const std::function<bool(int32_t)> &is_int = {},
+                                        std::vector<int32_t> *brought = nullptr);
     // Whether a choice of sides stands for every disequality.
     bool search_disequality_bounds(std::vector<int32_t> &pushed_vars, const DeltaValue &eps);
     // Pins every variable that is_int names at its current value by two
     // temporary bound entries (a lower and an upper one, so that a conflict
     // finds a constraint on either side), appending the variable once per
-    // entry; a variable set aside is brought back into the tableau first.
-    void pin_values(const std::function<bool(int32_t)> &is_int, std::vector<int32_t> &pinned);
+    // entry; a variable set aside is brought back into the tableau first
+    // (and listed in `brought`), unless its row reads variables that is_int
+    // names alone.
+    void pin_values(const std::function<bool(int32_t)> &is_int, std::vector<int32_t> &pinned,
+                    std::vector<int32_t> *brought = nullptr);
     // An asserted disequality that no assignment keeping the variables
     // is_int names at their values satisfies, 0 when each one can be met.
     // The assignment and the bounds are as before.
     int32_t disequality_unmet_with_pinned(const std::function<bool(int32_t)> &is_int);
+    // Sets aside again the variables that pins brought back into the
+    // tableau, once the pins are gone, where they can be (with no bound
+    // left, in a row): kept, each would be a row more in every later check.
+    void set_aside_again(const std::vector<int32_t> &brought);
     void separate_interface_values(TermManager *tm, LinearTermMapper *mapper);
     // The same over any solver: is_int names the variables that must stay integral.
     void separate_values(const std::function<bool(int32_t)> &is_int);

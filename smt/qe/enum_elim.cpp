@@ -197,7 +197,9 @@ void EnumElim::refuse_leftovers(const Term *p)
 
 const Term *EnumElim::project_cube(const std::vector<const Term *> &vars, std::vector<Lit> &lits, TermMap &model)
 {
-    {
+    // The projection of the integers leaves a cube without any of them as
+    // it is.
+    if (std::any_of(vars.begin(), vars.end(), [&](const Term *v) { return v->get_type() == manager_->get_int_type(); })) {
         std::vector<Literal> ls;
         for (const Lit &l : lits) ls.push_back(make_literal(l.atom, l.negated));
         IntProjection ints(manager_, true);

@@ -3,6 +3,7 @@
 // constraints back to literals.
 #include "smt/qe/fm_elim.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "smt/qe/term_walks.h"
@@ -149,8 +150,10 @@ void FMElim::project(const std::vector<Literal> &model, std::vector<Literal> &re
         }
         if (removable[i]) {
             // a disequality of an integer variable is not implied by the rest
-            for (const Term *v : elim_terms_)
-                if (integer_exact_ && v->get_type() == tm_->get_int_type() && occurs(v, atom)) integer_exact_ = false;
+            if (integer_exact_)
+                integer_exact_ = std::none_of(elim_terms_.begin(), elim_terms_.end(), [&](const Term *v) {
+                    return v->get_type() == tm_->get_int_type() && occurs(v, atom);
+                });
             continue;
         }
         if (tm_->is_variable(atom->get_symbol())) {
@@ -204,8 +207,9 @@ void FMElim::project(const std::vector<Literal> &model, std::vector<Literal> &re
             cur = next;
         }
         c = cur;
-        for (const auto &t : c->lc.terms)
-            if (int_elim_ids_.count(t.var)) integer_exact_ = false;
+        if (integer_exact_)
+            integer_exact_ = std::none_of(c->lc.terms.begin(), c->lc.terms.end(),
+                                          [&](const auto &t) { return int_elim_ids_.count(t.var) != 0; });
     }
 
     std::vector<Constraint *> survivors = eliminate_variables(inequalities);

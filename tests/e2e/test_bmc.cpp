@@ -3,6 +3,8 @@
 // its completeness check), DIMACS files of every bound decided by minisat
 // and picosat as the engine decided them, and the option errors of the
 // commands (repeated or malformed bounds and loopbacks, algorithms).
+#include <cstdio>
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -542,7 +544,10 @@ TEST(BmcE2E, BddChecksUnderTheConeOfInfluenceAfterGoBmc) {
 // engine's verdict or none, SBMC with the completeness check gives it
 // always, and each counterexample replays on the model. The same verdicts
 // with the cone of influence, whose machine must keep every variable read
-// under a PSL operator (there the trace executors are not built: no replay).
+// under a PSL operator; there the trace executors are not built, and each
+// counterexample, written out, replays on the whole model read without the
+// cone (a variable outside the cone has no value in it: the partial
+// executor keeps every value given and fills in the others).
 TEST(BmcE2E, PslOverInputs) {
   struct Case {
     const char* model;
@@ -582,14 +587,24 @@ TEST(BmcE2E, PslOverInputs) {
       EXPECT_EQ(occurrences(bdd.out, c.holds ? "is true" : "is false"), 1) << bdd.out;
       for (const char* check : {"check_pslspec_bmc -k 12", "check_pslspec_bmc_inc -k 12", "check_pslspec_sbmc -k 12",
                                 "check_pslspec_sbmc_inc -k 12", "check_pslspec_sbmc_inc -c -k 12"}) {
-        auto r = e2e::run_script("vamor", read + "go_bmc\n" + check + (replay ? "\nexecute_traces -a -e sat" : "") +
+        const std::string cex = dir + "/cex.xml";
+        std::remove(cex.c_str());
+        auto r = e2e::run_script("vamor", read + "go_bmc\n" + check +
+                                              (replay ? "\nexecute_traces -a -e sat" : "\nshow_traces -a -p 4 -o " + cex) +
                                               "\nquit\n");
         EXPECT_EQ(r.status, 0) << check << r.err;
         EXPECT_EQ(occurrences(r.out, "is false"), c.holds ? 0 : 1) << check << r.out;
-        if (replay)
+        if (replay) {
           EXPECT_EQ(occurrences(r.out, "execution completed successfully."), c.holds ? 0 : 1) << check << r.out;
-        if (c.holds && std::string(check).find(" -c") != std::string::npos)
+        } else if (!c.holds) {
+          auto p = e2e::run_script("vamor", "read_model -i " + dir + "/m.smv\ngo_bmc\nread_trace " + cex +
+                                                "\nexecute_partial_traces -e sat 1\nquit\n");
+          EXPECT_EQ(p.status, 0) << check << p.err;
+          EXPECT_EQ(occurrences(p.out, "-- Trace was successfully completed."), 1) << check << p.out << p.err;
+        }
+        if (c.holds && std::string(check).find(" -c") != std::string::npos) {
           EXPECT_EQ(occurrences(r.out, "is true"), 1) << check << r.out;
+        }
         EXPECT_EQ(r.out.find("__WFF_MONITOR_"), std::string::npos) << check << r.out;
       }
     }

@@ -58,14 +58,17 @@ TEST(Growth, HundredThousandModuleInstances) {
   e2e::write_file(dir + "/s.cmd", "read_model -i " + dir + "/m.smv\nflatten_hierarchy\nencode_variables\n"
                                   "build_model\nquit\n");
   const auto start = std::chrono::steady_clock::now();
-  const e2e::RunResult r = e2e::run("/usr/bin/time", {"-o", dir + "/peak", "-f", "%M", e2e::bin_dir() + "/vamor",
-                                                     "-quiet", "-source", dir + "/s.cmd"});
+  std::vector<std::string> argv = peak_memory_prefix(dir + "/peak");
+  const std::string time = argv.front();
+  argv.erase(argv.begin());
+  argv.insert(argv.end(), {e2e::bin_dir() + "/vamor", "-quiet", "-source", dir + "/s.cmd"});
+  const e2e::RunResult r = e2e::run(time, argv);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_LT(seconds, 60.0);
-  long kib = 0;
-  ASSERT_EQ(std::sscanf(e2e::read_file(dir + "/peak").c_str(), "%ld", &kib), 1);
+  const long kib = reported_peak_kib(dir + "/peak");
+  ASSERT_GT(kib, 0) << e2e::read_file(dir + "/peak");
   EXPECT_LT(kib, 600L * 1024) << "peak KiB";
 }
 

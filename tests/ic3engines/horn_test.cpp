@@ -1001,8 +1001,12 @@ TEST(HornCorpus, PortfolioMemoryStaysNearTheProvers)
 // shares again and again, and a prover wins. Bounded model checking
 // gets its first share only for depths near the one the lead has shown
 // free of counterexamples: on fourslot, whose unrolling it would take
-// several depths past the lead's proof within that share, it is held and
-// ends no deeper than two past the lead.
+// several depths past the lead's proof within that share, it ends no
+// deeper than two past the lead, and it takes no more than its share of
+// the lead's time. That it is held before the lead ends depends on the
+// load (on a loaded machine the lead can end before bounded model
+// checking has used its share): unless it was held, each reading of its
+// processor time was below its share at the lead's time then.
 TEST(HornCorpus, PortfolioSharesTheProcessorWithItsLead)
 {
     std::string dir = ic3_test::chc_dir();
@@ -1027,7 +1031,7 @@ TEST(HornCorpus, PortfolioSharesTheProcessorWithItsLead)
         {"aevalunsafe__s_split_29.smt2", "4", {}, {reset, "5"}},
         {"sally-tta__simple_startup2.2.smt2", nullptr, {"4", "1"}, {"5"}},
         {"sally-om__om1_with_relays_general_3_3_agreement.smt2", nullptr, {"1"}, {"5"}},
-        {"sally-misc__fourslot.smt2", "0", {"4"}, {reset, "5"}, true},
+        {"sally-misc__fourslot.smt2", "0", {}, {reset, "5"}, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
@@ -1052,6 +1056,12 @@ TEST(HornCorpus, PortfolioSharesTheProcessorWithItsLead)
             ASSERT_TRUE(run.depth.count("4") && run.depth.count("0"));
             EXPECT_GE(run.depth["0"], 0);
             EXPECT_LE(run.depth["4"], run.depth["0"] + 2);
+            // Its share: 0.3 s at once, then a tenth of the lead's time
+            // (the report's figures are rounded to a hundredth).
+            ASSERT_TRUE(run.cpu.count("4") && run.cpu.count("0"));
+            EXPECT_TRUE(run.holds["4"] > 0 || run.cpu["4"] <= 0.3 + 0.1 * run.cpu["0"] + 0.01)
+                << "bounded model checking took " << run.cpu["4"] << " s beside the lead's " << run.cpu["0"]
+                << " s and was never held";
         }
     }
 }

@@ -290,13 +290,14 @@ Parts equal_counters_parts()
 // the witness that follow its verdict: an invariant's clauses are implied
 // by the initial states, kept by every step and imply the property; a
 // counterexample's states (each with its inputs) start in an initial state,
-// step one into the next and end in a violation.
-void judge_output(const Parts &m, size_t prop, const std::string &out)
+// step one into the next and end in a violation. Empty when the witness
+// holds, else what fails.
+std::string witness_fault(const Parts &m, size_t prop, const std::string &out)
 {
     std::vector<std::string> l = ic3_test::lines(out);
     std::string verdict = std::to_string(prop) + " ";
     auto at = std::find_if(l.begin(), l.end(), [&](const std::string &s) { return s.rfind(verdict, 0) == 0; });
-    ASSERT_NE(at, l.end()) << out;
+    if (at == l.end()) return "no verdict on property " + std::to_string(prop) + "\n" + out;
     bool safe = *at == verdict + "safe";
     std::vector<std::string> body;
     // A literal's term may go on over the lines after its entry's (a let
@@ -312,7 +313,7 @@ void judge_output(const Parts &m, size_t prop, const std::string &out)
         // an invariant's clause is a disjunction, a state a conjunction
         body.push_back((safe ? "(or " : "(and ") + entry + ")");
     }
-    ASSERT_FALSE(body.empty()) << out;
+    if (body.empty()) return "no witness\n" + out;
     // The values of an uninterpreted sort, distinct elements of it.
     std::set<std::string> values;
     const std::regex value(R"(@[A-Za-z0-9_]+)");
@@ -357,12 +358,11 @@ void judge_output(const Parts &m, size_t prop, const std::string &out)
         for (const std::string &q : {"(and (init" + cur + ") (not (inv" + cur + ")))",
                                      "(and (inv" + cur + ") (trans" + args("", true) + next + ") (not (inv" + next + ")))",
                                      "(and (inv" + cur + ") (not (prop" + cur + ")))"}) {
-            EXPECT_EQ(ic3_test::z3_output(m.prelude + declare("") + declare("1") + defs + "(assert " + q +
-                                          ")\n(check-sat)\n"),
-                      "unsat\n")
-                << q << "\n" << out;
+            if (ic3_test::z3_output(m.prelude + declare("") + declare("1") + defs + "(assert " + q +
+                                    ")\n(check-sat)\n") != "unsat\n")
+                return "the invariant fails " + q + "\n" + out;
         }
-        return;
+        return "";
     }
     std::string script;
     for (size_t k = 0; k < body.size(); ++k) {
@@ -373,8 +373,11 @@ void judge_output(const Parts &m, size_t prop, const std::string &out)
     }
     script += "(assert (init" + args("_0", false) + "))\n(assert (not (prop" +
               args("_" + std::to_string(body.size() - 1), false) + ")))\n(check-sat)\n";
-    EXPECT_EQ(ic3_test::z3_output(m.prelude + defs + script), "sat\n") << script << "\n" << out;
+    if (ic3_test::z3_output(m.prelude + defs + script) != "sat\n") return "no run along\n" + script + "\n" + out;
+    return "";
 }
+
+void judge_output(const Parts &m, size_t prop, const std::string &out) { EXPECT_EQ(witness_fault(m, prop, out), ""); }
 
 // A transition system without -m goes to the portfolio of engines as a
 // Horn problem does: a real system whose exact preimages are points
@@ -471,7 +474,10 @@ TEST(Ic3Check, TransitionSystemsGetThePortfolio)
 // second violated in one step; z3 judges the witnesses. Each system is
 // given as a transition system and as Horn clauses over inv (u, w), whose
 // answers are those of CHC solvers (unknown, sat, unsat) and whose witness
-// names the two arguments of inv (renamed u and w, in order, to be judged).
+// names the two arguments of inv by variables of the Horn reader's own
+// (renamed u and w to be judged): which of them stands for which argument
+// is the reader's affair, so the witness is judged under both namings and
+// must hold under one (init and the property read u and w alike).
 TEST(Ic3Check, FailedRefinementLeavesThePropertyUnknown)
 {
     const std::string prelude = "(declare-sort U 0)\n(declare-fun f (U) U)\n";
@@ -516,23 +522,27 @@ TEST(Ic3Check, FailedRefinementLeavesThePropertyUnknown)
         ASSERT_FALSE(run.out.empty());
         std::vector<std::string> lines = ic3_test::lines(run.out);
         EXPECT_EQ(lines.front(), c.verdict) << run.out;
-        std::string witness = run.out;
-        if (c.unknown == std::string("unknown\n")) {
-            // The Horn verdict line stands for property 0; the variables
-            // of the witness are the arguments of inv, numbered in order.
-            std::set<int> slots;
-            const std::regex var(R"(\|\.x\{([0-9]+)\}\|)");
-            for (std::sregex_iterator it(witness.begin(), witness.end(), var), end; it != end; ++it)
-                slots.insert(std::stoi((*it)[1].str()));
-            ASSERT_EQ(slots.size(), 2u) << run.out;
-            const std::string u = "|.x{" + std::to_string(*slots.begin()) + "}|",
-                              w = "|.x{" + std::to_string(*slots.rbegin()) + "}|";
+        if (c.unknown != std::string("unknown\n")) {
+            judge_output(*c.model, 0, run.out);
+            continue;
+        }
+        // The Horn verdict line stands for property 0; the variables of
+        // the witness are the arguments of inv.
+        std::set<std::string> slots;
+        const std::regex var(R"(\|\.x\{[0-9]+\}\|)");
+        for (std::sregex_iterator it(run.out.begin(), run.out.end(), var), end; it != end; ++it)
+            slots.insert(it->str());
+        ASSERT_EQ(slots.size(), 2u) << run.out;
+        std::vector<std::string> faults;
+        for (const auto &[u, w] : {std::pair{*slots.begin(), *slots.rbegin()}, std::pair{*slots.rbegin(), *slots.begin()}}) {
+            std::string witness = run.out;
             for (const auto &[from, to] : {std::pair{u, "u"}, std::pair{w, "w"}})
                 for (size_t at = witness.find(from); at != std::string::npos; at = witness.find(from, at))
                     witness.replace(at, from.size(), to);
             witness.replace(0, witness.find('\n'), safe ? "0 safe" : "0 unsafe");
+            faults.push_back(witness_fault(*c.model, 0, witness));
         }
-        judge_output(*c.model, 0, witness);
+        EXPECT_TRUE(faults[0].empty() || faults[1].empty()) << faults[0] << "\n" << faults[1];
     }
 }
 
@@ -1029,8 +1039,9 @@ TEST(Ic3Check, BoundsOfLemmasWidenToTheInitialStates)
 // beside a guarded step that keeps or resets x: the concrete path of
 // concrete IC3 came from a model that put i = 5/2 (x from 5 to 15/2), a
 // step that no integer i makes, printed without the value of i. Every
-// engine's counterexample, with the portfolio's, is replayed by z3 with i
-// an integer.
+// engine's counterexample (concrete IC3 in modes 0 and 2, the abstraction's
+// refiner in modes 1 and 3, bounded model checking in mode 4, CTIGAR in
+// mode 5), with the portfolio's, is replayed by z3 with i an integer.
 TEST(Ic3Check, CounterexamplesGiveIntegerInputsIntegerValues)
 {
     const Parts fed{{{"b", "Bool"}, {"x", "Real"}},
@@ -1040,7 +1051,7 @@ TEST(Ic3Check, CounterexamplesGiveIntegerInputsIntegerValues)
                     " (and (= b.next (not b)) (= x.next (+ x (to_real i))))) (<= (- 2) i 3))",
                     {"(<= x 8.0)"}};
     const std::string path = write("fed_int.vmt", fed.vmt());
-    for (const char *mode : {"0", "1", "2", "3", "5", ""}) {
+    for (const char *mode : {"0", "1", "2", "3", "4", "5", ""}) {
         SCOPED_TRACE(std::string("mode ") + mode);
         std::string out;
         if (!*mode) {

@@ -358,6 +358,8 @@ struct PortfolioRun {
     std::string out;
     std::map<std::string, std::string> outcome;
     std::map<std::string, int> holds;
+    // the processor time it had taken at the portfolio's last reading (s)
+    std::map<std::string, double> cpu;
     // the largest depth up to which the engine showed the last property it
     // checked free of counterexamples (-1 for none)
     std::map<std::string, int> depth;
@@ -389,6 +391,7 @@ inline PortfolioRun run_portfolio(const std::vector<std::string> &args, const st
         size_t held = rest.find("held "), comma = rest.rfind(", ");
         if (held == std::string::npos || comma == std::string::npos) continue;
         r.holds[engine] = std::atoi(rest.c_str() + held + 5);
+        r.cpu[engine] = std::atof(rest.c_str());
         if (size_t depth = rest.find(", depth "); depth != std::string::npos)
             r.depth[engine] = std::atoi(rest.c_str() + depth + 8);
         r.outcome[engine] = rest.substr(comma + 2);

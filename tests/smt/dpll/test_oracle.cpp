@@ -232,28 +232,25 @@ TEST(DpllOracle, DimacsSolveDriver)
     EXPECT_EQ(out, "");
 }
 
-// Peak resident memory (KiB) and exit status of one run, taken by GNU time
-// between the test and the program: a child forked from the test would
-// start with the test process's own peak, which the kernel keeps across exec.
+// Peak resident memory (KiB) and exit status of one run (see
+// peak_memory_prefix).
 static std::pair<long, int> peak_and_answer(std::vector<std::string> argv)
 {
     const std::string report = test_util::test_scratch_dir() + "/peak.txt";
-    argv.insert(argv.begin(), {"/usr/bin/time", "-f", "%M", "-o", report});
+    const std::vector<std::string> time = peak_memory_prefix(report);
+    argv.insert(argv.begin(), time.begin(), time.end());
     const int status = run_program(argv);
-    // the figure is the report's last line: a non-zero exit status (10 and
-    // 20 are answers) is reported on a line before it
-    std::ifstream in(report);
-    std::string line, last;
-    while (std::getline(in, line))
-        if (!line.empty()) last = line;
-    return {last.empty() ? -1 : std::stol(last), status};
+    return {reported_peak_kib(report), status};
 }
 
 // dimacs-solve's peak memory stays at or below cadical's on problems whose
 // peak is mostly the program itself (its code and start-up): one clause, a
 // small pigeonhole refutation, a counter unrolling like the SAT benchmark's
-// smallest. The median of three runs of each, so that a page or two of
-// difference between runs decides nothing; the answers must agree.
+// smallest. The medians of five runs of each are compared, within the
+// spread that the runs of the two programs show (some 100-200 KiB between
+// runs of one program on a loaded machine, against a margin of 500-700 KiB
+// today), at most a tenth of cadical's: a difference that the runs of one
+// program show among themselves decides nothing. The answers must agree.
 TEST(DpllOracle, DimacsSolvePeakMemoryAtMostCadicals)
 {
     if (!test_peak_memory_is_ours()) GTEST_SKIP() << "the sanitizers' shadow memory is no peak of ours";
@@ -263,7 +260,7 @@ TEST(DpllOracle, DimacsSolvePeakMemoryAtMostCadicals)
     for (const Problem &p : problems) {
         const std::string cnf = write_cnf(p, p.name);
         std::vector<long> ours, theirs;
-        for (int run = 0; run < 3; ++run) {
+        for (int run = 0; run < 5; ++run) {
             auto [kb, answer] = peak_and_answer({exe, "--random-freq", "0", "--rephase", "1000", cnf});
             auto [ref_kb, ref_answer] = peak_and_answer({"/usr/bin/cadical", "-q", cnf});
             ASSERT_TRUE(answer == 10 || answer == 20) << p.name << ": dimacs-solve exited with " << answer;
@@ -275,6 +272,9 @@ TEST(DpllOracle, DimacsSolvePeakMemoryAtMostCadicals)
         }
         std::sort(ours.begin(), ours.end());
         std::sort(theirs.begin(), theirs.end());
-        EXPECT_LE(ours[1], theirs[1]) << p.name << ": dimacs-solve " << ours[1] << " KiB, cadical " << theirs[1] << " KiB";
+        const long spread =
+            std::min(std::max(ours.back() - ours.front(), theirs.back() - theirs.front()), theirs[2] / 10);
+        EXPECT_LE(ours[2], theirs[2] + spread) << p.name << ": dimacs-solve " << ours[2] << " KiB, cadical "
+                                               << theirs[2] << " KiB (runs spread over " << spread << " KiB)";
     }
 }

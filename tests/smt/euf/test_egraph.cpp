@@ -371,7 +371,7 @@ TEST(Egraph, ExplanationsOfImpliedLiteralsKeepTheState)
     uint64_t size = g.undo_size();
     std::vector<const Term *> out;
     bool first_negated = false;
-    g.explain_current(pz, true, out, first_negated);
+    g.explain_since(pz, true, size, out, first_negated);
     EXPECT_EQ(g.undo_size(), size);
     EXPECT_TRUE(g.is_consistent());
     EXPECT_TRUE(first_negated);

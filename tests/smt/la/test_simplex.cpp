@@ -2188,3 +2188,37 @@ TEST(SimplexCore, WeakenedConflictsAreUnsatAndOfNoHigherLevels)
     EXPECT_GT(weakened, 2);
     EXPECT_GT(weakened_implications, 8);
 }
+
+// The test whether integral values leave every disequality room pins the
+// integer variables; one that the tableau had set aside (i, unconstrained,
+// read from s = x + i) comes back for it and is set aside again afterwards,
+// where it stayed in the tableau for good. With s in [0, 5] x != v has
+// room whatever i is; with s fixed the pin of i fixes x at v.
+TEST(SimplexCore, PinnedDisequalityTestLeavesTheTableauAsItWas)
+{
+    for (bool fixed : {false, true}) {
+        SCOPED_TRACE(fixed ? "s fixed" : "s in [0, 5]");
+        Solver s(false, 0);
+        tell_row_over_x1_x2(s, -1, 3, 1);
+        s.tell_lower_bound(1, 3, DeltaValue::make(Number(fixed ? 2 : 0), 0));
+        s.tell_upper_bound(2, 3, DeltaValue::make(Number(fixed ? 2 : 5), 0));
+        s.tell_lower_bound(4, 1, DeltaValue::make(Number(-10), 0));
+        for (int id : {1, 2, 4}) EXPECT_TRUE(s.assert_constraint(id));
+        ASSERT_TRUE(s.solve(false));
+        ASSERT_TRUE(s.tableau.is_eliminated(2));
+        DeltaValue x;
+        ASSERT_TRUE(s.get_value(1, x));
+        s.tell_disequality(3, 1, x);
+        EXPECT_TRUE(s.assert_constraint(3));
+        // over the rationals i moves and x with it
+        ASSERT_TRUE(s.solve(false));
+        DeltaValue now;
+        ASSERT_TRUE(s.get_value(1, now));
+        ASSERT_EQ(now, x);
+        const auto is_int = [](int32_t v) { return v == 2; };
+        EXPECT_EQ(s.disequality_unmet_with_pinned(is_int), fixed ? 3 : 0);
+        EXPECT_TRUE(s.tableau.is_eliminated(2));
+        EXPECT_EQ(s.bounds[2].size(), size_t(1));
+        EXPECT_TRUE(s.solve(false));
+    }
+}

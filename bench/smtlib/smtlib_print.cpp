@@ -100,6 +100,16 @@ public:
         }
         out_ << "))\n";
     }
+    // Global declarations change which names a pop forgets: the printed
+    // script keeps the option so that it is read the same way.
+    using SmtLib2Parser::set_option;
+    void set_option(const std::string &keyword, const std::string &value) override
+    {
+        if (keyword != ":global-declarations") return;
+        if (const std::string refusal = scopes_.global_error(value == "true"); !refusal.empty()) raise_error(refusal);
+        scopes_.set_global(value == "true");
+        out_ << "(set-option :global-declarations " << value << ")\n";
+    }
     void reset_assertions() override
     {
         scopes_.reset();

@@ -284,6 +284,13 @@ public:
             error_response("option " + keyword + " takes a numeral, not " + value);
             return;
         }
+        if (keyword == ":global-declarations") {
+            if (const std::string refusal = scopes_.global_error(value == "true"); !refusal.empty()) {
+                error_response(refusal);
+                return;
+            }
+            scopes_.set_global(value == "true");
+        }
         option_values_[keyword] = value;
         if (keyword == ":print-success") print_success_ = value == "true";
         if (keyword == ":config") {
@@ -429,6 +436,7 @@ public:
     // on the command line stay), and a logic may be set again.
     void reset() override
     {
+        scopes_.set_global(false);   // the global declarations go too
         reset_assertions();
         SmtLib2Parser::reset();
         for (const auto &[keyword, value] : std::map<std::string, std::string>(option_values_)) {
@@ -553,6 +561,8 @@ private:
     }
     std::string value_text(const Term *v, const drev::Type *sort = nullptr);
     std::string default_value_text(const drev::Type *sort, const std::map<const Term *, const Term *> &values);
+    const Term *nth_value(const drev::Type *sort, uint64_t n);
+    const Term *unlisted_value(const drev::Symbol *f, const std::vector<std::pair<const Term *, const Term *>> &cases);
     // the group an assertion names with :interpolation-group ("" for none)
     std::string group_name(const Term *t) const
     {
@@ -661,12 +671,19 @@ void SolvingReader::get_model()
             out << (i ? " " : "") << "(x!" << i << " " << printer_.print_sort(f->get_type()->get_component(i + 1)) << ")";
         out << ") " << printer_.print_sort(result) << " ";
         const auto &cases = entries[f];
-        std::string body = cases.empty() ? default_value_text(result, values) : value_text(cases.front().second, result);
+        // the value at the arguments the entries leave out is the model's
+        // own where it has one there, so that get-value agrees with the
+        // definition at any argument; else the first entry's value
+        const Term *rest = unlisted_value(f, cases);
+        std::string body = rest ? value_text(rest, result)
+                           : cases.empty() ? default_value_text(result, values)
+                                           : value_text(cases.front().second, result);
         if (body.empty()) {
             error_response("no value of sort " + printer_.print_sort(result) + " for the function " + name);
             return;
         }
-        for (size_t k = cases.size(); k-- > 1;) {
+        for (size_t k = cases.size(); k-- > (rest ? 0 : 1);) {
+            if (cases[k].second == rest) continue;
             const Term *app = cases[k].first;
             std::string test;
             for (size_t i = 0; i < app->get_arity(); ++i)
@@ -679,6 +696,48 @@ void SolvingReader::get_model()
     }
     out << ")" << std::endl;
     answer() << out.str();
+}
+
+// The n-th value of a sort, for arguments the entries of a function leave
+// out; none past the values of a finite sort, nor for a sort without
+// numerals.
+const Term *SolvingReader::nth_value(const drev::Type *sort, uint64_t n)
+{
+    drev::TermManager *tm = get_manager();
+    uint64_t w = 0, e = 0, m = 0;
+    if (sort == tm->get_bool_type()) return n == 0 ? tm->get_false_term() : n == 1 ? tm->get_true_term() : nullptr;
+    if (sort == tm->get_int_type() || sort == tm->get_real_type()) return tm->make_number(drev::Number(static_cast<long>(n)));
+    if (tm->is_bv_type(sort, &w)) return w < 64 && n >> w ? nullptr : tm->make_bv_number(drev::Number(static_cast<long>(n)), w);
+    // the patterns from zero up are the zero and the positive subnormals,
+    // distinct values
+    if (tm->is_fp_type(sort, &e, &m)) return m < 63 && n >> m ? nullptr : tm->make_fp_number(drev::Number(static_cast<long>(n)), e, m);
+    return nullptr;
+}
+
+// The model's value of the function at arguments none of its entries has
+// (asked of the model itself, as get-value asks it), or none when no such
+// arguments are found.
+const Term *SolvingReader::unlisted_value(const drev::Symbol *f,
+                                          const std::vector<std::pair<const Term *, const Term *>> &cases)
+{
+    drev::TermManager *tm = get_manager();
+    for (uint64_t n = 0; n <= cases.size(); ++n) {
+        drev::TermManager::TermVector args;
+        for (size_t i = 0; i < f->get_arity(); ++i) {
+            const Term *a = nth_value(f->get_type()->get_component(i + 1), n);
+            if (!a) return nullptr;
+            args.push_back(a);
+        }
+        const bool listed = std::any_of(cases.begin(), cases.end(), [&](const auto &c) {
+            for (size_t i = 0; i < args.size(); ++i)
+                if (c.first->get_arg(i) != args[i]) return false;
+            return true;
+        });
+        if (listed) continue;
+        const drev_term v = drev_get_model_value(env_, handle(tm->make_uninterpreted_function(f, args)));
+        return DREV_ERROR_TERM(v) ? nullptr : term(v);
+    }
+    return nullptr;
 }
 
 // A value of the sort, for a function the model places no demand on: of a
@@ -712,13 +771,34 @@ std::string SolvingReader::default_value_text(const drev::Type *sort, const std:
 // it has defined in the scopes open are handed to that reader, which expands
 // them as the assertions' reader does. Each term is answered with its value
 // in the model, in the form get-model prints.
+namespace {
+// The reader of get-value's terms: a name that pop made unknown is unknown
+// to it too (the term manager keeps the popped symbol, which the terms would
+// otherwise name without complaint).
+class ValueReader : public drev::SmtLib2Parser {
+public:
+    ValueReader(drev::TermManager *tm, const drev::ScriptScopes &scopes) : SmtLib2Parser(tm, false), scopes_(scopes) {}
+    const Term *make_indexed_applied_term(const std::string &name, const drev::Type *sort,
+                                          const std::vector<drev::Number> &indices, const TermList &args) override
+    {
+        if (indices.empty() && scopes_.popped(name) && !get_term_parser()->lookup_symbol(name)) {
+            throw drev::Exception("unknown symbol: " + name);
+        }
+        return SmtLib2Parser::make_indexed_applied_term(name, sort, indices, args);
+    }
+
+private:
+    const drev::ScriptScopes &scopes_;
+};
+} // namespace
+
 void SolvingReader::get_value(const Texts &texts)
 {
     if (!env_.impl || last_ != DREV_SAT || !models_) {
         error_response("no model available");
         return;
     }
-    drev::SmtLib2Parser reader(get_manager(), false);
+    ValueReader reader(get_manager(), scopes_);
     for (const std::string &name : scopes_.defined()) {
         const TermList *params = nullptr;
         const Term *body = get_term_parser()->lookup_symbol(name, &params);

@@ -182,8 +182,21 @@ public:
         SmtLib2Parser::assert_term(t);
         in_force_.push_back(t);
         in_force_text_.emplace_back();
+        in_force_names_.emplace_back();
+        for (const auto &[name, named] : named_now_)
+            if (named == t) in_force_names_.back().push_back(name);
+        named_now_.clear();
         if (interpolants_) check(drev_set_itp_group(env(), itp_group(group_name(t))));
         check(drev_assert_formula(env(), handle(t)));
+    }
+    // The names a command gives, also those it gives again (a name that
+    // stands for its formula already, from an assertion that global
+    // declarations let outlive its level)
+    void annotate_term(const Term *t, const Attributes &attributes) override
+    {
+        SmtLib2Parser::annotate_term(t, attributes);
+        for (const auto &[key, value] : attributes)
+            if (key == ":named") named_now_.emplace_back(value, t);
     }
     // get-assertions answers the assertion as written
     void assert_term_as_written(const Term *t, const std::string &written) override
@@ -211,6 +224,7 @@ public:
             for (const std::string &name : scopes_.pop(closed)) get_term_parser()->undefine(name);
             in_force_.resize(asserted);
             in_force_text_.resize(asserted);
+            in_force_names_.resize(asserted);
             if (closed < run) check(drev_push_backtrack_point(env()));
             left -= closed;
         }
@@ -264,6 +278,7 @@ public:
     // success, as the standard has it.
     void command_done() override
     {
+        named_now_.clear();
         if (print_success_ && !answered_) std::cout << "success" << std::endl;
         answered_ = false;
     }
@@ -410,6 +425,7 @@ public:
         for (const std::string &name : scopes_.reset()) get_term_parser()->undefine(name);
         in_force_.clear();
         in_force_text_.clear();
+        in_force_names_.clear();
         if (env_.impl) drev_destroy_env(env_);
         env_ = drev_env{nullptr};
         itp_groups_.clear();
@@ -593,6 +609,10 @@ private:
     TermList in_force_;
     // the assertions as the script wrote them, empty where not known
     std::vector<std::string> in_force_text_;
+    // the names each assertion in force gave its formula, and the names
+    // given in the command being read
+    std::vector<std::vector<std::string>> in_force_names_;
+    std::vector<std::pair<std::string, const Term *>> named_now_;
     // the constants that stand for the assumptions of the last check that
     // are no literals, and those assumptions
     std::map<const Term *, const Term *> assumption_names_;
@@ -836,7 +856,10 @@ void SolvingReader::get_unsat_core()
     // A formula keeps every name it was given, also in levels that pop
     // closed since, and the same name each time it was asserted under it:
     // the core lists the names in force (those that still stand for the
-    // formula), each once.
+    // formula and that an assertion in force gave it: with global
+    // declarations a name outlives its assertion), each once.
+    std::set<std::string> given;
+    for (const std::vector<std::string> &names : in_force_names_) given.insert(names.begin(), names.end());
     answer() << "(";
     std::set<std::string> listed;
     for (size_t i = 0; i < n; ++i) {
@@ -844,6 +867,7 @@ void SolvingReader::get_unsat_core()
         if (!attrs) continue;
         for (const auto &[key, value] : *attrs) {
             if (key != ":named" || get_term_parser()->lookup_symbol(value) != term(core[i])) continue;
+            if (!given.count(value)) continue;
             if (!listed.insert(value).second) continue;
             answer() << (listed.size() > 1 ? " " : "") << value;
         }

@@ -366,7 +366,11 @@ public:
         text << value;
         set_option(keyword, text.str());
     }
-    void check_sat() override { report(drev_solve(env())); }
+    void check_sat() override
+    {
+        assumed_ = false;
+        report(drev_solve(env()));
+    }
     // An assumption that is not a literal is named by a fresh Boolean
     // constant defined equal to it; the check assumes the constant, and the
     // failed assumptions are answered with the terms as the script gave them.
@@ -401,6 +405,7 @@ public:
             if (!assumption_texts_.empty()) assumption_text_.emplace(t, assumption_texts_[a.size()]);
             a.push_back(handle(t));
         }
+        assumed_ = true;
         report(drev_solve_with_assumptions(env(), a.data(), a.size()));
     }
     void get_assertions() override
@@ -616,6 +621,10 @@ private:
     // the constants that stand for the assumptions of the last check that
     // are no literals, and those assumptions
     std::map<const Term *, const Term *> assumption_names_;
+    // whether the last check was one under assumptions: the solver keeps
+    // the failed assumptions of that kind of check only, which a plain
+    // check after it leaves in place
+    bool assumed_ = false;
     // the text of each assumption of the last check-sat-assuming, by the
     // term the check assumed; the texts of the list while it is read
     std::map<const Term *, std::string> assumption_text_;
@@ -878,6 +887,10 @@ void SolvingReader::get_unsat_core()
 
 void SolvingReader::get_unsat_assumptions()
 {
+    if (env_.impl && last_ == DREV_UNSAT && !assumed_) {
+        answer() << "()" << std::endl;
+        return;
+    }
     size_t n = 0;
     drev_term *lits = env_.impl ? drev_get_unsat_assumptions(env_, &n) : nullptr;
     if (!lits) {

@@ -292,6 +292,11 @@ TEST(StandardForms, CommandsAnswerAsTheStandardWrites)
         {"(declare-const p Bool)\n(declare-const q Bool)\n(set-option :produce-unsat-assumptions true)\n"
          "(assert (or p q))\n(check-sat-assuming ((and (not p) (not q))))\n(get-unsat-assumptions)\n",
          "unsat\n((and (not p) (not q)))\n"},
+        // a plain check after a check under assumptions fails none of them
+        {"(declare-const p Bool)\n(declare-const x Int)\n(set-option :produce-unsat-assumptions true)\n"
+         "(assert (=> p (> x 0)))\n(check-sat-assuming (p (< x 0)))\n(get-unsat-assumptions)\n(assert (< x 0))\n"
+         "(assert (> x 0))\n(check-sat)\n(get-unsat-assumptions)\n",
+         "unsat\n((< x 0) p)\nunsat\n()\n"},
     };
     for (const auto &[script, output] : cases) {
         EXPECT_EQ(la_test::run_ours(script, false), output) << script;

@@ -206,6 +206,9 @@ class FpGen(Gen):
         signed = self.chance(0.5)
         rm = self.rm()
         x = self.fp_term(f, d)
+        if self.chance(0.25):
+            # a tie between two integers, where the modes to nearest differ
+            x = '(fp.add RNE %s ((_ to_fp %d %d) RNE %s))' % (x, f[0], f[1], self.pick(['0.5', '(- 0.5)', '1.5', '(- 2.5)']))
         lo, hi = (-(1 << (w - 1)), (1 << (w - 1)) - 1) if signed else (0, (1 << w) - 1)
         # where the rounded value cannot be had, the value itself in the
         # range: a sound guard, narrower by the fractions around its ends

@@ -110,6 +110,11 @@ public:
         scopes_.set_global(value == "true");
         out_ << "(set-option :global-declarations " << value << ")\n";
     }
+    // the reader hands true and false on as 1 and 0
+    void set_option(const std::string &keyword, int value) override
+    {
+        if (value == 0 || value == 1) set_option(keyword, std::string(value ? "true" : "false"));
+    }
     void reset_assertions() override
     {
         scopes_.reset();

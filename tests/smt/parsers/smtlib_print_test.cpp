@@ -197,6 +197,11 @@ TEST(SmtlibPrint, PrintedScriptsKeepTheirStatusUnderZ3)
     scripts.push_back({"real-differences", false,
                        "(set-logic QF_RDL)(declare-fun x () Real)(declare-fun y () Real)(declare-fun z () Real)\n"
                        "(assert (>= (- x y) 2.5))(assert (>= (- y z) 1))(assert (< (- x z) 3.5))(check-sat)\n"});
+    // global declarations: x outlives the level that declared it, and the
+    // printed script must say so (z3 refused x after the pop)
+    scripts.push_back({"global-declarations", false,
+                       "(set-option :global-declarations true)(push 1)(declare-fun x () Int)(pop 1)\n"
+                       "(assert (> x 0))(assert (< x 2))(check-sat)\n"});
     for (const auto &script : scripts) {
         TempFile original(".smt2", script.text);
         std::string expected = z3_status(original.path);

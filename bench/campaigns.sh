@@ -18,9 +18,10 @@
 # (100, counterexamples replayed), and the VMT files korlix writes for such
 # networks, read by z3 and cvc5 and judged by z3's BMC on their unrolling
 # against korlix's BMC (80), and smtlib-solve on random scripts of floating
-# point, of wide bit-vectors with arrays and functions, and of the
-# incremental commands (get-value, cores, failed assumptions, global
-# declarations, reset-assertions), judged by z3 and cvc5 (90). Each log's last line
+# point (with the values of ground terms), of wide bit-vectors with arrays and
+# functions, and of the incremental commands (get-value, cores, failed
+# assumptions, global declarations, reset-assertions), judged by z3 and cvc5
+# (120). Each log's last line
 # gives the findings; the models and answers of a finding are kept under OUT.
 set -u
 B=$1; S=$2; O=$3
@@ -47,7 +48,7 @@ python3 bench/smtlib/diff_cores.py -n 200 -s "$S" -j 2 -t 20 -o "$O/cores" --smt
 python3 bench/korlix/diff_network.py --scenarios -n 100 -s "$S" -j 2 -t 60 -o "$O/net" --korlix "$B/korlix" \
     > "$O/net.log" 2>&1 &
 python3 bench/korlix/diff_writers.py -n 80 -s "$S" -j 2 -t 40 -o "$O/wrt" --korlix "$B/korlix" > "$O/wrt.log" 2>&1 &
-python3 bench/smtlib/diff_scripts.py run fp abv inc -n 30 -s "$S" -t 20 -o "$O/scripts" --solver "$B/smtlib-solve" \
+python3 bench/smtlib/diff_scripts.py run fp fpv abv inc -n 30 -s "$S" -t 20 -o "$O/scripts" --solver "$B/smtlib-solve" \
     > "$O/scripts.log" 2>&1 &
 wait
 for f in "$O"/*.log; do echo "== $f"; tail -n 1 "$f"; done

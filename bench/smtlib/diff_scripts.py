@@ -17,6 +17,8 @@ Families:
   abv   QF_AUFBV at widths 1-256: arrays of words, functions over words,
         division and remainder by zero, signed operators, rotations, shifts,
         extract/concat chains, comparisons
+  fpv   get-value on ground floating-point terms of the same operators and
+        conversions: the values the solver folds them to
   inc   the incremental interface over integers and words: nested push/pop,
         check-sat-assuming with literals, declarations after a check,
         get-value on terms, get-model after pop, reset-assertions, named
@@ -599,7 +601,37 @@ class IncGen(Gen):
         return head + self.cmds
 
 
-GENS = {'fp': FpGen, 'abv': AbvGen, 'inc': IncGen}
+class FpValueGen(FpGen):
+    """get-value on ground floating-point terms: what the solver folds or
+    evaluates them to, each answer asserted equal to its term for z3."""
+
+    def var(self, prefix, sort):
+        if sort == 'RoundingMode':
+            return self.pick(MODES)
+        if sort == 'Real':
+            return self.real_const()
+        if sort.startswith('(_ BitVec'):
+            w = int(sort.split()[2].rstrip(')'))
+            return '(_ bv%d %d)' % (self.r.randrange(1 << w), w)
+        f = tuple(int(x) for x in sort[len('(_ FloatingPoint '):-1].split())
+        return self.fp_const(f)
+
+    def script(self):
+        self.formats = FORMATS
+        ts = []
+        for _ in range(self.r.randint(8, 16)):
+            k = self.r.random()
+            if k < 0.3:
+                ts.append(self.to_bv(2)[1])
+            elif k < 0.4:
+                ts.append(self.real_term(2))
+            else:
+                ts.append(self.fp_term(self.pick(FORMATS), 2))
+        return ['(set-logic ALL)', '(set-option :produce-models true)', '(declare-fun p () Bool)',
+                '(assert p)', '(check-sat)'] + ['(get-value (%s))' % t for t in ts]
+
+
+GENS = {'fp': FpGen, 'fpv': FpValueGen, 'abv': AbvGen, 'inc': IncGen}
 
 
 def generate(family, seed):
@@ -608,6 +640,7 @@ def generate(family, seed):
 
 # the option pools each family draws our settings from
 POOLS = {'fp': [('theory.fp.mode', ['0', '1'])] + OPTION_POOL['bv'] + OPTION_POOL['any'],
+         'fpv': [('theory.fp.mode', ['0', '1'])] + OPTION_POOL['bv'],
          'abv': OPTION_POOL['bv'] + OPTION_POOL['arr'] + OPTION_POOL['any'],
          # SAT-level preprocessing refuses the proofs that cores need
          'inc': [o for o in OPTION_POOL['bv'] + OPTION_POOL['la'] + OPTION_POOL['any'] if o[0] != 'dpll.preprocessor.mode']}

@@ -17,10 +17,14 @@
 # of the network's semantics written apart from korlix and decided by z3
 # (100, counterexamples replayed), and the VMT files korlix writes for such
 # networks, read by z3 and cvc5 and judged by z3's BMC on their unrolling
-# against korlix's BMC (80), and long shell sessions of vamor (1000) and korlix
+# against korlix's BMC (80), long shell sessions of vamor (1000) and korlix
 # (150): reads, builds, checks with several engines, option changes, failing
 # commands, resets and traces in one process, every verdict judged by the
-# explicit or the z3 judge and by a fresh process. Each log's last line
+# explicit or the z3 judge and by a fresh process, and smtlib-solve on random
+# scripts of floating point (with the values of ground terms), of wide
+# bit-vectors with arrays and functions, and of the incremental commands
+# (get-value, cores, failed assumptions, global declarations,
+# reset-assertions), judged by z3 and cvc5 (120). Each log's last line
 # gives the findings; the models and answers of a finding are kept under OUT.
 set -u
 B=$1; S=$2; O=$3
@@ -49,5 +53,7 @@ python3 bench/korlix/diff_network.py --scenarios -n 100 -s "$S" -j 2 -t 60 -o "$
 python3 bench/korlix/diff_writers.py -n 80 -s "$S" -j 2 -t 40 -o "$O/wrt" --korlix "$B/korlix" > "$O/wrt.log" 2>&1 &
 python3 bench/diff_sessions.py vamor -n 1000 -s "$S" -j 2 -t 60 -o "$O/vses" --vamor "$B/vamor" > "$O/vses.log" 2>&1 &
 python3 bench/diff_sessions.py korlix -n 150 -s "$S" -j 2 -t 60 -o "$O/kses" --korlix "$B/korlix" > "$O/kses.log" 2>&1 &
+python3 bench/smtlib/diff_scripts.py run fp fpv abv inc -n 30 -s "$S" -t 20 -o "$O/scripts" --solver "$B/smtlib-solve" \
+    > "$O/scripts.log" 2>&1 &
 wait
 for f in "$O"/*.log; do echo "== $f"; tail -n 1 "$f"; done

@@ -2,8 +2,9 @@
 // that push opened: the drivers that read a script (smtlib-solve answers it,
 // smtlib-print prints it back) refuse the same scripts with the same words.
 // A name is declared once in the levels open; one declared in a level that
-// pop closed is unknown again and may be declared anew. Pop closes at most
-// the levels open.
+// pop closed is unknown again and may be declared anew (not so with global
+// declarations, which no level takes with it). Pop closes at most the levels
+// open.
 #pragma once
 
 #include <algorithm>
@@ -36,6 +37,20 @@ public:
         if (n >= 0 && static_cast<size_t>(n) <= levels_) return std::string();
         return "pop " + std::to_string(n) + " with " + std::to_string(levels_) + " level(s) pushed";
     }
+
+    // With global declarations (the option of the standard), what a level
+    // declares or defines outlives it: neither pop nor reset-assertions
+    // makes a name unknown. The option is only taken while nothing has been
+    // declared, defined or pushed, so that no open level holds names made
+    // under the other rule; the refusal, empty when it may be set.
+    std::string global_error(bool on) const
+    {
+        if (on == global_ || (declared_.empty() && defined_.empty() && levels_ == 0 && popped_.empty()))
+            return std::string();
+        return "option :global-declarations must be set before any declaration, definition or push";
+    }
+    void set_global(bool on) { global_ = on; }
+    bool global() const { return global_; }
 
     void declare(const std::string &name)
     {
@@ -101,6 +116,7 @@ public:
 private:
     std::vector<std::string> close(size_t declared, size_t defined)
     {
+        if (global_) return {};
         for (size_t k = declared; k < declared_.size(); ++k) {
             popped_.insert(declared_[k]);
             declared_names_.erase(declared_[k]);
@@ -126,6 +142,7 @@ private:
     };
     std::vector<Scope> scopes_;
     size_t levels_ = 0;
+    bool global_ = false;
 };
 
 } // namespace drev

@@ -100,6 +100,21 @@ public:
         }
         out_ << "))\n";
     }
+    // Global declarations change which names a pop forgets: the printed
+    // script keeps the option so that it is read the same way.
+    using SmtLib2Parser::set_option;
+    void set_option(const std::string &keyword, const std::string &value) override
+    {
+        if (keyword != ":global-declarations") return;
+        if (const std::string refusal = scopes_.global_error(value == "true"); !refusal.empty()) raise_error(refusal);
+        scopes_.set_global(value == "true");
+        out_ << "(set-option :global-declarations " << value << ")\n";
+    }
+    // the reader hands true and false on as 1 and 0
+    void set_option(const std::string &keyword, int value) override
+    {
+        if (value == 0 || value == 1) set_option(keyword, std::string(value ? "true" : "false"));
+    }
     void reset_assertions() override
     {
         scopes_.reset();

@@ -185,8 +185,21 @@ public:
         SmtLib2Parser::assert_term(t);
         in_force_.push_back(t);
         in_force_text_.emplace_back();
+        in_force_names_.emplace_back();
+        for (const auto &[name, named] : named_now_)
+            if (named == t) in_force_names_.back().push_back(name);
+        named_now_.clear();
         if (interpolants_) check(drev_set_itp_group(env(), itp_group(group_name(t))));
         check(drev_assert_formula(env(), handle(t)));
+    }
+    // The names a command gives, also those it gives again (a name that
+    // stands for its formula already, from an assertion that global
+    // declarations let outlive its level)
+    void annotate_term(const Term *t, const Attributes &attributes) override
+    {
+        SmtLib2Parser::annotate_term(t, attributes);
+        for (const auto &[key, value] : attributes)
+            if (key == ":named") named_now_.emplace_back(value, t);
     }
     // get-assertions answers the assertion as written
     void assert_term_as_written(const Term *t, const std::string &written) override
@@ -214,6 +227,7 @@ public:
             for (const std::string &name : scopes_.pop(closed)) get_term_parser()->undefine(name);
             in_force_.resize(asserted);
             in_force_text_.resize(asserted);
+            in_force_names_.resize(asserted);
             if (closed < run) check(drev_push_backtrack_point(env()));
             left -= closed;
         }
@@ -267,6 +281,7 @@ public:
     // success, as the standard has it.
     void command_done() override
     {
+        named_now_.clear();
         if (print_success_ && !answered_) std::cout << "success" << std::endl;
         answered_ = false;
     }
@@ -286,6 +301,13 @@ public:
         if ((keyword == ":random-seed" || keyword == ":verbosity") && value.find_first_not_of("0123456789") != std::string::npos) {
             error_response("option " + keyword + " takes a numeral, not " + value);
             return;
+        }
+        if (keyword == ":global-declarations") {
+            if (const std::string refusal = scopes_.global_error(value == "true"); !refusal.empty()) {
+                error_response(refusal);
+                return;
+            }
+            scopes_.set_global(value == "true");
         }
         option_values_[keyword] = value;
         if (keyword == ":print-success") print_success_ = value == "true";
@@ -347,7 +369,11 @@ public:
         text << value;
         set_option(keyword, text.str());
     }
-    void check_sat() override { report(drev_solve(env())); }
+    void check_sat() override
+    {
+        assumed_ = false;
+        report(drev_solve(env()));
+    }
     // An assumption that is not a literal is named by a fresh Boolean
     // constant defined equal to it; the check assumes the constant, and the
     // failed assumptions are answered with the terms as the script gave them.
@@ -384,6 +410,7 @@ public:
             if (!assumption_texts_.empty()) assumption_text_.emplace(t, assumption_texts_[a.size()]);
             a.push_back(handle(t));
         }
+        assumed_ = true;
         report(drev_solve_with_assumptions(env(), a.data(), a.size()));
     }
     void get_assertions() override
@@ -408,6 +435,7 @@ public:
         for (const std::string &name : scopes_.reset()) get_term_parser()->undefine(name);
         in_force_.clear();
         in_force_text_.clear();
+        in_force_names_.clear();
         if (env_.impl) drev_destroy_env(env_);
         env_ = drev_env{nullptr};
         itp_groups_.clear();
@@ -434,6 +462,7 @@ public:
     // on the command line stay), and a logic may be set again.
     void reset() override
     {
+        scopes_.set_global(false);   // the global declarations go too
         reset_assertions();
         SmtLib2Parser::reset();
         for (const auto &[keyword, value] : std::map<std::string, std::string>(option_values_)) {
@@ -558,6 +587,8 @@ private:
     }
     std::string value_text(const Term *v, const drev::Type *sort = nullptr);
     std::string default_value_text(const drev::Type *sort, const std::map<const Term *, const Term *> &values);
+    const Term *nth_value(const drev::Type *sort, uint64_t n);
+    const Term *unlisted_value(const drev::Symbol *f, const std::vector<std::pair<const Term *, const Term *>> &cases);
     // the group an assertion names with :interpolation-group ("" for none)
     std::string group_name(const Term *t) const
     {
@@ -588,9 +619,17 @@ private:
     TermList in_force_;
     // the assertions as the script wrote them, empty where not known
     std::vector<std::string> in_force_text_;
+    // the names each assertion in force gave its formula, and the names
+    // given in the command being read
+    std::vector<std::vector<std::string>> in_force_names_;
+    std::vector<std::pair<std::string, const Term *>> named_now_;
     // the constants that stand for the assumptions of the last check that
     // are no literals, and those assumptions
     std::map<const Term *, const Term *> assumption_names_;
+    // whether the last check was one under assumptions: the solver keeps
+    // the failed assumptions of that kind of check only, which a plain
+    // check after it leaves in place
+    bool assumed_ = false;
     // the text of each assumption of the last check-sat-assuming, by the
     // term the check assumed; the texts of the list while it is read
     std::map<const Term *, std::string> assumption_text_;
@@ -670,12 +709,19 @@ void SolvingReader::get_model()
             out << (i ? " " : "") << "(x!" << i << " " << printer_.print_sort(f->get_type()->get_component(i + 1)) << ")";
         out << ") " << printer_.print_sort(result) << " ";
         const auto &cases = entries[f];
-        std::string body = cases.empty() ? default_value_text(result, values) : value_text(cases.front().second, result);
+        // the value at the arguments the entries leave out is the model's
+        // own where it has one there, so that get-value agrees with the
+        // definition at any argument; else the first entry's value
+        const Term *rest = unlisted_value(f, cases);
+        std::string body = rest ? value_text(rest, result)
+                           : cases.empty() ? default_value_text(result, values)
+                                           : value_text(cases.front().second, result);
         if (body.empty()) {
             error_response("no value of sort " + printer_.print_sort(result) + " for the function " + name);
             return;
         }
-        for (size_t k = cases.size(); k-- > 1;) {
+        for (size_t k = cases.size(); k-- > (rest ? 0 : 1);) {
+            if (cases[k].second == rest) continue;
             const Term *app = cases[k].first;
             std::string test;
             for (size_t i = 0; i < app->get_arity(); ++i)
@@ -688,6 +734,48 @@ void SolvingReader::get_model()
     }
     out << ")" << std::endl;
     answer() << out.str();
+}
+
+// The n-th value of a sort, for arguments the entries of a function leave
+// out; none past the values of a finite sort, nor for a sort without
+// numerals.
+const Term *SolvingReader::nth_value(const drev::Type *sort, uint64_t n)
+{
+    drev::TermManager *tm = get_manager();
+    uint64_t w = 0, e = 0, m = 0;
+    if (sort == tm->get_bool_type()) return n == 0 ? tm->get_false_term() : n == 1 ? tm->get_true_term() : nullptr;
+    if (sort == tm->get_int_type() || sort == tm->get_real_type()) return tm->make_number(drev::Number(static_cast<long>(n)));
+    if (tm->is_bv_type(sort, &w)) return w < 64 && n >> w ? nullptr : tm->make_bv_number(drev::Number(static_cast<long>(n)), w);
+    // the patterns from zero up are the zero and the positive subnormals,
+    // distinct values
+    if (tm->is_fp_type(sort, &e, &m)) return m < 63 && n >> m ? nullptr : tm->make_fp_number(drev::Number(static_cast<long>(n)), e, m);
+    return nullptr;
+}
+
+// The model's value of the function at arguments none of its entries has
+// (asked of the model itself, as get-value asks it), or none when no such
+// arguments are found.
+const Term *SolvingReader::unlisted_value(const drev::Symbol *f,
+                                          const std::vector<std::pair<const Term *, const Term *>> &cases)
+{
+    drev::TermManager *tm = get_manager();
+    for (uint64_t n = 0; n <= cases.size(); ++n) {
+        drev::TermManager::TermVector args;
+        for (size_t i = 0; i < f->get_arity(); ++i) {
+            const Term *a = nth_value(f->get_type()->get_component(i + 1), n);
+            if (!a) return nullptr;
+            args.push_back(a);
+        }
+        const bool listed = std::any_of(cases.begin(), cases.end(), [&](const auto &c) {
+            for (size_t i = 0; i < args.size(); ++i)
+                if (c.first->get_arg(i) != args[i]) return false;
+            return true;
+        });
+        if (listed) continue;
+        const drev_term v = drev_get_model_value(env_, handle(tm->make_uninterpreted_function(f, args)));
+        return DREV_ERROR_TERM(v) ? nullptr : term(v);
+    }
+    return nullptr;
 }
 
 // A value of the sort, for a function the model places no demand on: of a
@@ -723,13 +811,34 @@ std::string SolvingReader::default_value_text(const drev::Type *sort, const std:
 // it has defined in the scopes open are handed to that reader, which expands
 // them as the assertions' reader does. Each term is answered with its value
 // in the model, in the form get-model prints.
+namespace {
+// The reader of get-value's terms: a name that pop made unknown is unknown
+// to it too (the term manager keeps the popped symbol, which the terms would
+// otherwise name without complaint).
+class ValueReader : public drev::SmtLib2Parser {
+public:
+    ValueReader(drev::TermManager *tm, const drev::ScriptScopes &scopes) : SmtLib2Parser(tm, false), scopes_(scopes) {}
+    const Term *make_indexed_applied_term(const std::string &name, const drev::Type *sort,
+                                          const std::vector<drev::Number> &indices, const TermList &args) override
+    {
+        if (indices.empty() && scopes_.popped(name) && !get_term_parser()->lookup_symbol(name)) {
+            throw drev::Exception("unknown symbol: " + name);
+        }
+        return SmtLib2Parser::make_indexed_applied_term(name, sort, indices, args);
+    }
+
+private:
+    const drev::ScriptScopes &scopes_;
+};
+} // namespace
+
 void SolvingReader::get_value(const Texts &texts)
 {
     if (!env_.impl || last_ != DREV_SAT || !models_) {
         error_response("no model available");
         return;
     }
-    drev::SmtLib2Parser reader(get_manager(), false);
+    ValueReader reader(get_manager(), scopes_);
     for (const std::string &name : scopes_.defined()) {
         const TermList *params = nullptr;
         const Term *body = get_term_parser()->lookup_symbol(name, &params);
@@ -767,7 +876,10 @@ void SolvingReader::get_unsat_core()
     // A formula keeps every name it was given, also in levels that pop
     // closed since, and the same name each time it was asserted under it:
     // the core lists the names in force (those that still stand for the
-    // formula), each once.
+    // formula and that an assertion in force gave it: with global
+    // declarations a name outlives its assertion), each once.
+    std::set<std::string> given;
+    for (const std::vector<std::string> &names : in_force_names_) given.insert(names.begin(), names.end());
     answer() << "(";
     std::set<std::string> listed;
     for (size_t i = 0; i < n; ++i) {
@@ -775,6 +887,7 @@ void SolvingReader::get_unsat_core()
         if (!attrs) continue;
         for (const auto &[key, value] : *attrs) {
             if (key != ":named" || get_term_parser()->lookup_symbol(value) != term(core[i])) continue;
+            if (!given.count(value)) continue;
             if (!listed.insert(value).second) continue;
             answer() << (listed.size() > 1 ? " " : "") << value;
         }
@@ -785,6 +898,10 @@ void SolvingReader::get_unsat_core()
 
 void SolvingReader::get_unsat_assumptions()
 {
+    if (env_.impl && last_ == DREV_UNSAT && !assumed_) {
+        answer() << "()" << std::endl;
+        return;
+    }
     size_t n = 0;
     drev_term *lits = env_.impl ? drev_get_unsat_assumptions(env_, &n) : nullptr;
     if (!lits) {

@@ -51,6 +51,13 @@ int Environment::solve()
     }
 }
 
+void Environment::note_failed_search(const Exception &e)
+{
+    status_ = -1;
+    failed_prefix_ = std::max<size_t>(assertions_.size(), 1);
+    failed_search_error_ = e.message();
+}
+
 void Environment::make_model_store(bool with_theories)
 {
     drop_model();
@@ -89,19 +96,28 @@ int Environment::do_solve()
     trace([&](ApiTracer &tracer) { tracer.trace_solve(); });
     if (!config_.debug.solver_enabled) return -1;
     refuse_undecided_terms(nullptr);
-    if (needs_rebuild_) prepare_search();
-    settle_equality_solver();
-    flush_assertions(true);
-    drop_answer();
-    status_ = -1;
-    if (conflict_level_ != -1) {
-        status_ = 0;
-        return 0;
+    if (failed_prefix_ != 0) throw error(failed_search_error_);
+    bool sat = false;
+    try {
+        if (needs_rebuild_) prepare_search();
+        settle_equality_solver();
+        flush_assertions(true);
+        drop_answer();
+        status_ = -1;
+        if (conflict_level_ != -1) {
+            status_ = 0;
+            return 0;
+        }
+        logger_.section("ENV") << set_level(1) << "searching..." << endl;
+        std::vector<dpll::Lit> assumptions;
+        standing_assumptions(assumptions, true);
+        sat = assumptions.empty() ? dpll_->solve_no_assumptions() : dpll_->solve(assumptions);
+    } catch (const TerminationTest::terminated &) {
+        throw;
+    } catch (const Exception &e) {
+        note_failed_search(e);
+        throw;
     }
-    logger_.section("ENV") << set_level(1) << "searching..." << endl;
-    std::vector<dpll::Lit> assumptions;
-    standing_assumptions(assumptions, true);
-    bool sat = assumptions.empty() ? dpll_->solve_no_assumptions() : dpll_->solve(assumptions);
     if (sat) {
         after_sat();
         return 1;
@@ -219,10 +235,13 @@ int Environment::prepare_assumptions(const Term *t)
 int Environment::solve_with_assumptions(const std::vector<uintptr_t> &assumptions, uint64_t decision_budget)
 {
     TypeCheckingOff guard(term_manager_);
+    bool searching = false;
     try {
         trace([&](ApiTracer &tracer) { tracer.trace_solve_with_assumptions(assumptions); });
         if (!config_.debug.solver_enabled) return -1;
         refuse_undecided_terms(&assumptions);
+        if (failed_prefix_ != 0) throw error(failed_search_error_);
+        searching = true;
         retire_symmetry_breaking();
         if (needs_rebuild_) prepare_search();
         if (euf_withheld_) {
@@ -293,6 +312,9 @@ int Environment::solve_with_assumptions(const std::vector<uintptr_t> &assumption
     } catch (const TerminationTest::terminated &) {
         needs_rebuild_ = true;
         status_ = -1;
+        throw;
+    } catch (const Exception &e) {
+        if (searching) note_failed_search(e);
         throw;
     }
 }

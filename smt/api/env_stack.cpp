@@ -160,6 +160,7 @@ void Environment::pop_backtrack_point()
         {
             env->undecided_scanned_ = std::min(env->undecided_scanned_, env->assertions_.size());
             if (env->assertions_.size() < env->refuted_prefix_) env->refuted_prefix_ = 0;
+            if (env->assertions_.size() < env->failed_prefix_) env->failed_prefix_ = 0;
         }
     } clamp{this};
     // the pending part: nothing has reached the components yet

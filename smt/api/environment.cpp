@@ -235,6 +235,7 @@ void Environment::destroy_components()
     dpll_.reset();
     assertions_.clear();
     undecided_scanned_ = 0;
+    failed_prefix_ = 0;
     itp_groups_.clear();
     bt_labels_.clear();
     bt_flag_marks_.clear();

@@ -359,6 +359,16 @@ private:
     // away any of them (new assertions after the check leave the prefix as
     // it was).
     size_t refuted_prefix_ = 0;
+    // A search that failed with an error (a theory solver refusing an atom
+    // while the formulas were handed on) left the atoms before the failing
+    // one told and that one without its theory: searching again from that
+    // state decided the atom as a free Boolean. Every check then fails with
+    // the same error while assertions_[0, failed_prefix_) are in force; a
+    // pop that takes any of them away (or a reset) ends it. 0 when no search
+    // failed.
+    size_t failed_prefix_ = 0;
+    std::string failed_search_error_;
+    void note_failed_search(const Exception &e);
     std::vector<const Term *> bt_labels_;
     // Under shallow incrementality, the length of the engine's flag trail
     // when each label's level was opened: the atoms flagged for the model

@@ -330,9 +330,12 @@ Number round_to_integer(const Number &q, int code)
         const bool negative = n < 0;
         const int half = cmp(2 * abs(rest), d);
         bool away = false;
+        // the codes: 0 to nearest (ties to even), 1 toward zero, 2 toward
+        // +oo, 3 toward -oo, 4 to nearest (ties away from zero)
         if (code == 0) away = half > 0 || (half == 0 && mpz_odd_p(t.get_mpz_t()));
         if (code == 2) away = !negative;
         if (code == 3) away = negative;
+        if (code == 4) away = half >= 0;
         if (away) t += negative ? -1 : 1;
     }
     return Number(t, mpz_class(1));

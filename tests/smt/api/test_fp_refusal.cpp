@@ -112,6 +112,15 @@ const Script kScripts[] = {
      "(push 1)(assert (fp.isNaN x))(assert (not (= x (_ NaN 3 5))))(check-sat)(pop 1)"
      "(assert (distinct r1 r2 r3 r4 r5 r6))(check-sat)",
      {0, 1, 2}},
+    // A formula a floating-point solver refuses after a search that left
+    // floating point to it: refused at every check after, never decided
+    // without it (the next check answered sat, x < y and y < x both true)
+    {"refused_at_every_check_after",
+     "(set-logic ALL)(declare-fun r1 () RoundingMode)(assert (= r1 r1))(check-sat)"
+     "(declare-fun x () (_ FloatingPoint 5 11))(declare-fun b () (_ BitVec 16))"
+     "(assert (fp.lt x ((_ to_fp 5 11) b)))(assert (fp.lt ((_ to_fp 5 11) b) x))(check-sat)(check-sat)"
+     "(push 1)(check-sat)",
+     {0}},
     {"values_across_levels",
      "(set-logic QF_FP)(declare-fun x () (_ FloatingPoint 5 11))(declare-fun y () (_ FloatingPoint 5 11))"
      "(assert (fp.lt x y))(push 1)(assert (fp.eq (fp.mul RNE x y) ((_ to_fp 5 11) RNE 6.0)))(check-sat)"

@@ -42,6 +42,7 @@ struct Case {
     const char *name;
     const char *script; // after the declarations
     std::vector<Check> checks; // one for each check followed by (get-unsat-core)
+    const char *options;       // before the declarations
 };
 
 const char *const kDecls = "(set-option :produce-unsat-cores true)\n(set-logic QF_LIA)\n"
@@ -61,28 +62,39 @@ TEST(ScriptCores, EveryCoreIsUnsatisfiableAndInForce)
          "(assert (! (=> p (> x 0)) :named a1))\n(assert (! (=> p (< x 0)) :named a2))\n"
          "(check-sat-assuming (p))\n(get-unsat-core)\n"
          "(assert (! (> x 3) :named a3))\n(assert (! (< x 2) :named a4))\n(check-sat)\n(get-unsat-core)\n",
-         {{{"a1", "a2"}, "(assert p)"}, {{"a1", "a2", "a3", "a4"}, ""}}},
+         {{{"a1", "a2"}, "(assert p)"}, {{"a1", "a2", "a3", "a4"}, ""}}, ""},
         {"other assumptions",
          "(assert (! (=> p (> x 0)) :named a1))\n(assert (! (=> p (< x 0)) :named a2))\n"
          "(assert (! (=> q (> x 5)) :named a3))\n(assert (! (=> q (< x 3)) :named a4))\n"
          "(check-sat-assuming (p))\n(get-unsat-core)\n(check-sat-assuming (q))\n(get-unsat-core)\n",
-         {{{"a1", "a2", "a3", "a4"}, "(assert p)"}, {{"a1", "a2", "a3", "a4"}, "(assert q)"}}},
+         {{{"a1", "a2", "a3", "a4"}, "(assert p)"}, {{"a1", "a2", "a3", "a4"}, "(assert q)"}}, ""},
         {"a plain check after another",
          "(assert (! (= x 1) :named a1))\n(assert (! (< x 0) :named a2))\n(check-sat)\n(get-unsat-core)\n"
          "(push 1)\n(assert (! (> x 3) :named a3))\n(check-sat)\n(get-unsat-core)\n",
-         {{{"a1", "a2"}, ""}, {{"a1", "a2", "a3"}, ""}}},
+         {{{"a1", "a2"}, ""}, {{"a1", "a2", "a3"}, ""}}, ""},
         {"a formula named in a closed level",
          "(assert (! (> x 0) :named a0))\n(push 1)\n(assert (! (< x 0) :named a1))\n(pop 1)\n"
          "(assert (! (< x 0) :named a3))\n(check-sat)\n(get-unsat-core)\n",
-         {{{"a0", "a3"}, ""}}},
+         {{{"a0", "a3"}, ""}}, ""},
         {"a formula asserted twice under its name",
          "(assert (! (> x 0) :named a0))\n(assert (! (< x 0) :named a1))\n(assert (! (< x 0) :named a1))\n"
          "(check-sat)\n(get-unsat-core)\n",
-         {{{"a0", "a1"}, ""}}},
+         {{{"a0", "a1"}, ""}}, ""},
+        // with global declarations a name outlives the assertion that gave
+        // it (both formulas here are the same term, false), and a name given
+        // again names its formula anew
+        {"a name whose assertion reset-assertions removed",
+         "(assert (! (< x x) :named a0))\n(reset-assertions)\n(assert (! (> x x) :named a1))\n(check-sat)\n"
+         "(get-unsat-core)\n",
+         {{{"a1"}, ""}}, "(set-option :global-declarations true)\n"},
+        {"a name given again after its level closed",
+         "(push 1)\n(assert (! (< x 0) :named a0))\n(pop 1)\n(assert (! (> x 0) :named a1))\n"
+         "(assert (! (< x 0) :named a0))\n(check-sat)\n(get-unsat-core)\n",
+         {{{"a0", "a1"}, ""}}, "(set-option :global-declarations true)\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string script = std::string(kDecls) + c.script;
+        const std::string script = c.options + std::string(kDecls) + c.script;
         const std::map<std::string, std::string> formulas = named_formulas(script);
         const std::string out =
             la_test::command_output(la_test::solver_path() + " " + la_test::script_file("core-", script));

@@ -260,6 +260,26 @@ TEST(StandardForms, CommandsAnswerAsTheStandardWrites)
          "(declare-fun f (Int Int) Bool)\n(declare-const x Bool)\n(assert (and x (f 1 2) (not (f 2 1))))\n"
          "(check-sat)\n(get-value ((f 1 2) (f 2 1) x))\n",
          "sat\nsat\n(((f 1 2) true)\n ((f 2 1) false)\n (x true))\n"},
+        // with global declarations neither pop nor reset-assertions takes a
+        // declaration with it; the option is refused once a name is declared
+        {"(set-option :global-declarations true)\n(declare-const x Int)\n(push 1)\n(declare-fun f (Int) Int)\n"
+         "(assert (> (f x) 2))\n(pop 1)\n(assert (< (f x) 0))\n(check-sat)\n(reset-assertions)\n"
+         "(assert (= (f x) x 4))\n(check-sat)\n(get-value ((f 4) x))\n",
+         "sat\nsat\n(((f 4) 4)\n (x 4))\n"},
+        {"(declare-const p Bool)\n(set-option :global-declarations true)\n(push 1)\n(declare-const q Bool)\n(pop 1)\n"
+         "(declare-const q Int)\n(assert (> q 2))\n(check-sat)\n",
+         "(error \"option :global-declarations must be set before any declaration, definition or push\")\nsat\n"},
+        // get-value knows no name of a closed scope
+        {"(declare-const y Int)\n(push 1)\n(declare-const x Int)\n(pop 1)\n(assert (> y 0))\n(check-sat)\n"
+         "(get-value (x))\n(get-value (y))\n",
+         "sat\n(error \"unknown symbol: x\")\n((y 1))\n"},
+        // a function's definition in the model answers as get-value does at
+        // the arguments no assertion applies it to
+        {"(declare-fun f (Int) Int)\n(declare-fun g (Int Int) Bool)\n(declare-const x Int)\n(assert (= x 3))\n"
+         "(assert (= (f x) 5))\n(assert (g x 1))\n(check-sat)\n(get-model)\n(get-value ((f 1) (g 0 0)))\n",
+         "sat\n(model\n  (define-fun f ((x!0 Int)) Int (ite (= x!0 3) 5 0))\n"
+         "  (define-fun g ((x!0 Int) (x!1 Int)) Bool true)\n  (define-fun x () Int 3)\n)\n"
+         "(((f 1) 0)\n ((g 0 0) true))\n"},
         // with :print-success every command that answers nothing else
         // answers success (as z3 does)
         {"(set-option :print-success true)\n(set-logic QF_LIA)\n(declare-const x Int)\n(assert (> x 1))\n"
@@ -272,6 +292,11 @@ TEST(StandardForms, CommandsAnswerAsTheStandardWrites)
         {"(declare-const p Bool)\n(declare-const q Bool)\n(set-option :produce-unsat-assumptions true)\n"
          "(assert (or p q))\n(check-sat-assuming ((and (not p) (not q))))\n(get-unsat-assumptions)\n",
          "unsat\n((and (not p) (not q)))\n"},
+        // a plain check after a check under assumptions fails none of them
+        {"(declare-const p Bool)\n(declare-const x Int)\n(set-option :produce-unsat-assumptions true)\n"
+         "(assert (=> p (> x 0)))\n(check-sat-assuming (p (< x 0)))\n(get-unsat-assumptions)\n(assert (< x 0))\n"
+         "(assert (> x 0))\n(check-sat)\n(get-unsat-assumptions)\n",
+         "unsat\n((< x 0) p)\nunsat\n()\n"},
     };
     for (const auto &[script, output] : cases) {
         EXPECT_EQ(la_test::run_ours(script, false), output) << script;

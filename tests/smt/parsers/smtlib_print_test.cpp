@@ -216,6 +216,11 @@ TEST(SmtlibPrint, PrintedScriptsKeepTheirStatusUnderZ3)
                        "(declare-fun x () Real)(declare-fun y () Real)(declare-fun i () Int)\n"
                        "(assert (= (/ x 0.0) 3.0))(assert (= x y))(assert (not (= (/ y 0.0) 3.0)))\n"
                        "(assert (= (mod i 0) 2))(check-sat)\n"});
+    // global declarations: x outlives the level that declared it, and the
+    // printed script must say so (z3 refused x after the pop)
+    scripts.push_back({"global-declarations", false,
+                       "(set-option :global-declarations true)(push 1)(declare-fun x () Int)(pop 1)\n"
+                       "(assert (> x 0))(assert (< x 2))(check-sat)\n"});
     for (const auto &script : scripts) {
         TempFile original(".smt2", script.text);
         std::string expected = z3_status(original.path);

@@ -150,6 +150,12 @@ TEST_F(FpFold, ConversionsMatchHost)
                 EXPECT_EQ(value(bv32), Number(expect)) << d << " mode " << code;
             }
         }
+        // to nearest with ties away from zero, which the host has as
+        // std::round only (the ties of ds went toward zero)
+        if (std::fabs(d) < 1e9) {
+            const Term *bv32 = tm.make_fp_to_bv(32, tm.make_fprounding_away(), td);
+            EXPECT_EQ(value(bv32), Number(static_cast<uint32_t>(static_cast<int64_t>(std::round(d))))) << d << " ties away";
+        }
     }
     const int32_t ints[] = {0, 1, -1, 255, 16777217, -16777219, 2147483647, -2147483647 - 1};
     for (int32_t i : ints) {

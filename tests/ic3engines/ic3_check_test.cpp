@@ -968,6 +968,22 @@ TEST(Ic3Check, IntegerPreimageKeepsTheDivisibility)
     }
 }
 
+namespace {
+
+// The verdict lines of a run with -s (one a property, in order) and its
+// solver calls summed over the properties.
+void verdicts_and_calls(const std::string &out, std::string &verdicts, long &calls)
+{
+    for (const std::string &l : ic3_test::lines(out)) {
+        if (l.find(" safe") != std::string::npos || l.find(" unsafe") != std::string::npos ||
+            l.find(" unknown") != std::string::npos)
+            verdicts += l + "\n";
+        if (l.rfind("  num_solve_calls ", 0) == 0) calls += std::stol(l.substr(18));
+    }
+}
+
+} // namespace
+
 // Concrete IC3 over variables whose exact preimages halve a bound at every
 // step: x0 doubles from [-1, 0] beside x1, which moves on its own, and the
 // predecessors of x0 > 9 are x0 > 9/2, x0 > 9/4, ...; each lemma excluded a
@@ -1012,12 +1028,7 @@ TEST(Ic3Check, BoundsOfLemmasWidenToTheInitialStates)
             << out;
         std::string verdicts;
         long calls = 0;
-        for (const std::string &l : ic3_test::lines(out)) {
-            if (l.find(" safe") != std::string::npos || l.find(" unsafe") != std::string::npos ||
-                l.find(" unknown") != std::string::npos)
-                verdicts += l + "\n";
-            if (l.rfind("  num_solve_calls ", 0) == 0) calls += std::stol(l.substr(18));
-        }
+        verdicts_and_calls(out, verdicts, calls);
         EXPECT_EQ(verdicts, c.verdicts) << out;
         EXPECT_GT(calls, 0) << out;
         EXPECT_LE(calls, c.max_calls) << out;

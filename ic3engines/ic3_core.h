@@ -160,6 +160,13 @@ struct IC3CoreState : IC3CoreCounters {
     // rank. Set by an engine whose lemmas above the initial frame are best
     // over the atoms made last (CTIGAR's: the transition formula's).
     int generalize_ascending_from = 0;
+    // The number of variables a cube literal reads. When a blocked cube's
+    // conflict meets the initial states and literals are added back to
+    // exclude them, the widest are given up first: the cube keeps the
+    // bounds of single variables where one of those excludes the initial
+    // states as well, the words init itself is written in. Unset: the
+    // cube's order.
+    std::function<unsigned(AigLiteral)> literal_width;
     // Whether a drop that fails narrows the candidate to the literals its
     // predecessor satisfies and tries again while that leaves literals out
     // (under relative induction the predecessor lies outside the

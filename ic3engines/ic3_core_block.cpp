@@ -191,8 +191,15 @@ lbool IC3Core::try_blocking(const Cube &cube, int level, Cube *out, int *out_lev
         // fewer literals holds more states), and a query that gives up
         // keeps its literal, so a literal goes only on a definite answer.
         std::vector<char> removed(sorted.size(), 0);
+        std::vector<size_t> order(sorted.size());
+        for (size_t p = 0; p < order.size(); ++p) order[p] = p;
+        if (s.literal_width) {
+            std::vector<unsigned> width(sorted.size());
+            for (size_t p = 0; p < sorted.size(); ++p) width[p] = s.literal_width(sorted[p]);
+            std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) { return width[x] > width[y]; });
+        }
         Cube others;
-        for (size_t p = 0; p < sorted.size(); ++p) {
+        for (size_t p : order) {
             if (in_core[p]) continue;
             others.clear();
             for (size_t q = 0; q < sorted.size(); ++q) {

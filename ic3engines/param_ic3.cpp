@@ -188,6 +188,7 @@ IC3SmtParam::IC3SmtParam(Logger &logger, SmtModelManager &model, OptionsManager 
     core_ = std::make_unique<IC3Core>(&logger, &model, &options, &initializer_, &extractor_, &model_generalizer_,
                                       &cube_generalizer_, &cex_handler_, &cube_blocker_, nullptr, nullptr,
                                       &progress_printer_, nullptr);
+    initializer_.set_narrow_repair(true);
 }
 
 IC3SmtParam::~IC3SmtParam()

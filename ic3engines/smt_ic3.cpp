@@ -91,6 +91,22 @@ std::uint64_t IC3SmtShared::query_rank(AigLiteral l)
     return r;
 }
 
+unsigned IC3SmtShared::literal_width(AigLiteral l)
+{
+    const std::uint64_t node = aig_node(l)->id;
+    auto it = widths.find(node);
+    if (it != widths.end()) return it->second;
+    unsigned w = 0;
+    if (const Term *t = model.to_term(aig_positive(l))) {
+        for_each_var(sys.tm(), t, [&w](const Term *) {
+            ++w;
+            return true;
+        });
+    }
+    widths.emplace(node, w);
+    return w;
+}
+
 // The literals of cubes are atoms: their nodes are leaves, which the CNF
 // manager maps to the solver's permanent atom variables whatever level is
 // open. A literal whose node is a gate is encoded with the open level
@@ -128,6 +144,7 @@ void IC3SmtInitializer::set_core(IC3CoreState *core)
     IC3Module::set_core(core);
     sh_.core = core;
     sh_.ranks.clear();
+    sh_.widths.clear();
     ConstraintEncoder::Options o;
     o.abstract_ites = true;
     o.term_ite_simplification = true;
@@ -152,6 +169,13 @@ void IC3SmtInitializer::set_core(IC3CoreState *core)
     init_bounds_.clear();
     init_bounds_made_ = false;
     if (widen_bounds_) core->weaker_literals = [this](AigLiteral l) { return weaker_literals(l); };
+    // Where the exact preimages pinned a variable beyond init's bound (x1 =
+    // -4 where init has x1 = -2) beside the sum they carry back (x0 + x1 <=
+    // -5), the conflict's repair kept the sum: the next preimage gave x0 +
+    // 2*x1 <= -7, and so on with ever larger coefficients, one lemma each,
+    // where x1 > -4 ends the chain.
+    core->literal_width = nullptr;
+    if (narrow_repair_) core->literal_width = [sh](AigLiteral l) { return sh->literal_width(l); };
     SmtModelManager &m = sh_.model;
     if (core->is_liveness()) {
         // With a time variable (k-zeno) the counted steps are those that
@@ -648,6 +672,7 @@ IC3Smt::IC3Smt(Logger &logger, SmtModelManager &model, OptionsManager &options)
     initializer_.set_init_solver(true);
     initializer_.set_residue_seeds(true);
     initializer_.set_widen_bounds(true);
+    initializer_.set_narrow_repair(true);
 }
 
 IC3Smt::~IC3Smt()

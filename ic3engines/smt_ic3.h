@@ -55,6 +55,9 @@ struct IC3SmtShared : SmtModelAccess {
     // transition formula and of the property as the model gives them).
     // Literals of nodes without a term come last, by node.
     std::uint64_t query_rank(AigLiteral l);
+    // The number of variables of a cube literal's atom (0 for a node
+    // without a term).
+    unsigned literal_width(AigLiteral l);
     // Encodes the literals (with their next-state versions when `next`) in
     // the main solver, outside any open backtrack level.
     Cube to_model_cube(IC3CoreState &core, const SmtCube &c, bool next);
@@ -69,6 +72,7 @@ struct IC3SmtShared : SmtModelAccess {
     IC3CoreState *core = nullptr;
     ConcreteState values; // of the last captured model
     HashMap<std::uint64_t, std::uint64_t> ranks; // node id -> query_rank
+    HashMap<std::uint64_t, unsigned> widths;     // node id -> literal_width
 };
 
 class IC3SmtInitializer : public IC3SatInitializer {
@@ -92,6 +96,11 @@ public:
     // weaker_literals): for the engines whose cubes are the model's own
     // atoms.
     void set_widen_bounds(bool on) { widen_bounds_ = on; }
+    // Whether the repair of a blocked cube against the initial states
+    // keeps its literals over the fewest variables (IC3CoreState::
+    // literal_width): for the engines whose cubes are the model's own
+    // atoms, where bounds of single variables are those of init.
+    void set_narrow_repair(bool on) { narrow_repair_ = on; }
     // The main solver takes no floor, modular congruence or term
     // if-then-else, which interpolants and the residue atoms hold: the
     // atom of such a term is tied to its encoding over fresh variables
@@ -127,6 +136,7 @@ private:
     bool init_solver_ = false;
     bool residue_seeds_ = false;
     bool widen_bounds_ = false;
+    bool narrow_repair_ = false;
     // term -> the numbers init's atoms compare it with (made at the first
     // widening of an attachment)
     HashMap<const Term *, std::vector<const Term *>> init_bounds_;

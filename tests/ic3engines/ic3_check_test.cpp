@@ -978,6 +978,22 @@ TEST(Ic3Check, IntegerPreimageKeepsTheDivisibility)
     }
 }
 
+namespace {
+
+// The verdict lines of a run with -s (one a property, in order) and its
+// solver calls summed over the properties.
+void verdicts_and_calls(const std::string &out, std::string &verdicts, long &calls)
+{
+    for (const std::string &l : ic3_test::lines(out)) {
+        if (l.find(" safe") != std::string::npos || l.find(" unsafe") != std::string::npos ||
+            l.find(" unknown") != std::string::npos)
+            verdicts += l + "\n";
+        if (l.rfind("  num_solve_calls ", 0) == 0) calls += std::stol(l.substr(18));
+    }
+}
+
+} // namespace
+
 // Concrete IC3 over variables whose exact preimages halve a bound at every
 // step: x0 doubles from [-1, 0] beside x1, which moves on its own, and the
 // predecessors of x0 > 9 are x0 > 9/2, x0 > 9/4, ...; each lemma excluded a
@@ -1022,12 +1038,7 @@ TEST(Ic3Check, BoundsOfLemmasWidenToTheInitialStates)
             << out;
         std::string verdicts;
         long calls = 0;
-        for (const std::string &l : ic3_test::lines(out)) {
-            if (l.find(" safe") != std::string::npos || l.find(" unsafe") != std::string::npos ||
-                l.find(" unknown") != std::string::npos)
-                verdicts += l + "\n";
-            if (l.rfind("  num_solve_calls ", 0) == 0) calls += std::stol(l.substr(18));
-        }
+        verdicts_and_calls(out, verdicts, calls);
         EXPECT_EQ(verdicts, c.verdicts) << out;
         EXPECT_GT(calls, 0) << out;
         EXPECT_LE(calls, c.max_calls) << out;
@@ -1066,5 +1077,48 @@ TEST(Ic3Check, CounterexamplesGiveIntegerInputsIntegerValues)
                 << out;
         }
         judge_output(fed, 0, out);
+    }
+}
+
+// Concrete IC3 over integer steps whose exact preimages pin a variable
+// beyond init's bound beside a sum: x1 starts at -2 and only grows, and the
+// predecessors of x0 < -4 along x0' = x0 + x1, x1' = x1 + 2 held x1 = -4
+// with x0 + x1 <= -5, then x1 = -6 with x0 + 2*x1 <= -7, and so on. Each
+// such cube meets init without its excluding literals, and the repair that
+// added them back kept the sum: one lemma x0 + k*x1 > c at a time, k past
+// 190 within seconds, where x1 > -4 (kept instead) ends the chain. Modes 0
+// and 2 (with no parameters, the same search) prove the property in about
+// a hundred solver calls; before, they ended at the frame limit below
+// after some 650. The first property is violated. The invariant of mode 0
+// and the counterexamples are judged by z3 (mode 2's invariant is a
+// parameter region, true here).
+TEST(Ic3Check, RepairAgainstInitKeepsTheBoundsOfSingleVariables)
+{
+    const Parts pinned{{{"x0", "Int"}, {"x1", "Int"}, {"x2", "Int"}, {"x3", "Int"}},
+                       {},
+                       "(and (<= (- 2) x0 1) (<= (- 2) x1 (- 2)) (<= 1 x2 3) (<= 0 x3 1))",
+                       "(or (and (>= x0 (- 2)) (<= x2 x1) (and (<= (+ x0 0) x0.next) (<= x0.next (+ x0 1))) "
+                       "(= x1.next (+ x1 3)) (= x2.next (+ x2 2)) (= x3.next (+ x3 (- 1)))) "
+                       "(and (= x0.next (+ x0 x1)) (= x1.next (+ x1 2)) (= x2.next (ite (< x1 0) 0 x2)) (= x3.next x2)) "
+                       "(and (< x2 x1) (and (<= (+ x0 0) x0.next) (<= x0.next (+ x0 1))) "
+                       "(= x1.next (ite (< x1 x3) (+ x1 1) 1)) (= x2.next (ite (> x2 6) x0 x2)) (= x3.next 2)))",
+                       {"(<= x0 x2)", "(>= x0 (- 4))"}};
+    const std::string path = write("pinned_repair.vmt", pinned.vmt());
+    for (const char *mode : {"0", "2"}) {
+        SCOPED_TRACE(mode);
+        std::string out;
+        EXPECT_EQ(dpll_test::run_program({"timeout", "60", test_util::bin_dir() + "/ic3-check", "-m", mode, "-s", "-w",
+                                          "-o", "ic3core.max_frames=15", path},
+                                         &out),
+                  1)
+            << out;
+        std::string verdicts;
+        long calls = 0;
+        verdicts_and_calls(out, verdicts, calls);
+        EXPECT_EQ(verdicts, "0 unsafe\n1 safe\n") << out;
+        EXPECT_GT(calls, 0) << out;
+        EXPECT_LE(calls, 600) << out;
+        judge_output(pinned, 0, out);
+        if (std::string(mode) == "0") judge_output(pinned, 1, out);
     }
 }

@@ -437,6 +437,7 @@ void IC3SmtCubeGeneralizer::set_core(IC3CoreState *core)
 {
     IC3Module::set_core(core);
     itp_.reset();
+    barren_ = passed_ = 0;
     use_itp_ = core->options->get_bool("ic3smt", "cubegen_use_itp");
     if (use_itp_) {
         itp_ = std::make_unique<SmtItpCubeGeneralizer>(sh_.sys, sh_.sys.trans(),
@@ -448,10 +449,24 @@ void IC3SmtCubeGeneralizer::set_core(IC3CoreState *core)
 // F(k-1) and the transition formula, and the cube read off an interpolant
 // holds the cube and is blocked there too. The core then drops literals in
 // the reverse order of their terms (query_rank).
+//
+// An interpolant is worth its query (of a solver that proves the blocking
+// again, several times the blocking query's price) when it brings atoms of
+// its own: the lemmas of the sally startup and oral-messages systems are
+// made of such atoms. One that only keeps some of the cube's literals does
+// what the core's dropping does anyway, one query per literal it would
+// drop. On some systems the interpolants bring nothing for long runs (on
+// sally approx.4, 75 of its 78 after the third), so after barren_run such
+// interpolants in a row only one cube in every barren_probe is
+// interpolated, and the first interpolant with a literal of its own brings
+// back one for every cube. The runs of the systems whose lemmas need the
+// interpolants stay shorter (at most 22 on simple_startup2.2).
 void IC3SmtCubeGeneralizer::generalize_cube(Cube &cube, int &level)
 {
     IC3CoreState &s = *core_;
     if (itp_ && !itp_->unavailable() && level >= 1) {
+        if (barren_ >= barren_run && ++passed_ < barren_probe) return;
+        passed_ = 0;
         CpuSpan span(generalization_time);
         itp_->begin_frame();
         if (level == 1) {
@@ -469,6 +484,9 @@ void IC3SmtCubeGeneralizer::generalize_cube(Cube &cube, int &level)
         if (ok && !d.empty()) {
             sort_cube(d);
             Cube g = sh_.to_model_cube(s, d, true);
+            const bool own = std::any_of(g.begin(), g.end(),
+                                         [&](AigLiteral l) { return std::find(cube.begin(), cube.end(), l) == cube.end(); });
+            barren_ = own ? 0 : barren_ + 1;
             if (!s.intersects_init(g)) {
                 ++num_generalizations;
                 std::sort(g.begin(), g.end(), cube_lit_less);

@@ -182,12 +182,20 @@ public:
     double generalization_time = 0;
     unsigned num_generalizations = 0;
 
+    // After this many interpolants in a row that only kept literals of their
+    // cube, one cube in every barren_probe is interpolated, until an
+    // interpolant brings a literal the cube did not have.
+    static constexpr unsigned barren_run = 32, barren_probe = 8;
+
 protected:
     std::unique_ptr<SmtItpCubeGeneralizer> itp_;
 
 private:
     bool use_itp_;
     IC3SmtShared &sh_;
+    // interpolants in a row without a literal of their own; cubes passed
+    // over since the last one interpolated
+    unsigned barren_ = 0, passed_ = 0;
 };
 
 class IC3SmtCexHandler : public IC3SatCexHandler {

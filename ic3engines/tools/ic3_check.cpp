@@ -672,11 +672,17 @@ int main(int argc, char **argv)
     //   (s_split_14 and 29 at depths 100 and 101, the thermostats of the
     //   transition-system benchmark) fall within the first 0.05 s, and
     //   deeper dear ones within its tenth of the lead's time;
-    // - IC3 with abstraction 0.1 s at once, then a quarter: it decides the
-    //   small systems where concrete IC3 hangs (a few relations in one
-    //   system, dillig02_m; real points as cubes, the ratchet of the tests)
-    //   in a tenth of a second, or in a few tenths on a loaded machine,
-    //   which on a tenth of the lead's time took it 2-3 s;
+    // - IC3 with abstraction 0.1 s at once, then a quarter of the lead's
+    //   time past its first 0.2 s: it decides the small systems where
+    //   concrete IC3 hangs (a few relations in one system, dillig02_m;
+    //   real points as cubes, the ratchet of the tests) in a tenth of a
+    //   second, or in a few tenths on a loaded machine, which on a tenth
+    //   of the lead's time took it 2-3 s. Those of the CHC set that it
+    //   wins (hcai, frolloc_lifo_prop1, const_mod_1, loop__break_single)
+    //   take it at most 0.06 s, within the first 0.1 s; on the sally
+    //   systems that the lead decides in a few tenths (approx.4 in 0.5 s,
+    //   simple_startup2.2 in 0.4 s) the quarter of the lead's first 0.2 s
+    //   was work lost beside it;
     // - the prover from the reset state nothing in the lead's first 1.5 s,
     //   then half: it is the only one that proves scenario2_revised_strict
     //   and fault_free_convergence (5 and 6.5 s alone), so that both are
@@ -711,7 +717,7 @@ int main(int argc, char **argv)
         refuter.reach = 0.05;
         const std::vector<Engine> provers{
             {0, {}},
-            {1, {}, 0.1, 0, 0.25},
+            {1, {}, 0.1, 0.2, 0.25},
             {1, {split, {"tarmel.add_initial_reset", "true"}}, 0, 1.5, 0.5},
             {5, {}, 0, 0, 0, true},
         };

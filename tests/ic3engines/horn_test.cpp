@@ -913,18 +913,24 @@ INSTANTIATE_TEST_SUITE_P(Problems, HornVerdicts,
                          });
 
 // The engine's count of solver calls from its statistics (-1 without).
-long solve_calls(drev_ic3_handle *h)
+// A counter of the engine's statistics (-1 when it has none of that name).
+long stat(drev_ic3_handle *h, const std::string &name)
 {
     char **st = drev_ic3_get_stats(h);
     if (!st) return -1;
-    long calls = -1;
+    long value = -1;
     for (size_t k = 0; st[k]; k += 2) {
-        if (std::string(st[k]) == "num_solve_calls") calls = std::atol(st[k + 1]);
+        if (st[k] == name) value = std::atol(st[k + 1]);
         std::free(st[k]);
         std::free(st[k + 1]);
     }
     std::free(st);
-    return calls;
+    return value;
+}
+
+long solve_calls(drev_ic3_handle *h)
+{
+    return stat(h, "num_solve_calls");
 }
 
 // The nested loops above, and the array fill of the benchmark folder of
@@ -1136,8 +1142,14 @@ TEST(HornCorpus, QuickProblemsAreJudged)
 // simple_startup2.2 (6,490 calls so) generalization also tried every
 // literal whose drop had failed again after each later drop: 4,960 calls
 // with the order of the terms, 3,613 once each (3,179 with the drops in
-// the reverse order of the terms). The invariants are re-checked by z3 as
-// inductive.
+// the reverse order of the terms). The interpolants of approx.4 keep only
+// literals of their cubes after the third (75 of its 78 blocked cubes were
+// interpolated for that, several blocking queries' worth each): after a
+// long run of such interpolants most cubes are left to the dropping alone.
+// Those of simple_startup2.2 bring atoms of their own often enough that
+// every cube is still interpolated: its lemmas are made of such atoms
+// (without interpolants it took 4,357 solver calls where it takes 1,571).
+// The invariants are re-checked by z3 as inductive.
 TEST(HornCorpus, ConcreteLemmasOfTheFirstFramesGoUp)
 {
     std::string dir = ic3_test::chc_dir();
@@ -1145,7 +1157,9 @@ TEST(HornCorpus, ConcreteLemmasOfTheFirstFramesGoUp)
     const struct {
         const char *file;
         long max_calls;
-    } cases[] = {{"sally-approx__approx.4.smt2", 2000}, {"sally-tta__simple_startup2.2.smt2", 4200}};
+        // the cubes replaced by an interpolant's, at most and at least
+        long max_itp, min_itp;
+    } cases[] = {{"sally-approx__approx.4.smt2", 2000, 50, 1}, {"sally-tta__simple_startup2.2.smt2", 2000, 1000, 100}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
         std::ifstream in(dir + "/" + c.file);
@@ -1159,5 +1173,8 @@ TEST(HornCorpus, ConcreteLemmasOfTheFirstFramesGoUp)
         long calls = solve_calls(s.h);
         ASSERT_GE(calls, 0);
         EXPECT_LT(calls, c.max_calls);
+        const long itp = stat(s.h, "num_smt_generalizations");
+        EXPECT_LE(itp, c.max_itp);
+        EXPECT_GE(itp, c.min_itp);
     }
 }

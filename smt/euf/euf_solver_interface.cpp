@@ -184,9 +184,13 @@ void EufSolverInterface::push()
 
 void EufSolverInterface::pop()
 {
-    // assignments made under the closed scope may go away without a
-    // backtrack past their level
-    drop_all_implied();
+    // The engine has backtracked to the levels of the scopes still open and
+    // retracted the atoms of the closed one; the literals implied at those
+    // levels stay on its trail (a level-0 one for good) with their
+    // explanation still to be asked for: an unsat core or a proof walks down
+    // to level 0. Only the records whose atom went, or whose e-graph state
+    // the retractions undid (the undo stack is below their cutoff), go.
+    drop_implied_unexplainable();
     carried_.clear();
     --push_depth_;
     egraph_->set_push_depth(push_depth_);
@@ -318,6 +322,20 @@ void EufSolverInterface::drop_implied_above(uint32_t level)
         implied_index_[implied_.back().atom->get_id()] = 0;
         implied_.pop_back();
     }
+}
+
+void EufSolverInterface::drop_implied_unexplainable()
+{
+    size_t kept = 0;
+    for (const ImpliedExplanation &e : implied_) {
+        if (egraph_->has_node(e.atom) && e.cutoff <= egraph_->undo_size()) {
+            implied_[kept++] = e;
+            implied_index_[e.atom->get_id()] = uint32_t(kept);
+        } else {
+            implied_index_[e.atom->get_id()] = 0;
+        }
+    }
+    implied_.resize(kept);
 }
 
 void EufSolverInterface::drop_all_implied()

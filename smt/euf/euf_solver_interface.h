@@ -144,6 +144,8 @@ private:
     bool pop_implied(const Term *&atom, bool &negated);
     void drop_implied_above(uint32_t level);
     void drop_all_implied();
+    // keeps (in order) the records that can still be explained after a pop
+    void drop_implied_unexplainable();
     // literals and equalities assumed and not yet asserted in the e-graph
     AssumptionQueue<TLit> pending_;
     std::unordered_map<TLit, TheoryEq *> interface_eqs_;

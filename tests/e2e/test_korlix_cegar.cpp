@@ -187,6 +187,25 @@ TEST(KorlixCegar, DiscreteNetworksAgreeWithBddAndReplay) {
   }
 }
 
+// Three processes, two of them joined by a weak synchronisation, untimed
+// with time stamps: the second property fails at the length plain SMT BMC
+// finds in a session of its own. The check's solver, with unsat cores on,
+// used to stop with an unknown answer on an equality implied before a pop.
+TEST(KorlixCegar, TimeStampedWeakSyncModelFailsAtTheShortestLength) {
+  const std::string pipeline = "korlix_read_model -i " + fixture("can_do_three_h.smv") +
+                               "\nkorlix_compile_model\nkorlix_untime_network -m timestamps\n"
+                               "korlix_async2sync_network\nkorlix_net2mono\n";
+  const std::string dir = e2e::make_temp_dir();
+  e2e::RunResult bmc = korlix(dir, pipeline + "korlix_check_invar_bmc -k 8 -n 1\n");
+  ASSERT_EQ(bmc.status, 0) << bmc.err;
+  const std::vector<std::string> shortest = e2e::invariant_verdicts(bmc.out);
+  ASSERT_EQ(shortest, (std::vector<std::string>{"F6"})) << bmc.out << bmc.err;
+  e2e::RunResult r = korlix(dir, pipeline + "korlix_check_invar_bmc_cegarwa -k 8 -n 1\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(e2e::invariant_verdicts(r.out), shortest) << r.out << r.err;
+  EXPECT_EQ(r.err.find("UNKNOWN"), std::string::npos) << r.err;
+}
+
 // The engine's statistics and its predicate reduction are debug output: at
 // the default verbose level the heater's check prints its three verdicts
 // and nothing of them; at level 1 they are there.

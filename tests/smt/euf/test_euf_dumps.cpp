@@ -32,24 +32,11 @@ TEST(EufDumps, EveryDumpedLemmaIsUnsatUnderZ3)
             std::string ours = answer(work, {bin("smtlib-solve"), "-o", "debug.dump_theory_lemmas=true", "-o",
                                              dyn_ack, path});
             EXPECT_EQ(ours, expected) << instances[i][0] << " with " << dyn_ack;
-            // one z3 run judges all dumps of the run, each in a scope of its own
-            std::vector<std::string> dumps = files_with_prefix(work, "tlemma_");
-            std::string script;
-            for (const std::string &f : dumps) {
-                std::ifstream in(f);
-                std::stringstream text;
-                text << in.rdbuf();
-                script += "(push 1)\n" + text.str() + "(pop 1)\n";
-            }
-            std::string all = work + "/all.smt2";
-            std::ofstream(all) << script;
-            std::string out;
-            run_program({"z3", all}, &out, work);
-            std::istringstream lines(out);
-            size_t k = 0;
-            for (std::string l; std::getline(lines, l); ++k)
-                EXPECT_EQ(l, "unsat") << (k < dumps.size() ? dumps[k] : "extra line of z3");
-            EXPECT_EQ(k, dumps.size());
+            std::vector<std::string> dumps;
+            const std::vector<std::string> answers = z3_answers_to_dumps(work, dumps);
+            for (size_t k = 0; k < answers.size(); ++k)
+                EXPECT_EQ(answers[k], "unsat") << (k < dumps.size() ? dumps[k] : "extra line of z3");
+            EXPECT_EQ(answers.size(), dumps.size());
             judged += dumps.size();
         }
     }

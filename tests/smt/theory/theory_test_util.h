@@ -112,6 +112,30 @@ inline std::vector<std::string> files_with_prefix(const std::string &dir, const 
     return out;
 }
 
+// z3's answer to each of the dumped theory lemmas (debug.dump_theory_lemmas)
+// in `dir`, one z3 run over all of them, each in a scope of its own: every
+// answer of a sound run is unsat. `dumps` receives the files in the order of
+// the answers.
+inline std::vector<std::string> z3_answers_to_dumps(const std::string &dir, std::vector<std::string> &dumps)
+{
+    dumps = files_with_prefix(dir, "tlemma_");
+    std::string script;
+    for (const std::string &f : dumps) {
+        std::ifstream in(f);
+        std::stringstream text;
+        text << in.rdbuf();
+        script += "(push 1)\n" + text.str() + "(pop 1)\n";
+    }
+    const std::string all = dir + "/all_dumps.smt2";
+    std::ofstream(all) << script;
+    std::string out;
+    run_program({"z3", all}, &out, dir);
+    std::vector<std::string> answers;
+    std::istringstream lines(out);
+    for (std::string l; std::getline(lines, l);) answers.push_back(l);
+    return answers;
+}
+
 // The per-logic summary of bench/smtlib/ghost_diff.py: the sat models judged
 // and the literals the filter kept from the theories, by logic.
 struct FilterSummary {

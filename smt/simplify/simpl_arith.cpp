@@ -451,7 +451,13 @@ const Term *EqLeqSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)
             args[0] = atoms[0];
             args[1] = num;
         }
-        return tm.intern_term(f, args);
+        const Term *atom = tm.intern_term(f, args);
+        const ToRealRelation rel =
+            is_eq ? ToRealRelation::EQUAL : flipped ? ToRealRelation::AT_LEAST : ToRealRelation::AT_MOST;
+        if (const Term *solved = fp_to_real_against(tm, atom, atoms[0], rel, num)) {
+            return solved;
+        }
+        return atom;
     }
     if (atoms.size() == 2 && R.is_zero() && coeffs[atoms[1]] == -coeffs[atoms[0]]) {
         if (flipped && !is_eq) {

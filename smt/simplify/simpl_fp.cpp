@@ -183,6 +183,63 @@ const Term *FpToRealSimpl::simplify(TermManager &tm, const Symbol *f, Args &args
     return tm.make_number(x.to_number());
 }
 
+const Term *fp_to_real_against(TermManager &tm, const Term *atom, const Term *t, ToRealRelation rel, const Term *bound)
+{
+    Number r;
+    if (!tm.get_number(bound->get_symbol(), &r)) {
+        return nullptr;
+    }
+    // (ite g k (fp.to_real x)), the value guarded from NaN and the
+    // infinities: each side on its own, the constant one decided now
+    if (tm.is_term_ite(t->get_symbol())) {
+        const Term *g = t->get_arg(0);
+        Number k;
+        for (int side = 1; side <= 2; ++side) {
+            const Term *c = t->get_arg(side), *u = t->get_arg(3 - side);
+            if (!tm.get_number(c->get_symbol(), &k) || u->get_arity() != 1 || !tm.is_fp_to_real(u->get_symbol())) {
+                continue;
+            }
+            const bool c_holds = rel == ToRealRelation::EQUAL ? k == r : rel == ToRealRelation::AT_MOST ? k <= r : r <= k;
+            Args pair = rel == ToRealRelation::AT_LEAST ? Args{bound, u} : Args{u, bound};
+            const Term *u_atom = tm.intern_term(atom->get_symbol(), pair);
+            const Term *u_holds = fp_to_real_against(tm, u_atom, u, rel, bound);
+            const Term *when_c = side == 1 ? g : tm.make_not(g);
+            return tm.make_or(tm.make_and(when_c, c_holds ? tm.get_true_term() : tm.get_false_term()),
+                              tm.make_and(tm.make_not(when_c), u_holds));
+        }
+        return nullptr;
+    }
+    uint64_t e = 0, m = 0;
+    if (t->get_arity() != 1 || !tm.is_fp_to_real(t->get_symbol(), &e, &m)) {
+        return nullptr;
+    }
+    const Term *x = t->get_arg(0);
+    const Term *finite = tm.make_not(tm.make_or(tm.make_fp_isnan(x), tm.make_fp_isinf(x)));
+    const Term *holds = nullptr;
+    if (rel == ToRealRelation::EQUAL) {
+        if (r.is_zero()) {
+            holds = tm.make_fp_iszero(x);
+        } else {
+            // r is a value of the format when rounding it loses nothing
+            const Term *c = tm.make_fp_from_rational(r, e, m, tm.make_fprounding_even());
+            IEEEFloat v;
+            if (!fp_value(tm, c, e, m, v)) {
+                return nullptr;
+            }
+            const bool exact = !v.is_nan() && !v.is_inf() && v.to_number() == r;
+            holds = exact ? tm.make_equal(x, c) : tm.get_false_term();
+        }
+    } else if (rel == ToRealRelation::AT_MOST) {
+        // past the range the rounding gives an infinity, which compares
+        // with finite values as the bound would
+        holds = tm.make_fp_le(x, tm.make_fp_from_rational(r, e, m, tm.make_fprounding_minus_inf()));
+    } else {
+        holds = tm.make_fp_le(tm.make_fp_from_rational(r, e, m, tm.make_fprounding_plus_inf()), x);
+    }
+    // in both polarities: for a finite x the atom is decided by the bits
+    return tm.make_or(tm.make_and(finite, holds), tm.make_and(tm.make_not(finite), atom));
+}
+
 // a rational under a rounding-mode constant
 const Term *FpFromRealSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)
 {

@@ -160,6 +160,17 @@ DREV_SIMPL(FpSqrtSimpl);
 DREV_SIMPL(FpRemSimpl);
 DREV_SIMPL(FpFmaSimpl);
 DREV_SIMPL(FpToRealSimpl);
+// How an arithmetic atom relates its one term to a constant r.
+enum class ToRealRelation { EQUAL, AT_MOST, AT_LEAST };
+// The atom relating (fp.to_real x) to the constant bound r, with what it says
+// of x when x is finite, which bit-level reasoning decides at once: x is
+// r's float (either zero for r = 0; none when r is not a value of the
+// format), at most the largest float not above r, or at least the smallest
+// float not below r. The atom itself stays for the NaN and the infinities,
+// whose real value is left open. The same for each side of a choice
+// between a constant and an fp.to_real. Null for any other t, or when
+// the bound is no numeral.
+const Term *fp_to_real_against(TermManager &tm, const Term *atom, const Term *t, ToRealRelation rel, const Term *bound);
 DREV_SIMPL(FpFromRealSimpl);
 DREV_SIMPL(FpNegSimpl);
 DREV_SIMPL(FpCastSimpl);

@@ -379,6 +379,79 @@ TEST(FpSqrtFmaRemScripts, ToRealAgreesWithZ3AndCvc5)
     }
 }
 
+// An equality of fp.to_real with a constant, in binary32: lowered as it
+// stands, its piecewise value over 254 exponent fields against an integer
+// significand takes the arithmetic minutes to refute; solved for the
+// argument (the one float of the constant, or none), it is answered at
+// once. Each answer must be that of z3 and cvc5 where they decide it (one
+// of them must), and within a limit far below what the lowering alone
+// needs; a sat model, pinned, must be accepted by z3.
+TEST(FpSqrtFmaRemScripts, ToRealEqualToAConstantIsSolvedForTheFloat)
+{
+    const bool z3 = access("/usr/bin/z3", X_OK) == 0, cvc5 = access("/usr/bin/cvc5", X_OK) == 0;
+    if (!z3 || !cvc5) GTEST_SKIP() << "z3 or cvc5 not installed";
+    const std::string solver = test_util::bin_dir() + "/smtlib-solve";
+    const test_util::TempDir tmp("fpreal_eq_");
+    ASSERT_FALSE(tmp.path().empty());
+    const std::string path = tmp.path() + "/t.smt2", pinned = tmp.path() + "/pinned.smt2";
+    const std::string decl = "(declare-fun x () (_ FloatingPoint 8 24))(declare-fun y () (_ FloatingPoint 8 24))\n";
+    const std::string finite = "(assert (not (or (fp.isNaN x) (fp.isInfinite x))))";
+    const std::string open = "(ite (or (fp.isNaN x) (fp.isInfinite x)) 2.1 (fp.to_real x))";
+    const struct {
+        std::string body, answer;
+    } cases[] = {
+        // 8106/125 is no binary32 value; 64.5, -2^-149 and the largest
+        // finite value are
+        {finite + "(assert (= (fp.to_real x) 64.848))", "unsat"},
+        {finite + "(assert (= (+ 0.25 (* 2.0 (fp.to_real x))) 129.25))", "sat"},
+        {finite + "(assert (= (fp.to_real x) (- (/ 1.0 713623846352979940529142984724747568191373312.0))))", "sat"},
+        {finite + "(assert (= (fp.to_real x) 340282346638528859811704183484516925440.0))", "sat"},
+        {finite + "(assert (= (fp.to_real x) 340282346638528859811704183484516925441.0))", "unsat"},
+        // the guard of NaN and the infinities around it, on either side
+        {"(assert (= (+ 1.5 " + open + ") 64.848))", "unsat"},
+        {"(assert (= (* 2.0 (ite (fp.isNormal x) (fp.to_real x) 64.25)) 129.0))(assert (fp.isNegative x))", "unsat"},
+        {"(assert (= (* 2.0 (ite (fp.isNormal x) (fp.to_real x) 64.25)) 128.5))(assert (fp.isNegative x))", "sat"},
+        // bounds, either way: 65536.001 lies between 65536 and the next
+        // float, 65536 + 2^-7
+        {finite + "(assert (< 65536.001 (fp.to_real x)))(assert (fp.leq x ((_ to_fp 8 24) RNE 65536.0)))", "unsat"},
+        {finite + "(assert (<= (- 3.0 (fp.to_real x)) 0.5))(assert (fp.lt x ((_ to_fp 8 24) RNE 2.5)))", "unsat"},
+        {finite + "(assert (not (<= (fp.to_real x) 65536.001)))(assert (fp.leq x ((_ to_fp 8 24) RTP 65536.001)))",
+         "sat"},
+        // both zeros are 0; nothing else is
+        {finite + "(assert (= (fp.to_real x) 0.0))(assert (not (fp.isZero x)))", "unsat"},
+        {finite + "(assert (= (fp.to_real x) 0.0))(assert (fp.isNegative x))", "sat"},
+        // NaN and the infinities may have any real
+        {"(assert (= (fp.to_real x) 64.848))", "sat"},
+        {"(assert (= (fp.to_real x) 64.848))(assert (not (fp.isNaN x)))(assert (fp.isPositive x))", "sat"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.body);
+        const std::string script = "(set-logic QF_FPLRA)\n" + decl + c.body + "\n(check-sat)\n";
+        std::ofstream(path) << script;
+        const std::string by_z3 = run_tool({"/usr/bin/z3", "-T:20", path});
+        const std::string by_cvc5 = run_tool({"/usr/bin/cvc5", "--fp-exp", "--tlimit=20000", path});
+        const bool z3_decided = by_z3 == "sat\n" || by_z3 == "unsat\n";
+        const bool cvc5_decided = by_cvc5 == "sat\n" || by_cvc5 == "unsat\n";
+        ASSERT_TRUE(z3_decided || cvc5_decided) << "no judge decides";
+        if (z3_decided) {
+            EXPECT_EQ(by_z3, c.answer + "\n") << "z3";
+        }
+        if (cvc5_decided) {
+            EXPECT_EQ(by_cvc5, c.answer + "\n") << "cvc5";
+        }
+        for (const char *setting : {"theory.fp.mode=0", "theory.fp.mode=1"}) {
+            SCOPED_TRACE(setting);
+            std::ofstream(path) << script << "(get-model)\n";
+            const std::string out = run_tool(
+                {"/usr/bin/timeout", "10", solver, "-o", "model_generation=true", "-o", setting, path});
+            EXPECT_EQ(out.substr(0, c.answer.size() + 1), c.answer + "\n") << out;
+            if (c.answer != "sat" || out.substr(0, 4) != "sat\n") continue;
+            std::ofstream(pinned) << fp_test::pin_model(script, fp_test::model_values(out));
+            EXPECT_EQ(run_tool({"/usr/bin/z3", "-T:20", pinned}), "sat\n") << out;
+        }
+    }
+}
+
 // The answer of a script whose answer is known, asked of z3 and cvc5 too:
 // where a judge decides otherwise the line says so (z3 4.8 and cvc5 1.0
 // both refute some satisfiable scripts with to_fp of an unbounded real;

@@ -132,7 +132,7 @@ void CnfEncoder::memo_convert(CnfSink &sink, AigEdge r) {
       break;
     }
     cover.push_back(n);
-    for (int i = 0; i < c->size; i++) s.stack.push_back(c->leaves[i]);
+    for (int i = 0; i < c->size; i++) s.stack.push_back(AigEdge(aig->node(c->leaves[i])));
   }
   if (!known) {
     cnf_advanced(*aig, sink, s, r);
@@ -304,7 +304,7 @@ const std::vector<uint8_t> &cnf_cover(uint16_t t) {
 
 void Cut::compute_signature() {
   signature = 0;
-  for (int i = 0; i < size; i++) signature |= 1u << (aig_id(leaves[i]) % 32);
+  for (int i = 0; i < size; i++) signature |= 1u << (leaves[i] % 32);
 }
 
 bool Cut::merge(const Cut &a, const Cut &b, Cut &out) {
@@ -320,12 +320,12 @@ bool Cut::merge(const Cut &a, const Cut &b, Cut &out) {
     return true;
   }
   int i = 0, j = 0, k = 0;
-  AigEdge tmp[4];
+  uint32_t tmp[4];
   while (i < a.size || j < b.size) {
-    AigEdge x;
-    if (j >= b.size || (i < a.size && aig_id(a.leaves[i]) < aig_id(b.leaves[j])))
+    uint32_t x;
+    if (j >= b.size || (i < a.size && a.leaves[i] < b.leaves[j]))
       x = a.leaves[i++];
-    else if (i >= a.size || aig_id(b.leaves[j]) < aig_id(a.leaves[i]))
+    else if (i >= a.size || b.leaves[j] < a.leaves[i])
       x = b.leaves[j++];
     else {
       x = a.leaves[i++];
@@ -335,7 +335,7 @@ bool Cut::merge(const Cut &a, const Cut &b, Cut &out) {
     tmp[k++] = x;
   }
   out = Cut{};
-  out.size = int16_t(k);
+  out.size = int8_t(k);
   for (int m = 0; m < k; m++) out.leaves[m] = tmp[m];
   out.signature = a.signature | b.signature;
   return true;
@@ -390,10 +390,10 @@ bool Cut::minimize(Cut &c, bool allow_empty) {
       if (b & (1 << k)) orig |= 1 << keep[k];
     if (c.truth & (1 << orig)) t |= uint16_t(1 << b);
   }
-  AigEdge nl[4] = {0, 0, 0, 0};
+  uint32_t nl[4] = {0, 0, 0, 0};
   for (int k = 0; k < nk; k++) nl[k] = c.leaves[keep[k]];
   for (int k = 0; k < 4; k++) c.leaves[k] = nl[k];
-  c.size = int16_t(nk);
+  c.size = int8_t(nk);
   if (nk == 0) t = (t & 1) ? 0xFFFF : 0;
   c.truth = t;
   c.compute_signature();
@@ -434,7 +434,7 @@ int cut_cost(const Cut &c, const CnfScratch &s, int32_t &fanout_sum) {
   int64_t cost = 10 * int64_t(cnf_cover(c.truth).size() + cnf_cover(uint16_t(~c.truth)).size());
   fanout_sum = 0;
   for (int i = 0; i < c.size; i++) {
-    uint64_t id = aig_id(c.leaves[i]);
+    const uint64_t id = c.leaves[i];
     int32_t f, a;
     s.fanout_area_of(id, f, a);
     cost = std::min(kMaxCutCost, cost + a / std::max(f, 1));
@@ -452,7 +452,7 @@ static Cut trivial_cut(AigEdge n, AigEdge true_edge) {
     return c;
   }
   c.size = 1;
-  c.leaves[0] = aig_regular(n);
+  c.leaves[0] = uint32_t(aig_id(n));
   c.truth = 0xAAAA;
   c.compute_signature();
   return c;
@@ -568,7 +568,7 @@ std::vector<AigNode *> cnf_collect_cover(CnfEncoder &enc, AigEdge r, CnfScratch 
     if (n->right && enc.var_of_id(n->id) == 0) {
       list.push_back(n);
       const Cut &c = s.cuts(row)[0];
-      for (int i = 0; i < c.size; i++) stack.push_back(aig_node(c.leaves[i]));
+      for (int i = 0; i < c.size; i++) stack.push_back(enc.aig->node(c.leaves[i]));
     }
   }
   std::sort(list.begin(), list.end(), [](AigNode *a, AigNode *b) { return a->id > b->id; });
@@ -594,9 +594,9 @@ void cnf_emit_cut(CnfSink &sink, AigNode *n, const Cut &c) {
       for (int slot = 3; slot >= 0; slot--, q /= 3) {
         unsigned d = q % 3;
         if (d == 2) continue;
-        AigEdge leaf = c.leaves[slot];
-        if (!enc.var_of_id(aig_id(leaf))) sink.bind_new_var(leaf);
-        int32_t lv = enc.var_of.get(aig_id(leaf));
+        const uint32_t leaf = c.leaves[slot];
+        if (!enc.var_of_id(leaf)) sink.bind_new_var(AigEdge(enc.aig->node(leaf)));
+        int32_t lv = enc.var_of.get(leaf);
         sink.push_lit(d == 0 ? lv : -lv);
       }
       sink.flush();

@@ -13,17 +13,23 @@
 
 namespace ostrel {
 
+// A cut of at most four leaves, held by the leaves' node ids (the leaves of
+// a cut are regular nodes, and an id below 2^32 finds its node through the
+// manager): 24 bytes a cut where edges took 40. A conversion keeps the cut
+// lists of every node of its cone until the cover is chosen, a few cuts a
+// node over cones of millions of gates.
 struct Cut {
   uint16_t truth;
-  int16_t size;
+  int8_t size;
   uint32_t signature;
-  AigEdge leaves[4];
+  uint32_t leaves[4];
 
   static bool merge(const Cut &a, const Cut &b, Cut &out);
   static uint16_t and_truth(const Cut &out, const Cut &a, bool neg_a, const Cut &b, bool neg_b);
   static bool minimize(Cut &c, bool allow_empty);
   void compute_signature();
 };
+static_assert(sizeof(Cut) == 24, "a cut is four leaf ids, its truth table, size and signature");
 
 // Answers whether m is dominated by a cut of the list (n entries); removes the
 // cuts that m dominates.

@@ -66,7 +66,7 @@ size_t ClauseOrigins::hash(const int32_t *lits, size_t n) {
 }
 
 bool ClauseOrigins::same(uint32_t entry, const std::vector<int32_t> &key) const {
-  const int32_t *e = pool_.data() + start_[entry];
+  const int32_t *e = start_[entry];
   return size_t(e[0]) == key.size() && std::equal(key.begin(), key.end(), e + 1);
 }
 
@@ -84,7 +84,7 @@ void ClauseOrigins::grow() {
   const size_t mask = slots_.size() - 1;
   for (uint32_t s : old) {
     if (!s) continue;
-    const int32_t *e = pool_.data() + start_[s - 1];
+    const int32_t *e = start_[s - 1];
     size_t i = hash(e + 1, size_t(e[0])) & mask;
     while (slots_[i]) i = (i + 1) & mask;
     slots_[i] = s;
@@ -107,10 +107,28 @@ void ClauseOrigins::add(const std::vector<int32_t> &key, int32_t p) {
   }
   if (first_.size() >= UINT32_MAX - 1) throw std::length_error("too many clauses in an interpolation context");
   slots_[i] = uint32_t(first_.size() + 1);
-  start_.push_back(pool_.size());
+  const size_t need = key.size() + 1;
+  int32_t *e;
+  if (need > kChunk) {
+    chunks_.emplace_back(new int32_t[need]);
+    pool_room_ += need;
+    e = chunks_.back().get();
+    // The last chunk of the common size stays the one entries go into.
+    if (chunks_.size() >= 2 && chunk_used_ < kChunk) std::swap(chunks_[chunks_.size() - 2], chunks_.back());
+  } else {
+    if (chunk_used_ + need > kChunk) {
+      chunks_.emplace_back(new int32_t[kChunk]);
+      pool_room_ += kChunk;
+      chunk_used_ = 0;
+    }
+    e = chunks_.back().get() + chunk_used_;
+    chunk_used_ += need;
+  }
+  pool_used_ += need;
+  e[0] = int32_t(key.size());
+  std::copy(key.begin(), key.end(), e + 1);
+  start_.push_back(e);
   first_.push_back(p);
-  pool_.push_back(int32_t(key.size()));
-  pool_.insert(pool_.end(), key.begin(), key.end());
 }
 
 const int32_t *ClauseOrigins::find(const std::vector<int32_t> &key, size_t &count) const {

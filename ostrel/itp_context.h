@@ -103,6 +103,10 @@ class ClauseOrigins {
   // was never noted.
   const int32_t *find(const std::vector<int32_t> &key, size_t &count) const;
   size_t size() const { return first_.size(); }
+  // The literal slots the pool holds and those its entries take.
+  size_t pool_room() const { return pool_room_; }
+  size_t pool_used() const { return pool_used_; }
+  static constexpr size_t kChunk = size_t(1) << 16;
 
  private:
   static size_t hash(const int32_t *lits, size_t n);
@@ -112,8 +116,15 @@ class ClauseOrigins {
   bool same(uint32_t entry, const std::vector<int32_t> &key) const;
   void grow();
 
-  std::vector<int32_t> pool_;     // per entry: the literal count, then the literals
-  std::vector<uint64_t> start_;   // by entry: where it begins in pool_
+  // Per entry: the literal count, then the literals, in chunks of kChunk
+  // slots that never move (an entry longer than that has a chunk of its
+  // own); an entry never straddles two chunks. One pool grown by doubling
+  // held up to twice its entries in room, and its old and new blocks
+  // together while it grew.
+  std::vector<std::unique_ptr<int32_t[]>> chunks_;
+  size_t chunk_used_ = kChunk;  // slots taken in the last chunk
+  size_t pool_room_ = 0, pool_used_ = 0;
+  std::vector<const int32_t *> start_;  // by entry: where it begins in the pool
   std::vector<int32_t> first_;    // by entry: the first partition noted
   std::unordered_map<uint32_t, std::vector<int32_t>> more_;  // entries of several partitions: all of them
   std::vector<uint32_t> slots_;   // entry + 1, 0 when empty

@@ -644,7 +644,9 @@ TEST(OstrelItpContext, ClausesOverSharedVariablesKeepTheirSide) {
 
 // The origin table against a plain map over random literal sets, past
 // several growths of its table, with clauses noted again from the same and
-// from other partitions, and sets never noted (subsets, other signs).
+// from other partitions, and sets never noted (subsets, other signs); two
+// clauses longer than a chunk of the pool among them. The pool holds its
+// entries and at most one chunk of room more.
 TEST(OstrelItpContext, ClauseOriginsAgreeWithAMap) {
   std::mt19937 rng(5);
   ClauseOrigins origins;
@@ -678,6 +680,11 @@ TEST(OstrelItpContext, ClauseOriginsAgreeWithAMap) {
   agree({1, 2});
   for (int i = 0; i < 6000; i++) {
     std::vector<int32_t> k = random_key();
+    if (i == 1000 || i == 3001) {
+      k.clear();
+      for (int32_t v = 1; v <= int32_t(ClauseOrigins::kChunk) + 9; v++) k.push_back(i == 1000 ? v : -v);
+      std::sort(k.begin(), k.end());
+    }
     const int32_t p = int32_t(rng() % (i % 7 == 0 ? 4 : 1));
     origins.add(k, p);
     std::vector<int32_t> &parts = ref[k];
@@ -689,6 +696,8 @@ TEST(OstrelItpContext, ClauseOriginsAgreeWithAMap) {
   EXPECT_EQ(origins.size(), ref.size());
   EXPECT_GT(ref.size(), 2000u);
   for (const auto &kv : ref) agree(kv.first);
+  EXPECT_GT(origins.pool_used(), 2 * ClauseOrigins::kChunk);
+  EXPECT_LE(origins.pool_room(), origins.pool_used() + ClauseOrigins::kChunk);
 }
 
 // The variable sets of the partitions, as bit sets, against std::set.

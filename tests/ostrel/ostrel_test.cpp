@@ -988,6 +988,72 @@ TEST(OstrelCnf, WorkspaceGivenBackAfterALargeCone) {
 // twice its cuts, and three times while they were copied. Over cones whose
 // pools are kept after the run (below the size given back), in a thread of
 // its own so that the workspace starts empty.
+// The clauses and variables of conversions by cuts, fresh and through a
+// memo, over random graphs of dense and sparse reconvergence: a digest of
+// their stream, which the provers' paths (proofs, interpolants, the rounds
+// of dar) rest on. Changes to how the conversion stores its cuts must leave
+// it as it is.
+TEST(OstrelCnf, ConversionByCutsEmitsAFixedStream) {
+  struct Digest : CountingSolver {
+    uint64_t h = 1469598103934665603ull;
+    void mix(int64_t x) { h = (h ^ uint64_t(x)) * 1099511628211ull; }
+    int32_t new_var() override {
+      mix(-(int64_t(1) << 40));
+      return CountingSolver::new_var();
+    }
+    bool add_clause(const std::vector<int32_t> &c) override {
+      for (int32_t l : c) mix(l);
+      mix(int64_t(1) << 40);
+      return CountingSolver::add_clause(c);
+    }
+  };
+  const struct {
+    unsigned seed;
+    int gates;
+    size_t window;
+    uint64_t digest;
+  } cases[] = {{5, 30000, 6, 12416082973552403859ull}, {11, 30000, 64, 5635068117430145692ull}, {17, 20000, 0, 6011433392689616042ull}};
+  for (const auto &c : cases) {
+    std::mt19937 rng(c.seed);
+    AigManager m;
+    std::vector<AigEdge> nodes = random_aig(m, rng, 24, c.gates, c.window);
+    Digest d;
+    CnfMemo memo;
+    for (int pass = 0; pass < 2; pass++) {
+      CnfEncoder enc(&m, &d, false, false);
+      if (pass) enc.memo = &memo;
+      for (size_t k = nodes.size(); k-- > nodes.size() / 2;) d.mix(enc.encode(nodes[k] ^ (k & 1)));
+    }
+    EXPECT_EQ(d.h, c.digest) << "seed " << c.seed;
+  }
+}
+
+// The heap a conversion by cuts holds for a cone while its cut lists are all
+// alive (the pool is kept for the next conversion, the encoder holds its
+// variables): the cut lists of a node, a few cuts of four leaves each, were
+// most of it (some five cuts a gate here, 225 bytes a gate in all when a cut
+// held its leaves as edges). In a thread of its own, whose workspace no other
+// test has used.
+TEST(OstrelCnf, ConversionByCutsHoldsFewBytesAGate) {
+  std::thread([] {
+    auto heap = []() { return int64_t(mallinfo2().uordblks + mallinfo2().hblkhd); };
+    for (unsigned t = 0; t < 65536; t++) cnf_cover(uint16_t(t));
+    std::mt19937 rng(5);
+    AigManager m;
+    const int gates = 200000;
+    std::vector<AigEdge> nodes = random_aig(m, rng, 24, gates, 6);
+    const int64_t h0 = heap();
+    CountingSolver s;
+    CnfEncoder enc(&m, &s, false, false);
+    enc.encode(nodes.back());
+    const CnfScratch &w = *enc.scratch;
+    ASSERT_GT(w.pool_used, size_t(gates)) << "the pool was given back: it measures nothing";
+    const double per_gate = double(heap() - h0) / gates;
+    std::printf("%.1f bytes a gate, %.2f cuts a gate\n", per_gate, double(w.pool_used) / gates);
+    EXPECT_LE(per_gate, 170.0);
+  }).join();
+}
+
 TEST(OstrelCnf, CutPoolHoldsItsCutsAndAChunkOfRoom) {
   std::thread([] {
     for (int gates : {3000, 40000, 120000}) {

@@ -7,6 +7,7 @@
 
 #include "core/bmc/bmcCmd.h"
 #include "core/cmd/cmd.h"
+#include "core/compile/compileOutput.h"
 #include "core/compile/compileStages.h"
 #include "core/mc/mcCheck.h"
 #include "core/mc/mcInt.h"
@@ -126,25 +127,54 @@ int common_option(VamorEnv* env, int c, Selection& sel) {
   }
 }
 
-/* The output redirected for the time of a command and put back after. */
+/* The output redirected for the time of a command and put back after. A
+   file is written aside and takes its name only when the command ended
+   well and the whole text was written (see CompileOutput): a full disk left
+   the verdicts cut short, and success. */
 class OutputRedirect {
  public:
-  OutputRedirect(VamorEnv* env, const Selection& sel) : env_(env) {
-    if (!sel.pager && !sel.has_file) return;
-    is_file_ = sel.has_file;
-    ok_ = Cmd_redirect_output_saving(env, sel.has_file ? sel.file.c_str() : nullptr, false, &saved_) == 0;
-    active_ = ok_;
+  OutputRedirect(VamorEnv* env, const Selection& sel) : env_(env), file_(env, sel.has_file ? sel.file : "") {
+    if (sel.has_file) {
+      ok_ = file_.open();
+      if (!ok_) return;
+      StreamMgr* s = mc_streams_env(env);
+      saved_ = StreamMgr_detach_output_stream(s);
+      StreamMgr_set_output_stream(s, file_.file());
+      to_file_ = true;
+      return;
+    }
+    if (!sel.pager) return;
+    ok_ = Cmd_redirect_output_saving(env, nullptr, false, &saved_) == 0;
+    to_pager_ = ok_;
   }
-  ~OutputRedirect() {
-    if (active_) Cmd_restore_output(env_, is_file_, false, saved_);
-  }
+  ~OutputRedirect() { restore(); }
   bool ok() const { return ok_; }
+  /* Puts the output back; the command's status, 1 when its file could
+     not be written whole. */
+  int finish(int status) {
+    const bool to_file = to_file_;
+    restore();
+    if (!to_file || status != 0) return status;
+    return file_.commit() ? 0 : 1;
+  }
 
  private:
+  void restore() {
+    if (to_pager_) Cmd_restore_output(env_, false, false, saved_);
+    if (to_file_) {
+      // setting a stream would close the current one: the file goes with file_
+      StreamMgr* s = mc_streams_env(env_);
+      StreamMgr_detach_output_stream(s);
+      StreamMgr_set_output_stream(s, saved_);
+    }
+    to_pager_ = to_file_ = false;
+  }
+
   VamorEnv* env_;
+  CompileOutput file_;
   FILE* saved_ = nullptr;
-  bool is_file_ = false;
-  bool active_ = false;
+  bool to_file_ = false;
+  bool to_pager_ = false;
   bool ok_ = true;
 };
 
@@ -218,7 +248,7 @@ int mc_check_command(VamorEnv* env, int argc, char** argv, int prop_type, const 
     if (index >= 0) PropDb_verify_prop_at_index(db_of(env), index);
     else verify_all_of_type(env, type);
   });
-  return ok ? 0 : 1;
+  return redirect.finish(ok ? 0 : 1);
 }
 
 namespace {
@@ -260,13 +290,13 @@ int CommandCheckPslspec(VamorEnv* env, int argc, char** argv) {
     if (!bdd_model_ready(env)) return 1;
     return ErrorMgr_protect(errmgr_of(env), [&] { Prop_verify(p); }) ? 0 : 1;
   };
-  if (index >= 0) return check_one(PropDb_get_prop_at_index(db, index));
+  if (index >= 0) return redirect.finish(check_one(PropDb_get_prop_at_index(db, index)));
   for (int i = 0; i < PropDb_get_size(db); ++i) {
     Prop_ptr p = PropDb_get_prop_at_index(db, i);
     if (Prop_get_type(p) != Prop_Psl || !Prop_is_psl_ltl(p)) continue;
     if (check_one(p) != 0) return 1;
   }
-  return 0;
+  return redirect.finish(0);
 }
 
 int CommandCheckInvar(VamorEnv* env, int argc, char** argv) {
@@ -365,7 +395,7 @@ int CommandCheckInvar(VamorEnv* env, int argc, char** argv) {
   const int index = select_property(env, sel, Prop_Invar);
   if (index == -2) return 1;
   Prop_ptr prop = index >= 0 ? PropDb_get_prop_at_index(db_of(env), index) : nullptr;
-  return check_invar_with_params(env, prop, &params);
+  return redirect.finish(check_invar_with_params(env, prop, &params));
 }
 
 int CommandLanguageEmptyness(VamorEnv* env, int argc, char** argv) {

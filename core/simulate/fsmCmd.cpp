@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/cmd/cmd.h"
+#include "core/compile/compileOutput.h"
 #include "core/compile/compileStages.h"
 #include "core/compile/flattening/Flattener.h"
 #include "core/fsm/bdd/BddFsm.h"
@@ -199,21 +200,30 @@ int CommandPrintReachableStates(VamorEnv* env, int argc, char** argv) {
   }
   if (model_missing(env)) return 1;
   int result = 1;
+  // The file is written aside and takes its name only when the whole list
+  // was written.
+  CompileOutput output(env, file);
   OStream* out = nullptr;
+  struct Release {
+    OStream*& out;
+    ~Release() {
+      if (out != nullptr) OStream_destroy_safe(out);  // the file goes with `output`
+    }
+  } release{out};
   const bool ok = ErrorMgr_protect(errmgr(env), [&] {
     if (has_file) {
-      FILE* f = std::fopen(file.c_str(), "w");
-      if (f == nullptr) {
+      if (!output.open(false)) {
         StreamMgr_print_error(s, "Unable to open specified file.\n");
         return;
       }
-      out = OStream_create(f);
+      out = OStream_create(output.file());
     }
     result = BddFsm_print_reachable_states(bdd_fsm(env), env, out != nullptr ? out : StreamMgr_get_output_ostream(s),
                                            verbose, defines, formula);
   });
-  if (out != nullptr) OStream_destroy(out);
-  return ok ? result : 1;
+  if (!ok) return 1;
+  if (result != 0) return result;
+  return out == nullptr || output.commit() ? 0 : 1;
 }
 
 int CommandComputeReachable(VamorEnv* env, int argc, char** argv) {
@@ -294,15 +304,14 @@ int CommandDumpFsm(VamorEnv* env, int argc, char** argv) {
     StreamMgr_print_error(s, "At least one option in 'eiItFr' must be specified.\n");
     return 1;
   }
-  FILE* out = std::fopen(file.c_str(), "w");
-  if (out == nullptr) {
+  // Written aside: the file takes its name only when the whole dump was
+  // written (a full disk left a dump cut short, and success).
+  CompileOutput output(env, file);
+  if (!output.open(false)) {
     StreamMgr_print_error(s, "Problems opening output file '%s'.\n", file.c_str());
     return 1;
   }
-  struct Closer {
-    FILE* f;
-    ~Closer() { std::fclose(f); }
-  } closer{out};
+  FILE* out = output.file();
   BddFsm* fsm = bdd_fsm(env);
   node_ptr expr = nullptr;
   if (has_expr) {
@@ -321,7 +330,10 @@ int CommandDumpFsm(VamorEnv* env, int argc, char** argv) {
       return 1;
     }
   }
-  return BddFsm_dump_fsm(fsm, env, expr, has_expr ? expr_text.c_str() : nullptr, init, invar, trans, fair, reach, out);
+  const int rc =
+      BddFsm_dump_fsm(fsm, env, expr, has_expr ? expr_text.c_str() : nullptr, init, invar, trans, fair, reach, out);
+  if (rc != 0) return rc;
+  return output.commit() ? 0 : 1;
 }
 
 void Fsm_add_commands(VamorEnv* env) {

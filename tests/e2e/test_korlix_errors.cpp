@@ -761,21 +761,27 @@ TEST(KorlixErrors, LtlBoundsBelowZeroAreRefused) {
 /* -------------------------------------------------- the output files */
 
 TEST(KorlixErrors, AWriterThatCannotWriteItsWholeFileFailsAndLeavesNone) {
-  // Under a limit of one block on the size of a file (512 bytes or 1 KB,
-  // as the shell counts; the signal of going past it ignored, so that the
+  // Under a limit on the size of a file (in blocks of 512 bytes or 1 KB, as
+  // the shell counts; the signal of going past it ignored, so that the
   // writes fail as on a full disk) every writer of a longer text fails with
-  // a message and leaves no file: the monolithic model, the VMT model and
-  // the traces were cut at the limit and their commands answered success,
-  // and a later read found a model or a trace cut short.
+  // a message and leaves no file: the monolithic model, the VMT model, the
+  // traces, the property list, the Zeno bounds and the synthesised region
+  // were cut at the limit and their commands answered success, and a later
+  // read found a text cut short. A limit of 0 fails the first write.
   const std::string dir = e2e::make_temp_dir();
   const std::string check = pipeline(heater()) + "korlix_check_invar_bmc -k 5\n";
+  const std::string param = pipeline(test_util::source_dir() + "/tests/e2e/korlix/param/heater_param_h.smv");
   const struct {
     const char* name;
     std::string commands;  // writing out.txt
+    int blocks;            // the limit
   } cases[] = {
-      {"global machine", pipeline(heater()) + "korlix_write_global_fsm -o out.txt\n"},
-      {"VMT model", pipeline(heater()) + "korlix_write_vmt_model -n 0 -o out.txt\n"},
-      {"XML trace", check + "show_traces -p 4 -o out.txt\n"},
+      {"global machine", pipeline(heater()) + "korlix_write_global_fsm -o out.txt\n", 1},
+      {"VMT model", pipeline(heater()) + "korlix_write_vmt_model -n 0 -o out.txt\n", 1},
+      {"XML trace", check + "show_traces -p 4 -o out.txt\n", 1},
+      {"property list", pipeline(heater()) + "korlix_show_property -o out.txt\n", 0},
+      {"Zeno bounds", pipeline(heater()) + "_korlix_print_kzeno_bound -o out.txt\n", 0},
+      {"region", param + "korlix_synth_param -n 0 -a h.th -o out.txt\n", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -784,10 +790,11 @@ TEST(KorlixErrors, AWriterThatCannotWriteItsWholeFileFailsAndLeavesNone) {
     e2e::write_file(dir + "/write.cmd", c.commands + "quit\n");
     e2e::RunResult r = e2e::run("korlix", {"-quiet", "-source", dir + "/write.cmd"}, "", {}, dir);
     ASSERT_EQ(r.status, 0) << r.err;
-    ASSERT_GT(e2e::read_file(dir + "/out.txt").size(), 1024u);
+    ASSERT_GT(e2e::read_file(dir + "/out.txt").size(), 1024u * c.blocks);
     std::remove((dir + "/out.txt").c_str());
-    r = e2e::run("/bin/sh", {"-c", "ulimit -f 1 && trap '' XFSZ && exec \"$0\" -quiet -source \"$1\"",
-                             e2e::bin_dir() + "/korlix", dir + "/write.cmd"},
+    r = e2e::run("/bin/sh",
+                 {"-c", "ulimit -f " + std::to_string(c.blocks) + " && trap '' XFSZ && exec \"$0\" -quiet -source \"$1\"",
+                  e2e::bin_dir() + "/korlix", dir + "/write.cmd"},
                  "", {}, dir);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("Unable to write file \"out.txt\""), std::string::npos) << r.err;

@@ -115,11 +115,6 @@ int korlix_cmd_run_guarded(VamorEnv* env, const std::function<int()>& check) {
   }
 }
 
-KorlixCmdOutputFile::~KorlixCmdOutputFile() {
-  std::fflush(file);
-  if (own) std::fclose(file);
-}
-
 void korlix_cmd_note_command_line_prop(VamorEnv* env, Prop* prop) {
   command_line_props(env, true)->insert(Prop_get_index(prop));
 }

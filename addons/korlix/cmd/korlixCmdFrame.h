@@ -53,14 +53,6 @@ int korlix_cmd_run_wrapper(KorlixMcWrapper* wrapper, Olist* props);
    back to one of the points: the command fails and the shell goes on. */
 int korlix_cmd_run_guarded(VamorEnv* env, const std::function<int()>& check);
 
-/* The output of a command that writes a file or the output stream: flushed,
-   and closed when the command opened it, on every way out. */
-struct KorlixCmdOutputFile {
-  FILE* file;
-  bool own;
-  ~KorlixCmdOutputFile();
-};
-
 /* Records that `prop` (of the main environment) was given on the command
    line (-p, or -i/-l of korlix_write_vmt_model), for KorlixCmdPropContext. */
 void korlix_cmd_note_command_line_prop(VamorEnv* env, Prop* prop);

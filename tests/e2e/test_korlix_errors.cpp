@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -802,6 +804,50 @@ TEST(KorlixErrors, AWriterThatCannotWriteItsWholeFileFailsAndLeavesNone) {
     // nor the file written aside
     EXPECT_EQ(e2e::files_in(dir).size(), 1u);
   }
+}
+
+TEST(KorlixErrors, ARefusedCheckLeavesThePropertiesAsTheyWere) {
+  // Each command below takes its formula and then refuses to run (an
+  // option it does not know, a missing argument, global time where it
+  // needs local time): the formula was left in the property database, and
+  // a later check of every property checked it too.
+  const char* const refused[] = {
+      "korlix_check_reachability_incr -p \"room.x >= 21\"",  // global time
+      "korlix_check_invar_bmc -p \"room.x >= 21\" -k x",
+      "korlix_check_invar_bmc_cegarwa -p \"room.x >= 21\" -Z",
+      "korlix_check_invar_nonlinear -p \"room.x >= 21\" -Z",
+      "korlix_check_invar_ic3 -p \"room.x >= 21\" -Z",
+      "korlix_check_ltl -p \"G room.x >= 21\" -Z",
+      "korlix_check_ltl_bmc -p \"G room.x >= 21\" -Z",
+      "korlix_synth_param -p \"room.x >= 21\"",  // no parameter
+      "korlix_write_vmt_model -i \"room.x >= 21\" -Z",
+  };
+  std::string commands = pipeline(heater()) + "echo @@before\nkorlix_show_property\n";
+  for (const char* command : refused) commands += std::string(command) + "\n";
+  // A check that runs keeps its formula, at the next index.
+  commands += "echo @@after\nkorlix_show_property\nkorlix_check_invar_bmc -p \"room.x >= 21\" -k 5\n"
+              "echo @@checked\nkorlix_show_property\n";
+  const e2e::RunResult r = session(commands);
+  // The lines "<index> :<formula>" of a property list.
+  const auto listed = [](const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);)
+      if (l.size() > 5 && std::isdigit(static_cast<unsigned char>(l[0])) && l.compare(3, 2, " :") == 0)
+        lines.push_back(l);
+    return lines;
+  };
+  const std::string before = part(r.out, "@@before");
+  ASSERT_EQ(listed(before).size(), 5u) << r.out;
+  // none of them checked anything
+  EXPECT_EQ(before.find(" is "), std::string::npos) << before;
+  EXPECT_NE(r.err.find("This algorithms requires the use of local time semantic!"), std::string::npos) << r.err;
+  EXPECT_EQ(listed(part(r.out, "@@after")), listed(before)) << r.out;
+  std::vector<std::string> checked = listed(before);
+  checked.push_back("005 :room.x >= 21 ");
+  EXPECT_EQ(listed(part(r.out, "@@checked")), checked) << r.out;
+  // the initial state (x = 20) breaks it
+  EXPECT_EQ(e2e::invariant_verdicts(part(r.out, "@@after")), (std::vector<std::string>{"F0"})) << r.out;
 }
 
 /* -------------------------------------------------- the address space */

@@ -140,10 +140,11 @@ void KorlixCmd_init(VamorEnv*) {}
 void KorlixCmd_quit(VamorEnv* env) { korlix_cmd_forget_command_line_props(env); }
 
 void KorlixCmd_add_commands(VamorEnv* env) {
-  Cmd_add_command(env, "korlix_check_invar_bmc_cegarwa", CommandKorlixCheckInvarBmcCegarwa, 0, true);
-  Cmd_add_command(env, "korlix_check_invar_ic3", CommandKorlixCheckInvarIc3, 0, true);
-  Cmd_add_command(env, "korlix_synth_param", CommandKorlixSynthParam, 0, true);
-  Cmd_add_command(env, "korlix_write_vmt_model", CommandKorlixWriteVmt, 0, true);
+  Cmd_add_command(env, "korlix_check_invar_bmc_cegarwa",
+                  korlix_cmd_refusable<CommandKorlixCheckInvarBmcCegarwa>, 0, true);
+  Cmd_add_command(env, "korlix_check_invar_ic3", korlix_cmd_refusable<CommandKorlixCheckInvarIc3>, 0, true);
+  Cmd_add_command(env, "korlix_synth_param", korlix_cmd_refusable<CommandKorlixSynthParam>, 0, true);
+  Cmd_add_command(env, "korlix_write_vmt_model", korlix_cmd_refusable<CommandKorlixWriteVmt>, 0, true);
   Cmd_add_command(env, "korlix_show_property", CommandKorlixShowProperty, 0, true);
 }
 

@@ -197,9 +197,9 @@ void KorlixLtl_quit(VamorEnv* env) {
 }
 
 void KorlixLtl_add_commands(VamorEnv* env) {
-  Cmd_add_command(env, "korlix_check_ltl", CommandKorlixCheckLtl, 0, false);
+  Cmd_add_command(env, "korlix_check_ltl", korlix_cmd_refusable<CommandKorlixCheckLtl>, 0, false);
   Cmd_add_command(env, "_korlix_print_kzeno_bound", CommandKorlixPrintKzenoBound, 0, false);
-  Cmd_add_command(env, "korlix_check_ltl_bmc", CommandKorlixCheckLtlBmc, 0, true);
+  Cmd_add_command(env, "korlix_check_ltl_bmc", korlix_cmd_refusable<CommandKorlixCheckLtlBmc>, 0, true);
 }
 
 void KorlixLtl_remove_commands(VamorEnv* env) {

@@ -68,19 +68,18 @@ bool model_missing(VamorEnv* env) {
 }
 
 /* Points the stream manager's output at a pager or file for the lifetime of
-   the object, then puts the old stream back and closes the new one. */
+   the object, then puts the old stream back and closes the pager. */
 class RedirectedOutput {
  public:
   explicit RedirectedOutput(VamorEnv* env) : s_(streams(env)) {}
-  ~RedirectedOutput() {
+  ~RedirectedOutput() { restore(); }
+  void restore() {
     if (file_ == nullptr) return;
     std::fflush(file_);
     StreamMgr_detach_output_stream(s_);  // setting a stream would close the current one
     StreamMgr_set_output_stream(s_, old_);
-    if (pipe_)
-      Cmd_close_pipe(file_);
-    else
-      std::fclose(file_);
+    if (pipe_) Cmd_close_pipe(file_);  // a file is its owner's
+    file_ = nullptr;
   }
   void redirect(FILE* f, bool pipe) {
     file_ = f;
@@ -137,6 +136,9 @@ int CommandCheckFsm(VamorEnv* env, int argc, char** argv) {
   }
   if (model_missing(env)) return 1;
   if (util_optind < argc) return usage_check_fsm(env);
+  // A file is written aside and takes its name only when the whole report
+  // was written; it outlives the redirection.
+  CompileOutput output(env, file);
   RedirectedOutput redirect(env);
   if (pager) {
     FILE* p = Cmd_open_pipe(env, 1);
@@ -150,16 +152,14 @@ int CommandCheckFsm(VamorEnv* env, int argc, char** argv) {
     }
     redirect.redirect(p, true);
   } else if (!file.empty()) {
-    FILE* f = std::fopen(file.c_str(), "w");
-    if (f == nullptr) {
-      StreamMgr_print_error(s, "Unable to open file \"%s\".\n", file.c_str());
-      return 1;
-    }
-    redirect.redirect(f, false);
+    if (!output.open()) return 1;
+    redirect.redirect(output.file(), false);
   }
   BddFsm_check_machine(bdd_fsm(env));
   set_forward_search(opts(env));
-  return 0;
+  if (file.empty()) return 0;
+  redirect.restore();
+  return output.commit() ? 0 : 1;
 }
 
 int CommandPrintReachableStates(VamorEnv* env, int argc, char** argv) {

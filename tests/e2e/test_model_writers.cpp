@@ -342,6 +342,7 @@ TEST(ModelWriters, AnOutputFileThatCannotBeWrittenWholeFailsTheCommand) {
       "show_vars -o out.txt",          "show_property -o out.txt",
       "check_invar -o out.txt",        "print_reachable_states -v -o out.txt",
       "dump_fsm -r -o out.txt",        "print_fsm_stats -o out.txt",
+      "check_fsm -o out.txt",
   };
   for (const char* command : commands) {
     SCOPED_TRACE(command);

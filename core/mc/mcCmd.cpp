@@ -127,57 +127,6 @@ int common_option(VamorEnv* env, int c, Selection& sel) {
   }
 }
 
-/* The output redirected for the time of a command and put back after. A
-   file is written aside and takes its name only when the command ended
-   well and the whole text was written (see CompileOutput): a full disk left
-   the verdicts cut short, and success. */
-class OutputRedirect {
- public:
-  OutputRedirect(VamorEnv* env, const Selection& sel) : env_(env), file_(env, sel.has_file ? sel.file : "") {
-    if (sel.has_file) {
-      ok_ = file_.open();
-      if (!ok_) return;
-      StreamMgr* s = mc_streams_env(env);
-      saved_ = StreamMgr_detach_output_stream(s);
-      StreamMgr_set_output_stream(s, file_.file());
-      to_file_ = true;
-      return;
-    }
-    if (!sel.pager) return;
-    ok_ = Cmd_redirect_output_saving(env, nullptr, false, &saved_) == 0;
-    to_pager_ = ok_;
-  }
-  ~OutputRedirect() { restore(); }
-  bool ok() const { return ok_; }
-  /* Puts the output back; the command's status, 1 when its file could
-     not be written whole. */
-  int finish(int status) {
-    const bool to_file = to_file_;
-    restore();
-    if (!to_file || status != 0) return status;
-    return file_.commit() ? 0 : 1;
-  }
-
- private:
-  void restore() {
-    if (to_pager_) Cmd_restore_output(env_, false, false, saved_);
-    if (to_file_) {
-      // setting a stream would close the current one: the file goes with file_
-      StreamMgr* s = mc_streams_env(env_);
-      StreamMgr_detach_output_stream(s);
-      StreamMgr_set_output_stream(s, saved_);
-    }
-    to_pager_ = to_file_ = false;
-  }
-
-  VamorEnv* env_;
-  CompileOutput file_;
-  FILE* saved_ = nullptr;
-  bool to_file_ = false;
-  bool to_pager_ = false;
-  bool ok_ = true;
-};
-
 void print_partition_messages(VamorEnv* env) {
   const char* name = PartitionMethod_to_string(get_partition_method(mc_opts_env(env)));
   std::fprintf(err_of(env), "The current partition method %s has not yet be computed.\n", name);
@@ -240,7 +189,9 @@ int mc_check_command(VamorEnv* env, int argc, char** argv, int prop_type, const 
   } else if (Compile_check_if_model_was_built(env, err_of(env), false) != 0) {
     return 1;
   }
-  OutputRedirect redirect(env, sel);
+  // a file is written aside: it takes its name only when the check ended
+  // well and the whole text was written
+  CompileOutputRedirect redirect(env, sel.has_file ? sel.file.c_str() : nullptr, sel.pager);
   if (!redirect.ok()) return 1;
   const int index = select_property(env, sel, type);
   if (index == -2) return 1;
@@ -281,7 +232,9 @@ int CommandCheckPslspec(VamorEnv* env, int argc, char** argv) {
   }
   if (argc != util_optind) return usage(env, kUsagePsl);
   if (Compile_check_if_encoding_was_built(env, err_of(env)) != 0) return 1;
-  OutputRedirect redirect(env, sel);
+  // a file is written aside: it takes its name only when the check ended
+  // well and the whole text was written
+  CompileOutputRedirect redirect(env, sel.has_file ? sel.file.c_str() : nullptr, sel.pager);
   if (!redirect.ok()) return 1;
   const int index = select_property(env, sel, Prop_Psl);
   if (index == -2) return 1;
@@ -390,7 +343,9 @@ int CommandCheckInvar(VamorEnv* env, int argc, char** argv) {
       return 1;
     }
   }
-  OutputRedirect redirect(env, sel);
+  // a file is written aside: it takes its name only when the check ended
+  // well and the whole text was written
+  CompileOutputRedirect redirect(env, sel.has_file ? sel.file.c_str() : nullptr, sel.pager);
   if (!redirect.ok()) return 1;
   const int index = select_property(env, sel, Prop_Invar);
   if (index == -2) return 1;

@@ -337,12 +337,13 @@ TEST(ModelWriters, AnOutputFileThatCannotBeWrittenWholeFailsTheCommand) {
   const std::string dir = fresh_dir_with(
       "MODULE main\nVAR a : boolean;\n    b : 0..3;\n"
       "ASSIGN init(a) := FALSE; next(a) := !a;\n       init(b) := 0; next(b) := (b + 1) mod 4;\n"
-      "INVARSPEC b < 4\nINVARSPEC a | b != 3\n");
+      "INVARSPEC b < 4\nINVARSPEC a | b != 3\nCTLSPEC AG b < 4\nPSLSPEC always (b < 4);\n");
   const char* const commands[] = {
       "show_vars -o out.txt",          "show_property -o out.txt",
       "check_invar -o out.txt",        "print_reachable_states -v -o out.txt",
       "dump_fsm -r -o out.txt",        "print_fsm_stats -o out.txt",
-      "check_fsm -o out.txt",
+      "check_fsm -o out.txt",          "check_ctlspec -o out.txt",
+      "check_pslspec -o out.txt",      "go_bmc\ncheck_pslspec_bmc -o out.txt",
   };
   for (const char* command : commands) {
     SCOPED_TRACE(command);

@@ -17,6 +17,7 @@
 #include "core/bmc/bmcConv.h"
 #include "core/bmc/bmcSimulate.h"
 #include "core/cinit/opt.h"
+#include "core/compile/compileOutput.h"
 #include "core/enc/be/BeEnc.h"
 #include "core/fsm/be/BeFsm.h"
 #include "core/trace/TraceMgr.h"
@@ -528,25 +529,18 @@ static int psl_command(VamorEnv* env, int argc, char** argv, const char* name, b
   }
   if (r == BMC_CMD_ERROR || check_bmc_setup(env, false) != 0) return 1;
   if (k < 0) k = Bmc_get_bmc_length(bmc_opts(env));
-  FILE* saved = nullptr;
-  const bool redirect = pager || file != nullptr;
-  if (redirect && Cmd_redirect_output_saving(env, file, false, &saved) != 0) return 1;
-  struct Restore {
-    VamorEnv* env;
-    bool active, is_file;
-    FILE* saved;
-    ~Restore() {
-      if (active) Cmd_restore_output(env, is_file, false, saved);
-    }
-  } restore{env, redirect, file != nullptr, saved};
+  // a file is written aside: it takes its name only when the checks ended
+  // well and the whole text was written
+  CompileOutputRedirect redirect(env, file, pager);
+  if (!redirect.ok()) return 1;
   const bool dump = flags.find('g') != std::string::npos;
   const bool single = flags.find('1') != std::string::npos;
   const bool completeness = flags.find('c') != std::string::npos;
   const bool unrolling = flags.find('N') == std::string::npos;
-  return for_props(env, prop, Prop_Psl, [&](Prop* p) {
+  return redirect.finish(for_props(env, prop, Prop_Psl, [&](Prop* p) {
     return sbmc ? Sbmc_check_psl_property(env, p, dump, incremental, completeness, unrolling, single, k, l)
                 : Bmc_check_psl_property(env, p, dump, incremental, single, k, l);
-  });
+  }));
 }
 
 int Bmc_CommandCheckPslspecBmc(VamorEnv* env, int argc, char** argv) {

@@ -539,28 +539,23 @@ int CommandShowVars(VamorEnv* env, int argc, char** argv) {
   }
   if (argc != util_optind) return usage_show_vars(env);
   if (Compile_check_if_flattening_was_built(env, err_file(env))) return 1;
-  FILE* target = StreamMgr_get_output_stream(streams(env));
-  if (pager) {
-    target = Cmd_open_pipe(env, 1);
-    if (target == nullptr) return 1;
-  } else if (!file.empty()) {
-    target = CmdOpenFile(env, file.c_str());
-    if (target == nullptr) return 1;
-  }
-  OStream* out = OStream_create(target);
+  FILE* pipe = nullptr;
+  if (pager && (pipe = Cmd_open_pipe(env, 1)) == nullptr) return 1;
+  // A file is written aside and takes its name only when the whole list
+  // was written: a full disk left a list cut short, and success.
+  CompileOutput output(env, file);
+  if (pipe == nullptr && !output.open()) return 1;
+  OStream* out = OStream_create(pipe != nullptr ? pipe : output.file());
   struct Close {
-    VamorEnv* env;
-    FILE* file;
+    FILE* pipe;
     OStream* out;
-    bool pager, to_file;
     ~Close() {
       OStream_destroy_safe(out);
-      if (pager) Cmd_close_pipe(file);
-      else if (to_file) std::fclose(file);
+      if (pipe != nullptr) Cmd_close_pipe(pipe);
     }
-  } close{env, target, out, pager, !file.empty()};
+  } close{pipe, out};
   Compile_show_vars(env, totals, defines, list_only, state, frozen, input, out, verbose);
-  return 0;
+  return pipe != nullptr || output.commit() ? 0 : 1;
 }
 
 // ----------------------------------------------------------- show_dependencies
@@ -739,26 +734,22 @@ int CommandPrintFsmStats(VamorEnv* env, int argc, char** argv) {
                           "Use command \"flatten_hierarchy\".\n");
     return 1;
   }
-  FILE* out = StreamMgr_get_output_stream(streams(env));
-  if (pager) {
-    out = Cmd_open_pipe(env, 1);
-    if (out == nullptr) return 1;
-  } else if (!file.empty()) {
-    out = std::fopen(file.c_str(), "w");
-    if (out == nullptr) {
-      StreamMgr_print_error(streams(env), "Unable to open file \"%s\".\n", file.c_str());
-      return 1;
-    }
-    if (verbose_gt(env, 1)) Logger_log(logger(env), "Output to file: %s\n", file.c_str());
-  }
+  FILE* pipe = nullptr;
+  if (pager && (pipe = Cmd_open_pipe(env, 1)) == nullptr) return 1;
   struct Close {
-    FILE* f;
-    bool pipe, own;
+    FILE* pipe;
     ~Close() {
-      if (pipe) Cmd_close_pipe(f);
-      else if (own) std::fclose(f);
+      if (pipe != nullptr) Cmd_close_pipe(pipe);
     }
-  } close{out, pager, !file.empty()};
+  } close{pipe};
+  // A file is written aside and takes its name only when the whole text
+  // was written.
+  CompileOutput output(env, file);
+  if (pipe == nullptr) {
+    if (!output.open()) return 1;
+    if (!file.empty() && verbose_gt(env, 1)) Logger_log(logger(env), "Output to file: %s\n", file.c_str());
+  }
+  FILE* out = pipe != nullptr ? pipe : output.file();
   if (auto* fsm = static_cast<BddFsm_ptr>(VamorEnv_get_value(env, ENV_BDD_FSM))) {
     OStream* stream = OStream_create(out);
     BddFsm_print_info(fsm, stream);
@@ -766,8 +757,8 @@ int CommandPrintFsmStats(VamorEnv* env, int argc, char** argv) {
     OStream_release_stream(stream);
     OStream_destroy(stream);
   }
-  if (predicates) return ErrorMgr_protect(errmgr(env), [&] { Compile_print_fsm_predicates(env); }) ? 0 : 1;
-  return 0;
+  if (predicates && !ErrorMgr_protect(errmgr(env), [&] { Compile_print_fsm_predicates(env); })) return 1;
+  return pipe != nullptr || output.commit() ? 0 : 1;
 }
 
 // ---------------------------------------------------------- print_iwls95options

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/cmd/cmd.h"
 #include "core/compile/compileInt.h"
 
 using namespace compile_int;
@@ -87,4 +88,38 @@ bool CompileOutput::commit(bool report) {
   }
   temp_.clear();
   return true;
+}
+
+CompileOutputRedirect::CompileOutputRedirect(VamorEnv* env, const char* file, bool pager)
+    : env_(env), file_(env, file != nullptr ? file : "") {
+  if (file != nullptr) {
+    ok_ = file_.open();
+    if (!ok_) return;
+    saved_ = StreamMgr_detach_output_stream(streams(env));
+    StreamMgr_set_output_stream(streams(env), file_.file());
+    to_file_ = true;
+    return;
+  }
+  if (!pager) return;
+  ok_ = Cmd_redirect_output_saving(env, nullptr, false, &saved_) == 0;
+  to_pager_ = ok_;
+}
+
+CompileOutputRedirect::~CompileOutputRedirect() { restore(); }
+
+void CompileOutputRedirect::restore() {
+  if (to_pager_) Cmd_restore_output(env_, false, false, saved_);
+  if (to_file_) {
+    // setting a stream would close the current one: the file goes with file_
+    StreamMgr_detach_output_stream(streams(env_));
+    StreamMgr_set_output_stream(streams(env_), saved_);
+  }
+  to_pager_ = to_file_ = false;
+}
+
+int CompileOutputRedirect::finish(int status) {
+  const bool to_file = to_file_;
+  restore();
+  if (!to_file || status != 0) return status;
+  return file_.commit() ? 0 : 1;
 }

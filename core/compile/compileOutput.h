@@ -36,4 +36,31 @@ class CompileOutput {
   bool direct_ = false;  // a file that is not a plain one, written in place
 };
 
+/* The environment's output stream sent, for the time of a command, to a
+   file written aside (as CompileOutput) or to the pager, and put back
+   after. */
+class CompileOutputRedirect {
+ public:
+  /* A null `file` and no `pager`: nothing is redirected. */
+  CompileOutputRedirect(VamorEnv* env, const char* file, bool pager);
+  ~CompileOutputRedirect();  // puts the stream back; an unfinished file is dropped
+  CompileOutputRedirect(const CompileOutputRedirect&) = delete;
+  CompileOutputRedirect& operator=(const CompileOutputRedirect&) = delete;
+  /* False (after a message) when the file or the pager could not be opened. */
+  bool ok() const { return ok_; }
+  /* Puts the stream back and gives the file its name when `status` is 0:
+     the command's status, 1 when its file could not be written whole. */
+  int finish(int status);
+
+ private:
+  void restore();
+
+  VamorEnv* env_;
+  CompileOutput file_;
+  FILE* saved_ = nullptr;
+  bool to_file_ = false;
+  bool to_pager_ = false;
+  bool ok_ = true;
+};
+
 #endif

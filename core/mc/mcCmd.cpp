@@ -7,6 +7,7 @@
 
 #include "core/bmc/bmcCmd.h"
 #include "core/cmd/cmd.h"
+#include "core/compile/compileOutput.h"
 #include "core/compile/compileStages.h"
 #include "core/mc/mcCheck.h"
 #include "core/mc/mcInt.h"
@@ -126,28 +127,6 @@ int common_option(VamorEnv* env, int c, Selection& sel) {
   }
 }
 
-/* The output redirected for the time of a command and put back after. */
-class OutputRedirect {
- public:
-  OutputRedirect(VamorEnv* env, const Selection& sel) : env_(env) {
-    if (!sel.pager && !sel.has_file) return;
-    is_file_ = sel.has_file;
-    ok_ = Cmd_redirect_output_saving(env, sel.has_file ? sel.file.c_str() : nullptr, false, &saved_) == 0;
-    active_ = ok_;
-  }
-  ~OutputRedirect() {
-    if (active_) Cmd_restore_output(env_, is_file_, false, saved_);
-  }
-  bool ok() const { return ok_; }
-
- private:
-  VamorEnv* env_;
-  FILE* saved_ = nullptr;
-  bool is_file_ = false;
-  bool active_ = false;
-  bool ok_ = true;
-};
-
 void print_partition_messages(VamorEnv* env) {
   const char* name = PartitionMethod_to_string(get_partition_method(mc_opts_env(env)));
   std::fprintf(err_of(env), "The current partition method %s has not yet be computed.\n", name);
@@ -210,7 +189,9 @@ int mc_check_command(VamorEnv* env, int argc, char** argv, int prop_type, const 
   } else if (Compile_check_if_model_was_built(env, err_of(env), false) != 0) {
     return 1;
   }
-  OutputRedirect redirect(env, sel);
+  // a file is written aside: it takes its name only when the check ended
+  // well and the whole text was written
+  CompileOutputRedirect redirect(env, sel.has_file ? sel.file.c_str() : nullptr, sel.pager);
   if (!redirect.ok()) return 1;
   const int index = select_property(env, sel, type);
   if (index == -2) return 1;
@@ -218,7 +199,7 @@ int mc_check_command(VamorEnv* env, int argc, char** argv, int prop_type, const 
     if (index >= 0) PropDb_verify_prop_at_index(db_of(env), index);
     else verify_all_of_type(env, type);
   });
-  return ok ? 0 : 1;
+  return redirect.finish(ok ? 0 : 1);
 }
 
 namespace {
@@ -251,7 +232,9 @@ int CommandCheckPslspec(VamorEnv* env, int argc, char** argv) {
   }
   if (argc != util_optind) return usage(env, kUsagePsl);
   if (Compile_check_if_encoding_was_built(env, err_of(env)) != 0) return 1;
-  OutputRedirect redirect(env, sel);
+  // a file is written aside: it takes its name only when the check ended
+  // well and the whole text was written
+  CompileOutputRedirect redirect(env, sel.has_file ? sel.file.c_str() : nullptr, sel.pager);
   if (!redirect.ok()) return 1;
   const int index = select_property(env, sel, Prop_Psl);
   if (index == -2) return 1;
@@ -260,13 +243,13 @@ int CommandCheckPslspec(VamorEnv* env, int argc, char** argv) {
     if (!bdd_model_ready(env)) return 1;
     return ErrorMgr_protect(errmgr_of(env), [&] { Prop_verify(p); }) ? 0 : 1;
   };
-  if (index >= 0) return check_one(PropDb_get_prop_at_index(db, index));
+  if (index >= 0) return redirect.finish(check_one(PropDb_get_prop_at_index(db, index)));
   for (int i = 0; i < PropDb_get_size(db); ++i) {
     Prop_ptr p = PropDb_get_prop_at_index(db, i);
     if (Prop_get_type(p) != Prop_Psl || !Prop_is_psl_ltl(p)) continue;
     if (check_one(p) != 0) return 1;
   }
-  return 0;
+  return redirect.finish(0);
 }
 
 int CommandCheckInvar(VamorEnv* env, int argc, char** argv) {
@@ -360,12 +343,14 @@ int CommandCheckInvar(VamorEnv* env, int argc, char** argv) {
       return 1;
     }
   }
-  OutputRedirect redirect(env, sel);
+  // a file is written aside: it takes its name only when the check ended
+  // well and the whole text was written
+  CompileOutputRedirect redirect(env, sel.has_file ? sel.file.c_str() : nullptr, sel.pager);
   if (!redirect.ok()) return 1;
   const int index = select_property(env, sel, Prop_Invar);
   if (index == -2) return 1;
   Prop_ptr prop = index >= 0 ? PropDb_get_prop_at_index(db_of(env), index) : nullptr;
-  return check_invar_with_params(env, prop, &params);
+  return redirect.finish(check_invar_with_params(env, prop, &params));
 }
 
 int CommandLanguageEmptyness(VamorEnv* env, int argc, char** argv) {

@@ -70,6 +70,14 @@ int PropDb_add(PropDb_ptr self, Prop_ptr prop) {
   return self->props->growth == ARRAY_OUT_OF_MEM ? 1 : 0;
 }
 
+void PropDb_remove_props_from(PropDb_ptr self, int size) {
+  if (size < 0) size = 0;
+  while (array_n(self->props) > size) {
+    Prop_destroy(array_fetch_last(Prop_ptr, self->props));
+    --array_n(self->props);
+  }
+}
+
 Prop_ptr PropDb_get_prop_at_index(const PropDb* self, int index) {
   if (index < 0 || index >= PropDb_get_size(self)) return nullptr;
   return array_fetch(Prop_ptr, self->props, index);

@@ -57,6 +57,9 @@ Prop_ptr prop_parse_convertible_formula(VamorEnv* env, const char* text);
 int PropDb_get_size(const PropDb* self);
 /* 0, or 1 when the array cannot grow. */
 int PropDb_add(PropDb_ptr self, Prop_ptr prop);
+/* Removes and destroys the properties from index `size` on (those added
+   last), for a command that added them and then refused to run. */
+void PropDb_remove_props_from(PropDb_ptr self, int size);
 Prop_ptr PropDb_get_prop_at_index(const PropDb* self, int index);
 Prop_ptr PropDb_get_last(const PropDb* self);
 bool PropDb_is_prop_registered(const PropDb* self, const Prop* prop);

@@ -6,6 +6,7 @@
 
 #include "core/cmd/cmd.h"
 #include "core/compile/compile.h"
+#include "core/compile/compileOutput.h"
 #include "core/compile/compileStages.h"
 #include "core/node/NodePkg.h"
 #include "core/parser/parser.h"
@@ -123,24 +124,22 @@ int CommandShowProperty(VamorEnv* env, int argc, char** argv) {
   }
   if (argc != util_optind) return UsageShowProperty(env);
   if (Compile_check_if_flattening_was_built(env, err_file(env))) return 1;
-  FILE* out = StreamMgr_get_output_stream(streams(env));
-  if (use_more) {
-    out = Cmd_open_pipe(env, 1);
-    if (out == nullptr) return 1;
-  } else if (has_file) {
-    out = CmdOpenFile(env, out_file.c_str());
-    if (out == nullptr) return 1;
-  }
-  // The pager or file is closed on every way out.
+  FILE* pager = nullptr;
+  if (use_more && (pager = Cmd_open_pipe(env, 1)) == nullptr) return 1;
+  // The pager is closed on every way out.
   struct Close {
     FILE* f;
-    bool pipe, file;
     ~Close() {
-      if (pipe) Cmd_close_pipe(f);
-      else if (file) Cmd_close_file(f);
+      if (f != nullptr) Cmd_close_pipe(f);
     }
-  } close{out, use_more, has_file};
-  return PropDb_print_list(db, count, format, type, status, index, out);
+  } close{pager};
+  // A file is written aside and takes its name only when the whole list
+  // was written: a full disk left a list cut short, and success.
+  CompileOutput output(env, has_file ? out_file : std::string());
+  if (pager == nullptr && !output.open()) return 1;
+  const int rc = PropDb_print_list(db, count, format, type, status, index, pager != nullptr ? pager : output.file());
+  if (rc != 0 || pager != nullptr) return rc;
+  return output.commit() ? 0 : 1;
 }
 
 // ------------------------------------------------------------- add_property

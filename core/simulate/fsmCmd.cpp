@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/cmd/cmd.h"
+#include "core/compile/compileOutput.h"
 #include "core/compile/compileStages.h"
 #include "core/compile/flattening/Flattener.h"
 #include "core/fsm/bdd/BddFsm.h"
@@ -67,19 +68,18 @@ bool model_missing(VamorEnv* env) {
 }
 
 /* Points the stream manager's output at a pager or file for the lifetime of
-   the object, then puts the old stream back and closes the new one. */
+   the object, then puts the old stream back and closes the pager. */
 class RedirectedOutput {
  public:
   explicit RedirectedOutput(VamorEnv* env) : s_(streams(env)) {}
-  ~RedirectedOutput() {
+  ~RedirectedOutput() { restore(); }
+  void restore() {
     if (file_ == nullptr) return;
     std::fflush(file_);
     StreamMgr_detach_output_stream(s_);  // setting a stream would close the current one
     StreamMgr_set_output_stream(s_, old_);
-    if (pipe_)
-      Cmd_close_pipe(file_);
-    else
-      std::fclose(file_);
+    if (pipe_) Cmd_close_pipe(file_);  // a file is its owner's
+    file_ = nullptr;
   }
   void redirect(FILE* f, bool pipe) {
     file_ = f;
@@ -136,6 +136,9 @@ int CommandCheckFsm(VamorEnv* env, int argc, char** argv) {
   }
   if (model_missing(env)) return 1;
   if (util_optind < argc) return usage_check_fsm(env);
+  // A file is written aside and takes its name only when the whole report
+  // was written; it outlives the redirection.
+  CompileOutput output(env, file);
   RedirectedOutput redirect(env);
   if (pager) {
     FILE* p = Cmd_open_pipe(env, 1);
@@ -149,16 +152,14 @@ int CommandCheckFsm(VamorEnv* env, int argc, char** argv) {
     }
     redirect.redirect(p, true);
   } else if (!file.empty()) {
-    FILE* f = std::fopen(file.c_str(), "w");
-    if (f == nullptr) {
-      StreamMgr_print_error(s, "Unable to open file \"%s\".\n", file.c_str());
-      return 1;
-    }
-    redirect.redirect(f, false);
+    if (!output.open()) return 1;
+    redirect.redirect(output.file(), false);
   }
   BddFsm_check_machine(bdd_fsm(env));
   set_forward_search(opts(env));
-  return 0;
+  if (file.empty()) return 0;
+  redirect.restore();
+  return output.commit() ? 0 : 1;
 }
 
 int CommandPrintReachableStates(VamorEnv* env, int argc, char** argv) {
@@ -199,21 +200,30 @@ int CommandPrintReachableStates(VamorEnv* env, int argc, char** argv) {
   }
   if (model_missing(env)) return 1;
   int result = 1;
+  // The file is written aside and takes its name only when the whole list
+  // was written.
+  CompileOutput output(env, file);
   OStream* out = nullptr;
+  struct Release {
+    OStream*& out;
+    ~Release() {
+      if (out != nullptr) OStream_destroy_safe(out);  // the file goes with `output`
+    }
+  } release{out};
   const bool ok = ErrorMgr_protect(errmgr(env), [&] {
     if (has_file) {
-      FILE* f = std::fopen(file.c_str(), "w");
-      if (f == nullptr) {
+      if (!output.open(false)) {
         StreamMgr_print_error(s, "Unable to open specified file.\n");
         return;
       }
-      out = OStream_create(f);
+      out = OStream_create(output.file());
     }
     result = BddFsm_print_reachable_states(bdd_fsm(env), env, out != nullptr ? out : StreamMgr_get_output_ostream(s),
                                            verbose, defines, formula);
   });
-  if (out != nullptr) OStream_destroy(out);
-  return ok ? result : 1;
+  if (!ok) return 1;
+  if (result != 0) return result;
+  return out == nullptr || output.commit() ? 0 : 1;
 }
 
 int CommandComputeReachable(VamorEnv* env, int argc, char** argv) {
@@ -294,15 +304,14 @@ int CommandDumpFsm(VamorEnv* env, int argc, char** argv) {
     StreamMgr_print_error(s, "At least one option in 'eiItFr' must be specified.\n");
     return 1;
   }
-  FILE* out = std::fopen(file.c_str(), "w");
-  if (out == nullptr) {
+  // Written aside: the file takes its name only when the whole dump was
+  // written (a full disk left a dump cut short, and success).
+  CompileOutput output(env, file);
+  if (!output.open(false)) {
     StreamMgr_print_error(s, "Problems opening output file '%s'.\n", file.c_str());
     return 1;
   }
-  struct Closer {
-    FILE* f;
-    ~Closer() { std::fclose(f); }
-  } closer{out};
+  FILE* out = output.file();
   BddFsm* fsm = bdd_fsm(env);
   node_ptr expr = nullptr;
   if (has_expr) {
@@ -321,7 +330,10 @@ int CommandDumpFsm(VamorEnv* env, int argc, char** argv) {
       return 1;
     }
   }
-  return BddFsm_dump_fsm(fsm, env, expr, has_expr ? expr_text.c_str() : nullptr, init, invar, trans, fair, reach, out);
+  const int rc =
+      BddFsm_dump_fsm(fsm, env, expr, has_expr ? expr_text.c_str() : nullptr, init, invar, trans, fair, reach, out);
+  if (rc != 0) return rc;
+  return output.commit() ? 0 : 1;
 }
 
 void Fsm_add_commands(VamorEnv* env) {

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -761,21 +763,27 @@ TEST(KorlixErrors, LtlBoundsBelowZeroAreRefused) {
 /* -------------------------------------------------- the output files */
 
 TEST(KorlixErrors, AWriterThatCannotWriteItsWholeFileFailsAndLeavesNone) {
-  // Under a limit of one block on the size of a file (512 bytes or 1 KB,
-  // as the shell counts; the signal of going past it ignored, so that the
+  // Under a limit on the size of a file (in blocks of 512 bytes or 1 KB, as
+  // the shell counts; the signal of going past it ignored, so that the
   // writes fail as on a full disk) every writer of a longer text fails with
-  // a message and leaves no file: the monolithic model, the VMT model and
-  // the traces were cut at the limit and their commands answered success,
-  // and a later read found a model or a trace cut short.
+  // a message and leaves no file: the monolithic model, the VMT model, the
+  // traces, the property list, the Zeno bounds and the synthesised region
+  // were cut at the limit and their commands answered success, and a later
+  // read found a text cut short. A limit of 0 fails the first write.
   const std::string dir = e2e::make_temp_dir();
   const std::string check = pipeline(heater()) + "korlix_check_invar_bmc -k 5\n";
+  const std::string param = pipeline(test_util::source_dir() + "/tests/e2e/korlix/param/heater_param_h.smv");
   const struct {
     const char* name;
     std::string commands;  // writing out.txt
+    int blocks;            // the limit
   } cases[] = {
-      {"global machine", pipeline(heater()) + "korlix_write_global_fsm -o out.txt\n"},
-      {"VMT model", pipeline(heater()) + "korlix_write_vmt_model -n 0 -o out.txt\n"},
-      {"XML trace", check + "show_traces -p 4 -o out.txt\n"},
+      {"global machine", pipeline(heater()) + "korlix_write_global_fsm -o out.txt\n", 1},
+      {"VMT model", pipeline(heater()) + "korlix_write_vmt_model -n 0 -o out.txt\n", 1},
+      {"XML trace", check + "show_traces -p 4 -o out.txt\n", 1},
+      {"property list", pipeline(heater()) + "korlix_show_property -o out.txt\n", 0},
+      {"Zeno bounds", pipeline(heater()) + "_korlix_print_kzeno_bound -o out.txt\n", 0},
+      {"region", param + "korlix_synth_param -n 0 -a h.th -o out.txt\n", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -784,10 +792,11 @@ TEST(KorlixErrors, AWriterThatCannotWriteItsWholeFileFailsAndLeavesNone) {
     e2e::write_file(dir + "/write.cmd", c.commands + "quit\n");
     e2e::RunResult r = e2e::run("korlix", {"-quiet", "-source", dir + "/write.cmd"}, "", {}, dir);
     ASSERT_EQ(r.status, 0) << r.err;
-    ASSERT_GT(e2e::read_file(dir + "/out.txt").size(), 1024u);
+    ASSERT_GT(e2e::read_file(dir + "/out.txt").size(), 1024u * c.blocks);
     std::remove((dir + "/out.txt").c_str());
-    r = e2e::run("/bin/sh", {"-c", "ulimit -f 1 && trap '' XFSZ && exec \"$0\" -quiet -source \"$1\"",
-                             e2e::bin_dir() + "/korlix", dir + "/write.cmd"},
+    r = e2e::run("/bin/sh",
+                 {"-c", "ulimit -f " + std::to_string(c.blocks) + " && trap '' XFSZ && exec \"$0\" -quiet -source \"$1\"",
+                  e2e::bin_dir() + "/korlix", dir + "/write.cmd"},
                  "", {}, dir);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("Unable to write file \"out.txt\""), std::string::npos) << r.err;
@@ -795,6 +804,50 @@ TEST(KorlixErrors, AWriterThatCannotWriteItsWholeFileFailsAndLeavesNone) {
     // nor the file written aside
     EXPECT_EQ(e2e::files_in(dir).size(), 1u);
   }
+}
+
+TEST(KorlixErrors, ARefusedCheckLeavesThePropertiesAsTheyWere) {
+  // Each command below takes its formula and then refuses to run (an
+  // option it does not know, a missing argument, global time where it
+  // needs local time): the formula was left in the property database, and
+  // a later check of every property checked it too.
+  const char* const refused[] = {
+      "korlix_check_reachability_incr -p \"room.x >= 21\"",  // global time
+      "korlix_check_invar_bmc -p \"room.x >= 21\" -k x",
+      "korlix_check_invar_bmc_cegarwa -p \"room.x >= 21\" -Z",
+      "korlix_check_invar_nonlinear -p \"room.x >= 21\" -Z",
+      "korlix_check_invar_ic3 -p \"room.x >= 21\" -Z",
+      "korlix_check_ltl -p \"G room.x >= 21\" -Z",
+      "korlix_check_ltl_bmc -p \"G room.x >= 21\" -Z",
+      "korlix_synth_param -p \"room.x >= 21\"",  // no parameter
+      "korlix_write_vmt_model -i \"room.x >= 21\" -Z",
+  };
+  std::string commands = pipeline(heater()) + "echo @@before\nkorlix_show_property\n";
+  for (const char* command : refused) commands += std::string(command) + "\n";
+  // A check that runs keeps its formula, at the next index.
+  commands += "echo @@after\nkorlix_show_property\nkorlix_check_invar_bmc -p \"room.x >= 21\" -k 5\n"
+              "echo @@checked\nkorlix_show_property\n";
+  const e2e::RunResult r = session(commands);
+  // The lines "<index> :<formula>" of a property list.
+  const auto listed = [](const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);)
+      if (l.size() > 5 && std::isdigit(static_cast<unsigned char>(l[0])) && l.compare(3, 2, " :") == 0)
+        lines.push_back(l);
+    return lines;
+  };
+  const std::string before = part(r.out, "@@before");
+  ASSERT_EQ(listed(before).size(), 5u) << r.out;
+  // none of them checked anything
+  EXPECT_EQ(before.find(" is "), std::string::npos) << before;
+  EXPECT_NE(r.err.find("This algorithms requires the use of local time semantic!"), std::string::npos) << r.err;
+  EXPECT_EQ(listed(part(r.out, "@@after")), listed(before)) << r.out;
+  std::vector<std::string> checked = listed(before);
+  checked.push_back("005 :room.x >= 21 ");
+  EXPECT_EQ(listed(part(r.out, "@@checked")), checked) << r.out;
+  // the initial state (x = 20) breaks it
+  EXPECT_EQ(e2e::invariant_verdicts(part(r.out, "@@after")), (std::vector<std::string>{"F0"})) << r.out;
 }
 
 /* -------------------------------------------------- the address space */

@@ -329,4 +329,40 @@ TEST(ModelWriters, SymbolicLinkIsWrittenThrough) {
       << e2e::read_file(m + "/stdout.txt");
 }
 
+// Under a limit of 0 on the size of files (the signal of going past it
+// ignored, so that writes fail as on a full disk) each command that writes
+// its -o file fails with a message and leaves no file: each left an empty
+// file, or one cut short under a larger limit, and answered success.
+TEST(ModelWriters, AnOutputFileThatCannotBeWrittenWholeFailsTheCommand) {
+  const std::string dir = fresh_dir_with(
+      "MODULE main\nVAR a : boolean;\n    b : 0..3;\n"
+      "ASSIGN init(a) := FALSE; next(a) := !a;\n       init(b) := 0; next(b) := (b + 1) mod 4;\n"
+      "INVARSPEC b < 4\nINVARSPEC a | b != 3\nCTLSPEC AG b < 4\nPSLSPEC always (b < 4);\n");
+  const char* const commands[] = {
+      "show_vars -o out.txt",          "show_property -o out.txt",
+      "check_invar -o out.txt",        "print_reachable_states -v -o out.txt",
+      "dump_fsm -r -o out.txt",        "print_fsm_stats -o out.txt",
+      "check_fsm -o out.txt",          "check_ctlspec -o out.txt",
+      "check_pslspec -o out.txt",      "go_bmc\ncheck_pslspec_bmc -o out.txt",
+  };
+  for (const char* command : commands) {
+    SCOPED_TRACE(command);
+    std::remove((dir + "/out.txt").c_str());
+    e2e::write_file(dir + "/s.cmd", std::string("read_model -i m.smv\ngo\n") + command + "\nquit\n");
+    e2e::RunResult r = e2e::run("vamor", {"-quiet", "-source", "s.cmd"}, "", {}, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_FALSE(e2e::read_file(dir + "/out.txt").empty());
+    std::remove((dir + "/out.txt").c_str());
+    r = e2e::run("/bin/sh", {"-c", "ulimit -f 0 && trap '' XFSZ && exec \"$0\" -quiet -source s.cmd",
+                             e2e::bin_dir() + "/vamor"},
+                 "", {}, dir);
+    EXPECT_NE(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("Unable to write file \"out.txt\""), std::string::npos) << r.err;
+    // neither the file nor the text written aside
+    std::vector<std::string> files = e2e::files_in(dir);
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"m.smv", "s.cmd"}));
+  }
+}
+
 }  // namespace

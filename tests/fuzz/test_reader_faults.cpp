@@ -306,6 +306,45 @@ TEST(ReaderFaults, SignedWordConstantsOutOfRange) {
   }
 }
 
+// A word width outside 1..64 (the largest width of a word) is refused with
+// the file, the line and the range of the widths taken, whether it is 0,
+// negative or beyond the largest; a width past the integers the reader takes
+// is refused as an illegal integer. The batch run ends with status 1.
+TEST(ReaderFaults, WordWidthsOutOfRangeNameTheRange) {
+  const std::string dir = e2e::make_temp_dir();
+  const std::string path = dir + "/w.smv";
+  const std::string range = "' the Word width is not a positive number (from range [1..64])";
+  const struct {
+    const char *type;
+    std::string message;  // empty: the model is taken
+  } cases[] = {
+      {"word[64]", ""},
+      {"signed word[1]", ""},
+      {"word[65]", "in the declaration of 'x" + range},
+      {"word[100000]", "in the declaration of 'x" + range},
+      {"signed word[100000]", "in the declaration of 'x" + range},
+      {"word[0]", "in the declaration of 'x" + range},
+      {"word[-3]", "in the declaration of 'x" + range},
+      {"array word[100000] of word[4]",
+       "in the declaration of 'x' either the address or the value width are not in range [1..64]"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.type);
+    e2e::write_file(path, std::string("MODULE main\n-- the variable\nVAR x : ") + c.type + ";\n");
+    const e2e::RunResult r = e2e::run("vamor", {"-quiet", path});
+    EXPECT_EQ(r.status, c.message.empty() ? 0 : 1) << r.err;
+    if (c.message.empty()) {
+      EXPECT_EQ(r.err, "");
+    } else {
+      EXPECT_TRUE(contains(r.err, "TYPE ERROR file " + path + ": line 3 : " + c.message + "\n")) << r.err;
+    }
+  }
+  e2e::write_file(path, "MODULE main\nVAR x : word[99999999999999999999];\n");
+  const e2e::RunResult r = e2e::run("vamor", {"-quiet", path});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(contains(r.err, "file " + path + ": line 2: illegal integer: \"99999999999999999999\"")) << r.err;
+}
+
 // PSL nested past the parser's stack is an error of the model file: the
 // message names the file.
 TEST(ReaderFaults, DeepPslNamesTheFile) {

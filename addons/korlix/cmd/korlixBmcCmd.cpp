@@ -166,9 +166,11 @@ void KorlixBmc_quit(VamorEnv* env) {
 }
 
 void KorlixBmc_add_commands(VamorEnv* env) {
-  Cmd_add_command(env, "korlix_check_invar_bmc", CommandKorlixCheckInvarBmc, 0, false);
-  Cmd_add_command(env, "korlix_check_invar_nonlinear", CommandKorlixCheckInvarNonlinear, 0, false);
-  Cmd_add_command(env, "korlix_check_reachability_incr", CommandKorlixCheckReachabilityIncr, 0, true);
+  Cmd_add_command(env, "korlix_check_invar_bmc", korlix_cmd_refusable<CommandKorlixCheckInvarBmc>, 0, false);
+  Cmd_add_command(env, "korlix_check_invar_nonlinear",
+                  korlix_cmd_refusable<CommandKorlixCheckInvarNonlinear>, 0, false);
+  Cmd_add_command(env, "korlix_check_reachability_incr",
+                  korlix_cmd_refusable<CommandKorlixCheckReachabilityIncr>, 0, true);
 }
 
 void KorlixBmc_remove_commands(VamorEnv* env) {

@@ -89,6 +89,8 @@ std::vector<VamorEnv*> pipeline_envs(VamorEnv* env) {
 }
 
 const char* const COMMAND_LINE_PROPS = "env_korlix_command_line_props";
+/* While a refusable command runs: its flag that a check began. */
+const char* const CHECK_BEGUN = "env_korlix_check_begun";
 
 /* Indexes in the main property database of the properties given on the
    command line. */
@@ -104,6 +106,7 @@ std::set<int>* command_line_props(VamorEnv* env, bool create) {
 }  // namespace
 
 int korlix_cmd_run_guarded(VamorEnv* env, const std::function<int()>& check) {
+  if (VamorEnv_has_value(env, CHECK_BEGUN)) *static_cast<bool*>(VamorEnv_get_value(env, CHECK_BEGUN)) = true;
   std::vector<std::unique_ptr<ErrorMgrRecoveryPoint>> points;
   for (VamorEnv* e : pipeline_envs(env)) points.push_back(std::make_unique<ErrorMgrRecoveryPoint>(korlix_cmd_errors(e)));
   try {
@@ -115,9 +118,26 @@ int korlix_cmd_run_guarded(VamorEnv* env, const std::function<int()>& check) {
   }
 }
 
-KorlixCmdOutputFile::~KorlixCmdOutputFile() {
-  std::fflush(file);
-  if (own) std::fclose(file);
+int korlix_cmd_run_refusable(VamorEnv* env, int argc, char** argv, int (*command)(VamorEnv*, int, char**)) {
+  auto* db = static_cast<PropDb*>(VamorEnv_get_value(env, ENV_PROP_DB));
+  const int size = db != nullptr ? PropDb_get_size(db) : 0;
+  bool begun = false;
+  void* outer = VamorEnv_set_or_replace_value(env, CHECK_BEGUN, &begun);
+  struct Restore {
+    VamorEnv* env;
+    void* outer;
+    ~Restore() {
+      if (outer != nullptr) VamorEnv_set_or_replace_value(env, CHECK_BEGUN, outer);
+      else VamorEnv_remove_value(env, CHECK_BEGUN);
+    }
+  } restore{env, outer};
+  const int rc = command(env, argc, argv);
+  if (rc != 0 && !begun && db != nullptr && db == VamorEnv_get_value(env, ENV_PROP_DB) &&
+      PropDb_get_size(db) > size) {
+    if (std::set<int>* given = command_line_props(env, false)) given->erase(given->lower_bound(size), given->end());
+    PropDb_remove_props_from(db, size);
+  }
+  return rc;
 }
 
 void korlix_cmd_note_command_line_prop(VamorEnv* env, Prop* prop) {

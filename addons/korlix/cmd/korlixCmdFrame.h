@@ -53,13 +53,17 @@ int korlix_cmd_run_wrapper(KorlixMcWrapper* wrapper, Olist* props);
    back to one of the points: the command fails and the shell goes on. */
 int korlix_cmd_run_guarded(VamorEnv* env, const std::function<int()>& check);
 
-/* The output of a command that writes a file or the output stream: flushed,
-   and closed when the command opened it, on every way out. */
-struct KorlixCmdOutputFile {
-  FILE* file;
-  bool own;
-  ~KorlixCmdOutputFile();
-};
+/* Runs a command that may add the formula of its -p option to the property
+   database (the check commands): when it fails before any check began (a
+   usage error, a model or a semantics it does not take), the properties it
+   added are taken out again. A refused command leaves the database as it
+   was; otherwise a later check of every property took its formula too. A
+   check begins with korlix_cmd_run_guarded. */
+int korlix_cmd_run_refusable(VamorEnv* env, int argc, char** argv, int (*command)(VamorEnv*, int, char**));
+template <int (*Command)(VamorEnv*, int, char**)>
+int korlix_cmd_refusable(VamorEnv* env, int argc, char** argv) {
+  return korlix_cmd_run_refusable(env, argc, argv, Command);
+}
 
 /* Records that `prop` (of the main environment) was given on the command
    line (-p, or -i/-l of korlix_write_vmt_model), for KorlixCmdPropContext. */

@@ -9,6 +9,7 @@
 #include "addons/korlix/korlix.h"
 #include "addons/korlix/utils/korlixCmdUtils.h"
 #include "core/cmd/cmd.h"
+#include "core/compile/compileOutput.h"
 #include "core/prop/Prop.h"
 #include "core/prop/PropDb.h"
 #include "core/utils/StreamMgr.h"
@@ -126,30 +127,24 @@ int CommandKorlixShowProperty(VamorEnv* env, int argc, char** argv) {
     korlix_cmd_utils_missing_step_error(env, KORLIX_STATUS_HYBRID_NETWORK);
     return UsageKorlixShowProperty(env);
   }
-  FILE* out = StreamMgr_get_output_stream(s);
-  if (has_file) {
-    out = CmdOpenFile(env, file.c_str());
-    if (out == nullptr) return 1;
-  }
-  // The file is closed on every way out.
-  struct Close {
-    FILE* f;
-    bool own;
-    ~Close() {
-      if (own) std::fclose(f);
-    }
-  } close{out, has_file};
-  return PropDb_print_list(db, count, format, type, status, index, out);
+  // A file is written aside and takes its name only when the whole list
+  // was written.
+  CompileOutput output(env, has_file ? file : std::string());
+  if (!output.open()) return 1;
+  const int rc = PropDb_print_list(db, count, format, type, status, index, output.file());
+  if (rc != 0) return rc;
+  return output.commit() ? 0 : 1;
 }
 
 void KorlixCmd_init(VamorEnv*) {}
 void KorlixCmd_quit(VamorEnv* env) { korlix_cmd_forget_command_line_props(env); }
 
 void KorlixCmd_add_commands(VamorEnv* env) {
-  Cmd_add_command(env, "korlix_check_invar_bmc_cegarwa", CommandKorlixCheckInvarBmcCegarwa, 0, true);
-  Cmd_add_command(env, "korlix_check_invar_ic3", CommandKorlixCheckInvarIc3, 0, true);
-  Cmd_add_command(env, "korlix_synth_param", CommandKorlixSynthParam, 0, true);
-  Cmd_add_command(env, "korlix_write_vmt_model", CommandKorlixWriteVmt, 0, true);
+  Cmd_add_command(env, "korlix_check_invar_bmc_cegarwa",
+                  korlix_cmd_refusable<CommandKorlixCheckInvarBmcCegarwa>, 0, true);
+  Cmd_add_command(env, "korlix_check_invar_ic3", korlix_cmd_refusable<CommandKorlixCheckInvarIc3>, 0, true);
+  Cmd_add_command(env, "korlix_synth_param", korlix_cmd_refusable<CommandKorlixSynthParam>, 0, true);
+  Cmd_add_command(env, "korlix_write_vmt_model", korlix_cmd_refusable<CommandKorlixWriteVmt>, 0, true);
   Cmd_add_command(env, "korlix_show_property", CommandKorlixShowProperty, 0, true);
 }
 

@@ -13,6 +13,7 @@
 #include "core/utils/utils.h"
 #include "addons/korlix/utils/korlixCmdUtils.h"
 #include "core/cmd/cmd.h"
+#include "core/compile/compileOutput.h"
 #include "core/prop/Prop.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/VamorEnv.h"
@@ -174,14 +175,17 @@ int CommandKorlixPrintKzenoBound(VamorEnv* env, int argc, char** argv) {
     if (c != 'o') return UsageKorlixPrintKzenoBound(env);
     file = util_optarg;
   }
-  FILE* out = StreamMgr_get_output_stream(korlix_cmd_streams(env));
-  if (file != nullptr && (out = std::fopen(file, "w")) == nullptr) {
+  // A file is written aside and takes its name only when the whole text
+  // was written (see CompileOutput).
+  CompileOutput output(env, file != nullptr ? file : "");
+  if (!output.open(false)) {
     StreamMgr_print_error(korlix_cmd_streams(env), "Cannot open file %s!\n", file);
     return UsageKorlixPrintKzenoBound(env);
   }
-  KorlixCmdOutputFile close{out, file != nullptr};
   // the bounds are computed over the untimed model's environment
-  return korlix_cmd_run_guarded(env, [&] { return kor_lix_print_kzeno_bounds(env, out); });
+  const int rc = korlix_cmd_run_guarded(env, [&] { return kor_lix_print_kzeno_bounds(env, output.file()); });
+  if (rc != 0) return rc;
+  return output.commit() ? 0 : 1;
 }
 
 void KorlixLtl_init(VamorEnv* env) {
@@ -193,9 +197,9 @@ void KorlixLtl_quit(VamorEnv* env) {
 }
 
 void KorlixLtl_add_commands(VamorEnv* env) {
-  Cmd_add_command(env, "korlix_check_ltl", CommandKorlixCheckLtl, 0, false);
+  Cmd_add_command(env, "korlix_check_ltl", korlix_cmd_refusable<CommandKorlixCheckLtl>, 0, false);
   Cmd_add_command(env, "_korlix_print_kzeno_bound", CommandKorlixPrintKzenoBound, 0, false);
-  Cmd_add_command(env, "korlix_check_ltl_bmc", CommandKorlixCheckLtlBmc, 0, true);
+  Cmd_add_command(env, "korlix_check_ltl_bmc", korlix_cmd_refusable<CommandKorlixCheckLtlBmc>, 0, true);
 }
 
 void KorlixLtl_remove_commands(VamorEnv* env) {

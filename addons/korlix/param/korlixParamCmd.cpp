@@ -7,6 +7,7 @@
 #include "addons/korlix/korlix.h"
 #include "addons/korlix/param/KorlixParamWrapper.h"
 #include "addons/korlix/utils/korlixCmdUtils.h"
+#include "core/compile/compileOutput.h"
 #include "core/compile/flattening/Flattener.h"
 #include "core/node/NodeList.h"
 #include "core/node/printers/printers.h"
@@ -87,15 +88,14 @@ int CommandKorlixSynthParam(VamorEnv* env, int argc, char** argv) {
     StreamMgr_print_error(s, "Error, no parameter was given for parameter synthesis!\n");
     return usage_synth_param(env);
   }
-  FILE* out = StreamMgr_get_output_stream(s);
-  if (file != nullptr) {
-    out = std::fopen(file, "w");
-    if (out == nullptr) {
-      StreamMgr_print_error(s, "An error occurred opening the file %sfor writing.\n", file);
-      return usage_synth_param(env);
-    }
+  // A file is written aside and takes its name only when the whole region
+  // was written (see CompileOutput).
+  CompileOutput output(env, file != nullptr ? file : "");
+  if (!output.open(false)) {
+    StreamMgr_print_error(s, "An error occurred opening the file %sfor writing.\n", file);
+    return usage_synth_param(env);
   }
-  KorlixCmdOutputFile close{out, file != nullptr};
+  FILE* out = output.file();
   KorlixParamWrapper* w = KorlixParamWrapper_create(env);
   struct Destroy {
     KorlixParamWrapper* w;
@@ -118,5 +118,5 @@ int CommandKorlixSynthParam(VamorEnv* env, int argc, char** argv) {
                   region);
   OStream_flush(os);
   OStream_destroy_safe(os);
-  return 0;
+  return output.commit() ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 // Module instantiation: the parsed model from a root module down through
 // every instance and process, into one layer, a flat hierarchy and the
 // module-instance hierarchy.
+#include <algorithm>
 #include <exception>
 #include <vector>
 
@@ -95,8 +96,11 @@ namespace {
 void hrc_add_assigns(VamorEnv* env, HrcNode* hrc, node_ptr assigns) {
   NodeMgr_ptr nodes = NodeMgr_get(env);
   std::vector<node_ptr> eqdefs;
-  for (node_ptr a = assigns; a != nullptr && node_get_type(a) == AND; a = car(a))
-    eqdefs.insert(eqdefs.begin(), cdr(a));
+  // The chain is nested to the left, the last assignment on top: gather
+  // from the top and turn the list around once (an insertion at the front
+  // for each made a model of n assignments take time quadratic in n).
+  for (node_ptr a = assigns; a != nullptr && node_get_type(a) == AND; a = car(a)) eqdefs.push_back(cdr(a));
+  std::reverse(eqdefs.begin(), eqdefs.end());
   if (assigns != nullptr && node_get_type(assigns) == EQDEF) eqdefs.push_back(assigns);
   for (node_ptr e : eqdefs) {
     if (e == nullptr) continue;

@@ -40,12 +40,19 @@ uint64_t vertex_hash(const DagManager* m, int symbol, int64_t data, const DagEdg
     k[words++] = static_cast<int64_t>(w >> 32);
     k[words++] = static_cast<int64_t>(w & 0xffffffff);
   }
+  /* Each word is mixed into the whole state before the next one comes in.
+     A plain weighted sum of the words would give one value to every pair
+     of sons whose creation numbers satisfy c1 * a + c2 * b = s: with small
+     coefficients a fresh conjunction then shared its full hash with
+     thousands of others, each lookup compared them all, and building a
+     formula over n variables took time quadratic in n. */
   uint64_t h = 0;
-  for (unsigned j = 0; j < words; ++j) h += static_cast<uint64_t>(k[j]) * static_cast<uint64_t>(m->coeff[j]);
-  /* The small coefficients alone leave neighbouring creation numbers in
-     neighbouring bins; a final mix spreads them over the table. */
-  h ^= h >> 29;
-  h *= 0xbf58476d1ce4e5b9ULL;
+  for (unsigned j = 0; j < words; ++j) {
+    h ^= static_cast<uint64_t>(k[j]) * static_cast<uint64_t>(m->coeff[j]);
+    h *= 0xbf58476d1ce4e5b9ULL;
+    h ^= h >> 29;
+  }
+  h *= 0x94d049bb133111ebULL;
   h ^= h >> 32;
   return h;
 }

@@ -306,6 +306,41 @@ TEST(Growth, CommentWithManyParenthesesInAnSmtLibScript) {
   }
 }
 
+// 500,000 variables, each with an init and a next assignment: the
+// flattener put each assignment at the front of its list, and flattening
+// took over a minute (16 s without that). The flat model keeps the
+// assignments in the order written.
+TEST(Growth, HalfAMillionAssignments) {
+  const int n = 500000;
+  std::string model = "MODULE main\nVAR\n";
+  for (int i = 0; i < n; ++i) model += "  b" + std::to_string(i) + " : boolean;\n";
+  model += "ASSIGN\n";
+  for (int i = 0; i < n; ++i) model += "  init(b" + std::to_string(i) + ") := FALSE;\n";
+  model += "  next(b0) := !b0;\n";
+  for (int i = 1; i < n; ++i) model += "  next(b" + std::to_string(i) + ") := b" + std::to_string(i - 1) + ";\n";
+  const std::string dir = e2e::make_temp_dir();
+  e2e::write_file(dir + "/m.smv", model);
+  const auto start = std::chrono::steady_clock::now();
+  const e2e::RunResult r = e2e::run_script("vamor", "read_model -i " + dir + "/m.smv\nflatten_hierarchy\n"
+                                                    "write_flat_model -o " + dir + "/flat.smv\nquit\n");
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::string flat = e2e::read_file(dir + "/flat.smv");
+  const std::string last = std::to_string(n - 1);
+  const size_t first_init = flat.find("init(b0) := FALSE;");
+  const size_t last_init = flat.find("init(b" + last + ") := FALSE;");
+  const size_t first_next = flat.find("next(b0) := !b0;");
+  const size_t last_next = flat.find("next(b" + last + ") := b" + std::to_string(n - 2) + ";");
+  ASSERT_NE(first_init, std::string::npos);
+  ASSERT_NE(last_init, std::string::npos);
+  ASSERT_NE(first_next, std::string::npos);
+  ASSERT_NE(last_next, std::string::npos);
+  EXPECT_LT(first_init, last_init);
+  EXPECT_LT(first_next, last_next);
+  EXPECT_LT(seconds, test_time_limit(60));
+}
+
 // 200,000 declarations: smtlib-solve searched the list of the names
 // declared for each new one (100,000 took 22 s). The model orders the
 // first and the last as asserted.

@@ -31,6 +31,18 @@ DagEdge* sons(std::initializer_list<DagEdge> l) {
   return s;
 }
 
+/* What Dag_print_stats writes for m. */
+std::string report(DagManager* m, int cluster) {
+  FILE* f = std::tmpfile();
+  Dag_print_stats(m, cluster, f);
+  std::rewind(f);
+  char buf[1024];
+  const size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+  buf[n] = 0;
+  std::fclose(f);
+  return buf;
+}
+
 class DagTest : public ::testing::Test {
  protected:
   void SetUp() override { m = Dag_manager_create(); }
@@ -102,20 +114,29 @@ TEST_F(DagTest, ReportPrintsClusterSumsAndChainStatistics) {
   Dag_manager_set_bins(m, 8);
   DagEdge a = Dag_insert(m, 1, 1, nullptr, 0);
   for (int i = 0; i < 5; ++i) Dag_lookup(m, 2, i, sons({a}), 1);
-  FILE* f = std::tmpfile();
-  Dag_print_stats(m, 4, f);
-  std::rewind(f);
-  char buf[1024];
-  const size_t n = std::fread(buf, 1, sizeof buf - 1, f);
-  buf[n] = 0;
-  std::fclose(f);
-  const std::string text(buf);
+  const std::string text = report(m, 4);
   int c1 = -1, c2 = -1, c3 = -1;
   ASSERT_EQ(std::sscanf(text.c_str(), "%d\n%d\n%d\n", &c1, &c2, &c3), 3) << text;
   EXPECT_EQ(c1 + c2, 5);
   EXPECT_EQ(c3, 0);
   EXPECT_NE(text.find("Mean          0.625\n"), std::string::npos) << text;
   EXPECT_NE(text.find("Total             5\nShared            0\n"), std::string::npos) << text;
+}
+
+/* Vertices over every pair of 300 leaves (the conjunctions of a large
+   formula): the unique table spreads them, so that no chain, which each
+   lookup walks, is much longer than the mean (1.4 here). A hash that summed
+   its key words put whole families of pairs on one value and one chain. */
+TEST_F(DagTest, PairsOfSonsSpreadOverTheUniqueTable) {
+  std::vector<DagEdge> leaves;
+  for (int i = 0; i < 600; ++i) leaves.push_back(Dag_lookup(m, 1, i, nullptr, 0));
+  for (int i = 0; i < 300; ++i)
+    for (int j = 300; j < 600; ++j) Dag_lookup(m, 2, 0, sons({leaves[i], leaves[j]}), 2);
+  const std::string text = report(m, 0);
+  const size_t at = text.find("Max ");
+  ASSERT_NE(at, std::string::npos) << text;
+  ASSERT_NE(text.find("Total         90600\n"), std::string::npos) << text;
+  EXPECT_LE(std::stoi(text.substr(at + 4)), 16) << text;
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ int main(int argc, char **argv)
                       << "\nc watched visits: " << st.watched_visits << " (" << st.binary_visits
                       << " binary)\nc learnt clauses: " << s.learnts().size() << "\nc mode switches: "
                       << st.mode_switches << "\nc rephasings: " << st.rephases << "\nc reductions: "
-                      << st.reductions << "\n";
+                      << st.reductions << " (" << st.idle_reductions << " removing none)\n";
             if (st.conflicts)
                 std::cout << "c learnt size (mean): " << double(st.learnt_literals) / double(st.conflicts)
                           << "\nc learnt LBD (mean): " << double(st.learnt_lbds) / double(st.conflicts) << "\n";

@@ -496,6 +496,7 @@ bool DpllSolver::remove_clause(Clause *c, bool tell, bool detached)
     if (!pending_.empty()) pending_.erase(std::remove(pending_.begin(), pending_.end(), c), pending_.end());
     if (!late_units_.empty()) forget_late_unit(c);
     if (!c->learnt() && prep_) prep_->clause_removed(c);
+    if (c->learnt() && (c->lbd() == 1 || c->lbd() == 2) && glue_learnts_ > 0) --glue_learnts_;
     if (ghost_) ghost_->remove_clause(c);
     if (proof_logging_) drop_proof(c);
     Clause::release(c);
@@ -548,10 +549,29 @@ int DpllSolver::reduce_db()
         ++removed;
     }
     doomed.clear();
+    count_glue_learnts();
     ++stats_.reductions;
+    stats_.idle_reductions += removed == 0;
     log(2) << "reduced clause db (removed " << removed << " / " << L << " learnt clauses)\n";
     logger_->spin();
     return removed;
+}
+
+void DpllSolver::count_glue_learnts()
+{
+    glue_learnts_ = 0;
+    for (const Clause *c : learnts_) glue_learnts_ += c->lbd() == 1 || c->lbd() == 2;
+}
+
+// Whether the learnt clauses that a reduction could remove outnumber the
+// bound. Theory explanations over the literals of two levels are glue
+// clauses: an engine queried under assumptions (IC3's frames) keeps them by
+// the hundred thousand, and a bound on all learnt clauses then reduced at
+// every step of the search, each time sorting them all to remove none.
+bool DpllSolver::learnts_over_bound() const
+{
+    const uint64_t L = learnts_.size();
+    return max_learnts_ && L - std::min(L, glue_learnts_) > max_learnts_;
 }
 
 int DpllSolver::reduce_db_by_lbd()

@@ -651,16 +651,16 @@ int DpllSolver::search_until_restart()
                                  lbd_reductions_ * uint64_t(std::max(lbd_reduce_increment_, 0));
             }
         } else {
-            uint64_t C = call_conflicts_, L = learnts_.size();
+            uint64_t C = call_conflicts_;
             if (reduce_interval_ * reduce_multiplier_ <= C) {
-                if (max_learnts_ && L > max_learnts_) {
+                if (learnts_over_bound()) {
                     max_learnts_ = uint64_t(double(max_learnts_) * max_learnts_growth_);
                 } else {
                     reduce_multiplier_ = C / reduce_interval_ + 1;
                     reduce_interval_ += reduce_increment_;
                 }
                 reduce_db();
-            } else if (max_learnts_ && L > max_learnts_) {
+            } else if (learnts_over_bound()) {
                 max_learnts_ = uint64_t(double(max_learnts_) * max_learnts_growth_);
                 reduce_db();
             }

@@ -60,6 +60,8 @@ public:
         uint64_t mode_switches = 0;
         uint64_t rephases = 0;
         uint64_t reductions = 0;
+        // of those by activity (reduce_db), the ones that removed no clause
+        uint64_t idle_reductions = 0;
         // the literals and the LBDs of the clauses learnt from conflicts,
         // summed (before they are stored)
         uint64_t learnt_literals = 0;
@@ -489,6 +491,13 @@ protected:
     double reduce_keep_ = 0.5;
     uint64_t max_learnts_ = 0;
     double max_learnts_growth_ = 1.1;
+    // The learnt clauses of LBD 1 or 2, counted at each reduction and less
+    // those removed since (the ones learnt since are not counted, so the
+    // bound may take effect early, never late): a reduction never removes
+    // them, so the bound on the learnt clauses applies to the others.
+    uint64_t glue_learnts_ = 0;
+    void count_glue_learnts();
+    bool learnts_over_bound() const;
     // the driver's schedule (see set_reduction_schedule); 0: none
     uint64_t reduce_first_ = 0, reduce_first_increment_ = 0;
     // the reduction by LBD (see set_lbd_reduction): its schedule, the

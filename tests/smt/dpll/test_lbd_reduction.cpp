@@ -31,6 +31,31 @@ std::vector<LearntRecord> learnt_records(const DpllSolver &s)
     return r;
 }
 
+// An engine that holds glue clauses besides its problem, as one queried
+// under assumptions holds theory explanations: learnt clauses of LBD 2 over
+// variables of their own, which no reduction removes.
+class GlueHolder : public DpllSolver
+{
+public:
+    using DpllSolver::DpllSolver;
+    void add_glue(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            std::vector<drev::dpll::Lit> lits{drev::dpll::mk_lit(new_var()), drev::dpll::mk_lit(new_var())};
+            Clause *c = Clause::create(false, take_clause_id(), lits, true, false);
+            c->set_lbd(2);
+            learnts_.push_back(c);
+            attach_clause(c);
+        }
+    }
+    size_t glue_held() const
+    {
+        size_t n = 0;
+        for (const Clause *c : learnts_) n += c->lbd() == 1 || c->lbd() == 2;
+        return n;
+    }
+};
+
 } // namespace
 
 TEST(DpllLbdReduction, KeepsLowLbdUsedClausesAndTheBetterHalf)
@@ -186,5 +211,51 @@ TEST(DpllReductionSchedule, BoundsTheLearntClausesWithinAndAcrossCalls)
         if (answer) {
             EXPECT_TRUE(satisfies(q.clauses, s.model())) << q.name;
         }
+    }
+}
+
+// Glue clauses beyond the bound on the learnt clauses: a reduction removes
+// none of them, so they must not make one due. Only the first reduction,
+// before any was counted, finds nothing to remove; the others are due to the
+// clauses learnt from the search and remove some, within each call and over
+// many calls, and the answers stay right.
+TEST(DpllReductionSchedule, GlueClausesDoNotMakeAReductionDue)
+{
+    const Problem p = pigeonhole(8);
+    ASSERT_EQ(cadical_answer(p), 20);
+    drev::Configuration conf;
+    conf.dpll.branching_random_frequency = 0;
+    GlueHolder s(conf.dpll);
+    s.set_reduction_schedule(200, 50);
+    load(s, p);
+    s.add_glue(3000);
+    // calls of 150 conflicts, below the first interval: only the bound can
+    // make a reduction due
+    for (int call = 0; call < 20; ++call) {
+        ASSERT_EQ(s.solve_with_budget({}, 150, 0, 0), 2);
+        EXPECT_LE(s.get_statistics().idle_reductions, 1u) << "call " << call;
+        EXPECT_LT(s.learnts().size() - s.glue_held(), 1000u) << "call " << call;
+    }
+    const DpllSolver::Stats st = s.get_statistics();
+    EXPECT_GT(st.reductions, st.idle_reductions);
+    EXPECT_GE(s.glue_held(), 3000u);
+    EXPECT_FALSE(s.solve_no_assumptions());
+    // to the end, on the schedule of the conflicts as well: a reduction due
+    // on it may find only glue among the least active clauses (never bumped,
+    // they sort first), but not one after the other
+    const DpllSolver::Stats end = s.get_statistics();
+    EXPECT_LT(10 * end.idle_reductions, end.reductions);
+    // the judged table, models checked
+    for (const auto &[q, expected] : judged_mixed_problems()) {
+        GlueHolder g(conf.dpll);
+        g.set_reduction_schedule(100, 20);
+        load(g, q);
+        g.add_glue(1000);
+        const bool answer = g.solve_no_assumptions();
+        EXPECT_EQ(answer ? 10 : 20, expected) << q.name;
+        if (answer) {
+            EXPECT_TRUE(satisfies(q.clauses, g.model())) << q.name;
+        }
+        EXPECT_LE(g.get_statistics().idle_reductions, 1u) << q.name;
     }
 }

@@ -371,7 +371,14 @@ void LinearTermMapper::unmap_term(const Term *atom)
 
 void LinearTermMapper::unmap_theory_eq(const TheoryEq &eq)
 {
-    logger->section("MAPPER") << set_level(2) << "MAPPER - unmapping theory eq: " << eq.to_string() << LogEndl{};
+    // The message is built only when it is shown: the sides of an equality
+    // are DAGs that print to a string exponential in their depth, and this
+    // runs for every equality a pop retracts.
+    // The line is still ended when hidden, so the next message starts from a
+    // clean level as before.
+    Logger &log = logger->section("MAPPER") << set_level(2);
+    if (log.is_visible()) log << "MAPPER - unmapping theory eq: " << eq.to_string();
+    log << LogEndl{};
     --next_constraint_id;
     eq_ids.erase(std::make_pair(eq.lhs, eq.rhs));
 }

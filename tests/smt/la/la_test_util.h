@@ -63,6 +63,18 @@ inline std::string run_oracle(const std::string &tool, const std::string &script
     return nl == std::string::npos ? out : out.substr(0, nl);
 }
 
+// The answers of check-sat in a script's output, in order.
+inline std::vector<std::string> verdicts(const std::string &output)
+{
+    std::vector<std::string> out;
+    std::istringstream in(output);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line == "sat" || line == "unsat" || line == "unknown") out.push_back(line);
+    }
+    return out;
+}
+
 inline bool have_tool(const std::string &tool)
 {
     std::string cmd = "command -v " + tool + " >/dev/null 2>&1";

@@ -14,17 +14,7 @@
 namespace {
 
 using la_test::solver_path;
-
-std::vector<std::string> verdicts(const std::string &output)
-{
-    std::vector<std::string> out;
-    std::istringstream in(output);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line == "sat" || line == "unsat" || line == "unknown") out.push_back(line);
-    }
-    return out;
-}
+using la_test::verdicts;
 
 std::string ours(const std::string &script)
 {

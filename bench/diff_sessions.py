@@ -861,6 +861,8 @@ class KSession(Session):
             # (reachability works on the network in local time, from the
             # untiming on)
             ready = len(self.stage) >= 3 and "timestamps" in self.config[0]
+        if ready and "-a" in cmd.split() and self.config and "timestamps" in self.config[0]:
+            ready = False  # (fixed alternation is refused in local time)
         how = rng.random()
         if how < 0.5:
             f = dnet.Network.atom(net, random.Random(rng.random())) if rng.random() < 0.5 else rng.choice(net.props)
@@ -878,10 +880,7 @@ class KSession(Session):
             # (a fresh process has the model's properties only)
             exp["fresh_cmd"] = engine[1].format(k=self.args.depth) + " -p \"%s\"" % self.cur.text(self.db[i])
         if not ready:
-            if engine[0] == "reach" and "props" in exp and " -p " in cmd and len(self.stage) >= 3:
-                # (the local-time check takes the formula into the database
-                # before it refuses global time)
-                self.db.append(exp["props"][0])
+            # (a refused check leaves the database as it was)
             exp = dict(fail=True)
         exp["engine"] = engine
         self.add(cmd, **exp)

@@ -182,13 +182,10 @@ const Type *SmtLib1Parser::make_function_sort(const std::vector<const Type *> &s
     return manager_->make_function_type(args, sorts.back());
 }
 
-// A name the reader gives a value of its own (which the standard leaves
-// open) would make the script's symbol that value: such a declaration is
-// refused, whether the reader has made the value already or not.
 void SmtLib1Parser::declare_function(const std::string &name, const Type *sort)
 {
-    if (is_reader_own_name(name)) {
-        raise_error("symbol `" + name + "' is reserved for the solver's own values");
+    if (const std::string why = reader_own_name_refusal(name); !why.empty()) {
+        raise_error(why);
     }
     manager_->make_symbol(name, sort);
 }

@@ -203,13 +203,10 @@ void SmtLib2Parser::define_sort(const std::string &name, const SortList &params,
     fresh_parameter_sorts_.clear();
 }
 
-// A name the reader gives a value of its own (which the standard leaves
-// open) would make the script's symbol that value: such a declaration is
-// refused, whether the reader has made the value already or not.
 void SmtLib2Parser::declare_fun(const std::string &name, const Type *sort)
 {
-    if (is_reader_own_name(name)) {
-        raise_error("symbol `" + name + "' is reserved for the solver's own values");
+    if (const std::string why = reader_own_name_refusal(name); !why.empty()) {
+        raise_error(why);
     }
     manager_->make_symbol(name, sort);
 }

@@ -522,6 +522,11 @@ bool is_reader_own_name(const std::string &name)
     return false;
 }
 
+std::string reader_own_name_refusal(const std::string &name)
+{
+    return is_reader_own_name(name) ? "symbol `" + name + "' is reserved for the solver's own values" : std::string();
+}
+
 const Term *make_fp_sign_minus(TermManager *m, const Term *x)
 {
     uint64_t e = 0;

@@ -91,4 +91,9 @@ const Term *make_fp_sign_minus(TermManager *manager, const Term *x);
 // zero): a script may not declare such a name.
 bool is_reader_own_name(const std::string &name);
 
+// Why a script's declaration of `name` is refused: empty unless it is one of
+// the readers' own names, which would make the script's symbol the reader's
+// value (whether the reader has made the value already or not).
+std::string reader_own_name_refusal(const std::string &name);
+
 } // namespace drev

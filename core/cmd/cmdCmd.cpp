@@ -3,9 +3,11 @@
 #include "core/cmd/cmdInt.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 #include "core/cinit/cinit.h"
 
@@ -106,7 +108,9 @@ static int CommandEcho(VamorEnv* env, int argc, char** argv) {
     }
   }
   FILE* out = to_err ? StreamMgr_get_error_stream(s) : StreamMgr_get_output_stream(s);
+  bool created = false;
   if (have_file) {
+    created = access(file_name.c_str(), F_OK) != 0;
     out = std::fopen(file_name.c_str(), append ? "a" : "w");
     if (out == nullptr) {
       StreamMgr_print_error(s, "echo: unable to open file %s for writing.\n", file_name.c_str());
@@ -115,10 +119,19 @@ static int CommandEcho(VamorEnv* env, int argc, char** argv) {
   }
   for (int i = skip; i < argc; ++i) std::fprintf(out, "%s ", argv[i]);
   if (!no_newline) std::fprintf(out, "\n");
-  if (out != StreamMgr_get_output_stream(s) && out != StreamMgr_get_error_stream(s))
-    std::fclose(out);
-  else
+  if (out != StreamMgr_get_output_stream(s) && out != StreamMgr_get_error_stream(s)) {
+    // A full disk fails the command rather than leaving the text cut short
+    // unsaid.
+    const bool written = std::fflush(out) == 0 && !std::ferror(out);
+    if (std::fclose(out) != 0 || !written) {
+      const int error = errno;
+      if (created) unlink(file_name.c_str());  // a file echo made holds nothing else
+      StreamMgr_print_error(s, "Unable to write file \"%s\": %s.\n", file_name.c_str(), std::strerror(error));
+      return 1;
+    }
+  } else {
     std::fflush(out);
+  }
   return 0;
 }
 

@@ -784,6 +784,13 @@ TEST(KorlixErrors, AWriterThatCannotWriteItsWholeFileFailsAndLeavesNone) {
       {"property list", pipeline(heater()) + "korlix_show_property -o out.txt\n", 0},
       {"Zeno bounds", pipeline(heater()) + "_korlix_print_kzeno_bound -o out.txt\n", 0},
       {"region", param + "korlix_synth_param -n 0 -a h.th -o out.txt\n", 0},
+      {"scenario monitors",
+       "set daggifier_enabled 0\nkorlix_read_model -i " + test_util::source_dir() +
+           "/tests/e2e/korlix/bmc/train_gate_h.smv\nkorlix_compile_model\nkorlix_untime_network -m timestamps\n"
+           "korlix_compile_monitor_scenario -s " + test_util::source_dir() +
+           "/tests/e2e/korlix/scenario/tg_ok.scn -d out.txt\n",
+       1},
+      {"echo", "echo -o out.txt " + std::string(2000, 'e') + "\n", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

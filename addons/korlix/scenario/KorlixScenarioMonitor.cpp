@@ -32,6 +32,7 @@
 #include "addons/korlix/utils/korlixTraceUtils.h"
 #include "core/compile/FlatHierarchy.h"
 #include "core/compile/compile.h"
+#include "core/compile/compileOutput.h"
 #include "core/compile/symb_table/SymbLayer.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/SymbType.h"
@@ -334,17 +335,16 @@ int kor_lix_scenario_compile_monitor(VamorEnv* env, const char* file, const char
     Prop* mono_prop = made.mono_prop;
     Prop_set_scalar_sexp_fsm(mono_prop, fsm);
     if (out != nullptr) {
-      FILE* f = std::fopen(out, "w");
-      if (f == nullptr) {
-        StreamMgr_print_error(streams, "Unable to open file \"%s\".\n", out);
-      } else {
+      // Written aside and named only when whole: a full disk fails the
+      // command and leaves no model cut short.
+      CompileOutput file(env, out);
+      if (file.open()) {
         auto* db = static_cast<PropDb*>(VamorEnv_get_value(mono_env, ENV_PROP_DB));
         PropDb_add(db, mono_prop);
         made.mono_prop = nullptr;  // the database keeps it
         static const char* const layers[] = {"model", "korlix_reserved_symbols_layer"};
-        kor_lix_utils_write_flat_model(mono_env, SexpFsm_get_symb_table(fsm), layers, 2, fsm, f, db);
-        std::fclose(f);
-        result = 0;
+        kor_lix_utils_write_flat_model(mono_env, SexpFsm_get_symb_table(fsm), layers, 2, fsm, file.file(), db);
+        if (file.commit()) result = 0;
       }
     } else {
       korlix_cmd_utils_setup_encodings(mono_env);

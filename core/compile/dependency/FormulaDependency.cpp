@@ -99,6 +99,10 @@ hash_ptr formula_dependency_get_hash(SymbTable_ptr st) {
                                   symb_table_hash_cleaner_trigger, nullptr);
 }
 
+void FormulaDependency_clear_memo(SymbTable_ptr st) {
+  clear_assoc_and_free_entries(formula_dependency_get_hash(st), free_memo_entry);
+}
+
 // ---------------------------------------------------------- master and base
 
 FormulaDependency_ptr FormulaDependency_create(VamorEnv* env) { return new FormulaDependency(env); }

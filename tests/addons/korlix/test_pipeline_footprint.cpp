@@ -3,12 +3,16 @@
 // process, taken through untiming, composition and the monolithic machine.
 // Each step once made a context node for every key of the memo of its
 // dependency walks, also where there is no context (nearly always, in a
-// flat model), and the keys live as long as the environment. The counts are
+// flat model), and the keys live as long as the environment; and it kept the
+// memo itself, a set for each sub-formula, after the step. The counts are
 // exact, whatever the load of the machine.
 #include <string>
 
 #include "addons/korlix/translate/korlixTranslate.h"
+#include "core/compile/dependency/FormulaDependency.h"
+#include "core/compile/symb_table/SymbTable.h"
 #include "core/node/NodePkg.h"
+#include "core/utils/st.h"
 #include "korlix_fixture.h"
 
 namespace {
@@ -38,6 +42,11 @@ class PipelineFootprint : public KorlixTest {
     return m;
   }
 
+  /* The answers a step's environment keeps of the dependency questions
+     asked while the step was built. */
+  static double memo_entries_per_variable(VamorEnv* step_env) {
+    return static_cast<double>(st_count(formula_dependency_get_hash(SymbTable_from_env(step_env)))) / kChain;
+  }
   static double nodes_per_variable(VamorEnv* step_env) {
     return static_cast<double>(NodeMgr_get(step_env)->created_count()) / kChain;
   }
@@ -51,6 +60,10 @@ TEST_F(PipelineFootprint, EachStepMakesFewNodesPerVariable) {
   EXPECT_LT(nodes_per_variable(KorlixTranslate_get_disc_env(env)), 29.5) << "untimed network";
   EXPECT_LT(nodes_per_variable(KorlixTranslate_get_async2sync_env(env)), 31.5) << "synchronous network";
   EXPECT_LT(nodes_per_variable(KorlixTranslate_get_net2mono_env(env)), 35.5) << "monolithic machine";
+  // Before: 6 of each, for as long as the session keeps the step.
+  for (VamorEnv* step : {KorlixTranslate_get_disc_env(env), KorlixTranslate_get_async2sync_env(env),
+                         KorlixTranslate_get_net2mono_env(env)})
+    EXPECT_LT(memo_entries_per_variable(step), 0.5) << "dependency memo";
   // The machine still has the chain's behaviour: b2 first holds after three
   // steps (b0 = F T F T, b1 = F F T T, b2 = F F F T).
   run_or_stop({"korlix_check_invar_bmc -k 3"});

@@ -66,7 +66,11 @@ bool var_type_booleanizable(SymbType_ptr t, bool words_unbooleanizable) {
 
 bool is_booleanizable_aux(BoolzState& s, node_ptr expr, node_ptr context) {
   if (expr == nullptr) return true;
-  node_ptr key = NodeMgr_find_node(s.nodes, CONTEXT, context, expr);
+  // Keyed as the type checker's memo: an expression without a context by
+  // itself (no key node that would outlive the walk in the node manager),
+  // and CONTEXT(c, e) taken without one shares the key of e in context c,
+  // with the same answer.
+  node_ptr key = context == nullptr ? expr : NodeMgr_find_node(s.nodes, CONTEXT, context, expr);
   if (void* v = find_assoc(s.memo, key)) return reinterpret_cast<intptr_t>(v) == kBooleanizable;
   bool res;
   switch (node_get_type(expr)) {

@@ -16,6 +16,8 @@
 #include "core/cinit/cinit.h"
 #include "core/cmd/cmd.h"
 #include "core/compile/compile.h"
+#include "core/compile/dependency/FormulaDependency.h"
+#include "core/compile/symb_table/SymbTable.h"
 #include "core/trace/TraceMgr.h"
 #include "shell/all/shellAll.h"
 #include "core/opt/OptsHandler.h"
@@ -95,6 +97,11 @@ void* run_translator(KorlixTranslateBase* t, bool with_props) {
   if (result != nullptr) Object_destroy(static_cast<Object*>(result));
   return nullptr;
 }
+
+/* A step asks for the dependencies of every constraint of the model it
+   builds, once: the memo of the answers (a set for each sub-formula) would
+   stay with the step's environment for as long as the session keeps it. */
+void release_dependency_memo(VamorEnv* env) { FormulaDependency_clear_memo(SymbTable_from_env(env)); }
 
 }  // namespace
 
@@ -219,6 +226,7 @@ int KorlixTranslate_untime_network(VamorEnv* env, int time_mode, bool avoid_cons
   }
   VamorEnv_set_value(KorlixTranslate_get_disc_env(env), DISCRETE_NETWORK, result);
   VamorEnv_set_value(env, HYB2DISC, t);
+  release_dependency_memo(KorlixTranslate_get_disc_env(env));
   add_status(env, KORLIX_STATUS_ASYNC_DISCRETE_NETWORK);
   return 0;
 }
@@ -237,6 +245,7 @@ int KorlixTranslate_async2sync_network(VamorEnv* env, bool step_semantics, bool 
   }
   VamorEnv_set_value(KorlixTranslate_get_async2sync_env(env), SYNC_NETWORK, result);
   VamorEnv_set_value(env, ASYNC2SYNC, t);
+  release_dependency_memo(KorlixTranslate_get_async2sync_env(env));
   add_status(env, KORLIX_STATUS_SYNC_DISCRETE_NETWORK);
   return 0;
 }
@@ -282,6 +291,7 @@ int KorlixTranslate_net2mono(VamorEnv* env, bool disjunctive_partitioning) {
   // could not be built is reported, and the SMT commands find it missing.
   if (KorlixTranslate_build_smt_model(mono_env, static_cast<CompileStatus*>(value_or_null(env, CMP_MONO)), fsm) != 0)
     StreamMgr_print_error(streams(env), "Warning: the SMT model of the monolithic machine could not be built.\n");
+  release_dependency_memo(mono_env);
   return 0;
 }
 

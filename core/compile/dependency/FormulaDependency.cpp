@@ -69,8 +69,13 @@ node_ptr dependency_memo_key(VamorEnv* env, node_ptr formula, node_ptr context, 
                              bool preserve_time, int time) {
   NodeMgr_ptr nodes = NodeMgr_get(env);
   const int tag = (filter & 31) | (preserve_time ? 32 : 0) | ((time + 2) << 6);
-  return NodeMgr_find_node(nodes, CONS, NodeMgr_find_node(nodes, CONTEXT, context, formula),
-                           NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(tag), nullptr));
+  /* Without a context the formula stands for itself: one node per key
+     instead of two, for the keys of flat models (nearly all of them), which
+     live as long as the node manager. A formula CONTEXT(c, g) taken without
+     a context then shares the key of g in context c, and it has the same
+     dependencies. */
+  node_ptr scoped = context == nullptr ? formula : NodeMgr_find_node(nodes, CONTEXT, context, formula);
+  return NodeMgr_find_node(nodes, CONS, scoped, NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(tag), nullptr));
 }
 
 bool dependency_memo_lookup(hash_ptr memo, node_ptr key, Set_t* out) {
@@ -92,6 +97,10 @@ void dependency_memo_insert(hash_ptr memo, node_ptr key, Set_t value) {
 hash_ptr formula_dependency_get_hash(SymbTable_ptr st) {
   return SymbTable_get_cache_hash(st, "fdh", nullptr, nullptr, free_memo_entry, nullptr,
                                   symb_table_hash_cleaner_trigger, nullptr);
+}
+
+void FormulaDependency_clear_memo(SymbTable_ptr st) {
+  clear_assoc_and_free_entries(formula_dependency_get_hash(st), free_memo_entry);
 }
 
 // ---------------------------------------------------------- master and base

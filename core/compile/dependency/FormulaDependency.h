@@ -49,6 +49,9 @@ Set_t FormulaDependency_get_dependencies(FormulaDependency_ptr self, SymbTable_p
 Set_t FormulaDependency_get_all_dependencies(FormulaDependency_ptr self, SymbTable_ptr st,
                                              node_ptr formula, node_ptr context);
 hash_ptr formula_dependency_get_hash(SymbTable_ptr st);
+/* Empties the symbol table's memo (between questions, never during one):
+   the answers are computed again when asked. */
+void FormulaDependency_clear_memo(SymbTable_ptr st);
 Set_t formula_dependency_dispatch(FormulaDependency_ptr self, SymbTable_ptr st, node_ptr formula,
                                   node_ptr context, int filter, bool preserve_time, int time,
                                   hash_ptr memo);

@@ -114,6 +114,40 @@ TEST_F(FlatHierarchyDeps, DependencyFilters) {
   EXPECT_EQ(deps("dd", DEP_FILTER_ALL_VARS), "{x, y}");
 }
 
+/* The memo keeps a formula asked without a context under the formula
+   itself, so CONTEXT(m, e) asked without one and e asked in context m share
+   an entry: both mean e inside m. Asked in either order, each gets the
+   variables of its own instance, and another filter does not take the
+   entry of the first. */
+TEST_F(FlatHierarchyDeps, AFormulaInAContextAndItsContextNodeAgree) {
+  ASSERT_TRUE(compile("MODULE M\nVAR v : boolean; w : boolean;\nDEFINE e := v & w;\n"
+                      "MODULE main\nVAR m : M; n : M;\n"))
+      << err.take();
+  auto body = [&](const char* text) {
+    node_ptr x = expr(text);
+    return node_get_type(x) == CONTEXT ? cdr(x) : x;
+  };
+  auto ask = [&](node_ptr f, node_ptr context, int filter) {
+    Set_t s = Compile_get_expression_dependencies_by_kind(st(), f, context, filter, false);
+    std::string r = print_set(s);
+    Set_release(s);
+    return r;
+  };
+  auto in = [&](const char* instance, node_ptr f) { return NodeMgr_find_node(nodes(), CONTEXT, var(instance), f); };
+  const int all = DEP_FILTER_ALL_VARS, with_defines = DEP_FILTER_ALL_VARS | DEP_FILTER_DEFINES;
+  node_ptr e = body("e"), v = body("v");
+  EXPECT_EQ(ask(in("m", e), nullptr, all), "{m.v, m.w}");
+  EXPECT_EQ(ask(e, var("m"), all), "{m.v, m.w}");
+  EXPECT_EQ(ask(e, var("n"), all), "{n.v, n.w}");
+  EXPECT_EQ(ask(in("n", e), nullptr, all), "{n.v, n.w}");
+  EXPECT_EQ(ask(v, var("n"), all), "{n.v}");
+  EXPECT_EQ(ask(in("n", v), nullptr, all), "{n.v}");
+  EXPECT_EQ(ask(in("m", e), nullptr, with_defines), "{m.v, m.w, m.e}");
+  EXPECT_EQ(ask(e, var("m"), with_defines), "{m.v, m.w, m.e}");
+  EXPECT_EQ(ask(in("m", e), nullptr, all), "{m.v, m.w}");
+  EXPECT_EQ(ask(in("m", e), nullptr, DEP_FILTER_NEXT), "{}");
+}
+
 /* Trees of & and |: the members in the order of their first occurrence,
    left to right; a prefix or operand met before is taken from the memo; a
    term shared at every level (2^60 paths) and a 200,000-long chain each

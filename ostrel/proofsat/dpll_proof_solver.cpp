@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "ostrel/prover.h"
+#include "ostrel/utils.h"
 #include "smt/dpll/dpll_solver.h"
 #include "smt/utils/memory.h"
 #include "smt/dpll/proof.h"
@@ -68,6 +69,27 @@ class MappedStore {
   std::vector<T *> chunks_;
   size_t size_ = 0;
 };
+
+// Numbers coded in a byte store: 7-bit groups, low first, the high bit set
+// on all but the last; differences zigzag-coded, so that small ones of either
+// sign are small numbers.
+void put_number(MappedStore<uint8_t> &code, uint64_t u) {
+  for (; u >= 0x80; u >>= 7) code.push_back(uint8_t(u | 0x80));
+  code.push_back(uint8_t(u));
+}
+uint64_t read_number(const MappedStore<uint8_t> &code, uint64_t &at) {
+  uint64_t u = 0;
+  for (unsigned shift = 0;; shift += 7) {
+    const uint8_t b = code[at++];
+    u |= uint64_t(b & 0x7f) << shift;
+    if (!(b & 0x80)) return u;
+  }
+}
+void put_difference(MappedStore<uint8_t> &code, int64_t d) { put_number(code, (uint64_t(d) << 1) ^ uint64_t(d >> 63)); }
+int64_t read_difference(const MappedStore<uint8_t> &code, uint64_t &at) {
+  const uint64_t z = read_number(code, at);
+  return int64_t(z >> 1) ^ -int64_t(z & 1);
+}
 
 class DpllProofSolver : public SatSolver {
  public:
@@ -162,6 +184,7 @@ class DpllProofSolver : public SatSolver {
     nodes_ = {};
     lits_ = {};
     steps_ = {};
+    cursor_ = {};
     root_ = 0;
   }
   void set_proofs_spent_at_refutation(bool on) override { spent_at_refutation_ = on; }
@@ -181,8 +204,15 @@ class DpllProofSolver : public SatSolver {
   void proof_step(uint64_t id, unsigned i, int32_t *pivot, uint64_t *child) override {
     const Node &n = node(id);
     if (!n.derived || i >= n.size) return;
-    if (pivot) *pivot = steps_[n.begin + i].pivot;
-    if (child) *child = steps_[n.begin + i].child;
+    // The readers go through a chain's steps in order: the cursor goes on
+    // from the step read last, and starts again only when asked for one
+    // behind it or of another chain.
+    StepCursor &c = cursor_;
+    if (c.id != id || c.next > i) c = cursor(id);
+    Step st = c.read();
+    while (c.next <= i) st = c.read();
+    if (pivot) *pivot = st.pivot;
+    if (child) *child = st.child;
   }
 
  private:
@@ -248,6 +278,7 @@ class DpllProofSolver : public SatSolver {
     make_engine();
     empty_ = false;
     fill();
+    return_free_memory();
   }
   // A refutation whose proofs are spent leaves an empty engine, filled with
   // the variables and input clauses on the next use.
@@ -261,12 +292,11 @@ class DpllProofSolver : public SatSolver {
     for (int32_t v = 0; v < vars_; v++) engine_->new_var();
     std::vector<Lit> c;
     int64_t prev = 0;
-    for (size_t at = 0; at < inputs_.size();) {
-      const uint64_t n = read_number(at);
+    for (uint64_t at = 0; at < inputs_.size();) {
+      const uint64_t n = read_number(inputs_, at);
       c.clear();
       for (uint64_t k = 0; k < n; k++) {
-        const uint64_t z = read_number(at);
-        prev += int64_t(z >> 1) ^ -int64_t(z & 1);
+        prev += read_difference(inputs_, at);
         c.push_back(Lit(prev));
       }
       engine_->add_clause(c);
@@ -315,30 +345,25 @@ class DpllProofSolver : public SatSolver {
   // differences take a byte, and a clause of three literals five or six
   // bytes, where the literals as words and their count took sixteen.
   void keep_input(const std::vector<Lit> &lits) {
-    put_number(lits.size());
+    put_number(inputs_, lits.size());
     for (Lit l : lits) {
-      const int64_t d = int64_t(l) - last_input_;
+      put_difference(inputs_, int64_t(l) - last_input_);
       last_input_ = int64_t(l);
-      put_number((uint64_t(d) << 1) ^ uint64_t(d >> 63));
-    }
-  }
-  void put_number(uint64_t u) {
-    for (; u >= 0x80; u >>= 7) inputs_.push_back(uint8_t(u | 0x80));
-    inputs_.push_back(uint8_t(u));
-  }
-  uint64_t read_number(size_t &at) const {
-    uint64_t u = 0;
-    for (unsigned shift = 0;; shift += 7) {
-      const uint8_t b = inputs_[at++];
-      u |= uint64_t(b & 0x7f) << shift;
-      if (!(b & 0x80)) return u;
     }
   }
 
+  // The chains freed by a drop of the learnt clauses or a rebuild lie
+  // among the blocks of those kept, the input clauses and their watches, in
+  // malloc's heap, which gives back only free memory at its top: the pages
+  // stayed resident (an itp run on exit.5 held an arena of 160 MB with 29 MB
+  // of it in use after the drop of 20,000 conflicts' clauses), and the next
+  // round of learnt clauses rose beside them. Free whole pages go back to
+  // the system at once; the next allocations take fresh ones as they need.
   void drop_learnts() {
     engine_->remove_learnt_clauses();
     held_ = 0;
     bound_proofs();
+    return_free_memory();
   }
 
   // The refutation in flat arrays: a node is an input clause (its literals
@@ -355,6 +380,37 @@ class DpllProofSolver : public SatSolver {
     int32_t pivot;   // 0 for the first antecedent
     uint32_t child;  // node number of the antecedent
   };
+  // A chain's steps lie in steps_ coded, from its node's begin (a byte
+  // offset) on: each step as the difference of its pivot from the pivot
+  // before it (0 before the first) and of its antecedent's node number from
+  // the one before it (the chain's own number before the first), coded as
+  // put_difference writes. Neighbouring pivots and antecedents copied
+  // together lie close: a step takes three or four bytes where the pair
+  // took eight, and the steps were most of the copy (121 MB of an itp
+  // refutation on exit.5, as large as the engine's chains beside it).
+  class StepCursor {
+   public:
+    StepCursor() = default;
+    StepCursor(const Node &n, uint64_t id) : id(id), at(n.begin), child(int64_t(id)) {}
+    Step read() {
+      pivot += read_difference(*code, at);
+      child += read_difference(*code, at);
+      next++;
+      return {int32_t(pivot), uint32_t(child)};
+    }
+    uint64_t id = 0;
+    uint32_t next = 0;  // the number of the step read next
+    const MappedStore<uint8_t> *code = nullptr;
+
+   private:
+    uint64_t at = 0;
+    int64_t pivot = 0, child = 0;
+  };
+  StepCursor cursor(uint64_t id) const {
+    StepCursor c(nodes_[id - 1], id);
+    c.code = &steps_;
+    return c;
+  }
 
   const Node &node(uint64_t id) const {
     if (id == 0 || id > nodes_.size()) throw std::out_of_range("no proof node " + std::to_string(id));
@@ -376,7 +432,13 @@ class DpllProofSolver : public SatSolver {
   uint64_t add_chain(const std::vector<Step> &steps) {
     check_room();
     nodes_.push_back({steps_.size(), uint32_t(steps.size()), true});
-    for (const Step &st : steps) steps_.push_back(st);
+    int64_t pivot = 0, child = int64_t(nodes_.size());
+    for (const Step &st : steps) {
+      put_difference(steps_, int64_t(st.pivot) - pivot);
+      put_difference(steps_, int64_t(st.child) - child);
+      pivot = st.pivot;
+      child = st.child;
+    }
     return nodes_.size();
   }
 
@@ -402,8 +464,9 @@ class DpllProofSolver : public SatSolver {
         len = input.size();
       }
     };
+    StepCursor steps = cursor(id);
     for (uint32_t i = 0; i < n.size; i++) {
-      const Step &st = steps_[n.begin + i];
+      const Step st = steps.read();
       const int32_t *a = nullptr;
       size_t len = 0;
       clause_of(st.child, a, len);
@@ -439,7 +502,11 @@ class DpllProofSolver : public SatSolver {
   std::vector<int32_t> root_resolvent() {
     const size_t n = nodes_.size();
     std::vector<uint32_t> uses(n, 0);
-    for (size_t i = 0; i < steps_.size(); i++) uses[steps_[i].child - 1]++;
+    for (uint64_t id = 1; id <= n; id++) {
+      if (!nodes_[id - 1].derived) continue;
+      StepCursor steps = cursor(id);
+      for (uint32_t i = 0; i < nodes_[id - 1].size; i++) uses[steps.read().child - 1]++;
+    }
     Resolvents resolvent;
     std::vector<int32_t> out;
     uint64_t visits = 0;
@@ -448,8 +515,9 @@ class DpllProofSolver : public SatSolver {
       if (!nd.derived) continue;
       if ((++visits & 4095) == 0 && interrupted()) throw Interrupted{};
       resolve(id, resolvent, out);
+      StepCursor steps = cursor(id);
       for (uint32_t i = 0; i < nd.size; i++) {
-        uint32_t a = steps_[nd.begin + i].child;
+        uint32_t a = steps.read().child;
         if (--uses[a - 1] == 0) resolvent.erase(a);
       }
       if (id == root_) return out;
@@ -563,8 +631,10 @@ class DpllProofSolver : public SatSolver {
     // every later query at once, from the refutation it found then, without
     // searching: it keeps that refutation (itps asks again after each bound,
     // on an unrolling whose first frame already fails a constraint).
-    if (consume)
+    if (consume) {
       drev::proof::Proof::release(std::exchange(hold.p, nullptr));
+      return_free_memory();
+    }
     else if (engine_->top_level_conflict() < 0)
       engine_->forget_proof();
     // What is left of the root's clause are complements of assumptions:
@@ -609,7 +679,8 @@ class DpllProofSolver : public SatSolver {
   // by 150 MB as it was made).
   MappedStore<Node> nodes_;
   MappedStore<int32_t> lits_;
-  MappedStore<Step> steps_;
+  MappedStore<uint8_t> steps_;  // the chains' steps, coded as StepCursor reads them
+  StepCursor cursor_;            // proof_step's place
   uint64_t root_ = 0;
   std::vector<int32_t> conflict_;
   uint64_t propagations_ = 0, conflicts_ = 0, decisions_ = 0;

@@ -173,12 +173,14 @@ TEST(OstrelProofSat, RefutationsReplayAcrossDroppedLearntClauses) {
 // The copy of a refutation holds its records resident and at most a page of
 // room per store (nodes, literals, steps) beyond them: grown by doubling, the
 // stores held up to twice the records (frame 21's global refutation of dar
-// on exit.5 took 327 MB so). The records are counted by a walk over the
-// refutation through the proof operations alone; it must replay, and be
-// let go of entirely.
+// on exit.5 took 327 MB so). A chain's steps are coded, at most four bytes
+// a step on these refutations where a pivot and a node number took eight.
+// The records are counted by a walk over the refutation through the proof
+// operations alone; it must replay, read in any order give the same steps,
+// and be let go of entirely.
 TEST(OstrelProofSat, RefutationCopyHoldsLittleBeyondItsRecords) {
   proof_backend();
-  const uint64_t kPage = 4096, kNode = 16, kStep = 8, kLit = 4;
+  const uint64_t kPage = 4096, kNode = 16, kLit = 4, kMostPerStep = 4;
   for (int n : {5, 7, 8, 9}) {
     SCOPED_TRACE("pigeons into " + std::to_string(n) + " holes");
     std::unique_ptr<SatSolver> s(get_sat_solver_factory("dpll-proof")->make_solver(true));
@@ -188,22 +190,45 @@ TEST(OstrelProofSat, RefutationCopyHoldsLittleBeyondItsRecords) {
     ASSERT_EQ(check_refutation(*s, root), "");
     std::unordered_set<uint64_t> seen;
     std::vector<uint64_t> stack{root};
-    uint64_t used = 0;
+    uint64_t fixed = 0, steps = 0;
+    std::vector<std::pair<int32_t, uint64_t>> forward;
     while (!stack.empty()) {
       const uint64_t c = stack.back();
       stack.pop_back();
       if (!seen.insert(c).second) continue;
       const unsigned k = s->proof_size(c);
-      used += kNode + k * (s->proof_is_derived(c) ? kStep : kLit);
-      for (unsigned i = 0; s->proof_is_derived(c) && i < k; i++) {
+      fixed += kNode + (s->proof_is_derived(c) ? 0 : k * kLit);
+      if (!s->proof_is_derived(c)) continue;
+      steps += k;
+      forward.clear();
+      for (unsigned i = 0; i < k; i++) {
+        int32_t piv = 0;
         uint64_t a = 0;
-        s->proof_step(c, i, nullptr, &a);
+        s->proof_step(c, i, &piv, &a);
+        forward.push_back({piv, a});
         stack.push_back(a);
       }
+      // backwards, and every other step, then the rest
+      for (unsigned i = k; i-- > 0;) {
+        int32_t piv = 0;
+        uint64_t a = 0;
+        s->proof_step(c, i, &piv, &a);
+        ASSERT_EQ(std::make_pair(piv, a), forward[i]) << "step " << i << " of " << c << " read backwards";
+      }
+      for (unsigned pass = 0; pass < 2; pass++)
+        for (unsigned i = pass; i < k; i += 2) {
+          int32_t piv = 0;
+          uint64_t a = 0;
+          s->proof_step(c, i, &piv, &a);
+          ASSERT_EQ(std::make_pair(piv, a), forward[i]) << "step " << i << " of " << c << " read out of order";
+        }
     }
+    // the larger ones are far beyond the pages of room allowed
+    if (n >= 8) EXPECT_GT(steps, 3 * kPage);
     const uint64_t held = dpll_proof_store(*s).refutation_bytes;
-    EXPECT_GE(held, used);
-    EXPECT_LE(held, used + 3 * kPage) << used << " bytes of records";
+    // each step takes two bytes at least
+    EXPECT_GE(held, fixed + 2 * steps);
+    EXPECT_LE(held, fixed + kMostPerStep * steps + 3 * kPage) << steps << " steps";
     s->release_proof();
     EXPECT_EQ(dpll_proof_store(*s).refutation_bytes, 0u);
   }

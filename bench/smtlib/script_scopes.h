@@ -16,6 +16,15 @@
 
 namespace drev {
 
+// The standard's name of an option the solver's own scripts write under
+// another: its call traces set :global-decls, which asks for what
+// :global-declarations asks (a trace refers after a pop to the terms it
+// defined inside the level). Other names are returned as they are.
+inline std::string standard_option_name(const std::string &keyword)
+{
+    return keyword == ":global-decls" ? std::string(":global-declarations") : keyword;
+}
+
 class ScriptScopes {
 public:
     // The refusal of a declaration of `name`, empty when it may be declared.

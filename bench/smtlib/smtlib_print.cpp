@@ -103,8 +103,9 @@ public:
     // Global declarations change which names a pop forgets: the printed
     // script keeps the option so that it is read the same way.
     using SmtLib2Parser::set_option;
-    void set_option(const std::string &keyword, const std::string &value) override
+    void set_option(const std::string &given, const std::string &value) override
     {
+        const std::string keyword = drev::standard_option_name(given);
         if (keyword != ":global-declarations") return;
         if (const std::string refusal = scopes_.global_error(value == "true"); !refusal.empty()) raise_error(refusal);
         scopes_.set_global(value == "true");

@@ -288,8 +288,9 @@ public:
     // The options of the standard that take true or false are refused with
     // any other value, as the standard asks; their effect on the solver is
     // set while no check has made the solving environment yet.
-    void set_option(const std::string &keyword, const std::string &value) override
+    void set_option(const std::string &given, const std::string &value) override
     {
+        const std::string keyword = drev::standard_option_name(given);
         static const std::set<std::string> flags = {
             ":produce-models",      ":produce-unsat-cores",    ":produce-proofs",       ":produce-interpolants",
             ":produce-assignments", ":produce-unsat-assumptions", ":produce-assertions", ":print-success",
@@ -444,8 +445,9 @@ public:
     }
     // The options the script has set, as it set them; the flags of the
     // standard are false until then.
-    void get_option(const std::string &keyword) override
+    void get_option(const std::string &given) override
     {
+        const std::string keyword = drev::standard_option_name(given);
         auto it = option_values_.find(keyword);
         if (it != option_values_.end()) {
             answer() << it->second << std::endl;

@@ -169,6 +169,29 @@ std::vector<int> replay_answers(const std::string &output, const std::string &sc
     return answers;
 }
 
+// Both flavours of trace replay through smtlib-solve with the traced
+// answers, also when a term defined inside a popped level is met again after
+// the pop: the global trace refers to it by its name, which only global
+// declarations keep (its :global-decls was taken for an unknown option, and
+// the replay stopped at the first such name as an unknown symbol).
+TEST(SmtLib2Tracer, TracesOfPoppedLevelsReplayThroughTheSolver)
+{
+    for (int mode : {1, 3}) {
+        SCOPED_TRACE(mode);
+        Traced t(mode);
+        ASSERT_FALSE(DREV_ERROR_ENV(t.env));
+        std::vector<int> traced = run_calls(t.env);
+        // the level's term (<= 0 y) is asserted again after the pop
+        drev_assert_formula(t.env, t.parse("(<= 0 y)"));
+        traced.push_back(drev_solve(t.env));
+        EXPECT_EQ(traced, (std::vector<int>{1, 0, 1, 1}));
+        std::string script = t.finish();
+        const std::string ours = la_test::command_output(la_test::solver_path() + " " +
+                                                         la_test::script_file("trace-", script));
+        EXPECT_EQ(replay_answers(ours, script), traced) << ours;
+    }
+}
+
 // An environment that shares its term manager with another meets symbols and
 // sorts the other declared: in assertions, assumptions and value queries.
 // Its trace declares every one of them before its first use (again after a

@@ -14,6 +14,7 @@ namespace ostrel {
 AvyIC3::AvyIC3(const Options &opts, Model &m, int32_t property) : IC3(opts, m, property) {
   scoped_queries = false;
   own_clauses_only = false;
+  frontier_cut_memo = false;
   options.ic3_unroll = 0;
   options.ic3_max_solvers = 1;
   if (options.verbosity > 0) verbosity = options.verbosity - 1;
@@ -49,6 +50,10 @@ void AvyIC3::set_target(int i, const std::vector<AigEdge> &interpolants) {
   model.set_property_edge(size_t(property), target);
   SolverSlot &slot = solvers.back();
   build_frontier_slot(slot);
+  // Every target is encoded once: the unroller's step-0 copies of its cone
+  // (the model's own edges) would stay in the memo for the rest of the run,
+  // an entry for every gate of every interpolant and frame formula.
+  unroller.forget_frame(0);
   for (size_t l = size_t(i); l < frames.size(); l++) add_frame_clauses(slot, frames[l], slot.act_lits[0]);
   slot.encoder->clear_cache();
   depth = uint64_t(i);
@@ -228,6 +233,11 @@ int Avy::prove() {
       } catch (const IC3::Interrupted &) {
         break;
       }
+      // What the iteration let go of (the refutation's copy, the walks of
+      // the interpolants, a frontier solver for every target) lies among
+      // the unrolling's live clauses and proofs: given back, or it stays
+      // resident.
+      return_free_memory();
       if (verbosity != 0) {
         for (const auto &f : frames) std::cout << f.size() << " ";
         std::cout << std::endl;

@@ -137,7 +137,7 @@ void IC3::build_init_slot(SolverSlot &slot) {
 
 void IC3::build_frontier_slot(SolverSlot &slot) {
   new_slot_solver(slot);
-  slot.encoder->memo = &frontier_memo;
+  slot.encoder->memo = frontier_cut_memo ? &frontier_memo : nullptr;
   frontier_leaves.clear();
   frontier_gates.clear();
   slot.first_level = 0;

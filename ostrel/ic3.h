@@ -199,6 +199,11 @@ class IC3 : public Prover {
   // encodes its cones in the order of the first build, so it gets the
   // clauses a fresh conversion would give, without enumerating cuts again.
   CnfMemo frame_memo, frontier_memo;
+  // Whether frontier slots use frontier_memo. The memo is a table by node id
+  // of the model's AIG: a subclass whose frontier encodes a new cone at
+  // every rebuild (a new interpolant each time) gains nothing by it and
+  // would keep 24 bytes (48 in capacity) for every node the AIG reaches.
+  bool frontier_cut_memo = true;
   // Relative-induction queries on frame slots decide only the variables of
   // their cones (query_scope): those of the cube (scope_cube) and, for the
   // exact ones (predecessor queries, and every query while scope_exact is

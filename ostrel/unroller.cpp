@@ -1,5 +1,6 @@
 #include "ostrel/unroller.h"
 
+#include <iterator>
 #include <vector>
 
 namespace ostrel {
@@ -8,6 +9,12 @@ Unroller::Unroller(Model &model, bool use_own)
     : model(&model), use_own(use_own), next_id(uint32_t(model.next_var_id)) {}
 
 void Unroller::seed(AigEdge node, int32_t frame, AigEdge image) { memo_[Key{aig_node(node), frame}] = image; }
+
+void Unroller::forget_frame(int32_t k) {
+  for (auto it = memo_.begin(); it != memo_.end();) it = it->first.f == k ? memo_.erase(it) : std::next(it);
+  // An emptied memo gives its buckets back too.
+  if (memo_.empty()) std::unordered_map<Key, AigEdge, KeyHash>().swap(memo_);
+}
 
 AigEdge Unroller::unroll(AigEdge e, int32_t k) {
   AigManager &tgt = target();

@@ -15,6 +15,11 @@ class Unroller {
   AigEdge unroll(AigEdge e, int32_t k);
   AigEdge at_time(AigEdge e, int32_t k) { return unroll(e, k); }
   void seed(AigEdge node, int32_t frame, AigEdge image);
+  // Drops the copies of frame k from the memo. Those of frame 0 are rebuilt
+  // alike by the next call (its leaves stand for themselves); a later
+  // frame's inputs would get fresh copies.
+  void forget_frame(int32_t k);
+  size_t memo_size() const { return memo_.size(); }
   AigManager &target() { return use_own ? own_aig : model->aig(); }
 
   Model *model;

@@ -12,6 +12,7 @@
 #include <random>
 #include <set>
 
+#include "ostrel/avy.h"
 #include "ostrel/factory.h"
 #include "ostrel/itp_common.h"
 #include "ostrel/itp_context.h"
@@ -959,6 +960,56 @@ TEST(OstrelItpProvers, DarLeavesTheModelAigAsItIs) {
   ASSERT_GE(sizes.nodes.size(), 4u);
   for (uint64_t n : sizes.nodes) EXPECT_EQ(n, sizes.nodes.front());
   EXPECT_EQ(model.aig().next_id(), sizes.nodes.front());
+}
+
+// Avy's IC3 encodes a new target (frame formula or interpolant) at every
+// level of every iteration, each once: what it keeps of the targets of
+// earlier updates must not grow with their number. The unroller's memo held
+// the step-0 copy of every gate of every target, and the frontier's table of
+// cuts an entry for every gate ever encoded there; on exit.5 the two held
+// 530 MB of an 854 MB heap peak in a run of 400 s. Here five updates of five
+// frames, each over interpolants of fresh gates (the property, true in
+// every reachable state, or a random formula over the latches).
+TEST(OstrelItpProvers, AvyIC3KeepsNothingOfEarlierTargets) {
+  aiger_record *r = counter(6, 62, 63);
+  Model model;
+  ASSERT_EQ(model.load_aiger(r), 1);
+  aiger_record_destroy(r);
+  struct Probe : AvyIC3 {
+    using AvyIC3::AvyIC3;
+    size_t unrolled() const { return unroller.memo_size(); }
+    bool cut_known(uint64_t id) const { return frontier_memo.find(id) != nullptr; }
+  };
+  Options o;
+  Probe ic3(o, model, 0);
+  ic3.initialize();
+  std::vector<int32_t> latch_vars;
+  for (AigEdge l : model.latches()) latch_vars.push_back(aig_var(l));
+  AigManager &aig = model.aig();
+  const AigEdge property = model.properties()[0].edge;
+  std::mt19937 rng(7);
+  std::vector<std::vector<Cube>> frames(5);
+  std::vector<uint64_t> earlier_gates;
+  for (int round = 0; round < 5; round++) {
+    const uint64_t first = aig.next_id();
+    std::vector<AigEdge> itps;
+    for (size_t k = 0; k + 1 < frames.size(); k++)
+      itps.push_back(aig_not(aig.make_and(aig_not(property), aig_not(random_formula(aig, rng, latch_vars, 40)))));
+    ic3.update(frames, 0, itps);
+    // The frames stay sound: no cube holds the initial state (counter 0).
+    for (size_t k = 1; k < frames.size(); k++)
+      for (const Cube &c : frames[k]) {
+        bool holds_init = true;
+        for (AigEdge l : c) holds_init &= aig_is_neg(l);
+        EXPECT_FALSE(holds_init) << "frame " << k;
+      }
+    size_t known = 0;
+    for (uint64_t id : earlier_gates) known += ic3.cut_known(id);
+    EXPECT_EQ(known, 0u) << "cuts of earlier targets' gates, round " << round;
+    EXPECT_LE(ic3.unrolled(), model.latches().size() + model.inputs().size()) << "round " << round;
+    for (uint64_t id = first; id < aig.next_id(); id++) earlier_gates.push_back(id);
+  }
+  EXPECT_GT(earlier_gates.size(), 400u);
 }
 
 // Solvers of the checked proof back end, watched: at every clause added to

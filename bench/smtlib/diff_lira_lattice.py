@@ -2,16 +2,21 @@
 """Differential test of smtlib-solve on small mixed integer/real problems
 whose equations tie real variables to integer ones.
 
-usage: diff_lira_lattice.py [-n ROUNDS] [-s SEED] [-j JOBS] [-t SECONDS]
+usage: diff_lira_lattice.py [-n ROUNDS] [-s SEED] [-j JOBS] [-t SECONDS] [--shared]
                             [--smtlib-solve build/bin/smtlib-solve] [-o DIR]
 
 Each round makes a QF_LIRA problem over 5 to 10 variables: rows with
 rational coefficients that define real variables from integer ones and from
 each other (r = k + c1 z1 + ... + d r'), some of them behind a Boolean way
 out, bounds (strict and not) on the variables and on sums, disjunctions and
-disequalities. smtlib-solve answers it three times: with proofs off (and a
-model), with :produce-proofs (and a get-proof after unsat), and with
-:produce-interpolants (the assertions split at random in two groups, a
+disequalities. With --shared, one or two real variables each get one or two
+more rows besides (a·r = k + c1 z1 + ..., a scaled to keep it from being a
+definition), so that two or three rows tie one real variable to integers:
+together they put it on a coarser lattice than any of them alone, or leave
+integer equations without integer solution; a bound pair on such a variable
+is always among the bounds. smtlib-solve answers it three times: with proofs
+off (and a model), with :produce-proofs (and a get-proof after unsat), and
+with :produce-interpolants (the assertions split at random in two groups, a
 get-interpolant of the first after unsat). The answers must agree and be
 z3's; every model satisfies the problem (z3 evaluates the problem with the
 model's definitions in place of the declarations), and every interpolant
@@ -44,8 +49,9 @@ def rat(rng, den_choices=(1, 1, 2, 3, 4, 6)):
     return ("(- %s)" % text if n < 0 else text), n / d
 
 
-def generate(rng):
-    """(declarations, assertions) of one problem."""
+def generate(rng, shared=False):
+    """(declarations, assertions) of one problem; shared: some real
+    variables on two or three rows."""
     n_int = rng.randint(2, 4)
     n_real = rng.randint(3, 6)
     ints = ["z%d" % i for i in range(n_int)]
@@ -55,6 +61,8 @@ def generate(rng):
     term = {z: "(to_real %s)" % z for z in ints}
     term.update({r: r for r in reals})
     asserts = []
+    # the right-hand side of each real variable's row (one without a way out)
+    defined = {}
 
     def linear(names):
         parts = []
@@ -70,13 +78,34 @@ def generate(rng):
             continue
         src = rng.sample(ints, rng.randint(1, len(ints))) + rng.sample(reals[:k], rng.randint(0, min(2, k)))
         k0, _ = rat(rng)
-        row = "(= %s (+ %s %s))" % (r, k0, linear(src))
+        rhs = "(+ %s %s)" % (k0, linear(src))
+        row = "(= %s %s)" % (r, rhs)
         if rng.random() < 0.3:
             row = "(or (and p%d (= %s %s)) %s)" % (rng.randint(0, 1), r, rng.choice(reals), row)
+        else:
+            defined[r] = rhs
         asserts.append(row)
+    # more rows on one or two real variables: over integers alone, or (half
+    # of them, where the variable has a row without a way out) a times that
+    # row plus an integer combination, which then sums to zero: the
+    # integers keep a solution, on a coarser lattice
+    targets = rng.sample(reals, rng.randint(1, 2)) if shared else []
+    for r in targets:
+        for _ in range(rng.randint(1, 2)):
+            a = rng.choice(["2.0", "3.0", "4.0", "(/ 3.0 2.0)", "(/ 2.0 3.0)", "6.0"])
+            src = rng.sample(ints, rng.randint(1, min(2, len(ints))))
+            if r in defined and rng.random() < 0.5:
+                rhs = "(+ (* %s %s) %s)" % (a, defined[r], linear(src))
+            else:
+                k0, _ = rat(rng)
+                rhs = "(+ %s %s)" % (k0, linear(src))
+            row = "(= (* %s %s) %s)" % (a, r, rhs)
+            if rng.random() < 0.2:
+                row = "(or p%d %s)" % (rng.randint(0, 1), row)
+            asserts.append(row)
     # bounds, a sum bounded on both sides, disjunctions, disequalities
-    for _ in range(rng.randint(1, 3)):
-        x = rng.choice(reals + reals + ints)
+    for n in range(rng.randint(1, 3)):
+        x = targets[0] if n == 0 and targets else rng.choice(reals + reals + ints)
         lo, _ = rat(rng, (1, 2, 3, 5, 10))
         width = rng.choice(["(/ 1.0 10.0)", "(/ 3.0 10.0)", "(/ 1.0 2.0)", "1.0", "(/ 3.0 2.0)", "2.0", "5.0"])
         asserts.append("(%s %s %s)" % (rng.choice(["<", "<="]), lo, term[x]))
@@ -159,7 +188,7 @@ def judged(work, name, text, ints, limit, result):
 def one_round(args, seed):
     rng = random.Random(seed)
     work = tempfile.mkdtemp(prefix="round%d-" % seed, dir=args.out)
-    decls, asserts = generate(rng)
+    decls, asserts = generate(rng, args.shared)
     ints = [d.split()[1] for d in decls if d.endswith("Int)")]
     problems, logs, verdicts = [], [], []
     result = dict.fromkeys(COUNTS, 0)
@@ -250,8 +279,12 @@ def judge_interpolant(work, decls, ints, group_a, group_b, itp, limit, result):
 
 
 def main():
+    def extra(ap):
+        ap.add_argument("--shared", action="store_true",
+                        help="put one or two real variables on two or three rows each")
+
     args = parse_args(__doc__, "diff-lira-lattice-",
-                      ("smtlib-solve", os.path.join(ROOT, "build", "bin", "smtlib-solve")))
+                      ("smtlib-solve", os.path.join(ROOT, "build", "bin", "smtlib-solve")), extra)
     totals = dict.fromkeys(COUNTS, 0)
 
     def count(r):

@@ -153,12 +153,14 @@ const Term *Interpolator::equation_to_term(const LinearCombination &l)
 {
     const Term *s = nullptr;
     Number g(0);
+    bool real_shared = false;
     for (const auto &t : l.terms) {
         const Term *x = mapper->term_of_var(t.var);
         if (!x) throw error("unknown variable in LA(Z) Equation");
         if (itp::TermClassifier::in_b(classifier->classify(x, false))) {
             const Term *p = mgr->make_times(mgr->make_number(t.coeff), x);
             s = s ? mgr->make_plus(s, p) : p;
+            real_shared |= x->get_type() != mgr->get_int_type();
         } else {
             g = gcd_of(g, t.coeff);
         }
@@ -170,6 +172,26 @@ const Term *Interpolator::equation_to_term(const LinearCombination &l)
     }
     const Number k = -c;
     if (g.is_zero()) return mgr->make_equal(s, mgr->make_number(k));
+    if (real_shared) {
+        // A real variable among the shared ones (rows over both sorts whose
+        // sum is over integers alone): no congruence over integers says
+        // s = k (mod g), but (s - k) / g being an integer does, as
+        // floor((s - k) / g) >= (s - k) / g.
+        const Number inv = g.reciprocal();
+        const Term *t;
+        {
+            NoSimplification off(mgr);
+            t = mgr->make_times(mgr->make_number(inv), k.is_zero() ? s : mgr->make_plus(s, mgr->make_number(-k)));
+        }
+        LinearCombination *f = new_comb();
+        f->add_term(mapper->var_for_term(mgr->make_floor(t)), Number(1));
+        for (const auto &x : l.terms) {
+            if (itp::TermClassifier::in_b(classifier->classify(mapper->term_of_var(x.var), false)))
+                f->add_term(x.var, -(x.coeff * inv));
+        }
+        f->add_to_constant(k * inv);
+        return comb_to_term(f, true);
+    }
     // the remainder of truncating division while both fit in a machine word
     Number q, r;
     int64_t ki, gi;

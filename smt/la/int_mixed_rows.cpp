@@ -13,14 +13,30 @@
 // is determined so exactly when its unit vector lies in the row space of the
 // real columns, which is exactly when its pivot row has no other real column
 // left (whatever the order of the pivots). When r's bounds hold no point of
-// the lattice, the fixed rows' bounds and r's bounds conflict. The
-// elimination keeps, for each row, the multipliers of the fixed variables
+// the lattice, the fixed rows' bounds and r's bounds conflict.
+//
+// Rows that tie one real variable to integers twice leave, once the real
+// columns are eliminated, rows over integer variables alone: equations that
+// the integers must solve together (c = 2 + i + j and 2c = 1 + 3m leave
+// 2i + 2j - 3m = -3). They can have no integer solution at all, which is a
+// conflict of its own; else they make r's lattice coarser than its row says
+// (there c = 2 + 3n). A one-shot Diophantine solver solves them, and the
+// rewriting of r's integer part over the solution's free parameters gives
+// both the true gcd and the multipliers of the integer equations that, added
+// to r's row, bring its coefficients to multiples of that gcd: the row so
+// combined is again r + Σ c·z = k, on the exact lattice, and is checked as
+// above.
+//
+// The elimination keeps, for each row, the multipliers of the fixed variables
 // and rows that it sums: with proofs on, they give the conflict's
-// derivation (each bound of r less the equations, divided by g and rounded).
+// derivation (each bound of r less the equations, divided by g and rounded;
+// for equations without integer solution, their sum bounded from both sides,
+// divided and rounded).
 #include <algorithm>
 #include <map>
 #include <gmpxx.h>
 
+#include "smt/la/diophantine.h"
 #include "smt/la/int_solver_impl.h"
 #include "smt/la/slack_manager.h"
 #include "smt/la/term_mapper.h"
@@ -149,12 +165,80 @@ bool IntSolver::mixed_rows_check(const std::map<int32_t, TightBounds> &bounds)
             add_multiple(rows[j], rows[i], m);
         }
     }
+    // The conflict of a combination of the rows: the fixed variables and rows
+    // it uses, and the bounds given.
+    auto report = [&](const MixedRow &row, std::vector<int32_t> ids) {
+        std::vector<std::pair<std::vector<int32_t>, Number>> equations;
+        for (const auto &[x, m] : row.uses) {
+            const TightBounds &xb = bounds.at(x);
+            std::vector<int32_t> src{xb.lower_id};
+            if (xb.upper_id != xb.lower_id) src.push_back(xb.upper_id);
+            ids.insert(ids.end(), src.begin(), src.end());
+            equations.emplace_back(std::move(src), m);
+        }
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        conflict = std::move(ids);
+        return equations;
+    };
+    // The gcd of a row's integer coefficients, zero when it has none.
+    auto integer_gcd = [&](const MixedRow &row, int32_t r) {
+        Number l(1), G;
+        for (const auto &[v, c] : row.coeffs)
+            if (v != r) l = lcm_of(l, Number(c.get_den(), mpz_class(1)));
+        for (const auto &[v, c] : row.coeffs)
+            if (v != r) G = gcd_of(G, c * l);
+        return G / l;
+    };
+    // The rows left without a real column, over integer variables alone.
+    std::vector<size_t> integer_rows;
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (pivot[i] == 0 && !rows[i].coeffs.empty()) integer_rows.push_back(i);
+    // Their equations, each scaled to integer coefficients and constant (the
+    // solver reads integers only; scales[n]·row integer_rows[n] is equation
+    // n + 1 of the solver).
+    ScratchFreshVars fresh(mapper->next_var);
+    DiophantineSolver system(&fresh, false);
+    std::vector<Number> scales;
+    if (!integer_rows.empty()) {
+        system.set_termination_test(termination);
+        bool solvable = true;
+        for (size_t n = 0; n < integer_rows.size() && solvable; ++n) {
+            const MixedRow &row = rows[integer_rows[n]];
+            Number l(row.k.get_den(), mpz_class(1));
+            for (const auto &[v, c] : row.coeffs) l = lcm_of(l, Number(c.get_den(), mpz_class(1)));
+            scales.push_back(l);
+            la::LinearCombination lc;
+            for (const auto &[v, c] : row.coeffs) lc.add_term(v, c * l);
+            lc.add_to_constant(-(row.k * l));
+            solvable = system.add_equation(static_cast<int32_t>(n + 1), lc);
+        }
+        if (solvable) solvable = system.solve();
+        if (!solvable) {
+            // Σ m·(equation n) has no integer solution: its coefficients'
+            // gcd does not divide its constant. The sum is recomputed over
+            // the rows, and judged again, before it is reported.
+            std::vector<int32_t> eqs;
+            std::vector<Number> multipliers;
+            system.get_conflict_explanation(eqs, &multipliers);
+            MixedRow sum;
+            for (size_t n = 0; n < eqs.size(); ++n) {
+                if (eqs[n] < 1 || eqs[n] > static_cast<int32_t>(integer_rows.size())) return true;
+                add_multiple(sum, rows[integer_rows[eqs[n] - 1]], multipliers[n] * scales[eqs[n] - 1]);
+            }
+            const Number g = integer_gcd(sum, 0);
+            if (g.is_zero() || (sum.k / g).is_integer() || sum.uses.empty()) return true;
+            if (log_visible(4)) say(4, "the mixed rows leave integer equations without integer solution");
+            const auto equations = report(sum, {});
+            set_conflict_proof(lattice_conflict_proof(equations, 0, 0, g));
+            ++stat_mixed_lattice;
+            return false;
+        }
+    }
     for (size_t i = 0; i < rows.size(); ++i) {
         const int32_t r = pivot[i];
         if (r == 0) continue;
         const MixedRow &row = rows[i];
-        // The integer columns' coefficients, scaled to integers: g = G / L.
-        Number l(1);
         bool determined = true, has_int = false;
         for (const auto &[v, c] : row.coeffs) {
             if (v == r) continue;
@@ -163,39 +247,49 @@ bool IntSolver::mixed_rows_check(const std::map<int32_t, TightBounds> &bounds)
                 break;
             }
             has_int = true;
-            l = lcm_of(l, Number(c.get_den(), mpz_class(1)));
         }
         // A row without integer columns fixes r, which the rational check
         // has seen to already.
         if (!determined || !has_int) continue;
         auto b = bounds.find(r);
         if (b == bounds.end() || b->second.lower_id == 0 || b->second.upper_id == 0) continue;
-        Number G;
-        for (const auto &[v, c] : row.coeffs)
-            if (v != r) G = gcd_of(G, c * l);
-        const Number g = G / l;
+        // r's integer part over the free parameters of the integer rows'
+        // solution: the multipliers of the rows that the rewriting used, added
+        // to r's row, leave the coefficients the gcd of that rewriting has.
+        MixedRow combined;
+        const MixedRow *lattice_row = &row;
+        if (!integer_rows.empty()) {
+            // in = den·(the integer part), with integer coefficients
+            Number den(1), unused;
+            for (const auto &[v, c] : row.coeffs)
+                if (v != r) den = lcm_of(den, Number(c.get_den(), mpz_class(1)));
+            la::LinearCombination in, out;
+            for (const auto &[v, c] : row.coeffs)
+                if (v != r) in.add_term(v, c * den);
+            std::vector<int32_t> eqs;
+            std::vector<Number> multipliers;
+            system.substitute(in, out, eqs, &unused, &multipliers);
+            if (!eqs.empty()) {
+                combined = row;
+                for (size_t n = 0; n < eqs.size(); ++n) {
+                    if (eqs[n] < 1 || eqs[n] > static_cast<int32_t>(integer_rows.size())) return true;
+                    add_multiple(combined, rows[integer_rows[eqs[n] - 1]],
+                                 multipliers[n] * scales[eqs[n] - 1] / den);
+                }
+                lattice_row = &combined;
+            }
+        }
+        const Number g = integer_gcd(*lattice_row, r);
+        // The rewriting cancelled every integer: r is a constant where the
+        // integers solve their rows, and the rational check sees to it.
+        if (g.is_zero()) continue;
         // r = k + g·n for some integer n: is there one within the bounds?
-        const la::DeltaValue k = la::DeltaValue::make(row.k, 0);
+        const la::DeltaValue k = la::DeltaValue::make(lattice_row->k, 0);
         const Number lo = ceil_of((b->second.lower - k) * g.reciprocal());
         const Number hi = floor_of((b->second.upper - k) * g.reciprocal());
         if (lo <= hi) continue;
-        // The conflict: the fixed variables and rows the combination uses,
-        // and r's two bounds.
-        std::vector<std::pair<std::vector<int32_t>, Number>> equations;
-        std::vector<int32_t> ids;
-        for (const auto &[x, m] : row.uses) {
-            const TightBounds &xb = bounds.at(x);
-            std::vector<int32_t> src{xb.lower_id};
-            if (xb.upper_id != xb.lower_id) src.push_back(xb.upper_id);
-            ids.insert(ids.end(), src.begin(), src.end());
-            equations.emplace_back(std::move(src), m);
-        }
-        ids.push_back(b->second.lower_id);
-        ids.push_back(b->second.upper_id);
-        std::sort(ids.begin(), ids.end());
-        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-        if (log_visible(4)) say(4, "real variable ", r, " lies on ", row.k, " + ", g, "Z, outside its bounds");
-        conflict = std::move(ids);
+        if (log_visible(4)) say(4, "real variable ", r, " lies on ", lattice_row->k, " + ", g, "Z, outside its bounds");
+        const auto equations = report(*lattice_row, {b->second.lower_id, b->second.upper_id});
         set_conflict_proof(lattice_conflict_proof(equations, b->second.lower_id, b->second.upper_id, g));
         ++stat_mixed_lattice;
         return false;

@@ -9,6 +9,8 @@
 //  - a real variable that the fixed rows tie to integers, with no point of
 //    its lattice between its bounds: both bounds with the equations
 //    subtracted and tightened, then added (the shape of the first kind);
+//    rows over both sorts whose sum over the integers alone has no integer
+//    solution: the same without the bounds;
 //  - a refutation of the private simplex: its rational proof with every
 //    constraint that the layer derived (solution equations, tightened
 //    rewrites) replaced by a tightening leaf naming the asserted constraints
@@ -101,10 +103,20 @@ proof::Proof *IntSolver::lattice_conflict_proof(const std::vector<std::pair<std:
         std::vector<int32_t> ids;
         std::vector<Number> coeffs;
         for (const auto &[sources, m] : equations) append_equation(sources, -m, direction, ids, coeffs);
-        ids.push_back(bound_id);
-        coeffs.emplace_back(1);
+        if (bound_id != 0) {
+            ids.push_back(bound_id);
+            coeffs.emplace_back(1);
+        }
         return new LaZTighteningProof(ids, coeffs, g, id);
     };
+    // Without bounds the equations alone have no integer solution: their
+    // sum, divided by g, is an equation with a fractional constant. Rows
+    // fixed by two bounds give it as two inequalities (a bound on each side),
+    // each rounded, which then cross; equations given as such are the one
+    // equation, false once divided.
+    if (lower_id == 0 && upper_id == 0 &&
+        std::all_of(equations.begin(), equations.end(), [](const auto &e) { return e.first.size() == 1; }))
+        return leaf(0, 0, mark);
     auto *lower = leaf(lower_id, -1, mark);
     auto *upper = leaf(upper_id, 1, mark + 1);
     return new la::LaComb(nullptr, upper, new Number(-1), lower);

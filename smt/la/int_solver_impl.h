@@ -272,7 +272,8 @@ public:
     // with its multiplier) sum to r + Σ c·z = k over integer variables z
     // with g the gcd of the c; each bound of r, with the equations
     // subtracted, is a bound on Σ c·z that is divided by g and rounded, and
-    // the two rounded bounds cross.
+    // the two rounded bounds cross. Without bounds (both ids 0) the
+    // equations sum to Σ c·z = k over integer variables, k / g fractional.
     proof::Proof *lattice_conflict_proof(const std::vector<std::pair<std::vector<int32_t>, Number>> &equations,
                                          int32_t lower_id, int32_t upper_id, const Number &g);
     // The fixed rows whose equations the Diophantine solver refuted.

@@ -175,13 +175,16 @@ TEST_F(IntProofs, EachTechniqueProvesItsConflict)
 // gcd and adds them, and the checker recomputes every step. The rows are
 // fixed by two bounds that meet (the adaptor leaves an equation to a split
 // lemma first); the variable on the lattice is a problem variable or a row
-// bounded on both sides.
+// bounded on both sides. Where several rows tie one real variable to
+// integers, the rows over integers alone that the elimination leaves are
+// solved first: their multipliers join the equations, or, when they have no
+// integer solution, their sum bounded from both sides is the conflict.
 TEST_F(IntProofs, LatticeConflictsOfRealVariables)
 {
     const Term *a = var("a", tm.get_real_type());
     const Term *b = var("b", tm.get_real_type());
     const Term *c = var("c", tm.get_real_type());
-    const Term *i = vars[0], *j = vars[1];
+    const Term *i = vars[0], *j = vars[1], *q = vars[2], *m = vars[3];
     auto sum = [&](std::vector<std::pair<long, const Term *>> terms) {
         const Term *s = nullptr;
         for (auto [k, x] : terms) {
@@ -215,6 +218,17 @@ TEST_F(IntProofs, LatticeConflictsOfRealVariables)
          positive({tm.make_leq(num(2, 5), c), tm.make_leq(c, num(6, 5))})},
         // the row b + j = 2 + i + j bounded on both sides
         {"bounded row", fixed(b_i, 2), open(num(7), sum({{1, b}, {1, j}}), num(8))},
+        // c = 2 + i + j and 2c = 1 + 3m: together c = 2 + 3n, none in [6.5, 7.9]
+        {"two rows", all({fixed(sum({{1, c}, {-1, i}, {-1, j}}), 2), fixed(sum({{2, c}, {-3, m}}), 1)}),
+         positive({tm.make_leq(num(13, 2), c), tm.make_leq(c, num(79, 10))})},
+        // 2b = 1 + 2i, 2c = 2b + j, 3c = 1 + 2m: c odd, none in (1.1, 2.4)
+        {"three rows",
+         all({fixed(sum({{2, b}, {-2, i}}), 1), fixed(sum({{2, c}, {-2, b}, {-1, j}}), 0),
+              fixed(sum({{3, c}, {-2, m}}), 1)}),
+         open(num(11, 10), c, num(24, 10))},
+        // c = i + 2q and 2c = 1 + 4j + 2i: 4q - 4j = 1 has no integer solution
+        {"no integer solution",
+         all({fixed(sum({{1, c}, {-1, i}, {-2, q}}), 0), fixed(sum({{2, c}, {-4, j}, {-2, i}}), 1)}), {}},
     };
     cfg.theory.la.laz_internal_branch_and_bound = false;
     for (const Case &k : cases) {

@@ -7,7 +7,9 @@
 // unsatisfiable ones either, so the table states why), every model is judged
 // by z3, and every interpolant of a split of such a problem is judged by z3
 // (the proofs themselves are read by the checker of the integer layer's
-// proofs, IntProofs.LatticeConflictsOfRealVariables).
+// proofs, IntProofs.LatticeConflictsOfRealVariables). Where two or three rows
+// tie one real variable to integers, together on a coarser lattice than
+// each alone, z3 answers at once: there its answer must be the stated one.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -26,9 +28,9 @@ struct Case {
     const char *expected;
 };
 
-const char *decls = "(declare-fun i () Int)\n(declare-fun j () Int)\n(declare-fun a () Real)\n"
-                    "(declare-fun b () Real)\n(declare-fun c () Real)\n(declare-fun e () Real)\n"
-                    "(declare-fun p () Bool)\n";
+const char *decls = "(declare-fun i () Int)\n(declare-fun j () Int)\n(declare-fun k () Int)\n"
+                    "(declare-fun m () Int)\n(declare-fun a () Real)\n(declare-fun b () Real)\n"
+                    "(declare-fun c () Real)\n(declare-fun e () Real)\n(declare-fun p () Bool)\n";
 
 // The two steps b = a + s·i and c = b + s·j, each with a way out through p.
 std::vector<std::string> chain(const std::string &step, std::vector<std::string> more)
@@ -36,6 +38,28 @@ std::vector<std::string> chain(const std::string &step, std::vector<std::string>
     std::vector<std::string> out = {"(= a 2.0)",
                                     "(or (and p (= e b)) (= b (+ a (* " + step + " (to_real i)))))",
                                     "(or (and p (= e c)) (= c (+ b (* " + step + " (to_real j)))))"};
+    out.insert(out.end(), more.begin(), more.end());
+    return out;
+}
+
+// Two rows on c: c = 2 + i + j is an integer, 2c = 1 + 3m lies on 1/2 + 3/2·Z,
+// and together c = 2 + 3n (m odd). Each alone has a point in [6.5, 7.9]
+// (7, and 6.5), the two together none.
+const std::string integral_row = "(= c (+ 2.0 (to_real i) (to_real j)))";
+const std::string halves_row = "(= (* 2.0 c) (+ 1.0 (* 3.0 (to_real m))))";
+std::vector<std::string> two_rows(std::vector<std::string> more)
+{
+    std::vector<std::string> out = {integral_row, halves_row};
+    out.insert(out.end(), more.begin(), more.end());
+    return out;
+}
+
+// Three rows: b = 1/2 + i and c = b + j/2 put c on Z/2, 3c = 1 + 2m on
+// 1/3 + 2/3·Z; together c is an odd integer (any two leave room in (1.1, 2.4)).
+std::vector<std::string> three_rows(std::vector<std::string> more)
+{
+    std::vector<std::string> out = {"(= b (+ 0.5 (to_real i)))", "(= c (+ b (* 0.5 (to_real j))))",
+                                    "(= (* 3.0 c) (+ 1.0 (* 2.0 (to_real m))))"};
     out.insert(out.end(), more.begin(), more.end());
     return out;
 }
@@ -76,9 +100,44 @@ TEST_F(MixedLattice, RealVariablesTiedToIntegers)
         // 3c = 1 + 3i + 6j: c in 1/3 + Z, and (0.4, 1.2) holds none
         {"one row, thirds", {"(= (* 3.0 c) (+ 1.0 (* 3.0 (to_real i)) (* 6.0 (to_real j))))", "(< 0.4 c)", "(< c 1.2)"},
          "unsat"},
+        // two rows on one real variable: c = 2 + 3n
+        {"two rows", two_rows({"(<= 6.5 c)", "(<= c 7.9)"}), "unsat"},
+        {"two rows, strict", two_rows({"(< 5.0 c)", "(< c 8.0)"}), "unsat"},
+        {"two rows, room", two_rows({"(<= 6.5 c)", "(<= c 8.0)"}), "sat"},
+        // the first way of a choice holds no point of the lattice: its
+        // conflict sends the search to the second, which holds 11
+        {"two rows, a choice", two_rows({"(<= 6.5 c)", "(<= c 11.5)", "(or (<= c 7.9) (<= 11.0 c))"}), "sat"},
+        {"two rows, one way out", {"(or p " + integral_row + ")", halves_row, "(not p)", "(<= 6.5 c)", "(<= c 7.9)"},
+         "unsat"},
+        {"two rows, way out taken", {"(or p " + integral_row + ")", halves_row, "(<= 6.5 c)", "(<= c 7.9)"}, "sat"},
+        // three rows: c odd
+        {"three rows", three_rows({"(< 1.1 c)", "(< c 2.4)"}), "unsat"},
+        {"three rows, room", three_rows({"(< 1.1 c)", "(< c 3.4)"}), "sat"},
+        {"three rows, a choice", three_rows({"(< 1.1 c)", "(< c 3.4)", "(or (< c 2.4) (< 2.9 c))"}), "sat"},
+        // rows whose integer remainder has no integer solution, whatever the
+        // bounds: c = i + 2k and 2c = 1 + 4j + 2i leave 4k - 4j = 1; b in Z/2,
+        // c = b + 3j and 4c = 3 + 6m leave c both in Z/2 and in 3/4 + 3/2·Z
+        {"no integer solution",
+         {"(= c (+ (to_real i) (* 2.0 (to_real k))))", "(= (* 2.0 c) (+ 1.0 (* 4.0 (to_real j)) (* 2.0 (to_real i))))",
+          "(<= 0.0 c)"},
+         "unsat"},
+        {"no integer solution, three rows",
+         {"(= (* 2.0 b) (+ 1.0 (to_real i)))", "(= c (+ b (* 3.0 (to_real j))))",
+          "(= (* 4.0 c) (+ 3.0 (* 6.0 (to_real m))))", "(< 4.0 c)", "(< c 5.4)"},
+         "unsat"},
+        {"integer solutions, three rows",
+         {"(= (* 2.0 b) (+ 1.0 (to_real i)))", "(= c (+ b (* 3.0 (to_real j))))",
+          "(= (* 4.0 c) (+ 2.0 (* 6.0 (to_real m))))", "(< 4.0 c)", "(< c 5.4)"},
+         "sat"},
     };
     for (const Case &k : cases) {
         la_test::Family f{"QF_LIRA", decls, k.asserts};
+        // z3 ends on the problems with several rows on one variable (not on
+        // most others): where it answers, the stated answer is its.
+        const std::string z3 = la_test::run_oracle("z3", f.script(false) + "(check-sat)\n", 5);
+        if (z3 == "sat" || z3 == "unsat") {
+            EXPECT_EQ(z3, k.expected) << k.name << ": the table disagrees with z3";
+        }
         for (const bool proofs : {false, true}) {
             // With proofs on, the refutation is asked for after unsat: it
             // must be there, with the lattice step among its theory steps.
@@ -108,7 +167,7 @@ namespace {
 std::set<std::string> symbols_in(const std::string &text)
 {
     static const std::regex word("[A-Za-z_][A-Za-z0-9_]*");
-    static const std::set<std::string> declared = {"i", "j", "a", "b", "c", "e", "p"};
+    static const std::set<std::string> declared = {"i", "j", "k", "m", "a", "b", "c", "e", "p"};
     std::set<std::string> out;
     for (auto it = std::sregex_iterator(text.begin(), text.end(), word); it != std::sregex_iterator(); ++it)
         if (declared.count(it->str())) out.insert(it->str());
@@ -128,8 +187,9 @@ std::string conjunction(const std::vector<std::string> &fs)
 // tightened bounds have their sources on both sides, and a strict bound of a
 // real variable among them. z3 judges each interpolant: A and not I
 // unsatisfiable, I and B unsatisfiable, I over shared symbols. z3 does not
-// end on these problems with unbounded integers, so it judges them with i
-// and j within [-20, 20]; an interpolant that fails there fails everywhere.
+// end on most of these problems with unbounded integers, so it judges them
+// with the integer variables within [-20, 20]; an interpolant that fails
+// there fails everywhere.
 TEST_F(MixedLattice, InterpolantsOfLatticeConflicts)
 {
     struct Split {
@@ -147,8 +207,21 @@ TEST_F(MixedLattice, InterpolantsOfLatticeConflicts)
         {"bounded sum", {c1[0], c1[1]}, {"(not p)", "(< 7.0 (+ b (to_real j)))", "(< (+ b (to_real j)) 8.0)"}},
         {"one row", {"(= c (+ 2.0 (to_real i) (to_real j)))"}, {"(< 7.0 c)", "(< c 8.0)"}},
         {"thirds", {"(= (* 3.0 c) (+ 1.0 (* 3.0 (to_real i)) (* 6.0 (to_real j))))", "(< 0.4 c)"}, {"(< c 1.2)"}},
+        // several rows on c: the lattice of their sum, and equations whose
+        // integer remainder has no integer solution
+        {"two rows apart", {integral_row}, {halves_row, "(<= 6.5 c)", "(<= c 7.9)"}},
+        {"two rows and bounds apart", {integral_row, "(<= 6.5 c)"}, {halves_row, "(<= c 7.9)"}},
+        {"two rows, bounds in A", {"(<= 6.5 c)", "(<= c 7.9)"}, {integral_row, halves_row}},
+        {"three rows apart", {three_rows({})[0], three_rows({})[2], "(< 1.1 c)"}, {three_rows({})[1], "(< c 2.4)"}},
+        {"no integer solution apart",
+         {"(= c (+ (to_real i) (* 2.0 (to_real k))))"},
+         {"(= (* 2.0 c) (+ 1.0 (* 4.0 (to_real j)) (* 2.0 (to_real i))))"}},
+        {"no integer solution, three rows apart",
+         {"(= (* 2.0 b) (+ 1.0 (to_real i)))", "(< 4.0 c)"},
+         {"(= c (+ b (* 3.0 (to_real j))))", "(= (* 4.0 c) (+ 3.0 (* 6.0 (to_real m))))"}},
     };
-    const std::string box = "(assert (<= (- 20) i 20))\n(assert (<= (- 20) j 20))\n";
+    std::string box;
+    for (const char *z : {"i", "j", "k", "m"}) box += "(assert (<= (- 20) " + std::string(z) + " 20))\n";
     for (const Split &k : splits) {
         for (const char *floor : {"false", "true"}) {
             std::string script = "(set-option :produce-interpolants true)\n(set-logic QF_LIRA)\n" + std::string(decls);

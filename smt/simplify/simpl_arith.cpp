@@ -467,7 +467,11 @@ const Term *EqLeqSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)
             args[0] = atoms[0];
             args[1] = atoms[1];
         }
-        return tm.intern_term(f, args);
+        const Term *atom = tm.intern_term(f, args);
+        if (const Term *solved = fp_to_real_pair(tm, atom, is_eq)) {
+            return solved;
+        }
+        return atom;
     }
     std::vector<const Term *> &scratch = parts->scratch;
     const Term *s = build_linear_sum(tm, atoms, coeffs, scratch);

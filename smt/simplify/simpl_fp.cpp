@@ -183,7 +183,28 @@ const Term *FpToRealSimpl::simplify(TermManager &tm, const Symbol *f, Args &args
     return tm.make_number(x.to_number());
 }
 
-const Term *fp_to_real_against(TermManager &tm, const Term *atom, const Term *t, ToRealRelation rel, const Term *bound)
+namespace {
+
+// The format of t when it is (fp.to_real x), with x.
+const Term *to_real_arg(TermManager &tm, const Term *t, uint64_t &e, uint64_t &m)
+{
+    return t->get_arity() == 1 && tm.is_fp_to_real(t->get_symbol(), &e, &m) ? t->get_arg(0) : nullptr;
+}
+
+// The x of (ite g k (fp.to_real x)) when g says x is NaN or infinite (the
+// guard that keeps an unspecified value out): in the else branch x is
+// finite. Null for any other guard.
+const Term *finite_in_else(TermManager &tm, const Term *g, const Term *u)
+{
+    uint64_t e = 0, m = 0;
+    const Term *x = to_real_arg(tm, u, e, m);
+    if (!x) return nullptr;
+    const Term *nan = tm.make_fp_isnan(x), *inf = tm.make_fp_isinf(x);
+    return g == tm.make_or(nan, inf) || g == tm.make_or(inf, nan) ? x : nullptr;
+}
+
+const Term *against(TermManager &tm, const Term *atom, const Term *t, ToRealRelation rel, const Term *bound,
+                    const Term *known_finite)
 {
     Number r;
     if (!tm.get_number(bound->get_symbol(), &r)) {
@@ -196,13 +217,14 @@ const Term *fp_to_real_against(TermManager &tm, const Term *atom, const Term *t,
         Number k;
         for (int side = 1; side <= 2; ++side) {
             const Term *c = t->get_arg(side), *u = t->get_arg(3 - side);
-            if (!tm.get_number(c->get_symbol(), &k) || u->get_arity() != 1 || !tm.is_fp_to_real(u->get_symbol())) {
+            uint64_t e = 0, m = 0;
+            if (!tm.get_number(c->get_symbol(), &k) || !to_real_arg(tm, u, e, m)) {
                 continue;
             }
             const bool c_holds = rel == ToRealRelation::EQUAL ? k == r : rel == ToRealRelation::AT_MOST ? k <= r : r <= k;
             Args pair = rel == ToRealRelation::AT_LEAST ? Args{bound, u} : Args{u, bound};
             const Term *u_atom = tm.intern_term(atom->get_symbol(), pair);
-            const Term *u_holds = fp_to_real_against(tm, u_atom, u, rel, bound);
+            const Term *u_holds = against(tm, u_atom, u, rel, bound, side == 1 ? finite_in_else(tm, g, u) : nullptr);
             const Term *when_c = side == 1 ? g : tm.make_not(g);
             return tm.make_or(tm.make_and(when_c, c_holds ? tm.get_true_term() : tm.get_false_term()),
                               tm.make_and(tm.make_not(when_c), u_holds));
@@ -210,11 +232,10 @@ const Term *fp_to_real_against(TermManager &tm, const Term *atom, const Term *t,
         return nullptr;
     }
     uint64_t e = 0, m = 0;
-    if (t->get_arity() != 1 || !tm.is_fp_to_real(t->get_symbol(), &e, &m)) {
+    const Term *x = to_real_arg(tm, t, e, m);
+    if (!x) {
         return nullptr;
     }
-    const Term *x = t->get_arg(0);
-    const Term *finite = tm.make_not(tm.make_or(tm.make_fp_isnan(x), tm.make_fp_isinf(x)));
     const Term *holds = nullptr;
     if (rel == ToRealRelation::EQUAL) {
         if (r.is_zero()) {
@@ -236,8 +257,80 @@ const Term *fp_to_real_against(TermManager &tm, const Term *atom, const Term *t,
     } else {
         holds = tm.make_fp_le(tm.make_fp_from_rational(r, e, m, tm.make_fprounding_plus_inf()), x);
     }
-    // in both polarities: for a finite x the atom is decided by the bits
+    // in both polarities: for a finite x the atom is decided by the bits;
+    // the atom itself stays for the NaN and the infinities, whose real
+    // value is left open, unless a guard says x is finite
+    if (x == known_finite) return holds;
+    const Term *finite = tm.make_not(tm.make_or(tm.make_fp_isnan(x), tm.make_fp_isinf(x)));
     return tm.make_or(tm.make_and(finite, holds), tm.make_and(tm.make_not(finite), atom));
+}
+
+// (<= a b) or (= a b), of the symbol f, for sides that are each a numeral,
+// an fp.to_real or a guarded choice (ite g k (fp.to_real x)). fa and fb are
+// the arguments known finite on each side.
+const Term *relate(TermManager &tm, const Symbol *f, const Term *a, const Term *b, bool is_eq, const Term *fa,
+                   const Term *fb)
+{
+    Number ka, kb;
+    const bool na = tm.get_number(a->get_symbol(), &ka), nb = tm.get_number(b->get_symbol(), &kb);
+    if (na && nb) {
+        return (is_eq ? ka == kb : ka <= kb) ? tm.get_true_term() : tm.get_false_term();
+    }
+    Args ab{a, b};
+    const Term *atom = tm.intern_term(f, ab);
+    if (na || nb) {
+        const Term *t = na ? b : a;
+        const ToRealRelation rel = is_eq ? ToRealRelation::EQUAL : na ? ToRealRelation::AT_LEAST : ToRealRelation::AT_MOST;
+        const Term *r = against(tm, atom, t, rel, na ? a : b, na ? fb : fa);
+        return r ? r : atom;
+    }
+    // a choice on either side: each of its branches on its own
+    for (int which = 0; which < 2; ++which) {
+        const Term *t = which == 0 ? a : b;
+        if (!tm.is_term_ite(t->get_symbol())) continue;
+        const Term *g = t->get_arg(0), *then = t->get_arg(1), *other = t->get_arg(2);
+        const Term *known = tm.get_number(then->get_symbol(), &ka) ? finite_in_else(tm, g, other) : nullptr;
+        auto with = [&](const Term *branch, const Term *finite) {
+            return which == 0 ? relate(tm, f, branch, b, is_eq, finite, fb) : relate(tm, f, a, branch, is_eq, fa, finite);
+        };
+        return tm.make_or(tm.make_and(g, with(then, nullptr)), tm.make_and(tm.make_not(g), with(other, known)));
+    }
+    uint64_t ea = 0, ma = 0, eb = 0, mb = 0;
+    const Term *x = to_real_arg(tm, a, ea, ma), *y = to_real_arg(tm, b, eb, mb);
+    if (!x || !y || x != fa || y != fb) return atom;
+    // Finite values of one format compare as their reals do (the zeros of
+    // both signs are equal in both orders); a format whose every value the
+    // other holds is converted into it first, which loses nothing.
+    if (ea <= eb && ma <= mb) {
+        if (ea != eb || ma != mb) x = tm.make_fp_cast(eb, mb, tm.make_fprounding_even(), x);
+    } else if (eb <= ea && mb <= ma) {
+        y = tm.make_fp_cast(ea, ma, tm.make_fprounding_even(), y);
+    } else {
+        return atom;
+    }
+    return is_eq ? tm.make_fp_equal(x, y) : tm.make_fp_le(x, y);
+}
+
+// (ite g k (fp.to_real x)) with g saying x is NaN or infinite
+bool guarded_to_real(TermManager &tm, const Term *t)
+{
+    Number k;
+    return tm.is_term_ite(t->get_symbol()) && tm.get_number(t->get_arg(1)->get_symbol(), &k) &&
+           finite_in_else(tm, t->get_arg(0), t->get_arg(2));
+}
+
+} // namespace
+
+const Term *fp_to_real_against(TermManager &tm, const Term *atom, const Term *t, ToRealRelation rel, const Term *bound)
+{
+    return against(tm, atom, t, rel, bound, nullptr);
+}
+
+const Term *fp_to_real_pair(TermManager &tm, const Term *atom, bool is_eq)
+{
+    const Term *a = atom->get_arg(0), *b = atom->get_arg(1);
+    if (!guarded_to_real(tm, a) || !guarded_to_real(tm, b)) return nullptr;
+    return relate(tm, atom->get_symbol(), a, b, is_eq, nullptr, nullptr);
 }
 
 // a rational under a rounding-mode constant

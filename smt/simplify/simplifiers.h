@@ -168,9 +168,21 @@ enum class ToRealRelation { EQUAL, AT_MOST, AT_LEAST };
 // format), at most the largest float not above r, or at least the smallest
 // float not below r. The atom itself stays for the NaN and the infinities,
 // whose real value is left open. The same for each side of a choice
-// between a constant and an fp.to_real. Null for any other t, or when
-// the bound is no numeral.
+// between a constant and an fp.to_real; where the choice is the guard
+// (ite (or (fp.isNaN x) (fp.isInfinite x)) k (fp.to_real x)), x is finite
+// in its else branch and the atom does not stay there. Null for any other
+// t, or when the bound is no numeral.
 const Term *fp_to_real_against(TermManager &tm, const Term *atom, const Term *t, ToRealRelation rel, const Term *bound);
+// The atom (<= a b) or (= a b) between two choices (ite g k (fp.to_real x))
+// whose g says x is NaN or infinite, by the four pairs of branches: two
+// numerals decided now, a numeral and an fp.to_real as above (with x known
+// finite), two fp.to_real terms by their floating-point order or equality
+// (in the wider format where the formats differ and one holds the other).
+// Null unless both sides are such choices: for an fp.to_real that may be
+// NaN or infinite the atom would have to stay beside the bits, and with
+// the lazy bit-vector solver the two together took five times as long as
+// the atom alone on two single-precision variables.
+const Term *fp_to_real_pair(TermManager &tm, const Term *atom, bool is_eq);
 DREV_SIMPL(FpFromRealSimpl);
 DREV_SIMPL(FpNegSimpl);
 DREV_SIMPL(FpCastSimpl);

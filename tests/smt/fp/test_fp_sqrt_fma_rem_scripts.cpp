@@ -379,6 +379,42 @@ TEST(FpSqrtFmaRemScripts, ToRealAgreesWithZ3AndCvc5)
     }
 }
 
+// The answer a script is known to have: z3 and cvc5 must give it where they
+// decide the script at `path` within `seconds`, and one of them must.
+void expect_judges_answer(const std::string &path, const std::string &answer, int seconds)
+{
+    const std::string by_z3 = run_tool({"/usr/bin/z3", "-T:" + std::to_string(seconds), path});
+    const std::string by_cvc5 =
+        run_tool({"/usr/bin/cvc5", "--fp-exp", "--tlimit=" + std::to_string(seconds * 1000), path});
+    const bool z3_decided = by_z3 == "sat\n" || by_z3 == "unsat\n";
+    const bool cvc5_decided = by_cvc5 == "sat\n" || by_cvc5 == "unsat\n";
+    EXPECT_TRUE(z3_decided || cvc5_decided) << "no judge decides";
+    if (z3_decided) {
+        EXPECT_EQ(by_z3, answer + "\n") << "z3";
+    }
+    if (cvc5_decided) {
+        EXPECT_EQ(by_cvc5, answer + "\n") << "cvc5";
+    }
+}
+
+// Our answer on the script under each bit-blasting setting, within 10 s;
+// a sat model, pinned into the script, must be accepted by z3.
+void expect_our_answer(const std::string &solver, const std::string &script, const std::string &dir,
+                       const std::string &answer, const std::vector<const char *> &settings)
+{
+    const std::string path = dir + "/ours.smt2", pinned = dir + "/pinned.smt2";
+    for (const char *setting : settings) {
+        SCOPED_TRACE(setting);
+        std::ofstream(path) << script << "(get-model)\n";
+        const std::string out =
+            run_tool({"/usr/bin/timeout", "10", solver, "-o", "model_generation=true", "-o", setting, path});
+        EXPECT_EQ(out.substr(0, answer.size() + 1), answer + "\n") << out;
+        if (answer != "sat" || out.substr(0, 4) != "sat\n") continue;
+        std::ofstream(pinned) << fp_test::pin_model(script, fp_test::model_values(out));
+        EXPECT_EQ(run_tool({"/usr/bin/z3", "-T:20", pinned}), "sat\n") << out;
+    }
+}
+
 // An equality of fp.to_real with a constant, in binary32: lowered as it
 // stands, its piecewise value over 254 exponent fields against an integer
 // significand takes the arithmetic minutes to refute; solved for the
@@ -393,7 +429,7 @@ TEST(FpSqrtFmaRemScripts, ToRealEqualToAConstantIsSolvedForTheFloat)
     const std::string solver = test_util::bin_dir() + "/smtlib-solve";
     const test_util::TempDir tmp("fpreal_eq_");
     ASSERT_FALSE(tmp.path().empty());
-    const std::string path = tmp.path() + "/t.smt2", pinned = tmp.path() + "/pinned.smt2";
+    const std::string path = tmp.path() + "/t.smt2";
     const std::string decl = "(declare-fun x () (_ FloatingPoint 8 24))(declare-fun y () (_ FloatingPoint 8 24))\n";
     const std::string finite = "(assert (not (or (fp.isNaN x) (fp.isInfinite x))))";
     const std::string open = "(ite (or (fp.isNaN x) (fp.isInfinite x)) 2.1 (fp.to_real x))";
@@ -428,26 +464,86 @@ TEST(FpSqrtFmaRemScripts, ToRealEqualToAConstantIsSolvedForTheFloat)
         SCOPED_TRACE(c.body);
         const std::string script = "(set-logic QF_FPLRA)\n" + decl + c.body + "\n(check-sat)\n";
         std::ofstream(path) << script;
-        const std::string by_z3 = run_tool({"/usr/bin/z3", "-T:20", path});
-        const std::string by_cvc5 = run_tool({"/usr/bin/cvc5", "--fp-exp", "--tlimit=20000", path});
-        const bool z3_decided = by_z3 == "sat\n" || by_z3 == "unsat\n";
-        const bool cvc5_decided = by_cvc5 == "sat\n" || by_cvc5 == "unsat\n";
-        ASSERT_TRUE(z3_decided || cvc5_decided) << "no judge decides";
-        if (z3_decided) {
-            EXPECT_EQ(by_z3, c.answer + "\n") << "z3";
-        }
-        if (cvc5_decided) {
-            EXPECT_EQ(by_cvc5, c.answer + "\n") << "cvc5";
-        }
-        for (const char *setting : {"theory.fp.mode=0", "theory.fp.mode=1"}) {
-            SCOPED_TRACE(setting);
-            std::ofstream(path) << script << "(get-model)\n";
-            const std::string out = run_tool(
-                {"/usr/bin/timeout", "10", solver, "-o", "model_generation=true", "-o", setting, path});
-            EXPECT_EQ(out.substr(0, c.answer.size() + 1), c.answer + "\n") << out;
-            if (c.answer != "sat" || out.substr(0, 4) != "sat\n") continue;
-            std::ofstream(pinned) << fp_test::pin_model(script, fp_test::model_values(out));
-            EXPECT_EQ(run_tool({"/usr/bin/z3", "-T:20", pinned}), "sat\n") << out;
+        expect_judges_answer(path, c.answer, 20);
+        expect_our_answer(solver, script, tmp.path(), c.answer, {"theory.fp.mode=0", "theory.fp.mode=1"});
+    }
+}
+
+// A comparison of two fp.to_real terms, each guarded from NaN and the
+// infinities as (ite (or (fp.isNaN x) (fp.isInfinite x)) k (fp.to_real x)):
+// lowered as it stands, binary32 gives the arithmetic two piecewise values
+// over 254 exponent fields, which it did not decide in minutes; decided by
+// the floating-point order of the finite arguments (in the wider format
+// where the formats differ), it is answered at once. Each case holds in
+// both pairs of formats, (3,4) beside (2,4) and binary32 beside (5,11) (its
+// constants are values of each): z3 and cvc5 judge it in the first, where
+// one of them must decide it (cvc5 takes seconds on some), and we must give
+// that answer in both, within a limit far below what the lowering needs;
+// a sat model, pinned, must be accepted by z3.
+TEST(FpSqrtFmaRemScripts, ToRealAgainstToRealIsDecidedByTheFloats)
+{
+    const bool z3 = access("/usr/bin/z3", X_OK) == 0, cvc5 = access("/usr/bin/cvc5", X_OK) == 0;
+    if (!z3 || !cvc5) GTEST_SKIP() << "z3 or cvc5 not installed";
+    const std::string solver = test_util::bin_dir() + "/smtlib-solve";
+    const test_util::TempDir tmp("fpreal_pair_");
+    ASSERT_FALSE(tmp.path().empty());
+    const std::string path = tmp.path() + "/t.smt2";
+    auto open = [](const char *v, const char *k) {
+        return std::string("(ite (or (fp.isNaN ") + v + ") (fp.isInfinite " + v + ")) " + k + " (fp.to_real " + v +
+               "))";
+    };
+    const struct {
+        std::string body, answer;
+    } cases[] = {
+        // the order of the floats is that of their reals
+        {"(assert (< " + open("x", "2.1") + " " + open("y", "3.5") +
+             "))(assert (fp.gt x y))(assert (fp.isNormal x))(assert (fp.isNormal y))",
+         "unsat"},
+        {"(assert (<= " + open("x", "2.1") + " " + open("y", "2.1") +
+             "))(assert (fp.lt y x))(assert (not (or (fp.isInfinite x) (fp.isInfinite y))))",
+         "unsat"},
+        {"(assert (not (<= " + open("x", "2.1") + " " + open("y", "2.1") +
+             ")))(assert (fp.isSubnormal x))(assert (fp.isSubnormal y))(assert (fp.lt x y))",
+         "unsat"},
+        // the constant where y is NaN or infinite can equal a finite x
+        {"(assert (= " + open("x", "2.0") + " " + open("y", "3.5") + "))(assert (not (fp.eq x y)))(assert (fp.isNormal x))",
+         "sat"},
+        // the zeros of both signs are 0, equal and not below one another
+        {"(assert (= " + open("x", "2.1") + " " + open("y", "3.5") +
+             "))(assert (not (= x y)))(assert (fp.isZero x))(assert (not (fp.isNaN y)))",
+         "sat"},
+        {"(assert (< " + open("x", "2.1") + " " + open("y", "3.5") +
+             "))(assert (fp.isZero x))(assert (fp.isZero y))(assert (fp.isNegative x))",
+         "unsat"},
+        // z of a narrower format: its real is that of its exact conversion
+        {"(assert (= " + open("x", "0.5") + " " + open("z", "0.5") +
+             "))(assert (not (= x (CAST z))))(assert (fp.isNormal z))(assert (fp.isNormal x))",
+         "unsat"},
+        {"(assert (< " + open("z", "0.5") + " " + open("x", "0.5") +
+             "))(assert (fp.isNormal x))(assert (fp.lt x (CAST z)))",
+         "sat"},
+    };
+    struct Formats {
+        int e, s, ze, zs;
+        bool judged;
+    };
+    for (const Formats &f : {Formats{3, 4, 2, 4, true}, Formats{8, 24, 5, 11, false}}) {
+        const std::string wide = "(_ FloatingPoint " + std::to_string(f.e) + " " + std::to_string(f.s) + ")";
+        const std::string narrow = "(_ FloatingPoint " + std::to_string(f.ze) + " " + std::to_string(f.zs) + ")";
+        const std::string cast = "(_ to_fp " + std::to_string(f.e) + " " + std::to_string(f.s) + ") RNE";
+        const std::string decl = "(declare-fun x () " + wide + ")(declare-fun y () " + wide + ")(declare-fun z () " +
+                                 narrow + ")\n";
+        for (const auto &c : cases) {
+            std::string body = c.body;
+            for (size_t at; (at = body.find("CAST")) != std::string::npos;) body.replace(at, 4, cast);
+            SCOPED_TRACE(body);
+            const std::string script = "(set-logic QF_FPLRA)\n" + decl + body + "\n(check-sat)\n";
+            if (f.judged) {
+                std::ofstream(path) << script;
+                expect_judges_answer(path, c.answer, 60);
+            }
+            expect_our_answer(solver, script, tmp.path(), c.answer,
+                              {"theory.fp.mode=0", "theory.fp.mode=1", "theory.bv.eager=false"});
         }
     }
 }

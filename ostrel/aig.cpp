@@ -38,7 +38,7 @@ void AigManager::grow_table() {
 }
 
 AigEdge AigManager::lookup(uint64_t l, uint64_t r) {
-  if (2 * next_id_ > slots_.size()) grow_table();
+  if (4 * next_id_ > 3 * slots_.size()) grow_table();
   const size_t mask = slots_.size() - 1;
   size_t i = hash_of(l, r) & mask;
   for (; slots_[i]; i = (i + 1) & mask) {

@@ -85,12 +85,14 @@ class AigManager {
 
   // The nodes lie in pages of kPageSize by id, so that an id finds its
   // node and a node never moves; the table finds a node by its operands
-  // (open addressing, linear probing, at most half full; nodes are never
-  // removed) and holds node ids, four bytes a slot. The unroller's AIG of
-  // a long dar run holds millions of nodes: a list of node addresses by id
-  // and a table of addresses beside the nodes took some 40 bytes a node,
-  // and the two tables grown by doubling had their old and new copies alive
-  // together at every growth.
+  // (open addressing, linear probing, at most three quarters full; nodes
+  // are never removed) and holds node ids, four bytes a slot. The
+  // unroller's AIG of a long dar run holds millions of nodes: a list of
+  // node addresses by id and a table of addresses beside the nodes took
+  // some 40 bytes a node, and the two tables grown by doubling had their
+  // old and new copies alive together at every growth. Kept at most half
+  // full, the table took up to 16 bytes a node (134 MB beside 200 MB of
+  // nodes on exit.5 after frame 21), now up to 10.7.
   static constexpr unsigned kPageBits = 12;
   static constexpr uint64_t kPageSize = uint64_t(1) << kPageBits;
   std::vector<uint32_t> slots_;

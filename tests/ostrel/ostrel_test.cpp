@@ -177,10 +177,11 @@ TEST(OstrelAig, SimplificationAndAtMost) {
 
 // Hash-consing across many growths of the node table: one node per pair of
 // operands, the same calls give the same edges and make no node, and at
-// every size on the way the graph holds a node in at most 42 bytes of heap
-// (the node's 24 and its table slot of four, the table at most half full):
-// a list of node addresses by id and a table of addresses beside the nodes
-// took 48 to 72, and the unroller's AIG of a long dar run holds millions.
+// every size on the way the graph holds a node in at most 36 bytes of heap
+// (the node's 24 and its table slot of four, the table at most three
+// quarters full; at most half full it took up to 42): a list of node
+// addresses by id and a table of addresses beside the nodes took 48 to 72,
+// and the unroller's AIG of a long dar run holds millions.
 TEST(OstrelAig, HashConsingHoldsOneSmallNodePerOperandPair) {
   std::mt19937 rng(11);
   auto heap = []() { return mallinfo2().uordblks + mallinfo2().hblkhd; };
@@ -203,7 +204,8 @@ TEST(OstrelAig, HashConsingHoldsOneSmallNodePerOperandPair) {
   const uint64_t made = m->next_id() - 1;
   ASSERT_GT(made, 500000u);
   ASSERT_GT(samples, 50);
-  EXPECT_LE(worst, 42.0) << made << " nodes";
+  std::printf("at most %.1f bytes a node\n", worst);
+  EXPECT_LE(worst, 36.0) << made << " nodes";
   std::set<std::pair<uint64_t, uint64_t>> operands;
   for (uint64_t id = 1; id < m->next_id(); id++) {
     const AigNode *n = m->node(id);

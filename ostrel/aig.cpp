@@ -230,6 +230,17 @@ AigEdge AigManager::rebuild_cone(AigEdge e, std::vector<AigEdge> &memo, std::vec
       leaf);
 }
 
+// A rebuilt source node holds its image in its id field, tagged by the top
+// bit (ids stay below 2^32, edges are user-space addresses).
+constexpr uint64_t kRebuiltTag = uint64_t(1) << 63;
+
+AigEdge AigManager::rebuild_cone_consuming(AigEdge e, std::vector<AigNode *> &stack,
+                                           const std::function<AigEdge(AigNode *)> &leaf) {
+  return rebuild_walk(
+      *this, e, stack, [](AigNode *n) { return n->id & kRebuiltTag ? AigEdge(n->id & ~kRebuiltTag) : AigEdge(0); },
+      [](AigNode *n, AigEdge x) { n->id = uint64_t(x) | kRebuiltTag; }, leaf);
+}
+
 AigEdge AigManager::copy_cone(AigEdge e, std::unordered_map<AigNode *, AigEdge> &memo,
                               std::vector<AigNode *> &stack) {
   return rebuild_cone(e, memo, stack, [this](AigNode *n) { return make_var(int32_t(int64_t(n->left))); });

@@ -63,6 +63,13 @@ class AigManager {
   // rebuild of millions of nodes) and of large interpolants use it.
   AigEdge rebuild_cone(AigEdge e, std::vector<AigEdge> &memo, std::vector<AigNode *> &stack,
                        const std::function<AigEdge(AigNode *)> &leaf);
+  // The same for a source manager that is destroyed afterwards and used
+  // for nothing else meanwhile: the memo is kept in the source nodes
+  // themselves (their ids are overwritten), where a table by id took eight
+  // bytes a node of the source, 70 MB beside both AIGs when dar's sequences
+  // are copied into a fresh unroller on exit.5.
+  AigEdge rebuild_cone_consuming(AigEdge e, std::vector<AigNode *> &stack,
+                                 const std::function<AigEdge(AigNode *)> &leaf);
   // rebuild_cone with every leaf mapped to the variable of the same id.
   AigEdge copy_cone(AigEdge e, std::unordered_map<AigNode *, AigEdge> &memo, std::vector<AigNode *> &stack);
   AigEdge copy_cone(AigEdge e, std::unordered_map<AigNode *, AigEdge> &memo);

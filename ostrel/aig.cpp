@@ -38,7 +38,7 @@ void AigManager::grow_table() {
 }
 
 AigEdge AigManager::lookup(uint64_t l, uint64_t r) {
-  if (2 * next_id_ > slots_.size()) grow_table();
+  if (4 * next_id_ > 3 * slots_.size()) grow_table();
   const size_t mask = slots_.size() - 1;
   size_t i = hash_of(l, r) & mask;
   for (; slots_[i]; i = (i + 1) & mask) {
@@ -228,6 +228,17 @@ AigEdge AigManager::rebuild_cone(AigEdge e, std::vector<AigEdge> &memo, std::vec
         memo[n->id] = x;
       },
       leaf);
+}
+
+// A rebuilt source node holds its image in its id field, tagged by the top
+// bit (ids stay below 2^32, edges are user-space addresses).
+constexpr uint64_t kRebuiltTag = uint64_t(1) << 63;
+
+AigEdge AigManager::rebuild_cone_consuming(AigEdge e, std::vector<AigNode *> &stack,
+                                           const std::function<AigEdge(AigNode *)> &leaf) {
+  return rebuild_walk(
+      *this, e, stack, [](AigNode *n) { return n->id & kRebuiltTag ? AigEdge(n->id & ~kRebuiltTag) : AigEdge(0); },
+      [](AigNode *n, AigEdge x) { n->id = uint64_t(x) | kRebuiltTag; }, leaf);
 }
 
 AigEdge AigManager::copy_cone(AigEdge e, std::unordered_map<AigNode *, AigEdge> &memo,

@@ -63,6 +63,13 @@ class AigManager {
   // rebuild of millions of nodes) and of large interpolants use it.
   AigEdge rebuild_cone(AigEdge e, std::vector<AigEdge> &memo, std::vector<AigNode *> &stack,
                        const std::function<AigEdge(AigNode *)> &leaf);
+  // The same for a source manager that is destroyed afterwards and used
+  // for nothing else meanwhile: the memo is kept in the source nodes
+  // themselves (their ids are overwritten), where a table by id took eight
+  // bytes a node of the source, 70 MB beside both AIGs when dar's sequences
+  // are copied into a fresh unroller on exit.5.
+  AigEdge rebuild_cone_consuming(AigEdge e, std::vector<AigNode *> &stack,
+                                 const std::function<AigEdge(AigNode *)> &leaf);
   // rebuild_cone with every leaf mapped to the variable of the same id.
   AigEdge copy_cone(AigEdge e, std::unordered_map<AigNode *, AigEdge> &memo, std::vector<AigNode *> &stack);
   AigEdge copy_cone(AigEdge e, std::unordered_map<AigNode *, AigEdge> &memo);
@@ -85,12 +92,14 @@ class AigManager {
 
   // The nodes lie in pages of kPageSize by id, so that an id finds its
   // node and a node never moves; the table finds a node by its operands
-  // (open addressing, linear probing, at most half full; nodes are never
-  // removed) and holds node ids, four bytes a slot. The unroller's AIG of
-  // a long dar run holds millions of nodes: a list of node addresses by id
-  // and a table of addresses beside the nodes took some 40 bytes a node,
-  // and the two tables grown by doubling had their old and new copies alive
-  // together at every growth.
+  // (open addressing, linear probing, at most three quarters full; nodes
+  // are never removed) and holds node ids, four bytes a slot. The
+  // unroller's AIG of a long dar run holds millions of nodes: a list of
+  // node addresses by id and a table of addresses beside the nodes took
+  // some 40 bytes a node, and the two tables grown by doubling had their
+  // old and new copies alive together at every growth. Kept at most half
+  // full, the table took up to 16 bytes a node (134 MB beside 200 MB of
+  // nodes on exit.5 after frame 21), now up to 10.7.
   static constexpr unsigned kPageBits = 12;
   static constexpr uint64_t kPageSize = uint64_t(1) << kPageBits;
   std::vector<uint32_t> slots_;

@@ -15,9 +15,55 @@ void CnfScratch::reset() {
   stack.clear();
   gate_stack.clear();
   leaves.clear();
-  for (uint64_t id : visited) mark(id) = 0;
+  for (uint64_t id : visited) {
+    const ScratchRow r = row(id);
+    r.mark() = 0;
+    r.uses() = 0;
+  }
   visited.clear();
+  clear_pool();
+}
+
+void CnfScratch::clear_pool() {
   pool_used = 0;
+  free_blocks = 0;
+}
+
+uint32_t CnfScratch::take_slots(size_t n) {
+  if ((pool_used & (kChunkCuts - 1)) + n > kChunkCuts) pool_used = (pool_used | (kChunkCuts - 1)) + 1;
+  if (pool_used > UINT32_MAX - kChunkCuts) throw std::length_error("cut pool too large");
+  if (pool_used + n > pool_room()) chunks.emplace_back(new Cut[kChunkCuts]);
+  const uint32_t off = uint32_t(pool_used);
+  pool_used += n;
+  return off;
+}
+
+void CnfScratch::store_list(const ScratchRow &r, const Cut *list, uint8_t n) {
+  uint32_t off;
+  if (n < 2) {
+    off = take_slots(1);
+  } else if (free_blocks) {
+    off = free_blocks - 1;
+    free_blocks = slot_at(off)->leaves[0];
+  } else {
+    off = take_slots(kMaxCuts);
+  }
+  std::copy(list, list + n, slot_at(off));
+  r.cut_off() = off;
+  r.cut_cnt() = n;
+}
+
+void CnfScratch::keep_chosen(const ScratchRow &r) {
+  const uint8_t n = r.cut_cnt();
+  if (n < 2) return;
+  const uint32_t block = r.cut_off();
+  const uint32_t off = take_slots(1);
+  *slot_at(off) = slot_at(block)[r.best()];
+  r.cut_off() = off;
+  r.best() = 0;
+  r.cut_cnt() = 1;
+  slot_at(block)->leaves[0] = free_blocks;
+  free_blocks = block + 1;
 }
 
 // The marks of the pages given back need no clearing: the next touch makes
@@ -173,8 +219,11 @@ void CnfEncoder::fanout_pass(AigEdge r) {
     if (n->right && var_of_id(n->id) == 0) {
       s.stack.push_back(n->left);
       s.stack.push_back(n->right);
-      s.fanout(aig_id(n->left))++;
-      s.fanout(aig_id(n->right))++;
+      const ScratchRow l = s.row(aig_id(n->left)), r = s.row(aig_id(n->right));
+      l.fanout()++;
+      r.fanout()++;
+      l.uses()++;
+      r.uses()++;
     }
   }
 }
@@ -458,10 +507,41 @@ static Cut trivial_cut(AigEdge n, AigEdge true_edge) {
   return c;
 }
 
+// The choice of a node's cut, by the area flow of its cuts (the trivial cut
+// aside): the areas of the leaves are those of nodes enumerated before it.
+static void choose_cut(CnfEncoder &enc, AigNode *n, const ScratchRow &row, CnfScratch &s) {
+  row.best() = 0;
+  if (!n->right || enc.var_of_id(n->id) != 0 || row.cut_cnt() < 2) {
+    row.area() = 1;
+    return;
+  }
+  row.area() = 0;
+  const Cut *list = s.cuts(row);
+  int best = -1, best_cost = 0;
+  int32_t best_fan = 0;
+  const uint8_t n_cuts = row.cut_cnt();
+  for (size_t i = 1; i < n_cuts; i++) {
+    int32_t fan;
+    int cost = cut_cost(list[i], s, fan);
+    if (best < 0 || cost < best_cost || (cost == best_cost && fan > best_fan)) {
+      best = int(i);
+      best_cost = cost;
+      best_fan = fan;
+    }
+  }
+  row.best() = uint8_t(best);
+  row.area() = best_cost + 1;
+}
+
 void cnf_enumerate_cuts(CnfEncoder &enc, AigEdge r, CnfScratch &s, int limit, bool filter) {
   std::vector<AigNode *> stack{aig_node(r)};
   const AigEdge T = enc.aig->aig_true();
   uint32_t polls = 0;
+  Cut *const list = s.building;
+  // The fanout pass counted the readers of every list in `uses`.
+  auto read = [&](const ScratchRow &child) {
+    if (--child.uses() == 0) s.keep_chosen(child);
+  };
   while (!stack.empty()) {
     poll_stop(polls);
     AigNode *n = stack.back();
@@ -483,9 +563,7 @@ void cnf_enumerate_cuts(CnfEncoder &enc, AigEdge r, CnfScratch &s, int limit, bo
       if (row.mark() == 0) s.visited.push_back(n->id);
       row.mark() = 3;
       const int cap = std::min(limit, int(CnfScratch::kMaxCuts));
-      s.new_list(row);
-      Cut *list = s.cuts(row);
-      uint8_t &cnt = row.cut_cnt();
+      uint8_t cnt = 0;
       list[cnt++] = trivial_cut(AigEdge(n), T);
       const Cut *la = s.cuts(lrow), *lb = s.cuts(rrow);
       const uint8_t na = lrow.cut_cnt(), nb = rrow.cut_cnt();
@@ -500,58 +578,17 @@ void cnf_enumerate_cuts(CnfEncoder &enc, AigEdge r, CnfScratch &s, int limit, bo
           list[cnt++] = m;
           if (int(cnt) >= cap) full = true;
         }
-      s.trim_last_list(row);
+      s.store_list(row, list, cnt);
+      choose_cut(enc, n, row, s);
+      read(lrow);
+      read(rrow);
     } else {
       stack.pop_back();
       if (row.mark() == 0) s.visited.push_back(n->id);
       row.mark() = 3;
-      s.new_list(row);
-      s.cuts(row)[0] = trivial_cut(AigEdge(n), T);
-      row.cut_cnt() = 1;
-      s.trim_last_list(row);
-    }
-  }
-}
-
-void cnf_select_cuts(CnfEncoder &enc, AigEdge r, CnfScratch &s) {
-  std::vector<AigNode *> stack{aig_node(r)};
-  while (!stack.empty()) {
-    AigNode *n = stack.back();
-    const ScratchRow row = s.row(n->id);
-    if (row.mark() == 4) {
-      stack.pop_back();
-      continue;
-    }
-    if (n->right && enc.var_of_id(n->id) == 0 && row.cut_cnt() >= 2) {
-      AigNode *l = aig_node(n->left), *rr = aig_node(n->right);
-      bool lm = s.mark(l->id) == 4, rm = s.mark(rr->id) == 4;
-      if (!lm || !rm) {
-        if (!lm) stack.push_back(l);
-        if (!rm) stack.push_back(rr);
-        continue;
-      }
-      stack.pop_back();
-      row.mark() = 4;
-      row.area() = 0;
-      Cut *list = s.cuts(row);
-      int best = -1, best_cost = 0;
-      int32_t best_fan = 0;
-      const uint8_t n_cuts = row.cut_cnt();
-      for (size_t i = 1; i < n_cuts; i++) {
-        int32_t fan;
-        int cost = cut_cost(list[i], s, fan);
-        if (best < 0 || cost < best_cost || (cost == best_cost && fan > best_fan)) {
-          best = int(i);
-          best_cost = cost;
-          best_fan = fan;
-        }
-      }
-      std::swap(list[0], list[size_t(best)]);
-      row.area() = best_cost + 1;
-    } else {
-      stack.pop_back();
-      row.mark() = 4;
-      row.area() = 1;
+      list[0] = trivial_cut(AigEdge(n), T);
+      s.store_list(row, list, 1);
+      choose_cut(enc, n, row, s);
     }
   }
 }
@@ -567,7 +604,7 @@ std::vector<AigNode *> cnf_collect_cover(CnfEncoder &enc, AigEdge r, CnfScratch 
     row.mark() = 2;
     if (n->right && enc.var_of_id(n->id) == 0) {
       list.push_back(n);
-      const Cut &c = s.cuts(row)[0];
+      const Cut &c = s.chosen(row);
       for (int i = 0; i < c.size; i++) stack.push_back(enc.aig->node(c.leaves[i]));
     }
   }
@@ -609,13 +646,12 @@ void cnf_advanced(AigManager &, CnfSink &sink, CnfScratch &s, AigEdge r) {
   s.reset();
   enc.fanout_pass(r);
   cnf_enumerate_cuts(enc, r, s, 10, true);
-  cnf_select_cuts(enc, r, s);
   std::vector<AigNode *> cover = cnf_collect_cover(enc, r, s);
   for (size_t k = cover.size(); k-- > 0;) {
     AigNode *n = cover[k];
     if (enc.var_of_id(n->id)) continue;
     sink.bind_new_var(AigEdge(n));
-    const Cut c = s.cuts(n->id)[0];
+    const Cut c = s.chosen(s.row(n->id));
     cnf_emit_cut(sink, n, c);
     if (enc.memo) enc.memo->put(n->id, c);
   }

@@ -98,8 +98,9 @@ class NodeVars {
   Table table_;
 };
 
-// The per-node rows of a conversion (mark, fanout, cut list, area), in pages
-// of 1,024 ids. Flat tables up to the largest id any conversion had met took
+// The per-node rows of a conversion (mark, fanout, cut list, area, the
+// readers of the cut list still to come and the chosen cut), in pages of
+// 1,024 ids. Flat tables up to the largest id any conversion had met took
 // 14 bytes an id, grown by doubling and never given back: over the
 // unroller's AIG of a late dar round on exit.5, millions of nodes, they
 // stayed through every solve that followed. The pages are given back at the
@@ -114,6 +115,8 @@ struct ScratchPage {
   int32_t fanout[kPage];
   uint32_t cut_off[kPage];
   int32_t area[kPage];
+  int32_t uses[kPage];
+  uint8_t best[kPage];
 };
 using ScratchTables = PagedTable<ScratchPage, kScratchBits>;
 
@@ -127,6 +130,8 @@ struct ScratchRow {
   int32_t &fanout() const { return page.fanout[k]; }
   uint32_t &cut_off() const { return page.cut_off[k]; }
   int32_t &area() const { return page.area[k]; }
+  int32_t &uses() const { return page.uses[k]; }
+  uint8_t &best() const { return page.best[k]; }
 };
 
 struct CnfScratch {
@@ -135,20 +140,31 @@ struct CnfScratch {
   std::vector<AigEdge> leaves;
   std::vector<uint64_t> visited;  // ids of the nodes whose mark left 0
   ScratchTables tables;
-  // Cut lists of the current run: kMaxCuts slots per node in a pool of
-  // chunks (kept from run to run), found through cut_off by node id. A list
-  // never straddles two chunks: one that would is begun at the next chunk,
-  // which leaves fewer than kMaxCuts slots of a chunk unused. A pool in one
-  // block grown by doubling held its old and new blocks together while its
-  // cuts were copied, and up to twice its cuts in room: 315 MB of a dar run's
-  // heap on exit.5 at its peak, while the fixpoint checks encoded the
-  // sequences after frame 21's global strengthening.
+  // Cut lists of the current run in a pool of chunks (kept from run to
+  // run), found through cut_off by node id; nothing straddles two chunks. A
+  // pool in one block grown by doubling held its old and new blocks
+  // together while its cuts were copied, and up to twice its cuts in room:
+  // 315 MB of a dar run's heap on exit.5 at its peak, while the fixpoint
+  // checks encoded the sequences after frame 21's global strengthening.
+  //
+  // A node's list is read by the lists of its fanouts alone: once the last
+  // of them is made, the node keeps only its chosen cut (a slot of its own)
+  // and its list's block of kMaxCuts slots goes back to the free blocks,
+  // which later lists take before the pool grows. A list of one cut takes a
+  // single slot from the start. Kept whole to the end of the run, the lists
+  // held some five cuts a gate of the cone, 120 bytes; now the blocks alive
+  // together are those of the frontier of the enumeration, beside a cut a
+  // gate below it.
   static constexpr int kMaxCuts = 10;
   static constexpr unsigned kChunkBits = 15;
-  static constexpr size_t kChunkCuts = size_t(1) << kChunkBits;  // 1.25 MB of cuts
+  static constexpr size_t kChunkCuts = size_t(1) << kChunkBits;  // 768 KB of cuts
   // Storage without initialisation: every slot is written before it is read.
   std::vector<std::unique_ptr<Cut[]>> chunks;
-  size_t pool_used = 0;
+  size_t pool_used = 0;  // the slots below have been handed out in this run
+  // The offset + 1 of the first free block (0: none); a free block holds
+  // the next one's in its first slot.
+  uint32_t free_blocks = 0;
+  Cut building[kMaxCuts];  // the list of the node being enumerated
 
   static constexpr size_t kKeptPages = 256;
   ScratchRow row(uint64_t id) { return ScratchRow{tables.at(id), ScratchTables::slot(id)}; }
@@ -163,34 +179,30 @@ struct CnfScratch {
     area = p ? p->area[k] : 0;
   }
 
-  Cut *cuts(const ScratchRow &r) {
-    const uint32_t off = r.cut_off();
-    return chunks[off >> kChunkBits].get() + (off & (kChunkCuts - 1));
-  }
+  Cut *slot_at(uint32_t off) { return chunks[off >> kChunkBits].get() + (off & (kChunkCuts - 1)); }
+  Cut *cuts(const ScratchRow &r) { return slot_at(r.cut_off()); }
   Cut *cuts(uint64_t id) { return cuts(row(id)); }
-  void new_list(const ScratchRow &r) {
-    if ((pool_used & (kChunkCuts - 1)) + kMaxCuts > kChunkCuts) pool_used = (pool_used | (kChunkCuts - 1)) + 1;
-    if (pool_used > UINT32_MAX - kChunkCuts) throw std::length_error("cut pool too large");
-    if (pool_used + kMaxCuts > pool_room()) chunks.emplace_back(new Cut[kChunkCuts]);
-    r.cut_off() = uint32_t(pool_used);
-    r.cut_cnt() = 0;
-    pool_used += kMaxCuts;
-  }
-  // Gives back the slots the list made last left empty: a node keeps a few
-  // cuts of the kMaxCuts it may hold (a variable one), and with every list at
-  // full size the pool of a run over a cone of a million gates took 400 MB,
-  // kept from run to run.
-  void trim_last_list(const ScratchRow &r) { pool_used = r.cut_off() + r.cut_cnt(); }
+  // The cut chosen for the node's cover.
+  const Cut &chosen(const ScratchRow &r) { return cuts(r)[r.best()]; }
+  // Stores the n cuts of `list` as the node's list.
+  void store_list(const ScratchRow &r, const Cut *list, uint8_t n);
+  // Shrinks the node's list to its chosen cut.
+  void keep_chosen(const ScratchRow &r);
+  // The offset of n slots handed out at the end of the pool.
+  uint32_t take_slots(size_t n);
+
   // A pool that a large cone grew past kKeptCuts is given back once its run
   // is over: most runs convert small cones, and the pool of one interpolant
   // of a million gates, 200 MB, stayed idle through the long solves that
-  // followed (part of the peak of an itp run on eijkbs4863).
-  static constexpr size_t kKeptCuts = size_t(1) << 20;
+  // followed (part of the peak of an itp run on eijkbs4863). A cone takes
+  // about a cut a gate: 6 MB are kept, for cones of up to some 250,000 gates.
+  static constexpr size_t kKeptCuts = size_t(1) << 18;
   void release_large_pool() {
     if (pool_room() <= kKeptCuts) return;
     std::vector<std::unique_ptr<Cut[]>>().swap(chunks);
-    pool_used = 0;
+    clear_pool();
   }
+  void clear_pool();
   // The room the pool holds, in cuts.
   size_t pool_room() const { return chunks.size() * kChunkCuts; }
   // The end of a conversion: the marks are cleared, and the pages of the
@@ -283,8 +295,10 @@ class CnfEncoder {
 void cnf_advanced(AigManager &aig, CnfSink &sink, CnfScratch &s, AigEdge r);
 // The clauses of node n defined by its cut c over encoded leaves.
 void cnf_emit_cut(CnfSink &sink, AigNode *n, const Cut &c);
+// Enumerates the cuts of the cone of r and chooses the cut of each node as
+// soon as its list is made (the costs read the areas of its leaves, which
+// are chosen before it).
 void cnf_enumerate_cuts(CnfEncoder &enc, AigEdge r, CnfScratch &s, int limit, bool filter);
-void cnf_select_cuts(CnfEncoder &enc, AigEdge r, CnfScratch &s);
 std::vector<AigNode *> cnf_collect_cover(CnfEncoder &enc, AigEdge r, CnfScratch &s);
 int cut_cost(const Cut &c, const CnfScratch &s, int32_t &fanout_sum);
 

@@ -260,14 +260,21 @@ AigEdge StateUnroller::retime(AigEdge x, int32_t k) {
   });
 }
 
+// The copy here of a leaf of the other unroller's AIG.
+AigEdge StateUnroller::adopted_leaf(StateUnroller &from, AigNode *n) {
+  if (AigEdge(n) == from.own_aig.aig_true()) return own_aig.aig_true();
+  const size_t var = var_index(AigEdge(n));
+  const AigEdge o = var < from.origin.size() ? from.origin[var] : 0;
+  if (!o) throw std::logic_error("a variable that is no time-frame copy");
+  return unroll_states(o, var < from.frame.size() ? from.frame[var] : 0);
+}
+
 AigEdge StateUnroller::adopt(StateUnroller &from, AigEdge x, std::vector<AigEdge> &memo) {
-  return own_aig.rebuild_cone(x, memo, stack_, [&](AigNode *n) {
-    if (AigEdge(n) == from.own_aig.aig_true()) return own_aig.aig_true();
-    const size_t var = var_index(AigEdge(n));
-    const AigEdge o = var < from.origin.size() ? from.origin[var] : 0;
-    if (!o) throw std::logic_error("a variable that is no time-frame copy");
-    return unroll_states(o, var < from.frame.size() ? from.frame[var] : 0);
-  });
+  return own_aig.rebuild_cone(x, memo, stack_, [&](AigNode *n) { return adopted_leaf(from, n); });
+}
+
+AigEdge StateUnroller::adopt_consuming(StateUnroller &from, AigEdge x) {
+  return own_aig.rebuild_cone_consuming(x, stack_, [&](AigNode *n) { return adopted_leaf(from, n); });
 }
 
 // ---------------------------------------------------------------------------
@@ -528,9 +535,15 @@ AigEdge ItpContext::interpolant(uint64_t root, const std::vector<int32_t> &b_par
     set(c, a_clause ? r : m.aig_true());
   }
   if (!made(root)) return target.aig_true();
-  std::unordered_map<AigNode *, AigEdge> copied;
+  // The copy into the target keeps its memo in the nodes of the walk's own
+  // AIG, which goes with this call; the table of partial interpolants by
+  // proof node (eight bytes a node of the refutation) goes before it. A hash
+  // map of the copied nodes took some 40 bytes a node of the interpolant.
+  const AigEdge result = memo[root];
+  std::vector<AigEdge>().swap(memo);
+  std::unordered_map<AigEdge, AigEdge>().swap(own_leaf);
   std::vector<AigNode *> copy_stack;
-  return target.rebuild_cone(memo[root], copied, copy_stack, [&](AigNode *n) {
+  return target.rebuild_cone_consuming(result, copy_stack, [&](AigNode *n) {
     return AigEdge(n) == m.aig_true() ? target.aig_true() : leaf(leaf_of[size_t(n->left)]);
   });
 }

@@ -44,6 +44,9 @@ class StateUnroller : public Unroller {
   // there becomes this unroller's copy of the same variable at the same
   // frame. The memo (by node id of the other AIG) may be shared between calls.
   AigEdge adopt(StateUnroller &from, AigEdge x, std::vector<AigEdge> &memo);
+  // The same from an unroller that is destroyed afterwards and used for
+  // nothing else meanwhile (AigManager::rebuild_cone_consuming); no memo.
+  AigEdge adopt_consuming(StateUnroller &from, AigEdge x);
 
   // By variable number of the own manager: the model edge a copy copies,
   // and its frame. Variables are numbered densely, and a table by node id
@@ -56,6 +59,7 @@ class StateUnroller : public Unroller {
   // The model edge of a copy (a variable of the own manager) or rollback's
   // image of a gate.
   AigEdge &origin_of(AigEdge x);
+  AigEdge adopted_leaf(StateUnroller &from, AigNode *n);
   std::vector<AigEdge> rolled_;  // rollback's images of gates, by node id
   std::vector<AigNode *> stack_;
   std::unordered_map<Key, AigEdge, KeyHash> memo_;

@@ -166,11 +166,11 @@ void ItpDar::compact() {
   encoder.reset();
   plain_solver.reset();
   {
+    // The old AIG keeps the copies' memo in its own nodes: it goes next.
     auto fresh = std::make_unique<StateUnroller>(*model);
-    std::vector<AigEdge> memo(unroller->own_aig.next_id(), 0);
-    for (AigEdge &f : forward) f = fresh->adopt(*unroller, f, memo);
-    for (AigEdge &b : backward) b = fresh->adopt(*unroller, b, memo);
-    trans0 = fresh->adopt(*unroller, trans0, memo);
+    for (AigEdge &f : forward) f = fresh->adopt_consuming(*unroller, f);
+    for (AigEdge &b : backward) b = fresh->adopt_consuming(*unroller, b);
+    trans0 = fresh->adopt_consuming(*unroller, trans0);
     unroller = std::move(fresh);
   }
   plain_solver.reset(factory->make_solver(false));

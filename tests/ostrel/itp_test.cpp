@@ -813,6 +813,21 @@ TEST(OstrelItpContext, StateUnrollerRetimesAndAdopts) {
     EXPECT_EQ(moved, v.unroll_states(trans, k)) << k;
     EXPECT_EQ(v.rollback(moved), u.rollback(t)) << k;
   }
+  // The same moves from an unroller that goes afterwards, its memo kept in
+  // its own nodes: the same copies, made in the same order.
+  {
+    StateUnroller w(model);
+    auto gone = std::make_unique<StateUnroller>(model);
+    std::vector<AigEdge> sources;
+    for (int32_t k : {2, 0, 1}) sources.push_back(gone->unroll_states(trans, k));
+    sources.push_back(gone->own_aig.make_and(sources[0], aig_not(sources[2])));
+    std::vector<AigEdge> moved;
+    for (AigEdge t : sources) moved.push_back(w.adopt_consuming(*gone, t));
+    gone.reset();
+    size_t i = 0;
+    for (int32_t k : {2, 0, 1}) EXPECT_EQ(moved[i++], w.unroll_states(trans, k)) << k;
+    EXPECT_EQ(moved[3], w.own_aig.make_and(moved[0], aig_not(moved[2])));
+  }
   // The table of copies holds an entry a variable number, not a node id:
   // the copies of frames 0 and 1 were made after the gates of frame 2.
   uint64_t vars = 0;

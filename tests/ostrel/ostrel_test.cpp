@@ -177,10 +177,11 @@ TEST(OstrelAig, SimplificationAndAtMost) {
 
 // Hash-consing across many growths of the node table: one node per pair of
 // operands, the same calls give the same edges and make no node, and at
-// every size on the way the graph holds a node in at most 42 bytes of heap
-// (the node's 24 and its table slot of four, the table at most half full):
-// a list of node addresses by id and a table of addresses beside the nodes
-// took 48 to 72, and the unroller's AIG of a long dar run holds millions.
+// every size on the way the graph holds a node in at most 36 bytes of heap
+// (the node's 24 and its table slot of four, the table at most three
+// quarters full; at most half full it took up to 42): a list of node
+// addresses by id and a table of addresses beside the nodes took 48 to 72,
+// and the unroller's AIG of a long dar run holds millions.
 TEST(OstrelAig, HashConsingHoldsOneSmallNodePerOperandPair) {
   std::mt19937 rng(11);
   auto heap = []() { return mallinfo2().uordblks + mallinfo2().hblkhd; };
@@ -203,7 +204,8 @@ TEST(OstrelAig, HashConsingHoldsOneSmallNodePerOperandPair) {
   const uint64_t made = m->next_id() - 1;
   ASSERT_GT(made, 500000u);
   ASSERT_GT(samples, 50);
-  EXPECT_LE(worst, 42.0) << made << " nodes";
+  std::printf("at most %.1f bytes a node\n", worst);
+  EXPECT_LE(worst, 36.0) << made << " nodes";
   std::set<std::pair<uint64_t, uint64_t>> operands;
   for (uint64_t id = 1; id < m->next_id(); id++) {
     const AigNode *n = m->node(id);
@@ -1032,15 +1034,16 @@ TEST(OstrelCnf, ConversionByCutsEmitsAFixedStream) {
 // alive (the pool is kept for the next conversion, the encoder holds its
 // variables): the cut lists of a node, a few cuts of four leaves each, were
 // most of it (some five cuts a gate here, 225 bytes a gate in all when a cut
-// held its leaves as edges). In a thread of its own, whose workspace no other
-// test has used.
+// held its leaves as edges, 144 with leaves as ids, while the lists were
+// kept whole to the end of the conversion). In a thread of its own, whose
+// workspace no other test has used.
 TEST(OstrelCnf, ConversionByCutsHoldsFewBytesAGate) {
   std::thread([] {
     auto heap = []() { return int64_t(mallinfo2().uordblks + mallinfo2().hblkhd); };
     for (unsigned t = 0; t < 65536; t++) cnf_cover(uint16_t(t));
     std::mt19937 rng(5);
     AigManager m;
-    const int gates = 200000;
+    const int gates = 100000;  // a pool the workspace keeps
     std::vector<AigEdge> nodes = random_aig(m, rng, 24, gates, 6);
     const int64_t h0 = heap();
     CountingSolver s;
@@ -1050,7 +1053,38 @@ TEST(OstrelCnf, ConversionByCutsHoldsFewBytesAGate) {
     ASSERT_GT(w.pool_used, size_t(gates)) << "the pool was given back: it measures nothing";
     const double per_gate = double(heap() - h0) / gates;
     std::printf("%.1f bytes a gate, %.2f cuts a gate\n", per_gate, double(w.pool_used) / gates);
-    EXPECT_LE(per_gate, 170.0);
+    EXPECT_LE(per_gate, 110.0);
+  }).join();
+}
+
+// A node's cut list is read by its fanouts alone, and once the last of them
+// has its own the list keeps only the cut chosen for the cover: over a cone
+// whose gates read nodes made shortly before them (as unrolled transitions
+// and interpolants do) the lists alive at once are those of the frontier of
+// the enumeration, one cut a gate below it. Kept whole until the cover was
+// chosen, they took some five cuts a gate of the cone. The stream of clauses
+// is the same either way (ConversionByCutsEmitsAFixedStream).
+TEST(OstrelCnf, ConversionByCutsKeepsTheChosenCutOfAReadList) {
+  std::thread([] {
+    const size_t window = 256;
+    std::mt19937 rng(3);
+    AigManager m;
+    std::vector<AigEdge> nodes;
+    for (int i = 1; i <= 24; i++) nodes.push_back(m.make_var(i));
+    while (m.next_id() < 150000) {
+      const size_t lo = nodes.size() - std::min(nodes.size(), window);
+      auto pick = [&]() { return nodes[lo + rng() % (nodes.size() - lo)] ^ (rng() & 1); };
+      const AigEdge g = m.make_and(pick(), pick());
+      if (aig_is_and(g) && aig_id(g) + 1 == m.next_id()) nodes.push_back(g);
+    }
+    const uint64_t gates = m.cone_gates({nodes.back()}, UINT64_MAX);
+    ASSERT_GT(gates, 100000u);
+    CountingSolver s;
+    CnfEncoder enc(&m, &s, false, false);
+    enc.encode(nodes.back());
+    const CnfScratch &w = *enc.scratch;
+    std::printf("%.2f cuts a gate\n", double(w.pool_used) / double(gates));
+    EXPECT_LE(w.pool_used, gates + gates / 4);
   }).join();
 }
 

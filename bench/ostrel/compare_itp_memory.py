@@ -21,7 +21,8 @@ their CPU time first reached each mark (default 50, 100, 200, 300 s), the
 ratio ours/abc at each mark, the peaks (the kernel's maximum resident set of
 the process when it ended, which the samples may miss) and the verdicts with
 the CPU time at the end.  A process that ended by itself before a mark keeps
-its last sampled figure there (shown with a star); past the limit a mark has
+its last sampled figure there (its peak when it ended before the first
+sample; shown with a star); past the limit a mark has
 no figure ("-").  A verdict of ours that differs from abc's, or from the
 model's expected one (VERDICTS.tsv beside the model), is flagged, and the exit
 status is then 1.  Runs are measured on a shared machine: compare only the
@@ -232,10 +233,12 @@ def main():
                                       os.path.join(tmp, "abc.out"))
                     runs["ours"] = Run([a.ostrel_proof, "-a", alg] + extra + [m], cores[1], a.limit,
                                        os.path.join(tmp, "ours.out"))
+                    # the first sample after one interval: one taken at once
+                    # sees a process still loading
                     while not all(r.done for r in runs.values()):
+                        time.sleep(a.interval)
                         for r in runs.values():
                             r.sample()
-                        time.sleep(a.interval)
                 finally:
                     for r in runs.values():
                         r.stop()

@@ -228,10 +228,13 @@ TEST(KorlixReach, ABoundTooShortLeavesThePropertyUnchecked) {
 // into more moves than the shortest 13) and the property is false.
 TEST(KorlixReach, AnInterruptAfterTheHitKeepsTheRunFound) {
   e2e::PtySession s("korlix", {"-int", "-quiet"});
-  s.send(local_time_pipeline("fischer3_unsafe_h.smv") + "korlix_check_reachability_incr -b -k 14\n");
   // The hit comes at bound 8, and its run is then shortened for a few
-  // seconds: the interrupt arrives while either goes on.
-  ASSERT_TRUE(s.expect("-- no proof or counter-example found with bound 7 ", 60)) << s.output();
+  // seconds; the interrupt is sent once the shortening has begun (the
+  // verbose line says so): sent after bound 7's line, on a loaded machine
+  // it came while bound 8 was still searched, and stopped the whole check.
+  s.send("set verbose_level 1\n" + local_time_pipeline("fischer3_unsafe_h.smv") +
+         "korlix_check_reachability_incr -b -k 14\n");
+  ASSERT_TRUE(s.expect("Searching the shortest run below ", 120)) << s.output();
   s.send("\x03");
   ASSERT_TRUE(s.expect("Interrupt: the search for a shorter run stops; the run found is kept.", 60)) << s.output();
   ASSERT_TRUE(s.expect("the counterexample is a run of", 30)) << s.output();

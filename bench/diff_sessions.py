@@ -863,6 +863,8 @@ class KSession(Session):
             ready = len(self.stage) >= 3 and "timestamps" in self.config[0]
         if ready and "-a" in cmd.split() and self.config and "timestamps" in self.config[0]:
             ready = False  # (fixed alternation is refused in local time)
+        if ready and "-a" in cmd.split() and self.config and "-r" in (self.config[1] or "").split():
+            ready = False  # (and without global stuttering events, async2sync -r)
         how = rng.random()
         if how < 0.5:
             f = dnet.Network.atom(net, random.Random(rng.random())) if rng.random() < 0.5 else rng.choice(net.props)

@@ -319,14 +319,7 @@ bool AbsIC3::refine_with_bmc(const ProofObligation &q) {
 // abstract frames; on a proof, the latches needed for its new lemmas become
 // visible and the lemmas are copied back.
 bool AbsIC3::refine_with_ic3() {
-  // K-liveness steps of the refining prover add latches to the shared model;
-  // they are its own and leave with it, on every way out.
   const std::vector<AigEdge> latches = model.latches();
-  struct Truncate {
-    Model &m;
-    size_t n;
-    ~Truncate() { m.truncate_latches(n); }
-  } truncate{model, latches.size()};
   Options o = options;
   o.verbosity = 0;
   o.ic3_max_solvers = 1;
@@ -337,9 +330,23 @@ bool AbsIC3::refine_with_ic3() {
   o.ic3_unroll = options.ic3_unroll;
   RefIC3 ref(o, model, property);
   ref.gc_enabled = false;
+  // For a liveness property the refining prover checks the abstract
+  // prover's K-liveness signal over the abstract prover's own counter
+  // latches. Counters of its own would make lemmas over latches that the
+  // abstract frames know nothing of, and that are gone once it is: copied
+  // back, such a lemma constrains a variable that is no longer a latch.
+  if (is_live()) {
+    ref.klive = klive;
+    ref.klive_preset_ = true;
+  }
+  // The initial check of this prover left the last of its K unrolled steps
+  // to the blocking of frontier cubes that meet the initial states (see
+  // IC3::check_init); the refining prover, which makes no initial check of
+  // its own, blocks under the same rule. Else it blocks such a cube as any
+  // other, and the lemma copied back drops an initial state that fails at
+  // exactly step K from every frame: a violated property is proved.
+  ref.init_last_step_deferred = init_last_step_deferred;
   ref.initialize();
-  if (is_live())
-    for (uint32_t i = 0; i < klive.k; i++) ref.klive_step();
   for (size_t i = 0; i < frames.size(); i++) ref.add_frame();
   for (size_t lvl = 1; lvl < frames.size(); lvl++)
     for (const FrameCube &c : frames[lvl])

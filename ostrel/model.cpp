@@ -50,19 +50,6 @@ void Model::add_latch(AigEdge v, AigEdge init, AigEdge next) {
 
 void Model::add_property(AigEdge e, int32_t kind) { properties_.emplace_back(e, kind); }
 
-void Model::truncate_latches(size_t n) {
-  while (latches_.size() > n) {
-    AigEdge v = latches_.back();
-    latches_.pop_back();
-    auto it = primed_.find(v);
-    if (it != primed_.end()) {
-      unprimed_.erase(it->second);
-      primed_.erase(it);
-    }
-    latch_table_.erase(v);
-  }
-}
-
 AigEdge Model::equiv(AigEdge a, AigEdge b) {
   AigEdge n = aig_->make_and(aig_not(a), aig_not(b));
   AigEdge p = aig_->make_and(a, b);

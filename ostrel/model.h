@@ -75,7 +75,6 @@ class Model {
   void add_property(AigEdge e, int32_t kind);
   // Removes the latches beyond the first n (those a prover added for its own
   // use); variable ids are not handed out again.
-  void truncate_latches(size_t n);
   // Replaces the edge of property i (a prover that rewrites it puts it back).
   void set_property_edge(size_t i, AigEdge e) { properties_[i].edge = e; }
 

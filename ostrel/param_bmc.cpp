@@ -71,6 +71,12 @@ bool ParamBMC::block_region() {
   }
   if (verbosity > 1) std::cout << "R: " << edges_to_string(c) << std::endl;
   if (c.empty()) return false;
+  // When the clause leaves no initial state, every parameter valuation has
+  // a counterexample: this one is the last, and it is the verdict. Blocking
+  // it would leave a solver without models, whose bounds all pass up to
+  // -maxdepth (or forever), and region clauses with no valuation in them,
+  // which parambmcic3 hands on to IC3 as a constraint that holds nowhere.
+  if (!valuation_left(c)) return false;
   num_bad_regions++;
   status = 2;
   clause.clear();
@@ -80,6 +86,19 @@ bool ParamBMC::block_region() {
   }
   solver->add_clause(clause);
   return true;
+}
+
+bool ParamBMC::valuation_left(const Cube &region) {
+  if (!left_solver) {
+    left_solver.reset(solver_factory->make_solver(false));
+    left_encoder = std::make_unique<CnfEncoder>(&model.aig(), left_solver.get(), options.cnf_algo == 1, true);
+    clause.assign(1, left_encoder->encode(model.init_formula()));
+    left_solver->add_clause(clause);
+  }
+  clause.clear();
+  for (AigEdge e : region) clause.push_back(left_encoder->encode(e));
+  left_solver->add_clause(clause);
+  return left_solver->solve({});
 }
 
 void ParamBMC::monotonic_setup() {

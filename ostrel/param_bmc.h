@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "ostrel/bmc.h"
+#include "ostrel/cnf.h"
 
 namespace ostrel {
 
@@ -21,12 +22,18 @@ class ParamBMC : public BMC {
 
  private:
   bool block_region();
+  bool valuation_left(const Cube &region);
   void monotonic_setup();
 
   std::unordered_set<AigEdge> param_set;
   Cube params;
   std::vector<Cube> regions;
   uint64_t num_bad_regions = 0;
+  // The initial states under the region clauses found so far: a solver of
+  // its own, apart from the unrolling, so that the model of the last
+  // counterexample stays readable.
+  std::unique_ptr<SatSolver> left_solver;
+  std::unique_ptr<CnfEncoder> left_encoder;
 };
 
 }  // namespace ostrel

@@ -3,7 +3,7 @@
 
 usage: diff_aig.py [-n ROUNDS] [-s SEED] [-j JOBS] [-t SECONDS]
                    [--ostrel build/bin/ostrel] [--ic3-check build/bin/ic3-check]
-                   [-o DIR]
+                   [-o DIR] [--props [--combos] | --params]
 
 Each round writes a random binary AIGER model (2-5 inputs, 3-10 latches with
 reset 0, 1 or free, 6-40 AND gates over earlier literals, one bad-state
@@ -27,7 +27,24 @@ random choice among its options (simplification, temporal decomposition,
 the generalisation switches of IC3, the other SAT back end), and its
 verdict of each property and its counterexample (a path or a lasso) are
 judged; abc's pdr judges the first bad-state literal beside it.
+
+With --combos as well, each algorithm runs under two to five of those
+option sets at once (and a few more: the iterative generalisation's limit,
+approximated SAT checks, solver resets, the bad window of itp, the depth
+bound), and aic3 also proves the justice properties: refinement by IC3
+(-z 0) together with -ic3-unroll or K-liveness is where single options
+found nothing.
+
+With --params the models have one bad-state literal and one to three
+parameters (latches that keep a free initial value), and paramic3,
+parambmc and parambmcic3 synthesise them under a random choice of IC3 and
+BMC options and depth bounds: the judge enumerates the reachable states
+under each valuation, so "holds" is wrong when every valuation with an
+initial state fails, "violated" when one is safe, and a counterexample
+must replay. (parambmc blocked the last bad valuation and went on over an
+empty solver, and parambmcic3 then proved the property over no valuation.)
 """
+import itertools
 import os
 import random
 import subprocess
@@ -170,6 +187,7 @@ def one_round(args, seed):
 
 SAFETY_ALGORITHMS = ["ic3", "aic3", "ind", "bmc"]
 LIVENESS_ALGORITHMS = ["ic3", "bmc", "ind", "l2s-ic3", "l2s-ind", "l2s-aic3"]
+LIVENESS_COMBO_ALGORITHMS = LIVENESS_ALGORITHMS + ["aic3"]
 # (through ostrel-proof, which proves property 0 of a file: one file a property)
 SAFETY_PROOF_ALGORITHMS = ["itp", "itps", "dar", "avy"]
 LIVENESS_PROOF_ALGORITHMS = ["l2s-itp", "l2s-itps", "l2s-dar", "l2s-avy"]
@@ -179,6 +197,19 @@ OPTION_SETS = [
     ["-O", "2", "-S", "7"], ["-m", "3"], ["-i", "0"], ["-x", "1"], ["-r", "2"], ["-u", "2"], ["-B", "0"],
     ["-b", "2"], ["-U", "0"], ["-z", "0"], ["-L", "0"], ["-e", "1"], ["-l2s-kind", "1"], ["-l2s-kind", "2"],
 ]
+COMBO_OPTION_SETS = OPTION_SETS[1:] + [
+    ["-J", "2"], ["-A", "3"], ["-r", "0"], ["-D", "1"], ["-X", "3"], ["-B", "1"], ["-B", "5"], ["-u", "1"],
+    ["-ic3-klive-max", "3"], ["-E", "2"], ["-F", "50"], ["-k", "3"], ["-k", "12"], ["-z", "0"], ["-z", "0"],
+]
+
+
+def option_combination(rng):
+    """Two to five option sets, each option once."""
+    opts = []
+    for o in rng.sample(COMBO_OPTION_SETS, rng.randint(2, 5)):
+        if not any(x in opts[::2] for x in o[::2]):
+            opts += o
+    return opts
 
 
 def props_circuit(rng):
@@ -245,7 +276,7 @@ def read_witness(path):
 def props_round(args, seed):
     rng = random.Random(seed)
     data, single, each = props_circuit(rng)
-    opts = rng.choice(OPTION_SETS)
+    opts = option_combination(rng) if args.combos else rng.choice(OPTION_SETS)
     work = tempfile.mkdtemp(prefix="diff_aig_", dir=args.out)
     model = os.path.join(work, "model.aig")
     with open(model, "wb") as f:
@@ -264,7 +295,8 @@ def props_round(args, seed):
     if ref in ("safe", "unsafe") and ref != truth[0]:
         problems.append("the explicit judge says %s of property 0, abc %s" % (truth[0], ref))
     os.remove(first)
-    algorithms = LIVENESS_ALGORITHMS if aig.justice else SAFETY_ALGORITHMS
+    algorithms = (LIVENESS_COMBO_ALGORITHMS if args.combos else LIVENESS_ALGORITHMS) if aig.justice \
+        else SAFETY_ALGORITHMS
     for alg in algorithms:
         extra = opts + (["-k", "40"] if alg == "bmc" else [])
         wfile = os.path.join(work, "%s.cex" % alg)
@@ -327,10 +359,116 @@ def props_round(args, seed):
     return end_round(seed, work, problems, logs, truth)
 
 
+# ----------------------------------------------------------------------------
+# Parameter synthesis, judged valuation by valuation.
+
+class FixedJudge(aig_states.Judge):
+    """The explicit judge with some latches' initial values fixed."""
+
+    def __init__(self, model, fixed):
+        super().__init__(model)
+        self.fixed = fixed
+
+    def initial_states(self):
+        return [s for s in super().initial_states() if all(s[i] == v for i, v in self.fixed.items())]
+
+
+def params_circuit(rng):
+    """(binary AIGER text with one bad-state literal, the variables of the
+    parameters): the first latches keep their free initial value."""
+    ni, nl = rng.randint(1, 3), rng.randint(3, 9)
+    npar = rng.randint(1, min(3, nl - 1))
+    sk = Skeleton(rng, ni, nl, (4, 30), constants=True)
+    latches = sk.latches
+    for k in range(npar):
+        sk.nexts[k] = latches[k]
+    resets = ["free" if k < npar else rng.choice([0, 0, 0, 1, "free"]) for k in range(nl)]
+    bad = latches[rng.randrange(nl)] ^ rng.randint(0, 1)
+    for _ in range(rng.randint(1, 3)):
+        bad = sk.gate(bad, sk.pick(latches if rng.random() < 0.7 else sk.lits))
+    constraints = [sk.pick(sk.lits) for _ in range(rng.choice([0, 0, 0, 1]))]
+    head = "aig %d %d %d 0 %d 1" % (ni + nl + len(sk.ands), ni, nl, len(sk.ands))
+    if constraints:
+        head += " %d" % len(constraints)
+    out = [head]
+    for lat, nxt, rst in zip(latches, sk.nexts, resets):
+        out.append("%d %d" % (nxt, lat if rst == "free" else rst) if rst != 0 else "%d" % nxt)
+    out += ["%d" % bad] + ["%d" % c for c in constraints]
+    data = ("\n".join(out) + "\n").encode()
+    for k, (a, b) in enumerate(sk.ands):
+        lhs = 2 * (ni + nl + k + 1)
+        data += varint(lhs - a) + varint(a - b)
+    return data, [p >> 1 for p in latches[:npar]]
+
+
+PARAM_OPTION_SETS = [["-c", "1"], ["-u", "1"], ["-u", "2"], ["-G", "0"], ["-g", "0"], ["-x", "1"],
+                     ["-s", "minisat-core"], ["-O", "2"], ["-r", "3"], ["-i", "0"], ["-C", "0"], ["-U", "0"],
+                     ["-b", "1"], ["-I", "0"]]
+
+
+def params_round(args, seed):
+    rng = random.Random(seed)
+    data, params = params_circuit(rng)
+    work = tempfile.mkdtemp(prefix="diff_aig_", dir=args.out)
+    model = os.path.join(work, "model.aig")
+    with open(model, "wb") as f:
+        f.write(data)
+    aig = Aiger(model)
+    index = {lat >> 1: i for i, (lat, _, _) in enumerate(aig.latches)}
+    # per valuation: the depth of its shortest counterexample, None (safe)
+    # or "no start" (no initial state meets the constraints)
+    depths = {}
+    for vals in itertools.product((0, 1), repeat=len(params)):
+        j = FixedJudge(aig, {index[p]: v for p, v in zip(params, vals)})
+        starts = any(j._eval(s)[1] for s in j.initial_states())
+        depths[vals] = j.bad_depth(aig.bad[0]) if starts else "no start"
+    full = aig_states.Judge(aig)
+    problems, logs = [], []
+    for r in range(3):
+        alg = rng.choice(["paramic3", "parambmc", "parambmcic3"])
+        opts = ["-paramic3-params-list", " ".join(str(p) for p in params)]
+        for o in rng.sample(PARAM_OPTION_SETS, rng.randint(0, 3)):
+            opts += o
+        if alg != "paramic3" or rng.random() < 0.3:
+            opts += ["-k", str(rng.randint(1, 12))]
+        wfile = os.path.join(work, "w%d.cex" % r)
+        cmd = [args.ostrel, "-a", alg] + opts + ["-w", "-o", wfile, model]
+        rc, _, out, _ = run(cmd, args.timeout)
+        logs.append("$ %s\nstatus %s\n%s" % (" ".join(cmd), rc, out[-1500:]))
+        name = " ".join(cmd[1:-4])
+        if rc is None:
+            continue
+        if rc not in (0, 1, 2):
+            problems.append("%s: status %d: %s" % (name, rc, out.strip()[-300:]))
+            continue
+        said = None
+        for ln in out.splitlines():
+            if ln.startswith("property 0: "):
+                said = ln.split()[2]
+        if said == "holds" and all(isinstance(d, int) for d in depths.values()):
+            problems.append("%s: holds, but every valuation fails: %s" % (name, depths))
+        if said == "holds" and alg == "parambmc":
+            problems.append("%s: parambmc proved the property" % name)
+        if said == "violated" and any(d is None for d in depths.values()):
+            problems.append("%s: violated, but a valuation is safe: %s" % (name, depths))
+        if said == "violated":
+            if not os.path.exists(wfile):
+                problems.append("%s: no witness written" % name)
+                continue
+            steps, _ = read_witness(wfile)
+            why = full.replay(steps, None, aig.bad[0])
+            if why and not why.startswith("unjudged"):
+                problems.append("%s: BAD CEX: %s" % (name, why))
+            os.remove(wfile)
+    return end_round(seed, work, problems, logs, depths)
+
+
 def main():
     def extra(ap):
         ap.add_argument("--ic3-check", default=os.path.join(ROOT, "build", "bin", "ic3-check"))
         ap.add_argument("--props", action="store_true", help="several properties, justice, the explicit judge")
+        ap.add_argument("--combos", action="store_true", help="with --props: several options at once")
+        ap.add_argument("--params", action="store_true", help="parameter synthesis, the explicit judge")
 
     args = parse_args(__doc__, "diff_aig_", ("ostrel", os.path.join(ROOT, "build", "bin", "ostrel")), extra)
     tally = {"safe": 0, "unsafe": 0, "undecided": 0}
@@ -338,6 +476,11 @@ def main():
     def count(got):
         tally[got.get("abc", "undecided")] += 1
 
+    if args.params:
+        def count_params(depths):
+            tally["safe" if any(d is None for d in depths.values()) else "unsafe"] += 1
+        findings = run_rounds(args, params_round, count_params)
+        return finish(args, findings, "%d with a safe valuation, %d without" % (tally["safe"], tally["unsafe"]))
     if args.props:
         def count_props(got):
             for v in got:

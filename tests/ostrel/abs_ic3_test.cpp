@@ -86,6 +86,39 @@ TEST(OstrelAbsIC3, RefinementThatNamesNothingIsNotRepeated) {
   aiger_record_destroy(r);
 }
 
+// Refinement by a concrete IC3 where it answered wrongly or crashed; both
+// fixtures are violated, so the verdict is judged by replaying the trace (a
+// lasso for the justice property).
+// - aic3_unrolled_refinement (7 latches, two constraints; violated at step 2,
+//   which -ic3-unroll 1 makes the last unrolled step from an initial state):
+//   the refining prover, which makes no initial check, blocked the frontier
+//   cube of that initial state like any other, and the lemma copied back
+//   took the state out of every frame: "holds".
+// - aic3_klive_refinement (a free latch that is 0 from step 1 on, justice
+//   "not the latch"): the first refinement after a K-liveness step crashed
+//   (the refining prover made its own counter latches before it had a frame,
+//   and its lemmas over them outlived them in the abstract frames).
+TEST(OstrelAbsIC3, RefinementByIC3KeepsUnrolledAndLivenessCounterexamples) {
+  const struct {
+    const char *fixture;
+    std::vector<std::pair<const char *, const char *>> opts;
+  } cases[] = {
+      {"aic3_unrolled_refinement.aag", {{"-z", "0"}, {"-ic3-unroll", "1"}}},
+      {"aic3_klive_refinement.aag", {{"-z", "0"}}},
+      {"aic3_klive_refinement.aag", {{"-z", "0"}, {"-ic3-unroll", "2"}}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.fixture);
+    aiger_record *r = aiger_record_create();
+    const std::string path = test_util::source_dir() + "/tests/ostrel/fixtures/" + c.fixture;
+    ASSERT_EQ(aiger_record_open_and_read(r, path.c_str()), nullptr) << path;
+    Outcome o = run(r, "aic3", c.opts);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_TRUE(o.witness_ok);
+    aiger_record_destroy(r);
+  }
+}
+
 // Competition models on which the abstraction does not pay: refinements make
 // a quarter of the latches visible within a few steps (pdtviseisenberg0: 26
 // of 30 after five), and the abstract search, over a weaker transition

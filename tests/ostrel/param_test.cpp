@@ -181,4 +181,52 @@ TEST(OstrelParam, ParameterListErrorsAndParameterFreeViolations) {
   aiger_record_destroy(u);
 }
 
+// No parameter valuation is safe: the verdict is "violated" with a trace, never a bound passed without a verdict (parambmc
+// blocked the last valuation and then found every later bound empty) nor a
+// proof over no valuation at all (parambmcic3 gave those empty regions to
+// its IC3 phase as a constraint, which then held vacuously).
+TEST(OstrelParam, NoSafeValuationIsAViolation) {
+  // The counter of param_model counting on its input whatever the
+  // parameters, bad at 5 when p0, p1 or the input holds: every valuation
+  // fails at step 5, and the solver assigns both parameters in each
+  // counterexample.
+  Builder b;
+  unsigned in = b.input();
+  std::vector<unsigned> p, q;
+  for (int i = 0; i < 2; i++) p.push_back(b.var());
+  for (int i = 0; i < 3; i++) q.push_back(b.var());
+  unsigned carry = in;
+  for (int i = 0; i < 3; i++) {
+    aiger_record_add_latch(b.r, q[size_t(i)], b.xor_(q[size_t(i)], carry), nullptr);
+    carry = b.and_(q[size_t(i)], carry);
+  }
+  for (unsigned l : p) {
+    aiger_record_add_latch(b.r, l, l, nullptr);
+    b.r->latches[b.r->num_latches - 1].reset = l;
+  }
+  aiger_record_add_bad(b.r, b.and_(b.eq_const(q, 5), b.or_(b.or_(p[0], p[1]), in)), nullptr);
+  const std::string list = std::to_string(p[0] / 2) + " " + std::to_string(p[1] / 2);
+  const std::vector<std::pair<const char *, const char *>> cases[] = {
+      {{"-a", "parambmc"}, {"-maxdepth", "7"}},
+      {{"-a", "parambmc"}},  // no bound: it searched on for ever
+      {{"-a", "parambmcic3"}, {"-maxdepth", "7"}},
+      {{"-a", "parambmcic3"}, {"-maxdepth", "7"}, {"-paramic3-monotonic", "1"}},
+      {{"-a", "paramic3"}},
+  };
+  for (const auto &c : cases) {
+    std::vector<std::pair<const char *, const char *>> opts(c.begin() + 1, c.end());
+    opts.push_back({"-paramic3-params-list", list.c_str()});
+    std::string what = c[0].second;
+    for (auto &o : opts) what += std::string(" ") + o.first + " " + o.second;
+    Outcome o;
+    {
+      StopAfter guard(std::chrono::seconds(20));  // an endless search answers 2
+      o = run(b.r, c[0].second, opts);
+    }
+    EXPECT_EQ(o.status, 1) << what;
+    EXPECT_TRUE(o.witness_ok) << what;
+  }
+  aiger_record_destroy(b.r);
+}
+
 }  // namespace

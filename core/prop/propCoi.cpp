@@ -12,6 +12,8 @@
 #include "core/enc/be/BeEnc.h"
 #include "core/fsm/FsmBuilder.h"
 #include "core/fsm/sexp/SexpFsm.h"
+#include "core/node/node.h"
+#include "core/node/node_types.h"
 #include "core/prop/Prop.h"
 #include "core/prop/propEngines.h"
 #include "core/prop/propInt.h"
@@ -51,10 +53,40 @@ std::string prop_coi_layer_name(int index) {
   return name;
 }
 
+namespace {
+
+// The variables that a constraint other than an assignment restricts (an
+// INIT, INVAR or TRANS over them). Such a constraint can leave no initial
+// state, or states without a successor, and so cut the runs of every
+// variable whatever it mentions: a machine reduced to a cone without it had
+// runs the model has not (with INVAR b & !b over a b of its own, a model
+// without states, an invariant over another variable came out false with a
+// trace of the reduced machine). The cone of a property takes them in; an
+// assignment's values are checked against the variable's range instead.
+Set_t constrained_variables(SymbTable* st, FlatHierarchy* hierarchy) {
+  NodeMgr_ptr nodes = NodeMgr_get(SymbTable_get_environment(st));
+  Set_t result = Set_make_empty();
+  SymbTableIter iter;
+  SYMB_TABLE_FOREACH(st, iter, KIND_MASK_VARS) {
+    node_ptr v = SymbTable_iter_get_symbol(st, &iter);
+    for (node_ptr form : {v, NodeMgr_find_node(nodes, SMALLINIT, v, nullptr), NodeMgr_find_node(nodes, NEXT, v, nullptr)})
+      if (FlatHierarchy_lookup_constrains(hierarchy, form) != nullptr) {
+        result = Set_add_member(result, v);
+        break;
+      }
+  }
+  return result;
+}
+
+}  // namespace
+
 Set_t Prop_compute_cone_of_influence(Prop_ptr self, FlatHierarchy* hierarchy, SymbTable* st) {
   Set_t deps = Compile_get_formulae_dependencies(st, Prop_get_expr_core_for_coi(self),
                                                  FlatHierarchy_get_justice(hierarchy),
                                                  FlatHierarchy_get_compassion(hierarchy));
+  Set_t constrained = constrained_variables(st, hierarchy);
+  deps = Set_union(deps, constrained);
+  Set_release(constrained);
   Set_t cone = Compile_compute_cone(st, hierarchy, deps);
   Set_release(deps);
   return cone;

@@ -265,12 +265,51 @@ TEST(CoiWriter, EveryGroupModelReadsBackWithTheSameVerdicts) {
         seen[v.text] = v.holds;
       }
     }
-    EXPECT_GE(files, 2) << r.out;
+    // (the constraints of the second model, INIT, INVAR and TRANS over
+    // four of its variables, are in every cone: one group)
+    EXPECT_GE(files, index == 1 ? 1 : 2) << r.out;
     EXPECT_EQ(seen.size(), whole.size()) << "every property is in one group";
     // -C lists one cone per group, in the same order
     size_t cones = 0;
     for (size_t p = 0; (p = r.out.find(" COI:\n   {\n   ", p)) != std::string::npos; ++p) ++cones;
     EXPECT_EQ(cones, static_cast<size_t>(files)) << r.out;
+  }
+}
+
+// A constraint other than an assignment over variables of no property (an
+// INVAR with no state, an INVAR that a variable's next value breaks, a
+// TRANS without a successor) still cuts the runs of the whole model: with
+// the cone of influence on, each check gives the verdict it gives without
+// it. The reduced machine left those constraints out, and the invariants
+// and LTL properties over x of the first two models came out false with
+// traces of the reduced machine.
+TEST(ConeOfInfluence, ConstraintsOutsideTheConeStillCutTheRuns) {
+  const struct {
+    const char* name;
+    const char* model;
+  } cases[] = {
+      {"no state", "MODULE main\nVAR x : boolean; b : boolean;\nINVAR b & !b\n"
+                   "INVARSPEC !x\nLTLSPEC G !x\nCTLSPEC AG !x\n"},
+      {"no step", "MODULE main\nVAR x : 0..3; z : boolean;\n"
+                  "ASSIGN init(x) := 0; next(x) := (x + 1) mod 4; init(z) := FALSE; next(z) := TRUE;\n"
+                  "INVAR !z\nINVARSPEC x < 1\nLTLSPEC G x < 1\n"},
+      {"a dead end at step 3", "MODULE main\nVAR x : 0..7; z : 0..3;\n"
+                               "ASSIGN init(x) := 0; next(x) := (x + 1) mod 8;\n"
+                               "INIT z = 0\nTRANS next(z) = z + 1\n"
+                               "INVARSPEC x < 4\nINVARSPEC x < 3\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = e2e::make_temp_dir();
+    e2e::write_file(dir + "/m.smv", c.model);
+    const std::string checks = "read_model -i m.smv\ngo\ncheck_invar\ncheck_ltlspec\ncheck_ctlspec\nquit\n";
+    const e2e::RunResult whole = run(dir, checks);
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    const e2e::RunResult reduced = run(dir, "set cone_of_influence\n" + checks);
+    ASSERT_EQ(reduced.status, 0) << reduced.err;
+    const auto expected = verdict_map(whole.out);
+    ASSERT_FALSE(expected.empty()) << whole.out;
+    EXPECT_EQ(verdict_map(reduced.out), expected) << reduced.out;
   }
 }
 

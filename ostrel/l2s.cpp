@@ -139,9 +139,40 @@ int L2S::get_counterexample(std::vector<Cube> &out) {
   for (size_t i = 0; i < shadows.size() && i < latches.size(); i++) {
     int32_t from = saved_last ? aig_var(latches[i]) : aig_var(shadows[i]);
     auto it = last.find(from);
-    if (it != last.end()) loop[aig_var(latches[i])] = it->second;
+    if (it != last.end()) {
+      loop[aig_var(latches[i])] = it->second;
+      continue;
+    }
+    // Guessed shadows keep their value all along: any step may give it.
+    if (save) continue;
+    for (const Cube &step : trace) {
+      const std::map<int32_t, bool> v = values(step);
+      auto found = v.find(from);
+      if (found == v.end()) continue;
+      loop[aig_var(latches[i])] = found->second;
+      break;
+    }
   }
   int result = -2;
+  // With the save input, the run returns to the state of the last step that
+  // saved: the shadows hold it from the step after on (a save in the last
+  // step closes the loop on that step). The shadows' values of the last step
+  // alone do not tell it where the trace leaves latches out: a prover that
+  // checks the property some steps ahead gave a last step with half of them,
+  // and the first step that agreed with the rest was taken for the loop's.
+  // The last save is known when every step after it says that it does not
+  // save.
+  if (save) {
+    for (size_t k = trace.size(); k-- > 0;) {
+      const std::map<int32_t, bool> v = values(trace[k]);
+      auto it = v.find(aig_var(save));
+      if (it == v.end()) break;
+      if (it->second) {
+        result = int(k);
+        break;
+      }
+    }
+  }
   const int32_t limit = source->next_var_id;
   for (size_t k = 0; k < trace.size(); k++) {
     if (result == -2) {

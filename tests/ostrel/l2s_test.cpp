@@ -105,6 +105,25 @@ TEST(OstrelL2S, InnerAlgorithmsAndEncodingsAgree) {
   for (LiveCase &c : cases) aiger_record_destroy(c.r);
 }
 
+// With the save input, the loop of the lasso starts at the last step that
+// saved. IC3 checking the property two steps ahead gave a last step with
+// half of the shadows' values, and the loop was put at the first step that
+// agreed with the rest (step 0, from which no run meets the justice literal
+// and comes back); every encoding and unrolling gives a lasso that replays.
+TEST(OstrelL2S, LassoOfAnUnrolledSearchReplays) {
+  aiger_record *r = aiger_record_create();
+  const std::string path = test_util::source_dir() + "/tests/ostrel/fixtures/l2s_unrolled_lasso.aig";
+  ASSERT_EQ(aiger_record_open_and_read(r, path.c_str()), nullptr) << path;
+  for (const char *kind : {"0", "1", "2"})
+    for (const char *unroll : {"0", "1", "2", "3"}) {
+      const std::string what = std::string("kind ") + kind + " unroll " + unroll;
+      Outcome o = run(r, "l2s-ic3", {{"-l2s-kind", kind}, {"-ic3-unroll", unroll}});
+      EXPECT_EQ(o.status, 1) << what;
+      EXPECT_TRUE(o.witness_ok) << what;
+    }
+  aiger_record_destroy(r);
+}
+
 TEST(OstrelL2S, RefusesSafetyAndBadEncodings) {
   aiger_record *r = counter(3, 7, 6);
   Model m;

@@ -124,63 +124,54 @@ int L2S::get_counterexample(std::vector<Cube> &out) {
   if (!inner) return -2;
   std::vector<Cube> trace;
   if (inner->get_counterexample(trace) != -1 || trace.empty()) return -2;
-  // Values by variable id of a step.
-  auto values = [](const Cube &step) {
-    std::map<int32_t, bool> v;
-    for (AigEdge e : step) v[aig_var(e)] = !aig_is_neg(e);
-    return v;
+  // Values by variable id of each step.
+  std::vector<std::map<int32_t, bool>> values(trace.size());
+  for (size_t k = 0; k < trace.size(); k++)
+    for (AigEdge e : trace[k]) values[k][aig_var(e)] = !aig_is_neg(e);
+  auto value_at = [&values](size_t k, int32_t var) -> const bool * {
+    auto it = values[k].find(var);
+    return it == values[k].end() ? nullptr : &it->second;
   };
   const std::vector<AigEdge> &latches = source->latches();
-  std::map<int32_t, bool> last = values(trace.back());
-  // The state the run returns to: the shadows of the last step, except that
-  // a save in the last step itself closes the loop on that step.
-  std::map<int32_t, bool> loop;
-  bool saved_last = save && last.count(aig_var(save)) && last[aig_var(save)];
-  for (size_t i = 0; i < shadows.size() && i < latches.size(); i++) {
-    int32_t from = saved_last ? aig_var(latches[i]) : aig_var(shadows[i]);
-    auto it = last.find(from);
-    if (it != last.end()) {
-      loop[aig_var(latches[i])] = it->second;
-      continue;
-    }
-    // Guessed shadows keep their value all along: any step may give it.
-    if (save) continue;
-    for (const Cube &step : trace) {
-      const std::map<int32_t, bool> v = values(step);
-      auto found = v.find(from);
-      if (found == v.end()) continue;
-      loop[aig_var(latches[i])] = found->second;
-      break;
-    }
-  }
+  const size_t n = trace.size();
   int result = -2;
   // With the save input, the run returns to the state of the last step that
-  // saved: the shadows hold it from the step after on (a save in the last
-  // step closes the loop on that step). The shadows' values of the last step
-  // alone do not tell it where the trace leaves latches out: a prover that
-  // checks the property some steps ahead gave a last step with half of them,
-  // and the first step that agreed with the rest was taken for the loop's.
-  // The last save is known when every step after it says that it does not
-  // save.
-  if (save) {
-    for (size_t k = trace.size(); k-- > 0;) {
-      const std::map<int32_t, bool> v = values(trace[k]);
-      auto it = v.find(aig_var(save));
-      if (it == v.end()) break;
-      if (it->second) {
+  // saved: the shadows hold it from the step after on, and a save in the
+  // last step closes the loop on that step. That step is known when every
+  // step after it says it does not save: the shadows' values of the last
+  // step do not always tell it (a prover that checks the property some steps
+  // ahead gave a last step with half of them, and the first step agreeing
+  // with the rest was taken for the loop's).
+  if (save)
+    for (size_t k = n; k-- > 0;) {
+      const bool *s = value_at(k, aig_var(save));
+      if (!s) break;
+      if (*s) {
         result = int(k);
         break;
       }
     }
-  }
+  // Otherwise the loop starts at the first step in the state the run returns
+  // to: the shadows' values (guessed shadows keep theirs all along, so any
+  // step may give them; saved ones those of the last step).
+  std::map<int32_t, bool> loop;
+  if (result == -2)
+    for (size_t i = 0; i < shadows.size() && i < latches.size(); i++)
+      for (size_t k = n; k-- > 0;) {
+        if (const bool *v = value_at(k, aig_var(shadows[i]))) {
+          loop[aig_var(latches[i])] = *v;
+          break;
+        }
+        if (save) break;
+      }
   const int32_t limit = source->next_var_id;
   for (size_t k = 0; k < trace.size(); k++) {
     if (result == -2) {
-      std::map<int32_t, bool> v = values(trace[k]);
       bool match = true;
       for (AigEdge l : latches) {
-        auto a = v.find(aig_var(l)), b = loop.find(aig_var(l));
-        if (a != v.end() && b != loop.end() && a->second != b->second) match = false;
+        const bool *a = value_at(k, aig_var(l));
+        auto b = loop.find(aig_var(l));
+        if (a && b != loop.end() && *a != b->second) match = false;
       }
       if (match) result = int(k);
     }

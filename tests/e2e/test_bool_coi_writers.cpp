@@ -284,19 +284,29 @@ TEST(CoiWriter, EveryGroupModelReadsBackWithTheSameVerdicts) {
 // and LTL properties over x of the first two models came out false with
 // traces of the reduced machine.
 TEST(ConeOfInfluence, ConstraintsOutsideTheConeStillCutTheRuns) {
+  // The verdicts by hand: no state makes everything hold; only the initial
+  // state is reachable when z's next value breaks its INVAR, and no infinite
+  // run exists; with z counting to 3 and stopping, x reaches 3 and no more.
   const struct {
     const char* name;
     const char* model;
+    std::map<std::string, bool> verdicts;
   } cases[] = {
-      {"no state", "MODULE main\nVAR x : boolean; b : boolean;\nINVAR b & !b\n"
-                   "INVARSPEC !x\nLTLSPEC G !x\nCTLSPEC AG !x\n"},
-      {"no step", "MODULE main\nVAR x : 0..3; z : boolean;\n"
-                  "ASSIGN init(x) := 0; next(x) := (x + 1) mod 4; init(z) := FALSE; next(z) := TRUE;\n"
-                  "INVAR !z\nINVARSPEC x < 1\nLTLSPEC G x < 1\n"},
-      {"a dead end at step 3", "MODULE main\nVAR x : 0..7; z : 0..3;\n"
-                               "ASSIGN init(x) := 0; next(x) := (x + 1) mod 8;\n"
-                               "INIT z = 0\nTRANS next(z) = z + 1\n"
-                               "INVARSPEC x < 4\nINVARSPEC x < 3\n"},
+      {"no state",
+       "MODULE main\nVAR x : boolean; b : boolean;\nINVAR b & !b\n"
+       "INVARSPEC !x\nLTLSPEC G !x\nCTLSPEC AG !x\n",
+       {{"!x ", true}, {" G !x ", true}, {"AG !x ", true}}},
+      {"no step",
+       "MODULE main\nVAR x : 0..3; z : boolean;\n"
+       "ASSIGN init(x) := 0; next(x) := (x + 1) mod 4; init(z) := FALSE; next(z) := TRUE;\n"
+       "INVAR !z\nINVARSPEC x < 1\nLTLSPEC G x < 1\n",
+       {{"x < 1 ", true}, {" G x < 1 ", true}}},
+      {"a dead end at step 3",
+       "MODULE main\nVAR x : 0..7; z : 0..3;\n"
+       "ASSIGN init(x) := 0; next(x) := (x + 1) mod 8;\n"
+       "INIT z = 0\nTRANS next(z) = z + 1\n"
+       "INVARSPEC x < 4\nINVARSPEC x < 3\n",
+       {{"x < 4 ", true}, {"x < 3 ", false}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -308,7 +318,7 @@ TEST(ConeOfInfluence, ConstraintsOutsideTheConeStillCutTheRuns) {
     const e2e::RunResult reduced = run(dir, "set cone_of_influence\n" + checks);
     ASSERT_EQ(reduced.status, 0) << reduced.err;
     const auto expected = verdict_map(whole.out);
-    ASSERT_FALSE(expected.empty()) << whole.out;
+    EXPECT_EQ(expected, c.verdicts) << whole.out;
     EXPECT_EQ(verdict_map(reduced.out), expected) << reduced.out;
   }
 }

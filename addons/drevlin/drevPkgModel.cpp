@@ -14,6 +14,7 @@
 #include "core/cinit/opt.h"
 #include "core/compile/FlatHierarchy.h"
 #include "core/compile/compileCone.h"
+#include "core/compile/compileOutput.h"
 #include "core/compile/flattening/Flattener.h"
 #include "core/compile/symb_table/SymbLayer.h"
 #include "core/compile/symb_table/SymbTable.h"
@@ -82,11 +83,13 @@ void print_current_trace(VamorEnv* env) {
 int DrevPkg_write_smt_model(VamorEnv* env, BeFsm* fsm, const char* filename) {
   if (DrevPkg_check_smt_model_built(env, errors(env)) != 0) return 1;
   if (verbose(env)) Logger_log(logger(env), "Writing SMT model into file \"%s\"..", filename ? filename : "stdout");
-  FILE* out = filename != nullptr ? std::fopen(filename, "w") : StreamMgr_get_output_stream(streams(env));
-  if (out == nullptr) {
+  // written aside: a model cut short (a full disk) must not take the name
+  CompileOutput output(env, filename != nullptr ? filename : "");
+  if (!output.open(false)) {
     std::fprintf(errors(env), "Unable to open file \"%s\".\n", filename);
     return 1;
   }
+  FILE* out = output.file();
   DrevEnc* enc = DrevEnc_get_global_encoding(env);
   SymbTable* st = BaseEnc_get_symb_table(DrevEnc_as_base_enc(enc));
   SymbLayer* layer = SymbTable_create_layer(st, kWriterLayer, INSERT_LOW);
@@ -104,9 +107,12 @@ int DrevPkg_write_smt_model(VamorEnv* env, BeFsm* fsm, const char* filename) {
   array_free(names);
   SymbTable_remove_layer(st, layer);
   if (verbose(env)) Logger_log(logger(env), ".. done.\n");
-  if (filename != nullptr) std::fclose(out);
-  else std::fflush(out);
-  return ok ? 0 : 1;
+  if (!ok) return 1;
+  if (!output.commit(false)) {
+    std::fprintf(errors(env), "Unable to write file \"%s\".\n", output.shown_name());
+    return 1;
+  }
+  return 0;
 }
 
 int DrevPkg_pick_state(VamorEnv* env, const char* constraint, int mode, bool show_all, bool print_trace) {

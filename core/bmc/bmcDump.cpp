@@ -7,6 +7,7 @@
 
 #include "core/bmc/bmcUtils.h"
 #include "core/cinit/cinit.h"
+#include "core/compile/compileOutput.h"
 #include "core/enc/be/BeEnc.h"
 #include "core/node/printers/printers.h"
 #include "core/opt/OptsHandler.h"
@@ -52,16 +53,30 @@ void expand(std::string& text, const char* macro, const std::string& value) {
   apply_string_macro_expansion(&m, text);
 }
 
-bool open_for_writing(VamorEnv* env, const char* path, FILE** out, const char* what) {
-  vlog(env, 1, "\nOpening file '%s' for writing...\n", path);
-  *out = std::fopen(path, "w");
-  if (*out != nullptr) return true;
+void warn_dump_failed(VamorEnv* env, const char* path, int error, const char* what) {
   StreamMgr* streams = static_cast<StreamMgr*>(VamorEnv_get_value(env, ENV_STREAM_MANAGER));
   StreamMgr_print_output(streams,
                          "\n*************    WARNING    *************\n An error has occurred when writing the file "
                          "\"%s\".\n (error was '%s')\n %s dumping aborted.\n*************  END WARNING  "
                          "*************\n\n",
-                         path, std::strerror(errno), what);
+                         path, std::strerror(error), what);
+}
+
+/* A dump is written aside and takes its name only when the whole text was
+   written: a dump cut short (a full disk) would read as a smaller problem.
+   A failure is a warning; the check goes on without the dump. */
+bool open_for_writing(VamorEnv* env, CompileOutput& out, const char* path, const char* what) {
+  vlog(env, 1, "\nOpening file '%s' for writing...\n", path);
+  errno = 0;
+  if (out.open(false)) return true;
+  warn_dump_failed(env, path, errno, what);
+  return false;
+}
+
+bool finish_writing(VamorEnv* env, CompileOutput& out, const char* path, const char* what) {
+  errno = 0;
+  if (out.commit(false)) return true;
+  warn_dump_failed(env, path, errno != 0 ? errno : EIO, what);
   return false;
 }
 
@@ -135,12 +150,12 @@ void bmc_dump_dimacs(BeEnc* enc, const Be_Cnf* cnf, int length, FILE* out) {
 
 int bmc_dump_dimacs_file(BeEnc* enc, const Be_Cnf* cnf, const char* path, int length) {
   VamorEnv* env = enc->environment();
-  FILE* out = nullptr;
-  if (!open_for_writing(env, path, &out, "DIMACS")) return 1;
+  CompileOutput out(env, path);
+  if (!open_for_writing(env, out, path, "DIMACS")) return 1;
   vlog(env, 0, "Dumping problem to Dimacs file (problem length is %d)\n", nullptr, length);
-  bmc_dump_dimacs(enc, cnf, length, out);
+  bmc_dump_dimacs(enc, cnf, length, out.file());
+  if (!finish_writing(env, out, path, "DIMACS")) return 1;
   vlog(env, 0, "End of dump.\n", nullptr, 0);
-  std::fclose(out);
   return 0;
 }
 
@@ -158,15 +173,15 @@ void Bmc_DumpProblem(BeEnc* enc, const Be_Cnf* cnf, int prop_index, bool invaria
     case BMC_DUMP_GDL: {
       const bool davinci = dump_type == BMC_DUMP_DA_VINCI;
       path += davinci ? ".davinci" : ".gdl";
-      FILE* out = nullptr;
-      if (!open_for_writing(env, path.c_str(), &out, davinci ? "DA VINCI" : "GDL")) return;
+      const char* what = davinci ? "DA VINCI" : "GDL";
+      CompileOutput out(env, path);
+      if (!open_for_writing(env, out, path.c_str(), what)) return;
       Be_Manager* m = BeEnc_get_be_manager(enc);
       if (davinci)
-        Be_DumpDaVinci(m, Be_Cnf_get_source_problem(cnf), out);
+        Be_DumpDaVinci(m, Be_Cnf_get_source_problem(cnf), out.file());
       else
-        Be_DumpVcg(m, Be_Cnf_get_source_problem(cnf), out);
-      vlog(env, 1, "%s\n", path.c_str());
-      std::fclose(out);
+        Be_DumpVcg(m, Be_Cnf_get_source_problem(cnf), out.file());
+      if (finish_writing(env, out, path.c_str(), what)) vlog(env, 1, "%s\n", path.c_str());
       return;
     }
     default:

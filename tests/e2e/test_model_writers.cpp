@@ -366,3 +366,43 @@ TEST(ModelWriters, AnOutputFileThatCannotBeWrittenWholeFailsTheCommand) {
 }
 
 }  // namespace
+
+namespace {
+
+// The BMC problems dumped in DIMACS under a
+// limit of 0 on the size of files: the check goes on and says the dump was
+// aborted, and no file is left. A dump cut short kept its name, and read as
+// a smaller problem (a solver could call it unsatisfiable).
+TEST(ModelWriters, ABmcDumpCutShortIsAbortedAndLeavesNoFile) {
+  const std::string dir = fresh_dir_with(
+      "MODULE main\nVAR b : 0..7;\nASSIGN init(b) := 0; next(b) := (b + 1) mod 8;\n"
+      "INVARSPEC b < 7\nLTLSPEC G b < 7\n");
+  const struct {
+    const char* commands;
+    const char* dump;  // the file the commands write
+    const char* what;
+  } cases[] = {
+      {"gen_invar_bmc -p \"b < 7\" -o dump", "dump.dimacs", "DIMACS"},
+      {"gen_ltlspec_bmc -k 3 -p \"G b < 7\" -o dump", "dump.dimacs", "DIMACS"},
+      {"check_ltlspec_bmc -k 3 -p \"G b < 7\" -o dump", "dump.dimacs", "DIMACS"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.commands);
+    std::remove((dir + "/" + c.dump).c_str());
+    e2e::write_file(dir + "/s.cmd", std::string("read_model -i m.smv\ngo_bmc\n") + c.commands + "\nquit\n");
+    e2e::RunResult r = e2e::run("vamor", {"-quiet", "-source", "s.cmd"}, "", {}, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_FALSE(e2e::read_file(dir + "/" + c.dump).empty());
+    std::remove((dir + "/" + c.dump).c_str());
+    r = e2e::run("/bin/sh", {"-c", "ulimit -f 0 && trap '' XFSZ && exec \"$0\" -quiet -source s.cmd",
+                             e2e::bin_dir() + "/vamor"},
+                 "", {}, dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(std::string(c.what) + " dumping aborted."), std::string::npos) << r.out;
+    std::vector<std::string> files = e2e::files_in(dir);
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"m.smv", "s.cmd"}));
+  }
+}
+
+}  // namespace

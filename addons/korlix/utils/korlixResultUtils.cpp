@@ -3,10 +3,12 @@
 
 #include <regex.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 #include "core/cinit/opt.h"
 #include "core/compile/compileCone.h"
@@ -182,7 +184,16 @@ char* kor_lix_utils_dump_smtlib2(DrevEnc* enc, node_ptr expr, const char* file_n
   if (smtlib1) drev_write_smtlib1_term_file(DrevEnc_get_solver_env(enc), term, out);
   else drev_write_smtlib2_term_file(DrevEnc_get_solver_env(enc), term, out);
   std::fputs(closing != nullptr ? closing : "", out);
-  std::fclose(out);
+  // A query cut short (a full disk) would be read as a smaller one.
+  const bool written = std::fflush(out) == 0 && !std::ferror(out);
+  const int error = errno;
+  if (std::fclose(out) != 0 || !written) {
+    struct stat st;
+    if (lstat(file_name, &st) == 0 && S_ISREG(st.st_mode)) unlink(file_name);
+    VamorEnv* env = SymbTable_get_environment(BaseEnc_get_symb_table(DrevEnc_as_base_enc(enc)));
+    ErrorMgr_report_error(errmgr(env), "Cannot write file %s: %s\n", file_name,
+                          std::strerror(written ? errno : error));
+  }
   return strdup(file_name);
 }
 

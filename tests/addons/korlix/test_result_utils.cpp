@@ -1,6 +1,7 @@
 // Verdict printing and the outside-solver utilities: the fixed texts of
 // every verdict, counterexamples only when asked for, whole-text regular
 // expressions, whole streams and the RAHD form of formulas.
+#include <sys/stat.h>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -210,6 +211,12 @@ TEST_F(KorlixResultTest, SmtlibDumpsAreWhatTheSolversRead) {
     kor_lix_utils_dump_smtlib2(enc, cases[0].e, (dir + "/no/such/dir/q.smt2").c_str(), false, "", "");
   }));
   EXPECT_TRUE(contains(err.take(), "Cannot open file")) << err.take();
+  // So is a file whose text cannot be written whole (a full device): the
+  // query went to the solver cut short.
+  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { kor_lix_utils_dump_smtlib2(enc, cases[0].e, "/dev/full", false, "", ""); }));
+  EXPECT_TRUE(contains(err.take(), "Cannot write file /dev/full")) << err.take();
+  struct stat st;
+  EXPECT_EQ(lstat("/dev/full", &st), 0) << "a device is not removed";
   kor_lix_utils_destroy_drev_enc(enc);
 }
 

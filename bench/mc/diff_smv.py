@@ -1068,6 +1068,10 @@ def _nnf(e, neg=False):
     return ("not", e) if neg else ("atom", e)
 
 
+def _has_future(e):
+    return isinstance(e, tuple) and (e[0] in ("G", "F", "X", "U", "V") or any(_has_future(x) for x in e[1:]))
+
+
 def _bounded_prefix(j, g, ks):
     """Whether NNF formula g holds at position 0 of every infinite path
     that begins with the states ks: the bounded semantics without a loop
@@ -1078,7 +1082,7 @@ def _bounded_prefix(j, g, ks):
         # a state formula, or one of past operators over state formulas;
         # a future operator below a past one has no bounded reading here
         t = e[0]
-        if t in ("G", "F", "X", "U", "V"):
+        if _has_future(e):
             raise ValueError("a future operator below a past one")
         if not has_past(e):
             return j.holds(e, ks[i])

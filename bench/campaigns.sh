@@ -7,7 +7,9 @@
 # hybrid models (120, with Spacer), the LTL engines (80), parameter synthesis
 # (60), AIGER circuits with several properties against their enumerated
 # states (150), SMV models through vamor's BDD and SAT engines (400, with
-# past-time LTL and compassion), random word expressions through vamor's
+# past-time LTL and compassion; and 200 with --extended: frozen variables,
+# bounded CTL, LTL mixing past and future, COMPUTE, AG-only search and
+# random options), random word expressions through vamor's
 # engines judged by z3 (400), random CNF against cadical and minisat (300),
 # ic3-check on random VMT systems judged by z3 (100), invariants over pairs
 # of states through every korlix invariant engine (60) and unsat cores,
@@ -40,6 +42,8 @@ python3 bench/korlix/diff_param.py -n 60 -s "$S" -j 2 -o "$O/par" --korlix "$B/k
 python3 bench/ostrel/diff_aig.py --props -n 150 -s "$S" -j 2 -t 20 -o "$O/aig" --ostrel "$B/ostrel" \
     > "$O/aig.log" 2>&1 &
 python3 bench/mc/diff_smv.py -n 400 -s "$S" -j 2 -t 30 -o "$O/smv" --vamor "$B/vamor" > "$O/smv.log" 2>&1 &
+python3 bench/mc/diff_smv.py --extended -n 200 -s "$S" -j 2 -t 30 -o "$O/smvx" --vamor "$B/vamor" \
+    > "$O/smvx.log" 2>&1 &
 python3 bench/mc/diff_words.py -n 400 -s "$S" -j 2 -t 60 -o "$O/words" --vamor "$B/vamor" > "$O/words.log" 2>&1 &
 python3 bench/dpll/diff_cnf.py -n 300 -s "$S" -j 2 -t 20 -o "$O/cnf" --dimacs-solve "$B/dimacs-solve" \
     > "$O/cnf.log" 2>&1 &

@@ -2,7 +2,7 @@
 """Differential test of vamor's finite-state engines on random SMV models.
 
 usage: diff_smv.py [-n ROUNDS] [-s SEED] [-j JOBS] [-t SECONDS] [-k BOUND]
-                   [--vamor build/bin/vamor] [-o DIR]
+                   [--vamor build/bin/vamor] [-o DIR] [--extended]
 
 Each round writes a small random model: two to four state variables
 (booleans, ranges 0..N, enumerations, unsigned words of two bits), now and
@@ -43,6 +43,30 @@ BDD engine's CTL operators range over the states with an infinite path.
 Last, the model that write_flat_model prints, and the one that
 write_boolean_model prints, are read back and checked by the BDD engine,
 whose verdicts must be the judge's again.
+
+With --extended a round adds (drawn from a generator of its own, so that
+the rounds without it stay as they were): a frozen variable now and then
+(FROZENVAR, kept by every step), JUSTICE written for FAIRNESS, CTL with
+the bounded operators EBF, ABF, EBG, ABG, E[. BU m..n .] and A[. BU m..n .]
+also on models with deadlocks (the judge takes the BDD engine's view: the
+path quantifiers range over the fair states, those with an infinite fair
+path, and ex, eu, eg and the bounded operators are restricted to them),
+LTL properties whose past operators hold future ones (judged by the
+tableau with a truth bit per past subformula that follows the edges, and
+on counterexamples by unrolling the loop as deep as the past operators
+nest), COMPUTE MIN and MAX (the shortest path from an f-state to a g-state
+over the fair reachable states, and the longest stay outside g from an
+f-state; infinity, undefined), AG properties under "ag_only_search"
+(judged as invariants: that search ignores fairness), check_invar -s
+bdd-bmc with both switching heuristics, check_fsm, the number of
+reachable states and _language_emptyness (also -a); and every check of the
+round, the write_*_model read-backs included, runs under a random set of
+options: cone of influence, partition method, dynamic reordering and its
+method, static order, caching, single-value variables, forward Emerson-Lei
+(which turns LTL counterexamples off), forward tableau search, CNF
+conversion, inlining and the BMC tableau options. A trace under the cone of
+influence shows the cone's variables only: some run of the model must
+agree with it.
 """
 import copy
 import itertools
@@ -107,6 +131,13 @@ class Gen:
         self.define = None
         self.past = False  # past-time operators in the LTL properties
         self.compassion = []  # (p, q): p infinitely often only with q infinitely often
+        # (--extended only)
+        self.frozen = set()  # FROZENVAR: no next value, kept by every step
+        self.justice_word = "FAIRNESS"
+        self.computes = []  # ("MIN" | "MAX", f, g)
+        self.extended = False
+        self.agonly = []  # AG p under "ag_only_search"
+        self.options = []  # set before the model is built
 
     def of_kind(self, v, allow_inputs, nxt=False):
         """An expression with the type of variable v."""
@@ -193,14 +224,58 @@ class Gen:
             return (op, self.past_formula(depth - 1), self.past_formula(depth - 1))
         return (op, self.past_formula(depth - 1))
 
-    def ctl(self, depth):
+    def ctl(self, depth, bounded=False):
+        """A CTL formula; with bounded (--extended) the bounded operators
+        come among the others (an empty range is a type error)."""
         rng = self.rng
-        if depth == 0 or rng.random() < 0.25:
+        if depth == 0 or rng.random() < (0.2 if bounded else 0.25):
             return self.boolean(False, 1)
-        op = rng.choice(["AG", "EF", "AF", "EG", "AX", "EX", "AU", "EU", "&", "not"])
+        ops = ("AG", "EF", "AF", "EG", "AX", "EX", "AU", "EU", "&", "not")
+        op = rng.choice(BOUNDED_CTL + BOUNDED_CTL + ops if bounded else list(ops))
+        if op in BOUNDED_CTL:
+            m = rng.randint(0, 3)
+            top = m + rng.randint(0, 2)
+            args = (self.ctl(depth - 1, True),) + ((self.ctl(depth - 1, True),) if op in ("EBU", "ABU") else ())
+            return (op,) + args + (m, top)
         if op in ("AU", "EU", "&"):
-            return (op, self.ctl(depth - 1), self.ctl(depth - 1))
-        return (op, self.ctl(depth - 1))
+            return (op, self.ctl(depth - 1, bounded), self.ctl(depth - 1, bounded))
+        return (op, self.ctl(depth - 1, bounded))
+
+    # -- --extended ------------------------------------------------------------
+    def ltl_mixed(self, depth):
+        """An LTL formula whose past operators may hold future ones."""
+        rng = self.rng
+        if depth == 0 or rng.random() < 0.2:
+            return self.boolean(False, 1)
+        op = rng.choice(["G", "F", "X", "U", "V", "&", "|", "not"] + list(PAST) + ["Y", "O", "H", "S"])
+        if op in ("U", "V", "&", "|", "S", "T"):
+            return (op, self.ltl_mixed(depth - 1), self.ltl_mixed(depth - 1))
+        return (op, self.ltl_mixed(depth - 1))
+
+    def extend(self, rng):
+        """What --extended adds to a drawn model: a variable or two frozen,
+        JUSTICE for FAIRNESS, CTL with bounded operators (also on models with
+        deadlocks), LTL mixing past and future, COMPUTE, and the options
+        under which everything is checked."""
+        own, self.rng = self.rng, rng
+        self.extended = True
+        for v in self.vars:
+            if rng.random() < 0.2:
+                self.frozen.add(v.name)
+                self.next.pop(v.name, None)
+        if rng.random() < 0.5:
+            self.justice_word = "JUSTICE"
+        if not self.compassion:
+            self.ctls = [self.ctl(3, True) for _ in range(rng.randint(1, 3))]
+        self.ltls = self.ltls + [self.ltl_mixed(3) for _ in range(rng.randint(1, 2))]
+        self.computes = [(rng.choice(["MIN", "MAX"]), self.boolean(False, 1) if rng.random() < 0.7 else
+                          self.ctl(1, True), self.boolean(False, 1)) for _ in range(rng.randint(1, 2))]
+        self.agonly = [("AG", self.boolean(False, 2)) for _ in range(rng.randint(0, 2))]
+        self.options = [o for o in EXTENDED_OPTIONS if rng.random() < 0.2]
+        for name, values in EXTENDED_CHOICES:
+            if rng.random() < 0.35:
+                self.options.append("set %s %s" % (name, rng.choice(values)))
+        self.rng = own
 
     # -- rendering ------------------------------------------------------------
     def show(self, e):
@@ -232,7 +307,14 @@ class Gen:
             return "%s (%s)" % (t, self.show(e[1]))
         if t in ("AU", "EU"):
             return "%s[(%s) U (%s)]" % (t[0], self.show(e[1]), self.show(e[2]))
+        if t in BOUNDED_CTL:
+            if t in ("EBU", "ABU"):
+                return "%s[(%s) BU %d..%d (%s)]" % (t[0], self.show(e[1]), e[3], e[4], self.show(e[2]))
+            return "%s %d..%d (%s)" % (t, e[2], e[3], self.show(e[1]))
         return "((%s) %s (%s))" % (self.show(e[1]), t, self.show(e[2]))
+
+    def show_compute(self, c):
+        return "%s[%s, %s]" % (c[0], self.show(c[1]), self.show(c[2]))
 
     def show_psl(self, e):
         """An LTL formula (without past) in the PSL syntax: always,
@@ -267,7 +349,9 @@ class Gen:
 
     def text(self):
         out = ["MODULE main", "VAR"]
-        out += ["  %s : %s;" % (v.name, v.decl()) for v in self.vars]
+        out += ["  %s : %s;" % (v.name, v.decl()) for v in self.vars if v.name not in self.frozen]
+        if self.frozen:
+            out += ["FROZENVAR"] + ["  %s : %s;" % (v.name, v.decl()) for v in self.vars if v.name in self.frozen]
         if self.inputs:
             out += ["IVAR"] + ["  %s : boolean;" % v.name for v in self.inputs]
         if self.define:
@@ -286,11 +370,12 @@ class Gen:
             out.append("INVAR %s" % self.show(self.invar))
         if self.trans:
             out.append("TRANS %s" % self.show(self.trans))
-        out += ["FAIRNESS %s" % self.show(f) for f in self.fair]
+        out += ["%s %s" % (self.justice_word, self.show(f)) for f in self.fair]
         out += ["COMPASSION (%s, %s)" % (self.show(p), self.show(q)) for p, q in self.compassion]
         out += ["INVARSPEC %s" % self.show(p) for p in self.invars]
         out += ["LTLSPEC %s" % self.show(p) for p in self.ltls]
         out += ["CTLSPEC %s" % self.show(p) for p in self.ctls]
+        out += ["COMPUTE %s[%s, %s]" % (m, self.show(f), self.show(q)) for m, f, q in self.computes]
         return "\n".join(out) + "\n"
 
 
@@ -359,7 +444,9 @@ class Judge:
         g = self.g
         choices = []
         for v in g.vars:
-            if v.name in g.next:
+            if v.name in g.frozen:
+                choices.append([s[v.name]])
+            elif v.name in g.next:
                 choices.append(sorted(self.values(g.next[v.name], s, i), key=str))
             else:
                 choices.append(v.domain)
@@ -448,7 +535,10 @@ class Judge:
         return set(range(n)) - (z | g)
 
     def ctl(self, e):
-        if self.g.fair:
+        # (with --extended also on models with deadlocks: the BDD engine's
+        # path quantifiers range over the states with an infinite path, the
+        # fair states of a model without FAIRNESS)
+        if self.g.fair or self.g.extended:
             # (the initial states outside the fair states do not count)
             s = self.fair_ctl_set(e)
             return all(k in s for k in self.init if k in self.fair_states())
@@ -461,8 +551,8 @@ class Judge:
         everything = set(range(n))
         fair = self.fair_states()
         t = e[0]
-        if t not in ("AG", "EF", "AF", "EG", "AX", "EX", "AU", "EU", "&", "not") or \
-                (t == "not" and e[1][0] not in ("AG", "EF", "AF", "EG", "AX", "EX", "AU", "EU", "&", "not")):
+        ops = ("AG", "EF", "AF", "EG", "AX", "EX", "AU", "EU", "&", "not") + BOUNDED_CTL
+        if t not in ops or (t == "not" and e[1][0] not in ops):
             return {k for k in range(n) if self.holds(e, k)}
         if t == "not":
             return everything - self.fair_ctl_set(e[1])
@@ -482,6 +572,39 @@ class Judge:
             core = _fair_sccs(p, lambda k: [x for _, x in self.succ[k]],
                               [lambda k, f=f: self.holds(f, k) for f in self.g.fair], [])
             return _fixpoint(lambda y: y | {k for k in p if any(x in y for _, x in self.succ[k])}, core)
+
+        def ax(z):
+            return everything - ex(everything - z)
+        if t in BOUNDED_CTL:
+            # by the bounds, from the first step: E[a BU m..n b] is a at the
+            # steps before one in m..n where b holds (at a fair state);
+            # EBG m..n a is a path whose steps m..n satisfy a; an empty
+            # range gives FALSE for EBF, EBU and ABU, TRUE for EBG
+            m, top = e[-2], e[-1]
+            a = self.fair_ctl_set(e[1])
+            b = self.fair_ctl_set(e[2]) if t in ("EBU", "ABU") else None
+            if t == "ABF":
+                return everything - self.fair_ctl_set(("EBG", ("not", e[1]), m, top))
+            if t == "ABG":
+                return everything - self.fair_ctl_set(("EBF", ("not", e[1]), m, top))
+            if top < m or m < 0:
+                return everything if t == "EBG" else set()
+            if t == "EBF":
+                t, a, b = "EBU", everything, a
+            step = ax if t == "ABU" else ex
+
+            def bu(lo, hi):
+                if lo > 0:
+                    return a & step(bu(lo - 1, hi - 1))
+                here = b & fair
+                return here if hi == 0 else here | (a & step(bu(0, hi - 1)))
+
+            def bg(lo, hi):
+                if lo > 0:
+                    return ex(bg(lo - 1, hi - 1))
+                here = a & fair
+                return here if hi == 0 else here & ex(bg(0, hi - 1))
+            return bg(m, top) if t == "EBG" else bu(m, top)
         sub = [self.fair_ctl_set(x) for x in e[1:]]
         if t == "EX":
             return ex(sub[0])
@@ -501,6 +624,53 @@ class Judge:
         nq = everything - q
         return everything - (eu(nq, nq - p) | eg(nq))
 
+    # -- COMPUTE over the fair reachable states: the shortest path from an
+    # f-state to a g-state, or the longest stay outside g of a path from an
+    # f-state; -1 for infinity, -2 for undefined
+    def compute(self, kind, f, q):
+        live = self.fair_states() & self.reach
+        fs = self.fair_ctl_set(f) & live
+        gs = self.fair_ctl_set(q) & live
+        if kind == "MIN":
+            layer, seen, k = set(fs), set(fs), 0
+            while layer:
+                if layer & gs:
+                    return k
+                layer = {x for s in layer for _, x in self.succ[s] if x in live} - seen
+                seen |= layer
+                k += 1
+            return -1
+        if not fs or not gs:
+            return -2
+        outside = live - gs
+        longest = {}
+
+        def stay(s, path):
+            # the number of states of the longest path from s inside outside
+            if s not in outside:
+                return 0
+            if s in path:
+                return None  # a cycle outside g
+            if s not in longest:
+                path.add(s)
+                best = 0
+                for _, x in self.succ[s]:
+                    r = stay(x, path)
+                    if r is None:
+                        path.discard(s)
+                        return None
+                    best = max(best, r)
+                path.discard(s)
+                longest[s] = best + 1
+            return longest[s]
+        best = 0
+        for s in fs:
+            r = stay(s, set())
+            if r is None:
+                return -1
+            best = max(best, r)
+        return best
+
     # -- LTL over fair infinite paths: a property holds when no fair path
     # satisfies its negation.
     def ltl(self, f):
@@ -514,17 +684,17 @@ class Judge:
         subs = []
 
         def collect(e):
-            if e[0] in ("G", "F", "X", "U", "V", "&", "|", "not"):
+            if e[0] in ("G", "F", "X", "U", "V", "&", "|", "not") + PAST:
                 for x in e[1:]:
                     collect(x)
             if e not in subs:
                 subs.append(e)
         collect(f)
-        temporal = [e for e in subs if e[0] in ("X", "U", "V", "G", "F")]
+        temporal = [e for e in subs if e[0] in ("X", "U", "V", "G", "F") + PAST]
 
         def val(e, k, assign):
             t = e[0]
-            if t in ("G", "F", "X", "U", "V"):
+            if t in ("G", "F", "X", "U", "V") + PAST:
                 return assign[e]
             if t == "not":
                 return not val(e[1], k, assign)
@@ -553,6 +723,8 @@ class Judge:
                 return True
             for e, v in assign.items():
                 t = e[0]
+                if t in PAST:
+                    continue  # (checked along the edges, see past_step)
                 if t == "X":
                     ok = want(("__now", e[1]), v)
                 elif t == "G":
@@ -586,6 +758,38 @@ class Judge:
             if ob is not None:
                 good[n] = ob
 
+        # a past subformula's truth at a node follows from the node before
+        # (or, at the first node, from the node alone): Y a is a's truth
+        # there, O a = a | Y O a, H a = a & Z H a, a S b = b | (a & Y(a S b)),
+        # a T b = b & (a | Z(a T b))
+        past = [e for e in temporal if e[0] in PAST]
+
+        def past_step(n, n2):
+            k2, assign2 = nodes[n2]
+            for e in past:
+                t, v2 = e[0], assign2[e]
+                a2 = val(e[1], k2, assign2)
+                if n is None:
+                    want = {"Y": False, "Z": True}.get(t, a2 if t in ("H", "O") else None)
+                    if t in ("S", "T"):
+                        want = val(e[2], k2, assign2)
+                else:
+                    k1, assign1 = nodes[n]
+                    v1 = assign1[e]
+                    if t in ("Y", "Z"):
+                        want = val(e[1], k1, assign1)
+                    elif t == "O":
+                        want = a2 or v1
+                    elif t == "H":
+                        want = a2 and v1
+                    elif t == "S":
+                        want = val(e[2], k2, assign2) or (a2 and v1)
+                    else:
+                        want = val(e[2], k2, assign2) and (a2 or v1)
+                if v2 != want:
+                    return False
+            return True
+
         def meets(n2, ob):
             k2, assign2 = nodes[n2]
             for e, v in ob.items():
@@ -598,9 +802,11 @@ class Judge:
         per_state = {}
         for n in good:
             per_state.setdefault(nodes[n][0], []).append(n)
-        edges = {n: [n2 for _, t in self.succ[nodes[n][0]] for n2 in per_state.get(t, []) if meets(n2, good[n])]
+        edges = {n: [n2 for _, t in self.succ[nodes[n][0]] for n2 in per_state.get(t, [])
+                     if meets(n2, good[n]) and past_step(n, n2)]
                  for n in good}
-        start = [n for n in good if nodes[n][0] in self.init and val(f, nodes[n][0], nodes[n][1])]
+        start = [n for n in good if nodes[n][0] in self.init and val(f, nodes[n][0], nodes[n][1])
+                 and past_step(None, n)]
         seen, todo = set(start), list(start)
         while todo:
             n = todo.pop()
@@ -632,6 +838,13 @@ class Judge:
         states, inputs, loop = trace
         if not states:
             return "empty trace"
+        missing = sorted({n for s in states for n in self.names if n not in s})
+        if missing:
+            # under the cone of influence a trace shows the cone's variables
+            # only: some run of the model must agree with it
+            if "set cone_of_influence 1" not in self.g.options:
+                return "the trace does not show %s" % ", ".join(missing)
+            return self._partial_run(states, inputs)
         ks = []
         for s in states:
             k = self.index.get(self.key(s))
@@ -650,8 +863,11 @@ class Judge:
             # that starts with it must falsify the property
             if ks[-1] not in self.fair_states():
                 return "the path ends in a state with no fair infinite continuation"
-            if not _bounded_prefix(self, _nnf(("not", prop)), ks):
-                return "the prefix does not falsify the property for every continuation"
+            try:
+                if not _bounded_prefix(self, _nnf(("not", prop)), ks):
+                    return "the prefix does not falsify the property for every continuation"
+            except ValueError:
+                pass  # (not judged)
             return None
         # every state equal to the last one is marked as a loop start: one of
         # them must close a fair loop on which the property fails
@@ -661,6 +877,17 @@ class Judge:
             if self._lasso(ks, start, prop) is None:
                 return None
         return why
+
+    def _partial_run(self, states, inputs):
+        def fits(k, s):
+            return all(self.states[k][n] == v for n, v in s.items())
+        cands = {k for k in self.init if fits(k, states[0])}
+        for j in range(1, len(states)):
+            cands = {t for k in cands for i, t in self.succ[k]
+                     if fits(t, states[j]) and all(i.get(n) == v for n, v in inputs[j].items())}
+            if not cands:
+                return "no run of the model agrees with the trace up to step %d" % j
+        return None if cands else "no initial state agrees with the trace"
 
     def _lasso(self, ks, loop, prop):
         if ks[-1] != ks[loop]:
@@ -678,6 +905,15 @@ class Judge:
 
 
 PAST = ("Y", "Z", "H", "O", "S", "T")
+BOUNDED_CTL = ("EBF", "ABF", "EBG", "ABG", "EBU", "ABU")
+# --extended: options set before the model is built, each alone or with others
+EXTENDED_OPTIONS = ["set cone_of_influence 1", "set dynamic_reorder 1", "set bdd_static_order_heuristics none",
+                    "set enable_sexp2bdd_caching 0", "set keep_single_value_vars 1", "set ltl_tableau_forward_search 1",
+                    "set oreg_justice_emptiness_bdd_algorithm EL_fwd", "set rbc_rbc2cnf_algorithm tseitin",
+                    "unset rbc_inlining", "set sexp_inlining 1", "unset bmc_optimized_tableau",
+                    "set bmc_force_pltl_tableau 1", "unset bmc_sbmc_gf_fg_opt", "set image_cluster_size 2"]
+EXTENDED_CHOICES = [("partition_method", ["Monolithic", "Threshold", "Iwls95CP"]),
+                    ("reorder_method", ["sift", "random", "window2", "window3_converge", "group_sift", "symmetry_sift"])]
 
 
 def has_past(e):
@@ -759,12 +995,41 @@ class Monitored:
         return why
 
 
+def _past_depth(e):
+    if not isinstance(e, tuple):
+        return 0
+    inner = max([_past_depth(x) for x in e[1:]] + [0])
+    return inner + (e[0] in PAST)
+
+
 def _ltl_on_lasso(j, f, ks, loop):
+    # past operators: the loop unrolled as often as they nest, after which
+    # every past subformula repeats with the loop
+    d = _past_depth(f)
+    if d:
+        ks = ks[:loop] + ks[loop:] * (d + 1)
+        loop += d * (len(ks) - loop) // (d + 1)
     n = len(ks)
     nxt = [i + 1 for i in range(n - 1)] + [loop]
 
     def ev(e):
         t = e[0]
+        if t in PAST:
+            a = ev(e[1])
+            b = ev(e[2]) if t in ("S", "T") else None
+            r = []
+            for i in range(n):
+                if t in ("Y", "Z"):
+                    r.append(a[i - 1] if i else t == "Z")
+                elif t == "H":
+                    r.append(a[i] and (not i or r[i - 1]))
+                elif t == "O":
+                    r.append(a[i] or (i > 0 and r[i - 1]))
+                elif t == "S":
+                    r.append(b[i] or (a[i] and i > 0 and r[i - 1]))
+                else:
+                    r.append(b[i] and (a[i] or not i or r[i - 1]))
+            return r
         if t == "not":
             return [not x for x in ev(e[1])]
         if t == "&":
@@ -803,18 +1068,44 @@ def _nnf(e, neg=False):
     return ("not", e) if neg else ("atom", e)
 
 
+def _has_future(e):
+    return isinstance(e, tuple) and (e[0] in ("G", "F", "X", "U", "V") or any(_has_future(x) for x in e[1:]))
+
+
 def _bounded_prefix(j, g, ks):
     """Whether NNF formula g holds at position 0 of every infinite path
     that begins with the states ks: the bounded semantics without a loop
     (G and the invariant part of V never hold on a prefix)."""
     n = len(ks)
 
+    def now(e, i):
+        # a state formula, or one of past operators over state formulas;
+        # a future operator below a past one has no bounded reading here
+        t = e[0]
+        if _has_future(e):
+            raise ValueError("a future operator below a past one")
+        if not has_past(e):
+            return j.holds(e, ks[i])
+        if t not in PAST:
+            if t == "not":
+                return not now(e[1], i)
+            a, b = now(e[1], i), now(e[2], i)
+            return {"&": a and b, "|": a or b, "xor": a != b, "->": (not a) or b}[t]
+        if t in ("Y", "Z"):
+            return now(e[1], i - 1) if i else t == "Z"
+        if t in ("H", "O"):
+            vals = [now(e[1], m) for m in range(i + 1)]
+            return all(vals) if t == "H" else any(vals)
+        if t == "S":
+            return any(now(e[2], m) and all(now(e[1], q) for q in range(m + 1, i + 1)) for m in range(i + 1))
+        return all(now(e[2], m) or any(now(e[1], q) for q in range(m + 1, i + 1)) for m in range(i + 1))
+
     def at(e, i):
         t = e[0]
         if t == "atom":
-            return j.holds(e[1], ks[i])
+            return now(e[1], i)
         if t == "not":
-            return not j.holds(e[1], ks[i])
+            return not now(e[1], i)
         if t == "&":
             return at(e[1], i) and at(e[2], i)
         if t == "|":
@@ -919,6 +1210,20 @@ def parse_answers(g, out):
     return answers
 
 
+COMPUTE_HEAD = re.compile(r"^-- the result of (.*?)\s*is (infinity|undefined|-?\d+)\s*$")
+
+
+def parse_computes(out):
+    """[(number, None)] of the COMPUTE results in output order: -1 for
+    infinity, -2 for undefined."""
+    answers = []
+    for ln in out.splitlines():
+        m = COMPUTE_HEAD.match(ln)
+        if m:
+            answers.append(({"infinity": -1, "undefined": -2}.get(m.group(2)) or int(m.group(2)), None))
+    return answers
+
+
 def _value(v, text):
     text = text.strip()
     if v.kind == "bool":
@@ -940,8 +1245,43 @@ LTL_COMMANDS = [("check_ltlspec", False), ("check_ltlspec_bmc -k %d", True), ("c
                 ("check_ltlspec_sbmc_inc -c -k %d", True), ("check_ltlspec_sbmc -k %d", True),
                 ("check_ltlspec_sbmc_inc -k %d", True)]
 CTL_COMMANDS = [("check_ctlspec", False)]
+# (--extended)
+INVAR_EXTENDED = [("check_invar -s bdd-bmc -j steps -t 1 -k %d", True), ("check_invar -s bdd-bmc -j size -t 4 -k %d", True)]
+COMPUTE_COMMANDS = [("check_compute", False)]
+AGONLY_COMMANDS = [("check_ctlspec", False)]
 PSL_COMMANDS = [("check_pslspec", False), ("check_pslspec_bmc -k %d", True), ("check_pslspec_bmc_inc -k %d", True),
                 ("check_pslspec_sbmc_inc -c -k %d", True)]
+
+
+def machine_facts(args, g, j, model, work, logs):
+    """--extended: check_fsm, the number of reachable states and language
+    emptiness (with -a: every initial state fair) against the judge. (Not
+    under the cone of influence, which builds no machine for the whole
+    model, nor with compassion, which the fair states leave out.)"""
+    options = [o for o in g.options if o != "set cone_of_influence 1"]
+    el_fwd = "set oreg_justice_emptiness_bdd_algorithm EL_fwd" in options
+    lines = options + ["go", "check_fsm", "print_reachable_states", "_language_emptyness"] + \
+        ([] if el_fwd else ["_language_emptyness -a"])
+    rc, out = run_vamor(args.vamor, model, lines, args.timeout, work)
+    logs.append("$ %s\n%s" % ("; ".join(lines), out[-3000:]))
+    if rc is None:
+        return []
+    if rc != 0:
+        return ["machine facts: status %s: %s" % (rc, out.strip()[-300:])]
+    problems = []
+    dead = "The transition relation is not deadlock-free" in out
+    if dead != bool(j.dead):
+        problems.append("check_fsm: deadlock %s, the judge says %s" % (dead, bool(j.dead)))
+    m = re.search(r"reachable states: (\d+) ", out)
+    if not m or int(m.group(1)) != len(j.reach):
+        problems.append("print_reachable_states: %s, the judge says %d" % (m and m.group(1), len(j.reach)))
+    if not g.compassion:
+        fair = j.fair_states()
+        want = [any(k in fair for k in j.init)] + ([] if el_fwd else [all(k in fair for k in j.init)])
+        got = [ans == "not " for ans in re.findall(r"The language is (not )?empty", out)]
+        if got != want:
+            problems.append("_language_emptyness: not empty %s, the judge says %s" % (got, want))
+    return problems
 
 
 def one_round(args, seed):
@@ -961,6 +1301,8 @@ def one_round(args, seed):
         # (drawn apart as well: CTL under FAIRNESS came later)
         g.ctls = [g.ctl(2) for _ in range(g.rng.randint(1, 3))]
     g.rng = own
+    if args.extended:
+        g.extend(random.Random(seed * 7919 + 4))
     j = Judge(g)
     work = tempfile.mkdtemp(prefix="diff_smv_", dir=args.out)
     model = os.path.join(work, "model.smv")
@@ -971,8 +1313,20 @@ def one_round(args, seed):
     groups = [("invar", g.invars, INVAR_COMMANDS, j.invariant), ("ltl", g.ltls, LTL_COMMANDS, j.ltl),
               ("ctl", g.ctls, CTL_COMMANDS, j.ctl),
               ("psl", [p for p in g.ltls if not has_past(p)], PSL_COMMANDS, j.ltl)]
+    if g.extended:
+        groups[0] = ("invar", g.invars, INVAR_COMMANDS + INVAR_EXTENDED, j.invariant)
+        # (COMPUTE over an empty set of fair states is not judged: MAX then
+        # leaves the fair states out, MIN keeps them; nor under compassion,
+        # which its fair states do not take into account, as CTL's)
+        judged_computes = g.computes if j.fair_states() & j.reach and not g.compassion else []
+        groups += [("compute", judged_computes, COMPUTE_COMMANDS,
+                    lambda c: j.compute(*c)),
+                   ("agonly", g.agonly, AGONLY_COMMANDS, lambda p: j.invariant(p[1]))]
     for kind, props, commands, truth_of in groups:
-        monitored = {k: Monitored(g, p) for k, p in enumerate(props) if kind == "ltl" and has_past(p)}
+        # (--extended judges past operators by the tableau, which also takes
+        # future operators below past ones)
+        monitored = {k: Monitored(g, p) for k, p in enumerate(props)
+                     if kind == "ltl" and has_past(p) and not g.extended}
         truths = [monitored[k].judge.ltl(monitored[k].formula) if k in monitored else truth_of(p)
                   for k, p in enumerate(props)]
         all_truths[kind] = truths
@@ -987,8 +1341,12 @@ def one_round(args, seed):
             batches = [props] if not bounded else [[p] for p in props]
             answers = []
             for batch in batches:
-                lines = ["go_bmc" if bounded else "go"]
-                show = g.show_psl if kind == "psl" else g.show
+                lines = g.options + ["go_bmc" if bounded else "go"]
+                if "bdd-bmc" in cmd:
+                    lines = g.options + ["go", "build_boolean_model", "bmc_setup"]
+                if kind == "agonly":
+                    lines = g.options + ["set ag_only_search 1", "go"]
+                show = g.show_psl if kind == "psl" else g.show_compute if kind == "compute" else g.show
                 lines += ["%s -p \"%s\"" % (cmd, show(p)) for p in batch]
                 rc, out = run_vamor(args.vamor, model, lines, args.timeout, work)
                 logs.append("$ %s\n%s" % ("; ".join(lines), out[-3000:]))
@@ -999,7 +1357,7 @@ def one_round(args, seed):
                     problems.append("%s: status %s: %s" % (cmd, rc, out.strip()[-300:]))
                     answers += [None] * len(batch)
                     continue
-                got = parse_answers(g, out)
+                got = parse_answers(g, out) if kind != "compute" else parse_computes(out)
                 if len(got) > len(batch) or (not bounded and len(got) != len(batch)):
                     problems.append("%s: %d answers for %d properties" % (cmd, len(got), len(batch)))
                     got = []
@@ -1014,11 +1372,16 @@ def one_round(args, seed):
                     continue
                 # (the CTL operators count paths through states that have an
                 # infinite path only; the judge's fixpoints are plain ones)
-                if kind == "ctl" and j.dead and not g.fair:
+                if kind == "ctl" and j.dead and not g.fair and not g.extended:
                     continue
                 if verdict != truth:
-                    problems.append("%s: %s %s, the judge says %s" % (cmd, g.show(p), verdict, truth))
+                    problems.append("%s: %s %s, the judge says %s" % (cmd, show(p), verdict, truth))
                 elif not verdict and kind in ("invar", "ltl", "psl"):
+                    # (forward Emerson-Lei switches counterexamples off for
+                    # the check, on models without compassion)
+                    if trace is None and kind != "invar" and not bounded and not g.compassion and \
+                            "set oreg_justice_emptiness_bdd_algorithm EL_fwd" in g.options:
+                        continue
                     if trace is None:
                         problems.append("%s: %s false without a trace" % (cmd, g.show(p)))
                     else:
@@ -1026,13 +1389,15 @@ def one_round(args, seed):
                                                                                else "ltl", p)
                         if why:
                             problems.append("%s: %s: bad trace: %s" % (cmd, g.show(p), why))
+    if g.extended:
+        problems += machine_facts(args, g, j, model, work, logs)
     # The model as write_flat_model and write_boolean_model print it, read
     # back: the BDD engine must give the judge's verdicts there too, in the
     # order of the properties.
     expected = all_truths["invar"] + all_truths["ltl"] + all_truths["ctl"]
     # (as above: without FAIRNESS the judge's CTL is not the BDD engine's on
     # models with deadlocks)
-    judged = len(expected) - (len(all_truths["ctl"]) if j.dead and not g.fair else 0)
+    judged = len(expected) - (len(all_truths["ctl"]) if j.dead and not g.fair and not g.extended else 0)
     for writer in ("write_flat_model", "write_boolean_model"):
         written = os.path.join(work, writer + ".smv")
         lines = ["go"] + (["build_boolean_model"] if writer == "write_boolean_model" else [])
@@ -1042,12 +1407,18 @@ def one_round(args, seed):
             problems.append("%s: status %s: %s" % (writer, rc, out.strip()[-300:]))
             continue
         # (properties in the order of the file, not by the size of their cones)
-        rc, out = run_vamor(args.vamor, written, ["unset use_coi_size_sorting", "go", "check_invar",
-                                                  "check_ltlspec", "check_ctlspec"], args.timeout, work)
+        rc, out = run_vamor(args.vamor, written, g.options + ["unset use_coi_size_sorting", "go", "check_invar",
+                                                              "check_ltlspec", "check_ctlspec"] +
+                            (["check_compute"] if all_truths.get("compute") else []), args.timeout, work)
         logs.append("$ %s read back: go; check_invar; check_ltlspec; check_ctlspec\n%s" % (writer, out[-3000:]))
         if rc is None:
             continue
         got = [a[0] for a in parse_answers(g, out)]
+        if all_truths.get("compute"):
+            computed = [a[0] for a in parse_computes(out)]
+            if computed != all_truths["compute"]:
+                problems.append("%s read back: COMPUTE gives %s, the judge says %s" % (
+                    writer, computed, all_truths["compute"]))
         if rc != 0 or len(got) != len(expected) or got[:judged] != expected[:judged]:
             problems.append("%s read back: status %s, verdicts %s, the judge says %s" % (writer, rc, got, expected))
     if os.path.exists(os.path.join(work, "script.cmd")):
@@ -1056,7 +1427,11 @@ def one_round(args, seed):
 
 
 def main():
-    args = parse_args(__doc__, "diff_smv_", ("vamor", os.path.join(ROOT, "build", "bin", "vamor")))
+    args = parse_args(__doc__, "diff_smv_", ("vamor", os.path.join(ROOT, "build", "bin", "vamor")),
+                      lambda ap: ap.add_argument("--extended", action="store_true",
+                                                 help="frozen variables, JUSTICE, bounded CTL, CTL on models with "
+                                                      "deadlocks, LTL mixing past and future, COMPUTE, AG-only "
+                                                      "search, check_invar -s bdd-bmc, and options"))
     tally = {"rounds": 0, "deadlocks": 0}
 
     def count(result):

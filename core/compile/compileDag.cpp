@@ -98,8 +98,10 @@ DagInfo count_rec(node_ptr e, DagInfoTable* table) {
     return info;
   }
   info.daggifiable = l.daggifiable && r.daggifiable;
-  // A next(...) or a case branch is never named itself (its parts may be).
-  if (t != COLON && t != NEXT) table->map.emplace(e, info);
+  // A next(...) or a case branch is never named itself (its parts may be),
+  // nor a range: the bounds of EBF 1..3 and its kin must stay numbers
+  // written in place, and a name standing for 1..3 would not read back.
+  if (t != COLON && t != NEXT && t != TWODOTS) table->map.emplace(e, info);
   return info;
 }
 

@@ -13,7 +13,10 @@ struct Rel {
 
   explicit Rel(BddFsm_ptr f)
       : fsm(f), input_cube(f->dd, BddEnc_get_input_vars_cube(f->enc)) {
-    BddRef state_cube(f->dd, BddEnc_get_state_frozen_vars_cube(f->enc));
+    /* A frozen variable has no next copy: the relation keeps its value by
+       leaving it alone, so an image must not quantify it (that would give
+       every successor every value of it). */
+    BddRef state_cube(f->dd, BddEnc_get_state_vars_cube(f->enc));
     BddRef next_cube(f->dd, BddEnc_get_next_state_vars_cube(f->enc));
     cur_input_cube = state_cube & input_cube;
     next_input_cube = next_cube & input_cube;

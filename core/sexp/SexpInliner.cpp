@@ -140,6 +140,11 @@ struct Learning {
   Set_t equalities = nullptr;
   Set_t* invariants = nullptr;
   Set_t learned = nullptr;
+  /* The answers of one pass, by polarity: e seen negated answers for !e,
+     and its answer is not that of the expression !e seen plainly (that
+     one is the negation of it), so one table keyed by !e for both gave a
+     literal under a negation the truth of the other polarity. */
+  std::unordered_map<node_ptr, node_ptr> memo[2];
 };
 
 node_ptr learn_equality(const Ctx& c, Learning& l, node_ptr e, bool negated) {
@@ -187,8 +192,8 @@ node_ptr assign_to_setin(const Ctx& c, node_ptr e) {
 
 node_ptr auto_learn(const Ctx& c, Learning& l, node_ptr e, bool negated) {
   if (e == nullptr) return nullptr;
-  node_ptr key = negated ? c.find(NOT, e, nullptr) : e;
-  if (node_ptr hit = static_cast<node_ptr>(find_assoc(c.self->learn_memo, key))) return hit;
+  auto& memo = l.memo[negated ? 1 : 0];
+  if (auto hit = memo.find(e); hit != memo.end()) return hit->second;
   node_ptr r = nullptr;
   const int t = node_get_type(e);
   node_ptr inner = t == NEXT || t == ATTIME ? car(e) : e;
@@ -222,7 +227,7 @@ node_ptr auto_learn(const Ctx& c, Learning& l, node_ptr e, bool negated) {
   } else {
     r = ExprMgr_resolve(c.x, c.st, t, car(e), cdr(e));
   }
-  insert_assoc(c.self->learn_memo, key, r);
+  memo[e] = r;
   return r;
 }
 
@@ -386,11 +391,10 @@ SexpInliner::SexpInliner(SymbTable* st, uint64_t bound)
       blacklist(Set_make_empty()),
       time_memo(new_assoc()),
       subst_memo(new_assoc()),
-      learn_memo(new_assoc()),
       inlinable_memo(new_assoc()) {}
 
 SexpInliner::~SexpInliner() {
-  for (hash_ptr h : {time_memo, subst_memo, learn_memo, inlinable_memo, equivalences, invariants}) free_assoc(h);
+  for (hash_ptr h : {time_memo, subst_memo, inlinable_memo, equivalences, invariants}) free_assoc(h);
   Set_release(invariant_set);
   Set_release(blacklist);
 }
@@ -473,8 +477,8 @@ SexpInlineResult_ptr SexpInliner_inline(SexpInliner_ptr self, node_ptr expr, boo
   while (pass_changed && (self->fixpoint_bound == 0 || passes <= self->fixpoint_bound)) {
     ++passes;
     pass_changed = false;
-    // Learning answers depend on the sets of the pass they were made in.
-    clear_assoc(self->learn_memo);
+    // Learning answers depend on the sets of the pass they were made in
+    // (the memo of a Learning lives for one pass).
     Learning l;
     l.invariants = &invariants;
     node_ptr learned = auto_learn(c, l, f, false);

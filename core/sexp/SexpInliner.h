@@ -28,7 +28,6 @@ class SexpInliner : public EnvObject {
   Set_t blacklist;
   hash_ptr time_memo;
   hash_ptr subst_memo;
-  hash_ptr learn_memo;
   hash_ptr inlinable_memo;
 };
 typedef SexpInliner* SexpInliner_ptr;

@@ -205,6 +205,52 @@ TEST(ModelWriters, DaggifierNamesTheOutermostRepetition) {
   EXPECT_NE(r.err.find("-- occurrences: 4\n"), std::string::npos) << r.err;
 }
 
+// The ranges of the bounded CTL operators are written in place, also when
+// the same range comes back often enough for the daggifier to name it (a
+// name standing for 1..2 does not parse after EBF), by write_flat_model and
+// by write_boolean_model; the model read back gives the verdicts worked out
+// here on a counter 0, 1, 2, 3, 0, ...
+TEST(ModelWriters, BoundedCtlRangesReadBackWithTheDaggifier) {
+  struct Case {
+    const char* spec;
+    bool holds;
+  };
+  const Case cases[] = {
+      {"EBF 1..2 x = 2", true},                 // x = 2 at step 2
+      {"ABG 1..2 x > 0", true},                 // x = 1, 2 at steps 1, 2
+      {"EBG 1..2 x < 2", false},                // x = 2 at step 2
+      {"E [ x < 2 BU 1..2 x = 2 ]", true},      // 0, 1 then 2
+      {"A [ x < 3 BU 1..2 x = 3 ]", false},     // x = 3 only at step 3
+      {"AG (x = 0 -> ABF 1..2 x = 2)", true},   // from 0, x = 2 at step 2
+  };
+  std::string model = "MODULE main\nVAR x : 0..3;\nASSIGN init(x) := 0; next(x) := (x + 1) mod 4;\n";
+  std::string expected;
+  for (const Case& c : cases) {
+    model += std::string("CTLSPEC ") + c.spec + "\n";
+    expected += c.holds ? "T" : "F";
+  }
+  auto verdicts = [](const std::string& out) {
+    std::string v;
+    std::istringstream in(out);
+    for (std::string l; std::getline(in, l);)
+      if (l.rfind("-- specification", 0) == 0) v += l.find("is true") != std::string::npos ? "T" : "F";
+    return v;
+  };
+  const std::string dir = fresh_dir_with(model);
+  for (const char* writer : {"write_flat_model", "write_boolean_model"}) {
+    SCOPED_TRACE(writer);
+    const std::string build = std::string(writer) == "write_boolean_model" ? "build_boolean_model\n" : "";
+    auto w = run_on(dir, "encode_variables\n" + build + writer + " -o w.smv\n", true);
+    ASSERT_EQ(w.status, 0) << w.err;
+    const std::string written = e2e::read_file(dir + "/w.smv");
+    EXPECT_GE(e2e::occurrences(written, "1..2"), 5) << written;
+    e2e::write_file(dir + "/s.cmd", "unset use_coi_size_sorting\ngo\ncheck_ctlspec\nquit\n");
+    auto r = e2e::run("vamor", {"-quiet", "-source", "s.cmd", "w.smv"}, "", {}, dir);
+    ASSERT_EQ(r.status, 0) << r.out << r.err << written;
+    EXPECT_EQ(verdicts(r.out), expected) << r.out << written;
+  }
+}
+
 // Fairness, named specifications and the sections of the hierarchy writer.
 TEST(ModelWriters, SectionsOfBothWriters) {
   const std::string dir = fresh_dir_with(

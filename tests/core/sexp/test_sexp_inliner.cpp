@@ -88,6 +88,13 @@ TEST_F(SexpInlinerTest, ResultsAreEquivalentToTheirInputs) {
       "p & !q & (x = a | y = b)",
       "a = b & b = c & c = a & x = a + b",
       "(p <-> q) & q & x = 2 & y != x",
+      // a literal both plainly negated and under a negated disjunction or
+      // implication: the answers for e under a negation and for !e are not
+      // the same
+      "!(p | !q) & !p",
+      "!p & !(p | !q)",
+      "!(q -> p) & !p",
+      "!(x = 2) & !(x = 2 | p)",
   };
   for (const char* text : formulas) {
     node_ptr f = flat(text);

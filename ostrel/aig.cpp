@@ -1,6 +1,8 @@
 #include "ostrel/aig.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
@@ -16,6 +18,25 @@ AigManager::AigManager() {
 
 AigManager::~AigManager() = default;
 
+void AigManager::FreeBlock::operator()(AigNode *p) const { std::free(p); }
+
+void AigManager::new_page() {
+  if (!block_pages_left_) {
+    const size_t pages = std::min(kMaxBlockPages, std::max<size_t>(1, pages_.size()));
+    void *p = std::aligned_alloc(kAigPageBytes, pages * kAigPageBytes);
+    if (!p) throw std::bad_alloc();
+    blocks_.emplace_back(static_cast<AigNode *>(p));
+    block_pages_ = block_pages_left_ = pages;
+    pages_made_ += pages;
+  }
+  AigNode *page = blocks_.back().get() + kPageSize * (block_pages_ - block_pages_left_);
+  block_pages_left_--;
+  page[0] = AigNode{uint64_t(pages_.size()), 0};
+  pages_.push_back(page);
+  // The first slot is the page's own (on page 0, id 0 is no node anyway).
+  if (!is_node_id(next_id_)) next_id_++;
+}
+
 size_t AigManager::hash_of(uint64_t l, uint64_t r) {
   uint64_t h = (l * 0x9e3779b97f4a7c15ull) ^ (r + 0x632be59bd9b4e019ull + (l << 6) + (l >> 2));
   h = (h ^ (h >> 31)) * 0xbf58476d1ce4e5b9ull;
@@ -30,6 +51,7 @@ void AigManager::grow_table() {
   slots_.assign(size, 0);
   const size_t mask = size - 1;
   for (uint64_t id = 1; id < next_id_; id++) {
+    if (!is_node_id(id)) continue;
     const AigNode *n = node(id);
     size_t i = hash_of(n->left, n->right) & mask;
     while (slots_[i]) i = (i + 1) & mask;
@@ -46,10 +68,10 @@ AigEdge AigManager::lookup(uint64_t l, uint64_t r) {
     if (n->left == l && n->right == r) return AigEdge(n);
   }
   if (next_id_ >= UINT32_MAX) throw std::length_error("too many nodes in an AIG");
+  if ((next_id_ >> kPageBits) >= pages_.size()) new_page();
   const uint64_t id = next_id_++;
-  if ((id >> kPageBits) >= pages_.size()) pages_.push_back(std::make_unique<AigNode[]>(kPageSize));
   AigNode *n = node(id);
-  *n = AigNode{id, l, r};
+  *n = AigNode{l, r};
   slots_[i] = uint32_t(id);
   return AigEdge(n);
 }
@@ -124,31 +146,31 @@ void AigManager::print_aag(AigEdge e, std::ostream &out) const {
   uint64_t counter = 1;
   while (!stack.empty()) {
     AigNode *n = stack.back();
-    if (index[n->id]) {
+    if (index[n->id()]) {
       stack.pop_back();
       continue;
     }
     if (!n->right) {
       inputs.push_back(n);
       stack.pop_back();
-      index[n->id] = counter++;
+      index[n->id()] = counter++;
       continue;
     }
     AigNode *l = aig_node(n->left), *r = aig_node(n->right);
     bool done = true;
-    if (!index[l->id]) { stack.push_back(l); done = false; }
-    if (!index[r->id]) { stack.push_back(r); done = false; }
+    if (!index[l->id()]) { stack.push_back(l); done = false; }
+    if (!index[r->id()]) { stack.push_back(r); done = false; }
     if (done) {
       stack.pop_back();
       ands.push_back(n);
-      index[n->id] = counter++;
+      index[n->id()] = counter++;
     }
   }
   auto lit = [&](AigEdge x) { return 2 * index[aig_id(x)] + (aig_is_neg(x) ? 1 : 0); };
   out << "aag " << counter - 1 << " " << inputs.size() << " 0 1 " << ands.size() << "\n";
-  for (AigNode *n : inputs) out << 2 * index[n->id] << "\n";
+  for (AigNode *n : inputs) out << 2 * index[n->id()] << "\n";
   out << lit(e) << "\n";
-  for (AigNode *n : ands) out << 2 * index[n->id] << " " << lit(n->left) << " " << lit(n->right) << "\n";
+  for (AigNode *n : ands) out << 2 * index[n->id()] << " " << lit(n->left) << " " << lit(n->right) << "\n";
 }
 
 void AigManager::print_aag(AigEdge e) const { print_aag(e, std::cout); }
@@ -197,8 +219,8 @@ uint64_t AigManager::cone_gates(const std::vector<AigEdge> &roots, uint64_t limi
   while (!stack.empty() && gates <= limit) {
     AigNode *n = stack.back();
     stack.pop_back();
-    if (n->id >= seen.size() || seen[n->id]) continue;
-    seen[n->id] = true;
+    if (n->id() >= seen.size() || seen[n->id()]) continue;
+    seen[n->id()] = true;
     if (!n->right) continue;
     gates++;
     stack.push_back(aig_node(n->left));
@@ -222,23 +244,27 @@ AigEdge AigManager::rebuild_cone(AigEdge e, std::unordered_map<AigNode *, AigEdg
 AigEdge AigManager::rebuild_cone(AigEdge e, std::vector<AigEdge> &memo, std::vector<AigNode *> &stack,
                                  const std::function<AigEdge(AigNode *)> &leaf) {
   return rebuild_walk(
-      *this, e, stack, [&memo](AigNode *n) { return n->id < memo.size() ? memo[n->id] : AigEdge(0); },
+      *this, e, stack, [&memo](AigNode *n) { return n->id() < memo.size() ? memo[n->id()] : AigEdge(0); },
       [&memo](AigNode *n, AigEdge x) {
-        if (n->id >= memo.size()) memo.resize(std::max<size_t>(n->id + 1, memo.size() + memo.size() / 2), 0);
-        memo[n->id] = x;
+        if (n->id() >= memo.size()) memo.resize(std::max<size_t>(n->id() + 1, memo.size() + memo.size() / 2), 0);
+        memo[n->id()] = x;
       },
       leaf);
 }
 
-// A rebuilt source node holds its image in its id field, tagged by the top
-// bit (ids stay below 2^32, edges are user-space addresses).
-constexpr uint64_t kRebuiltTag = uint64_t(1) << 63;
+// A rebuilt source node holds its image in its first operand and
+// kRebuilt in its second, which no edge is (0 is a variable's).
+constexpr uint64_t kRebuilt = 2;
 
 AigEdge AigManager::rebuild_cone_consuming(AigEdge e, std::vector<AigNode *> &stack,
                                            const std::function<AigEdge(AigNode *)> &leaf) {
   return rebuild_walk(
-      *this, e, stack, [](AigNode *n) { return n->id & kRebuiltTag ? AigEdge(n->id & ~kRebuiltTag) : AigEdge(0); },
-      [](AigNode *n, AigEdge x) { n->id = uint64_t(x) | kRebuiltTag; }, leaf);
+      *this, e, stack, [](AigNode *n) { return n->right == kRebuilt ? AigEdge(n->left) : AigEdge(0); },
+      [](AigNode *n, AigEdge x) {
+        n->left = uint64_t(x);
+        n->right = kRebuilt;
+      },
+      leaf);
 }
 
 AigEdge AigManager::copy_cone(AigEdge e, std::unordered_map<AigNode *, AigEdge> &memo,

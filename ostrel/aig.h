@@ -12,11 +12,27 @@
 
 namespace ostrel {
 
+// A node is its two operands, 16 bytes: its id is read off its address.
+// Nodes lie in pages of 2^kAigPageBits ids, each page aligned to its size,
+// and the first slot of a page, whose id is never handed out, holds the
+// page's number. Stored beside the operands, the id made a node 24 bytes:
+// the unroller's AIG of a long dar run holds millions of nodes (147 MB of
+// the heap's 326 MB at a peak on exit.5).
 struct AigNode {
-  uint64_t id;
   uint64_t left;   // AND: first operand edge; variable: the variable id
   uint64_t right;  // AND: second operand edge; 0 otherwise
+  inline uint64_t id() const;
 };
+
+constexpr unsigned kAigPageBits = 12;
+constexpr uint64_t kAigPageSize = uint64_t(1) << kAigPageBits;
+constexpr uintptr_t kAigPageBytes = uintptr_t(sizeof(AigNode)) << kAigPageBits;
+
+inline uint64_t AigNode::id() const {
+  const uintptr_t a = reinterpret_cast<uintptr_t>(this);
+  const AigNode *first = reinterpret_cast<const AigNode *>(a & ~(kAigPageBytes - 1));
+  return (first->left << kAigPageBits) | ((a & (kAigPageBytes - 1)) / sizeof(AigNode));
+}
 
 // An edge is a node address with the complement flag in bit 0; 0 is no edge.
 using AigEdge = uintptr_t;
@@ -26,7 +42,7 @@ inline bool aig_is_neg(AigEdge e) { return e & 1u; }
 inline AigNode *aig_node(AigEdge e) { return reinterpret_cast<AigNode *>(e & ~AigEdge(1)); }
 inline AigEdge aig_regular(AigEdge e) { return e & ~AigEdge(1); }
 inline bool aig_is_and(AigEdge e) { return aig_node(e)->right != 0; }
-inline uint64_t aig_id(AigEdge e) { return aig_node(e)->id; }
+inline uint64_t aig_id(AigEdge e) { return aig_node(e)->id(); }
 inline int32_t aig_var(AigEdge e) { return int32_t(int64_t(aig_node(e)->left)); }
 inline AigEdge aig_left(AigEdge e) { return AigEdge(aig_node(e)->left); }
 inline AigEdge aig_right(AigEdge e) { return AigEdge(aig_node(e)->right); }
@@ -81,8 +97,13 @@ class AigManager {
   uint64_t cone_gates(const std::vector<AigEdge> &roots, uint64_t limit) const;
 
   uint64_t next_id() const { return next_id_; }
-  // The node of an id below next_id() (id 0 is no node).
+  // Whether an id below next_id() is a node's: the ids of the first slots
+  // of the pages are not, nor is 0.
+  static bool is_node_id(uint64_t id) { return (id & (kPageSize - 1)) != 0; }
+  // The node of an id below next_id() for which is_node_id holds.
   AigNode *node(uint64_t id) const { return &pages_[id >> kPageBits][id & (kPageSize - 1)]; }
+  // The bytes the node pages and the table hold.
+  uint64_t bytes_held() const { return pages_made_ * kAigPageBytes + slots_.size() * sizeof(uint32_t); }
 
  private:
   AigEdge lookup(uint64_t l, uint64_t r);
@@ -100,10 +121,21 @@ class AigManager {
   // old and new copies alive together at every growth. Kept at most half
   // full, the table took up to 16 bytes a node (134 MB beside 200 MB of
   // nodes on exit.5 after frame 21), now up to 10.7.
-  static constexpr unsigned kPageBits = 12;
-  static constexpr uint64_t kPageSize = uint64_t(1) << kPageBits;
+  static constexpr unsigned kPageBits = kAigPageBits;
+  static constexpr uint64_t kPageSize = kAigPageSize;
+  // Makes the page of next_id_ and skips the id of its first slot.
+  void new_page();
   std::vector<uint32_t> slots_;
-  std::vector<std::unique_ptr<AigNode[]>> pages_;
+  std::vector<AigNode *> pages_;
+  // The pages are taken in blocks of several, aligned to the page size;
+  // the blocks double up to kMaxBlockPages pages, so that the small AIGs
+  // (an interpolant's, a test's) take one page.
+  static constexpr size_t kMaxBlockPages = 16;
+  struct FreeBlock {
+    void operator()(AigNode *p) const;
+  };
+  std::vector<std::unique_ptr<AigNode, FreeBlock>> blocks_;
+  size_t block_pages_ = 0, block_pages_left_ = 0, pages_made_ = 0;
   uint64_t next_id_ = 1;
   AigEdge true_ = 0, false_ = 0;
 };

@@ -167,12 +167,12 @@ void CnfEncoder::memo_convert(CnfSink &sink, AigEdge r) {
     poll_stop(polls);
     AigNode *n = aig_node(s.stack.back());
     s.stack.pop_back();
-    if (!n->right || var_of_id(n->id)) continue;
-    uint8_t &m = s.mark(n->id);
+    if (!n->right || var_of_id(n->id())) continue;
+    uint8_t &m = s.mark(n->id());
     if (m) continue;
     m = 1;
-    s.visited.push_back(n->id);
-    const Cut *c = memo->find(n->id);
+    s.visited.push_back(n->id());
+    const Cut *c = memo->find(n->id());
     if (!c) {
       known = false;
       break;
@@ -185,10 +185,10 @@ void CnfEncoder::memo_convert(CnfSink &sink, AigEdge r) {
     return;
   }
   s.reset();
-  std::sort(cover.begin(), cover.end(), [](AigNode *a, AigNode *b) { return a->id < b->id; });
+  std::sort(cover.begin(), cover.end(), [](AigNode *a, AigNode *b) { return a->id() < b->id(); });
   for (AigNode *n : cover) {
     sink.bind_new_var(AigEdge(n));
-    cnf_emit_cut(sink, n, *memo->find(n->id));
+    cnf_emit_cut(sink, n, *memo->find(n->id()));
   }
   if (!var_of_id(aig_id(r))) sink.bind_new_var(aig_regular(r));
   sink.set_result(aig_regular(r), aig_is_neg(r));
@@ -211,12 +211,12 @@ void CnfEncoder::fanout_pass(AigEdge r) {
     AigEdge e = s.stack.back();
     s.stack.pop_back();
     AigNode *n = aig_node(e);
-    const ScratchRow row = s.row(n->id);
+    const ScratchRow row = s.row(n->id());
     if (row.mark() == 1) continue;
-    if (row.mark() == 0) s.visited.push_back(n->id);
+    if (row.mark() == 0) s.visited.push_back(n->id());
     row.mark() = 1;
     row.fanout() = 0;
-    if (n->right && var_of_id(n->id) == 0) {
+    if (n->right && var_of_id(n->id()) == 0) {
       s.stack.push_back(n->left);
       s.stack.push_back(n->right);
       const ScratchRow l = s.row(aig_id(n->left)), r = s.row(aig_id(n->right));
@@ -236,7 +236,7 @@ void CnfEncoder::simple_convert(CnfSink &sink, AigEdge r) {
   while (!s.stack.empty()) {
     AigEdge top = s.stack.back();
     AigNode *n = aig_node(top);
-    if (var_of_id(n->id)) {
+    if (var_of_id(n->id())) {
       s.stack.pop_back();
       continue;
     }
@@ -250,8 +250,8 @@ void CnfEncoder::simple_convert(CnfSink &sink, AigEdge r) {
       AigEdge x = s.gate_stack.back();
       s.gate_stack.pop_back();
       AigNode *m = aig_node(x);
-      if (var_of_id(m->id)) continue;
-      if (m->right && !aig_is_neg(x) && s.fanout(m->id) <= 1) {
+      if (var_of_id(m->id())) continue;
+      if (m->right && !aig_is_neg(x) && s.fanout(m->id()) <= 1) {
         s.gate_stack.push_back(m->left);
         s.gate_stack.push_back(m->right);
       } else {
@@ -266,7 +266,7 @@ void CnfEncoder::simple_convert(CnfSink &sink, AigEdge r) {
       AigEdge x = s.gate_stack.back();
       s.gate_stack.pop_back();
       AigNode *m = aig_node(x);
-      if (var_of_id(m->id) == 0 && !aig_is_neg(x) && m->right && (m == n || s.fanout(m->id) < 2)) {
+      if (var_of_id(m->id()) == 0 && !aig_is_neg(x) && m->right && (m == n || s.fanout(m->id()) < 2)) {
         s.gate_stack.push_back(m->left);
         s.gate_stack.push_back(m->right);
       } else {
@@ -511,7 +511,7 @@ static Cut trivial_cut(AigEdge n, AigEdge true_edge) {
 // aside): the areas of the leaves are those of nodes enumerated before it.
 static void choose_cut(CnfEncoder &enc, AigNode *n, const ScratchRow &row, CnfScratch &s) {
   row.best() = 0;
-  if (!n->right || enc.var_of_id(n->id) != 0 || row.cut_cnt() < 2) {
+  if (!n->right || enc.var_of_id(n->id()) != 0 || row.cut_cnt() < 2) {
     row.area() = 1;
     return;
   }
@@ -545,14 +545,14 @@ void cnf_enumerate_cuts(CnfEncoder &enc, AigEdge r, CnfScratch &s, int limit, bo
   while (!stack.empty()) {
     poll_stop(polls);
     AigNode *n = stack.back();
-    const ScratchRow row = s.row(n->id);
+    const ScratchRow row = s.row(n->id());
     if (row.mark() == 3) {
       stack.pop_back();
       continue;
     }
-    if (n->right && enc.var_of_id(n->id) == 0) {
+    if (n->right && enc.var_of_id(n->id()) == 0) {
       AigNode *l = aig_node(n->left), *rr = aig_node(n->right);
-      const ScratchRow lrow = s.row(l->id), rrow = s.row(rr->id);
+      const ScratchRow lrow = s.row(l->id()), rrow = s.row(rr->id());
       bool lm = lrow.mark() == 3, rm = rrow.mark() == 3;
       if (!lm || !rm) {
         if (!lm) stack.push_back(l);
@@ -560,7 +560,7 @@ void cnf_enumerate_cuts(CnfEncoder &enc, AigEdge r, CnfScratch &s, int limit, bo
         continue;
       }
       stack.pop_back();
-      if (row.mark() == 0) s.visited.push_back(n->id);
+      if (row.mark() == 0) s.visited.push_back(n->id());
       row.mark() = 3;
       const int cap = std::min(limit, int(CnfScratch::kMaxCuts));
       uint8_t cnt = 0;
@@ -584,7 +584,7 @@ void cnf_enumerate_cuts(CnfEncoder &enc, AigEdge r, CnfScratch &s, int limit, bo
       read(rrow);
     } else {
       stack.pop_back();
-      if (row.mark() == 0) s.visited.push_back(n->id);
+      if (row.mark() == 0) s.visited.push_back(n->id());
       row.mark() = 3;
       list[0] = trivial_cut(AigEdge(n), T);
       s.store_list(row, list, 1);
@@ -598,23 +598,23 @@ std::vector<AigNode *> cnf_collect_cover(CnfEncoder &enc, AigEdge r, CnfScratch 
   while (!stack.empty()) {
     AigNode *n = stack.back();
     stack.pop_back();
-    const ScratchRow row = s.row(n->id);
+    const ScratchRow row = s.row(n->id());
     if (row.mark() == 2) continue;
-    if (row.mark() == 0) s.visited.push_back(n->id);
+    if (row.mark() == 0) s.visited.push_back(n->id());
     row.mark() = 2;
-    if (n->right && enc.var_of_id(n->id) == 0) {
+    if (n->right && enc.var_of_id(n->id()) == 0) {
       list.push_back(n);
       const Cut &c = s.chosen(row);
       for (int i = 0; i < c.size; i++) stack.push_back(enc.aig->node(c.leaves[i]));
     }
   }
-  std::sort(list.begin(), list.end(), [](AigNode *a, AigNode *b) { return a->id > b->id; });
+  std::sort(list.begin(), list.end(), [](AigNode *a, AigNode *b) { return a->id() > b->id(); });
   return list;
 }
 
 void cnf_emit_cut(CnfSink &sink, AigNode *n, const Cut &c) {
   CnfEncoder &enc = *sink.enc;
-  int32_t v = enc.var_of.get(n->id);
+  int32_t v = enc.var_of.get(n->id());
   if (c.size == 0) {
     sink.clear();
     sink.push_lit(c.truth == 0 ? -v : v);
@@ -649,11 +649,11 @@ void cnf_advanced(AigManager &, CnfSink &sink, CnfScratch &s, AigEdge r) {
   std::vector<AigNode *> cover = cnf_collect_cover(enc, r, s);
   for (size_t k = cover.size(); k-- > 0;) {
     AigNode *n = cover[k];
-    if (enc.var_of_id(n->id)) continue;
+    if (enc.var_of_id(n->id())) continue;
     sink.bind_new_var(AigEdge(n));
-    const Cut c = s.chosen(s.row(n->id));
+    const Cut c = s.chosen(s.row(n->id()));
     cnf_emit_cut(sink, n, c);
-    if (enc.memo) enc.memo->put(n->id, c);
+    if (enc.memo) enc.memo->put(n->id(), c);
   }
   if (!enc.var_of_id(aig_id(r))) sink.bind_new_var(aig_regular(r));
   sink.set_result(aig_regular(r), aig_is_neg(r));

@@ -413,7 +413,7 @@ void IC3::collect_scope(SolverSlot &slot, const std::vector<AigEdge> &roots, boo
     while (!cone_stack.empty()) {
       AigNode *n = cone_stack.back();
       cone_stack.pop_back();
-      if (take(n->id) && n->right) {
+      if (take(n->id()) && n->right) {
         cone_stack.push_back(aig_node(n->left));
         cone_stack.push_back(aig_node(n->right));
       }

@@ -170,25 +170,25 @@ bool ItpProverBase::fixpoint_alone(const std::vector<AigEdge> &seq, int32_t *sat
       stack.assign(1, aig_node(x));
       while (!stack.empty()) {
         AigNode *n = stack.back();
-        if (value[n->id]) {
+        if (value[n->id()]) {
           stack.pop_back();
           continue;
         }
         if (n == constant) {
-          value[n->id] = 2;
+          value[n->id()] = 2;
         } else if (!n->right) {
           const int32_t l = enc.lookup(AigEdge(n));
-          value[n->id] = l && solver->model_value(l) == 2 ? 2 : 1;
+          value[n->id()] = l && solver->model_value(l) == 2 ? 2 : 1;
         } else {
           AigNode *a = aig_node(n->left), *b = aig_node(n->right);
-          if (!value[a->id] || !value[b->id]) {
-            if (!value[a->id]) stack.push_back(a);
-            if (!value[b->id]) stack.push_back(b);
+          if (!value[a->id()] || !value[b->id()]) {
+            if (!value[a->id()]) stack.push_back(a);
+            if (!value[b->id()]) stack.push_back(b);
             continue;
           }
-          const bool va = (value[a->id] == 2) != aig_is_neg(n->left);
-          const bool vb = (value[b->id] == 2) != aig_is_neg(n->right);
-          value[n->id] = va && vb ? 2 : 1;
+          const bool va = (value[a->id()] == 2) != aig_is_neg(n->left);
+          const bool vb = (value[b->id()] == 2) != aig_is_neg(n->right);
+          value[n->id()] = va && vb ? 2 : 1;
         }
         stack.pop_back();
       }

@@ -318,7 +318,7 @@ void ItpContext::bind_leaves(AigEdge e, int32_t p) {
       work.push_back(aig_node(aig_left(ne)));
       continue;
     }
-    int32_t &v = sat_var_of[n->id];
+    int32_t &v = sat_var_of[n->id()];
     if (!v) {
       v = shared_solver->new_var();
       edge_of_var[v] = ne;

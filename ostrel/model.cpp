@@ -118,6 +118,7 @@ void Model::copy_with_substitution(Model &dst, const std::unordered_map<AigNode 
   }
   dst.next_var_id = next_var_id;
   for (uint64_t id = 1; id < aig_->next_id(); id++) {
+    if (!AigManager::is_node_id(id)) continue;
     AigNode *n = aig_->node(id);
     if (!n->right || (keep && !keep->count(n))) continue;
     auto l = M.find(aig_node(n->left)), r = M.find(aig_node(n->right));

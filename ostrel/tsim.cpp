@@ -8,8 +8,8 @@ namespace ostrel {
 TernarySimulator::TernarySimulator(const Model &m) : model(m) {
   const AigManager &aig = m.aig();
   for (uint64_t id = 1; id < aig.next_id(); id++)
-    if (aig.node(id)->right) ands.push_back(aig.node(id));
-  std::sort(ands.begin(), ands.end(), [](AigNode *a, AigNode *b) { return a->id < b->id; });
+    if (AigManager::is_node_id(id) && aig.node(id)->right) ands.push_back(aig.node(id));
+  std::sort(ands.begin(), ands.end(), [](AigNode *a, AigNode *b) { return a->id() < b->id(); });
   values.assign(m.aig().next_id(), 2);
 }
 
@@ -32,7 +32,7 @@ void TernarySimulator::set_state(const std::vector<int> &lv) {
 void TernarySimulator::evaluate() {
   for (AigNode *n : ands) {
     int a = value(n->left), b = value(n->right);
-    slot(n->id) = (a == 0 || b == 0) ? 0 : (a == 1 && b == 1) ? 1 : 2;
+    slot(n->id()) = (a == 0 || b == 0) ? 0 : (a == 1 && b == 1) ? 1 : 2;
   }
 }
 

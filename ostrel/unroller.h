@@ -34,7 +34,7 @@ class Unroller {
     bool operator==(const Key &o) const { return n == o.n && f == o.f; }
   };
   struct KeyHash {
-    size_t operator()(const Key &k) const { return std::hash<uint64_t>()(k.n->id * 1000003u + uint64_t(k.f)); }
+    size_t operator()(const Key &k) const { return std::hash<uint64_t>()(k.n->id() * 1000003u + uint64_t(k.f)); }
   };
 
  private:

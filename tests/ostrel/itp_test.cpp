@@ -831,7 +831,8 @@ TEST(OstrelItpContext, StateUnrollerRetimesAndAdopts) {
   // The table of copies holds an entry a variable number, not a node id:
   // the copies of frames 0 and 1 were made after the gates of frame 2.
   uint64_t vars = 0;
-  for (uint64_t id = 1; id < v.own_aig.next_id(); id++) vars += v.own_aig.node(id)->right == 0;
+  for (uint64_t id = 1; id < v.own_aig.next_id(); id++)
+    vars += AigManager::is_node_id(id) && v.own_aig.node(id)->right == 0;
   EXPECT_LE(v.origin.size(), uint64_t(model.next_var_id) + vars) << v.own_aig.next_id() << " nodes";
   EXPECT_LE(v.frame.size(), uint64_t(model.next_var_id) + vars) << v.own_aig.next_id() << " nodes";
 }
@@ -1022,7 +1023,8 @@ TEST(OstrelItpProvers, AvyIC3KeepsNothingOfEarlierTargets) {
     for (uint64_t id : earlier_gates) known += ic3.cut_known(id);
     EXPECT_EQ(known, 0u) << "cuts of earlier targets' gates, round " << round;
     EXPECT_LE(ic3.unrolled(), model.latches().size() + model.inputs().size()) << "round " << round;
-    for (uint64_t id = first; id < aig.next_id(); id++) earlier_gates.push_back(id);
+    for (uint64_t id = first; id < aig.next_id(); id++)
+      if (AigManager::is_node_id(id)) earlier_gates.push_back(id);
   }
   EXPECT_GT(earlier_gates.size(), 400u);
 }

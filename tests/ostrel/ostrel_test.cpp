@@ -177,11 +177,14 @@ TEST(OstrelAig, SimplificationAndAtMost) {
 
 // Hash-consing across many growths of the node table: one node per pair of
 // operands, the same calls give the same edges and make no node, and at
-// every size on the way the graph holds a node in at most 36 bytes of heap
-// (the node's 24 and its table slot of four, the table at most three
-// quarters full; at most half full it took up to 42): a list of node
-// addresses by id and a table of addresses beside the nodes took 48 to 72,
-// and the unroller's AIG of a long dar run holds millions.
+// every size on the way past 400,000 nodes the graph holds a node in at
+// most 32 bytes of heap (the node's 16, its table slot of four with the
+// table at most three quarters full, and the room of the last block of
+// pages, up to 65,536 nodes); a node that stored its id beside its operands
+// took up to 35 (the table just grown), at most half full up to 42, and a
+// list of node addresses by id and a table of addresses beside the nodes
+// took 48 to 72: the unroller's AIG of a long dar run holds millions. Every
+// node's id reads back as the id that finds it.
 TEST(OstrelAig, HashConsingHoldsOneSmallNodePerOperandPair) {
   std::mt19937 rng(11);
   auto heap = []() { return mallinfo2().uordblks + mallinfo2().hblkhd; };
@@ -196,26 +199,29 @@ TEST(OstrelAig, HashConsingHoldsOneSmallNodePerOperandPair) {
     const size_t lo = nodes.size() > 64 ? nodes.size() - 64 : 0;
     AigEdge a = nodes[lo + rng() % (nodes.size() - lo)] ^ (rng() & 1), b = nodes[rng() % nodes.size()] ^ (rng() & 1);
     nodes.push_back(m->make_and(a, b));
-    if (i % 10000 == 9999 && m->next_id() > 100000) {
+    if (i % 10000 == 9999 && m->next_id() > 400000) {
       worst = std::max(worst, double(heap() - heap_before) / double(m->next_id() - 1));
       samples++;
     }
   }
   const uint64_t made = m->next_id() - 1;
   ASSERT_GT(made, 500000u);
-  ASSERT_GT(samples, 50);
+  ASSERT_GE(samples, 40);
   std::printf("at most %.1f bytes a node\n", worst);
-  EXPECT_LE(worst, 36.0) << made << " nodes";
+  EXPECT_LE(worst, 32.0) << made << " nodes";
+  // the pages hold 16 bytes a node and the table four a slot
+  EXPECT_LE(m->bytes_held(), 16 * (made + 65536) + 4 * (4 * made / 3 * 2)) << made << " nodes";
   std::set<std::pair<uint64_t, uint64_t>> operands;
   for (uint64_t id = 1; id < m->next_id(); id++) {
+    if (!AigManager::is_node_id(id)) continue;
     const AigNode *n = m->node(id);
-    EXPECT_EQ(n->id, id);
+    EXPECT_EQ(n->id(), id);
     EXPECT_TRUE(operands.insert({n->left, n->right}).second) << "two nodes of operands " << n->left << " " << n->right;
   }
   // Every AND node asked for again by its operands, in another order.
   std::vector<AigNode *> ands;
   for (uint64_t id = 1; id < m->next_id(); id++)
-    if (m->node(id)->right) ands.push_back(m->node(id));
+    if (AigManager::is_node_id(id) && m->node(id)->right) ands.push_back(m->node(id));
   std::shuffle(ands.begin(), ands.end(), rng);
   for (AigNode *n : ands) ASSERT_EQ(m->make_and(AigEdge(n->left), AigEdge(n->right)), AigEdge(n));
   EXPECT_EQ(m->next_id() - 1, made);
@@ -260,6 +266,7 @@ TEST(OstrelAig, RebuildByIdMemoAgreesWithTheMap) {
 void evaluate_aig(const AigManager &m, std::vector<int> &val) {
   val[aig_id(m.aig_true())] = 1;
   for (uint64_t id = 1; id < m.next_id(); id++) {
+    if (!AigManager::is_node_id(id)) continue;
     AigNode *n = m.node(id);
     if (n->right) val[id] = (val[aig_id(n->left)] ^ int(n->left & 1)) & (val[aig_id(n->right)] ^ int(n->right & 1));
   }
@@ -355,8 +362,8 @@ TEST(OstrelSat, ScopedSolvesAgreeOnCircuits) {
         while (!stack.empty()) {
           AigNode *n = stack.back();
           stack.pop_back();
-          if (mark[n->id]) continue;
-          mark[n->id] = 1;
+          if (mark[n->id()]) continue;
+          mark[n->id()] = 1;
           if (int32_t v = enc.lookup(AigEdge(n)); v && !(leaves_only && n->right)) scope.push_back(std::abs(v));
           if (n->right) {
             stack.push_back(aig_node(n->left));

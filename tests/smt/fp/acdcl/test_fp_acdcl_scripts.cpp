@@ -245,6 +245,11 @@ TEST(FpAcdclScripts, OrderCycles)
          "unsat"},
         {"negated, numbers by a comparison", {"(not (fp.leq x y))", "(fp.lt x z)"}, {"(fp.leq y z)", "(fp.leq z x)"},
          "unsat"},
+        // a negation reverses the order: -x <= -y is y <= x
+        {"through negations", {"(fp.lt x y)"}, {"(fp.eq (fp.neg x) (fp.neg y))"}, "unsat"},
+        {"through negations, three terms", {"(fp.lt (fp.neg y) (fp.neg x))", "(= z (fp.neg y))"},
+         {"(fp.leq (fp.neg x) z)"}, "unsat"},
+        {"a term below its negation", {"(fp.lt x (fp.neg x))"}, {"(fp.lt (fp.neg y) x)"}, "sat"},
         // no strict edge in the cycle, or a NaN left possible: no cycle
         {"leq both ways", {"(fp.leq x y)"}, {"(fp.leq y x)"}, "sat"},
         {"negated lt both ways", {"(not (fp.lt x y))", "(not (fp.isNaN x))"}, {"(not (fp.lt y x))", "(not (fp.isNaN y))"},

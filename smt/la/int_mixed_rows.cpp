@@ -88,11 +88,12 @@ bool IntSolver::mixed_rows_check(const std::map<int32_t, TightBounds> &bounds)
         mixed_scan_size = vars.size();
     }
     if (!mixed_has_real) return true;
-    auto fixed_value = [&](int32_t v, const TightBounds *&tb) {
+    // the value of a variable or row that its bounds fix
+    auto fixed_value = [&](int32_t v, const TightBounds *&tb, Number &value) {
         auto it = bounds.find(v);
         if (it == bounds.end()) return false;
         const TightBounds &b = it->second;
-        if (b.lower_id == 0 || b.upper_id == 0 || b.lower != b.upper || !b.lower.delta().is_zero()) return false;
+        if (b.lower_id == 0 || b.upper_id == 0 || !fixed_by_bounds(v, b.lower, b.upper, value)) return false;
         tb = &b;
         return true;
     };
@@ -102,19 +103,24 @@ bool IntSolver::mixed_rows_check(const std::map<int32_t, TightBounds> &bounds)
     for (const auto &[s, b] : bounds) {
         if (!slacks->is_slack(s)) continue;
         const TightBounds *fixed = nullptr;
-        const bool is_fixed = fixed_value(s, fixed);
+        Number fixed_at;
+        const bool is_fixed = fixed_value(s, fixed, fixed_at);
         // A row bounded on both sides is an equation with its slack as a real
         // column, which can then be the variable on a lattice (7 < b + j < 8
         // with b = 2 + i); a row bounded on one side or none says nothing
         // that the elimination could use.
         if (!is_fixed && (b.lower_id == 0 || b.upper_id == 0)) continue;
         const la::LinearCombination &d = slacks->definition_of(s);
-        // A row over integer variables alone takes no part in the elimination.
-        if (std::none_of(d.terms.begin(), d.terms.end(), [&](const auto &t) { return is_real_column(t.var); }))
+        // A row over integer variables alone takes no part in the
+        // elimination; fixed, it is one of the integer equations that the
+        // rows left without a real column join (i + j fixed to 3 by
+        // 7/3 < i + j < 10/3 puts b = 1/2 + i + j at 7/2 exactly).
+        if (!is_fixed &&
+            std::none_of(d.terms.begin(), d.terms.end(), [&](const auto &t) { return is_real_column(t.var); }))
             continue;
         MixedRow row;
         if (is_fixed) {
-            row.k = fixed->lower.real();
+            row.k = fixed_at;
             row.uses[s] = Number(1);
         } else {
             row.coeffs[s] = Number(-1);
@@ -123,8 +129,9 @@ bool IntSolver::mixed_rows_check(const std::map<int32_t, TightBounds> &bounds)
         for (const auto &t : d.terms) {
             if (t.var == s) continue;
             const TightBounds *tf = nullptr;
-            if (fixed_value(t.var, tf)) {
-                row.k -= t.coeff * tf->lower.real();
+            Number at;
+            if (fixed_value(t.var, tf, at)) {
+                row.k -= t.coeff * at;
                 add_scaled(row.uses, {{t.var, Number(1)}}, -t.coeff);
                 continue;
             }
@@ -140,13 +147,20 @@ bool IntSolver::mixed_rows_check(const std::map<int32_t, TightBounds> &bounds)
     if (!any_real || !any_int) return true;
     // Gauss-Jordan over the real columns: each row gets a pivot of its own,
     // eliminated from every other row.
+    // A real column without a bound on each side is the pivot where there
+    // is one: eliminated, it leaves the other rows over bounded columns,
+    // whose sums the bounds then bound (below).
+    auto bounded = [&](int32_t v) {
+        auto it = bounds.find(v);
+        return it != bounds.end() && it->second.lower_id != 0 && it->second.upper_id != 0;
+    };
     std::vector<int32_t> pivot(rows.size(), 0);
     for (size_t i = 0; i < rows.size(); ++i) {
         int32_t p = 0;
         for (const auto &[v, c] : rows[i].coeffs) {
-            if (is_real_column(v)) {
+            if (is_real_column(v) && (p == 0 || !bounded(v))) {
                 p = v;
-                break;
+                if (!bounded(v)) break;
             }
         }
         if (p == 0) continue;
@@ -182,12 +196,12 @@ bool IntSolver::mixed_rows_check(const std::map<int32_t, TightBounds> &bounds)
         return equations;
     };
     // The gcd of a row's integer coefficients, zero when it has none.
-    auto integer_gcd = [&](const MixedRow &row, int32_t r) {
+    auto integer_gcd = [&](const MixedRow &row) {
         Number l(1), G;
         for (const auto &[v, c] : row.coeffs)
-            if (v != r) l = lcm_of(l, Number(c.get_den(), mpz_class(1)));
+            if (!is_real_column(v)) l = lcm_of(l, Number(c.get_den(), mpz_class(1)));
         for (const auto &[v, c] : row.coeffs)
-            if (v != r) G = gcd_of(G, c * l);
+            if (!is_real_column(v)) G = gcd_of(G, c * l);
         return G / l;
     };
     // The rows left without a real column, over integer variables alone.
@@ -226,11 +240,11 @@ bool IntSolver::mixed_rows_check(const std::map<int32_t, TightBounds> &bounds)
                 if (eqs[n] < 1 || eqs[n] > static_cast<int32_t>(integer_rows.size())) return true;
                 add_multiple(sum, rows[integer_rows[eqs[n] - 1]], multipliers[n] * scales[eqs[n] - 1]);
             }
-            const Number g = integer_gcd(sum, 0);
+            const Number g = integer_gcd(sum);
             if (g.is_zero() || (sum.k / g).is_integer() || sum.uses.empty()) return true;
             if (log_visible(4)) say(4, "the mixed rows leave integer equations without integer solution");
             const auto equations = report(sum, {});
-            set_conflict_proof(lattice_conflict_proof(equations, 0, 0, g));
+            set_conflict_proof(lattice_conflict_proof(equations, {}, {}, g));
             ++stat_mixed_lattice;
             return false;
         }
@@ -239,20 +253,38 @@ bool IntSolver::mixed_rows_check(const std::map<int32_t, TightBounds> &bounds)
         const int32_t r = pivot[i];
         if (r == 0) continue;
         const MixedRow &row = rows[i];
-        bool determined = true, has_int = false;
+        // The real part of the row: r alone where the row determines r from
+        // integers, else r plus other real columns, each bounded on both
+        // sides (r4 - r2/2 on a lattice, r2 within bounds: the bounds of r4
+        // less those of r2/2 bound the sum). Its bounds are the sums of its
+        // columns' bounds, and the conflict and its proof cite them all.
+        bool has_int = false, boxed = true;
+        std::vector<int32_t> reals;
         for (const auto &[v, c] : row.coeffs) {
-            if (v == r) continue;
-            if (is_real_column(v)) {
-                determined = false;
-                break;
+            if (!is_real_column(v)) {
+                has_int = true;
+                continue;
             }
-            has_int = true;
+            reals.push_back(v);
+            if (!bounded(v)) boxed = false;
         }
-        // A row without integer columns fixes r, which the rational check
-        // has seen to already.
-        if (!determined || !has_int) continue;
-        auto b = bounds.find(r);
-        if (b == bounds.end() || b->second.lower_id == 0 || b->second.upper_id == 0) continue;
+        // A row without integer columns fixes its real part, which the
+        // rational check has seen to already.
+        if (!has_int || !boxed) continue;
+        la::DeltaValue part_lo, part_hi;
+        std::vector<int32_t> bound_ids;
+        BoundSum lower_sum, upper_sum;
+        for (int32_t v : reals) {
+            const TightBounds &vb = bounds.at(v);
+            const Number &a = row.coeffs.at(v);
+            const bool up = a.sign() > 0;
+            part_lo += (up ? vb.lower : vb.upper) * a;
+            part_hi += (up ? vb.upper : vb.lower) * a;
+            lower_sum.emplace_back(up ? vb.lower_id : vb.upper_id, a);
+            upper_sum.emplace_back(up ? vb.upper_id : vb.lower_id, a);
+            bound_ids.push_back(vb.lower_id);
+            bound_ids.push_back(vb.upper_id);
+        }
         // r's integer part over the free parameters of the integer rows'
         // solution: the multipliers of the rows that the rewriting used, added
         // to r's row, leave the coefficients the gcd of that rewriting has.
@@ -262,10 +294,10 @@ bool IntSolver::mixed_rows_check(const std::map<int32_t, TightBounds> &bounds)
             // in = den·(the integer part), with integer coefficients
             Number den(1), unused;
             for (const auto &[v, c] : row.coeffs)
-                if (v != r) den = lcm_of(den, Number(c.get_den(), mpz_class(1)));
+                if (!is_real_column(v)) den = lcm_of(den, Number(c.get_den(), mpz_class(1)));
             la::LinearCombination in, out;
             for (const auto &[v, c] : row.coeffs)
-                if (v != r) in.add_term(v, c * den);
+                if (!is_real_column(v)) in.add_term(v, c * den);
             std::vector<int32_t> eqs;
             std::vector<Number> multipliers;
             system.substitute(in, out, eqs, &unused, &multipliers);
@@ -279,18 +311,19 @@ bool IntSolver::mixed_rows_check(const std::map<int32_t, TightBounds> &bounds)
                 lattice_row = &combined;
             }
         }
-        const Number g = integer_gcd(*lattice_row, r);
-        // The rewriting cancelled every integer: r is a constant where the
-        // integers solve their rows, and the rational check sees to it.
+        const Number g = integer_gcd(*lattice_row);
+        // The rewriting cancelled every integer: the real part is a constant
+        // where the integers solve their rows, and the rational check sees
+        // to it.
         if (g.is_zero()) continue;
-        // r = k + g·n for some integer n: is there one within the bounds?
+        // real part = k + g·n for some integer n: is there one within its bounds?
         const la::DeltaValue k = la::DeltaValue::make(lattice_row->k, 0);
-        const Number lo = ceil_of((b->second.lower - k) * g.reciprocal());
-        const Number hi = floor_of((b->second.upper - k) * g.reciprocal());
+        const Number lo = ceil_of((part_lo - k) * g.reciprocal());
+        const Number hi = floor_of((part_hi - k) * g.reciprocal());
         if (lo <= hi) continue;
         if (log_visible(4)) say(4, "real variable ", r, " lies on ", lattice_row->k, " + ", g, "Z, outside its bounds");
-        const auto equations = report(*lattice_row, {b->second.lower_id, b->second.upper_id});
-        set_conflict_proof(lattice_conflict_proof(equations, b->second.lower_id, b->second.upper_id, g));
+        const auto equations = report(*lattice_row, bound_ids);
+        set_conflict_proof(lattice_conflict_proof(equations, lower_sum, upper_sum, g));
         ++stat_mixed_lattice;
         return false;
     }

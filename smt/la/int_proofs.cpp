@@ -92,20 +92,24 @@ proof::Proof *IntSolver::bounds_conflict_proof(int32_t lower_id, int32_t upper_i
 }
 
 proof::Proof *IntSolver::lattice_conflict_proof(const std::vector<std::pair<std::vector<int32_t>, Number>> &equations,
-                                                int32_t lower_id, int32_t upper_id, const Number &g)
+                                                const BoundSum &lower_bounds, const BoundSum &upper_bounds,
+                                                const Number &g)
 {
     if (!proofs()) return nullptr;
     tightening_origins.clear();
     const int32_t mark = mapper->next_constraint_id;
     // bound - equations: r cancels, and with the gcd divided out the
     // integer combination -Σ c·z / g is bounded on the bound's side.
-    auto leaf = [&](int32_t bound_id, int direction, int32_t id) {
+    // (the bounds of a side: r's own with coefficient 1, or those of each
+    // real column of the sum, times its coefficient, an upper bound where
+    // the coefficient is negative on the lower side)
+    auto leaf = [&](const BoundSum &side, int direction, int32_t id) {
         std::vector<int32_t> ids;
         std::vector<Number> coeffs;
         for (const auto &[sources, m] : equations) append_equation(sources, -m, direction, ids, coeffs);
-        if (bound_id != 0) {
+        for (const auto &[bound_id, c] : side) {
             ids.push_back(bound_id);
-            coeffs.emplace_back(1);
+            coeffs.push_back(c);
         }
         return new LaZTighteningProof(ids, coeffs, g, id);
     };
@@ -114,11 +118,11 @@ proof::Proof *IntSolver::lattice_conflict_proof(const std::vector<std::pair<std:
     // fixed by two bounds give it as two inequalities (a bound on each side),
     // each rounded, which then cross; equations given as such are the one
     // equation, false once divided.
-    if (lower_id == 0 && upper_id == 0 &&
+    if (lower_bounds.empty() && upper_bounds.empty() &&
         std::all_of(equations.begin(), equations.end(), [](const auto &e) { return e.first.size() == 1; }))
-        return leaf(0, 0, mark);
-    auto *lower = leaf(lower_id, -1, mark);
-    auto *upper = leaf(upper_id, 1, mark + 1);
+        return leaf({}, 0, mark);
+    auto *lower = leaf(lower_bounds, -1, mark);
+    auto *upper = leaf(upper_bounds, 1, mark + 1);
     return new la::LaComb(nullptr, upper, new Number(-1), lower);
 }
 

@@ -189,6 +189,30 @@ bool IntSolver::integral_definition(int32_t v, la::LinearCombination &in, Number
     return true;
 }
 
+bool IntSolver::integral_step(int32_t v, Number &scale, Number &step) const
+{
+    la::LinearCombination in;
+    if (!integral_definition(v, in, scale)) return false;
+    step = Number();
+    for (const auto &t : in.terms) step = gcd_of(step, t.coeff);
+    return !step.is_zero();
+}
+
+bool IntSolver::fixed_by_bounds(int32_t v, const la::DeltaValue &lo, const la::DeltaValue &hi, Number &value) const
+{
+    if (lo == hi && lo.delta().is_zero()) {
+        value = lo.real();
+        return true;
+    }
+    Number factor, scale, step;
+    if (proofs() || !integral_step(v, scale, step)) return false;
+    factor = scale / step;
+    const Number a = ceil_of(lo * factor);
+    if (a != floor_of(hi * factor)) return false;
+    value = a / factor;
+    return true;
+}
+
 // The integer variables with a non-integral value, in the order of the
 // registered variables.
 std::optional<std::pair<int32_t, Number>> IntSolver::fractional_var()
@@ -266,11 +290,8 @@ bool IntSolver::bounds_check(const std::map<int32_t, TightBounds> &bounds)
 {
     for (const auto &[v, p] : bounds) {
         if (p.lower_id == 0 || p.upper_id == 0) continue;
-        la::LinearCombination in;
-        Number scale;
-        if (!integral_definition(v, in, scale)) continue;
-        Number step;
-        for (const auto &t : in.terms) step = gcd_of(step, t.coeff);
+        Number scale, step;
+        if (!integral_step(v, scale, step)) continue;
         Number factor = scale;
         factor /= step;
         if (floor_of(p.upper * factor) < ceil_of(p.lower * factor)) {
@@ -338,12 +359,13 @@ bool IntSolver::equations_check()
             if (a.kind == la::Solver::UPPER || a.kind == la::Solver::EQUAL) {
                 if (!hi || a.bound < hi->bound) hi = &a;
             }
-            if (!lo || !hi || lo->bound != hi->bound || !lo->bound.delta().is_zero()) continue;
+            Number value;
+            if (!lo || !hi || !fixed_by_bounds(a.var, lo->bound, hi->bound, value)) continue;
             if (row_equation.count(a.var) || dioph->has_equation(a.id)) continue;
             la::LinearCombination lc;
             Number scale;
             if (!integral_definition(a.var, lc, scale)) continue;
-            lc.add_to_constant(-(lo->bound.real() * scale));
+            lc.add_to_constant(-(value * scale));
             FixedRow &row = dioph_rows[a.id];
             row.var = a.var;
             row.sources = {lo->id};

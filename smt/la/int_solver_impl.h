@@ -150,6 +150,15 @@ public:
     // scale·(definition of v) with integer coefficients when v is an integer
     // variable or a slack over integer variables only.
     bool integral_definition(int32_t v, la::LinearCombination &in, Number &scale) const;
+    // v integral (an integer variable or a row over integer variables):
+    // scale·v has integer coefficients, step their gcd (non-zero)
+    bool integral_step(int32_t v, Number &scale, Number &step) const;
+    // Whether bounds lo and hi of v leave it one value (into value): equal
+    // bounds, or, with proofs off, an integral variable or row whose bounds
+    // rounded to the multiples of its step meet (7/3 < i + j < 10/3 leaves
+    // i + j = 3). The proofs of the equations cite the bounds as they stand,
+    // so with proofs on only equal bounds fix a row.
+    bool fixed_by_bounds(int32_t v, const la::DeltaValue &lo, const la::DeltaValue &hi, Number &value) const;
     // The defining constraints (tight at the current model of the outer
     // simplex) in integral form, and the bound factor alpha.
     void find_defining_constraints();
@@ -272,10 +281,15 @@ public:
     // with its multiplier) sum to r + Σ c·z = k over integer variables z
     // with g the gcd of the c; each bound of r, with the equations
     // subtracted, is a bound on Σ c·z that is divided by g and rounded, and
-    // the two rounded bounds cross. Without bounds (both ids 0) the
+    // the two rounded bounds cross. Without bounds (both sides empty) the
     // equations sum to Σ c·z = k over integer variables, k / g fractional.
+    // Where r is a sum of bounded real columns, each side is the sum of
+    // their bounds times their coefficients.
+    // A side of the real part of a row: the bounds (id, coefficient) whose
+    // sum bounds it on that side.
+    using BoundSum = std::vector<std::pair<int32_t, Number>>;
     proof::Proof *lattice_conflict_proof(const std::vector<std::pair<std::vector<int32_t>, Number>> &equations,
-                                         int32_t lower_id, int32_t upper_id, const Number &g);
+                                         const BoundSum &lower, const BoundSum &upper, const Number &g);
     // The fixed rows whose equations the Diophantine solver refuted.
     proof::Proof *equations_conflict_proof(const std::vector<int32_t> &eqs, const std::vector<Number> &multipliers);
     // Records in tables (with proofs only) how a derived constraint follows

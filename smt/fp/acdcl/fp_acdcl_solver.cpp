@@ -209,6 +209,125 @@ private:
     std::unordered_map<const Term *, IEEEFloat, TermIdHash> memo_;
 };
 
+
+// The order literals as a graph: x < y an edge x -> y that is strict, x <= y
+// one that is not, fp.eq and the equality of two floating-point terms an edge
+// each way; "not x <= y" is y < x and "not x < y" is y <= x where neither
+// operand is a NaN (by a literal: a comparison it takes part in, or "not
+// fp.isNaN"), those literals joining the edge. A negation of a term reverses
+// the order (-x <= -y is y <= x). Each edge holds of the real values of its
+// operands (an equal term of a number is that number), so a cycle through a
+// strict edge is x < x. The interval rules would find that
+// out one representable value a step (x < y and y < x move the bounds toward
+// each other by one value per propagation, 2^32 steps in single precision).
+// The literals of such a cycle, or none.
+std::vector<TLit> strict_order_cycle(const TermManager &tm, const std::vector<TLit> &literals)
+{
+    // A node is a term with its fp.neg applications taken off, bit 0 set
+    // for an odd number of them: -x <= -y is y <= x, so every edge u -> v
+    // comes with its mirror -v -> -u.
+    using Node = uintptr_t;
+    auto node_of = [&](const Term *t) {
+        bool negated = false;
+        while (tm.symbol_tag(t->get_symbol()) == SymbolTag::FP_NEG) {
+            t = t->get_arg(0);
+            negated = !negated;
+        }
+        return reinterpret_cast<Node>(t) | Node(negated);
+    };
+    auto base = [](Node n) { return n & ~Node(1); };
+    struct Edge {
+        Node to;
+        TLit literal;
+        // for an edge of a negated comparison: the literals that keep its
+        // operands from being NaNs
+        TLit from_number = tlit_Undef, to_number = tlit_Undef;
+    };
+    std::unordered_map<Node, std::vector<Edge>> out;
+    std::vector<std::pair<Node, Edge>> strict;
+    // a literal that makes the term (without its negations) no NaN
+    std::unordered_map<Node, TLit> number;
+    auto comparison = [&](TLit l, Node &x, Node &y) {
+        const Term *a = tlit_atom(l);
+        if (a->get_arity() != 2 || !tm.is_fp_type(a->get_arg(0)->get_type())) return SymbolTag::UNKNOWN;
+        x = node_of(a->get_arg(0)), y = node_of(a->get_arg(1));
+        return tm.symbol_tag(a->get_symbol());
+    };
+    auto add = [&](Node x, Node y, const Edge &e, bool is_strict) {
+        out[x].push_back(e);
+        Edge m = e;
+        m.to = x ^ 1;
+        std::swap(m.from_number, m.to_number);
+        out[y ^ 1].push_back(m);
+        if (is_strict) {
+            strict.push_back({x, e});
+            strict.push_back({y ^ 1, m});
+        }
+    };
+    for (TLit l : literals) {
+        const Term *a = tlit_atom(l);
+        Node x = 0, y = 0;
+        const SymbolTag tag = comparison(l, x, y);
+        if (tlit_negated(l)) {
+            if (tm.symbol_tag(a->get_symbol()) == SymbolTag::FP_ISNAN) number.emplace(base(node_of(a->get_arg(0))), l);
+            continue;
+        }
+        if (tag == SymbolTag::FP_LT || tag == SymbolTag::FP_LE || tag == SymbolTag::FP_EQ) {
+            number.emplace(base(x), l);
+            number.emplace(base(y), l);
+        }
+        switch (tag) {
+        case SymbolTag::FP_LT:
+            add(x, y, {y, l}, true);
+            break;
+        case SymbolTag::FP_LE:
+            add(x, y, {y, l}, false);
+            break;
+        case SymbolTag::FP_EQ:
+        case SymbolTag::EQ:
+            add(x, y, {y, l}, false);
+            add(y, x, {x, l}, false);
+            break;
+        default:
+            break;
+        }
+    }
+    for (TLit l : literals) {
+        Node x = 0, y = 0;
+        const SymbolTag tag = comparison(l, x, y);
+        if (!tlit_negated(l) || (tag != SymbolTag::FP_LT && tag != SymbolTag::FP_LE)) continue;
+        auto nx = number.find(base(x)), ny = number.find(base(y));
+        if (nx == number.end() || ny == number.end()) continue;
+        add(y, x, Edge{x, l, ny->second, nx->second}, tag == SymbolTag::FP_LE);
+    }
+    for (const auto &[from, e] : strict) {
+        // a path back from e's head to its tail, breadth first
+        std::unordered_map<Node, Edge> came;
+        std::vector<Node> todo{e.to};
+        came.emplace(e.to, Edge{0, tlit_Undef});
+        for (size_t k = 0; k < todo.size() && !came.count(from); ++k) {
+            auto it = out.find(todo[k]);
+            if (it == out.end()) continue;
+            for (const Edge &f : it->second)
+                if (came.emplace(f.to, Edge{todo[k], f.literal, f.from_number, f.to_number}).second)
+                    todo.push_back(f.to);
+        }
+        if (!came.count(from)) continue;
+        std::vector<TLit> cycle;
+        auto take = [&](const Edge &f) {
+            cycle.push_back(f.literal);
+            for (TLit n : {f.from_number, f.to_number})
+                if (n != tlit_Undef) cycle.push_back(n);
+        };
+        take(e);
+        for (Node t = from; t != e.to; t = came.at(t).to) take(came.at(t));
+        std::sort(cycle.begin(), cycle.end());
+        cycle.erase(std::unique(cycle.begin(), cycle.end()), cycle.end());
+        return cycle;
+    }
+    return {};
+}
+
 } // namespace
 
 // ---- supported terms ----
@@ -710,6 +829,22 @@ bool FpAcdclSolver::check(bool partial)
             literals.push_back(l);
             index_.active_literals[l] = true;
         }
+    if (std::vector<TLit> cycle = strict_order_cycle(*tm_, literals); !cycle.empty()) {
+        // the clause "not l1 or ... or not ln", valid by itself, resolved
+        // with the literals
+        if (proof_generation_) {
+            std::vector<FpIntervalLit> clause;
+            for (TLit l : cycle) clause.push_back(~theory_literal(l));
+            normalize_clause(clause);
+            auto *res = new FpIntervalRes(new FpIntervalLemma(std::move(clause)));
+            for (TLit l : cycle) res->steps.push_back({theory_literal(l), new FpIntervalHyp(l)});
+            set_conflict_proof(res);
+        }
+        conflict_ = std::move(cycle);
+        ++order_cycles_;
+        status_ = 1;
+        return false;
+    }
     index_.compute_decision_order();
     int r = run_search(literals, rc.known, false);
     // a model whose free modes cannot be told apart is no model
@@ -806,6 +941,7 @@ std::vector<std::pair<std::string, std::string>> FpAcdclSolver::get_statistics()
             {"acdcl propagations", text(search_stats_.propagations)},
             {"acdcl learnts", text(search_stats_.learnts)},
             {"acdcl restarts", text(search_stats_.restarts)},
+            {"order cycle conflicts", text(order_cycles_)},
             {"interval propagation calls", text(propagation_stats_[0])},
             {"interval propagation attempts", text(propagation_stats_[1])},
             {"interval propagations", text(propagation_stats_[2])},

@@ -124,6 +124,8 @@ private:
     uint64_t propagation_stats_[3] = {0, 0, 0};
     FpGeneralizationCounters generalization_stats_;
     uint64_t checks_ = 0;
+    // checks refuted by a strict cycle of order literals
+    uint64_t order_cycles_ = 0;
 };
 
 } // namespace drev::fp

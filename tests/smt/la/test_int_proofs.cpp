@@ -178,7 +178,9 @@ TEST_F(IntProofs, EachTechniqueProvesItsConflict)
 // bounded on both sides. Where several rows tie one real variable to
 // integers, the rows over integers alone that the elimination leaves are
 // solved first: their multipliers join the equations, or, when they have no
-// integer solution, their sum bounded from both sides is the conflict.
+// integer solution, their sum bounded from both sides is the conflict. Where
+// the row leaves a sum of real columns on the lattice, each bounded on both
+// sides, the bounds of all of them bound it.
 TEST_F(IntProofs, LatticeConflictsOfRealVariables)
 {
     const Term *a = var("a", tm.get_real_type());
@@ -226,6 +228,11 @@ TEST_F(IntProofs, LatticeConflictsOfRealVariables)
          all({fixed(sum({{2, b}, {-2, i}}), 1), fixed(sum({{2, c}, {-2, b}, {-1, j}}), 0),
               fixed(sum({{3, c}, {-2, m}}), 1)}),
          open(num(11, 10), c, num(24, 10))},
+        // 2c = 2b + 1 + 2i: c - b in 1/2 + Z, b in [0, 1/5] and c in
+        // [4/5, 7/5] leave c - b in [3/5, 7/5], which holds none
+        {"bounded real columns", fixed(sum({{2, c}, {-2, b}, {-2, i}}), 1),
+         positive({tm.make_leq(num(0), b), tm.make_leq(b, num(1, 5)), tm.make_leq(num(4, 5), c),
+                   tm.make_leq(c, num(7, 5))})},
         // c = i + 2q and 2c = 1 + 4j + 2i: 4q - 4j = 1 has no integer solution
         {"no integer solution",
          all({fixed(sum({{1, c}, {-1, i}, {-2, q}}), 0), fixed(sum({{2, c}, {-4, j}, {-2, i}}), 1)}), {}},

@@ -125,6 +125,41 @@ TEST_F(MixedLattice, RealVariablesTiedToIntegers)
          {"(= (* 2.0 b) (+ 1.0 (to_real i)))", "(= c (+ b (* 3.0 (to_real j))))",
           "(= (* 4.0 c) (+ 3.0 (* 6.0 (to_real m))))", "(< 4.0 c)", "(< c 5.4)"},
          "unsat"},
+        // integer rows whose bounds, rounded, fix them: 7/3 < i + k < 10/3
+        // is i + k = 3, with 6c = -4 + 5k - 18j + 11i and 4c = -2 + 5i - 2m
+        // it leaves 3i - 6m + 36j = 28, no integer solution
+        {"an integer row fixed by rounding",
+         {"(= (* 6.0 c) (+ (- 4.0) (* 5.0 (to_real k)) (* (- 18.0) (to_real j)) (* 11.0 (to_real i))))",
+          "(= (* 4.0 c) (+ (- 2.0) (* 5.0 (to_real i)) (* (- 2.0) (to_real m))))",
+          "(< (/ 7.0 3.0) (+ (to_real k) (to_real i)))", "(< (+ (to_real k) (to_real i)) (/ 10.0 3.0))"},
+         "unsat"},
+        // 4/3 < j + k < 7/3 fixes j + k = 2; b = -k/2 within [-1/2, ...)
+        // and b = -8/3 - 17/6 k - i - 3m - 3/2 j: k = -2, j = 4, and
+        // i + 3m = -4, a line of integer points that branching follows
+        // without end until the equation is known
+        {"an integer row fixed by rounding, sat",
+         {"(<= (- 0.5) b)", "(or (< c 2.0) (> b 0.0))",
+          "(= b (+ (- (/ 8.0 3.0)) (* (- (/ 17.0 6.0)) (to_real k)) (* (- 1.0) (to_real i)) (* (- 3.0) (to_real m)) "
+          "(* (- 1.5) (to_real j))))",
+          "(< (/ 4.0 3.0) (+ (to_real k) (to_real j)))", "(= (* 2.0 b) (- (to_real k)))",
+          "(< (+ (to_real k) (to_real j)) (/ 7.0 3.0))"},
+         "sat"},
+        // c = -5/3 - i + a/2 - 7/3 b with b on
+        // 2/3 + Z leaves c - a/2 on -2/9 + Z/3, and the bounds of c
+        // ([-2, -1.9)) and of a ((-2/3, -11/30)) put c - a/2 within
+        // (-1.8167, -1.5667), which holds none; a's own row has a free real
+        {"a sum of bounded real columns on a lattice",
+         {"(< (- (/ 2.0 3.0)) a)", "(< a (- (/ 11.0 30.0)))", "(<= (- 2.0) c)", "(< c (- 1.9))",
+          "(= c (+ (- (/ 5.0 3.0)) (* (- 1.0) (to_real i)) (* 0.5 a) (* (- (/ 7.0 3.0)) b)))",
+          "(= b (+ (- (/ 1.0 3.0)) (* 2.0 (to_real i)) (* (- 3.0) (to_real j))))",
+          "(= a (+ 3.0 (* 2.0 (to_real k)) (* (/ 5.0 3.0) e)))"},
+         "unsat"},
+        {"a sum of bounded real columns, room",
+         {"(< (- (/ 2.0 3.0)) a)", "(< a (- (/ 11.0 30.0)))", "(<= (- 2.0) c)", "(< c (- 1.5))",
+          "(= c (+ (- (/ 5.0 3.0)) (* (- 1.0) (to_real i)) (* 0.5 a) (* (- (/ 7.0 3.0)) b)))",
+          "(= b (+ (- (/ 1.0 3.0)) (* 2.0 (to_real i)) (* (- 3.0) (to_real j))))",
+          "(= a (+ 3.0 (* 2.0 (to_real k)) (* (/ 5.0 3.0) e)))"},
+         "sat"},
         {"integer solutions, three rows",
          {"(= (* 2.0 b) (+ 1.0 (to_real i)))", "(= c (+ b (* 3.0 (to_real j))))",
           "(= (* 4.0 c) (+ 2.0 (* 6.0 (to_real m))))", "(< 4.0 c)", "(< c 5.4)"},

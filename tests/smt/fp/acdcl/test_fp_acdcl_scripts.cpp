@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <regex>
 #include <random>
 #include <sstream>
 #include <unistd.h>
@@ -212,6 +213,105 @@ TEST(FpAcdclScripts, RoundingModeDisequalities)
         const std::string answer = ours.substr(0, ours.find('\n'));
         if (c.may_stay_open && answer == "unknown") continue;
         EXPECT_EQ(answer, c.expected) << ours;
+    }
+}
+
+// Order literals that close a cycle through a strict one (x < y and y < x)
+// are inconsistent by themselves; the interval rules alone narrow the bounds
+// toward each other one representable value per propagation, which does not
+// end in single or double precision within the limit. Each case runs in two
+// formats under a limit of 20 s: the answer must be z3's (stated, z3 checks
+// it), a model must satisfy the script (z3 evaluates it), an unsat answer
+// must come with a proof under proofs and with interpolants that z3 judges
+// for a split of the literals (the first group named A). The cycles through
+// a negated comparison hold only where no operand is a NaN.
+TEST(FpAcdclScripts, OrderCycles)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    const std::string solver = test_util::bin_dir() + "/smtlib-solve";
+    const std::string &dir = test_util::test_scratch_dir();
+    ASSERT_FALSE(dir.empty());
+    struct {
+        const char *name;
+        std::vector<std::string> a, b;
+        const char *expected;
+    } cases[] = {
+        {"lt and gt", {"(fp.lt x y)"}, {"(fp.gt x y)"}, "unsat"},
+        {"lt and geq", {"(fp.lt x y)"}, {"(fp.geq x y)"}, "unsat"},
+        {"through an equal term", {"(fp.lt x y)"}, {"(= y x)"}, "unsat"},
+        {"three terms", {"(fp.lt x y)", "(fp.leq y z)"}, {"(fp.eq z x)"}, "unsat"},
+        {"three terms, strict last", {"(fp.leq x y)"}, {"(fp.leq y z)", "(fp.lt z x)"}, "unsat"},
+        {"negated, no NaN", {"(not (fp.leq x y))", "(not (fp.isNaN x))"}, {"(not (fp.leq y x))", "(not (fp.isNaN y))"},
+         "unsat"},
+        {"negated, numbers by a comparison", {"(not (fp.leq x y))", "(fp.lt x z)"}, {"(fp.leq y z)", "(fp.leq z x)"},
+         "unsat"},
+        // a negation reverses the order: -x <= -y is y <= x
+        {"through negations", {"(fp.lt x y)"}, {"(fp.eq (fp.neg x) (fp.neg y))"}, "unsat"},
+        {"through negations, three terms", {"(fp.lt (fp.neg y) (fp.neg x))", "(= z (fp.neg y))"},
+         {"(fp.leq (fp.neg x) z)"}, "unsat"},
+        {"a term below its negation", {"(fp.lt x (fp.neg x))"}, {"(fp.lt (fp.neg y) x)"}, "sat"},
+        // no strict edge in the cycle, or a NaN left possible: no cycle
+        {"leq both ways", {"(fp.leq x y)"}, {"(fp.leq y x)"}, "sat"},
+        {"negated lt both ways", {"(not (fp.lt x y))", "(not (fp.isNaN x))"}, {"(not (fp.lt y x))", "(not (fp.isNaN y))"},
+         "sat"},
+        {"a chain, no cycle", {"(fp.lt x y)", "(fp.lt y z)"}, {"(fp.leq z (fp.add RNE x x))"}, "sat"},
+    };
+    const std::string path = dir + "/cycle.smt2", check = dir + "/cycle-z3.smt2";
+    auto z3 = [&](const std::string &text) {
+        std::ofstream(check) << text << "(check-sat)\n";
+        std::string out;
+        theory_test::run_program({"/usr/bin/z3", "-T:20", check}, &out);
+        return out.substr(0, out.find('\n'));
+    };
+    auto ours = [&](const std::string &text) {
+        std::ofstream(path) << text;
+        std::string out;
+        theory_test::run_program({"/usr/bin/timeout", "20", solver, "-o", "theory.fp.mode=2", path}, &out);
+        return out;
+    };
+    for (const char *format : {"8 24", "11 53"}) {
+        std::string decls;
+        for (const char *v : {"x", "y", "z"})
+            decls += std::string("(declare-fun ") + v + " () (_ FloatingPoint " + format + "))\n";
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", format " + format);
+            std::string body, grouped;
+            for (int side = 0; side < 2; ++side)
+                for (const std::string &l : side ? c.b : c.a) {
+                    body += "(assert " + l + ")\n";
+                    grouped += "(assert (! " + l + " :interpolation-group " + (side ? "B" : "A") + "))\n";
+                }
+            ASSERT_EQ(z3(decls + body), c.expected);
+            const std::string plain = ours("(set-option :produce-models true)\n" + decls + body + "(check-sat)\n" +
+                                           (std::string(c.expected) == "sat" ? "(get-model)\n" : ""));
+            ASSERT_EQ(plain.substr(0, plain.find('\n')), c.expected) << "(empty: no answer in 20 s)\n" << plain;
+            if (std::string(c.expected) == "sat") {
+                // the model's definitions in place of the declarations
+                std::string defined;
+                static const std::regex def(R"(\(define-fun [xyz] \(\)[^\n]*)");
+                for (auto it = std::sregex_iterator(plain.begin(), plain.end(), def); it != std::sregex_iterator();
+                     ++it)
+                    defined += it->str() + "\n";
+                std::string rest;
+                for (const char *v : {"x", "y", "z"})
+                    if (defined.find(std::string("define-fun ") + v + " ") == std::string::npos)
+                        rest += std::string("(declare-fun ") + v + " () (_ FloatingPoint " + format + "))\n";
+                EXPECT_EQ(z3(defined + rest + body), "sat") << plain;
+                continue;
+            }
+            const std::string proof = ours("(set-option :produce-proofs true)\n" + decls + body + "(check-sat)\n(get-proof)\n");
+            EXPECT_EQ(proof.rfind("unsat\n(proof", 0), 0u) << proof;
+            const std::string itp = ours("(set-option :produce-interpolants true)\n" + decls + grouped +
+                                         "(check-sat)\n(get-interpolant (A))\n");
+            const std::vector<std::string> lines = lines_of(itp);
+            ASSERT_EQ(lines.size(), 2u) << itp;
+            ASSERT_EQ(lines[0], "unsat");
+            std::string in_a, in_b;
+            for (const std::string &l : c.a) in_a += "(assert " + l + ")\n";
+            for (const std::string &l : c.b) in_b += "(assert " + l + ")\n";
+            EXPECT_EQ(z3(decls + in_a + "(assert (not " + lines[1] + "))\n"), "unsat") << "A does not imply " << lines[1];
+            EXPECT_EQ(z3(decls + in_b + "(assert " + lines[1] + ")\n"), "unsat") << "consistent with B: " << lines[1];
+        }
     }
 }
 

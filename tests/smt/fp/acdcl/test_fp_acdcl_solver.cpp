@@ -68,10 +68,19 @@ TEST_F(AcdclSolver, SmallProblems)
         EXPECT_EQ(solve(c2, nullptr, g), 0) << g;
         for (TLit l : c2) EXPECT_NE(std::find(unsat.begin(), unsat.end(), l), unsat.end());
     }
-    // x < y < x converges one value at a time and splitting does not help:
-    // the search runs until it is stopped, and does not answer
+    // x < y < x is a strict cycle of order literals: refuted at once, by
+    // the two literals, also under a stop request that would end a search
+    const TLit xy = make_tlit(tm.make_fp_lt(x, y), false), yx = make_tlit(tm.make_fp_lt(y, x), false);
+    std::vector<TLit> cycle;
     StopAfter stop;
-    EXPECT_THROW(solve({make_tlit(tm.make_fp_lt(x, y), false), make_tlit(tm.make_fp_lt(y, x), false)}, nullptr, 1, &stop),
+    EXPECT_EQ(solve({xy, yx, make_tlit(tm.make_fp_isnan(z), false)}, &cycle, 1, &stop), 0);
+    std::sort(cycle.begin(), cycle.end());
+    EXPECT_EQ(cycle, (std::vector<TLit>{std::min(xy, yx), std::max(xy, yx)}));
+    // through x + 0, which is x but no cycle of the literals, the bounds
+    // converge one value at a time and splitting does not help: the search
+    // runs until it is stopped, and does not answer
+    StopAfter stop2;
+    EXPECT_THROW(solve({xy, make_tlit(tm.make_fp_lt(y, tm.make_fp_add(rne, x, num(0.0))), false)}, nullptr, 1, &stop2),
                  TerminationTest::terminated);
 }
 

@@ -12,7 +12,10 @@ chain of N definitions, each the sum of the one before with itself),
 pushpop (N nested push levels), bvadd (a chain of N bit-vector additions
 solved), distinct (distinct over N terms printed by smtlib-print), xnext (X
 nested N deep checked on BDDs), gnext (the same under G), gimp (G (p -> X^N q)
-over free p and q, false, checked on BDDs). Each run is stopped after SECONDS (default
+over free p and q, false, checked on BDDs), rates (korlix untiming and BMC of
+a process of N continuous variables, each rate a conjunct of its own),
+hname (the same with one continuous variable of a name of N characters).
+Each run is stopped after SECONDS (default
 60) and reported as a time-out."""
 import argparse
 import os
@@ -32,6 +35,8 @@ FAMILIES = {
     "xnext": ("vamor", [250, 500, 1000, 2000, 20000, 100000]),
     "gnext": ("vamor", [250, 500, 1000, 2000, 20000, 100000]),
     "gimp": ("vamor", [125, 250, 500, 1000, 2000, 5000, 20000, 100000]),
+    "rates": ("korlix", [1000, 2000, 4000, 8000, 16000]),
+    "hname": ("korlix", [250000, 500000, 1000000, 2000000, 4000000]),
 }
 
 
@@ -65,6 +70,15 @@ def model(family, n):
                 ("G " if family == "gnext" else "") + "X " * n + "p\n")
     if family == "gimp":
         return "MODULE main\nVAR p : boolean;\n    q : boolean;\nLTLSPEC G (p -> " + "X " * n + "q)\n"
+    if family == "rates":
+        xs = [f"x{i}" for i in range(n)]
+        return ("MODULE P\nVAR\n" + "".join(f"  {x} : continuous;\n" for x in xs) +
+                "INIT " + " & ".join(f"{x} = 0" for x in xs) + "\nTRANS next(x0) = x0\nFLOW " +
+                " & ".join(f"der({x}) = 1" for x in xs) + "\nMODULE main\nVAR p : P;\nINVARSPEC p.x0 >= 0\n")
+    if family == "hname":
+        x = "x" + "a" * n
+        return (f"MODULE P\nVAR {x} : continuous;\nINIT {x} = 0\nFLOW der({x}) = 1\nTRANS next({x}) = {x}\n"
+                f"MODULE main\nVAR p : P;\nINVARSPEC p.{x} >= 0\n")
     if family == "pushpop":
         return ("(set-logic QF_LIA)\n(declare-fun x () Int)\n" + "(push 1)\n" * n +
                 "(assert (> x 0))\n(check-sat)\n" + "(pop 1)\n" * n + "(check-sat)\n")
@@ -77,6 +91,9 @@ def script(family):
     if family == "untime":
         return ("korlix_read_model -i m.smv\nkorlix_compile_model\nkorlix_untime_network\n"
                 "korlix_async2sync_network\nquit\n")
+    if family in ("rates", "hname"):
+        return ("korlix_read_model -i m.smv\nkorlix_compile_model\nkorlix_untime_network -m timed\n"
+                "korlix_async2sync_network\nkorlix_net2mono\nkorlix_check_invar_bmc -k 2 -n 0\nquit\n")
     if family in ("xnext", "gnext", "gimp"):
         return "read_model -i m.smv\ngo\ncheck_ltlspec\nquit\n"
     return "read_model -i m.smv\nflatten_hierarchy\nencode_variables\nbuild_model\nquit\n"

@@ -213,6 +213,7 @@ int parser_run_preprocessors_and_parse(VamorEnv* env, const char* filename) {
   } else {
     parser_close_input();
   }
+  parser_check_read_error(env, filename);
   if (failed) ErrorMgr_report_error(errmgr, "Parser error");
   return result;
 }

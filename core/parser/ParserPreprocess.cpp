@@ -97,7 +97,24 @@ void check_readable(VamorEnv* env, const char* name) { std::fclose(parser_open_i
 
 }  // namespace
 
+namespace {
+int read_error = 0;  // see parser_note_read_error
+}  // namespace
+
+void parser_note_read_error(int error) {
+  if (read_error == 0) read_error = error != 0 ? error : EIO;
+}
+
+void parser_check_read_error(VamorEnv* env, const char* name) {
+  const int error = read_error;
+  read_error = 0;
+  if (error != 0)
+    ErrorMgr_report_error(env_errmgr(env), "cannot read input file %s: %s", name != nullptr ? name : "standard input",
+                          std::strerror(error));
+}
+
 FILE* parser_open_input_file(VamorEnv* env, const char* name) {
+  read_error = 0;
   FILE* f = std::fopen(name, "r");
   if (f == nullptr) ErrorMgr_report_error(env_errmgr(env), "cannot open input file %s", name);
   struct stat st;

@@ -21,6 +21,18 @@ class VamorEnv;
    "cannot open input file %s". */
 FILE* parser_open_input_file(VamorEnv* env, const char* name);
 
+/* A read of a scanner's input that failed (an I/O error of the device, a
+   file of /proc) ends that input as its end would, and the error number is
+   kept here: the generated scanners would end the whole program ("input in
+   flex scanner failed"), a session and its work with it, for a file that
+   is merely unreadable. After the parse, parser_check_read_error reports a
+   kept error through the error manager, "cannot read input file %s: %s"
+   (`name` null: standard input), so that the command fails instead of
+   taking the part read before the error for the whole model; it clears the
+   kept error, as opening an input does. */
+void parser_note_read_error(int error);
+void parser_check_read_error(VamorEnv* env, const char* name);
+
 class ParserPreprocessorChain {
  public:
   explicit ParserPreprocessorChain(VamorEnv* env) : env_(env) {}

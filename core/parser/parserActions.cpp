@@ -12,6 +12,7 @@
 #include "core/node/NodePkg.h"
 #include "core/node/printers/printers.h"
 #include "core/opt/OptsHandler.h"
+#include "core/parser/ParserPreprocess.h"
 #include "core/parser/compile_services.h"
 #include "core/parser/parserInt.h"
 #include "core/utils/ErrorMgr.h"
@@ -259,7 +260,7 @@ size_t parser_read_until_blank(FILE* file, char* buf, size_t max_size) {
   while (n < max_size) {
     const int c = std::getc(file);
     if (c == EOF) {
-      if (std::ferror(file)) parser_scanner_fatal_error("input in flex scanner failed");
+      if (std::ferror(file)) parser_note_read_error(errno);
       break;
     }
     buf[n++] = static_cast<char>(c);

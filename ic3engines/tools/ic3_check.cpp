@@ -639,8 +639,21 @@ int main(int argc, char **argv)
     // clauses have a model (the system is safe), unsat when they have none.
     bool &horn = settings.horn;
     {
-        std::ifstream f(file);
-        std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        // Read with the C library: the stream library's buffer throws on a
+        // read error (an I/O error of the device, a file of /proc), which
+        // nothing here would catch.
+        std::string text;
+        FILE *f = std::fopen(file, "r");
+        if (f) {
+            char chunk[1 << 16];
+            for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, f)) > 0;) text.append(chunk, got);
+        }
+        const int read_errno = !f ? errno : std::ferror(f) ? (errno != 0 ? errno : EIO) : 0;
+        if (f) std::fclose(f);
+        if (read_errno != 0) {
+            std::cerr << "ic3-check: cannot read " << file << ": " << std::strerror(read_errno) << "\n";
+            return 3;
+        }
         for (size_t p = text.find("set-logic"); p != std::string::npos && !horn; p = text.find("set-logic", p + 1)) {
             size_t q = text.find_first_not_of(" \t\r\n", p + 9);
             horn = q != std::string::npos && text.compare(q, 4, "HORN") == 0 &&

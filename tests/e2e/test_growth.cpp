@@ -414,3 +414,35 @@ TEST(Growth, AnOutOfMemoryEndsTheCommandNotTheSession) {
 }
 
 }  // namespace
+
+namespace {
+
+// A process with 16,000 continuous variables, each given its rate by a
+// conjunct of its own: the flow handler makes a system per conjunct, and
+// the untiming made each system's zero-delta frame over every variable
+// anew and compared the rates of every pair of systems (4,000 variables
+// took 9 s, 8,000 44 s, 16,000 minutes). The untimed model still keeps x0
+// from falling below 0 and lets it pass 1 after one elapse of time.
+TEST(Growth, SixteenThousandRatesOfAProcess) {
+  const int n = 16000;
+  std::string model = "MODULE P\nVAR\n";
+  for (int i = 0; i < n; ++i) model += "  x" + std::to_string(i) + " : continuous;\n";
+  model += "INIT x0 = 0";
+  for (int i = 1; i < n; ++i) model += " & x" + std::to_string(i) + " = 0";
+  model += "\nTRANS next(x0) = x0\nFLOW der(x0) = 1";
+  for (int i = 1; i < n; ++i) model += " & der(x" + std::to_string(i) + ") = 1";
+  model += "\nMODULE main\nVAR p : P;\nINVARSPEC p.x0 >= 0\nINVARSPEC p.x0 < 1\n";
+  const std::string dir = e2e::make_temp_dir();
+  e2e::write_file(dir + "/m.smv", model);
+  const auto start = std::chrono::steady_clock::now();
+  const e2e::RunResult r = e2e::run_script(
+      "korlix", "korlix_read_model -i " + dir + "/m.smv\nkorlix_compile_model\nkorlix_untime_network -m timed\n"
+                "korlix_async2sync_network\nkorlix_net2mono\nkorlix_check_invar_bmc -k 2 -n 0\n"
+                "korlix_check_invar_bmc -k 2 -n 1\nquit\n");
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_LT(seconds, test_time_limit(60));
+  EXPECT_EQ(e2e::invariant_verdicts(r.out), (std::vector<std::string>{"unknown", "F1"})) << r.out.substr(0, 2000);
+}
+
+}  // namespace

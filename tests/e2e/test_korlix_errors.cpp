@@ -513,6 +513,11 @@ TEST(KorlixErrors, ADirectoryABadScenarioOrABadPropertyOptionFailsTheCommand) {
       {untimed + "korlix_compile_monitor_scenario -s " + dir + "\n",
        "cannot open input file " + dir + ": it is a directory"},
       {untimed + "korlix_compile_monitor_scenario -s " + dir + "/bad.scn\n", "syntax error"},
+      // a file that opens but fails at its first read (a process's own
+      // memory at address 0): the scanner ended the program with status 2
+      {"korlix_read_model -i /proc/self/mem\n", "cannot read input file /proc/self/mem: Input/output error"},
+      {untimed + "korlix_check_scenario -s /proc/self/mem\n",
+       "cannot read input file /proc/self/mem: Input/output error"},
       {untimed + "korlix_check_scenario -s " + dir + "/bad.scn\n", "syntax error"},
       // A property option that selects nothing, or an option value that is
       // not a number, checks nothing: the command fails, also in the

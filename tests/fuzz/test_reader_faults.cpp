@@ -233,6 +233,21 @@ TEST(ReaderFaults, ModelReaderFinishesAndReports) {
   EXPECT_EQ(r.status, 0) << r.err.substr(0, 300);
   EXPECT_TRUE(contains(r.out, "< 2  is true")) << r.out.substr(0, 300);
   EXPECT_LT(seconds, 30.0);
+  // The same in a hybrid model read by korlix, whose scanner refilled 8192
+  // characters at most too (a name of four million characters met five
+  // times: 49 s), untimed and checked to its verdict.
+  const std::string x = "x" + std::string(4000000, 'a');
+  e2e::write_file(dir + "/hybrid_name.smv", "MODULE P\nVAR " + x + " : continuous;\nINIT " + x + " = 0\nFLOW der(" + x +
+                                                ") = 1\nTRANS next(" + x + ") = " + x +
+                                                "\nMODULE main\nVAR p : P;\nINVARSPEC p." + x + " >= 0\n");
+  const auto hybrid_start = std::chrono::steady_clock::now();
+  r = e2e::run_script("korlix", "korlix_read_model -i " + dir + "/hybrid_name.smv\nkorlix_compile_model\n"
+                                "korlix_untime_network -m timed\nkorlix_async2sync_network\nkorlix_net2mono\n"
+                                "korlix_check_invar_bmc -k 2 -n 0\nquit\n");
+  seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - hybrid_start).count();
+  EXPECT_EQ(r.status, 0) << r.err.substr(0, 300);
+  EXPECT_TRUE(contains(r.out, "no proof or counter-example found with bound 2")) << r.out.substr(0, 300);
+  EXPECT_LT(seconds, 30.0);
 }
 
 // A literal or a directive of a million characters is refused with the

@@ -237,6 +237,12 @@ TEST(Ic3Check, BadModelsAreRefusedWithFileAndLine)
     std::string all;
     EXPECT_EQ(dpll_test::run_program({"sh", "-c", test_util::bin_dir() + "/ic3-check " + dir + " 2>&1"}, &all), 3);
     EXPECT_EQ(all, "ic3-check: cannot open " + dir + ": Is a directory\n");
+    // a file that opens but cannot be read (every read of a process's own
+    // memory at address 0 fails with an I/O error): the first read threw
+    // out of the stream library and the program aborted
+    all.clear();
+    EXPECT_EQ(dpll_test::run_program({"sh", "-c", test_util::bin_dir() + "/ic3-check /proc/self/mem 2>&1"}, &all), 3);
+    EXPECT_EQ(all, "ic3-check: cannot read /proc/self/mem: Input/output error\n");
 }
 
 TEST(Ic3Check, ProgressLinesFollowTheVerbosity)

@@ -156,10 +156,27 @@ void refuse_rates_that_meet(KorlixDynHandler* self) {
     systems.push_back(static_cast<Pair*>(OlistIter_element(it)));
   // A rate and an explicit solution of one variable meet as two rates do.
   const std::pair<bool, bool> kinds[] = {{false, false}, {true, true}, {false, true}, {true, false}};
-  for (size_t j = 1; j < systems.size(); ++j)
-    for (size_t i = 0; i < j; ++i) {
+  // Only two systems that give one variable a rate or a solution can
+  // share one: the systems before j are found through j's variables, where
+  // every pair was tried (a flow of one conjunct per variable gives a system
+  // per variable and no shared one: the square of the variables). The pairs
+  // that share are taken in the order the search of every pair took them.
+  std::unordered_map<node_ptr, std::vector<size_t>> systems_of;
+  std::vector<size_t> before;
+  for (size_t j = 0; j < systems.size(); ++j) {
+    auto* b = static_cast<KorlixDynSys*>(Pair_get_second(systems[j]));
+    before.clear();
+    for (Set_t vars : {b->ode_vars, b->solution_vars})
+      for (Set_Iterator_t v = Set_get_first(vars); !Set_iter_is_end(v); v = Set_iter_next(v)) {
+        std::vector<size_t>& of = systems_of[Set_iter_get_member(v)];
+        before.insert(before.end(), of.begin(), of.end());
+        if (of.empty() || of.back() != j) of.push_back(j);
+      }
+    std::sort(before.begin(), before.end());
+    before.erase(std::unique(before.begin(), before.end()), before.end());
+    if (!before.empty() && before.back() == j) before.pop_back();  // a variable of both its kinds
+    for (size_t i : before) {
       auto* a = static_cast<KorlixDynSys*>(Pair_get_second(systems[i]));
-      auto* b = static_cast<KorlixDynSys*>(Pair_get_second(systems[j]));
       // The line of the first kind of equation the two share; whether the
       // conditions meet does not depend on it, so it is decided once.
       int line = 0;
@@ -175,6 +192,7 @@ void refuse_rates_that_meet(KorlixDynHandler* self) {
                                        static_cast<node_ptr>(Pair_get_first(systems[j]))))
         KorlixDynSys_refuse_duplicate_rate(self->environment(), line);
     }
+  }
 }
 
 /* Conditions in the order first met, each with (flow part, solution

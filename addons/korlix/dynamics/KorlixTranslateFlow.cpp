@@ -103,14 +103,18 @@ node_ptr KorlixTranslateFlowBase_discretize_sys(KorlixTranslateFlowBase* self, K
 node_ptr KorlixTranslateFlowBase_zero_delta_frame(KorlixTranslateFlowBase* self, KorlixDynSys* sys) {
   ExprMgr* em = em_of(self->dst_env);
   SymbTable* st = symbols(self->dst_env);
+  Set_t vars = KorlixDynSys_get_continuous_vars(sys);
+  // The set is the flow handler's, alive as long as its systems are.
+  if (self->frame != nullptr && self->frame_vars == vars) return self->frame;
   node_ptr zero = ExprMgr_number(em, 0);
   node_ptr frame = ExprMgr_true(em);
-  Set_t vars = KorlixDynSys_get_continuous_vars(sys);
   for (Set_Iterator_t it = Set_get_first(vars); !Set_iter_is_end(it); it = Set_iter_next(it)) {
     node_ptr x = port(self, Set_iter_get_member(it));
     frame = ExprMgr_and(em, frame, ExprMgr_equal(em, ExprMgr_minus(em, ExprMgr_next(em, x, st), x), zero, st));
   }
-  return ExprMgr_implies(em, ExprMgr_equal(em, self->delta, zero, st), frame);
+  self->frame_vars = vars;
+  self->frame = ExprMgr_implies(em, ExprMgr_equal(em, self->delta, zero, st), frame);
+  return self->frame;
 }
 
 /* ---- constant rates ----------------------------------------------------- */

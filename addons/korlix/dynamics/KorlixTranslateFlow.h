@@ -6,6 +6,7 @@
 // explicit-time solutions and requires the invariant over the whole step.
 #pragma once
 
+#include "core/node/Set.h"
 #include "core/node/node.h"
 #include "core/utils/object.h"
 
@@ -27,6 +28,12 @@ class KorlixTranslateFlowBase : public Object {
   VamorEnv* src_env;
   VamorEnv* dst_env;
   node_ptr delta;  // in the destination environment
+  // The last zero-delta frame made and the variable set it was made over:
+  // every system of a flow handler shares the handler's set, and a flow of
+  // one conjunct per variable gives a system per variable, so that making
+  // each system's frame anew cost the square of the variables.
+  Set_t frame_vars = nullptr;
+  node_ptr frame = nullptr;
 };
 
 class KorlixTranslateLhaFlow : public KorlixTranslateFlowBase {

@@ -80,6 +80,7 @@ int kor_lix_parse_file(VamorEnv* env, const char* filename, int mode) {
   int result = 1;
   const bool ok = ErrorMgr_protect(errmgr, [&] { result = korlix_yyparse() == 0 ? 0 : 1; });
   input.close();
+  parser_check_read_error(env, filename);
   if (!ok) ErrorMgr_report_error(errmgr, "Parser error");
   if (result == 0) {
     korlix_yylineno = 0;

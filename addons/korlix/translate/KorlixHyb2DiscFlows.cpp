@@ -81,12 +81,22 @@ node_ptr kor_lix_hyb2disc_discretize_flows(KorlixHyb2Disc* self, KorlixHybridPro
   KorlixDynHandler_build_dyn_systems(handler);
 
   node_ptr flows = ExprMgr_true(em);
+  // One constant-rate discretiser serves every such system of the process
+  // (it keeps the zero-delta frame they share); the others are made for
+  // their system.
+  struct DiscretiserGuard {
+    KorlixTranslateFlowBase* d = nullptr;
+    ~DiscretiserGuard() {
+      if (d != nullptr) KorlixTranslateFlowBase_destroy(d);
+    }
+  } lha;
   for (KorlixDynHandlerIter it = KorlixDynHandler_iter_first(handler); !KorlixDynHandlerIter_is_end(it);
        it = KorlixDynHandlerIter_next(it)) {
     KorlixDynSys* system = KorlixDynHandlerIter_get_dyn_sys(it);
     KorlixTranslateFlowBase* discretiser;
     if (KorlixDynSys_is_lha(system)) {
-      discretiser = KorlixTranslateLhaFlow_create(src, dst, dst_delta);
+      if (lha.d == nullptr) lha.d = KorlixTranslateLhaFlow_create(src, dst, dst_delta);
+      discretiser = lha.d;
     } else if (!rel_abs && KorlixDynSys_has_poly_solution(system)) {
       discretiser = KorlixTranslatePolyFlow_create(src, dst, dst_delta, false);
     } else if (rel_abs && KorlixDynSys_is_linear(system)) {
@@ -101,10 +111,7 @@ node_ptr kor_lix_hyb2disc_discretize_flows(KorlixHyb2Disc* self, KorlixHybridPro
     }
     node_ptr relation;
     {
-      struct DiscretiserGuard {
-        KorlixTranslateFlowBase* d;
-        ~DiscretiserGuard() { KorlixTranslateFlowBase_destroy(d); }
-      } owned{discretiser};
+      DiscretiserGuard owned{discretiser != lha.d ? discretiser : nullptr};
       relation = KorlixTranslateFlowBase_discretize_sys(discretiser, system);
     }
     node_ptr condition = e2e_port_expr(src, dst, KorlixDynHandlerIter_get_condition(it));

@@ -7,6 +7,7 @@
 #include "core/node/NodePkg.h"
 #include "core/parser/nameNodes.h"
 #include "core/opt/OptsHandler.h"
+#include "core/parser/ParserPreprocess.h"
 #include "core/parser/ord/ordInt.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/StreamMgr.h"
@@ -72,7 +73,14 @@ void ParserOrd_parse_from_file(ParserOrd_ptr self, FILE* file) {
   BufferGuard guard{parser_ord__create_buffer(file, 16384)};
   parser_ord__switch_to_buffer(guard.buffer);
   parser_ord_restart(file);
-  finish_parse(self, parser_ord_parse());
+  const int result = parser_ord_parse();
+  // named as the syntax errors of the file name it
+  auto* opts = static_cast<OptsHandler*>(VamorEnv_get_value(self->environment(), ENV_OPTS_HANDLER));
+  const char* name = opts != nullptr && OptsHandler_is_option_registered(opts, "input_order_file")
+                         ? OptsHandler_get_string_option_value(opts, "input_order_file")
+                         : nullptr;
+  parser_check_read_error(self->environment(), name);
+  finish_parse(self, result);
 }
 
 void ParserOrd_parse_from_string(ParserOrd_ptr self, const char* text) {

@@ -153,6 +153,7 @@ int kor_lix_scenario_parse_file_in_mode(VamorEnv* env, const char* path, int mod
   int result = 1;
   const bool ok = ErrorMgr_protect(errmgr, [&] { result = korlix_scenario_yyparse() == 0 ? 0 : 1; });
   input.close();
+  parser_check_read_error(env, path);
   if (!ok) ErrorMgr_report_error(errmgr, "Parser error");
   if (result == 0) {
     korlix_scenario_yylineno = 0;

@@ -443,6 +443,34 @@ TEST(KorlixIc3, AlikeProcessesGiveOnlyProvedSymmetries) {
   }
 }
 
+// In local time every process has a time of its own, and the abstraction
+// starts without the order of two processes' variables as predicates
+// (values of different moments, which no invariant relates): on three
+// processes with eight real variables those 56 pairs slowed every query
+// and drew 65 refinements before the violation was found, where 18 do.
+// The verdicts are the fixture's (its comment argues them): the
+// counterexample no shorter than BMC's shortest in local time.
+TEST(KorlixIc3, LocalTimeAbstractionWithoutOrdersAcrossProcesses) {
+  const std::string dir = e2e::make_temp_dir();
+  const std::string build = "set daggifier_enabled 0\nkorlix_read_model -i " + fixture_path("three_local_clocks_h.smv") +
+                            "\nkorlix_compile_model\nkorlix_untime_network -m timestamps\n"
+                            "korlix_async2sync_network\nkorlix_net2mono\n";
+  e2e::RunResult r = korlix(dir, build + "korlix_check_invar_ic3 -v 1\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> got = verdicts(r.out);
+  ASSERT_EQ(got.size(), 2u) << r.out << r.err;
+  ASSERT_EQ(got[0][0], 'F') << r.out;
+  EXPECT_GE(std::stoi(got[0].substr(1)), 11) << r.out;
+  EXPECT_EQ(got[1], "true") << r.out;
+  e2e::RunResult bmc = korlix(dir, build + "korlix_check_invar_bmc -k 11 -n 0\n");
+  EXPECT_EQ(verdicts(bmc.out), std::vector<std::string>{"F11"}) << bmc.out << bmc.err;
+  const std::string all = r.out + r.err;
+  int refinements = 0;
+  for (size_t at = all.find("refinement "); at != std::string::npos; at = all.find("refinement ", at + 1))
+    if (at == 0 || all[at - 1] == '\n') ++refinements;
+  EXPECT_LE(refinements, 30) << all;
+}
+
 TEST(KorlixIc3, BadInputIsRefused) {
   const std::string dir = e2e::make_temp_dir();
   e2e::RunResult r = korlix(dir, "korlix_read_model -i " + fixture_path("heater_h.smv") +

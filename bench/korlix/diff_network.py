@@ -56,8 +56,18 @@ scenario proved unreachable must have no run, one found reachable must have
 one, and one with a run of n <= K steps must be found with bound K (a run
 of n steps gives no segment more than n local steps).
 
+With --alike the processes p1, p2, p3 are instances of one module (one
+random process), now and then with a lock process l whose mode is 0 or
+the number k of the process that set it last (l.s<k> synchronised with
+an event of p<k>, l.c<k>, holding k, with another one), the way of
+Fischer's protocol; half the properties are symmetric in the processes
+(mutual exclusion of a mode, one bound on every process's clock). The
+engines then take the processes for candidates of a symmetry (IC3 with
+implicit abstraction proves the swaps and closes its predicates under
+them), which networks of distinct processes never reach.
+
 usage: diff_network.py [-n ROUNDS] [-s SEED] [-k DEPTH] [-j JOBS] [-t SECONDS] [-o DIR] [--scenarios |
-                       --only-scenarios] [--korlix build/bin/korlix]
+                       --only-scenarios] [--alike] [--korlix build/bin/korlix]
 """
 from fractions import Fraction
 import os
@@ -84,8 +94,8 @@ TRUE, FALSE = ("and", []), ("or", [])
 
 
 class Proc:
-    def __init__(self, rng, inst, events):
-        self.inst, self.module = inst, inst.upper()
+    def __init__(self, rng, inst, events, module=None):
+        self.inst, self.module = inst, module or inst.upper()
         self.modes = rng.choice([2, 3, 3])
         self.vars = ["x", "y"] if rng.random() < 0.4 else ["x"]
         self.init = {v: Fraction(rng.randint(0, 2)) for v in self.vars}
@@ -144,7 +154,8 @@ class Proc:
     def step(self, e):
         """Event e as a formula over this process's current and next state."""
         a, guard, b, resets = self.events[e]
-        parts = [cmp((self.inst, "m", False), "=", a)] + guard + [cmp((self.inst, "m", True), "=", b)]
+        source = [] if a is None else [cmp((self.inst, "m", False), "=", a)]
+        parts = source + guard + [cmp((self.inst, "m", True), "=", b)]
         for w, r in resets.items():
             if r == "free":
                 continue
@@ -176,8 +187,31 @@ class Proc:
         return lines
 
 
+class Lock(Proc):
+    """The lock of alike processes p1 .. pn, in the way of Fischer's
+    protocol: its mode is 0 (free) or the number k of the process that set
+    it last; s<k> sets it to k from any mode (synchronised with an event
+    of p<k>), c<k> checks it holds k (synchronised with another event of
+    p<k>), f frees it on its own. A clock x that never moves keeps the
+    process like the others (every process has a clock)."""
+
+    def __init__(self, n, free):
+        self.inst, self.module = "l", "LOCK"
+        self.modes, self.vars, self.init = n + 1, ["x"], {"x": Fraction(0)}
+        self.inv, self.rates, self.urgent = [], {(i, "x"): (Fraction(0), Fraction(0)) for i in range(n + 1)}, None
+        self.events = {}
+        for k in range(1, n + 1):
+            self.events["s%d" % k] = (None, [], k, {"x": None})
+            self.events["c%d" % k] = (k, [], k, {"x": None})
+        if free:
+            self.events["f"] = (None, [], 0, {"x": None})
+
+
 class Network:
-    def __init__(self, rng):
+    def __init__(self, rng, alike=False):
+        if alike:
+            self.make_alike(rng)
+            return
         n = rng.choice([2, 3, 3])
         names = ["p", "q", "r"][:n]
         evnames = {"p": ["a", "b", "c"], "q": ["d", "e", "f"], "r": ["g", "h", "i"]}
@@ -218,6 +252,52 @@ class Network:
                 a = ("or", [a, self.atom(rng)])
             self.props.append(a)
 
+    def make_alike(self, rng):
+        """Two or three instances p1, p2, p3 of one module (the same
+        random process), now and then with a lock that the processes set
+        and check by synchronised events, Fischer's protocol's way; half
+        the properties are symmetric in the processes (mutual exclusion of
+        a mode, a bound on every process's clock), which lets the engines'
+        symmetry of alike processes take hold."""
+        n = rng.choice([2, 3, 3])
+        names = ["p%d" % k for k in range(1, n + 1)]
+        events = ["a", "b", "c"][:rng.choice([2, 3])]
+        seed = rng.randrange(1 << 30)
+        self.procs = [Proc(random.Random(seed), p, events, "P") for p in names]
+        self.groups, self.shared = [], []
+        if rng.random() < 0.7:
+            lock = Lock(n, rng.random() < 0.5)
+            self.procs.append(lock)
+            setter = rng.choice(events)
+            checker = rng.choice([e for e in events if e != setter] + [None])
+            for k, p in enumerate(names, 1):
+                self.groups.append(("sync", [(p, setter), ("l", "s%d" % k)], None))
+                if checker:
+                    self.groups.append(("sync", [(p, checker), ("l", "c%d" % k)], None))
+        elif rng.random() < 0.5:
+            # one group of all processes on the same event
+            e = rng.choice(events)
+            self.groups.append(("sync", [(p, e) for p in names], None))
+        self.by = {p.inst: p for p in self.procs}
+        alike = self.procs[:n]
+        self.props = []
+        for _ in range(rng.randint(2, 4)):
+            r = rng.random()
+            if r < 0.3:
+                k = rng.randrange(alike[0].modes)
+                self.props.append(("and", [("not", ("and", [cmp((a.inst, "m", False), "=", k),
+                                                           cmp((b.inst, "m", False), "=", k)]))
+                                           for i, a in enumerate(alike) for b in alike[i + 1:]]))
+            elif r < 0.5:
+                v, c = rng.choice(alike[0].vars), Fraction(rng.randint(2, 16), 2)
+                self.props.append(("and", [cmp((a.inst, v, False), "<=", c) for a in alike]))
+            elif r < 0.6 and len(self.procs) > n:
+                # the lock holds only the number of a process in a mode
+                k, j = rng.randrange(1, n + 1), rng.randrange(alike[0].modes)
+                self.props.append(("imp", cmp(("l", "m", False), "=", k), cmp(("p%d" % k, "m", False), "=", j)))
+            else:
+                self.props.append(self.atom(rng))
+
     def cando(self, rng, inst):
         p = self.by[inst]
         r = rng.random()
@@ -249,9 +329,11 @@ class Network:
 
     def text(self, ltl=False):
         """The model with its invariants (with ltl: as G p properties)."""
-        lines = []
+        lines, written = [], set()
         for p in self.procs:
-            lines += p.text()
+            if p.module not in written:
+                written.add(p.module)
+                lines += p.text()
         lines.append("MODULE main")
         lines.append("VAR " + " ".join("%s : %s;" % (p.inst, p.module) for p in self.procs))
         local = lambda v: v[1]
@@ -740,10 +822,12 @@ ENGINES = [
     ("ic3", "korlix_check_invar_ic3", "-m timed", "", "", "replay"),
     ("ic3-d", "korlix_check_invar_ic3", "-m timed -d", "-r", "-d", "replay"),
     ("ic3-ts", "korlix_check_invar_ic3", "-m timestamps", "", "", "local"),
+    ("ic3c-ts", "korlix_check_invar_ic3 -c", "-m timestamps", "", "", "local"),
     ("bmc-ts", "korlix_check_invar_bmc -k {k}", "-m timestamps", "", "", "local"),
     ("ind-ts", "korlix_check_invar_bmc -k {k} -i", "-m timestamps -a", "", "", "local-a"),
     ("reach", "korlix_check_reachability_incr -k {k}", "-m timestamps", "", "", ""),
     ("cegar", "korlix_check_invar_bmc_cegarwa -k {k}", "-m timed", "", "", ""),
+    ("cegar-ts", "korlix_check_invar_bmc_cegarwa -k {k}", "-m timestamps", "", "", ""),
     # (z3 as the outside solver; an unknown ends the command's list, so one
     # property per command)
     ("nl", "set Z3_PATH z3\nset Z3_FILE_NAME_PATH nl_query\nkorlix_check_invar_nonlinear -k {k} -n {i} -s z3nlsat",
@@ -974,7 +1058,7 @@ def ltl_round(args, net, work, logs, problems, got):
 
 def one_round(args, seed):
     rng = random.Random(seed)
-    net = Network(rng)
+    net = Network(rng, args.alike)
     nprops = len(net.props)
     work, path = round_model(args, "diff_network", seed, net.text())
     with open(os.path.join(work, "judge.smt2"), "w") as f:
@@ -1051,6 +1135,8 @@ def main():
     def extra(ap):
         ap.add_argument("--scenarios", action="store_true", help="also check a random scenario per round")
         ap.add_argument("--only-scenarios", action="store_true", help="check the scenarios alone")
+        ap.add_argument("--alike", action="store_true",
+                        help="networks of alike processes (one module), with a lock now and then")
 
     args = parse_args(__doc__, "diff_network_", ("korlix", os.path.join(TOP, "build", "bin", "korlix")), extra)
     args.scenarios = args.scenarios or args.only_scenarios

@@ -964,8 +964,11 @@ class Scenario:
         return ks[0] if ks else None
 
 
-SCENARIO = re.compile(r"-- (The scenario is reachable with k local steps (\d+)|The scenario is unreachable!|"
-                      r"The inductive step failed up to the max bound!|The scenario is feasible in the abstraction!)")
+# (the inductive search over the concrete system tells a reachable scenario
+# without its local steps)
+SCENARIO = re.compile(r"-- (The scenario is reachable with k local steps (\d+)|The scenario is reachable!|"
+                      r"The scenario is unreachable!|The inductive step failed up to the max bound!|"
+                      r"The scenario is feasible in the abstraction!)")
 # korlix_check_scenario's searches: the incremental one (every segment one
 # local step more per call) and the inductive one over the concrete system
 SCENARIO_CHECKS = [("scn", "-k {k}"), ("scn-a", "-k {k} -i"), ("scn-l", "-k {k} -l"), ("scn-ld", "-k {k} -l -z discrete")]
@@ -996,20 +999,21 @@ def scenario_round(args, net, rng, work, logs, problems, got):
         if code != 0 or ("No counterexample found for the scenario" not in err + out and not m):
             problems.append("scenario %s: status %s, no verdict" % (name, code))
             continue
-        v = "undecided" if not m else "reachable" if m.group(2) else "unreachable" if "unreachable" in m.group(1) \
-            else "undecided"
+        v = ("undecided" if not m else "reachable" if m.group(2) or m.group(1) == "The scenario is reachable!" else
+             "unreachable" if "unreachable" in m.group(1) else "undecided")
         got[name] = [v]
         if v == "unreachable" and isinstance(j, int):
             problems.append("scenario %s: unreachable, the judge performs it in %d steps" % (name, j))
         if v == "reachable" and j is None:
             # a run whose segments take at most k local steps has at most
             # (segments) * (k + 1) steps; look that far before reporting
-            k = int(m.group(2))
-            far = min(nseg * (k + 1), 3 * args.depth)
+            # (an answer without its local steps: as far as the judge looks)
+            k = int(m.group(2)) if m.group(2) else None
+            far = min(nseg * (k + 1), 3 * args.depth) if k is not None else 3 * args.depth
             jf = sc.shortest(far, args.timeout * 3) if far > args.depth else None
             if jf is None:
-                problems.append("scenario %s: reachable with %d local steps, the judge finds no run up to %d" %
-                                (name, k, max(far, args.depth)))
+                problems.append("scenario %s: reachable%s, the judge finds no run up to %d" %
+                                (name, "" if k is None else " with %d local steps" % k, max(far, args.depth)))
         if v == "undecided" and name == "scn" and isinstance(j, int) and j <= args.depth:
             problems.append("scenario %s: nothing found with bound %d, the judge performs it in %d steps" %
                             (name, args.depth, j))

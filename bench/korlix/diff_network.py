@@ -83,7 +83,10 @@ from diff_rounds import end_round, finish, parse_args, run_rounds  # noqa: E402
 sys.path.insert(0, HERE)
 from diff_engines import fr_smt, fr_smv, lin as cmp, pipeline, round_model, run_korlix, smt, smv  # noqa: E402
 
-VERDICT = re.compile(r"-- invariant (.*?)  is (true|false, a counter-example of size ([0-9]+) exists|unknown)\n")
+# (an engine on an abstraction of the flows, -z, tells a counterexample it
+# found there as a candidate: an unknown)
+VERDICT = re.compile(r"-- invariant (.*?)  is (true|false, a counter-example of size ([0-9]+) exists|"
+                     r"unknown(?:, but a CANDIDATE counter-example of size [0-9]+ exists )?)\n")
 RATES = [Fraction(0), Fraction(1), Fraction(1), Fraction(1, 2), Fraction(3, 2), Fraction(2), Fraction(-1),
          Fraction(1, 3), Fraction(5, 2)]
 
@@ -828,6 +831,10 @@ ENGINES = [
     ("reach", "korlix_check_reachability_incr -k {k}", "-m timestamps", "", "", ""),
     ("cegar", "korlix_check_invar_bmc_cegarwa -k {k}", "-m timed", "", "", ""),
     ("cegar-ts", "korlix_check_invar_bmc_cegarwa -k {k}", "-m timestamps", "", "", ""),
+    # (the time-aware relational abstraction of the flows: its proofs hold
+    # of the network, its counterexamples are candidates)
+    ("ic3-z", "korlix_check_invar_ic3", "-m timed -z 1,2,1", "", "", ""),
+    ("ind-z", "korlix_check_invar_bmc -k {k} -i", "-m timed -z 1,2,1", "", "", ""),
     # (z3 as the outside solver; an unknown ends the command's list, so one
     # property per command)
     ("nl", "set Z3_PATH z3\nset Z3_FILE_NAME_PATH nl_query\nkorlix_check_invar_nonlinear -k {k} -n {i} -s z3nlsat",

@@ -1116,7 +1116,9 @@ def one_round(args, seed):
                             problems.append("property %d: %s's counterexample does not replay: %s" % (i, name, why))
                 if ti < len(traces):
                     ti += 1
-                if j is None and size <= args.depth:
+                # (under step semantics a step moves each process at most
+                # once: a run of n steps interleaves into n * processes)
+                if j is None and size * (len(net.procs) if check == "steps" else 1) <= args.depth:
                     problems.append("property %d: %s refutes with size %d, the judge finds none up to %d" %
                                     (i, name, size, args.depth))
                 if isinstance(j, int) and (size != j if check == "shortest" else size > j if check in ("le", "steps") else False):

@@ -54,6 +54,8 @@ python3 bench/smtlib/diff_cores.py -n 200 -s "$S" -j 2 -t 20 -o "$O/cores" --smt
     > "$O/cores.log" 2>&1 &
 python3 bench/korlix/diff_network.py --scenarios -n 100 -s "$S" -j 2 -t 60 -o "$O/net" --korlix "$B/korlix" \
     > "$O/net.log" 2>&1 &
+python3 bench/korlix/diff_network.py --alike --scenarios -n 60 -s "$S" -j 2 -t 60 -o "$O/alike" --korlix "$B/korlix" \
+    > "$O/alike.log" 2>&1 &
 python3 bench/korlix/diff_writers.py -n 80 -s "$S" -j 2 -t 40 -o "$O/wrt" --korlix "$B/korlix" > "$O/wrt.log" 2>&1 &
 python3 bench/diff_sessions.py vamor -n 1000 -s "$S" -j 2 -t 60 -o "$O/vses" --vamor "$B/vamor" > "$O/vses.log" 2>&1 &
 python3 bench/diff_sessions.py korlix -n 150 -s "$S" -j 2 -t 60 -o "$O/kses" --korlix "$B/korlix" > "$O/kses.log" 2>&1 &

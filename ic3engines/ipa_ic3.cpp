@@ -335,16 +335,29 @@ void IC3SmtAbsCexHandler::extend_path(const std::vector<SmtCube> &trace, size_t 
     SmtQuery &q = *path_solver_;
     for (; i + 1 < n; ++i) {
         std::vector<SmtLit> a;
+        // The cube's literals on atoms are assumed as they are; a predicate
+        // that is a formula (the image of a bit predicate under a swap of
+        // alike processes is a disjunction of the swapped values) goes in
+        // under an activation variable of its own, since the solver assumes
+        // atoms only.
+        const Term *formulas = tm->get_true_term();
+        auto assume = [&](const Term *atom, bool negated) {
+            if (Environment::is_atom_head(tm, atom))
+                a.push_back(smt_lit(atom, negated));
+            else
+                formulas = tm->make_and(formulas, negated ? tm->make_not(atom) : atom);
+        };
         if (i == 0) {
             a.push_back(smt_lit(path_init_act_));
-            a.insert(a.end(), trace[0].begin(), trace[0].end());
+            for (SmtLit l : trace[0]) assume(lit_atom(l), lit_negated(l));
         } else {
             a.push_back(smt_lit(path_trans_act_));
             const Term *at = tm->get_true_term();
             for (const Term *v : sys.state()) at = tm->make_and(at, sys.value_literal(v, path_[i - 1].state.values[v]));
             a.push_back(smt_lit(q.add_scratch(at)));
-            for (SmtLit l : trace[i]) a.push_back(smt_lit(sys.to_next(lit_atom(l)), lit_negated(l)));
+            for (SmtLit l : trace[i]) assume(sys.to_next(lit_atom(l)), lit_negated(l));
         }
+        if (formulas != tm->get_true_term()) a.push_back(smt_lit(q.add_scratch(formulas)));
         if (q.solve(a) != 1) break;
         PathState s;
         if (!read_state(i > 0, s)) break;

@@ -56,8 +56,18 @@ scenario proved unreachable must have no run, one found reachable must have
 one, and one with a run of n <= K steps must be found with bound K (a run
 of n steps gives no segment more than n local steps).
 
+With --alike the processes p1, p2, p3 are instances of one module (one
+random process), now and then with a lock process l whose mode is 0 or
+the number k of the process that set it last (l.s<k> synchronised with
+an event of p<k>, l.c<k>, holding k, with another one), the way of
+Fischer's protocol; half the properties are symmetric in the processes
+(mutual exclusion of a mode, one bound on every process's clock). The
+engines then take the processes for candidates of a symmetry (IC3 with
+implicit abstraction proves the swaps and closes its predicates under
+them), which networks of distinct processes never reach.
+
 usage: diff_network.py [-n ROUNDS] [-s SEED] [-k DEPTH] [-j JOBS] [-t SECONDS] [-o DIR] [--scenarios |
-                       --only-scenarios] [--korlix build/bin/korlix]
+                       --only-scenarios] [--alike] [--korlix build/bin/korlix]
 """
 from fractions import Fraction
 import os
@@ -73,7 +83,10 @@ from diff_rounds import end_round, finish, parse_args, run_rounds  # noqa: E402
 sys.path.insert(0, HERE)
 from diff_engines import fr_smt, fr_smv, lin as cmp, pipeline, round_model, run_korlix, smt, smv  # noqa: E402
 
-VERDICT = re.compile(r"-- invariant (.*?)  is (true|false, a counter-example of size ([0-9]+) exists|unknown)\n")
+# (an engine on an abstraction of the flows, -z, tells a counterexample it
+# found there as a candidate: an unknown)
+VERDICT = re.compile(r"-- invariant (.*?)  is (true|false, a counter-example of size ([0-9]+) exists|"
+                     r"unknown(?:, but a CANDIDATE counter-example of size [0-9]+ exists )?)\n")
 RATES = [Fraction(0), Fraction(1), Fraction(1), Fraction(1, 2), Fraction(3, 2), Fraction(2), Fraction(-1),
          Fraction(1, 3), Fraction(5, 2)]
 
@@ -84,8 +97,8 @@ TRUE, FALSE = ("and", []), ("or", [])
 
 
 class Proc:
-    def __init__(self, rng, inst, events):
-        self.inst, self.module = inst, inst.upper()
+    def __init__(self, rng, inst, events, module=None):
+        self.inst, self.module = inst, module or inst.upper()
         self.modes = rng.choice([2, 3, 3])
         self.vars = ["x", "y"] if rng.random() < 0.4 else ["x"]
         self.init = {v: Fraction(rng.randint(0, 2)) for v in self.vars}
@@ -144,7 +157,8 @@ class Proc:
     def step(self, e):
         """Event e as a formula over this process's current and next state."""
         a, guard, b, resets = self.events[e]
-        parts = [cmp((self.inst, "m", False), "=", a)] + guard + [cmp((self.inst, "m", True), "=", b)]
+        source = [] if a is None else [cmp((self.inst, "m", False), "=", a)]
+        parts = source + guard + [cmp((self.inst, "m", True), "=", b)]
         for w, r in resets.items():
             if r == "free":
                 continue
@@ -176,8 +190,31 @@ class Proc:
         return lines
 
 
+class Lock(Proc):
+    """The lock of alike processes p1 .. pn, in the way of Fischer's
+    protocol: its mode is 0 (free) or the number k of the process that set
+    it last; s<k> sets it to k from any mode (synchronised with an event
+    of p<k>), c<k> checks it holds k (synchronised with another event of
+    p<k>), f frees it on its own. A clock x that never moves keeps the
+    process like the others (every process has a clock)."""
+
+    def __init__(self, n, free):
+        self.inst, self.module = "l", "LOCK"
+        self.modes, self.vars, self.init = n + 1, ["x"], {"x": Fraction(0)}
+        self.inv, self.rates, self.urgent = [], {(i, "x"): (Fraction(0), Fraction(0)) for i in range(n + 1)}, None
+        self.events = {}
+        for k in range(1, n + 1):
+            self.events["s%d" % k] = (None, [], k, {"x": None})
+            self.events["c%d" % k] = (k, [], k, {"x": None})
+        if free:
+            self.events["f"] = (None, [], 0, {"x": None})
+
+
 class Network:
-    def __init__(self, rng):
+    def __init__(self, rng, alike=False):
+        if alike:
+            self.make_alike(rng)
+            return
         n = rng.choice([2, 3, 3])
         names = ["p", "q", "r"][:n]
         evnames = {"p": ["a", "b", "c"], "q": ["d", "e", "f"], "r": ["g", "h", "i"]}
@@ -218,6 +255,52 @@ class Network:
                 a = ("or", [a, self.atom(rng)])
             self.props.append(a)
 
+    def make_alike(self, rng):
+        """Two or three instances p1, p2, p3 of one module (the same
+        random process), now and then with a lock that the processes set
+        and check by synchronised events, Fischer's protocol's way; half
+        the properties are symmetric in the processes (mutual exclusion of
+        a mode, a bound on every process's clock), which lets the engines'
+        symmetry of alike processes take hold."""
+        n = rng.choice([2, 3, 3])
+        names = ["p%d" % k for k in range(1, n + 1)]
+        events = ["a", "b", "c"][:rng.choice([2, 3])]
+        seed = rng.randrange(1 << 30)
+        self.procs = [Proc(random.Random(seed), p, events, "P") for p in names]
+        self.groups, self.shared = [], []
+        if rng.random() < 0.7:
+            lock = Lock(n, rng.random() < 0.5)
+            self.procs.append(lock)
+            setter = rng.choice(events)
+            checker = rng.choice([e for e in events if e != setter] + [None])
+            for k, p in enumerate(names, 1):
+                self.groups.append(("sync", [(p, setter), ("l", "s%d" % k)], None))
+                if checker:
+                    self.groups.append(("sync", [(p, checker), ("l", "c%d" % k)], None))
+        elif rng.random() < 0.5:
+            # one group of all processes on the same event
+            e = rng.choice(events)
+            self.groups.append(("sync", [(p, e) for p in names], None))
+        self.by = {p.inst: p for p in self.procs}
+        alike = self.procs[:n]
+        self.props = []
+        for _ in range(rng.randint(2, 4)):
+            r = rng.random()
+            if r < 0.3:
+                k = rng.randrange(alike[0].modes)
+                self.props.append(("and", [("not", ("and", [cmp((a.inst, "m", False), "=", k),
+                                                           cmp((b.inst, "m", False), "=", k)]))
+                                           for i, a in enumerate(alike) for b in alike[i + 1:]]))
+            elif r < 0.5:
+                v, c = rng.choice(alike[0].vars), Fraction(rng.randint(2, 16), 2)
+                self.props.append(("and", [cmp((a.inst, v, False), "<=", c) for a in alike]))
+            elif r < 0.6 and len(self.procs) > n:
+                # the lock holds only the number of a process in a mode
+                k, j = rng.randrange(1, n + 1), rng.randrange(alike[0].modes)
+                self.props.append(("imp", cmp(("l", "m", False), "=", k), cmp(("p%d" % k, "m", False), "=", j)))
+            else:
+                self.props.append(self.atom(rng))
+
     def cando(self, rng, inst):
         p = self.by[inst]
         r = rng.random()
@@ -249,9 +332,11 @@ class Network:
 
     def text(self, ltl=False):
         """The model with its invariants (with ltl: as G p properties)."""
-        lines = []
+        lines, written = [], set()
         for p in self.procs:
-            lines += p.text()
+            if p.module not in written:
+                written.add(p.module)
+                lines += p.text()
         lines.append("MODULE main")
         lines.append("VAR " + " ".join("%s : %s;" % (p.inst, p.module) for p in self.procs))
         local = lambda v: v[1]
@@ -740,10 +825,16 @@ ENGINES = [
     ("ic3", "korlix_check_invar_ic3", "-m timed", "", "", "replay"),
     ("ic3-d", "korlix_check_invar_ic3", "-m timed -d", "-r", "-d", "replay"),
     ("ic3-ts", "korlix_check_invar_ic3", "-m timestamps", "", "", "local"),
+    ("ic3c-ts", "korlix_check_invar_ic3 -c", "-m timestamps", "", "", "local"),
     ("bmc-ts", "korlix_check_invar_bmc -k {k}", "-m timestamps", "", "", "local"),
     ("ind-ts", "korlix_check_invar_bmc -k {k} -i", "-m timestamps -a", "", "", "local-a"),
     ("reach", "korlix_check_reachability_incr -k {k}", "-m timestamps", "", "", ""),
     ("cegar", "korlix_check_invar_bmc_cegarwa -k {k}", "-m timed", "", "", ""),
+    ("cegar-ts", "korlix_check_invar_bmc_cegarwa -k {k}", "-m timestamps", "", "", ""),
+    # (the time-aware relational abstraction of the flows: its proofs hold
+    # of the network, its counterexamples are candidates)
+    ("ic3-z", "korlix_check_invar_ic3", "-m timed -z 1,2,1", "", "", ""),
+    ("ind-z", "korlix_check_invar_bmc -k {k} -i", "-m timed -z 1,2,1", "", "", ""),
     # (z3 as the outside solver; an unknown ends the command's list, so one
     # property per command)
     ("nl", "set Z3_PATH z3\nset Z3_FILE_NAME_PATH nl_query\nkorlix_check_invar_nonlinear -k {k} -n {i} -s z3nlsat",
@@ -880,8 +971,11 @@ class Scenario:
         return ks[0] if ks else None
 
 
-SCENARIO = re.compile(r"-- (The scenario is reachable with k local steps (\d+)|The scenario is unreachable!|"
-                      r"The inductive step failed up to the max bound!|The scenario is feasible in the abstraction!)")
+# (the inductive search over the concrete system tells a reachable scenario
+# without its local steps)
+SCENARIO = re.compile(r"-- (The scenario is reachable with k local steps (\d+)|The scenario is reachable!|"
+                      r"The scenario is unreachable!|The inductive step failed up to the max bound!|"
+                      r"The scenario is feasible in the abstraction!)")
 # korlix_check_scenario's searches: the incremental one (every segment one
 # local step more per call) and the inductive one over the concrete system
 SCENARIO_CHECKS = [("scn", "-k {k}"), ("scn-a", "-k {k} -i"), ("scn-l", "-k {k} -l"), ("scn-ld", "-k {k} -l -z discrete")]
@@ -912,20 +1006,21 @@ def scenario_round(args, net, rng, work, logs, problems, got):
         if code != 0 or ("No counterexample found for the scenario" not in err + out and not m):
             problems.append("scenario %s: status %s, no verdict" % (name, code))
             continue
-        v = "undecided" if not m else "reachable" if m.group(2) else "unreachable" if "unreachable" in m.group(1) \
-            else "undecided"
+        v = ("undecided" if not m else "reachable" if m.group(2) or m.group(1) == "The scenario is reachable!" else
+             "unreachable" if "unreachable" in m.group(1) else "undecided")
         got[name] = [v]
         if v == "unreachable" and isinstance(j, int):
             problems.append("scenario %s: unreachable, the judge performs it in %d steps" % (name, j))
         if v == "reachable" and j is None:
             # a run whose segments take at most k local steps has at most
             # (segments) * (k + 1) steps; look that far before reporting
-            k = int(m.group(2))
-            far = min(nseg * (k + 1), 3 * args.depth)
+            # (an answer without its local steps: as far as the judge looks)
+            k = int(m.group(2)) if m.group(2) else None
+            far = min(nseg * (k + 1), 3 * args.depth) if k is not None else 3 * args.depth
             jf = sc.shortest(far, args.timeout * 3) if far > args.depth else None
             if jf is None:
-                problems.append("scenario %s: reachable with %d local steps, the judge finds no run up to %d" %
-                                (name, k, max(far, args.depth)))
+                problems.append("scenario %s: reachable%s, the judge finds no run up to %d" %
+                                (name, "" if k is None else " with %d local steps" % k, max(far, args.depth)))
         if v == "undecided" and name == "scn" and isinstance(j, int) and j <= args.depth:
             problems.append("scenario %s: nothing found with bound %d, the judge performs it in %d steps" %
                             (name, args.depth, j))
@@ -974,7 +1069,7 @@ def ltl_round(args, net, work, logs, problems, got):
 
 def one_round(args, seed):
     rng = random.Random(seed)
-    net = Network(rng)
+    net = Network(rng, args.alike)
     nprops = len(net.props)
     work, path = round_model(args, "diff_network", seed, net.text())
     with open(os.path.join(work, "judge.smt2"), "w") as f:
@@ -1021,7 +1116,9 @@ def one_round(args, seed):
                             problems.append("property %d: %s's counterexample does not replay: %s" % (i, name, why))
                 if ti < len(traces):
                     ti += 1
-                if j is None and size <= args.depth:
+                # (under step semantics a step moves each process at most
+                # once: a run of n steps interleaves into n * processes)
+                if j is None and size * (len(net.procs) if check == "steps" else 1) <= args.depth:
                     problems.append("property %d: %s refutes with size %d, the judge finds none up to %d" %
                                     (i, name, size, args.depth))
                 if isinstance(j, int) and (size != j if check == "shortest" else size > j if check in ("le", "steps") else False):
@@ -1051,6 +1148,8 @@ def main():
     def extra(ap):
         ap.add_argument("--scenarios", action="store_true", help="also check a random scenario per round")
         ap.add_argument("--only-scenarios", action="store_true", help="check the scenarios alone")
+        ap.add_argument("--alike", action="store_true",
+                        help="networks of alike processes (one module), with a lock now and then")
 
     args = parse_args(__doc__, "diff_network_", ("korlix", os.path.join(TOP, "build", "bin", "korlix")), extra)
     args.scenarios = args.scenarios or args.only_scenarios

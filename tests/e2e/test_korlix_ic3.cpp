@@ -382,30 +382,39 @@ std::string fischer3_model(bool hybrid, const int delays[3][2]) {
 // the swaps of neighbours automorphisms of the system: both on Fischer's
 // protocol for three alike processes, one when the third has other delays
 // (safe with b above every a, violated when its a is not below the others'
-// b). Verdicts: the violations' counterexamples are at least as long as
-// the shortest that BMC finds, which finds none shorter; the discrete
-// ones (a Boolean system, proved without the abstraction) replay on the
-// monolithic machine korlix writes.
+// b). In global time, in local time (where the abstract paths are long:
+// the predicates that are images of the lock's bits under a swap, formulas
+// rather than atoms, reach the walk of the concrete path along them) and
+// in discrete time. Verdicts: the violations' counterexamples are at least
+// as long as the shortest that BMC finds, which finds none shorter; the
+// discrete ones (a Boolean system, proved without the abstraction) replay
+// on the monolithic machine korlix writes.
 TEST(KorlixIc3, AlikeProcessesGiveOnlyProvedSymmetries) {
   struct Case {
     int delays[3][2];
     bool holds;
     const char* proved;
+    bool local;  // also in local time (its proofs there take tens of seconds)
   };
   const Case cases[] = {
-      {{{1, 2}, {1, 2}, {1, 2}}, true, "symmetry: 2 of 2 swaps of alike processes proved"},
-      {{{1, 2}, {1, 2}, {1, 3}}, true, "symmetry: 1 of 2 swaps of alike processes proved"},
-      {{{1, 2}, {1, 2}, {2, 2}}, false, "symmetry: 1 of 2 swaps of alike processes proved"},
+      {{{1, 2}, {1, 2}, {1, 2}}, true, "symmetry: 2 of 2 swaps of alike processes proved", false},
+      {{{1, 2}, {1, 2}, {1, 3}}, true, "symmetry: 1 of 2 swaps of alike processes proved", false},
+      {{{1, 2}, {1, 2}, {2, 2}}, false, "symmetry: 1 of 2 swaps of alike processes proved", true},
+      {{{2, 2}, {2, 2}, {2, 2}}, false, "symmetry: 2 of 2 swaps of alike processes proved", true},
   };
-  for (const Case& c : cases) {
-    for (bool hybrid : {true, false}) {
-      SCOPED_TRACE(std::to_string(c.delays[2][0]) + "," + std::to_string(c.delays[2][1]) + (hybrid ? " hybrid" : " discrete"));
+  // (the untiming of a hybrid network; none: the network in discrete time)
+  for (const char* untime : {"-m timed", "-m timestamps", ""}) {
+    const bool hybrid = *untime != 0;
+    for (const Case& c : cases) {
+      if (std::string(untime) == "-m timestamps" && !c.local) continue;
+      SCOPED_TRACE(std::to_string(c.delays[2][0]) + "," + std::to_string(c.delays[2][1]) + " " +
+                   (hybrid ? untime : "discrete"));
       const std::string dir = e2e::make_temp_dir();
       {
         std::ofstream(dir + "/fischer3.smv") << fischer3_model(hybrid, c.delays);
       }
       const std::string build = "set daggifier_enabled 0\nkorlix_read_model -i fischer3.smv\nkorlix_compile_model" +
-                                std::string(hybrid ? "\nkorlix_untime_network -m timed\n" : " -d\n") +
+                                (hybrid ? "\nkorlix_untime_network " + std::string(untime) + "\n" : std::string(" -d\n")) +
                                 "korlix_async2sync_network\nkorlix_net2mono\n";
       e2e::RunResult r = korlix(dir, build + "korlix_write_global_fsm -o mono.smv\nkorlix_check_invar_ic3 -v 1\n"
                                              "show_traces -a -p 4 -o cex.xml\n");
@@ -416,7 +425,7 @@ TEST(KorlixIc3, AlikeProcessesGiveOnlyProvedSymmetries) {
         EXPECT_NE((r.out + r.err).find(c.proved), std::string::npos) << r.out << r.err;
       }
       const std::vector<std::string> got = verdicts(r.out);
-      ASSERT_EQ(got.size(), 1u) << r.out;
+      ASSERT_EQ(got.size(), 1u) << r.out << r.err;
       if (c.holds) {
         EXPECT_EQ(got[0], "true") << r.out << r.err;
         continue;
@@ -432,6 +441,34 @@ TEST(KorlixIc3, AlikeProcessesGiveOnlyProvedSymmetries) {
       expect_replays_on_mono(dir);
     }
   }
+}
+
+// In local time every process has a time of its own, and the abstraction
+// starts without the order of two processes' variables as predicates
+// (values of different moments, which no invariant relates): on three
+// processes with eight real variables those 56 pairs slowed every query
+// and drew 65 refinements before the violation was found, where 18 do.
+// The verdicts are the fixture's (its comment argues them): the
+// counterexample no shorter than BMC's shortest in local time.
+TEST(KorlixIc3, LocalTimeAbstractionWithoutOrdersAcrossProcesses) {
+  const std::string dir = e2e::make_temp_dir();
+  const std::string build = "set daggifier_enabled 0\nkorlix_read_model -i " + fixture_path("three_local_clocks_h.smv") +
+                            "\nkorlix_compile_model\nkorlix_untime_network -m timestamps\n"
+                            "korlix_async2sync_network\nkorlix_net2mono\n";
+  e2e::RunResult r = korlix(dir, build + "korlix_check_invar_ic3 -v 1\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> got = verdicts(r.out);
+  ASSERT_EQ(got.size(), 2u) << r.out << r.err;
+  ASSERT_EQ(got[0][0], 'F') << r.out;
+  EXPECT_GE(std::stoi(got[0].substr(1)), 11) << r.out;
+  EXPECT_EQ(got[1], "true") << r.out;
+  e2e::RunResult bmc = korlix(dir, build + "korlix_check_invar_bmc -k 11 -n 0\n");
+  EXPECT_EQ(verdicts(bmc.out), std::vector<std::string>{"F11"}) << bmc.out << bmc.err;
+  const std::string all = r.out + r.err;
+  int refinements = 0;
+  for (size_t at = all.find("refinement "); at != std::string::npos; at = all.find("refinement ", at + 1))
+    if (at == 0 || all[at - 1] == '\n') ++refinements;
+  EXPECT_LE(refinements, 30) << all;
 }
 
 TEST(KorlixIc3, BadInputIsRefused) {

@@ -148,16 +148,25 @@ namespace {
 // only count time are gone) start with their signs and pairwise order as
 // predicates, which the refinements would otherwise name one pair after
 // the other (Fischer with 5 and 6 processes in a quarter and a fifth of
-// the time).
+// the time). Not in local time: there every process has a time of its
+// own and its clocks count from its own instants, so the order of two
+// processes' variables in one state compares values of different moments,
+// which no invariant bounds; yet the pairs of all of them enter every
+// query (three processes with eight real variables: 64 predicates, and
+// the refinements that follow them grew from 17 to 65 on such a network).
 int set_abstraction_options(drev_ic3_handle** handle, DrevEnc_ptr enc, int, void* datum) {
   VamorEnv* env = DrevEnc_as_base_enc(enc)->environment();
   if (datum != nullptr) {
+    VamorEnv* model_env = static_cast<KorlixIc3Wrapper*>(datum)->environment();
     drev_ic3_set_option(*handle, "ic3core.try_norelind", "true");
-    drev_ic3_set_option(*handle, "tarmel.order_preds", "true");
+    KorlixTranslateBase* untime = KorlixTranslate_get_hyb2disc(model_env);
+    const auto* u =
+        untime != nullptr ? dynamic_cast<const KorlixUntimeOpts*>(KorlixTranslateBase_get_options(untime)) : nullptr;
+    if (u == nullptr || KorlixUntimeOpts_get_time_mode(u) != 2)
+      drev_ic3_set_option(*handle, "tarmel.order_preds", "true");
     // The alike processes of the network, for the symmetry of the
     // abstraction's search.
-    const std::string groups =
-        KorlixIc3Wrapper_process_groups(static_cast<KorlixIc3Wrapper*>(datum)->environment(), enc->bool_enc);
+    const std::string groups = KorlixIc3Wrapper_process_groups(model_env, enc->bool_enc);
     if (!groups.empty()) drev_ic3_set_option(*handle, "tarmel.symmetry", groups.c_str());
   }
   auto* opts = static_cast<OptsHandler*>(VamorEnv_get_value(env, ENV_OPTS_HANDLER));

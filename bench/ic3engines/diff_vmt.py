@@ -259,6 +259,10 @@ class Model:
             return [">=", self.var(v), num(r.randint(-4, -1), s)]
         if choice < 0.8:
             return [r.choice(["<=", ">=", "<", "distinct"]), self.var(v), self.num_term(s, ("state", "free"))]
+        if choice < 0.9:
+            # a term if-then-else, which the engines see as a constant of its own
+            t = ["ite", self.atom(("state", "free")), self.var(v), self.num_term(s, ("state", "free"))]
+            return [r.choice(["<=", ">="]), t, num(r.randint(-2, 6), s)]
         return ["<=", ["+", self.var(v), self.num_term(s, ("state", "free"))], num(r.randint(2, 12), s)]
 
     # -- writing

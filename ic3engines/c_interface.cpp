@@ -11,6 +11,7 @@
 #include "ic3engines/smt_support.h"
 #include "smt/api/c_api_internal.h"
 #include "smt/preprocess/constraint_encoder.h"
+#include "smt/preprocess/dag_walk.h"
 #include "smt/utils/resources.h"
 
 using drev::Term;
@@ -142,6 +143,7 @@ void prepare_side_constraints(drev_ic3_handle *h)
         side.insert(side.end(), part.begin(), part.end());
     }
     const Term *trans = enc.encode(h->trans);
+    h->ite_definitions = enc.ite_definitions();
     if (!side.empty()) {
         const Term *p = tm->get_true_term();
         for (const Term *c : side) p = tm->make_and(p, c);
@@ -443,6 +445,14 @@ drev_term *drev_ic3_witness(drev_ic3_handle *h)
         if (h->status != Status::HOLDS) {
             filter_counterexample(h);
         } else {
+            // The constant of a term if-then-else of init or a property is a
+            // state variable that every state gives the value of its term:
+            // the invariant with the term in its place holds and is
+            // inductive on the model as written.
+            drev::TermMap cache;
+            for (auto &clause : h->witness)
+                for (const Term *&t : clause)
+                    t = drev::substitute_post_order(*h->tm, t, h->ite_definitions, cache, nullptr);
             for (const Term *f : h->invariant_facts) h->witness.push_back({f});
         }
         size_t n = 2;

@@ -73,6 +73,10 @@ struct drev_ic3_handle {
     // clauses that its reduced transition relation does not keep; each
     // becomes one more clause of an invariant witness.
     std::vector<const drev::Term *> invariant_facts;
+    // The constants that stand for the term if-then-elses of the model,
+    // each with its term: an invariant over them is written over the
+    // model's own variables.
+    drev::TermMap ite_definitions;
     drev::ic3::Status status = drev::ic3::Status::UNKNOWN;
     int32_t last_property = -1;
     std::vector<std::vector<const drev::Term *>> witness; // as terms

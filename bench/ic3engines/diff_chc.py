@@ -14,6 +14,10 @@ and 1, by mode 3 (parameter synthesis inside implicit abstraction), by
 CTIGAR (mode 5), and by mode 1 from a reset state with the portfolio's
 solver setting; z3's Spacer is the reference. A contradicting answer, an error or a
 crash is a finding (the clauses and the answers are kept).
+
+With --combos every mode 0-5 answers once more under a random combination
+of the options it reads (those of diff_vmt.py --combos) and a random
+optimization level of the translation from Horn clauses.
 """
 import os
 import random
@@ -24,6 +28,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.dirname(HERE))
 from diff_rounds import end_round, finish, horn_answer, parse_args, run_rounds  # noqa: E402
+
+sys.path.insert(0, HERE)
+from diff_vmt import combination  # noqa: E402
 
 
 def num(c):
@@ -117,9 +124,13 @@ def one_round(args, seed):
     # solvers splitting rational equalities): the portfolio answers with
     # whichever prover ends first, so its answers alone may never show it.
     reset_split = ["-m", "1", "-o", "tarmel.add_initial_reset=true", "-o", "drevlin.theory.la.split_rat_eq=true"]
-    for name, extra in (("portfolio", []), ("mode0", ["-m", "0"]), ("mode1", ["-m", "1"]), ("mode3", ["-m", "3"]),
-                        ("mode5", ["-m", "5"]),
-                        ("mode1-reset-split", reset_split)):
+    runs = (("portfolio", []), ("mode0", ["-m", "0"]), ("mode1", ["-m", "1"]), ("mode3", ["-m", "3"]),
+            ("mode5", ["-m", "5"]), ("mode1-reset-split", reset_split))
+    if args.combos:
+        runs += tuple(("mode%s-combo %s" % (m, " ".join(opts[1::2])), ["-m", m] + opts)
+                      for m, opts in ((m, combination(rng, m) + ["-o", "horn.optimization_level=%d" % rng.randint(0, 2)])
+                                      for m in "012345"))
+    for name, extra in runs:
         got[name] = horn_answer([args.ic3_check] + extra, path, args.timeout)
     problems = ["%s: %s" % (n, a) for n, a in got.items() if a.startswith("error")]
     decided = {n: a for n, a in got.items() if a in ("sat", "unsat")}
@@ -129,7 +140,11 @@ def one_round(args, seed):
 
 
 def main():
-    args = parse_args(__doc__, "diff_chc_", ("ic3-check", os.path.join(ROOT, "build", "bin", "ic3-check")))
+    def extra(ap):
+        ap.add_argument("--combos", action="store_true",
+                        help="run every mode 0-5 once more under a random combination of its options")
+
+    args = parse_args(__doc__, "diff_chc_", ("ic3-check", os.path.join(ROOT, "build", "bin", "ic3-check")), extra)
     tally = {}
 
     def count(got):

@@ -10,7 +10,7 @@ annotations under scattered indices.
 
 usage: diff_vmt.py [-n ROUNDS] [-s SEED] [-k DEPTH] [-j JOBS] [-t SECONDS]
                    [--ic3-check build/bin/ic3-check] [-o DIR]
-                   [--slow SECONDS] [--times FILE]
+                   [--slow SECONDS] [--times FILE] [--theory lira|bv] [--combos]
 
 ic3-check answers with -w in modes 0, 1, 2, 3 and 5, by its portfolio and
 once more in mode 0, 1 or 5 with a few engine options drawn at random.
@@ -22,6 +22,13 @@ property) inductive, and every safe one against z3's bounded search to
 depth K (default 8) and Spacer on the system as Horn clauses. A verdict
 that fails its check, an answer under an index the file does not give, an
 error or a crash is a finding (the model and the answers are kept).
+
+--theory bv writes systems over bit-vectors and Booleans instead (modes 1,
+3, 4 and 5 and the portfolio; concrete IC3 and parameter synthesis refuse
+them). --combos runs every mode once more, bounded model checking (mode 4)
+among them, under a random combination of the keys that mode reads: every
+key of its option sections and a few of the solver's, each drawn with
+probability 0.45 (bounded model checking always gets a bound).
 
 Every run is timed: the runs that took past --slow seconds (default 10)
 are listed at the end with their seed, mode and options, and --times
@@ -136,11 +143,8 @@ class Model:
                 continue
             if s == "Bool":
                 parts.append(self.var(v) if r.random() < 0.5 else ["not", self.var(v)])
-            elif r.random() < 0.6:
-                parts.append(["=", self.var(v), num(r.randint(-1, 3), s)])
             else:
-                lo = r.randint(-2, 2)
-                parts.append(["<=", num(lo, s), self.var(v), num(lo + r.randint(0, 3), s)])
+                parts.append(self.init_value(v, s))
         if r.random() < 0.2:
             parts.append(self.atom(("state", "free")))
         if not parts:
@@ -150,6 +154,14 @@ class Model:
             k = r.randint(1, len(parts) - 1)
             return [self.conj(parts[:k]), self.conj(parts[k:])]
         return [self.conj(parts)]
+
+    def init_value(self, v, s):
+        """An initial value or range of the numeric variable v."""
+        r = self.rng
+        if r.random() < 0.6:
+            return ["=", self.var(v), num(r.randint(-1, 3), s)]
+        lo = r.randint(-2, 2)
+        return ["<=", num(lo, s), self.var(v), num(lo + r.randint(0, 3), s)]
 
     def update(self, v):
         """The next value of v as a constraint on v'."""
@@ -247,6 +259,10 @@ class Model:
             return [">=", self.var(v), num(r.randint(-4, -1), s)]
         if choice < 0.8:
             return [r.choice(["<=", ">=", "<", "distinct"]), self.var(v), self.num_term(s, ("state", "free"))]
+        if choice < 0.9:
+            # a term if-then-else, which the engines see as a constant of its own
+            t = ["ite", self.atom(("state", "free")), self.var(v), self.num_term(s, ("state", "free"))]
+            return [r.choice(["<=", ">="]), t, num(r.randint(-2, 6), s)]
         return ["<=", ["+", self.var(v), self.num_term(s, ("state", "free"))], num(r.randint(2, 12), s)]
 
     # -- writing
@@ -308,6 +324,120 @@ class Model:
         out.append("(assert (forall (%s) (=> (and %s (not %s)) false)))" % (decl, inv(False), render(p, cur)))
         out.append("(check-sat)")
         return "\n".join(out) + "\n"
+
+
+class BvModel(Model):
+    """A system over bit-vectors of one width (3 to 5 bits) and Booleans:
+    wrap-around arithmetic, bitwise operations, shifts, unsigned division
+    and remainder (by zero too), extractions and concatenations, signed
+    and unsigned comparisons. Concrete IC3 and parameter synthesis refuse
+    bit-vectors; the engines over predicates and bounded model checking
+    take them."""
+
+    def __init__(self, rng):
+        self.rng = r = rng
+        self.w = r.choice([3, 4, 4, 5])
+        self.bv = "(_ BitVec %d)" % self.w
+        self.vars = {}
+        for i in range(r.randint(1, 3)):
+            self.vars["x%d" % i] = (self.bv, "state")
+        for i in range(r.choice([0, 0, 1])):
+            self.vars["b%d" % i] = ("Bool", "state")
+        for i in range(r.choice([0, 0, 1])):
+            self.vars["f%d" % i] = (self.bv, "free")
+        for i in range(r.choice([0, 1, 1])):
+            self.vars["i%d" % i] = (r.choice([self.bv, "Bool"]), "input")
+        self.next_style = r.choice(["dot", "prime", "bar"])
+        self.init = self.make_init()
+        self.trans = self.make_trans()
+        self.props = self.make_props()
+
+    def const(self, c):
+        return "(_ bv%d %d)" % (c % (1 << self.w), self.w)
+
+    def term(self, kinds=("state", "free", "input"), depth=1):
+        r = self.rng
+        vs = self.of([self.bv], kinds)
+        if depth <= 0 or r.random() < 0.4:
+            return self.var(r.choice(vs)) if vs and r.random() < 0.8 else self.const(r.randint(0, 7))
+        choice = r.random()
+        a = self.term(kinds, depth - 1)
+        if choice < 0.55:
+            op = r.choice(["bvadd", "bvadd", "bvsub", "bvand", "bvor", "bvxor", "bvmul", "bvshl", "bvlshr", "bvashr",
+                           "bvudiv", "bvurem"])
+            return [op, a, self.term(kinds, depth - 1) if r.random() < 0.5 else self.const(r.randint(0, 3))]
+        if choice < 0.7:
+            return [r.choice(["bvnot", "bvneg"]), a]
+        if choice < 0.85:
+            # the high bits of a shifted down, zeros above
+            k = r.randint(1, self.w - 1)
+            return ["concat", "(_ bv0 %d)" % k, [["_", "extract", str(self.w - 1), str(k)], a]]
+        return ["ite", self.atom(kinds, 0), a, self.term(kinds, depth - 1)]
+
+    def atom(self, kinds=("state", "free", "input"), depth=1):
+        r = self.rng
+        bools = self.of(["Bool"], kinds)
+        if bools and r.random() < 0.25:
+            b = self.var(r.choice(bools))
+            return b if r.random() < 0.6 else ["not", b]
+        op = r.choice(["bvule", "bvult", "bvuge", "bvsle", "bvslt", "=", "distinct"])
+        return [op, self.term(kinds, depth), self.term(kinds, 0) if r.random() < 0.5 else self.const(r.randint(0, 9))]
+
+    def init_value(self, v, s):
+        r = self.rng
+        if r.random() < 0.65:
+            return ["=", self.var(v), self.const(r.randint(0, 3))]
+        return ["bvule", self.var(v), self.const(r.randint(0, 4))]
+
+    def update(self, v):
+        r = self.rng
+        s = self.vars[v][0]
+        nv = self.var(v, True)
+        if s == "Bool":
+            val = r.choice([["not", self.var(v)], self.atom(), self.var(v)])
+            return ["=", nv, val]
+        choice = r.random()
+        if choice < 0.35:
+            val = ["bvadd", self.var(v), self.const(r.choice([1, 1, 2, 3, -1]))]
+        elif choice < 0.7:
+            val = self.term(depth=2)
+        elif choice < 0.82:
+            # bounded but not fixed
+            return ["and", ["bvule", self.var(v), nv], ["bvule", nv, ["bvadd", self.var(v), self.const(r.randint(1, 3))]]]
+        else:
+            val = ["ite", self.atom(), ["bvadd", self.var(v), self.const(1)], self.const(r.randint(0, 2))]
+        if r.random() < 0.25:
+            val = ["ite", self.atom(), val, self.var(v)]
+        return ["=", nv, val]
+
+    def make_trans(self):
+        r = self.rng
+        states = self.of([self.bv, "Bool"], ("state",))
+        if r.random() < 0.3:
+            steps = [self.conj([self.atom() for _ in range(r.randint(0, 1))] + [self.update(v) for v in states])
+                     for _ in range(r.randint(2, 3))]
+            parts = [["or"] + steps]
+        else:
+            parts = [self.update(v) for v in states]
+        if r.random() < 0.2:
+            parts.append(self.atom())
+        return [self.conj(parts)]
+
+    def prop_atom(self):
+        r = self.rng
+        vs = self.of([self.bv], ("state", "free"))
+        if not vs or r.random() < 0.3:
+            return self.atom(("state", "free"))
+        v = self.var(r.choice(vs))
+        choice = r.random()
+        if choice < 0.4:
+            return ["bvule", v, self.const(r.randint(2, (1 << self.w) - 2))]
+        if choice < 0.6:
+            return ["distinct", v, self.const(r.randint(2, (1 << self.w) - 1))]
+        return [r.choice(["bvule", "bvsle", "distinct"]), self.term(("state", "free")), self.term(("state", "free"), 0)]
+
+    def vmt(self):
+        return ("(set-logic QF_BV)\n" if self.rng.random() < 0.6 else "") + self.system()
 
 
 def z3(script, limit, args=()):
@@ -408,6 +538,53 @@ OPTIONS = [("ic3core.short_cex", ["true"]), ("ic3core.use_ctg", ["true"]), ("ic3
            ("ctigar.refine_add_extra_preds", ["false"]), ("ctigar.use_lifting", ["false"]),
            ("ctigar.refine_max_steps", ["0"]), ("drevlin.theory.la.split_rat_eq", ["true"])]
 
+# With --combos every mode runs once more under a combination of the keys
+# it reads, each drawn with probability 0.45 from its values below; the
+# solver's keys go with every mode.
+COMBO_OPTIONS = {
+    "ic3core": [("short_cex", ["true", "false"]), ("use_ctg", ["true", "false"]),
+                ("try_norelind", ["true", "false"]), ("use_relind", ["true", "false"]),
+                ("genmodel_dr", ["true", "false"]), ("genmodel_maxfail", ["0", "1", "5"]),
+                ("genmodel_maxiter", ["0", "1", "4"]), ("solve_approx_limit", ["0", "1", "20"]),
+                ("max_frames", ["0", "2", "6"]), ("indgen_down_maxfail", ["0", "1", "3"]),
+                ("indgen_maxiter", ["0", "1", "2"])],
+    "ic3smt": [("cube_semsub", ["true", "false"]), ("preimage_use_qelim", ["true", "false"]),
+               ("preimage_split_eq", ["true", "false"]), ("preimage_qelim_maxpivots", ["0", "1", "5"]),
+               ("preimage_use_lw", ["true", "false"]), ("cubegen_use_itp", ["true", "false"]),
+               ("residue_lemmas", ["true", "false"])],
+    "tarmel": [("add_initial_reset", ["true", "false"]), ("make_simple_property", ["true", "false"]),
+               ("refine_consider_trace", ["true", "false"]), ("refine_minimize_preds", ["true", "false"]),
+               ("residue_preds", ["true", "false"]), ("order_preds", ["true", "false"]),
+               ("max_init_preds", ["0", "1", "3"]), ("refine_minimize_preds_maxiter", ["0", "1", "3"]),
+               ("refine_minimize_preds_maxfail", ["0", "1", "3"]), ("refinement_mode", ["0", "1", "2"])],
+    "ic3param": [("param_blk_ptrace", ["true", "false"]), ("param_blk_preg_qflush", ["true", "false"]),
+                 ("param_blktrace_maxlen", ["0", "1", "3"]), ("param_blktrace_maxpiv", ["0", "1", "3"]),
+                 ("param_minreg", ["true", "false"]), ("param_monotonic", ["false"])],
+    "ctigar": [("refine_caf_threshold", ["1", "3", "6"]), ("refine_add_extra_preds", ["true", "false"]),
+               ("use_lifting", ["true", "false"]), ("max_init_preds", ["0", "1", "3"]),
+               ("refine_max_steps", ["0", "1", "2"])],
+    "bmc": [("max_k", ["2", "5", "9"])],
+    "drevlin": [("theory.la.split_rat_eq", ["true", "false"]), ("preprocessor.toplevel_propagation", ["true", "false"]),
+                ("preprocessor.simplification", ["0", "1", "2"]), ("dpll.branching_random_frequency", ["0", "0.1"]),
+                ("theory.la.laz_equality_elimination", ["true", "false"]),
+                ("theory.la.pure_equality_filtering", ["true", "false"])],
+}
+COMBO_SECTIONS = {"0": ["ic3core", "ic3smt"], "1": ["ic3core", "ic3smt", "tarmel"], "2": ["ic3core", "ic3smt", "ic3param"],
+                  "3": ["ic3core", "ic3smt", "tarmel", "ic3param"], "4": ["bmc"], "5": ["ic3core", "ic3smt", "ctigar"]}
+
+
+def combination(rng, mode):
+    """A random combination of the keys that mode reads, as -o arguments."""
+    opts = []
+    for section in COMBO_SECTIONS[mode] + ["drevlin"]:
+        for key, values in COMBO_OPTIONS[section]:
+            # (bounded model checking without a bound runs until the time
+            # limit on a safe system)
+            if rng.random() < 0.45 or (section == "bmc" and key == "max_k"):
+                opts += ["-o", "%s.%s=%s" % (section, key, rng.choice(values))]
+    return opts
+
+
 MODES = (("m0", ["-m", "0"]), ("m1", ["-m", "1"]), ("m2", ["-m", "2"]), ("m3", ["-m", "3"]), ("m5", ["-m", "5"]),
          ("portfolio", []))
 PARAMETRIC = ("m2", "m3")
@@ -422,7 +599,8 @@ def initially_false(model, p, limit):
 
 def one_round(args, seed):
     rng = random.Random(seed)
-    model = Model(rng)
+    bv = args.theory == "bv"
+    model = BvModel(rng) if bv else Model(rng)
     # Properties false in an initial state say little: most are replaced by
     # others until one holds there (a few tries).
     for k, (idx, p) in enumerate(model.props):
@@ -449,7 +627,7 @@ def one_round(args, seed):
     opts = []
     for key, values in rng.sample(OPTIONS, rng.randint(1, 4)):
         opts += ["-o", "%s=%s" % (key, rng.choice(values))]
-    mode = rng.choice(["0", "1", "5"])
+    mode = rng.choice(["1", "5"] if bv else ["0", "1", "5"])
     times = []
 
     def took(name, extra, start, cpu, status):
@@ -457,7 +635,11 @@ def one_round(args, seed):
         used = resource.getrusage(resource.RUSAGE_CHILDREN)
         times.append((name, " ".join(extra), time.monotonic() - start, used.ru_utime + used.ru_stime - cpu, status))
 
-    for name, extra in MODES + (("m%s+options" % mode, ["-m", mode] + opts),):
+    # (concrete IC3 and parameter synthesis refuse bit-vectors)
+    runs = tuple(m for m in MODES if not bv or m[0] not in ("m0", "m2")) + (("m%s+options" % mode, ["-m", mode] + opts),)
+    if args.combos:
+        runs += tuple(("m%s+combo" % m, ["-m", m] + combination(rng, m)) for m in ("1345" if bv else "012345"))
+    for name, extra in runs:
         start = time.monotonic()
         used = resource.getrusage(resource.RUSAGE_CHILDREN)
         cpu = used.ru_utime + used.ru_stime
@@ -491,7 +673,7 @@ def one_round(args, seed):
             elif verdict == "safe":
                 if isinstance(f, int):
                     problems.append("%s: property %d safe, z3 finds a counterexample of length %d" % (name, idx, f))
-                elif name not in PARAMETRIC:
+                elif name.split("+")[0] not in PARAMETRIC + ("m4",):
                     for fail in check_inv(model, props[idx], wit, args.timeout):
                         problems.append("%s: property %d safe, %s (bmc %s)" % (name, idx, fail, f))
                 if f is None and spacer_says(idx) == ["unsat"]:
@@ -506,6 +688,10 @@ def main():
     def extra(ap):
         ap.add_argument("--slow", type=float, default=10, help="seconds past which a run is listed as slow")
         ap.add_argument("--times", default=None, help="file for the time of every run")
+        ap.add_argument("--theory", choices=["lira", "bv"], default="lira",
+                        help="integers, reals and Booleans (default), or bit-vectors and Booleans")
+        ap.add_argument("--combos", action="store_true",
+                        help="run every mode 0-5 once more under a random combination of its options")
 
     args = parse_args(__doc__, "diff_vmt_", ("ic3-check", os.path.join(ROOT, "build", "bin", "ic3-check")), extra)
     tally = {}

@@ -63,7 +63,11 @@ std::string text(drev::TermManager *tm, drev_term t)
     drev::SmtLib2TermPrinterNoDefines p(tm, nullptr, "");
     std::ostringstream out;
     p.print_term(out, static_cast<const drev::Term *>(t.impl));
-    return out.str();
+    // a witness has one clause or step a line: the printer puts each let
+    // of a shared subterm on a line of its own
+    std::string s = out.str();
+    std::replace(s.begin(), s.end(), '\n', ' ');
+    return s;
 }
 
 // What an engine of the portfolio has shown so far, in memory it shares

@@ -422,9 +422,12 @@ bool DpllSolver::analyze_conflict(Clause *confl)
         backtrack_to_level(0);
         Lit p = cc[0];
         if (proof_logging_) {
-            confl->retain();
+            // the clause stays the reason of p: kept among the units, with
+            // a reference of the list's own (a theory's one-literal
+            // conflict is there already)
             if (std::find(units_.begin(), units_.end(), confl) == units_.end()) {
-                // a one-literal conflict clause kept as a reason record
+                confl->retain();
+                units_.push_back(confl);
             }
             enqueue(p, confl);
         } else {

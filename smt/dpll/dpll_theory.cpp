@@ -90,12 +90,15 @@ Clause *DpllSolver::theory_conflict_clause()
     lits.erase(std::unique(lits.begin(), lits.end()), lits.end());
     Clause *c = Clause::create(prep_ != nullptr, next_clause_id_++, lits, true, true);
     c->set_lbd(compute_lbd(lits.data(), lits.size()));
+    // The caller gives up the reference the clause is made with once the
+    // conflict is handled: a list that keeps the clause takes one of its own.
     if (lits.size() >= 2) {
         c->retain();
         learnts_.push_back(c);
         attach_clause(c);
         bump_clause(c);
     } else if (lits.size() == 1 && proof_logging_) {
+        c->retain();
         units_.push_back(c);
     }
     if (cfg_.store_tlemmas) {

@@ -102,7 +102,9 @@ const Term *ConstraintEncoder::ite_constant(const Term *t)
     if (s == nullptr) {
         s = tm_.make_symbol(name, t->get_symbol()->get_result_type());
     }
-    return tm_.make_constant(s);
+    const Term *c = tm_.make_constant(s);
+    ite_definitions_[c] = t;
+    return c;
 }
 
 // Replaces every term-ITE by its constant; the ITE's own arguments are not

@@ -64,6 +64,9 @@ public:
     const Term *encode(const Term *f);
     // The encoded formula alone; `out` receives the side constraints.
     const Term *encode_with_side_constraints(const Term *f, std::vector<const Term *> &out);
+    // Each constant that stands for a term if-then-else (abstract_ites),
+    // with that term as the encoder was given it.
+    const TermMap &ite_definitions() const { return ite_definitions_; }
 
 private:
     bool enter(const Term *t) override;
@@ -77,6 +80,7 @@ private:
     HashMap<uint32_t, enc_fun *> encoders_;
     TermIteEncoder *ite_encoder_ = nullptr;
     bool abstract_ites_;
+    TermMap ite_definitions_;
 };
 
 } // namespace drev

@@ -1128,3 +1128,53 @@ TEST(Ic3Check, RepairAgainstInitKeepsTheBoundsOfSingleVariables)
         if (std::string(mode) == "0") judge_output(pinned, 1, out);
     }
 }
+
+// The engines see a term if-then-else of a property as a fresh constant
+// defined beside it (".ite" and a number): the invariants of implicit
+// abstraction and CTIGAR named that constant, which the model does not
+// declare, and with the property made a state variable of its own the
+// invariant's shared subterms came as lets on lines of their own. The
+// invariant is written with the term in the constant's place, one clause a
+// line, and z3 judges it inductive on the model as the file gives it.
+TEST(Ic3Check, InvariantsAreOverTheVariablesOfTheFileOneClauseALine)
+{
+    const std::string vmt = "(declare-fun x () Int)(declare-fun xn () Int)(declare-fun y () Int)(declare-fun yn () Int)\n"
+                            "(define-fun .x () Int (! x :next xn))(define-fun .y () Int (! y :next yn))\n"
+                            "(define-fun i () Bool (! (and (= x 0) (= y 0)) :init true))\n"
+                            "(define-fun t () Bool (! (and (= xn (ite (< x 5) (+ x 1) x)) (= yn (ite (= x y) x y)))"
+                            " :trans true))\n"
+                            "(define-fun p () Bool (! (<= (ite (distinct x y) x y) 5) :invar-property 0))\n";
+    const std::string path = write("ite.vmt", vmt);
+    for (int mode : {1, 5})
+        for (bool simple : {false, true}) {
+            SCOPED_TRACE("mode " + std::to_string(mode) + (simple ? ", simple property" : ""));
+            std::vector<std::string> options;
+            if (simple) options = {"-o", "tarmel.make_simple_property=true"};
+            std::vector<std::string> args{"-m", std::to_string(mode), "-w"};
+            args.insert(args.end(), options.begin(), options.end());
+            args.push_back(path);
+            std::string out;
+            EXPECT_EQ(check(args, out), 0) << out;
+            std::istringstream lines(out);
+            std::string line;
+            ASSERT_TRUE(std::getline(lines, line));
+            EXPECT_EQ(line, "0 safe");
+            for (int k = 0; std::getline(lines, line); ++k)
+                EXPECT_EQ(line.rfind("clause " + std::to_string(k) + ": ", 0), 0u) << line;
+            EXPECT_EQ(out.find(".ite"), std::string::npos) << out;
+
+            // the judge's property without a term if-then-else (whose
+            // constant would be a state variable of the judge's own)
+            const std::string plain = "(or (and (distinct x y) (<= x 5)) (and (= x y) (<= y 5)))";
+            std::string judged = vmt;
+            judged.replace(judged.find("(<= (ite"), std::string("(<= (ite (distinct x y) x y) 5)").size(), plain);
+            ic3_test::Session s(vmt), judge(judged);
+            ASSERT_EQ(drev_ic3_init(judge.h, 0), 0) << judge.error();
+            if (simple) {
+                ASSERT_EQ(drev_ic3_set_option(s.h, "tarmel.make_simple_property", "true"), 0) << s.error();
+            }
+            ASSERT_EQ(drev_ic3_init(s.h, mode), 0) << s.error();
+            ASSERT_EQ(drev_ic3_prove(s.h, 0), 0) << s.error();
+            ic3_test::check_invariant(s, 0, &judge);
+        }
+}

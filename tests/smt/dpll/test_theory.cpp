@@ -361,6 +361,16 @@ TEST(DpllTheory, IncrementalWithTheoryAndAssumptions)
     }
 }
 
+// decisions true first, in the order of the preferred variables
+drev::Configuration decide_true_config(bool proofs)
+{
+    drev::Configuration conf;
+    conf.dpll.branching_initial_phase = 1;
+    conf.dpll.branching_random_frequency = 0;
+    conf.proof_generation = proofs;
+    return conf;
+}
+
 // Minimisation of a learnt clause walks through a literal that the theory
 // implied without explaining it: the explanation is built then and becomes
 // the literal's reason. Decisions a (level 1) and b (level 2), the theory
@@ -411,12 +421,8 @@ TEST(DpllTheory, MinimisationWalksThroughLazyExplanations)
 {
     const int a = 0, t = 1, b = 2, x = 3;
     for (bool proofs : {false, true}) {
-        drev::Configuration conf_cfg;
-        DpllConfig &cfg = conf_cfg.dpll;
-        cfg.branching_initial_phase = 1;
-        cfg.branching_random_frequency = 0;
-        conf_cfg.proof_generation = proofs;
-        DpllSolver s(cfg);
+        const drev::Configuration conf = decide_true_config(proofs);
+        DpllSolver s(conf.dpll);
         ImpliesFromOne th(a, t);
         th.solver = &s;
         s.set_theory_manager(&th);
@@ -442,4 +448,73 @@ TEST(DpllTheory, MinimisationWalksThroughLazyExplanations)
         EXPECT_EQ(learnt, (std::vector<std::vector<Lit>>{{mk_lit(a, true), mk_lit(b, true)}})) << proofs;
         EXPECT_EQ(explained, (std::vector<std::vector<Lit>>{{mk_lit(a, true), mk_lit(t)}})) << proofs;
     }
+}
+
+// A theory that refutes one literal alone: its conflict clause has one
+// literal. The engine keeps that clause among its units when it logs
+// proofs (the proof of the refutation starts from it) and gives up its own
+// reference once the conflict is handled: the list needs one of its own.
+// Without it the record was freed twice when the engine went (the proof's
+// reference first, then the list's), which broke the clause arena for the
+// next solver of the process (the interpolating solvers of implicit
+// abstraction on bit-vector systems crashed). Every record the engine made
+// is given back, once: the arena's words in use return to where they were.
+class RefutesAlone : public drev::dpll::TheoryManagerInterface {
+public:
+    explicit RefutesAlone(int v) : v_(v) {}
+    int conflicts = 0;
+    void new_decision_level() override {}
+    void backtrack(int) override { conflict_ = false; }
+    void push() override {}
+    void pop() override {}
+    bool is_theory_var(int v) const override { return v == v_; }
+    void tell(Lit p) override { conflict_ |= p == mk_lit(v_); }
+    void check_partial() override {}
+    void check_complete() override {}
+    bool has_conflict() const override { return conflict_; }
+    void get_conflict(std::vector<Lit> &out) override
+    {
+        ++conflicts;
+        out = {mk_lit(v_)};
+    }
+    Lit next_implied_literal() override { return lit_Undef; }
+    bool get_explanation(Lit, bool, std::vector<Lit> &) override { return false; }
+    bool has_lemma() override { return false; }
+    int get_next_lemma(std::vector<Lit> &, bool &, bool &) override { return 0; }
+    void retract_lemma(int) override {}
+
+private:
+    int v_;
+    bool conflict_ = false;
+};
+
+TEST(DpllTheory, OneLiteralTheoryConflictIsReleasedOnce)
+{
+    using drev::dpll::ClauseArena;
+    const int a = 0, b = 1;
+    // a decided true and refuted (b then satisfies the clause a | b), or a
+    // forced by a unit clause and refuted at level 0 (no model)
+    for (bool forced : {false, true})
+        for (bool proofs : {false, true}) {
+            SCOPED_TRACE(std::string(forced ? "forced" : "decided") + (proofs ? ", proofs" : ""));
+            const size_t before = ClauseArena::usage().words_in_use;
+            {
+                const drev::Configuration conf = decide_true_config(proofs);
+                DpllSolver s(conf.dpll);
+                RefutesAlone th(a);
+                s.set_theory_manager(&th);
+                for (int v = 0; v < 2; ++v) s.new_var();
+                std::vector<Lit> c{mk_lit(a), mk_lit(b)}, unit{mk_lit(a)};
+                s.add_clause(c);
+                if (forced) s.add_clause(unit);
+                s.add_preferred_var(a);
+                EXPECT_EQ(s.solve_no_assumptions(), !forced);
+                EXPECT_EQ(th.conflicts, 1);
+                if (!forced) {
+                    EXPECT_EQ(s.var_value(a), drev::dpll::l_False);
+                    EXPECT_EQ(s.var_value(b), drev::dpll::l_True);
+                }
+            }
+            EXPECT_EQ(ClauseArena::usage().words_in_use, before);
+        }
 }

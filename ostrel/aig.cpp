@@ -21,18 +21,30 @@ AigManager::~AigManager() = default;
 void AigManager::FreeBlock::operator()(AigNode *p) const { std::free(p); }
 
 void AigManager::new_page() {
-  if (!block_pages_left_) {
-    const size_t pages = std::min(kMaxBlockPages, std::max<size_t>(1, pages_.size()));
-    void *p = std::aligned_alloc(kAigPageBytes, pages * kAigPageBytes);
-    if (!p) throw std::bad_alloc();
-    blocks_.emplace_back(static_cast<AigNode *>(p));
-    block_pages_ = block_pages_left_ = pages;
-    pages_made_ += pages;
+  AigNode *page;
+  uint32_t block;
+  if (!free_pages_.empty()) {
+    page = free_pages_.back().first;
+    block = free_pages_.back().second;
+    free_pages_.pop_back();
+  } else {
+    if (!block_pages_left_) {
+      const size_t pages = std::min(kMaxBlockPages, std::max<size_t>(1, pages_.size()));
+      void *p = std::aligned_alloc(kAigPageBytes, pages * kAigPageBytes);
+      if (!p) throw std::bad_alloc();
+      std::unique_ptr<AigNode, FreeBlock> base(static_cast<AigNode *>(p));
+      blocks_.push_back(Block{std::move(base), uint32_t(pages), 0});
+      block_pages_left_ = pages;
+      pages_held_ += pages;
+    }
+    block = uint32_t(blocks_.size() - 1);
+    page = blocks_.back().base.get() + kPageSize * (blocks_.back().pages - block_pages_left_);
+    block_pages_left_--;
   }
-  AigNode *page = blocks_.back().get() + kPageSize * (block_pages_ - block_pages_left_);
-  block_pages_left_--;
   page[0] = AigNode{uint64_t(pages_.size()), 0};
   pages_.push_back(page);
+  page_block_.push_back(block);
+  blocks_[block].in_use++;
   // The first slot is the page's own (on page 0, id 0 is no node anyway).
   if (!is_node_id(next_id_)) next_id_++;
 }
@@ -45,22 +57,78 @@ size_t AigManager::hash_of(uint64_t l, uint64_t r) {
 
 // The nodes themselves say where they go, so the old table is let go of
 // before the new one is made: the two are never alive together.
-void AigManager::grow_table() {
-  const size_t size = std::max<size_t>(1024, 2 * slots_.size());
+void AigManager::grow_table() { fill_table(std::max<size_t>(1024, 2 * slots_.size())); }
+
+void AigManager::fill_table(size_t size) {
   std::vector<uint32_t>().swap(slots_);
   slots_.assign(size, 0);
   const size_t mask = size - 1;
-  for (uint64_t id = 1; id < next_id_; id++) {
-    if (!is_node_id(id)) continue;
+  for_each_id([&](uint64_t id) {
     const AigNode *n = node(id);
     size_t i = hash_of(n->left, n->right) & mask;
     while (slots_[i]) i = (i + 1) & mask;
     slots_[i] = uint32_t(id);
+  });
+}
+
+bool AigManager::any_live(uint64_t first, uint64_t end) const {
+  auto meets = [&](uint64_t a, uint64_t b) {
+    a = std::max(a, first);
+    b = std::min(b, end);
+    return a < b && node_ids(a, b) > 0;
+  };
+  if (meets(open_, next_id_)) return true;
+  auto it = std::upper_bound(spans_.begin(), spans_.end(), first,
+                             [](uint64_t x, const Span &s) { return x < s.second; });
+  for (; it != spans_.end() && it->first < end; ++it)
+    if (meets(it->first, it->second)) return true;
+  return false;
+}
+
+void AigManager::drop_since(uint64_t mark) {
+  // The constant is never dropped.
+  mark = std::max<uint64_t>(mark, aig_id(true_) + 1);
+  if (mark >= next_id_) return;
+  // Spans cut at the mark; the open span closes there.
+  if (open_ < mark) spans_.emplace_back(open_, mark);
+  while (!spans_.empty() && spans_.back().first >= mark) spans_.pop_back();
+  if (!spans_.empty() && spans_.back().second > mark) spans_.back().second = mark;
+  const uint64_t end = next_id_;
+  open_ = next_id_;
+  live_ = 0;
+  for (const Span &s : spans_) live_ += node_ids(s.first, s.second);
+  // A page goes once it is full (no id of it is still to be handed out) and
+  // none of its ids is live; only pages that held a dropped id can be such.
+  // Its memory is kept for the next new pages, its block given back once
+  // every page of it went.
+  bool block_emptied = false;
+  for (uint64_t p = mark >> kPageBits; p < pages_.size() && ((p + 1) << kPageBits) <= end; p++) {
+    if (!pages_[p] || any_live(p << kPageBits, (p + 1) << kPageBits)) continue;
+    const uint32_t b = page_block_[p];
+    free_pages_.emplace_back(pages_[p], b);
+    pages_[p] = nullptr;
+    block_emptied |= --blocks_[b].in_use == 0;
   }
+  if (block_emptied) {
+    for (size_t b = 0; b < blocks_.size(); b++) {
+      Block &blk = blocks_[b];
+      if (!blk.base || blk.in_use) continue;
+      blk.base.reset();
+      pages_held_ -= blk.pages;
+      if (b + 1 == blocks_.size()) block_pages_left_ = 0;
+    }
+    auto gone = [this](const std::pair<AigNode *, uint32_t> &f) { return !blocks_[f.second].base; };
+    free_pages_.erase(std::remove_if(free_pages_.begin(), free_pages_.end(), gone), free_pages_.end());
+  }
+  // The table again, sized for the live nodes (at most three eighths full:
+  // the next round finds room without growing at once).
+  size_t size = 1024;
+  while (8 * live_ > 3 * size) size *= 2;
+  fill_table(size);
 }
 
 AigEdge AigManager::lookup(uint64_t l, uint64_t r) {
-  if (4 * next_id_ > 3 * slots_.size()) grow_table();
+  if (4 * (live_ + 1) > 3 * slots_.size()) grow_table();
   const size_t mask = slots_.size() - 1;
   size_t i = hash_of(l, r) & mask;
   for (; slots_[i]; i = (i + 1) & mask) {
@@ -70,6 +138,7 @@ AigEdge AigManager::lookup(uint64_t l, uint64_t r) {
   if (next_id_ >= UINT32_MAX) throw std::length_error("too many nodes in an AIG");
   if ((next_id_ >> kPageBits) >= pages_.size()) new_page();
   const uint64_t id = next_id_++;
+  live_++;
   AigNode *n = node(id);
   *n = AigNode{l, r};
   slots_[i] = uint32_t(id);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace ostrel {
@@ -96,25 +97,59 @@ class AigManager {
   // past `limit` (the walk stops there).
   uint64_t cone_gates(const std::vector<AigEdge> &roots, uint64_t limit) const;
 
+  // Every id below next_id() was handed out once, or is the first slot of
+  // a page; those of dropped nodes (drop_since) are not handed out again
+  // and find no node.
   uint64_t next_id() const { return next_id_; }
-  // Whether an id below next_id() is a node's: the ids of the first slots
-  // of the pages are not, nor is 0.
+  // Whether an id is a node's at all: the ids of the first slots of the
+  // pages are not, nor is 0.
   static bool is_node_id(uint64_t id) { return (id & (kPageSize - 1)) != 0; }
-  // The node of an id below next_id() for which is_node_id holds.
+  // The node of a live id for which is_node_id holds.
   AigNode *node(uint64_t id) const { return &pages_[id >> kPageBits][id & (kPageSize - 1)]; }
   // The bytes the node pages and the table hold.
-  uint64_t bytes_held() const { return pages_made_ * kAigPageBytes + slots_.size() * sizeof(uint32_t); }
+  uint64_t bytes_held() const { return pages_held_ * kAigPageBytes + slots_.size() * sizeof(uint32_t); }
+  // The number of live nodes (variables and constants included).
+  uint64_t num_nodes() const { return live_; }
+  // Calls f(node) for every live node, by increasing id.
+  template <class F>
+  void for_each_node(F f) const {
+    for_each_id([&](uint64_t id) { f(node(id)); });
+  }
+  template <class F>
+  void for_each_id(F f) const {
+    auto span = [&f](uint64_t first, uint64_t end) {
+      for (uint64_t id = first; id < end; id++)
+        if (is_node_id(id)) f(id);
+    };
+    for (const Span &s : spans_) span(s.first, s.second);
+    span(open_, next_id_);
+  }
+
+  // A mark of the node table, and the dropping of every node made after it.
+  // A prover that builds formulas good for one round only (the interpolants
+  // and targets of an avy iteration) marks the table before the round and
+  // drops what the round made once it is over: hash-consed and never freed,
+  // they otherwise stayed for the rest of the run, millions of nodes after a
+  // few hundred seconds. Whoever drops must first forget every edge of a
+  // dropped node it holds, and every entry of a table keyed by one: the
+  // memory of a dropped page goes to the pages of later nodes, so an old
+  // address may come to be a new node's. Ids keep growing, so a table by
+  // id that still holds a dropped id never finds a new node there.
+  uint64_t mark() const { return next_id_; }
+  void drop_since(uint64_t mark);
 
  private:
   AigEdge lookup(uint64_t l, uint64_t r);
   AigEdge xor_(AigEdge a, AigEdge b);
   static size_t hash_of(uint64_t l, uint64_t r);
   void grow_table();
+  void fill_table(size_t size);
 
   // The nodes lie in pages of kPageSize by id, so that an id finds its
   // node and a node never moves; the table finds a node by its operands
-  // (open addressing, linear probing, at most three quarters full; nodes
-  // are never removed) and holds node ids, four bytes a slot. The
+  // (open addressing, linear probing, at most three quarters full; no
+  // entry is removed, drop_since makes it anew for the live nodes) and
+  // holds node ids, four bytes a slot. The
   // unroller's AIG of a long dar run holds millions of nodes: a list of
   // node addresses by id and a table of addresses beside the nodes took
   // some 40 bytes a node, and the two tables grown by doubling had their
@@ -125,18 +160,41 @@ class AigManager {
   static constexpr uint64_t kPageSize = kAigPageSize;
   // Makes the page of next_id_ and skips the id of its first slot.
   void new_page();
+  // The number of node ids in [first, end).
+  static uint64_t node_ids(uint64_t first, uint64_t end) {
+    return end - first - (((end + kPageSize - 1) >> kPageBits) - ((first + kPageSize - 1) >> kPageBits));
+  }
+  // Whether a node id of [first, end) is live.
+  bool any_live(uint64_t first, uint64_t end) const;
   std::vector<uint32_t> slots_;
+  // By page number: the page, null once every id of it was dropped.
   std::vector<AigNode *> pages_;
   // The pages are taken in blocks of several, aligned to the page size;
   // the blocks double up to kMaxBlockPages pages, so that the small AIGs
-  // (an interpolant's, a test's) take one page.
+  // (an interpolant's, a test's) take one page. A dropped page's memory is
+  // taken by the next new page; a block whose every page was dropped is
+  // given back. The last block's pages not taken yet are taken in order.
   static constexpr size_t kMaxBlockPages = 16;
   struct FreeBlock {
     void operator()(AigNode *p) const;
   };
-  std::vector<std::unique_ptr<AigNode, FreeBlock>> blocks_;
-  size_t block_pages_ = 0, block_pages_left_ = 0, pages_made_ = 0;
-  uint64_t next_id_ = 1;
+  struct Block {
+    std::unique_ptr<AigNode, FreeBlock> base;  // null once given back
+    uint32_t pages = 0;
+    uint32_t in_use = 0;  // the pages taken and not dropped
+  };
+  std::vector<Block> blocks_;
+  std::vector<uint32_t> page_block_;  // by page number: its block
+  // The memory of dropped pages of blocks still in use, and their blocks.
+  std::vector<std::pair<AigNode *, uint32_t>> free_pages_;
+  size_t block_pages_left_ = 0, pages_held_ = 0;
+  //
+  // The live ids are the closed spans [first, second) of spans_ (in order)
+  // and the open span [open_, next_id_) of the nodes made since the last
+  // drop (first slots of pages among them).
+  using Span = std::pair<uint64_t, uint64_t>;
+  std::vector<Span> spans_;
+  uint64_t next_id_ = 1, open_ = 1, live_ = 0;
   AigEdge true_ = 0, false_ = 0;
 };
 

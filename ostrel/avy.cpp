@@ -108,6 +108,14 @@ bool AvyIC3::update(std::vector<std::vector<Cube>> &avy_frames, int cut, const s
   return ok;
 }
 
+void AvyIC3::forget_nodes_since(uint64_t mark) {
+  for (auto it = support_cache.begin(); it != support_cache.end();)
+    it = it->first->id() >= mark ? support_cache.erase(it) : std::next(it);
+  support_set.clear();
+  unroller.forget_nodes_since(mark);
+  if (unrolled_constraint && aig_id(unrolled_constraint) >= mark) unrolled_constraint = 0;
+}
+
 // ---------------------------------------------------------------------------
 // Avy
 
@@ -220,6 +228,11 @@ int Avy::prove() {
       say(std::to_string(depth) + ": ");
       if (callback) (*callback)(depth);
       depth++;
+      // Everything the iteration makes in the model's AIG (the interpolants,
+      // the frame formulas and targets of its IC3) is of use to it alone:
+      // what it carries forward, the frames, is cubes over the latches.
+      // Kept, they grew the AIG to millions of nodes in a long run.
+      const uint64_t mark = model->aig().mark();
       int c = interpolate();
       if (c == -2) break;
       if (c < 0) {
@@ -233,6 +246,10 @@ int Avy::prove() {
       } catch (const IC3::Interrupted &) {
         break;
       }
+      interpolants.clear();
+      ic3.forget_nodes_since(mark);
+      unroller->forget_rollbacks_since(mark);
+      model->aig().drop_since(mark);
       // What the iteration let go of (the refutation's copy, the walks of
       // the interpolants, a frontier solver for every target) lies among
       // the unrolling's live clauses and proofs: given back, or it stays

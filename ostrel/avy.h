@@ -20,6 +20,10 @@ class AvyIC3 : public IC3 {
 
   void initialize() { IC3::initialize(); }
   bool update(std::vector<std::vector<Cube>> &frames, int cut, const std::vector<AigEdge> &interpolants);
+  // Forgets what it holds of the nodes of the model's AIG made at or after
+  // `mark` (the targets of the updates since), which are about to be
+  // dropped.
+  void forget_nodes_since(uint64_t mark);
 
  private:
   void set_target(int level, const std::vector<AigEdge> &interpolants);

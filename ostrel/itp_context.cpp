@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <iterator>
 #include <stdexcept>
 
 #include "ostrel/prover.h"
@@ -244,6 +245,12 @@ AigEdge StateUnroller::rollback(AigEdge x) {
     }
   }
   return origin_of(x) ^ (x & 1);
+}
+
+void StateUnroller::forget_rollbacks_since(uint64_t mark) {
+  for (AigEdge &e : rolled_)
+    if (e && aig_id(e) >= mark) e = 0;
+  for (auto it = memo_.begin(); it != memo_.end();) it = it->first.n->id() >= mark ? memo_.erase(it) : std::next(it);
 }
 
 AigEdge StateUnroller::copy_at(AigEdge copy, int32_t k) {

@@ -33,6 +33,10 @@ class StateUnroller : public Unroller {
   // model variable it copies).
   AigEdge rollback(AigEdge x);
   AigEdge untime(AigEdge x) { return rollback(x); }
+  // Forgets the images rollback made that are nodes of the model's AIG made
+  // at or after `mark`, and the frame copies of such nodes, before those
+  // nodes are dropped (AigManager::drop_since).
+  void forget_rollbacks_since(uint64_t mark);
   // The copy at frame k of the model variable a frame copy copies.
   AigEdge copy_at(AigEdge copy, int32_t k);
   // The copy at frame k of an edge built over the copies of a single frame

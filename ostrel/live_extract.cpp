@@ -10,8 +10,9 @@ LiveExtract::LiveExtract(const Options &o, Model &m)
   candidates = m.latches();
   if (options.simpl_live_extract > 1) {
     const AigManager &aig = m.aig();
-    for (uint64_t id = 1; id < aig.next_id(); id++)
-      if (AigManager::is_node_id(id) && aig.node(id)->right) candidates.push_back(AigEdge(aig.node(id)));
+    aig.for_each_node([&](AigNode *n) {
+      if (n->right) candidates.push_back(AigEdge(n));
+    });
   }
   if (options.simpl_live_extract_max > 0 && size_t(options.simpl_live_extract_max) < candidates.size())
     candidates.resize(size_t(options.simpl_live_extract_max));

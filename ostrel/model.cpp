@@ -117,14 +117,12 @@ void Model::copy_with_substitution(Model &dst, const std::unordered_map<AigNode 
     M[aig_node(v)] = image;
   }
   dst.next_var_id = next_var_id;
-  for (uint64_t id = 1; id < aig_->next_id(); id++) {
-    if (!AigManager::is_node_id(id)) continue;
-    AigNode *n = aig_->node(id);
-    if (!n->right || (keep && !keep->count(n))) continue;
+  aig_->for_each_node([&](AigNode *n) {
+    if (!n->right || (keep && !keep->count(n))) return;
     auto l = M.find(aig_node(n->left)), r = M.find(aig_node(n->right));
-    if (l == M.end() || r == M.end()) continue;
+    if (l == M.end() || r == M.end()) return;
     M[n] = d.make_and(l->second ^ (n->left & 1), r->second ^ (n->right & 1));
-  }
+  });
   auto image = [&](AigEdge e) -> AigEdge {
     auto it = M.find(aig_node(e));
     return it == M.end() ? 0 : (it->second ^ (e & 1));

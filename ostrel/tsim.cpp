@@ -7,8 +7,9 @@ namespace ostrel {
 
 TernarySimulator::TernarySimulator(const Model &m) : model(m) {
   const AigManager &aig = m.aig();
-  for (uint64_t id = 1; id < aig.next_id(); id++)
-    if (AigManager::is_node_id(id) && aig.node(id)->right) ands.push_back(aig.node(id));
+  aig.for_each_node([&](AigNode *n) {
+    if (n->right) ands.push_back(n);
+  });
   std::sort(ands.begin(), ands.end(), [](AigNode *a, AigNode *b) { return a->id() < b->id(); });
   values.assign(m.aig().next_id(), 2);
 }

@@ -16,6 +16,11 @@ void Unroller::forget_frame(int32_t k) {
   if (memo_.empty()) std::unordered_map<Key, AigEdge, KeyHash>().swap(memo_);
 }
 
+void Unroller::forget_nodes_since(uint64_t mark) {
+  for (auto it = memo_.begin(); it != memo_.end();)
+    it = it->first.n->id() >= mark || (!use_own && aig_id(it->second) >= mark) ? memo_.erase(it) : std::next(it);
+}
+
 AigEdge Unroller::unroll(AigEdge e, int32_t k) {
   AigManager &tgt = target();
   const AigEdge model_true = model->aig().aig_true();

@@ -19,6 +19,10 @@ class Unroller {
   // alike by the next call (its leaves stand for themselves); a later
   // frame's inputs would get fresh copies.
   void forget_frame(int32_t k);
+  // Drops the copies of nodes of the model's AIG made at or after `mark`
+  // (and, unrolling into the model's AIG, the copies that are such nodes),
+  // before those nodes are dropped (AigManager::drop_since).
+  void forget_nodes_since(uint64_t mark);
   size_t memo_size() const { return memo_.size(); }
   AigManager &target() { return use_own ? own_aig : model->aig(); }
 

@@ -948,6 +948,26 @@ TEST(OstrelItpProvers, DepthBoundAndStatistics) {
   }
 }
 
+// The live nodes and the next id of the model's AIG at every bound.
+struct ModelAigSizes : Prover::SearchBoundCallback {
+  explicit ModelAigSizes(Model &m) : m(m) {}
+  void operator()(int) override {
+    nodes.push_back(m.aig().num_nodes());
+    ids.push_back(m.aig().next_id());
+  }
+  Model &m;
+  std::vector<uint64_t> nodes, ids;
+};
+
+// The prover of the proof back end on property 0, its bounds watched.
+std::unique_ptr<Prover> watched_prover(const char *alg, Model &model, ModelAigSizes &sizes) {
+  Options o;
+  o.set("-s", proof_backend());
+  std::unique_ptr<Prover> p(create_prover(alg, o, model, 0));
+  if (p) p->set_search_bound_callback(&sizes);
+  return p;
+}
+
 // dar builds its interpolants and the frame copies of its sequences in the
 // unroller's AIG alone: the model's AIG keeps its size from the first round
 // on, however many rounds the proof takes (it grew by every gate of every
@@ -958,24 +978,64 @@ TEST(OstrelItpProvers, DarLeavesTheModelAigAsItIs) {
   Model model;
   ASSERT_EQ(model.load_aiger(r), 1);
   aiger_record_destroy(r);
-  Options o;
-  o.set("-s", proof_backend());
-  std::unique_ptr<Prover> p(create_prover("dar", o, model, 0));
+  ModelAigSizes sizes(model);
+  std::unique_ptr<Prover> p = watched_prover("dar", model, sizes);
   ASSERT_TRUE(p);
-  struct Sizes : Prover::SearchBoundCallback {
-    Model *m;
-    std::vector<uint64_t> nodes;
-    void operator()(int) override { nodes.push_back(m->aig().next_id()); }
-  } sizes;
-  sizes.m = &model;
-  p->set_search_bound_callback(&sizes);
   EXPECT_EQ(p->prove(), 1);
   if (abc >= 0) {
     EXPECT_EQ(abc, 0) << "berkeley-abc";
   }
-  ASSERT_GE(sizes.nodes.size(), 4u);
-  for (uint64_t n : sizes.nodes) EXPECT_EQ(n, sizes.nodes.front());
-  EXPECT_EQ(model.aig().next_id(), sizes.nodes.front());
+  ASSERT_GE(sizes.ids.size(), 4u);
+  for (uint64_t n : sizes.ids) EXPECT_EQ(n, sizes.ids.front());
+  EXPECT_EQ(model.aig().next_id(), sizes.ids.front());
+}
+
+// Avy's interpolants, frame formulas and targets serve one iteration: the
+// model's AIG holds as many nodes at every bound as at the first (it grew by
+// every gate of every interpolant and target, millions of nodes in a long
+// run), while ids keep growing. The verdict is berkeley-abc's, the frames'
+// invariant is re-checked, and a deep unsafe counter's counterexample is
+// replayed.
+TEST(OstrelItpProvers, AvyDropsEachIterationsNodes) {
+  struct Case {
+    aiger_record *r;
+    int expected;  // 0 safe, 1 unsafe, as abc and the C interface say
+    const char *name;
+  } cases[] = {{counter(6, 62, 63), 0, "counter6 safe"}, {counter(5, 30, 20), 1, "counter5 unsafe"},
+               {counter(4, 11, 14), 0, "counter4 safe"}};
+  for (Case &c : cases) {
+    const int abc = abc_verdict(write_temp(c.r));
+    if (abc >= 0) {
+      EXPECT_EQ(abc, c.expected) << c.name << " berkeley-abc";
+    }
+    Model model;
+    ASSERT_EQ(model.load_aiger(c.r), 1) << c.name;
+    ModelAigSizes sizes(model);
+    std::unique_ptr<Prover> p = watched_prover("avy", model, sizes);
+    ASSERT_TRUE(p);
+    // The prover itself answers 1 for safe, 0 for unsafe.
+    const int v = p->prove();
+    EXPECT_EQ(v, 1 - c.expected) << c.name;
+    ASSERT_GE(sizes.nodes.size(), 3u) << c.name;
+    for (uint64_t n : sizes.nodes) EXPECT_EQ(n, sizes.nodes.front()) << c.name;
+    EXPECT_GT(sizes.ids.back(), sizes.ids.front()) << c.name << ": no iteration made a node";
+    if (v == 1) {
+      std::vector<Cube> inv;
+      ASSERT_TRUE(p->get_invariant(inv)) << c.name;
+      std::vector<std::vector<unsigned>> clauses;
+      for (const Cube &cl : inv) {
+        clauses.emplace_back();
+        for (AigEdge e : cl) clauses.back().push_back(2 * unsigned(aig_var(e)) + (aig_is_neg(e) ? 1 : 0));
+      }
+      const char *why = "";
+      EXPECT_TRUE(witness_check::check_invariant(c.r, 0, clauses, &why)) << c.name << ": " << why;
+    } else {
+      Outcome out = run(c.r, "avy", {{"-s", proof_backend()}});
+      EXPECT_EQ(out.status, c.expected) << c.name;
+      EXPECT_TRUE(out.witness_ok) << c.name;
+    }
+    aiger_record_destroy(c.r);
+  }
 }
 
 // Avy's IC3 encodes a new target (frame formula or interpolant) at every

@@ -227,6 +227,171 @@ TEST(OstrelAig, HashConsingHoldsOneSmallNodePerOperandPair) {
   EXPECT_EQ(m->next_id() - 1, made);
 }
 
+// Nodes made after a mark are dropped together and the others stay: each
+// survivor is found again by its operands (no node made), a dropped
+// structure built again is a new node with an id never handed out before,
+// the walk over the nodes meets the live ones alone, and the heap held by
+// the dropped nodes (their pages and the grown table) is given back. Cases:
+// rounds dropped one after the other, and a drop at an earlier mark that
+// takes a later round with it.
+TEST(OstrelAig, NodesMadeSinceAMarkAreDropped) {
+  std::mt19937 rng(3);
+  auto heap = []() { return mallinfo2().uordblks + mallinfo2().hblkhd; };
+  AigManager m;
+  const std::vector<AigEdge> base = random_aig(m, rng, 40, 20000, 64);
+  const uint64_t base_nodes = m.num_nodes();
+  auto grow = [&](std::vector<AigEdge> from, int gates) {
+    for (int i = 0; i < gates; i++)
+      from.push_back(m.make_and(from[from.size() - 1 - rng() % std::min<size_t>(from.size(), 64)] ^ (rng() & 1),
+                                from[rng() % from.size()] ^ (rng() & 1)));
+    return from;
+  };
+  auto survivors_found = [&](const std::vector<AigEdge> &kept, const char *what) {
+    const uint64_t before = m.num_nodes(), next = m.next_id();
+    for (AigEdge e : kept) {
+      if (aig_is_and(e)) {
+        ASSERT_EQ(m.make_and(aig_left(e), aig_right(e)), aig_regular(e)) << what;
+      }
+    }
+    EXPECT_EQ(m.num_nodes(), before) << what;
+    EXPECT_EQ(m.next_id(), next) << what;
+    uint64_t walked = 0, last = 0;
+    m.for_each_node([&](AigNode *n) {
+      walked++;
+      EXPECT_GT(n->id(), last) << what;
+      // no first slot of a page, which holds the page's number
+      EXPECT_TRUE(AigManager::is_node_id(n->id())) << what << " " << n->id();
+      EXPECT_EQ(m.node(n->id()), n) << what;
+      last = n->id();
+    });
+    EXPECT_EQ(walked, before) << what;
+  };
+  const size_t heap0 = heap();
+  uint64_t held_large = 0, top_large = 0;
+  for (int gates : {10, 5000, 400000}) {
+    const uint64_t mark = m.mark();
+    const AigEdge fresh = m.make_and(m.make_var(1000 + gates), base.back());
+    grow(base, gates);
+    ASSERT_GT(m.num_nodes(), base_nodes) << gates;
+    const uint64_t top = m.next_id();
+    held_large = m.bytes_held();
+    top_large = top;
+    m.drop_since(mark);
+    EXPECT_EQ(m.num_nodes(), base_nodes) << gates;
+    survivors_found(base, "base");
+    // The dropped variable and gate again: new nodes, new ids.
+    const uint64_t again = m.mark();
+    const AigEdge rebuilt = m.make_and(m.make_var(1000 + gates), base.back());
+    EXPECT_GE(aig_id(rebuilt), top) << gates;
+    EXPECT_NE(aig_id(rebuilt), aig_id(fresh));
+    EXPECT_EQ(m.num_nodes(), base_nodes + 2) << gates;
+    m.drop_since(again);
+    EXPECT_EQ(m.num_nodes(), base_nodes) << gates;
+  }
+  // The large round is gone: its 400,000 nodes took some 12 MB. Pages are
+  // taken in blocks of 16 (a MB): the blocks of the mark and of the last
+  // page, partly live, stay for the next pages.
+  const uint64_t block = 16 * kAigPageBytes;
+  EXPECT_LT(heap(), heap0 + 2 * block + (1u << 20)) << heap() - heap0 << " bytes more";
+  EXPECT_LT(m.bytes_held(), held_large / 4);
+  // Another large round takes the dropped pages' memory again (one block
+  // more at most), and its nodes, on reused memory, read back new ids.
+  {
+    const uint64_t mark = m.mark();
+    const std::vector<AigEdge> again = grow(base, 400000);
+    EXPECT_LE(m.bytes_held(), held_large + block);
+    for (size_t i = base.size(); i < again.size(); i++) {
+      if (aig_id(again[i]) < mark) continue;  // an older node found again
+      ASSERT_GE(aig_id(again[i]), top_large) << i;
+      ASSERT_EQ(m.node(aig_id(again[i])), aig_node(again[i])) << i;
+    }
+    survivors_found(again, "second large round");
+    m.drop_since(mark);
+    EXPECT_EQ(m.num_nodes(), base_nodes);
+  }
+  // A drop at an earlier mark takes the later rounds with it.
+  const uint64_t outer = m.mark();
+  const std::vector<AigEdge> a = grow(base, 3000);
+  const uint64_t with_a = m.num_nodes(), inner = m.mark();
+  grow(a, 3000);
+  m.drop_since(inner);
+  EXPECT_EQ(m.num_nodes(), with_a);
+  survivors_found(a, "first round");
+  grow(a, 3000);
+  m.drop_since(outer);
+  EXPECT_EQ(m.num_nodes(), base_nodes);
+  survivors_found(base, "base after the earlier mark");
+}
+
+// Marks taken and dropped in a random order, rounds of random sizes
+// between them, so that marks and drops fall anywhere in the pages and
+// blocks, against the list of the nodes that should live: after every drop
+// the count and the walk are theirs, each of them is found again by its
+// operands and by its id, and the ids made later are above every id before.
+TEST(OstrelAig, RandomMarksAndDropsKeepTheLiveNodes) {
+  std::mt19937 rng(5);
+  AigManager m;
+  std::vector<AigEdge> live;  // in the order of their ids
+  for (uint64_t id = 1; id < m.next_id(); id++)
+    if (AigManager::is_node_id(id)) live.push_back(AigEdge(m.node(id)));
+  std::vector<uint64_t> marks;
+  uint64_t drops = 0, highest = m.next_id();
+  auto check = [&](int round) {
+    ASSERT_EQ(m.num_nodes(), live.size()) << round;
+    size_t k = 0;
+    m.for_each_node([&](AigNode *n) {
+      ASSERT_LT(k, live.size()) << round;
+      ASSERT_EQ(AigEdge(n), live[k]) << round << " " << n->id();
+      k++;
+    });
+    ASSERT_EQ(k, live.size()) << round;
+    for (AigEdge e : live) {
+      ASSERT_EQ(m.node(aig_id(e)), aig_node(e)) << round;
+      if (aig_is_and(e)) {
+        ASSERT_EQ(m.make_and(aig_left(e), aig_right(e)), e) << round;
+      }
+    }
+    ASSERT_EQ(m.num_nodes(), live.size()) << round << ": a survivor was made again";
+  };
+  for (int round = 0; round < 150; round++) {
+    const unsigned op = rng() % 4;
+    if (op == 0) {
+      marks.push_back(m.mark());
+    } else if (op == 1 && !marks.empty()) {
+      const size_t k = rng() % marks.size();
+      const uint64_t mark = marks[k];
+      marks.resize(k);
+      m.drop_since(mark);
+      drops++;
+      while (!live.empty() && aig_id(live.back()) >= mark) live.pop_back();
+      check(round);
+    } else {
+      const int gates = int(rng() % (op == 3 ? 20000 : 300));
+      for (int i = 0; i < gates; i++) {
+        const uint64_t before = m.next_id();
+        AigEdge e;
+        if (rng() % 16 == 0 || live.size() < 4) {
+          e = m.make_var(int32_t(1 + rng() % 5000));
+        } else {
+          const size_t lo = live.size() > 200 ? live.size() - 200 : 0;
+          e = m.make_and(live[lo + rng() % (live.size() - lo)] ^ (rng() & 1), live[rng() % live.size()] ^ (rng() & 1));
+        }
+        for (uint64_t id = before; id < m.next_id(); id++)
+          if (AigManager::is_node_id(id)) {
+            ASSERT_GE(id, highest) << round;
+            live.push_back(AigEdge(m.node(id)));
+          }
+        (void)e;
+        highest = std::max(highest, m.next_id());
+      }
+    }
+  }
+  ASSERT_GE(drops, 20u);
+  m.drop_since(2);
+  live.resize(1);  // the constant stays
+  check(-1);
+}
+
 // A cone rebuilt with its memo by node id gives the edges the memo by node
 // gives, the memo shared between roots, and holds eight bytes a node of the
 // source where the hash map took several times that (measured on the heap):

@@ -61,4 +61,15 @@ inline std::vector<std::vector<int32_t>> add_pigeonhole(ostrel::SatSolver &s, in
   return x;
 }
 
+// Cubes of edges as lists of AIGER literals (2 * variable + sign), the form
+// the witness checks read: an invariant's clauses, a trace's steps.
+inline std::vector<std::vector<unsigned>> aiger_literal_lists(const std::vector<std::vector<ostrel::AigEdge>> &cubes) {
+  std::vector<std::vector<unsigned>> lists;
+  for (const auto &c : cubes) {
+    lists.emplace_back();
+    for (ostrel::AigEdge e : c) lists.back().push_back(2 * unsigned(ostrel::aig_var(e)) + (ostrel::aig_is_neg(e) ? 1 : 0));
+  }
+  return lists;
+}
+
 }  // namespace test_models

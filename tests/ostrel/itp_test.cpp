@@ -1022,11 +1022,7 @@ TEST(OstrelItpProvers, AvyDropsEachIterationsNodes) {
     if (v == 1) {
       std::vector<Cube> inv;
       ASSERT_TRUE(p->get_invariant(inv)) << c.name;
-      std::vector<std::vector<unsigned>> clauses;
-      for (const Cube &cl : inv) {
-        clauses.emplace_back();
-        for (AigEdge e : cl) clauses.back().push_back(2 * unsigned(aig_var(e)) + (aig_is_neg(e) ? 1 : 0));
-      }
+      const std::vector<std::vector<unsigned>> clauses = test_models::aiger_literal_lists(inv);
       const char *why = "";
       EXPECT_TRUE(witness_check::check_invariant(c.r, 0, clauses, &why)) << c.name << ": " << why;
     } else {

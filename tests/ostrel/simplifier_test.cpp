@@ -17,6 +17,7 @@
 #include "ostrel/options.h"
 #include "ostrel/simplifier.h"
 #include "ostrel/tsim.h"
+#include "aig_test_util.h"
 #include "test_models.h"
 #include "witness_check.h"
 
@@ -470,11 +471,7 @@ TEST(OstrelCompletion, TranslationAndRefusedTraces) {
   s.complete_counterexample(0, trace, -1, done, loop);
   EXPECT_EQ(loop, -1);
   EXPECT_EQ(done.size(), 6u);  // reset (2 steps), counting 0 -> 3 (3 steps), then bad
-  std::vector<std::vector<unsigned>> steps;
-  for (const Cube &c : done) {
-    steps.emplace_back();
-    for (AigEdge e : c) steps.back().push_back(unsigned(2 * aig_var(e) + (aig_is_neg(e) ? 1 : 0)));
-  }
+  std::vector<std::vector<unsigned>> steps = test_models::aiger_literal_lists(done);
   EXPECT_TRUE(witness_check::replay_safety(r, 0, steps));
   aiger_record_destroy(r);
   // Without simplification effects the trace is translated (a variable the
@@ -491,11 +488,7 @@ TEST(OstrelCompletion, TranslationAndRefusedTraces) {
   EXPECT_EQ(done[0].size(), 6u);
   EXPECT_EQ(done[1].size(), 6u);
   EXPECT_EQ(loop, -1);
-  steps.clear();
-  for (const Cube &c : done) {
-    steps.emplace_back();
-    for (AigEdge e : c) steps.back().push_back(unsigned(2 * aig_var(e) + (aig_is_neg(e) ? 1 : 0)));
-  }
+  steps = test_models::aiger_literal_lists(done);
   EXPECT_TRUE(witness_check::replay_safety(mx, 0, steps));
   // Without r1 at step 0, c1 stays 0: no violation, the trace is refused.
   std::vector<Cube> t3{{pm.aig().make_var(1), aig_not(pm.aig().make_var(2))}, {}};

@@ -172,11 +172,11 @@ char* kor_lix_utils_read_stream(FILE* stream) {
 
 char* kor_lix_utils_dump_smtlib2(DrevEnc* enc, node_ptr expr, const char* file_name, bool smtlib1, const char* heading,
                                  const char* closing) {
+  VamorEnv* env = SymbTable_get_environment(BaseEnc_get_symb_table(DrevEnc_as_base_enc(enc)));
   FILE* out = std::fopen(file_name, "w");
   if (out == nullptr) {
     // Said to the user rather than writing nowhere: the caller's solver
     // would read a file that does not hold the query.
-    VamorEnv* env = SymbTable_get_environment(BaseEnc_get_symb_table(DrevEnc_as_base_enc(enc)));
     ErrorMgr_report_error(errmgr(env), "Cannot open file %s for writing: %s\n", file_name, std::strerror(errno));
   }
   std::fputs(heading != nullptr ? heading : "", out);
@@ -190,7 +190,6 @@ char* kor_lix_utils_dump_smtlib2(DrevEnc* enc, node_ptr expr, const char* file_n
   if (std::fclose(out) != 0 || !written) {
     struct stat st;
     if (lstat(file_name, &st) == 0 && S_ISREG(st.st_mode)) unlink(file_name);
-    VamorEnv* env = SymbTable_get_environment(BaseEnc_get_symb_table(DrevEnc_as_base_enc(enc)));
     ErrorMgr_report_error(errmgr(env), "Cannot write file %s: %s\n", file_name,
                           std::strerror(written ? errno : error));
   }

@@ -62,12 +62,8 @@ std::string text(drev::TermManager *tm, drev_term t)
 {
     drev::SmtLib2TermPrinterNoDefines p(tm, nullptr, "");
     std::ostringstream out;
-    p.print_term(out, static_cast<const drev::Term *>(t.impl));
-    // a witness has one clause or step a line: the printer puts each let
-    // of a shared subterm on a line of its own
-    std::string s = out.str();
-    std::replace(s.begin(), s.end(), '\n', ' ');
-    return s;
+    p.print_term_on_one_line(out, static_cast<const drev::Term *>(t.impl));
+    return out.str();
 }
 
 // What an engine of the portfolio has shown so far, in memory it shares

@@ -910,6 +910,19 @@ void SmtLibTermPrinter::print_body(std::ostream &out, const Term *t, bool newlin
 
 void SmtLibTermPrinter::print_term(std::ostream &out, const Term *t) { run_print_term(out, t); }
 
+void SmtLibTermPrinter::print_term_on_one_line(std::ostream &out, const Term *t)
+{
+    const bool saved = newline_after_binding;
+    newline_after_binding = false;
+    try {
+        print_term(out, t);
+    } catch (...) {
+        newline_after_binding = saved;
+        throw;
+    }
+    newline_after_binding = saved;
+}
+
 void SmtLibTermPrinter::run_print_term(std::ostream &out, const Term *root)
 {
     // How many parents each term has, a distinct the reader expanded

@@ -62,6 +62,9 @@ public:
     ~SmtLibTermPrinter() override;
 
     virtual void print_term(std::ostream &out, const Term *t);
+    // The same on one line: the lets of shared subterms are not each put on a
+    // line of their own (a witness has one clause or step a line).
+    void print_term_on_one_line(std::ostream &out, const Term *t);
 
     void print_formula(std::ostream &out, const Term *formula);
     // The declarations and definitions of the formulas, then "(assert true)";

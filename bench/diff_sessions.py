@@ -905,7 +905,10 @@ class KSession(Session):
 
 
 def k_answers(out):
-    return [(t, "true" if v == "true" else "unknown" if v == "unknown" else "F" + s)
+    # (an engine on the abstraction of the flows prints a candidate
+    # counterexample with its unknown: "cand", a verdict left unjudged whose
+    # trace is printed)
+    return [(t, "true" if v == "true" else "cand" if "CANDIDATE" in v else "unknown" if v == "unknown" else "F" + s)
             for t, v, s in dnet.VERDICT.findall(out)]
 
 
@@ -977,14 +980,16 @@ def korlix_round(args, seed):
         for f in props:
             bytext.setdefault(knorm(cur.text(f)), f)
         trs = dnet.parse_traces(out)
-        falses = [v for _, v in ans if v.startswith("F")]
+        falses = [v for _, v in ans if v.startswith("F") or v == "cand"]
         with_traces = check != "" and option_on(opts, "counter_examples")
         if with_traces and len(trs) != len(falses):
             problems.append("%s: %d counterexamples printed for %d refutations" % (where, len(trs), len(falses)))
             with_traces = False
         shown = iter(trs if with_traces else [])
         for pk, (text, v) in enumerate(ans):
-            tr = next(shown) if v.startswith("F") and with_traces else None
+            tr = next(shown) if (v.startswith("F") or v == "cand") and with_traces else None
+            if v == "cand":
+                continue
             f = props[pk] if len(props) == 1 else bytext.get(knorm(text))
             if f is None:
                 continue  # (printed otherwise than written)

@@ -92,6 +92,31 @@ TEST(KorlixIc3, HybridModels) {
   }
 }
 
+// Three alike processes with a rate interval each: the preimages of
+// concrete IC3 eliminate the elapse of all three at once, which pivots past
+// the Fourier-Motzkin budget. Their predecessors were then the concrete
+// states, one point of infinitely many each: the second frame piled up
+// lemmas, each blocking one of them, and no verdict came within minutes
+// (hundreds of proof obligations). Projected at the model instead, the
+// counterexample comes after a few dozen. The shortest is the model's
+// comment's and BMC's.
+TEST(KorlixIc3, ConcreteIc3ProjectsWhereFourierMotzkinIsCutOff) {
+  const std::string dir = e2e::make_temp_dir();
+  const std::string pipeline = "korlix_read_model -i " + fixture_path("three_rate_intervals_h.smv") +
+                               "\nkorlix_compile_model\nkorlix_untime_network -m timed\n"
+                               "korlix_async2sync_network\nkorlix_net2mono\n";
+  e2e::RunResult r = korlix(dir, pipeline + "korlix_check_invar_ic3 -c -v 2\n");
+  ASSERT_EQ(r.status, 0) << "did not end within the 60 s of a run\n" << r.out;
+  const std::vector<std::string> got = verdicts(r.out);
+  ASSERT_EQ(got.size(), 1u) << r.out;
+  ASSERT_EQ(got[0][0], 'F') << r.out;
+  EXPECT_GE(std::stoi(got[0].substr(1)), 4) << r.out;
+  EXPECT_LE(e2e::occurrences(r.out + r.err, "enqueuing proof obligation"), 150) << r.out;
+  e2e::RunResult b = korlix(dir, pipeline + "korlix_check_invar_bmc -k 6\n");
+  ASSERT_EQ(b.status, 0) << b.err;
+  EXPECT_EQ(verdicts(b.out), (std::vector<std::string>{"F4"})) << b.out;
+}
+
 TEST(KorlixIc3, DiscreteNetworksReplayOnTheMonolithicMachine) {
   for (const Model& m : kDiscrete) {
     for (const char* flags : {"-c", ""}) {

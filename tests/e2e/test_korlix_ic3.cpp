@@ -163,6 +163,28 @@ TEST(KorlixIc3, KzenoLtlOnTheHeater) {
 // K-liveness over a fixed factor of 1 needed one step per time unit of
 // that stretch (x = 100 ran for minutes); the factor raised to cover each
 // run that passes k ends in a few steps. The time limit is the fault's.
+// The static guesses of the time factor (-t, -c) read the comparisons of
+// the invariants and guards, here over fractions: the walk that leaves out
+// the comparisons over next states read a fraction's value as a node and
+// crashed. G p.x <= 5/2 holds (the model's comment), as does the
+// invariant, which k-induction proves.
+TEST(KorlixIc3, KzenoFactorGuessesOverFractions) {
+  const std::string dir = e2e::make_temp_dir();
+  const std::string pipeline = "korlix_read_model -i " + test_util::source_dir() +
+                               "/tests/e2e/korlix/scenario/ramp_h.smv\nkorlix_compile_model\n"
+                               "korlix_untime_network -m timed -d\nkorlix_async2sync_network\nkorlix_net2mono\n";
+  for (const char* flags : {"", "-t", "-c", "-t -i"}) {
+    SCOPED_TRACE(flags);
+    e2e::RunResult r = korlix(dir, pipeline + "korlix_check_ltl " + flags + "\necho after\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(verdicts(r.out, "LTL specification"), (std::vector<std::string>{"true"})) << r.out << r.err;
+    EXPECT_NE(r.out.find("after"), std::string::npos) << r.out;
+  }
+  e2e::RunResult i = korlix(dir, pipeline + "korlix_check_invar_bmc -i -k 4\n");
+  ASSERT_EQ(i.status, 0) << i.err;
+  EXPECT_EQ(verdicts(i.out), (std::vector<std::string>{"true"})) << i.out;
+}
+
 TEST(KorlixIc3, KzenoLtlOnTheHeaterFarFromItsConstants) {
   const std::string dir = e2e::make_temp_dir();
   std::string model = e2e::read_file(test_util::source_dir() + "/examples/heater.smv");

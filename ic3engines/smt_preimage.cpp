@@ -90,6 +90,49 @@ TermMap SmtPreimage::values_at(SmtModelAccess &model) const
     return values;
 }
 
+bool SmtPreimage::model_projection(const Term *g, SmtModelAccess &model, SmtCube &out)
+{
+    TermManager *tm = sys_.tm();
+    // Without an environment of the model, one of G's own, with the
+    // state variables at their values in the model: the projection
+    // holds the state of the model it is taken at, and that state must
+    // be the predecessor the caller found. Any other model of G steps
+    // into the successor too, but its state need not lie in the frame
+    // the predecessor was asked of: one taken below the first frame
+    // would make an obligation of level 0 that holds no initial state.
+    std::unique_ptr<SmtQuery> own;
+    SmtModelAccess *m = &model;
+    std::unique_ptr<SmtQueryModel> own_model;
+    if (!model.environment()) {
+        own = std::make_unique<SmtQuery>(tm, engine_config(options_, SolverKind::solver, sys_));
+        own->add(g);
+        for (const Term *v : sys_.state()) {
+            const Term *val = model.variable_value(v);
+            if (!val) continue;
+            if (sys_.is_bool(v)) {
+                own->add(val == tm->get_true_term() ? v : tm->make_not(v));
+            } else {
+                own->add(tm->make_equal(v, val));
+            }
+        }
+        // (G holds at the model: unsatisfiable only when the model's
+        // values are not those of one state, and then the concrete
+        // state is the answer.)
+        if (own->solve({}) != 1) return false;
+        own_model = std::make_unique<SmtQueryModel>(*own);
+        m = own_model.get();
+    }
+    TermMap values = values_at(*m);
+    existelim::EnumElim elim(m->environment(), &logger_, g, elim_vars_, nullptr);
+    try {
+        return formula_to_cube(elim.project_model(values), out);
+    } catch (const Exception &) {
+        // nothing the elimination can take out at this model: the
+        // concrete state
+        return false;
+    }
+}
+
 bool SmtPreimage::compute(const SmtCube &state, const SmtCube &inputs, const SmtCube &successor,
                           SmtModelAccess &model, SmtCube &out)
 {
@@ -122,51 +165,17 @@ bool SmtPreimage::compute(const SmtCube &state, const SmtCube &inputs, const Smt
     const Term *g = tm->get_true_term();
     for (existelim::Literal l : lits) g = tm->make_and(g, sys_.lit_term(l));
     out.clear();
-    if (options_.get_bool("ic3smt", "preimage_use_lw")) {
-        // Without an environment of the model, one of G's own, with the
-        // state variables at their values in the model: the projection
-        // holds the state of the model it is taken at, and that state must
-        // be the predecessor the caller found. Any other model of G steps
-        // into the successor too, but its state need not lie in the frame
-        // the predecessor was asked of: one taken below the first frame
-        // would make an obligation of level 0 that holds no initial state.
-        std::unique_ptr<SmtQuery> own;
-        SmtModelAccess *m = &model;
-        std::unique_ptr<SmtQueryModel> own_model;
-        if (!model.environment()) {
-            own = std::make_unique<SmtQuery>(tm, engine_config(options_, SolverKind::solver, sys_));
-            own->add(g);
-            for (const Term *v : sys_.state()) {
-                const Term *val = model.variable_value(v);
-                if (!val) continue;
-                if (sys_.is_bool(v)) {
-                    own->add(val == tm->get_true_term() ? v : tm->make_not(v));
-                } else {
-                    own->add(tm->make_equal(v, val));
-                }
-            }
-            // (G holds at the model: unsatisfiable only when the model's
-            // values are not those of one state, and then the concrete
-            // state is the answer.)
-            if (own->solve({}) != 1) return false;
-            own_model = std::make_unique<SmtQueryModel>(*own);
-            m = own_model.get();
-        }
-        TermMap values = values_at(*m);
-        existelim::EnumElim elim(m->environment(), &logger_, g, elim_vars_, nullptr);
-        try {
-            return formula_to_cube(elim.project_model(values), out);
-        } catch (const Exception &) {
-            // nothing the elimination can take out at this model: the
-            // concrete state
-            return false;
-        }
-    }
-    // Fourier-Motzkin; false when it was cut off or met a variable it
-    // cannot take out of a term (one under an integer division, say): the
-    // caller falls back to the predecessor's concrete values. One
-    // elimination (its linear forms of the literals read) and one budget
-    // serve both projections.
+    if (options_.get_bool("ic3smt", "preimage_use_lw")) return model_projection(g, model, out);
+    // Fourier-Motzkin; false when it met a variable it cannot take out of
+    // a term (one under an integer division, say): the caller falls back to
+    // the predecessor's concrete values. One elimination (its linear forms
+    // of the literals read) and one budget serve both projections. Cut off
+    // by the budget, the projection is the model-guided one: the concrete
+    // state instead is one point of infinitely many, each a proof
+    // obligation of its own (three alike processes with a rate interval
+    // each, whose eliminations pivoted past any budget: the frame of the
+    // obligation collected hundreds of lemmas, each blocking the one point
+    // of the preimage of the same cube).
     existelim::FMElim fm(tm, &logger_, g, elim_vars_, options_.get_bool("ic3smt", "preimage_split_eq"));
     PivotBudget budget(fm, options_.get_uint("ic3smt", "preimage_qelim_maxpivots"));
     fm.set_hook(&budget);
@@ -185,7 +194,7 @@ bool SmtPreimage::compute(const SmtCube &state, const SmtCube &inputs, const Smt
     };
     std::vector<existelim::Literal> result;
     bool exact = false;
-    if (!fourier_motzkin(lits, result, exact)) return false;
+    if (!fourier_motzkin(lits, result, exact)) return budget.fired && model_projection(g, model, out);
     if (!exact) {
         // Read as reals, the integer variables project to too much: i out
         // of y = 2*i leaves true where only the even y have a successor.
@@ -204,7 +213,7 @@ bool SmtPreimage::compute(const SmtCube &state, const SmtCube &inputs, const Smt
             }
         }
         result.clear();
-        if (!fourier_motzkin(lits, result, exact)) return false;
+        if (!fourier_motzkin(lits, result, exact)) return budget.fired && model_projection(g, model, out);
         result.insert(result.end(), congruences.begin(), congruences.end());
     }
     for (existelim::Literal l : result) {

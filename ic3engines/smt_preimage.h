@@ -5,8 +5,9 @@
 // the transition formula (all its atoms are fixed), so the projection of G
 // onto the state variables holds only states with a successor in the cube;
 // it holds the state of the model. The projection is by Fourier-Motzkin or
-// by model-guided virtual substitution; without elimination (or when the
-// projection is cut off) the answer is the concrete state of the model.
+// by model-guided virtual substitution, and by the latter where
+// Fourier-Motzkin is cut off; without elimination (or when neither
+// projects) the answer is the concrete state of the model.
 #pragma once
 
 #include <memory>
@@ -34,6 +35,8 @@ public:
 private:
     // The values of the state, input and next-state variables in a model.
     TermMap values_at(SmtModelAccess &model) const;
+    // The model-guided projection of g (the conjunction of the literals).
+    bool model_projection(const Term *g, SmtModelAccess &model, SmtCube &out);
 
     SmtSystem &sys_;
     OptionsManager &options_;

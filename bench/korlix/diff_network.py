@@ -44,13 +44,16 @@ length of the shortest counterexample of each invariant. Then:
     (a run that lets time diverge and violates p violates the invariant);
     its lasso is replayed: every step legal, some state violating p, the
     last state equal to a marked loop start (modes and clocks) and a time
-    elapse in the loop that can take a positive delta.
+    elapse in the loop that can take a positive delta. The check runs with
+    its default bound on time and with the static guesses of its factor
+    (-t, and -c with concrete IC3), which must not contradict it.
 
 With --scenarios a round also writes a scenario of the network (one MS per
 process, the projection of a run that z3 finds, now and then changed, with
 random invariants and event conditions) and checks it with
 korlix_check_scenario (incremental search, with local invariants, inductive
-search over the concrete and the discrete abstraction), judged by the same
+search over the concrete and the discrete abstraction and over the
+predicates of the scenario's conditions), judged by the same
 unrolling with a counter per process of the events of its MS done: a
 scenario proved unreachable must have no run, one found reachable must have
 one, and one with a run of n <= K steps must be found with bound K (a run
@@ -978,7 +981,8 @@ SCENARIO = re.compile(r"-- (The scenario is reachable with k local steps (\d+)|T
                       r"The scenario is feasible in the abstraction!)")
 # korlix_check_scenario's searches: the incremental one (every segment one
 # local step more per call) and the inductive one over the concrete system
-SCENARIO_CHECKS = [("scn", "-k {k}"), ("scn-a", "-k {k} -i"), ("scn-l", "-k {k} -l"), ("scn-ld", "-k {k} -l -z discrete")]
+SCENARIO_CHECKS = [("scn", "-k {k}"), ("scn-a", "-k {k} -i"), ("scn-l", "-k {k} -l"), ("scn-ld", "-k {k} -l -z discrete"),
+                   ("scn-lm", "-k {k} -l -z msc_pred")]
 
 
 def scenario_round(args, net, rng, work, logs, problems, got):
@@ -1027,6 +1031,10 @@ def scenario_round(args, net, rng, work, logs, problems, got):
 
 
 LTL_VERDICT = re.compile(r"-- LTL specification .*  is (true|false|unknown)")
+# K-zeno with the default bound on time and with the static guesses of
+# its factor (from the bounds of the invariants and guards, and from the
+# constants alone, with concrete IC3)
+LTL_CHECKS = [("ltl", ""), ("ltl-t", " -t"), ("ltl-ci", " -c -i")]
 MARK = "@@ next property @@"
 
 
@@ -1038,33 +1046,37 @@ def ltl_round(args, net, work, logs, problems, got):
     with open(path, "w") as f:
         f.write(net.text(ltl=True))
     nprops = len(net.props)
-    # (one property per command: a check that reaches its bound prints no verdict)
-    script = "".join("korlix_check_ltl -k %d -n %d\necho %s\n" % (args.depth, i, MARK) for i in range(nprops))
-    code, out, err = run_korlix(args, pipeline(path, "-m timed -d") + script, work)
-    logs.append("=== ltl (status %s)\n%s\n%s" % (code, out, err))
-    parts = out.split(MARK)
-    if code == "timeout":
-        parts = parts[:-1] + [""] * (nprops + 1 - len(parts))
-    elif code != 0 or len(parts) < nprops:
-        problems.append("ltl: status %s" % code)
-        return
-    v = [(LTL_VERDICT.findall(t) or ["unknown"])[0] for t in parts[:nprops]]
-    got["ltl"] = v
-    for i, a in enumerate(v):
-        if a == "false":
-            starts = []
-            traces = parse_traces(parts[i], starts)
-            if not traces:
-                problems.append("property %d: G p refuted by the K-zeno check with no counterexample" % i)
-            else:
-                why = replay_lasso(net, traces[0], starts[0], i, args.timeout)
-                got["lassos"] = got.get("lassos", 0) + 1
-                if why:
-                    problems.append("property %d: the K-zeno check's lasso does not replay: %s" % (i, why))
-        proved = [n for n, w in got.items() if n not in ("judge", "replayed", "replayed-alt", "replayed-local", "lassos",
-                                                         "ltl") and w[i] == "true"]
-        if a == "false" and got["judge"][i] is None and proved:
-            problems.append("property %d: G p refuted by the K-zeno check, the invariant proved by %s" % (i, proved))
+    for key, opts in LTL_CHECKS:
+        # (one property per command: a check that reaches its bound prints no verdict)
+        script = "".join("korlix_check_ltl -k %d -n %d%s\necho %s\n" % (args.depth, i, opts, MARK) for i in range(nprops))
+        code, out, err = run_korlix(args, pipeline(path, "-m timed -d") + script, work)
+        logs.append("=== %s (status %s)\n%s\n%s" % (key, code, out, err))
+        parts = out.split(MARK)
+        if code == "timeout":
+            parts = parts[:-1] + [""] * (nprops + 1 - len(parts))
+        elif code != 0 or len(parts) < nprops:
+            problems.append("%s: status %s" % (key, code))
+            continue
+        v = [(LTL_VERDICT.findall(t) or ["unknown"])[0] for t in parts[:nprops]]
+        got[key] = v
+        for i, a in enumerate(v):
+            if a == "false":
+                starts = []
+                traces = parse_traces(parts[i], starts)
+                if not traces:
+                    problems.append("property %d: G p refuted by %s with no counterexample" % (i, key))
+                else:
+                    why = replay_lasso(net, traces[0], starts[0], i, args.timeout)
+                    got["lassos"] = got.get("lassos", 0) + 1
+                    if why:
+                        problems.append("property %d: the lasso of %s does not replay: %s" % (i, key, why))
+            proved = [n for n, w in got.items() if n not in ("judge", "replayed", "replayed-alt", "replayed-local",
+                                                             "lassos") and not n.startswith("ltl") and w[i] == "true"]
+            if a == "false" and got["judge"][i] is None and proved:
+                problems.append("property %d: G p refuted by %s, the invariant proved by %s" % (i, key, proved))
+            # (the checks differ in their bound on time only: they agree)
+            if {a, got.get("ltl", v)[i]} == {"true", "false"}:
+                problems.append("property %d: G p is %s by %s and %s by ltl" % (i, a, key, got["ltl"][i]))
 
 
 def one_round(args, seed):

@@ -92,6 +92,31 @@ TEST(KorlixIc3, HybridModels) {
   }
 }
 
+// Three alike processes with a rate interval each: the preimages of
+// concrete IC3 eliminate the elapse of all three at once, which pivots past
+// the Fourier-Motzkin budget. Their predecessors were then the concrete
+// states, one point of infinitely many each: the second frame piled up
+// lemmas, each blocking one of them, and no verdict came within minutes
+// (hundreds of proof obligations). Projected at the model instead, the
+// counterexample comes after a few dozen. The shortest is the model's
+// comment's and BMC's.
+TEST(KorlixIc3, ConcreteIc3ProjectsWhereFourierMotzkinIsCutOff) {
+  const std::string dir = e2e::make_temp_dir();
+  const std::string pipeline = "korlix_read_model -i " + fixture_path("three_rate_intervals_h.smv") +
+                               "\nkorlix_compile_model\nkorlix_untime_network -m timed\n"
+                               "korlix_async2sync_network\nkorlix_net2mono\n";
+  e2e::RunResult r = korlix(dir, pipeline + "korlix_check_invar_ic3 -c -v 2\n");
+  ASSERT_EQ(r.status, 0) << "did not end within the 60 s of a run\n" << r.out;
+  const std::vector<std::string> got = verdicts(r.out);
+  ASSERT_EQ(got.size(), 1u) << r.out;
+  ASSERT_EQ(got[0][0], 'F') << r.out;
+  EXPECT_GE(std::stoi(got[0].substr(1)), 4) << r.out;
+  EXPECT_LE(e2e::occurrences(r.out + r.err, "enqueuing proof obligation"), 150) << r.out;
+  e2e::RunResult b = korlix(dir, pipeline + "korlix_check_invar_bmc -k 6\n");
+  ASSERT_EQ(b.status, 0) << b.err;
+  EXPECT_EQ(verdicts(b.out), (std::vector<std::string>{"F4"})) << b.out;
+}
+
 TEST(KorlixIc3, DiscreteNetworksReplayOnTheMonolithicMachine) {
   for (const Model& m : kDiscrete) {
     for (const char* flags : {"-c", ""}) {
@@ -138,6 +163,28 @@ TEST(KorlixIc3, KzenoLtlOnTheHeater) {
 // K-liveness over a fixed factor of 1 needed one step per time unit of
 // that stretch (x = 100 ran for minutes); the factor raised to cover each
 // run that passes k ends in a few steps. The time limit is the fault's.
+// The static guesses of the time factor (-t, -c) read the comparisons of
+// the invariants and guards, here over fractions: the walk that leaves out
+// the comparisons over next states read a fraction's value as a node and
+// crashed. G p.x <= 5/2 holds (the model's comment), as does the
+// invariant, which k-induction proves.
+TEST(KorlixIc3, KzenoFactorGuessesOverFractions) {
+  const std::string dir = e2e::make_temp_dir();
+  const std::string pipeline = "korlix_read_model -i " + test_util::source_dir() +
+                               "/tests/e2e/korlix/scenario/ramp_h.smv\nkorlix_compile_model\n"
+                               "korlix_untime_network -m timed -d\nkorlix_async2sync_network\nkorlix_net2mono\n";
+  for (const char* flags : {"", "-t", "-c", "-t -i"}) {
+    SCOPED_TRACE(flags);
+    e2e::RunResult r = korlix(dir, pipeline + "korlix_check_ltl " + flags + "\necho after\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(verdicts(r.out, "LTL specification"), (std::vector<std::string>{"true"})) << r.out << r.err;
+    EXPECT_NE(r.out.find("after"), std::string::npos) << r.out;
+  }
+  e2e::RunResult i = korlix(dir, pipeline + "korlix_check_invar_bmc -i -k 4\n");
+  ASSERT_EQ(i.status, 0) << i.err;
+  EXPECT_EQ(verdicts(i.out), (std::vector<std::string>{"true"})) << i.out;
+}
+
 TEST(KorlixIc3, KzenoLtlOnTheHeaterFarFromItsConstants) {
   const std::string dir = e2e::make_temp_dir();
   std::string model = e2e::read_file(test_util::source_dir() + "/examples/heater.smv");

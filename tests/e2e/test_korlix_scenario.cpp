@@ -337,6 +337,11 @@ TEST(KorlixScenario, InductiveVerdictsAreJudged) {
       {"train_gate_h.smv", "tg_bad.scn", "-l -f -z msc_pred", unreachable},
       {"fischer2_h.smv", "fischer_bad.scn", "-l -z discrete", unreachable},
       {"fischer2_h.smv", "fischer_bad.scn", "-l -a -z msc_pred", unreachable},
+      // predicates over fractions of the model (the walk that left out the
+      // predicates over next states read a fraction's value as a node)
+      {"../scenario/ramp_h.smv", "ramp_late.scn", "-l -z msc_pred", unreachable},
+      {"../scenario/ramp_h.smv", "ramp_late.scn", "-l -a -z msc_pred", unreachable},
+      {"../scenario/ramp_h.smv", "ramp_low.scn", "-l -z msc_pred", abstract},
       {"train_gate_h.smv", "tg_ok.scn", "-l -z discrete", abstract},
       {"train_gate_h.smv", "tg_ok.scn", "-l -a -z msc_pred", abstract},
       {"fischer2_h.smv", "fischer_ok.scn", "-l -z discrete", abstract},

@@ -539,3 +539,73 @@ TEST(SmtItpCubeGeneralizer, SharedConjunctionsAreOpenedOnce)
     ASSERT_TRUE(pre.formula_to_cube(cur, out));
     EXPECT_EQ(out.size(), 61u);
 }
+
+// The preimage of a successor cube through a step whose input d in [0, 1]
+// moves x up by d and y down by 2d, projected by Fourier-Motzkin under
+// pivot budgets that do and do not cut it off (0 and the default) and by
+// the model-guided projection. Cut off, the projection is the model-guided
+// one: the concrete state of the model in its place is one point of
+// infinitely many, each a proof obligation of its own. Every cube is judged
+// by z3: it holds the state of the model, and each of its states has a
+// successor in the successor cube (an input and next state exist).
+TEST(SmtPreimage, ACutOffProjectionIsTheModelGuidedOne)
+{
+    ic3_test::Session s;
+    drev::TermManager &tm = *s.tm();
+    drev::ic3::SmtModelManager mm(&tm);
+    auto var = [&](const char *name) { return tm.make_constant(tm.make_symbol(name, tm.get_real_type())); };
+    const drev::Term *x = var("x"), *xn = var("x.next"), *y = var("y"), *yn = var("y.next"), *d = var("d");
+    auto n = [&](int v) { return tm.make_number(drev::Number(v)); };
+    auto le = [&](const drev::Term *a, const drev::Term *b) { return tm.make_leq(a, b); };
+    drev::ic3::ModelManager::StateVarMap sv;
+    sv[x] = xn;
+    sv[y] = yn;
+    const drev::Term *bounds = tm.make_and(le(n(0), d), le(d, n(1)));
+    const drev::Term *moves = tm.make_and(tm.make_equal(xn, tm.make_plus(x, d)),
+                                          tm.make_equal(yn, tm.make_plus(y, tm.make_times(n(-2), d))));
+    mm.preprocess(sv, tm.make_and(tm.make_equal(x, n(0)), tm.make_equal(y, n(0))), tm.make_and(bounds, moves),
+                  {{le(x, n(100)), 0}});
+    drev::ic3::SmtSystem sys(mm);
+    using drev::ic3::smt_lit;
+    // the successors: x' >= 3, y' >= x' - 5, y' <= 4
+    const drev::ic3::SmtCube successor{smt_lit(le(n(3), x)), smt_lit(le(tm.make_plus(x, n(-5)), y)),
+                                       smt_lit(le(y, n(4)))};
+    const char *step = "(exists ((d Real) (xn Real) (yn Real)) (and (<= 0 d) (<= d 1) (= xn (+ x d)) "
+                       "(= yn (- y (* 2 d))) (<= 3 xn) (<= (- xn 5) yn) (<= yn 4)))";
+    struct Case {
+        const char *budget;
+        bool lw;
+    };
+    for (const Case &c : {Case{"0", false}, Case{"1000", false}, Case{"0", true}}) {
+        SCOPED_TRACE(std::string("budget ") + c.budget + (c.lw ? " lw" : ""));
+        drev::ic3::OptionsManager options;
+        options.set_option("ic3smt", "preimage_qelim_maxpivots", c.budget);
+        if (c.lw) options.set_option("ic3smt", "preimage_use_lw", "true");
+        drev::Logger log;
+        drev::ic3::SmtPreimage pre(sys, options, log);
+        drev::Configuration cfg;
+        cfg.model_generation = true;
+        drev::ic3::SmtQuery q(&tm, cfg);
+        q.add(sys.trans());
+        q.add(sys.to_next(sys.cube_term(successor)));
+        // a predecessor far from the border of the preimage
+        q.add(tm.make_equal(x, n(2)));
+        q.add(tm.make_equal(y, n(4)));
+        ASSERT_EQ(q.solve({}), 1);
+        drev::ic3::SmtQueryModel model(q);
+        // the atoms of the step at their values in the model
+        drev::ic3::SmtCube inputs;
+        for (const drev::Term *a : {le(n(0), d), le(d, n(1)), tm.make_equal(xn, tm.make_plus(x, d)),
+                                    tm.make_equal(yn, tm.make_plus(y, tm.make_times(n(-2), d)))})
+            inputs.push_back(smt_lit(a, q.atom_value(a) != tm.get_true_term()));
+        drev::ic3::SmtCube out;
+        ASSERT_TRUE(pre.compute({}, inputs, successor, model, out));
+        ASSERT_FALSE(out.empty());
+        for (drev::ic3::SmtLit l : out) EXPECT_TRUE(sys.over_state(drev::ic3::lit_atom(l)));
+        ic3_test::Script script{&tm, {sys.cube_term(out)}, ""};
+        const std::string cube = script.name(sys.cube_term(out));
+        const std::vector<std::string> answers =
+            script.answers({"(and " + cube + " (= x 2) (= y 4))", "(and " + cube + " (not " + step + "))"});
+        EXPECT_EQ(answers, (std::vector<std::string>{"sat", "unsat"})) << cube;
+    }
+}

@@ -107,13 +107,6 @@ bool has_continuous_var(SymbTable* st, node_ptr predicate) {
   return found;
 }
 
-bool mentions_next(node_ptr e) {
-  if (e == nullptr) return false;
-  if (node_get_type(e) == NEXT) return true;
-  if (node_get_type(e) == ATOM || node_get_type(e) == NUMBER) return false;
-  return mentions_next(car(e)) || mentions_next(cdr(e));
-}
-
 struct Collector {
   KorlixLtlBounds* self;
   KorlixDynSys* dyn;
@@ -148,7 +141,7 @@ struct Collector {
   }
 
   void comparison(node_ptr e) {
-    if (!mentions_next(e)) conjunction(e);
+    if (!kor_lix_utils_mentions_next(e)) conjunction(e);
   }
 
   // The comparisons of a Boolean combination, each rewritten to hold in

@@ -17,6 +17,7 @@
 #include "addons/korlix/scenario/KorlixScenarioBMC.h"
 #include "addons/korlix/scenario/KorlixScenarioExplain.h"
 #include "addons/korlix/scenario/parser/scenario_parser.h"
+#include "addons/korlix/utils/korlixExprUtils.h"
 #include "addons/korlix/utils/korlixModelUtils.h"
 #include "addons/korlix/utils/korlixSmtUtils.h"
 #include "addons/korlix/utils/korlixSymbTableView.h"
@@ -54,14 +55,6 @@ AbsBmcAbstraction* make_abstraction(VamorEnv* env, const std::vector<node_ptr>& 
   for (node_ptr p : preds) AbsBmc_Abstraction_add_pred(a, AbsBmc_make_pred(env, p, 0));
   for (node_ptr m : mirrors) AbsBmc_Abstraction_add_mirror(a, AbsBmc_make_mirror(env, m));
   return a;
-}
-
-bool mentions_next(node_ptr e) {
-  if (e == nullptr) return false;
-  const int t = node_get_type(e);
-  if (t == NEXT) return true;
-  if (t == NUMBER || t == ATOM || t == TRUE || t == FALSE) return false;
-  return mentions_next(car(e)) || mentions_next(cdr(e));
 }
 
 /* The mirrors of a process's finite-domain state: its non-input variables
@@ -192,7 +185,7 @@ KorlixSegmentAbstractions* kor_lix_scenario_bmc_create_abstraction(KorlixScenari
           ListIter_ptr at;
           NODE_LIST_FOREACH(atoms, at)
           if (node_ptr a = NodeList_elem_at(atoms, at); a != nullptr && node_get_type(a) != TRUE &&
-                                                          node_get_type(a) != FALSE && !mentions_next(a))
+                                                          node_get_type(a) != FALSE && !kor_lix_utils_mentions_next(a))
             preds.push_back(a);
           NodeList_destroy(atoms);
           KorlixSegmentAbstractions_set(table, key, i, make_abstraction(env, preds, M));

@@ -171,6 +171,22 @@ node_ptr kor_lix_utils_next_to_attime(VamorEnv* env, node_ptr e, node_ptr contex
   return result;
 }
 
+bool kor_lix_utils_mentions_next(node_ptr e) {
+  // (an explicit stack: long conjunctions nest deep)
+  std::vector<node_ptr> stack{e};
+  while (!stack.empty()) {
+    node_ptr n = stack.back();
+    stack.pop_back();
+    if (n == nullptr || node_is_leaf(n)) continue;
+    const int t = node_get_type(n);
+    if (t == NEXT) return true;
+    if (t == ATOM || t == BIT) continue;
+    stack.push_back(cdr(n));
+    stack.push_back(car(n));
+  }
+  return false;
+}
+
 void kor_lix_utils_free_pair_lists(Olist* lists) {
   for (OlistIter it = Olist_first_iter(lists); !OlistIter_is_end(it); it = OlistIter_next(it)) {
     auto* inner = static_cast<Olist*>(OlistIter_element(it));

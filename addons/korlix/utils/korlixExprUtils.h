@@ -34,6 +34,11 @@ node_ptr kor_lix_utils_retime(VamorEnv* env, node_ptr e, hash_ptr time_map);
    `depth`, and at depth + 1 under next. */
 node_ptr kor_lix_utils_next_to_attime(VamorEnv* env, node_ptr e, node_ptr context, int depth);
 
+/* Whether next() occurs in the expression. The walk stops at leaves
+   (numbers of every kind, atoms, bits, TRUE, FALSE, FAILURE): their fields
+   hold a value, an interned text or an index, not a node. */
+bool kor_lix_utils_mentions_next(node_ptr e);
+
 /* Destroys every Pair and inner Olist of an Olist of Olists of Pairs (not the
    outer list). */
 void kor_lix_utils_free_pair_lists(Olist* lists);

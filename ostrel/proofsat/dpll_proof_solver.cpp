@@ -593,6 +593,8 @@ class DpllProofSolver : public SatSolver {
     std::vector<int32_t> lits;
     std::vector<Step> steps;
     uint64_t visits = 0;
+    constexpr uint64_t kTrimBytes = uint64_t(16) << 20;
+    uint64_t trim_at = kTrimBytes;
     while (!stack.empty()) {
       // A refutation of millions of steps takes a while to copy: a stop
       // request must not wait for it.
@@ -636,7 +638,19 @@ class DpllProofSolver : public SatSolver {
       // Every entry pushed since this chain was first pushed has been
       // popped by now: a node still on the stack is an antecedent of a chain
       // below it, not yet copied, which keeps it alive.
-      if (consume) const_cast<drev::dpll::proof::BooleanResolutionChain *>(ch)->release_antecedents();
+      if (consume) {
+        const_cast<drev::dpll::proof::BooleanResolutionChain *>(ch)->release_antecedents();
+        // The chains freed lie in malloc's heap, resident until given
+        // back: given back only at the end, the whole refutation in the
+        // engine's form stayed beside the whole copy (a 60M-step
+        // refutation of avy on lamport_nonatomic.5 took 245 MB of chains
+        // and 167 MB of copy, and the resident size reached their sum).
+        // Every kTrimBytes of copy the free pages go back.
+        if (steps_.size() >= trim_at) {
+          return_free_memory();
+          trim_at = steps_.size() + kTrimBytes;
+        }
+      }
     }
     root_ = top->walk_number();
     for (const drev::proof::Proof *p : numbered) p->set_walk_number(0);

@@ -186,11 +186,13 @@ int Avy::interpolate() {
     interpolants.assign(size_t(c), model->aig().aig_true());
     std::vector<int32_t> b;
     for (int s = n - 1; s > c; s--) b.push_back(partitions[size_t(s)]);
+    std::vector<std::vector<int32_t>> splits;
     for (int k = c; k <= n - 2; k++) {
-      num_interpolants++;
-      interpolants.push_back(interpolant_in(*itp, b, -1));
+      splits.push_back(b);
       b.pop_back();
     }
+    num_interpolants += int32_t(splits.size());
+    for (AigEdge e : interpolants_in(*itp, splits)) interpolants.push_back(e);
     release_refutation(*itp);
     return c;
   }

@@ -72,6 +72,11 @@ AigEdge ItpProverBase::interpolant_in(ItpContext &ctx, const std::vector<int32_t
   return ctx.interpolant(root, b_partitions, u.own_aig, [&u, frame](AigEdge v) { return u.copy_at(v, frame); });
 }
 
+std::vector<AigEdge> ItpProverBase::interpolants_in(ItpContext &ctx, const std::vector<std::vector<int32_t>> &b_sets) {
+  ScopedTimer t(itp_time);
+  return ctx.interpolants(ctx.shared_solver->proof_root(), b_sets, unroller.get());
+}
+
 bool ItpProverBase::check_depth0(bool frame0_copies, int32_t *sat_checks) {
   AigEdge i = frame0_copies ? unroller->at_time(init, 0) : init;
   AigEdge b = frame0_copies ? unroller->at_time(bad, 0) : bad;

@@ -411,10 +411,10 @@ bool ItpContext::in_a(int32_t lit) const {
   return v < a_vars.size() && a_vars[v];
 }
 
-int ItpContext::marked_origin(const std::vector<int32_t> &lits) const {
+const int32_t *ItpContext::origin_of(const std::vector<int32_t> &lits, size_t &n) const {
   std::vector<int32_t> key;
   clause_key(lits, key);
-  size_t n = 0;
+  n = 0;
   const int32_t *parts = origin_.find(key, n);
   if (!parts && key.size() == 1) {
     auto jt = assumption_origin_.find(key[0]);
@@ -423,6 +423,12 @@ int ItpContext::marked_origin(const std::vector<int32_t> &lits) const {
       n = jt->second.size();
     }
   }
+  return parts;
+}
+
+int ItpContext::marked_origin(const std::vector<int32_t> &lits) const {
+  size_t n = 0;
+  const int32_t *parts = origin_of(lits, n);
   if (!parts) return -1;
   for (size_t i = 0; i < n; i++)
     if (marked_[size_t(parts[i])]) return 1;
@@ -438,17 +444,40 @@ AigEdge ItpContext::edge_of(int32_t lit, StateUnroller *u) {
 }
 
 AigEdge ItpContext::interpolant(uint64_t root, const std::vector<int32_t> &b_partitions, StateUnroller *u) {
-  if (!u) return interpolant(root, b_partitions, *manager, [](AigEdge v) { return v; });
-  return interpolant(root, b_partitions, u->model->aig(), [u](AigEdge v) { return u->rollback(v); });
+  return interpolants(root, {b_partitions}, u)[0];
 }
 
 AigEdge ItpContext::interpolant(uint64_t root, const std::vector<int32_t> &b_partitions, AigManager &target,
                                 const std::function<AigEdge(AigEdge)> &leaf) {
+  return interpolants(root, {b_partitions}, target, leaf)[0];
+}
+
+std::vector<AigEdge> ItpContext::interpolants(uint64_t root, const std::vector<std::vector<int32_t>> &b_sets,
+                                              StateUnroller *u) {
+  if (!u) return interpolants(root, b_sets, *manager, [](AigEdge v) { return v; });
+  return interpolants(root, b_sets, u->model->aig(), [u](AigEdge v) { return u->rollback(v); });
+}
+
+std::vector<AigEdge> ItpContext::interpolants(uint64_t root, const std::vector<std::vector<int32_t>> &b_sets,
+                                              AigManager &target, const std::function<AigEdge(AigEdge)> &leaf) {
+  std::vector<AigEdge> out;
+  for (size_t g = 0; g < b_sets.size(); g += kSplitsAWalk) {
+    const std::vector<std::vector<int32_t>> group(
+        b_sets.begin() + std::ptrdiff_t(g), b_sets.begin() + std::ptrdiff_t(std::min(g + kSplitsAWalk, b_sets.size())));
+    for (AigEdge e : walk_splits(root, group, target, leaf)) out.push_back(e);
+  }
+  return out;
+}
+
+std::vector<AigEdge> ItpContext::walk_splits(uint64_t root, const std::vector<std::vector<int32_t>> &b_sets,
+                                             AigManager &target, const std::function<AigEdge(AigEdge)> &leaf) {
+  const size_t k = b_sets.size();
+  if (k == 0) return {};
   // The walk makes a gate per resolution step, and many of them end up
   // outside the cone of the interpolant (absorbed by the constants of
   // B-clauses and by simplification): it works in an AIG of its own, whose
   // variables stand for the variables of this context's manager, and only
-  // the final cone is copied into the target. Built there directly, every
+  // the final cones are copied into the target. Built there directly, every
   // gate of every walk stayed in the target manager, which frees no node.
   AigManager m;
   std::vector<AigEdge> leaf_of(1, 0);                 // own variable -> variable of the context's manager
@@ -461,31 +490,49 @@ AigEdge ItpContext::interpolant(uint64_t root, const std::vector<int32_t> &b_par
     }
     return it->second ^ (e & 1);
   };
-  mark_a(b_partitions);
+  // The variables and partitions each split marks as B.
+  std::vector<std::vector<bool>> b_vars(k), b_parts(k);
+  for (size_t j = 0; j < k; j++) {
+    mark_a(b_sets[j]);
+    b_vars[j] = a_vars;
+    b_parts[j] = marked_;
+  }
+  auto in_b = [&](size_t j, int32_t lit) {
+    const size_t v = size_t(lit < 0 ? -lit : lit);
+    return v < b_vars[j].size() && b_vars[j][v];
+  };
   // McMillan's system: a clause of A gives the disjunction of its literals
   // over variables that B also uses, a clause of B gives true; a resolvent
   // on a variable of B combines its antecedents with AND, on a variable
   // local to A with OR.
-  // The partial interpolant of every node by node number (0: not yet made;
-  // no edge is 0): the node numbers of a refutation are dense, and a hash
-  // map of the millions of nodes a long refutation has took five times the
-  // room of this table.
-  // The root is the refutation's last node (antecedents come before the
-  // chains that use them): the table is made at its size once.
-  std::vector<AigEdge> memo(root + 1, 0);
-  auto made = [&memo](uint64_t c) { return c < memo.size() && memo[c] != 0; };
-  auto set = [&memo](uint64_t c, AigEdge e) {
-    if (c >= memo.size()) memo.resize(c + 1 + c / 2, 0);
-    memo[c] = e;
+  //
+  // One walk serves several splits: a sequence of interpolants (avy's)
+  // took a walk over the refutation for each element, every one
+  // decoding all its steps again, and the copy of the refutation (hundreds
+  // of MB after a long query) stayed through them all.
+  //
+  // The partial interpolants of every node by node number, k to a node (0:
+  // not yet made; no edge is 0): the node numbers of a refutation are dense,
+  // and a hash map of the millions of nodes a long refutation has took five
+  // times the room of this table. The root is the refutation's last node
+  // (antecedents come before the chains that use them): the table is made
+  // at its size once.
+  std::vector<AigEdge> memo((root + 1) * k, 0);
+  auto made = [&memo, k](uint64_t c) { return (c + 1) * k <= memo.size() && memo[c * k] != 0; };
+  auto at = [&memo, k](uint64_t c) {
+    if ((c + 1) * k > memo.size()) memo.resize((c + 1 + c / 2) * k, 0);
+    return memo.begin() + std::ptrdiff_t(c * k);
   };
   std::vector<uint64_t> stack{root};
   std::vector<int32_t> lits;
+  std::vector<AigEdge> r(k);
   // The walk of a large refutation takes seconds; it changes nothing but the
   // memo (and leaves unused gates in the manager), so a stop request may end
-  // it at any step.
-  uint32_t polls = 0;
+  // it at any step. It is looked at for every node: a node costs work for
+  // every split, and a long sequence's walk went for seconds between looks
+  // taken every few thousand nodes.
   while (!stack.empty()) {
-    if ((++polls & 4095) == 0 && interrupted()) throw Interrupted{};
+    if (interrupted()) throw Interrupted{};
     uint64_t c = stack.back();
     if (made(c)) {
       stack.pop_back();
@@ -505,54 +552,66 @@ AigEdge ItpContext::interpolant(uint64_t root, const std::vector<int32_t> &b_par
       }
       if (missing) continue;
       stack.pop_back();
-      AigEdge r = 0;
       for (unsigned i = 0; i < n; i++) {
         int32_t piv = 0;
         uint64_t a = 0;
         shared_solver->proof_step(c, i, &piv, &a);
-        AigEdge x = memo[a];
-        if (i == 0)
-          r = x;
-        else if (in_a(piv))
-          r = m.make_and(r, x);
-        else
-          r = aig_not(m.make_and(aig_not(r), aig_not(x)));
+        const auto x = at(a);
+        for (size_t j = 0; j < k; j++) {
+          if (i == 0)
+            r[j] = x[std::ptrdiff_t(j)];
+          else if (in_b(j, piv))
+            r[j] = m.make_and(r[j], x[std::ptrdiff_t(j)]);
+          else
+            r[j] = aig_not(m.make_and(aig_not(r[j]), aig_not(x[std::ptrdiff_t(j)])));
+        }
       }
-      set(c, r);
+      std::copy(r.begin(), r.end(), at(c));
       continue;
     }
     stack.pop_back();
     lits.clear();
-    bool outside = false;
-    for (unsigned i = 0; i < n; i++) {
-      int32_t l = shared_solver->proof_literal(c, i);
-      lits.push_back(l);
-      if (!in_a(l)) outside = true;
-    }
-    int origin = marked_origin(lits);
-    bool a_clause = origin >= 0 ? origin == 0 : outside;
-    AigEdge r = m.aig_false();
-    if (a_clause) {
+    for (unsigned i = 0; i < n; i++) lits.push_back(shared_solver->proof_literal(c, i));
+    size_t np = 0;
+    const int32_t *parts = origin_of(lits, np);
+    for (size_t j = 0; j < k; j++) {
+      bool a_clause;
+      if (parts) {
+        // of A when no partition it came from is marked
+        a_clause = true;
+        for (size_t q = 0; q < np && a_clause; q++) a_clause = !b_parts[j][size_t(parts[q])];
+      } else {
+        a_clause = false;
+        for (int32_t l : lits) a_clause |= !in_b(j, l);
+      }
+      r[j] = m.aig_false();
+      if (!a_clause) {
+        r[j] = m.aig_true();
+        continue;
+      }
       for (int32_t l : lits) {
-        if (!in_a(l)) continue;
+        if (!in_b(j, l)) continue;
         AigEdge e = edge_of(l, nullptr);
-        if (e) r = aig_not(m.make_and(aig_not(r), aig_not(own(e))));
+        if (e) r[j] = aig_not(m.make_and(aig_not(r[j]), aig_not(own(e))));
       }
     }
-    set(c, a_clause ? r : m.aig_true());
+    std::copy(r.begin(), r.end(), at(c));
   }
-  if (!made(root)) return target.aig_true();
+  if (!made(root)) return std::vector<AigEdge>(k, target.aig_true());
   // The copy into the target keeps its memo in the nodes of the walk's own
-  // AIG, which goes with this call; the table of partial interpolants by
-  // proof node (eight bytes a node of the refutation) goes before it. A hash
-  // map of the copied nodes took some 40 bytes a node of the interpolant.
-  const AigEdge result = memo[root];
+  // AIG, which goes with this call (the cones of the splits share it, and
+  // what they share is copied once); the table of partial interpolants by
+  // proof node (eight bytes a node and split) goes before it. A hash map of
+  // the copied nodes took some 40 bytes a node of the interpolant.
+  std::vector<AigEdge> result(at(root), at(root) + std::ptrdiff_t(k));
   std::vector<AigEdge>().swap(memo);
   std::unordered_map<AigEdge, AigEdge>().swap(own_leaf);
   std::vector<AigNode *> copy_stack;
-  return target.rebuild_cone_consuming(result, copy_stack, [&](AigNode *n) {
-    return AigEdge(n) == m.aig_true() ? target.aig_true() : leaf(leaf_of[size_t(n->left)]);
-  });
+  for (AigEdge &x : result)
+    x = target.rebuild_cone_consuming(x, copy_stack, [&](AigNode *n) {
+      return AigEdge(n) == m.aig_true() ? target.aig_true() : leaf(leaf_of[size_t(n->left)]);
+    });
+  return result;
 }
 
 void ItpContext::reset_scratch_all() {

@@ -171,6 +171,17 @@ class ItpContext {
   // context's manager that it uses replaced by leaf(v).
   AigEdge interpolant(uint64_t root, const std::vector<int32_t> &b_partitions, AigManager &target,
                       const std::function<AigEdge(AigEdge)> &leaf);
+  // The interpolants of several splits of the refutation below root (split j:
+  // B = the partitions of b_sets[j]), in the order of the splits, drawn in
+  // one walk over it for every kSplitsAWalk splits. The walk's own AIG holds
+  // the gates of all the splits it serves, most of them outside the final
+  // cones: all the splits of a sequence of 21 in one walk of exit.5's
+  // refutation made 1.3M gates, 50 MB, where one split made 60,000.
+  static constexpr size_t kSplitsAWalk = 8;
+  std::vector<AigEdge> interpolants(uint64_t root, const std::vector<std::vector<int32_t>> &b_sets,
+                                    StateUnroller *u);
+  std::vector<AigEdge> interpolants(uint64_t root, const std::vector<std::vector<int32_t>> &b_sets,
+                                    AigManager &target, const std::function<AigEdge(AigEdge)> &leaf);
   void reset_scratch_all();
   // The clauses whose partitions are noted by their literals.
   size_t noted_clauses() const { return origin_.size(); }
@@ -207,6 +218,12 @@ class ItpContext {
   // 1 when the input clause belongs to a marked partition, 0 when it belongs
   // only to others, -1 when its origin is unknown.
   int marked_origin(const std::vector<int32_t> &lits) const;
+  // The interpolants of the splits in one walk.
+  std::vector<AigEdge> walk_splits(uint64_t root, const std::vector<std::vector<int32_t>> &b_sets,
+                                   AigManager &target, const std::function<AigEdge(AigEdge)> &leaf);
+  // The partitions the input clause came from (their count in n), or null
+  // when its origin is unknown.
+  const int32_t *origin_of(const std::vector<int32_t> &lits, size_t &n) const;
 
   // The partitions each input clause came from (sorted literals as key).
   // A clause over variables that the marked partitions also use may still

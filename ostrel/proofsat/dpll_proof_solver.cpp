@@ -261,10 +261,13 @@ class DpllProofSolver : public SatSolver {
     // on under a larger one)
     if (held_steps_ >= bound) return true;
     if (steps_before_count(bound) > 0) return false;
+    count_proofs();
+    return held_steps_ >= bound;
+  }
+  void count_proofs() {
     made_at_count_ = engine_->proof_steps_made();
     held_steps_ = engine_->live_proof_size().steps;
     most_held_steps_ = std::max(most_held_steps_, held_steps_);
-    return held_steps_ >= bound;
   }
   // The steps the engine may make before the proofs held are counted again.
   uint64_t steps_before_count(uint64_t bound) const {
@@ -313,7 +316,7 @@ class DpllProofSolver : public SatSolver {
   // decided, each such rebuild doubles the bound for the rest of the query.
   bool search() {
     if (held_ >= kHeldConflicts)
-      drop_learnts();
+      drop_learnts(held_steps_bound_);
     else
       bound_proofs();
     uint64_t bound = held_steps_bound_;
@@ -332,7 +335,7 @@ class DpllProofSolver : public SatSolver {
           bound *= 2;
         }
       }
-      drop_learnts();
+      drop_learnts(bound);
     }
   }
 
@@ -359,10 +362,21 @@ class DpllProofSolver : public SatSolver {
   // of it in use after the drop of 20,000 conflicts' clauses), and the next
   // round of learnt clauses rose beside them. Free whole pages go back to
   // the system at once; the next allocations take fresh ones as they need.
-  void drop_learnts() {
+  //
+  // The proofs are counted afresh after the drop: the count before it
+  // took in the chains of the learnt clauses just dropped, and past the
+  // bound it had the engine built anew for proofs that were no longer
+  // held. Within a query that rebuild lost the units the rounds had
+  // found, and the next round, as deterministic as the first, went over
+  // the same conflicts again (30 s of a 150 s avy query on
+  // lamport_nonatomic.5).
+  void drop_learnts(uint64_t bound) {
     engine_->remove_learnt_clauses();
     held_ = 0;
-    bound_proofs();
+    if (proofs_) {
+      count_proofs();
+      if (held_steps_ >= bound) rebuild();
+    }
     return_free_memory();
   }
 
@@ -579,6 +593,8 @@ class DpllProofSolver : public SatSolver {
     std::vector<int32_t> lits;
     std::vector<Step> steps;
     uint64_t visits = 0;
+    constexpr uint64_t kTrimBytes = uint64_t(16) << 20;
+    uint64_t trim_at = kTrimBytes;
     while (!stack.empty()) {
       // A refutation of millions of steps takes a while to copy: a stop
       // request must not wait for it.
@@ -622,7 +638,19 @@ class DpllProofSolver : public SatSolver {
       // Every entry pushed since this chain was first pushed has been
       // popped by now: a node still on the stack is an antecedent of a chain
       // below it, not yet copied, which keeps it alive.
-      if (consume) const_cast<drev::dpll::proof::BooleanResolutionChain *>(ch)->release_antecedents();
+      if (consume) {
+        const_cast<drev::dpll::proof::BooleanResolutionChain *>(ch)->release_antecedents();
+        // The chains freed lie in malloc's heap, resident until given
+        // back: given back only at the end, the whole refutation in the
+        // engine's form stayed beside the whole copy (a 60M-step
+        // refutation of avy on lamport_nonatomic.5 took 245 MB of chains
+        // and 167 MB of copy, and the resident size reached their sum).
+        // Every kTrimBytes of copy the free pages go back.
+        if (steps_.size() >= trim_at) {
+          return_free_memory();
+          trim_at = steps_.size() + kTrimBytes;
+        }
+      }
     }
     root_ = top->walk_number();
     for (const drev::proof::Proof *p : numbered) p->set_walk_number(0);

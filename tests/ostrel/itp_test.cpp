@@ -990,6 +990,24 @@ TEST(OstrelItpProvers, DarLeavesTheModelAigAsItIs) {
   EXPECT_EQ(model.aig().next_id(), sizes.ids.front());
 }
 
+// Judges avy's answer v on r (1 safe, 0 unsafe; `expected` 0 safe, 1
+// unsafe): a safe answer's frames must form an invariant of the model as
+// read, and a run through the C interface over `solver` must give a
+// counterexample that replays.
+void judge_avy(aiger_record *r, Prover &p, int v, int expected, const std::string &name, const char *solver) {
+  if (v == 1) {
+    std::vector<Cube> inv;
+    ASSERT_TRUE(p.get_invariant(inv)) << name;
+    const std::vector<std::vector<unsigned>> clauses = test_models::aiger_literal_lists(inv);
+    const char *why = "";
+    EXPECT_TRUE(witness_check::check_invariant(r, 0, clauses, &why)) << name << ": " << why;
+  } else {
+    Outcome out = run(r, "avy", {{"-s", solver}});
+    EXPECT_EQ(out.status, expected) << name;
+    EXPECT_TRUE(out.witness_ok) << name;
+  }
+}
+
 // Avy's interpolants, frame formulas and targets serve one iteration: the
 // model's AIG holds as many nodes at every bound as at the first (it grew by
 // every gate of every interpolant and target, millions of nodes in a long
@@ -1019,17 +1037,7 @@ TEST(OstrelItpProvers, AvyDropsEachIterationsNodes) {
     ASSERT_GE(sizes.nodes.size(), 3u) << c.name;
     for (uint64_t n : sizes.nodes) EXPECT_EQ(n, sizes.nodes.front()) << c.name;
     EXPECT_GT(sizes.ids.back(), sizes.ids.front()) << c.name << ": no iteration made a node";
-    if (v == 1) {
-      std::vector<Cube> inv;
-      ASSERT_TRUE(p->get_invariant(inv)) << c.name;
-      const std::vector<std::vector<unsigned>> clauses = test_models::aiger_literal_lists(inv);
-      const char *why = "";
-      EXPECT_TRUE(witness_check::check_invariant(c.r, 0, clauses, &why)) << c.name << ": " << why;
-    } else {
-      Outcome out = run(c.r, "avy", {{"-s", proof_backend()}});
-      EXPECT_EQ(out.status, c.expected) << c.name;
-      EXPECT_TRUE(out.witness_ok) << c.name;
-    }
+    judge_avy(c.r, *p, v, c.expected, c.name, proof_backend());
     aiger_record_destroy(c.r);
   }
 }
@@ -1135,8 +1143,39 @@ struct WatchedProofSolvers : SatSolverFactory {
     bool proof_is_derived(uint64_t id) override { return inner->proof_is_derived(id); }
     unsigned proof_size(uint64_t id) override { return inner->proof_size(id); }
     int32_t proof_literal(uint64_t id, unsigned i) override { return inner->proof_literal(id, i); }
-    void proof_step(uint64_t id, unsigned i, int32_t *p, uint64_t *c) override { inner->proof_step(id, i, p, c); }
-    void release_proof() override { inner->release_proof(); }
+    void proof_step(uint64_t id, unsigned i, int32_t *p, uint64_t *c) override {
+      steps_read++;
+      inner->proof_step(id, i, p, c);
+    }
+    // Notes how often the steps of the refutation let go of were read.
+    void release_proof() override {
+      const uint64_t root = inner->proof_root();
+      if (root && steps_read > 0) {
+        watch->refutations++;
+        watch->most_reads_per_step = std::max(watch->most_reads_per_step, double(steps_read) / steps_below(root));
+      }
+      steps_read = 0;
+      inner->release_proof();
+    }
+    // The resolution steps of the refutation below root, each node once.
+    uint64_t steps_below(uint64_t root) {
+      std::set<uint64_t> seen{root};
+      std::vector<uint64_t> stack{root};
+      uint64_t steps = 0;
+      while (!stack.empty()) {
+        const uint64_t c = stack.back();
+        stack.pop_back();
+        if (!inner->proof_is_derived(c)) continue;
+        const unsigned n = inner->proof_size(c);
+        steps += n;
+        for (unsigned i = 0; i < n; i++) {
+          uint64_t a = 0;
+          inner->proof_step(c, i, nullptr, &a);
+          if (seen.insert(a).second) stack.push_back(a);
+        }
+      }
+      return std::max<uint64_t>(steps, 1);
+    }
     void set_proofs_spent_at_refutation(bool on) override {
       spent = on;
       inner->set_proofs_spent_at_refutation(on);
@@ -1146,6 +1185,7 @@ struct WatchedProofSolvers : SatSolverFactory {
     bool proofs;
     bool spent = false, searched = false;
     uint64_t clauses = 0, clauses_at_search = 0;
+    uint64_t steps_read = 0;  // proof steps read since the last refutation went
   };
   SatSolver *make_solver(bool need_proof) override {
     SatSolver *s = inner.make_solver(need_proof);
@@ -1184,6 +1224,10 @@ struct WatchedProofSolvers : SatSolverFactory {
   // Searches of solvers without proofs, and those of them made while a
   // proof-keeping solver that had searched was alive.
   uint64_t plain_searches = 0, plain_beside_proofs = 0;
+  // The refutations let go of after a walk over them, and the most reads
+  // of proof steps any of them had for each of its steps.
+  uint64_t refutations = 0;
+  double most_reads_per_step = 0;
 };
 
 // A dar prover of the model loaded from r, over the named solver back end
@@ -1449,6 +1493,58 @@ TEST(OstrelItpProvers, RefutationsGoOnceTheirInterpolantsAreDrawn) {
     }
   }
   for (ModelCase &f : fams) aiger_record_destroy(f.r);
+}
+
+// A refutation gives avy a sequence of interpolants, one for each cut
+// between its frames: each was drawn by a walk of its own over the whole
+// refutation, every step read again for every element, and the copy of the
+// refutation, hundreds of MB after a long query, stayed through them all
+// (30 s of walks after a query of lamport_nonatomic.5). One walk draws
+// several elements: no step is read more than three times a walk, and a
+// walk serves eight interpolants. Verdicts by berkeley-abc, the invariant of
+// the frames re-checked, counterexamples replayed.
+TEST(OstrelItpProvers, AvySequencesShareTheirWalks) {
+  static WatchedProofSolvers watched;
+  register_sat_solver_factory("dpll-proof-seq-watched", &watched);
+  std::vector<ModelCase> cases = {{counter(6, 62, 63), 0, "counter6 safe"},
+                                  {counter(5, 30, 20), 1, "counter5 unsafe"},
+                                  {mutex(true), 0, "mutex safe"},
+                                  {shift(6, true), 0, "shift6 safe"}};
+  bool several = false;  // a sequence of several interpolants drawn from a refutation
+  for (ModelCase &c : cases) {
+    const int abc = abc_verdict(write_temp(c.r));
+    if (abc >= 0) {
+      EXPECT_EQ(abc, c.expected) << c.name << " berkeley-abc";
+    }
+    {
+      const std::string &what = c.name;
+      watched.refutations = 0;
+      watched.most_reads_per_step = 0;
+      Model model;
+      ASSERT_EQ(model.load_aiger(c.r), 1) << what;
+      Options o;
+      o.set("-s", "dpll-proof-seq-watched");
+      std::unique_ptr<Prover> p(create_prover("avy", o, model, 0));
+      ASSERT_TRUE(p) << what;
+      const int v = p->prove();
+      EXPECT_EQ(v, 1 - c.expected) << what;
+      uint64_t drawn = 0, depth = 0;
+      for (auto &kv : p->get_stats()) {
+        if (kv.first == "num_interpolants") drawn = std::stoull(kv.second);
+        if (kv.first == "reached_depth") depth = std::stoull(kv.second);
+      }
+      several |= drawn > watched.refutations;
+      EXPECT_GT(watched.refutations, 0u) << what;
+      // A walk reads a chain's steps once to find the antecedents not yet
+      // drawn, once more after they are, and once to combine them; a
+      // refutation gives at most depth + 1 interpolants, eight a walk.
+      const uint64_t walks = (depth + 8) / 8;
+      EXPECT_LE(watched.most_reads_per_step, 3.0 * double(walks)) << what << " depth " << depth;
+      judge_avy(c.r, *p, v, c.expected, what, "dpll-proof-seq-watched");
+    }
+  }
+  EXPECT_TRUE(several);
+  for (ModelCase &c : cases) aiger_record_destroy(c.r);
 }
 
 TEST(OstrelItpProvers, QuickBenchmarkModelsAgree) {

@@ -202,8 +202,20 @@ static void poll_stop(uint32_t &count) {
   if ((++count & 4095) == 0 && interrupted()) throw Interrupted{};
 }
 
+// The readers of each node of the cone among its gates (fanout, uses). A
+// node's count starts at its first reader, or at the root: cleared when the
+// node is expanded it would lose the readers expanded before it (at least
+// one), and a gate read twice would pass for one read once, folded into
+// both readers by the simple conversion and costed as unshared by the cuts.
 void CnfEncoder::fanout_pass(AigEdge r) {
   CnfScratch &s = *scratch;
+  // mark 2: counted, not yet expanded
+  auto first_touch = [&s](const ScratchRow &row, uint64_t id) {
+    if (row.mark() != 0) return;
+    row.mark() = 2;
+    row.fanout() = 0;
+    s.visited.push_back(id);
+  };
   s.stack.push_back(r);
   uint32_t polls = 0;
   while (!s.stack.empty()) {
@@ -213,17 +225,17 @@ void CnfEncoder::fanout_pass(AigEdge r) {
     AigNode *n = aig_node(e);
     const ScratchRow row = s.row(n->id());
     if (row.mark() == 1) continue;
-    if (row.mark() == 0) s.visited.push_back(n->id());
+    first_touch(row, n->id());
     row.mark() = 1;
-    row.fanout() = 0;
     if (n->right && var_of_id(n->id()) == 0) {
       s.stack.push_back(n->left);
       s.stack.push_back(n->right);
-      const ScratchRow l = s.row(aig_id(n->left)), r = s.row(aig_id(n->right));
-      l.fanout()++;
-      r.fanout()++;
-      l.uses()++;
-      r.uses()++;
+      for (AigEdge c : {n->left, n->right}) {
+        const ScratchRow child = s.row(aig_id(c));
+        first_touch(child, aig_id(c));
+        child.fanout()++;
+        child.uses()++;
+      }
     }
   }
 }

@@ -95,7 +95,7 @@ Set_t order_vars(FsmBuilder_ptr self, BddEnc* enc, const SexpFsm* fsm) {
       ErrorMgr_error_file_not_found(errmgr(env), path);
     }
     ParserIdList_ptr ids = ParserIdList_create(env);
-    const bool parsed = ErrorMgr_protect(errmgr(env), [&] { ParserIdList_parse_from_file(ids, file); });
+    const bool parsed = ErrorMgr_protect(errmgr(env), [&] { ParserIdList_parse_from_file(ids, file, path); });
     std::fclose(file);
     if (!parsed) {
       ParserIdList_destroy(ids);

@@ -343,16 +343,17 @@ TEST(CommandLine, VamorBadModelsFailOneCommandAtTheirLine) {
   }
 }
 
-// A model or ordering file that opens but cannot be read (every read of a
-// process's own memory at address 0 fails with an I/O error; a directory
-// fails on its first read) fails its command, where the scanner's fatal
-// error ended the session with status 2; the session then reads and checks
-// a good model.
+// A model, ordering or trans ordering file that opens but cannot be read
+// (every read of a process's own memory at address 0 fails with an I/O
+// error; a directory fails on its first read) fails its command, where the
+// scanner's fatal error ended the session with status 2; the session then
+// reads and checks a good model.
 TEST(CommandLine, VamorUnreadableFilesFailOneCommand) {
   const std::string dir = e2e::make_temp_dir();
   e2e::write_file(dir + "/good.smv", "MODULE main\nVAR x : 0..3;\nASSIGN init(x) := 0; next(x) := (x + 1) mod 4;\n"
                                      "INVARSPEC x < 4\n");
   const std::string order = "read_model -i good.smv\nflatten_hierarchy\nset input_order_file ";
+  const std::string trans = "read_model -i good.smv\nflatten_hierarchy\nencode_variables\nset trans_order_file ";
   struct Case {
     std::string commands;
     std::string message;
@@ -360,11 +361,13 @@ TEST(CommandLine, VamorUnreadableFilesFailOneCommand) {
       {"read_model -i /proc/self/mem\n", "cannot read input file /proc/self/mem: Input/output error"},
       {order + "/proc/self/mem\nencode_variables\n", "cannot read input file /proc/self/mem: Input/output error"},
       {order + dir + "\nencode_variables\n", "cannot read input file " + dir + ": Is a directory"},
+      {trans + "/proc/self/mem\nbuild_model\n", "cannot read input file /proc/self/mem: Input/output error"},
+      {trans + dir + "\nbuild_model\n", "cannot read input file " + dir + ": Is a directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.commands);
     const e2e::RunResult r = e2e::run("vamor", {"-quiet", "-int"},
-                                      c.commands + "echo @@after\nunset input_order_file\nreset\n"
+                                      c.commands + "echo @@after\nunset input_order_file\nunset trans_order_file\nreset\n"
                                                    "read_model -i good.smv\ngo\ncheck_invar\nquit\n",
                                       {}, dir);
     EXPECT_EQ(r.status, 0) << r.err;

@@ -1109,6 +1109,70 @@ TEST(OstrelCnf, ClauseOrderOfBothConversions) {
   }
 }
 
+// The readers of each node of a cone, as both conversions count them before
+// they choose what to encode: a count cleared when its node was expanded
+// lost the readers expanded before it (x = a & b under two gates counted
+// one, and the simple conversion folded x into both where it takes a
+// variable of its own). Cones of random graphs with shared gates, each
+// converted after another cone of the same graph in the thread's workspace,
+// against counts made by walking the cone.
+TEST(OstrelCnf, BothConversionsCountEveryReaderOfTheCone) {
+  {
+    AigManager m;
+    AigEdge a = m.make_var(1), b = m.make_var(2), c = m.make_var(3), d = m.make_var(4);
+    AigEdge x = m.make_and(a, b);
+    AigEdge root = m.make_and(aig_not(m.make_and(x, c)), aig_not(m.make_and(x, d)));
+    CountingSolver s;
+    CnfEncoder enc(&m, &s, true, false);
+    enc.encode(root);
+    EXPECT_EQ(enc.scratch->fanout(aig_id(x)), 2);
+    EXPECT_NE(enc.lookup(x), 0) << "x folded into its readers";
+  }
+  for (bool simple : {true, false}) {
+    for (unsigned seed = 1; seed <= 6; seed++) {
+      SCOPED_TRACE((simple ? "simple, seed " : "by cuts, seed ") + std::to_string(seed));
+      std::mt19937 rng(seed);
+      AigManager m;
+      const std::vector<AigEdge> nodes = random_aig(m, rng, 8, 400, seed % 2 ? 12 : 0);
+      // the readers of every node of the cone of a gate, and its gates
+      auto cone = [](AigEdge root, std::unordered_map<uint64_t, int> &readers) {
+        std::set<uint64_t> walked;
+        std::vector<AigNode *> todo{aig_node(root)};
+        while (!todo.empty()) {
+          AigNode *n = todo.back();
+          todo.pop_back();
+          if (!n->right || !walked.insert(n->id()).second) continue;
+          for (AigEdge e : {n->left, n->right}) {
+            readers[aig_id(e)]++;
+            todo.push_back(aig_node(e));
+          }
+        }
+        return walked.size();
+      };
+      // two cones of at least 20 gates, the later one first
+      std::vector<AigEdge> roots;
+      for (size_t k = nodes.size(); k-- > 0 && roots.size() < 2;) {
+        std::unordered_map<uint64_t, int> readers;
+        if (cone(nodes[k], readers) >= 20 && (roots.empty() || nodes.size() - k > 50)) roots.push_back(nodes[k]);
+      }
+      ASSERT_EQ(roots.size(), 2u);
+      for (AigEdge root : roots) {
+        std::unordered_map<uint64_t, int> readers;
+        cone(root, readers);
+        CountingSolver s;
+        CnfEncoder enc(&m, &s, simple, false);
+        enc.encode(root);
+        int shared = 0;
+        for (const auto &[id, count] : readers) {
+          EXPECT_EQ(enc.scratch->fanout(id), count) << "node " << id;
+          shared += count > 1;
+        }
+        EXPECT_GT(shared, 0) << "no node read twice";
+      }
+    }
+  }
+}
+
 // The workspace that the conversions of a thread share is held between
 // conversions, through the solves that follow them: once a cone over the ids
 // of a large graph has been converted (both ways), it holds at most a few
@@ -1186,7 +1250,7 @@ TEST(OstrelCnf, ConversionByCutsEmitsAFixedStream) {
     int gates;
     size_t window;
     uint64_t digest;
-  } cases[] = {{5, 30000, 6, 12416082973552403859ull}, {11, 30000, 64, 5635068117430145692ull}, {17, 20000, 0, 6011433392689616042ull}};
+  } cases[] = {{5, 30000, 6, 5769693394879192555ull}, {11, 30000, 64, 7233656925046268427ull}, {17, 20000, 0, 4727668478316139081ull}};
   for (const auto &c : cases) {
     std::mt19937 rng(c.seed);
     AigManager m;

@@ -11,6 +11,7 @@
 #include "core/node/node_env.h"
 #include "core/node/printers/printers.h"
 #include "core/opt/OptsHandler.h"
+#include "core/parser/ParserPreprocess.h"
 #include "core/parser/parser.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/StreamMgr.h"
@@ -61,9 +62,11 @@ struct ScanBuffer {
   ~ScanBuffer() { parser_aprob__delete_buffer(buffer); }
 };
 
-/* Runs the parse of the buffer made by `make`; the tree goes to *tree. */
+/* Runs the parse of the buffer made by `make`; the tree goes to *tree. A
+   file's read that failed (`from_file`) is an error after the parse, named
+   by `name`: the tree of the part read before it is not the problem. */
 template <typename Make>
-int run_parse(VamorEnv* env, node_ptr* tree, Make make) {
+int run_parse(VamorEnv* env, node_ptr* tree, Make make, bool from_file = false, const char* name = nullptr) {
   ErrorMgr* errmgr = static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER));
   parser_aprob_env = env;
   *tree = nullptr;
@@ -88,6 +91,12 @@ int run_parse(VamorEnv* env, node_ptr* tree, Make make) {
   parser_aprob_result = nullptr;
   parser_aprob_lineno = 0;
   parser_aprob_sync_line();
+  if (from_file) {
+    node_ptr read = *tree;
+    *tree = nullptr;
+    parser_check_read_error(env, name);
+    *tree = read;
+  }
   if (failed) {
     *tree = nullptr;
     ErrorMgr_report_error(errmgr, "Parser error");
@@ -135,11 +144,14 @@ node_ptr parser_aprob_printed_name(node_ptr expr) {
 int Qe_parse_problem_file(VamorEnv* env, FILE* file, const char* name, node_ptr* tree) {
   FILE* in = file != nullptr ? file : StreamMgr_get_input_stream(env_streams(env));
   InputName input_name(env, name);
-  return run_parse(env, tree, [&] {
-    YY_BUFFER_STATE b = parser_aprob__create_buffer(in, kBufferSize);
-    parser_aprob__switch_to_buffer(b);
-    return b;
-  });
+  return run_parse(
+      env, tree,
+      [&] {
+        YY_BUFFER_STATE b = parser_aprob__create_buffer(in, kBufferSize);
+        parser_aprob__switch_to_buffer(b);
+        return b;
+      },
+      true, file != nullptr ? name : nullptr);
 }
 
 int Qe_parse_problem_string(VamorEnv* env, const char* text, node_ptr* tree) {

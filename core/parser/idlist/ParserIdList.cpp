@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/node/NodePkg.h"
+#include "core/parser/ParserPreprocess.h"
 #include "core/parser/nameNodes.h"
 #include "core/parser/idlist/idlistInt.h"
 #include "core/utils/ErrorMgr.h"
@@ -22,8 +23,10 @@ ErrorMgr* reader_errmgr(ParserIdList_ptr self) {
 }
 
 /* Runs the parser over the current buffer under a recovery point; an error
-   releases the buffer and passes on to the caller's recovery point. */
-void run_parse(ParserIdList_ptr self, YY_BUFFER_STATE buffer) {
+   releases the buffer and passes on to the caller's recovery point. A file's
+   read that failed (`from_file`) is an error after the parse, named by
+   `name`: the identifiers read before it are not the list. */
+void run_parse(ParserIdList_ptr self, YY_BUFFER_STATE buffer, bool from_file = false, const char* name = nullptr) {
   ErrorMgr* errmgr = reader_errmgr(self);
   bool failed = false;
   {
@@ -42,14 +45,13 @@ void run_parse(ParserIdList_ptr self, YY_BUFFER_STATE buffer) {
   }
   parser_idlist__delete_buffer(buffer);
   parser_idlist_clear_current();
-  if (failed) {
-    g_ids.clear();
-    ErrorMgr_exit(errmgr, 1);
-  }
+  std::vector<node_ptr> read;
+  read.swap(g_ids);
+  if (from_file) parser_check_read_error(self->environment(), name);
+  if (failed) ErrorMgr_exit(errmgr, 1);
   // added last first, each at the front: file order, repeats reported at
   // their earlier occurrence
-  for (auto it = g_ids.rbegin(); it != g_ids.rend(); ++it) ParserIdList_add_id(self, *it);
-  g_ids.clear();
+  for (auto it = read.rbegin(); it != read.rend(); ++it) ParserIdList_add_id(self, *it);
 }
 
 }  // namespace
@@ -62,7 +64,7 @@ ParserIdList_ptr ParserIdList_create(VamorEnv* env) { return new ParserIdList(en
 
 void ParserIdList_destroy(ParserIdList_ptr self) { delete self; }
 
-void ParserIdList_parse_from_file(ParserIdList_ptr self, FILE* file) {
+void ParserIdList_parse_from_file(ParserIdList_ptr self, FILE* file, const char* name) {
   parser_idlist_set_current(self);
   g_ids.clear();
   if (file == nullptr) {
@@ -72,7 +74,7 @@ void ParserIdList_parse_from_file(ParserIdList_ptr self, FILE* file) {
   YY_BUFFER_STATE buffer = parser_idlist__create_buffer(file, 16384);
   parser_idlist__switch_to_buffer(buffer);
   parser_idlist_restart(file);
-  run_parse(self, buffer);
+  run_parse(self, buffer, true, name);
 }
 
 void ParserIdList_parse_from_string(ParserIdList_ptr self, const char* text) {

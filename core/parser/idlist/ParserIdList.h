@@ -18,7 +18,9 @@ typedef ParserIdList* ParserIdList_ptr;
 
 ParserIdList_ptr ParserIdList_create(VamorEnv* env);
 void ParserIdList_destroy(ParserIdList_ptr self);
-void ParserIdList_parse_from_file(ParserIdList_ptr self, FILE* file);
+/* `file` null: the input stream. A read of it that fails is an error
+   "cannot read input file NAME: E" (`name` null: "standard input"). */
+void ParserIdList_parse_from_file(ParserIdList_ptr self, FILE* file, const char* name = nullptr);
 void ParserIdList_parse_from_string(ParserIdList_ptr self, const char* text);
 NodeList_ptr ParserIdList_get_id_list(ParserIdList_ptr self);
 void ParserIdList_reset(ParserIdList_ptr self);

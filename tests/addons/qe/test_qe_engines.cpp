@@ -166,6 +166,21 @@ TEST_F(QeEngineTest, ReaderRefusals) {
   }
   EXPECT_EQ(Qe_eliminate_from_file(env, (dir + "/missing.aprob").c_str(), drev(QE_DREV_FM)), nullptr);
   EXPECT_NE(err.take().find("Cannot open file"), std::string::npos);
+  // A file that opens but fails on a read (a directory; a process's own
+  // memory at address 0) is refused, where the scanner ended the program
+  // with status 2; a good problem is eliminated after it.
+  const std::string good = write_file("p.aprob", "VAR a : boolean; b : boolean;\nABSTRACT exists a : (a & b);");
+  const struct {
+    std::string path, error;
+  } unreadable[] = {{dir, "Is a directory"}, {"/proc/self/mem", "Input/output error"}};
+  for (const auto& c : unreadable) {
+    node_ptr result = nullptr;
+    EXPECT_FALSE(runs([&] { result = Qe_eliminate_from_file(env, c.path.c_str(), drev(QE_DREV_FM)); })) << c.path;
+    EXPECT_EQ(result, nullptr) << c.path;
+    const std::string messages = err.take();
+    EXPECT_NE(messages.find("cannot read input file " + c.path + ": " + c.error), std::string::npos) << messages;
+    EXPECT_EQ(print(Qe_eliminate_from_file(env, good.c_str(), Qe_default_options())), "b") << err.take();
+  }
 }
 
 TEST_F(QeEngineTest, DumpsAreNumberedAndReadBack) {

@@ -52,6 +52,12 @@ int32_t ItpProverBase::encode_in(ItpContext &ctx, AigEdge e, int32_t partition) 
   return ctx.encode(e, partition);
 }
 
+int32_t ItpProverBase::encode_at_frame_in(ItpContext &ctx, AigEdge e, int32_t frame, int32_t partition) {
+  ScopedTimer t(clausify_time);
+  StateUnroller &u = *unroller;
+  return ctx.encode_renamed(e, partition, [&u, frame](AigEdge leaf) { return u.copy_at(leaf, frame); });
+}
+
 bool ItpProverBase::solve_plain(const std::vector<int32_t> &a) {
   ScopedTimer t(solve_time);
   return plain_solver->solve(a);

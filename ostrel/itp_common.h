@@ -34,6 +34,10 @@ class ItpProverBase : public Prover {
   void prepare_formulas();
   int32_t encode_plain(AigEdge e);
   int32_t encode_in(ItpContext &ctx, AigEdge e, int32_t partition);
+  // The encoding in the partition of the copy of e at `frame` (e over the
+  // copies of a single frame), which is never built in the unroller's AIG
+  // (ItpContext::encode_renamed).
+  int32_t encode_at_frame_in(ItpContext &ctx, AigEdge e, int32_t frame, int32_t partition);
   bool solve_plain(const std::vector<int32_t> &assumptions);
   bool solve_in(ItpContext &ctx, const std::vector<int32_t> &assumptions, const std::vector<int32_t> &partitions);
   // The interpolant as a model edge, or its copy at `frame` when frame >= 0.

@@ -356,6 +356,41 @@ int32_t ItpContext::encode(AigEdge e, int32_t p) {
   return l;
 }
 
+int32_t ItpContext::encode_renamed(AigEdge e, int32_t p, const std::function<AigEdge(AigEdge)> &rename) {
+  CnfEncoder &enc = *encoders[size_t(p)];
+  const AigEdge constant = manager->aig_true();
+  visited.clear();
+  work.assign(1, aig_node(e));
+  while (!work.empty()) {
+    AigNode *n = work.back();
+    work.pop_back();
+    if (!visited.insert(n).second) continue;
+    const AigEdge ne = AigEdge(n);
+    if (ne == constant) continue;
+    // A node the partition holds already would stand for itself there.
+    if (enc.lookup(ne)) throw std::logic_error("a renamed cone meets a node its partition encoded before");
+    if (n->right) {
+      work.push_back(aig_node(aig_right(ne)));
+      work.push_back(aig_node(aig_left(ne)));
+      continue;
+    }
+    const AigEdge c = rename(ne);
+    if (aig_is_neg(c) || aig_is_and(c) || c == constant)
+      throw std::logic_error("a leaf renamed to something other than a variable");
+    int32_t &v = sat_var_of[aig_id(c)];
+    if (!v) {
+      v = shared_solver->new_var();
+      edge_of_var[v] = c;
+    }
+    enc.set_var(ne, v);
+  }
+  if (visited.bucket_count() > (size_t(1) << 16)) std::unordered_set<AigNode *>().swap(visited);
+  const int32_t l = enc.encode(e);
+  add_var(l < 0 ? -l : l, p);
+  max_var = std::max(max_var, proxies[size_t(p)]->max_var);
+  return l;
+}
+
 void ItpContext::add_var(int32_t var, int32_t p) {
   part_vars[size_t(p)]->insert(var);
   max_var = std::max(max_var, var);

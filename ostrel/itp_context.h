@@ -148,6 +148,17 @@ class ItpContext {
   int32_t new_partition();
   int32_t num_partitions() const { return int32_t(encoders.size()); }
   int32_t encode(AigEdge e, int32_t partition);
+  // Encodes in the partition the copy of e in which every leaf l of its
+  // cone is replaced by rename(l), a variable of the manager bound as any
+  // leaf of the partition is; the copy itself is never built. dar's global
+  // unrolling moves each element of its backward sequence (a cone of up to
+  // millions of gates over the copies of frame 1) to a later frame: built in
+  // the AIG, which frees no node, the copies stayed there until the next
+  // rebuild, 70 MB of its peak on exit.5. The nodes of e's cone stand for
+  // their copies in the partition's encoder from then on: the partition
+  // must have encoded none of them before (it throws std::logic_error) and
+  // must not encode any of them later in its own meaning.
+  int32_t encode_renamed(AigEdge e, int32_t partition, const std::function<AigEdge(AigEdge)> &rename);
   int32_t lookup(AigEdge e, int32_t partition);
   int32_t literal(AigEdge e, int32_t partition) { return lookup(e, partition); }
   void add_var(int32_t var, int32_t partition);

@@ -244,8 +244,8 @@ bool ItpDar::global_strengthen() {
     }
     int32_t p = g.new_partition();
     global_partitions.push_back(p);
-    AigEdge target = unroller->retime(backward[size_t(n - i)], i);
-    int32_t lit = encode_in(g, target, p);
+    // B_{n-i} at frame i, encoded without building its copy
+    int32_t lit = encode_at_frame_in(g, backward[size_t(n - i)], i, p);
     num_sat_checks++;
     if (!solve_in(g, {lit}, {p})) break;
     if (i == n) {

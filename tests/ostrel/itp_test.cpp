@@ -837,6 +837,68 @@ TEST(OstrelItpContext, StateUnrollerRetimesAndAdopts) {
   EXPECT_LE(v.frame.size(), uint64_t(model.next_var_id) + vars) << v.own_aig.next_id() << " nodes";
 }
 
+// A formula over the copies of frame 1 encoded as its copy at frame 3
+// (encode_renamed) without that copy being built: the unroller's AIG keeps
+// its node count, the encoding is equivalent to that of the copy retime
+// builds, and the interpolants of refutations against it separate an A over
+// frame 3 from the copy (judged by enumerating every assignment). A
+// partition that holds a node of the cone already refuses the renaming.
+TEST(OstrelItpContext, EncodesAFrameCopyItNeverBuilds) {
+  proof_backend();
+  aiger_record *r = shift(3, false);
+  Model model;
+  ASSERT_EQ(model.load_aiger(r), 1);
+  aiger_record_destroy(r);
+  StateUnroller u(model);
+  AigManager &m = u.own_aig;
+  std::vector<AigEdge> leaves(model.latches());
+  leaves.insert(leaves.end(), model.inputs().begin(), model.inputs().end());
+  std::vector<int32_t> at1, at3;
+  for (AigEdge l : leaves) {
+    at1.push_back(aig_var(u.unroll_states(l, 1)));
+    at3.push_back(aig_var(u.unroll_states(l, 3)));
+  }
+  const auto to3 = [&u](AigEdge leaf) { return u.copy_at(leaf, 3); };
+  std::mt19937 rng(5);
+  int separated = 0;
+  for (int round = 0; round < 200; round++) {
+    const AigEdge f = random_formula(m, rng, at1, 3 + int(rng() % 8));
+    const AigEdge a = random_formula(m, rng, at3, 3 + int(rng() % 8));
+    std::unique_ptr<SatSolver> s(get_sat_solver_factory("dpll-proof")->make_solver(true));
+    ItpContext ctx(&m, s.get(), round % 2 == 1);
+    const int32_t pa = ctx.new_partition(), pb = ctx.new_partition(), pc = ctx.new_partition();
+    const uint64_t nodes = m.num_nodes();
+    const int32_t lb = ctx.encode_renamed(f, pb, to3);
+    EXPECT_EQ(m.num_nodes(), nodes) << "round " << round;
+    const AigEdge moved = u.retime(f, 3);
+    const int32_t lc = ctx.encode(moved, pc);
+    EXPECT_FALSE(ctx.solve({lb, -lc})) << "round " << round;
+    EXPECT_FALSE(ctx.solve({-lb, lc})) << "round " << round;
+    if (ctx.solve({ctx.encode(a, pa), lb}, {pa, pb})) continue;
+    separated++;
+    const AigEdge i = ctx.interpolant(s->proof_root(), {pb}, nullptr);
+    for (unsigned bits = 0; bits < (1u << at3.size()); bits++) {
+      std::map<int32_t, bool> val;
+      for (size_t k = 0; k < at3.size(); k++) val[at3[k]] = (bits >> k) & 1;
+      const bool vi = eval(i, val, m);
+      if (eval(a, val, m)) {
+        EXPECT_TRUE(vi) << "round " << round << ": A does not imply the interpolant";
+      }
+      if (eval(moved, val, m)) {
+        EXPECT_FALSE(vi) << "round " << round << ": the interpolant meets the moved formula";
+      }
+    }
+  }
+  EXPECT_GE(separated, 20);
+  // a gate over frame 1 that the partition holds already
+  const AigEdge g = m.make_and(m.make_var(at1[0]), aig_not(m.make_var(at1[1])));
+  std::unique_ptr<SatSolver> s(get_sat_solver_factory("dpll-proof")->make_solver(true));
+  ItpContext ctx(&m, s.get(), false);
+  const int32_t p = ctx.new_partition();
+  ctx.encode(aig_not(g), p);
+  EXPECT_THROW(ctx.encode_renamed(m.make_and(g, m.make_var(at1[2])), p, to3), std::logic_error);
+}
+
 // ---------------------------------------------------------------------------
 // Interpolation provers
 

@@ -255,6 +255,11 @@ void StateUnroller::forget_rollbacks_since(uint64_t mark) {
   for (auto it = memo_.begin(); it != memo_.end();) it = it->first.n->id() >= mark ? memo_.erase(it) : std::next(it);
 }
 
+void StateUnroller::forget_copies_since(uint64_t mark) {
+  if (rolled_.size() > mark) rolled_.resize(size_t(mark));
+  for (auto it = memo_.begin(); it != memo_.end();) it = aig_id(it->second) >= mark ? memo_.erase(it) : std::next(it);
+}
+
 AigEdge StateUnroller::copy_at(AigEdge copy, int32_t k) {
   const size_t var = aig_is_and(copy) ? SIZE_MAX : var_index(copy);
   const AigEdge o = var < origin.size() ? origin[var] : 0;

@@ -37,6 +37,10 @@ class StateUnroller : public Unroller {
   // at or after `mark`, and the frame copies of such nodes, before those
   // nodes are dropped (AigManager::drop_since).
   void forget_rollbacks_since(uint64_t mark);
+  // Forgets the frame copies that are nodes of the own AIG made at or after
+  // `mark`, and rollback's images of such nodes, before those nodes are
+  // dropped (own_aig.drop_since).
+  void forget_copies_since(uint64_t mark);
   // The copy at frame k of the model variable a frame copy copies.
   AigEdge copy_at(AigEdge copy, int32_t k);
   // The copy at frame k of an edge built over the copies of a single frame

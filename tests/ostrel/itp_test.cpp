@@ -836,11 +836,18 @@ TEST(OstrelItpContext, VarSetsAgreeWithASet) {
   }
 }
 
-TEST(OstrelItpContext, StateUnrollerCopiesAndRollsBack) {
-  aiger_record *r = shift(3, false);
-  Model model;
-  ASSERT_EQ(model.load_aiger(r), 1);
+namespace {
+// Loads a generated model, and frees its record.
+bool load_generated(Model &model, aiger_record *r) {
+  const bool ok = model.load_aiger(r) == 1;
   aiger_record_destroy(r);
+  return ok;
+}
+}  // namespace
+
+TEST(OstrelItpContext, StateUnrollerCopiesAndRollsBack) {
+  Model model;
+  ASSERT_TRUE(load_generated(model, shift(3, false)));
   StateUnroller u(model);
   AigEdge l = model.latches()[1];
   AigEdge c0 = u.unroll_states(l, 0), c1 = u.unroll_states(l, 1), c2 = u.unroll_states(l, 2);
@@ -856,11 +863,40 @@ TEST(OstrelItpContext, StateUnrollerCopiesAndRollsBack) {
 // Formulas moved between frames inside the unroller's AIG (retime) and into
 // another unroller (adopt) are the copies unroll_states makes there, and
 // roll back to the same model formula.
-TEST(OstrelItpContext, StateUnrollerRetimesAndAdopts) {
-  aiger_record *r = shift(3, false);
+// Copies made after a mark of the unroller's AIG, of model nodes made
+// before it as well as after, are forgotten before the nodes are dropped:
+// asked again, the unroller makes them anew (new ids), and the copies and
+// rollbacks of before the mark stay.
+TEST(OstrelItpContext, StateUnrollerForgetsCopiesDroppedFromItsAig) {
   Model model;
-  ASSERT_EQ(model.load_aiger(r), 1);
-  aiger_record_destroy(r);
+  ASSERT_TRUE(load_generated(model, shift(3, false)));
+  StateUnroller u(model);
+  const AigEdge l0 = model.latches()[0], l1 = model.latches()[1], l2 = model.latches()[2];
+  const AigEdge kept = u.unroll_states(model.aig().make_and(l0, l1), 1);
+  const AigEdge old_node = model.aig().make_and(l1, aig_not(l2));
+  const uint64_t model_mark = model.aig().mark(), mark = u.own_aig.mark();
+  const AigEdge new_node = model.aig().make_and(old_node, l0);
+  for (AigEdge x : {old_node, new_node}) {
+    const AigEdge c = u.unroll_states(x, 0);
+    ASSERT_GE(aig_id(c), mark);
+    EXPECT_EQ(u.rollback(c), x);
+  }
+  u.forget_rollbacks_since(model_mark);
+  u.forget_copies_since(mark);
+  u.own_aig.drop_since(mark);
+  model.aig().drop_since(model_mark);
+  const uint64_t next = u.own_aig.next_id();
+  const AigEdge again = u.unroll_states(old_node, 0);
+  EXPECT_GE(aig_id(again), next);
+  EXPECT_EQ(u.rollback(again), old_node);
+  EXPECT_EQ(u.unroll_states(model.aig().make_and(l0, l1), 1), kept);
+  const AigEdge remade = model.aig().make_and(old_node, l0);
+  EXPECT_EQ(u.rollback(u.unroll_states(remade, 0)), remade);
+}
+
+TEST(OstrelItpContext, StateUnrollerRetimesAndAdopts) {
+  Model model;
+  ASSERT_TRUE(load_generated(model, shift(3, false)));
   AigManager &a = model.aig();
   // over latches and the input of one frame
   AigEdge f = a.make_and(model.latches()[0], aig_not(a.make_and(model.latches()[2], model.inputs()[0])));

@@ -15,8 +15,26 @@ void ItpMc::reset_itp() {
   partition_t0 = itp->new_partition();
   partition_a = itp->new_partition();
   partition_b = itp->new_partition();
+  // Every refutation's interpolant is drawn for B = partition_b: the solver
+  // carries the partial interpolants of its clauses in place of their proofs.
+  itp->label_with({partition_b});
   int32_t l = encode_in(*itp, unroller->at_time(trans, 0), partition_t0);
   itp->assert_unit(l, partition_t0);
+  spent_clauses = 0;
+}
+
+// Between bounds: a fresh context and plain solver, and the last bound's
+// interpolants gone from the model's AIG and, as frame copies, from the
+// unroller's (the encoders that held them go first).
+void ItpMc::start_afresh() {
+  itp.reset();
+  renew_plain_solver();
+  unroller->forget_rollbacks_since(model_mark);
+  unroller->forget_copies_since(copies_mark);
+  unroller->own_aig.drop_since(copies_mark);
+  model->aig().drop_since(model_mark);
+  reset_itp();
+  return_free_memory();
 }
 
 int ItpMc::prove() {
@@ -30,6 +48,14 @@ int ItpMc::prove() {
     const int32_t d = options.maxdepth;
     for (int k = 1;; k++) {
       reached_depth = k;
+      // What a bound adds to the context once its unrolling is encoded (the
+      // interpolants' clauses) serves no later query. A solver that labels
+      // its clauses for B starts its search afresh at every bound anyway (B
+      // takes a frame): once such clauses are half the context's, a fresh
+      // context and plain solver let go of them. (Made anew at every bound,
+      // the context spent more time encoding the unrolling again than the
+      // queries of a short run took.)
+      if (k > 1 && itp->labelled() && 2 * spent_clauses > itp->num_clauses()) start_afresh();
       status = check_bound(k);
       if (status != 2) return status;
       if (stop_requested()) return 2;
@@ -37,7 +63,7 @@ int ItpMc::prove() {
       if (n > 0 && k + num_interpolants > threshold) {
         threshold = int64_t(n) + num_interpolants + k;
         num_resets++;
-        reset_itp();
+        start_afresh();
       }
       if (d > 0 && k + 1 > d) return status;
     }
@@ -57,11 +83,14 @@ int ItpMc::check_bound(int k) {
     if (w == 0 || k - i < w) bd = aig_not(u.make_and(aig_not(bd), aig_not(unroller->at_time(bad, i))));
   }
   int32_t zb = encode_in(*itp, u.make_and(tr, bd), partition_b);
+  unrolling_clauses = itp->num_clauses();
   int32_t act = proof_solver->new_var();
   itp->add_var(act, partition_a);
   std::vector<int32_t> clause_a{-act, encode_in(*itp, unroller->at_time(init, 0), partition_a)};
   std::vector<int32_t> reach{encode_plain(init)};
   itp->add_clause(clause_a, partition_a);
+  model_mark = model->aig().mark();
+  copies_mark = u.mark();
   status = 2;
   say(std::to_string(k) + ": ");
   for (int iter = 1;; iter++) {
@@ -91,7 +120,11 @@ int ItpMc::check_bound(int k) {
     itp->add_var(act, partition_a);
     itp->add_clause(clause_a, partition_a);
     reach.push_back(f);
+    // The copy of the interpolant and its encodings' scratch, freed, lie
+    // among the live clauses: given back, or they stay resident.
+    return_free_memory();
   }
+  spent_clauses += itp->num_clauses() - unrolling_clauses;
   say("\n");
   return status;
 }

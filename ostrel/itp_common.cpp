@@ -12,10 +12,15 @@ ItpProverBase::ItpProverBase(const Options &opts, Model &m, int32_t property, bo
   verbosity = options.verbosity;
   factory = get_sat_solver_factory(options.solver);
   if (!factory) throw Prover::error("unknown solver `" + options.solver + "'");
+  unroller = std::make_unique<StateUnroller>(m);
+  renew_plain_solver();
+}
+
+void ItpProverBase::renew_plain_solver() {
+  encoder.reset();
   plain_solver.reset(factory->make_solver(false));
   if (!plain_solver) throw Prover::error("no SAT solver available for `" + options.solver + "'");
-  unroller = std::make_unique<StateUnroller>(m);
-  AigManager *aig = over_unroller ? &unroller->own_aig : &m.aig();
+  AigManager *aig = plain_over_unroller ? &unroller->own_aig : &model->aig();
   encoder = std::make_unique<CnfEncoder>(aig, plain_solver.get(), options.cnf_algo == 1, false);
 }
 

@@ -31,6 +31,8 @@ class ItpProverBase : public Prover {
   // Replaces ctx and its solver by a fresh solver with resolution proofs
   // and an empty context over the unroller's AIG, or throws Prover::error.
   void renew_proof_context(std::unique_ptr<ItpContext> &ctx, std::unique_ptr<SatSolver> &solver);
+  // Replaces the plain solver and its encoder by fresh ones.
+  void renew_plain_solver();
   void prepare_formulas();
   int32_t encode_plain(AigEdge e);
   int32_t encode_in(ItpContext &ctx, AigEdge e, int32_t partition);

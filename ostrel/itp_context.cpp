@@ -22,7 +22,8 @@ class ItpSatSolver : public SatSolver {
     return v;
   }
   bool add_clause(const std::vector<int32_t> &clause) override {
-    bool ok = target->add_clause(clause);
+    // placed and noted before the solver has it: a solver that labels its
+    // clauses may label it on the spot
     ctx->clauses_++;
     bool placed = false;
     for (int32_t l : clause) {
@@ -34,6 +35,7 @@ class ItpSatSolver : public SatSolver {
     // A variable that this partition's encoder made is used by no other
     // partition: the clause is placed by it (see encoder_vars_).
     if (!placed) ctx->note_clause(clause, partition);
+    bool ok = target->add_clause(clause);
     if (echo) {
       for (int32_t l : clause) std::cout << l << " ";
       std::cout << "0\n";
@@ -253,6 +255,11 @@ void StateUnroller::forget_rollbacks_since(uint64_t mark) {
   for (auto it = memo_.begin(); it != memo_.end();) it = it->first.n->id() >= mark ? memo_.erase(it) : std::next(it);
 }
 
+void StateUnroller::forget_copies_since(uint64_t mark) {
+  if (rolled_.size() > mark) rolled_.resize(size_t(mark));
+  for (auto it = memo_.begin(); it != memo_.end();) it = aig_id(it->second) >= mark ? memo_.erase(it) : std::next(it);
+}
+
 AigEdge StateUnroller::copy_at(AigEdge copy, int32_t k) {
   const size_t var = aig_is_and(copy) ? SIZE_MAX : var_index(copy);
   const AigEdge o = var < origin.size() ? origin[var] : 0;
@@ -411,18 +418,20 @@ void ItpContext::note_clause(const std::vector<int32_t> &lits, int32_t p) {
 void ItpContext::assert_unit(int32_t lit, int32_t p) { add_clause({lit}, p); }
 
 void ItpContext::add_clause(const std::vector<int32_t> &lits, int32_t p) {
-  shared_solver->add_clause(lits);
   clauses_++;
   note_clause(lits, p);
+  shared_solver->add_clause(lits);
 }
 
 bool ItpContext::solve(const std::vector<int32_t> &assumptions) {
   assumption_origin_.clear();
+  if (labelled_) prepare_labels();
   return shared_solver->solve(assumptions);
 }
 
 bool ItpContext::solve(const std::vector<int32_t> &assumptions, const std::vector<int32_t> &partitions) {
   assumption_origin_.clear();
+  if (labelled_) prepare_labels();
   for (size_t i = 0; i < assumptions.size() && i < partitions.size(); i++) {
     std::vector<int32_t> &parts = assumption_origin_[assumptions[i]];
     if (std::find(parts.begin(), parts.end(), partitions[i]) == parts.end()) parts.push_back(partitions[i]);
@@ -479,11 +488,22 @@ AigEdge ItpContext::edge_of(int32_t lit, StateUnroller *u) {
 }
 
 AigEdge ItpContext::interpolant(uint64_t root, const std::vector<int32_t> &b_partitions, StateUnroller *u) {
-  return interpolants(root, {b_partitions}, u)[0];
+  if (!u) return interpolant(root, b_partitions, *manager, [](AigEdge v) { return v; });
+  return interpolant(root, b_partitions, u->model->aig(), [u](AigEdge v) { return u->rollback(v); });
 }
 
 AigEdge ItpContext::interpolant(uint64_t root, const std::vector<int32_t> &b_partitions, AigManager &target,
                                 const std::function<AigEdge(AigEdge)> &leaf) {
+  if (labelled_) {
+    if (b_partitions != label_b_) throw std::logic_error("interpolant of a split the labels were not made for");
+    const AigEdge r = AigEdge(shared_solver->refutation_label());
+    if (!r) return target.aig_true();
+    std::unordered_map<AigNode *, AigEdge> copied;
+    std::vector<AigNode *> copy_stack;
+    return target.rebuild_cone(r, copied, copy_stack, [&](AigNode *n) {
+      return AigEdge(n) == labels_->aig_true() ? target.aig_true() : leaf(label_leaf_of_[size_t(n->left)]);
+    });
+  }
   return interpolants(root, {b_partitions}, target, leaf)[0];
 }
 
@@ -506,6 +526,7 @@ std::vector<AigEdge> ItpContext::interpolants(uint64_t root, const std::vector<s
 
 std::vector<AigEdge> ItpContext::walk_splits(uint64_t root, const std::vector<std::vector<int32_t>> &b_sets,
                                              AigManager &target, const std::function<AigEdge(AigEdge)> &leaf) {
+  if (labelled_) throw std::logic_error("a walk over a refutation of labelled proofs");
   const size_t k = b_sets.size();
   if (k == 0) return {};
   // The walk makes a gate per resolution step, and many of them end up
@@ -647,6 +668,101 @@ std::vector<AigEdge> ItpContext::walk_splits(uint64_t root, const std::vector<st
       return AigEdge(n) == m.aig_true() ? target.aig_true() : leaf(leaf_of[size_t(n->left)]);
     });
   return result;
+}
+
+// ---------------------------------------------------------------------------
+// Labels
+//
+// The interpolant walk of a refutation needs the solver to keep the chain of
+// resolution steps of every clause it holds, and the chains keep their
+// antecedents, deleted clauses among them: the proof of the live clauses
+// took several times the memory of the clauses. When B is known before the
+// search, each clause instead carries its partial interpolant, made as it
+// is derived, and a clause deleted lets go of all its proof held.
+
+bool ItpContext::label_with(const std::vector<int32_t> &b_partitions) {
+  label_b_ = b_partitions;
+  new_label_aig();
+  label_b_vars_ = 0;
+  for (int32_t p : label_b_) label_b_vars_ += part_vars[size_t(p)]->size();
+  mark_a(label_b_);
+  labelled_ = true;
+  if (shared_solver->set_proof_labels(this)) return true;
+  labelled_ = false;
+  labels_.reset();
+  return false;
+}
+
+void ItpContext::new_label_aig() {
+  labels_ = std::make_unique<AigManager>();
+  label_leaf_of_.assign(1, 0);
+  own_label_leaf_.clear();
+  labels_kept_ = 0;
+}
+
+// Before a solve: the labels held were made with B's variables as they
+// are now, or the solver starts afresh (every clause's label would change:
+// a variable that B came to use is no longer local to A); the AIG of the
+// labels is collected once it has doubled since the last collection.
+void ItpContext::prepare_labels() {
+  uint64_t n = 0;
+  for (int32_t p : label_b_) n += part_vars[size_t(p)]->size();
+  if (n != label_b_vars_) {
+    label_b_vars_ = n;
+    mark_a(label_b_);
+    new_label_aig();
+    shared_solver->forget_labels();
+    return;
+  }
+  if (labels_->num_nodes() > std::max(label_collect_min, 2 * labels_kept_)) collect_labels();
+}
+
+// Copies the labels the solver holds into a fresh AIG: the labels of the
+// clauses deleted since, and the gates only they used, go.
+void ItpContext::collect_labels() {
+  auto fresh = std::make_unique<AigManager>();
+  std::vector<AigNode *> stack;
+  const AigEdge old_true = labels_->aig_true();
+  AigManager &f = *fresh;
+  shared_solver->map_proof_labels([&](uint64_t l) {
+    return uint64_t(f.rebuild_cone_consuming(AigEdge(l), stack, [&](AigNode *n) {
+      return AigEdge(n) == old_true ? f.aig_true() : f.make_var(int32_t(int64_t(n->left)));
+    }));
+  });
+  labels_ = std::move(fresh);
+  for (size_t i = 1; i < label_leaf_of_.size(); i++) own_label_leaf_[label_leaf_of_[i]] = labels_->make_var(int32_t(i));
+  labels_kept_ = labels_->num_nodes();
+}
+
+AigEdge ItpContext::label_leaf(AigEdge e) {
+  auto [it, fresh] = own_label_leaf_.try_emplace(aig_regular(e), 0);
+  if (fresh) {
+    label_leaf_of_.push_back(aig_regular(e));
+    it->second = labels_->make_var(int32_t(label_leaf_of_.size() - 1));
+  }
+  return it->second ^ (e & 1);
+}
+
+// As the walk of interpolant() labels a leaf of the refutation.
+uint64_t ItpContext::leaf_label(const int32_t *lits, size_t n) {
+  label_lits_.assign(lits, lits + n);
+  bool outside = false;
+  for (int32_t l : label_lits_) outside |= !in_a(l);
+  const int origin = marked_origin(label_lits_);
+  if (!(origin >= 0 ? origin == 0 : outside)) return labels_->aig_true();
+  AigEdge r = labels_->aig_false();
+  for (int32_t l : label_lits_) {
+    if (!in_a(l)) continue;
+    const AigEdge e = edge_of(l, nullptr);
+    if (e) r = aig_not(labels_->make_and(aig_not(r), aig_not(label_leaf(e))));
+  }
+  return r;
+}
+
+uint64_t ItpContext::resolve_labels(uint64_t acc, int32_t pivot_var, uint64_t other) {
+  const AigEdge a = AigEdge(acc), b = AigEdge(other);
+  if (in_a(pivot_var)) return labels_->make_and(a, b);
+  return aig_not(labels_->make_and(aig_not(a), aig_not(b)));
 }
 
 void ItpContext::reset_scratch_all() {

@@ -37,6 +37,10 @@ class StateUnroller : public Unroller {
   // at or after `mark`, and the frame copies of such nodes, before those
   // nodes are dropped (AigManager::drop_since).
   void forget_rollbacks_since(uint64_t mark);
+  // Forgets the frame copies that are nodes of the own AIG made at or after
+  // `mark`, and rollback's images of such nodes, before those nodes are
+  // dropped (own_aig.drop_since).
+  void forget_copies_since(uint64_t mark);
   // The copy at frame k of the model variable a frame copy copies.
   AigEdge copy_at(AigEdge copy, int32_t k);
   // The copy at frame k of an edge built over the copies of a single frame
@@ -81,8 +85,12 @@ class VarSet {
   void insert(int32_t v) {
     const size_t w = size_t(v) >> 6;
     if (w >= bits_.size()) bits_.resize(std::max(w + 1, bits_.size() + bits_.size() / 2), 0);
-    bits_[w] |= uint64_t(1) << (unsigned(v) & 63);
+    const uint64_t bit = uint64_t(1) << (unsigned(v) & 63);
+    if (!(bits_[w] & bit)) size_++;
+    bits_[w] |= bit;
   }
+  // The number of variables in the set.
+  uint64_t size() const { return size_; }
   bool contains(int32_t v) const {
     const size_t w = size_t(v) >> 6;
     return v >= 0 && w < bits_.size() && (bits_[w] >> (unsigned(v) & 63) & 1);
@@ -95,6 +103,7 @@ class VarSet {
 
  private:
   std::vector<uint64_t> bits_;
+  uint64_t size_ = 0;
 };
 
 // The partitions each input clause of an interpolation context came from,
@@ -138,10 +147,10 @@ class ClauseOrigins {
   std::vector<uint32_t> slots_;   // entry + 1, 0 when empty
 };
 
-class ItpContext {
+class ItpContext : public ProofLabels {
  public:
   ItpContext(AigManager *manager, SatSolver *shared_solver, bool simple_cnf);
-  ~ItpContext();
+  ~ItpContext() override;
   ItpContext(const ItpContext &) = delete;
   ItpContext &operator=(const ItpContext &) = delete;
 
@@ -194,6 +203,25 @@ class ItpContext {
   std::vector<AigEdge> interpolants(uint64_t root, const std::vector<std::vector<int32_t>> &b_sets,
                                     AigManager &target, const std::function<AigEdge(AigEdge)> &leaf);
   void reset_scratch_all();
+  // Has the solver compute, as it derives clauses, the interpolant of every
+  // refutation for the split B = b_partitions (the only split interpolant()
+  // answers for afterwards): each clause carries its partial interpolant,
+  // and no proof is kept. False when the solver cannot; the context then
+  // goes on as before. A solve after B's variables changed starts the
+  // solver afresh from its input clauses.
+  bool label_with(const std::vector<int32_t> &b_partitions);
+  bool labelled() const { return labelled_; }
+  // The labels: partial interpolants of McMillan's system (see
+  // interpolant()), made in an AIG of the context's own whose variables
+  // stand for those of its manager.
+  uint64_t leaf_label(const int32_t *lits, size_t n) override;
+  uint64_t resolve_labels(uint64_t acc, int32_t pivot_var, uint64_t other) override;
+  // The nodes of that AIG (0 without labels).
+  uint64_t label_nodes() const { return labels_ ? labels_->num_nodes() : 0; }
+  // The AIG of the labels is collected (the labels the solver still holds
+  // copied into a fresh one) before a solve once it has twice the nodes it
+  // kept at the last collection, and at least this many.
+  uint64_t label_collect_min = uint64_t(1) << 16;
   // The clauses whose partitions are noted by their literals.
   size_t noted_clauses() const { return origin_.size(); }
   // The clauses added to the shared solver through this context.
@@ -253,6 +281,23 @@ class ItpContext {
   std::vector<int32_t> key_;  // scratch of note_clause
   std::unordered_map<int32_t, std::vector<int32_t>> assumption_origin_;
   std::vector<bool> marked_;
+
+  // Labels: B's partitions, the size of their variable sets when the labels
+  // held were made, the AIG of the labels, its variables' variables of the
+  // manager (by own variable id) and back, and its nodes at the last
+  // collection.
+  void prepare_labels();
+  void new_label_aig();
+  void collect_labels();
+  AigEdge label_leaf(AigEdge e);
+  bool labelled_ = false;
+  std::vector<int32_t> label_b_;
+  uint64_t label_b_vars_ = 0;
+  std::unique_ptr<AigManager> labels_;
+  std::vector<AigEdge> label_leaf_of_;
+  std::unordered_map<AigEdge, AigEdge> own_label_leaf_;
+  uint64_t labels_kept_ = 0;
+  std::vector<int32_t> label_lits_;  // scratch of leaf_label
 };
 using ItpManager = ItpContext;
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -24,6 +25,16 @@ class IntSet {
 
  private:
   std::unordered_set<int32_t> set_;
+};
+
+// Labels of clauses computed as a solver derives them (the partial
+// interpolants of an interpolation system): an input clause's from its
+// literals, a resolvent's from its antecedents' labels and the pivot.
+class ProofLabels {
+ public:
+  virtual ~ProofLabels() = default;
+  virtual uint64_t leaf_label(const int32_t *lits, size_t n) = 0;
+  virtual uint64_t resolve_labels(uint64_t acc, int32_t pivot_var, uint64_t other) = 0;
 };
 
 class SatSolver {
@@ -82,6 +93,18 @@ class SatSolver {
   // copies the refutation, and build its search anew from the input clauses
   // should it be asked again.
   virtual void set_proofs_spent_at_refutation(bool) {}
+  // Has the solver keep, in place of the proof of each clause, its label
+  // (null: proofs again); false when the back end cannot, the solver then
+  // unchanged. The derived clauses go (the search starts afresh from the
+  // input clauses), as they do on forget_labels(), which the owner of the
+  // labels calls when the labels of the clauses held would change.
+  virtual bool set_proof_labels(ProofLabels *) { return false; }
+  virtual void forget_labels() {}
+  // The label of the last refutation (its final clause resolved with the
+  // assumptions as unit input clauses); 0 when there is none.
+  virtual uint64_t refutation_label() { return 0; }
+  // Replaces every label held by f(label).
+  virtual void map_proof_labels(const std::function<uint64_t(uint64_t)> &) {}
 
   // Names used by the provers.
   void open_temporary_group() { begin_temporary(); }

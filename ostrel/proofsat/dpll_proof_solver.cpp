@@ -91,6 +91,24 @@ int64_t read_difference(const MappedStore<uint8_t> &code, uint64_t &at) {
   return int64_t(z >> 1) ^ -int64_t(z & 1);
 }
 
+// The engine's labeller over the labels of ostrel::ProofLabels, in the
+// literals and variables of the solver's interface.
+class EngineLabeller : public drev::dpll::proof::ProofLabeller {
+ public:
+  uint64_t input_label(const Lit *lits, uint32_t n) override {
+    buf_.clear();
+    for (uint32_t i = 0; i < n; i++) buf_.push_back(from_dpll(lits[i]));
+    return labels->leaf_label(buf_.data(), buf_.size());
+  }
+  uint64_t resolve_labels(uint64_t acc, int pivot_var, uint64_t other) override {
+    return labels->resolve_labels(acc, int32_t(pivot_var) + 1, other);
+  }
+  ProofLabels *labels = nullptr;
+
+ private:
+  std::vector<int32_t> buf_;
+};
+
 class DpllProofSolver : public SatSolver {
  public:
   DpllProofSolver(bool check, bool proofs, uint64_t held_steps)
@@ -142,8 +160,30 @@ class DpllProofSolver : public SatSolver {
       if (temp_open_ && (l == act_ || l == -act_)) continue;
       conflict_.push_back(l);
     }
-    if (proofs_) translate_proof();
+    if (labeller_.labels)
+      label_refutation();
+    else if (proofs_)
+      translate_proof();
     return false;
+  }
+
+  bool set_proof_labels(ProofLabels *labels) override {
+    if (!proofs_) return false;
+    release_proof();
+    labeller_.labels = labels;
+    rebuild();
+    return true;
+  }
+  void forget_labels() override {
+    if (!labeller_.labels) return;
+    release_proof();
+    rebuild();
+  }
+  uint64_t refutation_label() override { return refutation_label_; }
+  void map_proof_labels(const std::function<uint64_t(uint64_t)> &f) override {
+    if (!labeller_.labels) return;
+    engine_->map_proof_labels(f);
+    if (refutation_label_) refutation_label_ = f(refutation_label_);
   }
 
   int model_value(int32_t lit) override {
@@ -186,6 +226,7 @@ class DpllProofSolver : public SatSolver {
     steps_ = {};
     cursor_ = {};
     root_ = 0;
+    refutation_label_ = 0;
   }
   void set_proofs_spent_at_refutation(bool on) override { spent_at_refutation_ = on; }
   uint64_t refutation_bytes() const {
@@ -236,6 +277,7 @@ class DpllProofSolver : public SatSolver {
     engine_ = std::make_unique<drev::DpllSolver>(conf_->dpll);
     engine_->set_termination_test(&stop_);
     engine_->set_reduction_schedule(kFirstReduction, kReductionIncrement);
+    if (labeller_.labels) engine_->set_proof_labeller(&labeller_);
   }
 
   // The units at the base level keep the chains of their derivations, and
@@ -248,7 +290,7 @@ class DpllProofSolver : public SatSolver {
   // of one, the engine is built again from the input clauses: every derived
   // clause and its proof go, and the search derives what it needs anew.
   void bound_proofs() {
-    if (proofs_ && proofs_too_large()) rebuild();
+    if (chains() && proofs_too_large()) rebuild();
   }
 
   // The proofs held are counted by a walk over them, only once the engine
@@ -323,7 +365,7 @@ class DpllProofSolver : public SatSolver {
     for (uint64_t budget = kHeldConflicts;; budget *= 2) {
       for (;;) {
         const uint64_t c0 = engine_->get_statistics().conflicts;
-        engine_->set_proof_step_budget(proofs_ ? std::max<uint64_t>(steps_before_count(bound), 1) : 0);
+        engine_->set_proof_step_budget(chains() ? std::max<uint64_t>(steps_before_count(bound), 1) : 0);
         const int r = engine_->solve_with_budget(buf_, budget > held_ ? budget - held_ : 1, 0, 0);
         held_ += engine_->get_statistics().conflicts - c0;
         if (r != 2) return r == 0;
@@ -373,7 +415,7 @@ class DpllProofSolver : public SatSolver {
   void drop_learnts(uint64_t bound) {
     engine_->remove_learnt_clauses();
     held_ = 0;
-    if (proofs_) {
+    if (chains()) {
       count_proofs();
       if (held_steps_ >= bound) rebuild();
     }
@@ -555,6 +597,22 @@ class DpllProofSolver : public SatSolver {
   // copied, so that a node goes as soon as the last chain that uses it is
   // copied: the copy no longer sits beside every chain the long solve left
   // (an itp run on eijkbs4863 held 354 MB of chains beside a 227 MB copy).
+  // Labelled proofs hold no steps: the refutation is its label, closed as
+  // translate_proof closes a copy, its clause's literals resolved with the
+  // assumptions as unit input clauses. An engine whose clauses contradict
+  // each other at the base level keeps its refutation, as there.
+  void label_refutation() {
+    auto *top = dynamic_cast<drev::dpll::proof::LabelledProof *>(engine_->get_proof());
+    if (!top) throw std::logic_error("unsatisfiable solve without a labelled proof");
+    uint64_t label = top->label();
+    for (Lit p : engine_->refutation_clause()) {
+      const int32_t l = from_dpll(p), unit = -l;
+      label = labeller_.labels->resolve_labels(label, l < 0 ? -l : l, labeller_.labels->leaf_label(&unit, 1));
+    }
+    refutation_label_ = label;
+    if (engine_->top_level_conflict() < 0) engine_->forget_proof();
+  }
+
   void translate_proof() {
     drev::proof::Proof *top = engine_->get_proof();
     if (!top) throw std::logic_error("unsatisfiable solve without a proof");
@@ -726,6 +784,10 @@ class DpllProofSolver : public SatSolver {
   uint64_t made_at_count_ = 0, held_steps_ = 0;  // the engine's steps at the last count, and the count
   uint64_t rebuilds_ = 0;
   bool spent_at_refutation_ = false;
+  EngineLabeller labeller_;         // with labels set, the engine keeps labels, not chains
+  uint64_t refutation_label_ = 0;
+  // Whether the engine's proofs are chains of steps, which bound_proofs bounds.
+  bool chains() const { return proofs_ && !labeller_.labels; }
   bool empty_ = false;  // the engine holds none of the variables and input clauses yet
   uint64_t most_held_steps_ = 0;  // the largest count
 };

@@ -195,12 +195,7 @@ void DpllSolver::analyze(Clause *confl, std::vector<Lit> &out, int &bt_level)
     int index = int(trail_.size()) - 1;
     int cur_level = decision_level();
     Clause *c = confl;
-    dpll::proof::BooleanResolutionChain *chain = nullptr;
-    if (proof_logging_) {
-        drev::proof::Proof *cp = proof_of(confl);
-        if (cp) cp->retain();
-        chain = new dpll::proof::BooleanResolutionChain(cp);
-    }
+    drev::proof::Proof *chain = proof_logging_ ? open_chain(proof_of(confl)) : nullptr;
     last_level_vars_.clear();
     do {
         Clause &cl = *c;
@@ -240,11 +235,7 @@ void DpllSolver::analyze(Clause *confl, std::vector<Lit> &out, int &bt_level)
         if (path_c >= 2 && c == placeholder_) c = explain_implied(p, true);
         seen_[var(p)] = 0;
         --path_c;
-        if (path_c > 0 && chain) {
-            drev::proof::Proof *rp = proof_of(c);
-            if (rp) rp->retain();
-            chain->add_step(p, rp);
-        }
+        if (path_c > 0 && chain) chain_step(chain, p, proof_of(c));
     } while (path_c > 0);
     out[0] = neg(p);
 
@@ -328,10 +319,7 @@ void DpllSolver::analyze(Clause *confl, std::vector<Lit> &out, int &bt_level)
                   [&](int a, int b) { return trail_index_[a] > trail_index_[b]; });
         extra.erase(std::unique(extra.begin(), extra.end()), extra.end());
         for (int v : extra) {
-            Lit piv = mk_lit(v, assigns_[v] == l_False);
-            drev::proof::Proof *rp = proof_of(reason_[v]);
-            if (rp) rp->retain();
-            chain->add_step(piv, rp);
+            chain_step(chain, mk_lit(v, assigns_[v] == l_False), proof_of(reason_[v]));
         }
     }
 
@@ -375,8 +363,7 @@ void DpllSolver::analyze(Clause *confl, std::vector<Lit> &out, int &bt_level)
     for (Lit q : analyze_toclear_) seen_[var(q)] = 0;
     seen_[var(p)] = 0;
     if (chain) {
-        chain->shrink();
-        proof_steps_made_ += chain->steps().size() + 1;
+        close_chain(chain);
         // handed over through the proof map when the learnt clause is stored
         learnt_chain_ = chain;
     }
@@ -513,10 +500,7 @@ int DpllSolver::add_unit_reason(Lit p)
     Clause *c = Clause::create(prep_ != nullptr, next_clause_id_++, &l, 1, false, false);
     units_.push_back(c);
     reason_[var(p)] = c;
-    if (proof_logging_) {
-        c->retain();
-        record_proof(c, new dpll::proof::ClauseHyp(c));
-    }
+    if (proof_logging_) record_proof(c, hyp_proof(c));
     return var(p);
 }
 
@@ -545,19 +529,17 @@ void DpllSolver::final_conflict(Clause *confl, int resolved)
             }
         }
     }
-    dpll::proof::BooleanResolutionChain *chain = nullptr;
-    if (proof_logging_) {
-        drev::proof::Proof *cp = proof_of(confl);
-        if (cp) cp->retain();
-        chain = new dpll::proof::BooleanResolutionChain(cp);
-    }
+    drev::proof::Proof *chain = proof_logging_ ? open_chain(proof_of(confl)) : nullptr;
+    // by variable: 1 in the clause and to be resolved if it has a reason, 2
+    // resolved, 3 in the clause and kept (the resolved variable's)
     std::vector<char> mark(size_t(num_vars()), 0);
     for (uint32_t k = 0; k < confl->size(); ++k) mark[var((*confl)[k])] = 1;
-    if (resolved >= 0) mark[size_t(resolved)] = 0;
+    if (resolved >= 0) mark[size_t(resolved)] = 3;
+    refutation_clause_.clear();
     for (int i = int(trail_.size()) - 1; i >= 0; --i) {
         Lit t = trail_[size_t(i)];
         int v = var(t);
-        if (!mark[v]) continue;
+        if (mark[v] != 1) continue;
         Clause *r = reason_[v];
         if (r == placeholder_) {
             explain_placeholders_above(i);
@@ -565,17 +547,21 @@ void DpllSolver::final_conflict(Clause *confl, int resolved)
             if (e) reason_[v] = e;
             r = reason_[v];
         }
-        if (!r || r == placeholder_) continue;
-        for (uint32_t k = 0; k < r->size(); ++k)
-            if (var((*r)[k]) != v) mark[var((*r)[k])] = 1;
-        if (chain) {
-            drev::proof::Proof *rp = proof_of(r);
-            if (rp) rp->retain();
-            chain->add_step(t, rp);
+        if (!r || r == placeholder_) {
+            // stays in the clause, false under the trail
+            if (labeller_) refutation_clause_.push_back(neg(t));
+            continue;
         }
+        mark[v] = 2;
+        for (uint32_t k = 0; k < r->size(); ++k)
+            if (var((*r)[k]) != v && mark[var((*r)[k])] != 2) mark[var((*r)[k])] = 1;
+        if (chain) chain_step(chain, t, proof_of(r));
     }
+    if (labeller_ && resolved >= 0)
+        for (uint32_t k = 0; k < confl->size(); ++k)
+            if (var((*confl)[k]) == resolved) refutation_clause_.push_back((*confl)[k]);
     if (chain) {
-        proof_steps_made_ += chain->steps().size() + 1;
+        close_chain(chain);
         clear_proof();
         proof_ = chain;
         for (auto it = made.rbegin(); it != made.rend(); ++it) {
@@ -605,8 +591,7 @@ void DpllSolver::final_conflict_assumption(Lit p)
     Clause *c = Clause::create(prep_ != nullptr, next_clause_id_++, &l, 1, false, false);
     if (proof_logging_) {
         units_.push_back(c);
-        c->retain();
-        record_proof(c, new dpll::proof::ClauseHyp(c));
+        record_proof(c, hyp_proof(c));
         final_conflict(c);
     } else {
         final_conflict(c);

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <limits>
 #include <ostream>
+#include <stdexcept>
 
 #include "smt/dpll/dpll_solver.h"
 #include "smt/dpll/ghost_filter.h"
@@ -148,10 +149,60 @@ drev::proof::Proof *DpllSolver::proof_of(Clause *c)
 {
     drev::proof::Proof *p = proof_map_.get(uint64_t(c->id()));
     if (p || !proof_logging_ || c->learnt() || c == placeholder_) return p;
-    c->retain();
-    p = new dpll::proof::ClauseHyp(c);
+    p = hyp_proof(c);
     proof_map_.put(uint64_t(c->id()), p);
     return p;
+}
+
+// A labelled input clause keeps its label only, and no reference to the
+// clause; a hypothesis node holds one.
+drev::proof::Proof *DpllSolver::hyp_proof(Clause *c)
+{
+    if (labeller_) return new dpll::proof::LabelledProof(labeller_->input_label(c->lits(), c->size()));
+    c->retain();
+    return new dpll::proof::ClauseHyp(c);
+}
+
+// A labelled chain holds its label as it goes, and no reference to its
+// antecedents; a chain of steps holds one to each.
+drev::proof::Proof *DpllSolver::open_chain(drev::proof::Proof *first)
+{
+    if (labeller_) {
+        auto *l = dynamic_cast<dpll::proof::LabelledProof *>(first);
+        if (!l) throw std::logic_error("labelled proof with an antecedent of no label");
+        return new dpll::proof::LabelledProof(l->label());
+    }
+    if (first) first->retain();
+    return new dpll::proof::BooleanResolutionChain(first);
+}
+
+void DpllSolver::chain_step(drev::proof::Proof *chain, Lit pivot, drev::proof::Proof *antecedent)
+{
+    if (labeller_) {
+        auto *l = dynamic_cast<dpll::proof::LabelledProof *>(antecedent);
+        if (!l) throw std::logic_error("labelled proof with an antecedent of no label");
+        auto *c = static_cast<dpll::proof::LabelledProof *>(chain);
+        c->set_label(labeller_->resolve_labels(c->label(), var(pivot), l->label()));
+    } else {
+        if (antecedent) antecedent->retain();
+        static_cast<dpll::proof::BooleanResolutionChain *>(chain)->add_step(pivot, antecedent);
+    }
+    ++proof_steps_made_;
+}
+
+void DpllSolver::close_chain(drev::proof::Proof *chain)
+{
+    ++proof_steps_made_;
+    if (!labeller_) static_cast<dpll::proof::BooleanResolutionChain *>(chain)->shrink();
+}
+
+void DpllSolver::map_proof_labels(const std::function<uint64_t(uint64_t)> &f)
+{
+    auto relabel = [&f](drev::proof::Proof *p) {
+        if (auto *l = dynamic_cast<dpll::proof::LabelledProof *>(p)) l->set_label(f(l->label()));
+    };
+    proof_map_.for_each(relabel);
+    if (proof_) relabel(proof_);
 }
 
 void DpllSolver::drop_proof(Clause *c) { drev::proof::Proof::release(proof_map_.take(uint64_t(c->id()))); }
@@ -287,8 +338,7 @@ bool DpllSolver::add_clause_at_base(std::vector<Lit> &lits, Clause *&stored, boo
             // an empty input clause is its own refutation
             stored = Clause::create(ext, next_clause_id_++, ps, false, false);
             clauses_.push_back(stored);
-            stored->retain();
-            record_proof(stored, new dpll::proof::ClauseHyp(stored));
+            record_proof(stored, hyp_proof(stored));
             final_conflict(stored);
         }
         return false;
@@ -298,8 +348,7 @@ bool DpllSolver::add_clause_at_base(std::vector<Lit> &lits, Clause *&stored, boo
         if (proof_logging_) {
             stored = Clause::create(ext, next_clause_id_++, ps, false, false);
             clauses_.push_back(stored);
-            stored->retain();
-            record_proof(stored, new dpll::proof::ClauseHyp(stored));
+            record_proof(stored, hyp_proof(stored));
             if (value(p) == l_False) {
                 top_conflict_level_ = base_level();
                 confl_clause = stored;

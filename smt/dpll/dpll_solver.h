@@ -162,6 +162,17 @@ public:
     // returns a new proof with one reference handed over, or the same one.
     using ProofSimplifierFn = std::function<proof::Proof *(proof::Proof *)>;
     void set_proof_simplifier(ProofSimplifierFn f) { proof_simplifier_ = std::move(f); }
+    // With proof generation on and a labeller set (before the first clause
+    // comes in), every clause's proof is a LabelledProof: its label made as
+    // the clause is read in or derived, and no chain of steps kept.
+    void set_proof_labeller(dpll::proof::ProofLabeller *l) { labeller_ = l; }
+    bool labelled_proofs() const { return proof_logging_ && labeller_; }
+    // With labelled proofs: the clause the last refutation ends in (the
+    // complements of assumptions that were not resolved away).
+    const std::vector<Lit> &refutation_clause() const { return refutation_clause_; }
+    // Gives every label held (of the clauses' proofs and the last
+    // refutation's) as f(label) and puts what f returns in its place.
+    void map_proof_labels(const std::function<uint64_t(uint64_t)> &f);
     void print_proof(std::ostream &os);
     int all_sat(AllSatModelFoundHook *hook, const std::vector<int> &important);
     int remove_learnt_clauses();
@@ -376,6 +387,12 @@ protected:
     template <class List>
     void remove_satisfied(List &list, int v);
     void record_proof(Clause *c, proof::Proof *p);
+    // The proof node of an input clause; a chain opened at the proof of its
+    // first clause, a step added to it, and the chain closed (counted).
+    proof::Proof *hyp_proof(Clause *c);
+    proof::Proof *open_chain(proof::Proof *first);
+    void chain_step(proof::Proof *chain, Lit pivot, proof::Proof *antecedent);
+    void close_chain(proof::Proof *chain);
     proof::Proof *proof_of(Clause *c);
     void drop_proof(Clause *c);
     void explain_placeholders_above(int trail_pos);
@@ -606,7 +623,9 @@ protected:
     std::vector<int> last_level_vars_;
     // the literals a clause keeps when add_clause_at_base drops some
     std::vector<Lit> kept_lits_;
-    dpll::proof::BooleanResolutionChain *learnt_chain_ = nullptr;
+    proof::Proof *learnt_chain_ = nullptr;
+    dpll::proof::ProofLabeller *labeller_ = nullptr;
+    std::vector<Lit> refutation_clause_;
     uint64_t proof_steps_made_ = 0;
 };
 

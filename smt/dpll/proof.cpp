@@ -51,6 +51,8 @@ namespace proof {
 
 ClauseHyp::~ClauseHyp() { Clause::release(clause_); }
 
+LabelledProof::~LabelledProof() = default;
+
 namespace {
 uint64_t zigzag(int64_t d) { return (uint64_t(d) << 1) ^ uint64_t(d >> 63); }
 } // namespace

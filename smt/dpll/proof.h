@@ -175,6 +175,33 @@ private:
 };
 static_assert(alignof(Proof) >= 8, "antecedents are coded by their address in 8-byte words");
 
+// Computes, as clauses are derived, a label of each from the labels of the
+// clauses it was resolved from (an interpolation system's partial
+// interpolants: the engine keeps a label per clause in place of its chain of
+// resolution steps, and a clause deleted frees all its proof held).
+class ProofLabeller {
+public:
+    virtual ~ProofLabeller() = default;
+    // The label of an input clause (a unit the engine made of an assumption
+    // included).
+    virtual uint64_t input_label(const Lit *lits, uint32_t n) = 0;
+    // The label of the resolvent of a clause labelled `acc` and one labelled
+    // `other` on variable `pivot_var`.
+    virtual uint64_t resolve_labels(uint64_t acc, int pivot_var, uint64_t other) = 0;
+};
+
+// The proof of a clause as its label: no antecedents held.
+class LabelledProof : public Proof {
+public:
+    explicit LabelledProof(uint64_t label) : label_(label) {}
+    ~LabelledProof() override;
+    uint64_t label() const { return label_; }
+    void set_label(uint64_t l) { label_ = l; }
+
+private:
+    uint64_t label_;
+};
+
 class TheoryLemma : public Proof {
 public:
     TheoryLemma(Clause *c, Proof *p) : clause_(c), proof_(p) {}

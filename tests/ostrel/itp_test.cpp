@@ -6,11 +6,13 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <random>
 #include <set>
+#include <string>
 
 #include "ostrel/avy.h"
 #include "ostrel/factory.h"
@@ -597,10 +599,37 @@ TEST(OstrelItpContext, LeavesPastManyGatesTakeLittleRoom) {
 }
 
 // For random A over (x, y) and B over (y, z) with A and B inconsistent, the
+// Whether interpolant i over the variables 1..n (n at most 12) is implied by
+// a, contradicts b and depends on the variables of `shared` only: judged by
+// enumerating every assignment.
+void expect_interpolant(AigEdge i, AigEdge a, AigEdge b, const std::vector<int32_t> &shared, int n, AigManager &m,
+                        const std::string &what) {
+  for (int bits = 0; bits < (1 << n); bits++) {
+    std::map<int32_t, bool> val;
+    for (int v = 1; v <= n; v++) val[v] = (bits >> (v - 1)) & 1;
+    const bool vi = eval(i, val, m);
+    if (eval(a, val, m)) {
+      EXPECT_TRUE(vi) << what << ": A does not imply the interpolant";
+    }
+    if (eval(b, val, m)) {
+      EXPECT_FALSE(vi) << what << ": the interpolant meets B";
+    }
+    // flipping a variable outside the shared ones keeps its value
+    for (int v = 1; v <= n; v++) {
+      if (std::find(shared.begin(), shared.end(), v) != shared.end()) continue;
+      std::map<int32_t, bool> flipped = val;
+      flipped[v] = !flipped[v];
+      EXPECT_EQ(vi, eval(i, flipped, m)) << what << ": the interpolant depends on variable " << v;
+    }
+  }
+}
+
 // interpolant implies nothing but A's consequences over y and contradicts B:
-// judged by enumerating every assignment.
+// judged by enumerating every assignment; drawn from the refutation, and
+// with the partial interpolants carried by the solver's clauses.
 TEST(OstrelItpContext, InterpolantsSeparateRandomPairs) {
   proof_backend();
+  for (bool labelled : {false, true}) {
   std::mt19937 rng(11);
   int checked = 0;
   for (int round = 0; round < 300 && checked < 40; round++) {
@@ -613,6 +642,9 @@ TEST(OstrelItpContext, InterpolantsSeparateRandomPairs) {
     std::unique_ptr<SatSolver> s(get_sat_solver_factory("dpll-proof")->make_solver(true));
     ItpContext ctx(&m, s.get(), round % 2 == 1);
     int32_t pa = ctx.new_partition(), pb = ctx.new_partition();
+    if (labelled) {
+      ASSERT_TRUE(ctx.label_with({pb}));
+    }
     // Asserted half of the time, assumed otherwise.
     int32_t la = ctx.encode(a, pa), lb = ctx.encode(b, pb);
     bool sat;
@@ -626,30 +658,62 @@ TEST(OstrelItpContext, InterpolantsSeparateRandomPairs) {
     if (sat) continue;
     checked++;
     AigEdge i = ctx.interpolant(s->proof_root(), {pb}, nullptr);
-    for (int bits = 0; bits < 512; bits++) {
-      std::map<int32_t, bool> val;
-      int k = 0;
-      for (int32_t v : {1, 2, 3, 4, 5, 6, 7, 8, 9}) val[v] = (bits >> k++) & 1;
-      bool vi = eval(i, val, m);
-      if (eval(a, val, m)) {
-        EXPECT_TRUE(vi) << "round " << round << ": A does not imply the interpolant";
-      }
-      if (eval(b, val, m)) {
-        EXPECT_FALSE(vi) << "round " << round << ": the interpolant meets B";
-      }
-    }
-    // Only shared variables occur in the interpolant.
-    for (int bits = 0; bits < 8; bits++) {
-      std::map<int32_t, bool> v1, v2;
-      for (int32_t v : {1, 2, 3, 7, 8, 9}) {
-        v1[v] = false;
-        v2[v] = true;
-      }
-      for (int k = 0; k < 3; k++) v1[shared[size_t(k)]] = v2[shared[size_t(k)]] = (bits >> k) & 1;
-      EXPECT_EQ(eval(i, v1, m), eval(i, v2, m)) << "round " << round;
-    }
+    expect_interpolant(i, a, b, shared, 9, m,
+                       std::string(labelled ? "labelled" : "walked") + " round " + std::to_string(round));
   }
   EXPECT_GE(checked, 20);
+  }
+}
+
+// One labelled context over a run of queries as itp asks them: A takes a
+// conjunct at every query (the labels held stay; the conjunct is now and then
+// a shared variable), B at every other one (its
+// variables change: the solver starts afresh); some runs collect the AIG of
+// the labels before every solve. Every interpolant is judged against A and
+// B as they stand, over every assignment.
+TEST(OstrelItpContext, LabelledInterpolantsOverGrowingSides) {
+  proof_backend();
+  std::mt19937 rng(23);
+  const std::vector<int32_t> xa{1, 2, 3, 4}, shared{5, 6, 7}, xb{8, 9, 10};
+  std::vector<int32_t> va = xa, vb = xb;
+  va.insert(va.end(), shared.begin(), shared.end());
+  vb.insert(vb.end(), shared.begin(), shared.end());
+  int checked = 0, kept = 0;
+  for (int run = 0; run < 60; run++) {
+    AigManager m;
+    std::unique_ptr<SatSolver> s(get_sat_solver_factory("dpll-proof")->make_solver(true));
+    ItpContext ctx(&m, s.get(), run % 2 == 1);
+    if (run % 3 == 0) ctx.label_collect_min = 0;
+    int32_t pa = ctx.new_partition(), pb = ctx.new_partition();
+    ASSERT_TRUE(ctx.label_with({pb}));
+    AigEdge a = m.aig_true(), b = m.aig_true();
+    std::vector<int32_t> lits, parts;
+    for (int q = 0; q < 6; q++) {
+      // now and then a shared variable assumed on A's side: the refutation's
+      // closing resolution on it counts as one on a variable of B
+      AigEdge fa = random_formula(m, rng, va, 5);
+      if (rng() % 3 == 0) fa = m.make_var(shared[rng() % shared.size()]) ^ (rng() & 1);
+      a = m.make_and(a, fa);
+      lits.push_back(ctx.encode(fa, pa));
+      parts.push_back(pa);
+      if (q % 2 == 0) {
+        const AigEdge fb = random_formula(m, rng, vb, 5);
+        b = m.make_and(b, fb);
+        lits.push_back(ctx.encode(fb, pb));
+        parts.push_back(pb);
+      }
+      const uint64_t rebuilds = dpll_proof_store(*s).rebuilds;
+      if (ctx.solve(lits, parts)) continue;
+      if (q % 2 == 1 && dpll_proof_store(*s).rebuilds == rebuilds) kept++;
+      checked++;
+      AigEdge i = ctx.interpolant(s->proof_root(), {pb}, nullptr);
+      expect_interpolant(i, a, b, shared, 10, m, "run " + std::to_string(run) + " query " + std::to_string(q));
+      s->release_proof();
+    }
+  }
+  EXPECT_GE(checked, 60);
+  // queries that took A's conjunct alone kept the solver's labels
+  EXPECT_GE(kept, 20);
 }
 
 // A clause of A over shared variables only (a next-state function folded to
@@ -772,11 +836,18 @@ TEST(OstrelItpContext, VarSetsAgreeWithASet) {
   }
 }
 
-TEST(OstrelItpContext, StateUnrollerCopiesAndRollsBack) {
-  aiger_record *r = shift(3, false);
-  Model model;
-  ASSERT_EQ(model.load_aiger(r), 1);
+namespace {
+// Loads a generated model, and frees its record.
+bool load_generated(Model &model, aiger_record *r) {
+  const bool ok = model.load_aiger(r) == 1;
   aiger_record_destroy(r);
+  return ok;
+}
+}  // namespace
+
+TEST(OstrelItpContext, StateUnrollerCopiesAndRollsBack) {
+  Model model;
+  ASSERT_TRUE(load_generated(model, shift(3, false)));
   StateUnroller u(model);
   AigEdge l = model.latches()[1];
   AigEdge c0 = u.unroll_states(l, 0), c1 = u.unroll_states(l, 1), c2 = u.unroll_states(l, 2);
@@ -792,11 +863,40 @@ TEST(OstrelItpContext, StateUnrollerCopiesAndRollsBack) {
 // Formulas moved between frames inside the unroller's AIG (retime) and into
 // another unroller (adopt) are the copies unroll_states makes there, and
 // roll back to the same model formula.
-TEST(OstrelItpContext, StateUnrollerRetimesAndAdopts) {
-  aiger_record *r = shift(3, false);
+// Copies made after a mark of the unroller's AIG, of model nodes made
+// before it as well as after, are forgotten before the nodes are dropped:
+// asked again, the unroller makes them anew (new ids), and the copies and
+// rollbacks of before the mark stay.
+TEST(OstrelItpContext, StateUnrollerForgetsCopiesDroppedFromItsAig) {
   Model model;
-  ASSERT_EQ(model.load_aiger(r), 1);
-  aiger_record_destroy(r);
+  ASSERT_TRUE(load_generated(model, shift(3, false)));
+  StateUnroller u(model);
+  const AigEdge l0 = model.latches()[0], l1 = model.latches()[1], l2 = model.latches()[2];
+  const AigEdge kept = u.unroll_states(model.aig().make_and(l0, l1), 1);
+  const AigEdge old_node = model.aig().make_and(l1, aig_not(l2));
+  const uint64_t model_mark = model.aig().mark(), mark = u.own_aig.mark();
+  const AigEdge new_node = model.aig().make_and(old_node, l0);
+  for (AigEdge x : {old_node, new_node}) {
+    const AigEdge c = u.unroll_states(x, 0);
+    ASSERT_GE(aig_id(c), mark);
+    EXPECT_EQ(u.rollback(c), x);
+  }
+  u.forget_rollbacks_since(model_mark);
+  u.forget_copies_since(mark);
+  u.own_aig.drop_since(mark);
+  model.aig().drop_since(model_mark);
+  const uint64_t next = u.own_aig.next_id();
+  const AigEdge again = u.unroll_states(old_node, 0);
+  EXPECT_GE(aig_id(again), next);
+  EXPECT_EQ(u.rollback(again), old_node);
+  EXPECT_EQ(u.unroll_states(model.aig().make_and(l0, l1), 1), kept);
+  const AigEdge remade = model.aig().make_and(old_node, l0);
+  EXPECT_EQ(u.rollback(u.unroll_states(remade, 0)), remade);
+}
+
+TEST(OstrelItpContext, StateUnrollerRetimesAndAdopts) {
+  Model model;
+  ASSERT_TRUE(load_generated(model, shift(3, false)));
   AigManager &a = model.aig();
   // over latches and the input of one frame
   AigEdge f = a.make_and(model.latches()[0], aig_not(a.make_and(model.latches()[2], model.inputs()[0])));

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <sstream>
 
@@ -467,4 +468,99 @@ TEST(DpllProof, ChainStepsTakeFewBytesAStep)
         ASSERT_GT(steps, 5000u) << p.name;
         EXPECT_LT(double(bytes) / double(steps), 6.0) << p.name << ": " << bytes << " bytes, " << steps << " steps";
     }
+}
+
+namespace {
+
+// Labels that are the clauses themselves, by number: an input clause's
+// label is its literal set (which must be an input clause, or the unit of an
+// assumption), a resolvent's is computed from its antecedents' on the
+// pivot, which must occur in them with opposite signs.
+class ResolventLabeller : public dp::ProofLabeller {
+public:
+    ResolventLabeller(const std::set<LitSet> &inputs, const std::vector<Lit> &assumptions)
+        : inputs_(inputs), assumptions_(assumptions)
+    {
+        clauses_.emplace_back();
+    }
+    uint64_t input_label(const Lit *lits, uint32_t n) override
+    {
+        LitSet c(lits, lits + n);
+        const bool assumed = n == 1 && std::find(assumptions_.begin(), assumptions_.end(), lits[0]) != assumptions_.end();
+        if (!inputs_.count(c) && !assumed) errors.push_back("a leaf that is no input clause");
+        clauses_.push_back(c);
+        return clauses_.size() - 1;
+    }
+    uint64_t resolve_labels(uint64_t acc, int pivot_var, uint64_t other) override
+    {
+        LitSet a = clauses_.at(acc), b = clauses_.at(other);
+        const Lit pos = drev::dpll::mk_lit(pivot_var, false), neg = pos ^ 1;
+        const bool ab = a.count(pos) && b.count(neg), ba = a.count(neg) && b.count(pos);
+        if (ab == ba) errors.push_back("pivot " + std::to_string(pivot_var) + " not of opposite signs");
+        a.erase(pos);
+        a.erase(neg);
+        for (Lit l : b)
+            if (drev::dpll::var(l) != pivot_var) a.insert(l);
+        for (Lit l : a)
+            if (a.count(l ^ 1)) errors.push_back("resolvent with a variable of both signs");
+        clauses_.push_back(a);
+        return clauses_.size() - 1;
+    }
+    const LitSet &clause(uint64_t label) const { return clauses_.at(label); }
+    void assume(const std::vector<Lit> &a) { assumptions_ = a; }
+    std::vector<std::string> errors;
+
+private:
+    const std::set<LitSet> &inputs_;
+    std::vector<Lit> assumptions_;
+    std::vector<LitSet> clauses_;
+};
+
+} // namespace
+
+// With a labeller, the engine keeps a label per clause in place of its chain:
+// labels that replay the resolution on the clauses themselves must end, for
+// every refutation, in the clause the engine names as the refutation's (the
+// complements of assumptions only), over a run of queries of one engine
+// under random assumptions and without any.
+TEST(DpllProof, LabelsFollowTheResolutionsOfEveryRefutation)
+{
+    std::vector<Problem> ps = {pigeonhole(5), bmc_counter(5, 8, 20)};
+    for (unsigned s = 1; s <= 40 && ps.size() < 8; ++s) {
+        Problem r = random_3sat(60, 4.6, 300 + s);
+        if (picosat_answer(r) == 20) ps.push_back(r);
+    }
+    for (unsigned s = 1; s <= 4; ++s) ps.push_back(random_3sat(60, 3.9, 500 + s));
+    std::mt19937 rng(17);
+    int refuted_under_assumptions = 0;
+    for (const Problem &p : ps) {
+        const std::set<LitSet> inputs = input_set(p);
+        ResolventLabeller labeller(inputs, {});
+        drev::Configuration conf;
+        conf.proof_generation = true;
+        DpllSolver s(conf.dpll);
+        s.set_proof_labeller(&labeller);
+        ASSERT_TRUE(s.labelled_proofs());
+        load(s, p);
+        for (int q = 0; q < 8; ++q) {
+            std::vector<Lit> assumptions;
+            for (int i = 0; i < int(rng() % 6); ++i)
+                assumptions.push_back(drev::dpll::mk_lit(int(rng() % unsigned(p.nvars)), rng() & 1));
+            labeller.assume(assumptions);
+            if (s.solve(assumptions)) continue;
+            const auto *root = dynamic_cast<const dp::LabelledProof *>(s.get_proof());
+            ASSERT_NE(root, nullptr) << p.name;
+            const LitSet rest(s.refutation_clause().begin(), s.refutation_clause().end());
+            EXPECT_EQ(labeller.clause(root->label()), rest) << p.name << " query " << q;
+            for (Lit l : rest)
+                EXPECT_NE(std::find(assumptions.begin(), assumptions.end(), l ^ 1), assumptions.end())
+                    << p.name << ": the refutation's clause has a literal that is no assumption's complement";
+            if (!rest.empty()) ++refuted_under_assumptions;
+            // an engine refuted at the base level answers from the same
+            // refutation from then on
+            if (s.top_level_conflict() < 0) s.forget_proof();
+        }
+        for (const std::string &e : labeller.errors) ADD_FAILURE() << p.name << ": " << e;
+    }
+    EXPECT_GT(refuted_under_assumptions, 5);
 }

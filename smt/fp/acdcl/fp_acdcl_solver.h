@@ -20,6 +20,7 @@
 
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "smt/dpll/theory_solver.h"
@@ -94,6 +95,12 @@ public:
     ValueKey model_value_key(const Term *t) override { return value_term_key(get_model_value(t)); }
     bool is_alien_term(const Term *t) override;
     void build_abstract_model() override {}
+    // Case splits the search needs from the main search (clauses over the
+    // literals it would settle one value a step); a lemma's handle is the
+    // literal it splits.
+    bool has_lemma() override;
+    TheoryLemmaInfo get_next_lemma(std::vector<TLit> &clause) override;
+    void retract_lemma(uint64_t handle) override;
     std::vector<std::pair<std::string, std::string>> get_statistics() override;
 
 private:
@@ -126,6 +133,10 @@ private:
     uint64_t checks_ = 0;
     // checks refuted by a strict cycle of order literals
     uint64_t order_cycles_ = 0;
+    // literals split, and the clauses still to hand over
+    std::unordered_set<TLit> split_made_;
+    std::vector<std::pair<TLit, std::vector<TLit>>> pending_splits_;
+    uint64_t case_splits_ = 0;
 };
 
 } // namespace drev::fp

@@ -96,8 +96,11 @@ class Gen:
                 bits[1:e + 1] = [0] + [1] * (e - 1)
             b = ''.join(map(str, bits))
             return '(fp #b%s #b%s #b%s)' % (b[0], b[1:e + 1], b[e + 1:])
-        v = self.pick(['1.0', '0.5', '2.0', '3.0', '0.1', '1.5', '(- 1.0)', '(- 0.25)', '10.0', '0.3'])
-        return '((_ to_fp %d %d) %s %s)' % (e, s, self.rm(), v)
+        # (a negative value as a negation: QF_FP has no real minus, and
+        # cvc5 refuses it there)
+        v = self.pick(['1.0', '0.5', '2.0', '3.0', '0.1', '1.5', '1.0', '0.25', '10.0', '0.3'])
+        c = '((_ to_fp %d %d) %s %s)' % (e, s, self.rm(), v)
+        return '(fp.neg %s)' % c if self.chance(0.3) else c
 
     def leaf(self, f):
         return self.var(fsort(f), 'x') if self.chance(0.75) else self.const(f)
@@ -137,7 +140,7 @@ class Gen:
         if k == 17:
             return '(fp.abs %s)' % t()
         if k == 18:
-            v = self.pick(['1.0', '(/ 1.0 3.0)', '(- 2.5)', '0.0', '1000000.0', '(/ 7.0 1024.0)'])
+            v = self.pick(['1.0', '(/ 1.0 3.0)', '2.5', '0.0', '1000000.0', '(/ 7.0 1024.0)'])
             return '((_ to_fp %d %d) %s %s)' % (f[0], f[1], self.rm(), v)
         w = self.r.randint(2, 8)
         op = self.pick(['to_fp', 'to_fp_unsigned'])

@@ -361,6 +361,8 @@ const Term *FpCastSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)
 {
     uint64_t e1 = 0, m1 = 0, e2 = 0, m2 = 0;
     tm.is_fp_cast(f, &e1, &m1, &e2, &m2);
+    // a conversion into the operand's own format is exact in every mode
+    if (e1 == e2 && m1 == m2) return args[1];
     int code = rounding_code(tm, args[0]);
     IEEEFloat x;
     if (code < 0 || !fp_value(tm, args[1], e1, m1, x)) {

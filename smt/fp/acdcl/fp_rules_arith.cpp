@@ -50,6 +50,41 @@ IEEEFloat convert_to(IEEEFloat v, uint64_t e, uint64_t m, unsigned mode)
     return v;
 }
 
+// The bounds of x op x within [l, h]: x - x is +0 (-0 rounding toward
+// negative), or a NaN where x may be infinite; x * x is not negative and
+// no NaN (x is none here); x / x is 1, or a NaN where x may be a zero or
+// infinite. x + x is 2x, which the corners already give. ml and mu are the
+// modes of the lower and the upper bound.
+void same_operand_bounds(int op, unsigned ml, unsigned mu, const IEEEFloat &lx, const IEEEFloat &hx, IEEEFloat &l,
+                         IEEEFloat &h, bool &nan_possible)
+{
+    const uint64_t e = lx.get_e(), m = lx.get_m();
+    const bool infinite = may_be_inf(lx, hx);
+    // (a NaN bound is no bound)
+    const auto at_most = [&](const IEEEFloat &v) {
+        if (h.is_nan() || total_less(v, h)) h = v;
+    };
+    const auto at_least = [&](const IEEEFloat &v) {
+        if (total_less(l, v)) l = v;
+    };
+    if (op == 1) {
+        // the exact result is zero: +0, or -0 rounding toward negative
+        at_most(fp_zero(e, m, mu == 3));
+        nan_possible = infinite;
+        if (!infinite) at_least(fp_zero(e, m, ml == 3));
+    } else if (op == 2) {
+        nan_possible = false;
+        at_least(fp_zero(e, m, false));
+    } else if (op == 3) {
+        IEEEFloat one = fp_zero(e, m, false);
+        one.next_value(true); // any non-zero finite value over itself
+        one.div(IEEEFloat(one));
+        at_most(one);
+        nan_possible = infinite || may_contain_zero(lx, hx);
+        if (!nan_possible) at_least(one);
+    }
+}
+
 } // namespace
 
 // A rounded bound never separates the two zeros: a copied or computed -0
@@ -194,6 +229,10 @@ const Term *FpPropagationEngine::direct_arith(const FpRuleInstance &i, Op op)
         break;
     }
     }
+    // x op x: the corners of the intervals are independent values, which x
+    // and x are not (x - x is a zero or a NaN, never negative); without
+    // this the search tells the two apart only by fixing x.
+    if (x == y) same_operand_bounds(int(op), ml, mu, lx, hx, l, h, nan_possible);
     if (nan_possible) l.set_nan();
     bool changed = false;
     if (!l.is_nan() && total_less(lo(z), l)) set_lower(z, l), changed = true;

@@ -231,7 +231,7 @@ std::string z3_says(const std::string &path, const std::string &text)
 }
 
 // Declarations of x, y and z in the format; +Z and -Z in a literal stand
-// for its zeros.
+// for its zeros, FMT for the format.
 std::string xyz_declarations(const char *format)
 {
     std::string decls;
@@ -246,6 +246,7 @@ std::string with_zeros(std::string l, const char *format)
         const std::string zero = std::string("(_ ") + (mark[0] == '+' ? "+zero " : "-zero ") + format + ")";
         for (size_t at; (at = l.find(mark)) != std::string::npos;) l.replace(at, 2, zero);
     }
+    for (size_t at; (at = l.find("FMT")) != std::string::npos;) l.replace(at, 3, format);
     return l;
 }
 
@@ -357,8 +358,10 @@ TEST(FpAcdclScripts, OrderCycles)
 // Literals the interval search alone would settle one value a step, each
 // case of which is quick once known: a negated comparison where an operand
 // may be a NaN (not x <= y with not y <= x holds of a NaN only), and fp.eq
-// beside a disequality of the same terms (the two zeros only). The solver
-// hands the cases to the main search as clauses. Each script runs in two
+// beside a disequality of the same terms (the two zeros only); and terms
+// combined with themselves, which the interval of the term alone does not
+// bound (x - x is never negative). The solver hands the cases to the main
+// search as clauses. Each script runs in two
 // formats under a generous limit: the answer must be z3's (stated, z3
 // checks it) and a model must satisfy the script (z3 evaluates it).
 TEST(FpAcdclScripts, NanAndZeroCases)
@@ -395,6 +398,14 @@ TEST(FpAcdclScripts, NanAndZeroCases)
         {"... numbers", {"(= x (fp.add RNE y +Z))", "(not (fp.eq x y))", "(not (fp.isNaN y))"}, "unsat"},
         {"a term apart from its difference with zero", {"(not (= x (fp.sub RTN x +Z)))"}, "sat"},
         {"... no zero", {"(not (= x (fp.sub RTN x +Z)))", "(not (fp.isZero x))"}, "unsat"},
+        // x - x is a zero or a NaN, x * x no negative: the interval of x
+        // alone allows any sign
+        {"a term less itself, negative", {"(fp.isNegative (fp.sub RNE x x))"}, "unsat"},
+        {"... positive", {"(fp.isPositive (fp.sub RNE x x))"}, "sat"},
+        {"... rounding down, negative", {"(fp.isNegative (fp.sub RTN x x))"}, "sat"},
+        {"a square below zero", {"(fp.lt (fp.mul RNE x x) -Z)"}, "unsat"},
+        // a conversion into the term's own format is the term
+        {"a term apart from its conversion into its own format", {"(not (= x ((_ to_fp FMT) RTP x)))"}, "unsat"},
         {"against a sum with zero", {"(not (fp.leq x (fp.add RNE y +Z)))", "(not (fp.lt y x))"}, "sat"},
         {"... numbers", {"(not (fp.leq x (fp.add RNE y +Z)))", "(not (fp.lt y x))", "(fp.leq x z)", "(fp.leq y z)"},
          "unsat"},

@@ -10,6 +10,7 @@
 #include <regex>
 #include <random>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "smt/theory/theory_test_util.h"
@@ -429,6 +430,31 @@ TEST(FpAcdclScripts, NanAndZeroCases)
             }
         }
     }
+}
+
+// The differential script of the interval solver (bench/smtlib/
+// diff_fp_intervals.py) on a few seeds: smtlib-solve's answers, models and
+// values pass z3's judgement, and a solver that answers unsat to every
+// script is caught (some of the scripts are satisfiable for z3).
+TEST(FpAcdclScripts, IntervalDifferentialSeeds)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    const std::string &dir = test_util::test_scratch_dir();
+    ASSERT_FALSE(dir.empty());
+    const std::string script = theory_test::source("bench/smtlib/diff_fp_intervals.py");
+    auto campaign = [&](const std::string &solver, const std::string &out, std::string *text) {
+        return theory_test::run_program({"/usr/bin/python3", script, "-n", "8", "-s", "1", "-j", "2", "-t", "60", "-o",
+                                         dir + "/" + out, "--smtlib-solve", solver},
+                                        text);
+    };
+    std::string text;
+    EXPECT_EQ(campaign(test_util::bin_dir() + "/smtlib-solve", "ours", &text), 0) << text;
+    EXPECT_NE(text.find("8 rounds, 0 with findings"), std::string::npos) << text;
+    const std::string liar = dir + "/liar.sh";
+    std::ofstream(liar) << "#!/bin/sh\necho unsat\n";
+    ASSERT_EQ(chmod(liar.c_str(), 0755), 0);
+    EXPECT_EQ(campaign(liar, "liar", &text), 1) << text;
+    EXPECT_NE(text.find("unsat, z3 sat"), std::string::npos) << text;
 }
 
 } // namespace

@@ -26,7 +26,7 @@ sat answer (the oracle is then wrong; said and not counted); every sat
 answer's model (get-model) must satisfy the assertions for z3, and the
 values of get-value must agree with the model; an error, a crash or extra
 output is a finding. A time-out or an unknown answer is counted, not a
-finding; the scripts of time-outs are kept under DIR/timeouts.
+finding; their scripts are kept under DIR/timeouts and DIR/unknown.
 """
 import os
 import random
@@ -253,6 +253,15 @@ def model_check(work, name, decls, asserts, model, extra, limit):
     return a if a in ('sat', 'unsat') else 'no answer (%s)' % (out or 'time-out').strip()[:80]
 
 
+def keep(out_dir, kind, name, seed, ref, who, lines, output):
+    """A script that timed out or got unknown, under DIR/KIND."""
+    d = os.path.join(out_dir, kind)
+    os.makedirs(d, exist_ok=True)
+    with open(os.path.join(d, '%s-%d.smt2' % (name, seed)), 'w') as f:
+        f.write('; z3/cvc5: %s (%s)\n' % (ref, who) + ''.join('; ' + l + '\n' for l in (output or '').split('\n')[:3]
+                                                              if output) + '\n'.join(lines) + '\n')
+
+
 def one_round(args, seed):
     work = os.path.join(args.out, 'seed%d' % seed)
     os.makedirs(work, exist_ok=True)
@@ -267,14 +276,12 @@ def one_round(args, seed):
     for name, opts in MODES:
         out, secs = run([args.smtlib_solve] + opts, path, args.timeout)
         logs.append('== %s (%.2f s)\n%s' % (name, secs, out))
+        ans, items = answer_of(out)
+        if out is None or ans == 'unknown':
+            keep(args.out, 'timeouts' if out is None else 'unknown', name, seed, ref, who, cmds + tail, out)
         if out is None:
             result[name] = 'timeout'
-            tdir = os.path.join(args.out, 'timeouts')
-            os.makedirs(tdir, exist_ok=True)
-            with open(os.path.join(tdir, '%s-%d.smt2' % (name, seed)), 'w') as f:
-                f.write('; z3/cvc5: %s (%s)\n' % (ref, who) + '\n'.join(cmds + tail) + '\n')
             continue
-        ans, items = answer_of(out)
         result[name] = ans if ans in ('sat', 'unsat', 'unknown') else 'other'
         if '(exit' in out and ans not in ('sat', 'unsat', 'unknown'):
             problems.append('%s: %s' % (name, out.strip()[-200:]))

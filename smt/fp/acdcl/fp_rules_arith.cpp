@@ -50,6 +50,23 @@ IEEEFloat convert_to(IEEEFloat v, uint64_t e, uint64_t m, unsigned mode)
     return v;
 }
 
+// Whether x op y (op 0 to 3: add, sub, mul, div) may be a NaN for numbers x
+// in [lx, hx] and y in [ly, hy] (same: y is x itself).
+bool nan_of_numbers(int op, bool same, const IEEEFloat &lx, const IEEEFloat &hx, const IEEEFloat &ly,
+                    const IEEEFloat &hy)
+{
+    switch (op) {
+    case 0:
+        return !same && ((may_be_pinf(hx) && may_be_ninf(ly)) || (may_be_ninf(lx) && may_be_pinf(hy)));
+    case 1:
+        return (may_be_pinf(hx) && may_be_pinf(hy)) || (may_be_ninf(lx) && may_be_ninf(ly));
+    case 2:
+        return !same && ((may_be_inf(lx, hx) && may_contain_zero(ly, hy)) || (may_be_inf(ly, hy) && may_contain_zero(lx, hx)));
+    default:
+        return (may_be_inf(lx, hx) && may_be_inf(ly, hy)) || (may_contain_zero(lx, hx) && may_contain_zero(ly, hy));
+    }
+}
+
 // The bounds of x op x within [l, h]: x - x is +0 (-0 rounding toward
 // negative), or a NaN where x may be infinite; x * x is not negative and
 // no NaN (x is none here); x / x is 1, or a NaN where x may be a zero or
@@ -142,7 +159,15 @@ const Term *FpPropagationEngine::evaluate_unary(const FpRuleInstance &i, bool ne
 const Term *FpPropagationEngine::direct_arith(const FpRuleInstance &i, Op op)
 {
     const Term *z = i.result, *x = i.x, *y = i.y;
-    if (nan_status(z) == Tri::TRUE) return evaluate_singletons(i, op, z, true);
+    if (nan_status(z) == Tri::TRUE) {
+        // a NaN result of numbers needs operands that make one (inf - inf,
+        // 0 * inf, 0 / 0, inf / inf); else z is empty, where fixing the
+        // operands one value at a time would find that out
+        if (nan_status(x) == Tri::FALSE && nan_status(y) == Tri::FALSE &&
+            !nan_of_numbers(int(op), x == y, lo(x), hi(x), lo(y), hi(y)))
+            return make_empty(z), z;
+        return evaluate_singletons(i, op, z, true);
+    }
     const Tri nx = nan_status(x), ny = nan_status(y);
     if (nx == Tri::TRUE || ny == Tri::TRUE) return restrict_nan(z, true), z;
     if (nx == Tri::UNDEF || ny == Tri::UNDEF) return nullptr;

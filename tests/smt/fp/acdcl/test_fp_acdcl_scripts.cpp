@@ -405,6 +405,11 @@ TEST(FpAcdclScripts, NanAndZeroCases)
         {"... positive", {"(fp.isPositive (fp.sub RNE x x))"}, "sat"},
         {"... rounding down, negative", {"(fp.isNegative (fp.sub RTN x x))"}, "sat"},
         {"a square below zero", {"(fp.lt (fp.mul RNE x x) -Z)"}, "unsat"},
+        // an equality with the NaN numeral is fp.isNaN: the search bounds the
+        // operands of a NaN result by the predicate only
+        {"a difference with infinity equal to NaN", {"(= (_ NaN FMT) (fp.sub RTP (_ +oo FMT) x))"}, "sat"},
+        {"a sum equal to NaN", {"(= (fp.add RNE x y) (_ NaN FMT))", "(not (fp.isNaN x))"}, "sat"},
+        {"a double equal to NaN", {"(= (_ NaN FMT) (fp.add RNE x x))", "(not (fp.isNaN x))"}, "unsat"},
         // a conversion into the term's own format is the term
         {"a term apart from its conversion into its own format", {"(not (= x ((_ to_fp FMT) RTP x)))"}, "unsat"},
         {"against a sum with zero", {"(not (fp.leq x (fp.add RNE y +Z)))", "(not (fp.lt y x))"}, "sat"},

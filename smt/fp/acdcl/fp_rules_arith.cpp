@@ -121,9 +121,12 @@ const Term *FpPropagationEngine::evaluate_singletons(const FpRuleInstance &i, Op
 {
     const FpVarDomain &dx = current_domain(i.x), &dy = current_domain(i.y);
     if (!dx.is_singleton() || !dy.is_singleton()) return nullptr;
-    const unsigned ml = rounding_mode_of(i.rounding, true), mu = rounding_mode_of(i.rounding, false);
-    if (ml != mu) return nullptr;
-    return settle(target, i.result, apply_op(int(op), dx.lower(), dy.lower(), ml), flag);
+    // (ties away from zero, bracketed by the interval rules, is exact here:
+    // a search that fixed the operands would otherwise keep a result the
+    // mode does not give, and its model fail evaluation)
+    const int mode = exact_mode_of(i.rounding);
+    if (mode < 0) return nullptr;
+    return settle(target, i.result, apply_op(int(op), dx.lower(), dy.lower(), unsigned(mode)), flag);
 }
 
 const Term *FpPropagationEngine::settle(const Term *target, const Term *z, const IEEEFloat &v, bool flag)
@@ -147,11 +150,11 @@ const Term *FpPropagationEngine::evaluate_unary(const FpRuleInstance &i, bool ne
     if (negation) {
         v.negate();
     } else {
-        const unsigned ml = rounding_mode_of(i.rounding, true), mu = rounding_mode_of(i.rounding, false);
-        if (ml != mu) return nullptr;
+        const int mode = exact_mode_of(i.rounding);
+        if (mode < 0) return nullptr;
         uint64_t e = 0, m = 0;
         fp_format(tm_, z, e, m);
-        v = convert_to(v, e, m, ml);
+        v = convert_to(v, e, m, unsigned(mode));
     }
     return settle(target, z, v, flag);
 }
@@ -226,6 +229,10 @@ const Term *FpPropagationEngine::direct_arith(const FpRuleInstance &i, Op op)
     }
 
     const unsigned ml = rounding_mode_of(i.rounding, true), mu = rounding_mode_of(i.rounding, false);
+    // single operands under ties away from zero: the one result, not the
+    // two directed roundings around it
+    if (ml != mu && same_value(lx, hx) && same_value(ly, hy) && exact_mode_of(i.rounding) >= 0)
+        return evaluate_singletons(i, op, z, true);
     IEEEFloat l, h;
     bool nan_possible = false;
     switch (op) {
@@ -395,6 +402,11 @@ const Term *FpPropagationEngine::proj_cast_direct(const FpRuleInstance &i)
     if (nx == Tri::TRUE) return restrict_nan(z, true), z;
     uint64_t e = 0, m = 0;
     fp_format(tm_, z, e, m);
+    if (nx == Tri::FALSE && current_domain(x).is_singleton() &&
+        rounding_mode_of(i.rounding, true) != rounding_mode_of(i.rounding, false) && exact_mode_of(i.rounding) >= 0) {
+        if (nan_status(z) == Tri::UNDEF) restrict_nan(z, false);
+        return evaluate_unary(i, false, z, true);
+    }
     const IEEEFloat l = convert_to(lo(x), e, m, rounding_mode_of(i.rounding, true));
     const IEEEFloat h = convert_to(hi(x), e, m, rounding_mode_of(i.rounding, false));
     bool changed = false;

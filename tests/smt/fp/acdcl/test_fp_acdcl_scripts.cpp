@@ -410,6 +410,13 @@ TEST(FpAcdclScripts, NanAndZeroCases)
         {"a difference with infinity equal to NaN", {"(= (_ NaN FMT) (fp.sub RTP (_ +oo FMT) x))"}, "sat"},
         {"a sum equal to NaN", {"(= (fp.add RNE x y) (_ NaN FMT))", "(not (fp.isNaN x))"}, "sat"},
         {"a double equal to NaN", {"(= (_ NaN FMT) (fp.add RNE x x))", "(not (fp.isNaN x))"}, "unsat"},
+        // models the search settled on that failed evaluation (unknown): -0
+        // beside x - x = +0 under not fp.eq, and a sum rounding ties away
+        // from zero taken as either directed rounding
+        {"apart by fp.eq from a difference with itself, a zero", {"(not (fp.eq x (fp.sub RNE x x)))", "(fp.isZero x)"},
+         "unsat"},
+        {"apart by fp.eq from a zero", {"(not (fp.eq x (fp.sub RNE y y)))", "(fp.isZero x)"}, "sat"},
+        {"a sum rounding ties away", {"(= (fp.add RNA x ((_ to_fp FMT) RNE 0.1)) ((_ to_fp FMT) RNE 1.0))"}, "sat"},
         // a conversion into the term's own format is the term
         {"a term apart from its conversion into its own format", {"(not (= x ((_ to_fp FMT) RTP x)))"}, "unsat"},
         {"against a sum with zero", {"(not (fp.leq x (fp.add RNE y +Z)))", "(not (fp.lt y x))"}, "sat"},

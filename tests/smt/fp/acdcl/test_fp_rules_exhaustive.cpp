@@ -402,7 +402,9 @@ TEST_F(RulesTable, EdgeCases)
         {"x < y, lo(x) = -0", eng.literal_rules(make_tlit(tm.make_fp_lt(x, y), false)), 1, lt, nullptr, {"-0", "+inf"}, any, {}, "s +inf"},
         {"not x < y, x may be NaN", eng.literal_rules(make_tlit(tm.make_fp_lt(x, y), true)), 0, not_lt, nullptr, any, {"1", "2"}, {}, "none"},
         {"not x = y, y = -0", eng.literal_rules(make_tlit(tm.make_equal(x, y), true)), 0, neq, nullptr, {"-0", "4"}, {"-0", "-0"}, {}, "+0 4"},
-        {"not fp.eq x y, y = -0", eng.literal_rules(make_tlit(tm.make_fp_equal(x, y), true)), 0, not_fpeq, nullptr, {"-0", "4"}, {"-0", "-0"}, {}, "+0 4"},
+        // fp.eq holds between the zeros: both leave x's end
+        {"not fp.eq x y, y = -0", eng.literal_rules(make_tlit(tm.make_fp_equal(x, y), true)), 0, not_fpeq, nullptr, {"-0", "4"}, {"-0", "-0"}, {}, "s 4"},
+        {"not fp.eq x y, y a zero, x below", eng.literal_rules(make_tlit(tm.make_fp_equal(x, y), true)), 0, not_fpeq, nullptr, {"-4", "+0"}, {"-0", "+0"}, {}, "-4 -s"},
         {"fp.isInfinite x in [1, 5]", eng.literal_rules(make_tlit(tm.make_fp_isinf(x), false)), 0, isinf, nullptr, {"1", "5"}, {"+0", "+0"}, {}, "+inf -inf"},
         {"fp.isZero x, full range", eng.literal_rules(make_tlit(tm.make_fp_iszero(x), false)), 0, iszero, nullptr, any, {"+0", "+0"}, {}, "-0 +0"},
         {"not fp.isSubnormal x in [s, 1]", eng.literal_rules(make_tlit(tm.make_fp_issubnormal(x), true)), 0, not_issub, nullptr, {"s", "1"}, {"+0", "+0"}, {}, "Nm 1"},

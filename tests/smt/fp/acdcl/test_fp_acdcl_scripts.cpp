@@ -444,6 +444,28 @@ TEST(FpAcdclScripts, NanAndZeroCases)
     }
 }
 
+// The case splits across push and pop: the clauses of a popped level go,
+// and the same literals are split again later. Every answer is z3's.
+TEST(FpAcdclScripts, CaseSplitsAcrossPushAndPop)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    const std::string &dir = test_util::test_scratch_dir();
+    ASSERT_FALSE(dir.empty());
+    const std::string path = dir + "/inc.smt2";
+    std::ofstream(path) << "(declare-fun x () (_ FloatingPoint 8 24))(declare-fun y () (_ FloatingPoint 8 24))\n"
+                           "(push 1)(assert (not (fp.leq x y)))(assert (not (fp.leq y x)))(check-sat)\n"
+                           "(push 1)(assert (not (fp.isNaN x)))(assert (not (fp.isNaN y)))(check-sat)(pop 1)(check-sat)\n"
+                           "(pop 1)(assert (not (= x y)))(assert (fp.eq x y))(check-sat)\n"
+                           "(push 1)(assert (not (fp.isZero y)))(check-sat)(pop 1)(check-sat)\n"
+                           "(assert (not (fp.leq x y)))(check-sat)\n";
+    std::string z3, ours;
+    theory_test::run_program({"/usr/bin/z3", "-T:20", path}, &z3);
+    ASSERT_EQ(z3, "sat\nunsat\nsat\nsat\nunsat\nsat\nunsat\n");
+    theory_test::run_program(
+        {"/usr/bin/timeout", "60", test_util::bin_dir() + "/smtlib-solve", "-o", "theory.fp.mode=2", path}, &ours);
+    EXPECT_EQ(ours, z3);
+}
+
 // The differential script of the interval solver (bench/smtlib/
 // diff_fp_intervals.py) on a few seeds: smtlib-solve's answers, models and
 // values pass z3's judgement, and a solver that answers unsat to every

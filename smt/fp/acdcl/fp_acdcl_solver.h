@@ -13,6 +13,13 @@
 // free term is never assumed to be one of the constants: a model gives it
 // one of the five modes only to be checked.
 //
+// Before a search, literals that close a cycle of the order (x < y < x + 0)
+// or give a negated equality of terms of one real value are refuted
+// directly, and literals the search would settle one representable value
+// at a time (a negated comparison whose operand may be a NaN, a disequality
+// of terms of one real value) are handed to the main search as clauses of
+// their cases first (not where proofs are recorded: the clauses have none).
+//
 // A consistent answer is only given when every assumed literal evaluates
 // to true under the model with the software IEEE arithmetic; otherwise the
 // check raises an error (the solve then answers unknown).

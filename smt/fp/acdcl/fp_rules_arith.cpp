@@ -219,6 +219,14 @@ const Term *FpPropagationEngine::direct_arith(const FpRuleInstance &i, Op op)
         } else if (iy == Tri::TRUE && sx != Tri::UNDEF && x_finite) {
             return set_special(z, zero_of(product_negative));
         }
+        if (x == y && may_contain_zero(ly, hy)) {
+            // x / x: one, or a NaN where x may be a zero or infinite
+            IEEEFloat l = fp_nan(lx.get_e(), lx.get_m()), h = fp_inf(lx.get_e(), lx.get_m(), false);
+            bool nan_possible = true;
+            same_operand_bounds(3, 0, 0, lx, hx, l, h, nan_possible);
+            if (total_less(h, hi(z))) return set_upper(z, h), z;
+            return evaluate_singletons(i, op, z, true);
+        }
         if (may_contain_zero(ly, hy)) {
             if (!same_value(ly, hy)) return evaluate_singletons(i, op, z, true);
             if (lx.is_zero() && hx.is_zero()) return set_special(z, 0);
@@ -320,6 +328,22 @@ const Term *FpPropagationEngine::inverse_arith(const FpRuleInstance &i, Op op, i
     if (nz == Tri::TRUE || nu == Tri::TRUE) return evaluate_singletons(i, op, w, false);
     if (nz == Tri::UNDEF || nu == Tri::UNDEF) return nullptr;
     const IEEEFloat lz = lo(z), hz = hi(z), lu = lo(u), hu = hi(u);
+    if (w == u && op != Op::ADD) {
+        // a number z = w op w is one value or range whatever w: w - w the
+        // zero of the mode, w * w at least +0, w / w one; no w gives a z
+        // outside it
+        const uint64_t e = lz.get_e(), m = lz.get_m();
+        IEEEFloat from = fp_zero(e, m, false), to = fp_inf(e, m, false);
+        if (op == Op::SUB) {
+            from = fp_zero(e, m, rounding_mode_of(i.rounding, true) == 3);
+            to = fp_zero(e, m, rounding_mode_of(i.rounding, false) == 3);
+        } else if (op == Op::DIV) {
+            from.next_value(true);
+            from.div(IEEEFloat(from));
+            to = from;
+        }
+        if (total_less(hz, from) || total_less(to, lz)) return make_empty(w), w;
+    }
     IEEEFloat l, h;
     if (op == Op::ADD) {
         // w = z - u

@@ -399,12 +399,13 @@ TEST(FpAcdclScripts, NanAndZeroCases)
         {"... numbers", {"(= x (fp.add RNE y +Z))", "(not (fp.eq x y))", "(not (fp.isNaN y))"}, "unsat"},
         {"a term apart from its difference with zero", {"(not (= x (fp.sub RTN x +Z)))"}, "sat"},
         {"... no zero", {"(not (= x (fp.sub RTN x +Z)))", "(not (fp.isZero x))"}, "unsat"},
-        // x - x is a zero or a NaN, x * x no negative: the interval of x
-        // alone allows any sign
+        // x - x is a zero or a NaN, x * x no negative, x / x one or a NaN:
+        // the interval of x alone allows any sign
         {"a term less itself, negative", {"(fp.isNegative (fp.sub RNE x x))"}, "unsat"},
         {"... positive", {"(fp.isPositive (fp.sub RNE x x))"}, "sat"},
         {"... rounding down, negative", {"(fp.isNegative (fp.sub RTN x x))"}, "sat"},
         {"a square below zero", {"(fp.lt (fp.mul RNE x x) -Z)"}, "unsat"},
+        {"a sum over itself a zero", {"(fp.isZero (fp.div RTN (fp.add RNE x y) (fp.add RNE x y)))"}, "unsat"},
         // an equality with the NaN numeral is fp.isNaN: the search bounds the
         // operands of a NaN result by the predicate only
         {"a difference with infinity equal to NaN", {"(= (_ NaN FMT) (fp.sub RTP (_ +oo FMT) x))"}, "sat"},

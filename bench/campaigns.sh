@@ -26,7 +26,9 @@
 # scripts of floating point (with the values of ground terms), of wide
 # bit-vectors with arrays and functions, and of the incremental commands
 # (get-value, cores, failed assumptions, global declarations,
-# reset-assertions), judged by z3 and cvc5 (120). Each log's last line
+# reset-assertions), judged by z3 and cvc5 (120), and random floating-point
+# scripts through the interval solver and the default one, judged by z3
+# (150). Each log's last line
 # gives the findings; the models and answers of a finding are kept under OUT.
 set -u
 B=$1; S=$2; O=$3
@@ -61,5 +63,7 @@ python3 bench/diff_sessions.py vamor -n 1000 -s "$S" -j 2 -t 60 -o "$O/vses" --v
 python3 bench/diff_sessions.py korlix -n 150 -s "$S" -j 2 -t 60 -o "$O/kses" --korlix "$B/korlix" > "$O/kses.log" 2>&1 &
 python3 bench/smtlib/diff_scripts.py run fp fpv abv inc -n 30 -s "$S" -t 20 -o "$O/scripts" --solver "$B/smtlib-solve" \
     > "$O/scripts.log" 2>&1 &
+python3 bench/smtlib/diff_fp_intervals.py -n 150 -s "$S" -j 2 -t 20 -o "$O/fpi" --smtlib-solve "$B/smtlib-solve" \
+    > "$O/fpi.log" 2>&1 &
 wait
 for f in "$O"/*.log; do echo "== $f"; tail -n 1 "$f"; done

@@ -382,6 +382,10 @@ const Term *EqLeqSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)
     }
     const Type *ta = a->get_type();
     if (ta != int_ && ta != real_) {
+        // (the floating-point search bounds a NaN result by its predicate,
+        // not by an equality with the numeral)
+        if (tm.is_equality(f))
+            if (const Term *nan = fp_equal_to_nan(tm, a, b)) return nan;
         return generic_.simplify(tm, f, args);
     }
     bool is_eq = tm.is_equality(f);

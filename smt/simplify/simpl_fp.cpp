@@ -357,10 +357,22 @@ const Term *FpNegSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)
     return fp_numeral(tm, x.get_bits(), e, m);
 }
 
+const Term *fp_equal_to_nan(TermManager &tm, const Term *a, const Term *b)
+{
+    uint64_t e = 0, m = 0;
+    if (!tm.is_fp_type(a->get_type(), &e, &m)) return nullptr;
+    Number bits;
+    for (auto [t, other] : {std::make_pair(a, b), std::make_pair(b, a)})
+        if (tm.get_number(t->get_symbol(), &bits) && is_nan_pattern(bits, e, m)) return tm.make_fp_isnan(other);
+    return nullptr;
+}
+
 const Term *FpCastSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)
 {
     uint64_t e1 = 0, m1 = 0, e2 = 0, m2 = 0;
     tm.is_fp_cast(f, &e1, &m1, &e2, &m2);
+    // a conversion into the operand's own format is exact in every mode
+    if (e1 == e2 && m1 == m2) return args[1];
     int code = rounding_code(tm, args[0]);
     IEEEFloat x;
     if (code < 0 || !fp_value(tm, args[1], e1, m1, x)) {

@@ -183,6 +183,9 @@ const Term *fp_to_real_against(TermManager &tm, const Term *atom, const Term *t,
 // the lazy bit-vector solver the two together took five times as long as
 // the atom alone on two single-precision variables.
 const Term *fp_to_real_pair(TermManager &tm, const Term *atom, bool is_eq);
+// An equality of a floating-point term with the NaN numeral is fp.isNaN of
+// the term (all NaNs are one value); null for any other equality.
+const Term *fp_equal_to_nan(TermManager &tm, const Term *a, const Term *b);
 DREV_SIMPL(FpFromRealSimpl);
 DREV_SIMPL(FpNegSimpl);
 DREV_SIMPL(FpCastSimpl);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <iomanip>
+#include <map>
 #include <set>
 #include <sstream>
 #include <unordered_set>
@@ -210,6 +211,15 @@ private:
 };
 
 
+// A floating-point numeral of either zero.
+bool is_fp_zero(const TermManager &tm, const Term *t)
+{
+    uint64_t e, m;
+    Number bits;
+    return t->get_arity() == 0 && tm.get_number(t->get_symbol(), &bits) && tm.is_fp_type(t->get_type(), &e, &m) &&
+           IEEEFloat::from_bits(bits, e, m).is_zero();
+}
+
 // The order literals as a graph: x < y an edge x -> y that is strict, x <= y
 // one that is not, fp.eq and the equality of two floating-point terms an edge
 // each way; "not x <= y" is y < x and "not x < y" is y <= x where neither
@@ -217,25 +227,118 @@ private:
 // fp.isNaN"), those literals joining the edge. A negation of a term reverses
 // the order (-x <= -y is y <= x). Each edge holds of the real values of its
 // operands (an equal term of a number is that number), so a cycle through a
-// strict edge is x < x. The interval rules would find that
-// out one representable value a step (x < y and y < x move the bounds toward
-// each other by one value per propagation, 2^32 steps in single precision).
-// The literals of such a cycle, or none.
-std::vector<TLit> strict_order_cycle(const TermManager &tm, const std::vector<TLit> &literals)
-{
+// strict edge is x < x, and terms on one cycle without a strict edge have
+// one real value (or are NaNs alike, where every edge is an equality). The
+// interval rules would find that out one representable value a step (x < y
+// and y < x move the bounds toward each other by one value per propagation,
+// 2^32 steps in single precision).
+class OrderGraph {
+public:
     // A node is a term with its fp.neg applications taken off, bit 0 set
     // for an odd number of them: -x <= -y is y <= x, so every edge u -> v
     // comes with its mirror -v -> -u.
+    // A sum with a zero (x + 0, 0 + x, x - 0, either zero, any rounding) is
+    // its other operand's node, 0 - x that of -x: the sum has x's real
+    // value (-x's) and is a NaN exactly when x is one. Without this,
+    // x < y < x + 0 is refuted only by the interval rules, one value a step.
     using Node = uintptr_t;
-    auto node_of = [&](const Term *t) {
+
+    OrderGraph(const TermManager &tm, const std::vector<TLit> &literals) : tm_(tm)
+    {
+        for (TLit l : literals) {
+            const Term *a = tlit_atom(l);
+            Node x = 0, y = 0;
+            const SymbolTag tag = comparison(l, x, y);
+            if (tlit_negated(l)) {
+                if (tm.symbol_tag(a->get_symbol()) == SymbolTag::FP_ISNAN) number_.emplace(base(node_of(a->get_arg(0))), l);
+                continue;
+            }
+            if (tag == SymbolTag::FP_LT || tag == SymbolTag::FP_LE || tag == SymbolTag::FP_EQ) {
+                number_.emplace(base(x), l);
+                number_.emplace(base(y), l);
+            }
+            switch (tag) {
+            case SymbolTag::FP_LT:
+                add(x, y, {y, l}, true);
+                break;
+            case SymbolTag::FP_LE:
+                add(x, y, {y, l}, false);
+                break;
+            case SymbolTag::FP_EQ:
+            case SymbolTag::EQ:
+                add(x, y, {y, l}, false);
+                add(y, x, {x, l}, false);
+                break;
+            default:
+                break;
+            }
+        }
+        for (TLit l : literals) {
+            Node x = 0, y = 0;
+            const SymbolTag tag = comparison(l, x, y);
+            if (!tlit_negated(l) || (tag != SymbolTag::FP_LT && tag != SymbolTag::FP_LE)) continue;
+            auto nx = number_.find(base(x)), ny = number_.find(base(y));
+            if (nx == number_.end() || ny == number_.end()) continue;
+            add(y, x, Edge{x, l, ny->second, nx->second}, tag == SymbolTag::FP_LE);
+        }
+    }
+
+    Node node_of(const Term *t) const
+    {
         bool negated = false;
-        while (tm.symbol_tag(t->get_symbol()) == SymbolTag::FP_NEG) {
-            t = t->get_arg(0);
-            negated = !negated;
+        for (;;) {
+            const SymbolTag tag = tm_.symbol_tag(t->get_symbol());
+            if (tag == SymbolTag::FP_NEG) {
+                t = t->get_arg(0);
+                negated = !negated;
+            } else if ((tag == SymbolTag::FP_ADD || tag == SymbolTag::FP_SUB) && is_fp_zero(tm_, t->get_arg(2))) {
+                t = t->get_arg(1);
+            } else if (tag == SymbolTag::FP_ADD && is_fp_zero(tm_, t->get_arg(1))) {
+                t = t->get_arg(2);
+            } else if (tag == SymbolTag::FP_SUB && is_fp_zero(tm_, t->get_arg(1))) {
+                t = t->get_arg(2);
+                negated = !negated;
+            } else {
+                break;
+            }
         }
         return reinterpret_cast<Node>(t) | Node(negated);
-    };
-    auto base = [](Node n) { return n & ~Node(1); };
+    }
+
+    // The literals of a cycle through a strict edge, or none.
+    std::vector<TLit> strict_cycle() const
+    {
+        for (const auto &[from, e] : strict_) {
+            std::vector<TLit> cycle;
+            if (!path(e.to, from, cycle)) continue;
+            take(e, cycle);
+            return normalised(std::move(cycle));
+        }
+        return {};
+    }
+
+    // Literals by which a and b have one real value or are both NaNs (a
+    // path each way), and whether they make both numbers (an edge that is
+    // no equality, or a literal that makes one of them a number); false
+    // when the graph does not say so.
+    bool same_value(const Term *a, const Term *b, std::vector<TLit> &out, bool &numbers) const
+    {
+        const Node x = node_of(a), y = node_of(b);
+        out.clear();
+        if (!path(x, y, out) || !path(y, x, out)) return false;
+        numbers = false;
+        for (TLit l : out)
+            if (tm_.symbol_tag(tlit_atom(l)->get_symbol()) != SymbolTag::EQ) numbers = true;
+        for (Node n : {base(x), base(y)})
+            if (!numbers && number_.count(n)) {
+                out.push_back(number_.at(n));
+                numbers = true;
+            }
+        out = normalised(std::move(out));
+        return true;
+    }
+
+private:
     struct Edge {
         Node to;
         TLit literal;
@@ -243,92 +346,210 @@ std::vector<TLit> strict_order_cycle(const TermManager &tm, const std::vector<TL
         // operands from being NaNs
         TLit from_number = tlit_Undef, to_number = tlit_Undef;
     };
-    std::unordered_map<Node, std::vector<Edge>> out;
-    std::vector<std::pair<Node, Edge>> strict;
-    // a literal that makes the term (without its negations) no NaN
-    std::unordered_map<Node, TLit> number;
-    auto comparison = [&](TLit l, Node &x, Node &y) {
+
+    static Node base(Node n) { return n & ~Node(1); }
+
+    static std::vector<TLit> normalised(std::vector<TLit> v)
+    {
+        std::sort(v.begin(), v.end());
+        v.erase(std::unique(v.begin(), v.end()), v.end());
+        return v;
+    }
+
+    static void take(const Edge &f, std::vector<TLit> &out)
+    {
+        out.push_back(f.literal);
+        for (TLit n : {f.from_number, f.to_number})
+            if (n != tlit_Undef) out.push_back(n);
+    }
+
+    SymbolTag comparison(TLit l, Node &x, Node &y) const
+    {
         const Term *a = tlit_atom(l);
-        if (a->get_arity() != 2 || !tm.is_fp_type(a->get_arg(0)->get_type())) return SymbolTag::UNKNOWN;
+        if (a->get_arity() != 2 || !tm_.is_fp_type(a->get_arg(0)->get_type())) return SymbolTag::UNKNOWN;
         x = node_of(a->get_arg(0)), y = node_of(a->get_arg(1));
-        return tm.symbol_tag(a->get_symbol());
-    };
-    auto add = [&](Node x, Node y, const Edge &e, bool is_strict) {
-        out[x].push_back(e);
+        return tm_.symbol_tag(a->get_symbol());
+    }
+
+    void add(Node x, Node y, const Edge &e, bool is_strict)
+    {
+        out_[x].push_back(e);
         Edge m = e;
         m.to = x ^ 1;
         std::swap(m.from_number, m.to_number);
-        out[y ^ 1].push_back(m);
+        out_[y ^ 1].push_back(m);
         if (is_strict) {
-            strict.push_back({x, e});
-            strict.push_back({y ^ 1, m});
-        }
-    };
-    for (TLit l : literals) {
-        const Term *a = tlit_atom(l);
-        Node x = 0, y = 0;
-        const SymbolTag tag = comparison(l, x, y);
-        if (tlit_negated(l)) {
-            if (tm.symbol_tag(a->get_symbol()) == SymbolTag::FP_ISNAN) number.emplace(base(node_of(a->get_arg(0))), l);
-            continue;
-        }
-        if (tag == SymbolTag::FP_LT || tag == SymbolTag::FP_LE || tag == SymbolTag::FP_EQ) {
-            number.emplace(base(x), l);
-            number.emplace(base(y), l);
-        }
-        switch (tag) {
-        case SymbolTag::FP_LT:
-            add(x, y, {y, l}, true);
-            break;
-        case SymbolTag::FP_LE:
-            add(x, y, {y, l}, false);
-            break;
-        case SymbolTag::FP_EQ:
-        case SymbolTag::EQ:
-            add(x, y, {y, l}, false);
-            add(y, x, {x, l}, false);
-            break;
-        default:
-            break;
+            strict_.push_back({x, e});
+            strict_.push_back({y ^ 1, m});
         }
     }
-    for (TLit l : literals) {
-        Node x = 0, y = 0;
-        const SymbolTag tag = comparison(l, x, y);
-        if (!tlit_negated(l) || (tag != SymbolTag::FP_LT && tag != SymbolTag::FP_LE)) continue;
-        auto nx = number.find(base(x)), ny = number.find(base(y));
-        if (nx == number.end() || ny == number.end()) continue;
-        add(y, x, Edge{x, l, ny->second, nx->second}, tag == SymbolTag::FP_LE);
-    }
-    for (const auto &[from, e] : strict) {
-        // a path back from e's head to its tail, breadth first
+
+    // The literals of a path from start to goal (breadth first), appended;
+    // false when there is none.
+    bool path(Node start, Node goal, std::vector<TLit> &out) const
+    {
+        if (start == goal) return true;
         std::unordered_map<Node, Edge> came;
-        std::vector<Node> todo{e.to};
-        came.emplace(e.to, Edge{0, tlit_Undef});
-        for (size_t k = 0; k < todo.size() && !came.count(from); ++k) {
-            auto it = out.find(todo[k]);
-            if (it == out.end()) continue;
+        std::vector<Node> todo{start};
+        came.emplace(start, Edge{0, tlit_Undef});
+        for (size_t k = 0; k < todo.size() && !came.count(goal); ++k) {
+            auto it = out_.find(todo[k]);
+            if (it == out_.end()) continue;
             for (const Edge &f : it->second)
                 if (came.emplace(f.to, Edge{todo[k], f.literal, f.from_number, f.to_number}).second)
                     todo.push_back(f.to);
         }
-        if (!came.count(from)) continue;
-        std::vector<TLit> cycle;
-        auto take = [&](const Edge &f) {
-            cycle.push_back(f.literal);
-            for (TLit n : {f.from_number, f.to_number})
-                if (n != tlit_Undef) cycle.push_back(n);
-        };
-        take(e);
-        for (Node t = from; t != e.to; t = came.at(t).to) take(came.at(t));
-        std::sort(cycle.begin(), cycle.end());
-        cycle.erase(std::unique(cycle.begin(), cycle.end()), cycle.end());
-        return cycle;
+        if (!came.count(goal)) return false;
+        for (Node t = goal; t != start; t = came.at(t).to) take(came.at(t), out);
+        return true;
+    }
+
+    const TermManager &tm_;
+    std::unordered_map<Node, std::vector<Edge>> out_;
+    std::vector<std::pair<Node, Edge>> strict_;
+    // a literal that makes the term (without its negations) no NaN
+    std::unordered_map<Node, TLit> number_;
+};
+
+// Negated equalities between terms of one real value (same_value):
+// "not (= a b)" holds of the two zeros only (two numbers of one real value
+// are one bit pattern unless they are zeros, and NaNs are equal), "not
+// (fp.eq a b)" of NaNs only. With a literal that makes a or b no zero, or
+// with a and b numbers, the literals of the conflict, or none.
+std::vector<TLit> value_conflict(const TermManager &tm, const OrderGraph &graph, const std::vector<TLit> &literals)
+{
+    std::unordered_map<const Term *, TLit, TermIdHash> nonzero; // "not fp.isZero t"
+    for (TLit l : literals) {
+        const Term *a = tlit_atom(l);
+        if (tm.symbol_tag(a->get_symbol()) == SymbolTag::FP_ISZERO && tlit_negated(l)) nonzero.emplace(a->get_arg(0), l);
+    }
+    std::vector<TLit> out;
+    bool numbers = false;
+    for (TLit l : literals) {
+        const Term *a = tlit_atom(l);
+        const SymbolTag tag = tm.symbol_tag(a->get_symbol());
+        if (!tlit_negated(l) || (tag != SymbolTag::EQ && tag != SymbolTag::FP_EQ) ||
+            !tm.is_fp_type(a->get_arg(0)->get_type()) || a->get_arg(0) == a->get_arg(1))
+            continue;
+        if (tag == SymbolTag::EQ) {
+            TLit z = tlit_Undef;
+            for (const Term *t : {a->get_arg(0), a->get_arg(1)})
+                if (auto it = nonzero.find(t); it != nonzero.end()) z = it->second;
+            if (z == tlit_Undef || !graph.same_value(a->get_arg(0), a->get_arg(1), out, numbers)) continue;
+            out.push_back(z);
+        } else if (!graph.same_value(a->get_arg(0), a->get_arg(1), out, numbers) || !numbers) {
+            continue;
+        }
+        out.push_back(l);
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+        return out;
     }
     return {};
 }
 
+// The literal of a Boolean term, its negations taken off.
+TLit literal_of(const TermManager &tm, const Term *t, bool negated)
+{
+    while (t->get_symbol() == tm.get_not_symbol()) {
+        t = t->get_arg(0);
+        negated = !negated;
+    }
+    return make_tlit(t, negated);
+}
+
 } // namespace
+
+// ---- case splits ----
+
+namespace {
+
+// Literals the interval search refutes or satisfies only one value a step
+// unless a case is known, and the clause that makes the main search choose
+// the case:
+//  - not (a <= b) (and not (a < b)) where a or b may be a NaN: the order is
+//    total on numbers, so a <= b, b < a, or one is a NaN (for not (a < b):
+//    a < b, b <= a or a NaN). With both operands numbers the order cycles
+//    (not a <= b with not b <= a) are then found as such.
+//  - not (= a b) where the order literals give a and b one real value (fp.eq
+//    a b, or a <= b <= a): those literals, a = b or fp.isZero a; the case
+//    without a zero is then refuted by value_conflict.
+//  - not (fp.eq a b) where only equalities give a and b one value: those
+//    literals, fp.eq a b or fp.isNaN a.
+// Each literal is split once (until the main search drops its clause).
+void case_splits(TermManager &tm, const OrderGraph &graph, const std::vector<TLit> &literals,
+                 std::unordered_set<TLit> &made, std::vector<std::pair<TLit, std::vector<TLit>>> &out)
+{
+    std::unordered_map<const Term *, bool, TermIdHash> number, nan_known, zero_known;
+    for (TLit l : literals) {
+        const Term *a = tlit_atom(l);
+        const SymbolTag tag = tm.symbol_tag(a->get_symbol());
+        const bool neg = tlit_negated(l);
+        if (!neg && (tag == SymbolTag::FP_LT || tag == SymbolTag::FP_LE || tag == SymbolTag::FP_EQ))
+            number[a->get_arg(0)] = number[a->get_arg(1)] = true;
+        if (tag == SymbolTag::FP_ISNAN) {
+            nan_known[a->get_arg(0)] = true;
+            if (neg) number[a->get_arg(0)] = true;
+        }
+        if (tag == SymbolTag::FP_ISZERO) zero_known[a->get_arg(0)] = true;
+    }
+    auto make = [&](const Symbol *s, const Term *x, const Term *y) {
+        TermManager::TermVector args{x};
+        if (y) args.push_back(y);
+        return literal_of(tm, tm.make_term(s, args), false);
+    };
+    std::vector<TLit> same;
+    bool numbers = false;
+    for (TLit l : literals) {
+        if (!tlit_negated(l) || made.count(l)) continue;
+        const Term *a = tlit_atom(l);
+        const SymbolTag tag = tm.symbol_tag(a->get_symbol());
+        if (a->get_arity() != 2) continue;
+        const Term *x = a->get_arg(0), *y = a->get_arg(1);
+        uint64_t e, m;
+        if (x == y || !tm.is_fp_type(x->get_type(), &e, &m)) continue;
+        std::vector<TLit> clause;
+        if (tag == SymbolTag::FP_LE || tag == SymbolTag::FP_LT) {
+            if ((number.count(x) && number.count(y)) || (nan_known.count(x) && !number.count(x)) ||
+                (nan_known.count(y) && !number.count(y)))
+                continue;
+            const Symbol *other = tag == SymbolTag::FP_LE ? tm.make_fp_lt_symbol(e, m) : tm.make_fp_le_symbol(e, m);
+            clause = {make_tlit(a, false), make(other, y, x), make(tm.make_fp_isnan_symbol(e, m), x, nullptr),
+                      make(tm.make_fp_isnan_symbol(e, m), y, nullptr)};
+        } else if (tag == SymbolTag::EQ) {
+            if (zero_known.count(x) || zero_known.count(y) || !graph.same_value(x, y, same, numbers)) continue;
+            for (TLit p : same) clause.push_back(p ^ 1);
+            clause.push_back(make_tlit(a, false));
+            clause.push_back(make(tm.make_fp_iszero_symbol(e, m), x, nullptr));
+        } else if (tag == SymbolTag::FP_EQ) {
+            if (nan_known.count(x) || nan_known.count(y) || !graph.same_value(x, y, same, numbers) || numbers) continue;
+            for (TLit p : same) clause.push_back(p ^ 1);
+            clause.push_back(make_tlit(a, false));
+            clause.push_back(make(tm.make_fp_isnan_symbol(e, m), x, nullptr));
+        } else {
+            continue;
+        }
+        made.insert(l);
+        out.push_back({l, std::move(clause)});
+    }
+}
+
+} // namespace
+
+bool FpAcdclSolver::has_lemma() { return !pending_splits_.empty(); }
+
+TheoryLemmaInfo FpAcdclSolver::get_next_lemma(std::vector<TLit> &clause)
+{
+    TheoryLemmaInfo info;
+    info.handle = uint64_t(pending_splits_.back().first);
+    info.flags = 1;
+    clause = std::move(pending_splits_.back().second);
+    pending_splits_.pop_back();
+    ++case_splits_;
+    return info;
+}
+
+void FpAcdclSolver::retract_lemma(uint64_t handle) { split_made_.erase(TLit(handle)); }
 
 // ---- supported terms ----
 
@@ -673,7 +894,9 @@ bool FpAcdclSolver::decide_rounding(RoundingClasses &rc)
                 if (tm_->is_fp_rounding_type(t->get_type()) && !is_rounding_constant(*tm_, t)) rc.find(t);
                 return true;
             });
-    if (rc.parent.empty()) return true;
+    // (an equality of two constants, RNA = RNE, names no free term but is
+    // still decided below)
+    if (rc.parent.empty() && rc.literals.empty()) return true;
     for (TLit l : rc.literals)
         if (!tlit_negated(l)) rc.unite(tlit_atom(l)->get_arg(0), tlit_atom(l)->get_arg(1));
     std::unordered_map<const Term *, unsigned, TermIdHash> class_mode;
@@ -829,7 +1052,10 @@ bool FpAcdclSolver::check(bool partial)
             literals.push_back(l);
             index_.active_literals[l] = true;
         }
-    if (std::vector<TLit> cycle = strict_order_cycle(*tm_, literals); !cycle.empty()) {
+    const OrderGraph graph(*tm_, literals);
+    std::vector<TLit> cycle = graph.strict_cycle();
+    if (cycle.empty()) cycle = value_conflict(*tm_, graph, literals);
+    if (!cycle.empty()) {
         // the clause "not l1 or ... or not ln", valid by itself, resolved
         // with the literals
         if (proof_generation_) {
@@ -844,6 +1070,13 @@ bool FpAcdclSolver::check(bool partial)
         ++order_cycles_;
         status_ = 1;
         return false;
+    }
+    // the cases of the literals the search would settle one value a step
+    // go to the main search first (they are clauses without proofs, so not
+    // where proofs are recorded)
+    if (!proof_generation_) {
+        case_splits(*tm_, graph, literals, split_made_, pending_splits_);
+        if (!pending_splits_.empty()) return true;
     }
     index_.compute_decision_order();
     int r = run_search(literals, rc.known, false);
@@ -942,6 +1175,7 @@ std::vector<std::pair<std::string, std::string>> FpAcdclSolver::get_statistics()
             {"acdcl learnts", text(search_stats_.learnts)},
             {"acdcl restarts", text(search_stats_.restarts)},
             {"order cycle conflicts", text(order_cycles_)},
+            {"case split lemmas", text(case_splits_)},
             {"interval propagation calls", text(propagation_stats_[0])},
             {"interval propagation attempts", text(propagation_stats_[1])},
             {"interval propagations", text(propagation_stats_[2])},

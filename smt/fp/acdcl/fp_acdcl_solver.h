@@ -13,6 +13,13 @@
 // free term is never assumed to be one of the constants: a model gives it
 // one of the five modes only to be checked.
 //
+// Before a search, literals that close a cycle of the order (x < y < x + 0)
+// or give a negated equality of terms of one real value are refuted
+// directly, and literals the search would settle one representable value
+// at a time (a negated comparison whose operand may be a NaN, a disequality
+// of terms of one real value) are handed to the main search as clauses of
+// their cases first (not where proofs are recorded: the clauses have none).
+//
 // A consistent answer is only given when every assumed literal evaluates
 // to true under the model with the software IEEE arithmetic; otherwise the
 // check raises an error (the solve then answers unknown).
@@ -20,6 +27,7 @@
 
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "smt/dpll/theory_solver.h"
@@ -94,6 +102,12 @@ public:
     ValueKey model_value_key(const Term *t) override { return value_term_key(get_model_value(t)); }
     bool is_alien_term(const Term *t) override;
     void build_abstract_model() override {}
+    // Case splits the search needs from the main search (clauses over the
+    // literals it would settle one value a step); a lemma's handle is the
+    // literal it splits.
+    bool has_lemma() override;
+    TheoryLemmaInfo get_next_lemma(std::vector<TLit> &clause) override;
+    void retract_lemma(uint64_t handle) override;
     std::vector<std::pair<std::string, std::string>> get_statistics() override;
 
 private:
@@ -126,6 +140,10 @@ private:
     uint64_t checks_ = 0;
     // checks refuted by a strict cycle of order literals
     uint64_t order_cycles_ = 0;
+    // literals split, and the clauses still to hand over
+    std::unordered_set<TLit> split_made_;
+    std::vector<std::pair<TLit, std::vector<TLit>>> pending_splits_;
+    uint64_t case_splits_ = 0;
 };
 
 } // namespace drev::fp

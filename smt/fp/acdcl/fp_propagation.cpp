@@ -153,6 +153,15 @@ unsigned FpPropagationEngine::rounding_mode_of(const Term *r, bool lower_side) c
     return lower_side ? 3 : 2;
 }
 
+int FpPropagationEngine::exact_mode_of(const Term *r) const
+{
+    if (!r) return -1;
+    const int code = tm_.fprounding_code(r->get_symbol());
+    if (code >= 0) return code;
+    auto it = rounding_values_.find(r);
+    return it == rounding_values_.end() ? -1 : int(it->second);
+}
+
 // ---- rule creation ----
 
 FpRuleInstance *FpPropagationEngine::new_instance(const FpRuleInstance &proto)

@@ -87,6 +87,10 @@ public:
     Tri sign_status(const Term *x);
     Tri infinity_status(const Term *x);
     unsigned rounding_mode_of(const Term *r, bool lower_side) const;
+    // The one mode of a rounding term (ties away from zero included), -1
+    // where it is not known: the mode that evaluates operations on single
+    // values exactly.
+    int exact_mode_of(const Term *r) const;
 
 private:
     FpVarDomain &changed_entry(const Term *x);

@@ -50,6 +50,58 @@ IEEEFloat convert_to(IEEEFloat v, uint64_t e, uint64_t m, unsigned mode)
     return v;
 }
 
+// Whether x op y (op 0 to 3: add, sub, mul, div) may be a NaN for numbers x
+// in [lx, hx] and y in [ly, hy] (same: y is x itself).
+bool nan_of_numbers(int op, bool same, const IEEEFloat &lx, const IEEEFloat &hx, const IEEEFloat &ly,
+                    const IEEEFloat &hy)
+{
+    switch (op) {
+    case 0:
+        return !same && ((may_be_pinf(hx) && may_be_ninf(ly)) || (may_be_ninf(lx) && may_be_pinf(hy)));
+    case 1:
+        return (may_be_pinf(hx) && may_be_pinf(hy)) || (may_be_ninf(lx) && may_be_ninf(ly));
+    case 2:
+        return !same && ((may_be_inf(lx, hx) && may_contain_zero(ly, hy)) || (may_be_inf(ly, hy) && may_contain_zero(lx, hx)));
+    default:
+        return (may_be_inf(lx, hx) && may_be_inf(ly, hy)) || (may_contain_zero(lx, hx) && may_contain_zero(ly, hy));
+    }
+}
+
+// The bounds of x op x within [l, h]: x - x is +0 (-0 rounding toward
+// negative), or a NaN where x may be infinite; x * x is not negative and
+// no NaN (x is none here); x / x is 1, or a NaN where x may be a zero or
+// infinite. x + x is 2x, which the corners already give. ml and mu are the
+// modes of the lower and the upper bound.
+void same_operand_bounds(int op, unsigned ml, unsigned mu, const IEEEFloat &lx, const IEEEFloat &hx, IEEEFloat &l,
+                         IEEEFloat &h, bool &nan_possible)
+{
+    const uint64_t e = lx.get_e(), m = lx.get_m();
+    const bool infinite = may_be_inf(lx, hx);
+    // (a NaN bound is no bound)
+    const auto at_most = [&](const IEEEFloat &v) {
+        if (h.is_nan() || total_less(v, h)) h = v;
+    };
+    const auto at_least = [&](const IEEEFloat &v) {
+        if (total_less(l, v)) l = v;
+    };
+    if (op == 1) {
+        // the exact result is zero: +0, or -0 rounding toward negative
+        at_most(fp_zero(e, m, mu == 3));
+        nan_possible = infinite;
+        if (!infinite) at_least(fp_zero(e, m, ml == 3));
+    } else if (op == 2) {
+        nan_possible = false;
+        at_least(fp_zero(e, m, false));
+    } else if (op == 3) {
+        IEEEFloat one = fp_zero(e, m, false);
+        one.next_value(true); // any non-zero finite value over itself
+        one.div(IEEEFloat(one));
+        at_most(one);
+        nan_possible = infinite || may_contain_zero(lx, hx);
+        if (!nan_possible) at_least(one);
+    }
+}
+
 } // namespace
 
 // A rounded bound never separates the two zeros: a copied or computed -0
@@ -69,9 +121,12 @@ const Term *FpPropagationEngine::evaluate_singletons(const FpRuleInstance &i, Op
 {
     const FpVarDomain &dx = current_domain(i.x), &dy = current_domain(i.y);
     if (!dx.is_singleton() || !dy.is_singleton()) return nullptr;
-    const unsigned ml = rounding_mode_of(i.rounding, true), mu = rounding_mode_of(i.rounding, false);
-    if (ml != mu) return nullptr;
-    return settle(target, i.result, apply_op(int(op), dx.lower(), dy.lower(), ml), flag);
+    // (ties away from zero, bracketed by the interval rules, is exact here:
+    // a search that fixed the operands would otherwise keep a result the
+    // mode does not give, and its model fail evaluation)
+    const int mode = exact_mode_of(i.rounding);
+    if (mode < 0) return nullptr;
+    return settle(target, i.result, apply_op(int(op), dx.lower(), dy.lower(), unsigned(mode)), flag);
 }
 
 const Term *FpPropagationEngine::settle(const Term *target, const Term *z, const IEEEFloat &v, bool flag)
@@ -95,11 +150,11 @@ const Term *FpPropagationEngine::evaluate_unary(const FpRuleInstance &i, bool ne
     if (negation) {
         v.negate();
     } else {
-        const unsigned ml = rounding_mode_of(i.rounding, true), mu = rounding_mode_of(i.rounding, false);
-        if (ml != mu) return nullptr;
+        const int mode = exact_mode_of(i.rounding);
+        if (mode < 0) return nullptr;
         uint64_t e = 0, m = 0;
         fp_format(tm_, z, e, m);
-        v = convert_to(v, e, m, ml);
+        v = convert_to(v, e, m, unsigned(mode));
     }
     return settle(target, z, v, flag);
 }
@@ -107,7 +162,15 @@ const Term *FpPropagationEngine::evaluate_unary(const FpRuleInstance &i, bool ne
 const Term *FpPropagationEngine::direct_arith(const FpRuleInstance &i, Op op)
 {
     const Term *z = i.result, *x = i.x, *y = i.y;
-    if (nan_status(z) == Tri::TRUE) return evaluate_singletons(i, op, z, true);
+    if (nan_status(z) == Tri::TRUE) {
+        // a NaN result of numbers needs operands that make one (inf - inf,
+        // 0 * inf, 0 / 0, inf / inf); else z is empty, where fixing the
+        // operands one value at a time would find that out
+        if (nan_status(x) == Tri::FALSE && nan_status(y) == Tri::FALSE &&
+            !nan_of_numbers(int(op), x == y, lo(x), hi(x), lo(y), hi(y)))
+            return make_empty(z), z;
+        return evaluate_singletons(i, op, z, true);
+    }
     const Tri nx = nan_status(x), ny = nan_status(y);
     if (nx == Tri::TRUE || ny == Tri::TRUE) return restrict_nan(z, true), z;
     if (nx == Tri::UNDEF || ny == Tri::UNDEF) return nullptr;
@@ -156,6 +219,14 @@ const Term *FpPropagationEngine::direct_arith(const FpRuleInstance &i, Op op)
         } else if (iy == Tri::TRUE && sx != Tri::UNDEF && x_finite) {
             return set_special(z, zero_of(product_negative));
         }
+        if (x == y && may_contain_zero(ly, hy)) {
+            // x / x: one, or a NaN where x may be a zero or infinite
+            IEEEFloat l = fp_nan(lx.get_e(), lx.get_m()), h = fp_inf(lx.get_e(), lx.get_m(), false);
+            bool nan_possible = true;
+            same_operand_bounds(3, 0, 0, lx, hx, l, h, nan_possible);
+            if (total_less(h, hi(z))) return set_upper(z, h), z;
+            return evaluate_singletons(i, op, z, true);
+        }
         if (may_contain_zero(ly, hy)) {
             if (!same_value(ly, hy)) return evaluate_singletons(i, op, z, true);
             if (lx.is_zero() && hx.is_zero()) return set_special(z, 0);
@@ -166,6 +237,10 @@ const Term *FpPropagationEngine::direct_arith(const FpRuleInstance &i, Op op)
     }
 
     const unsigned ml = rounding_mode_of(i.rounding, true), mu = rounding_mode_of(i.rounding, false);
+    // single operands under ties away from zero: the one result, not the
+    // two directed roundings around it
+    if (ml != mu && same_value(lx, hx) && same_value(ly, hy) && exact_mode_of(i.rounding) >= 0)
+        return evaluate_singletons(i, op, z, true);
     IEEEFloat l, h;
     bool nan_possible = false;
     switch (op) {
@@ -194,6 +269,10 @@ const Term *FpPropagationEngine::direct_arith(const FpRuleInstance &i, Op op)
         break;
     }
     }
+    // x op x: the corners of the intervals are independent values, which x
+    // and x are not (x - x is a zero or a NaN, never negative); without
+    // this the search tells the two apart only by fixing x.
+    if (x == y) same_operand_bounds(int(op), ml, mu, lx, hx, l, h, nan_possible);
     if (nan_possible) l.set_nan();
     bool changed = false;
     if (!l.is_nan() && total_less(lo(z), l)) set_lower(z, l), changed = true;
@@ -249,6 +328,22 @@ const Term *FpPropagationEngine::inverse_arith(const FpRuleInstance &i, Op op, i
     if (nz == Tri::TRUE || nu == Tri::TRUE) return evaluate_singletons(i, op, w, false);
     if (nz == Tri::UNDEF || nu == Tri::UNDEF) return nullptr;
     const IEEEFloat lz = lo(z), hz = hi(z), lu = lo(u), hu = hi(u);
+    if (w == u && op != Op::ADD) {
+        // a number z = w op w is one value or range whatever w: w - w the
+        // zero of the mode, w * w at least +0, w / w one; no w gives a z
+        // outside it
+        const uint64_t e = lz.get_e(), m = lz.get_m();
+        IEEEFloat from = fp_zero(e, m, false), to = fp_inf(e, m, false);
+        if (op == Op::SUB) {
+            from = fp_zero(e, m, rounding_mode_of(i.rounding, true) == 3);
+            to = fp_zero(e, m, rounding_mode_of(i.rounding, false) == 3);
+        } else if (op == Op::DIV) {
+            from.next_value(true);
+            from.div(IEEEFloat(from));
+            to = from;
+        }
+        if (total_less(hz, from) || total_less(to, lz)) return make_empty(w), w;
+    }
     IEEEFloat l, h;
     if (op == Op::ADD) {
         // w = z - u
@@ -331,6 +426,11 @@ const Term *FpPropagationEngine::proj_cast_direct(const FpRuleInstance &i)
     if (nx == Tri::TRUE) return restrict_nan(z, true), z;
     uint64_t e = 0, m = 0;
     fp_format(tm_, z, e, m);
+    if (nx == Tri::FALSE && current_domain(x).is_singleton() &&
+        rounding_mode_of(i.rounding, true) != rounding_mode_of(i.rounding, false) && exact_mode_of(i.rounding) >= 0) {
+        if (nan_status(z) == Tri::UNDEF) restrict_nan(z, false);
+        return evaluate_unary(i, false, z, true);
+    }
     const IEEEFloat l = convert_to(lo(x), e, m, rounding_mode_of(i.rounding, true));
     const IEEEFloat h = convert_to(hi(x), e, m, rounding_mode_of(i.rounding, false));
     bool changed = false;

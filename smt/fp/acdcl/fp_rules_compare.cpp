@@ -246,6 +246,18 @@ const Term *FpPropagationEngine::proj_fpeq_arg2(const FpRuleInstance &i) { retur
 const Term *FpPropagationEngine::fpeq_neg_body(const Term *x, const Term *y)
 {
     if (nan_status(x) != Tri::FALSE || nan_status(y) != Tri::FALSE) return nullptr;
+    if (lo(y).is_zero() && hi(y).is_zero()) {
+        // fp.eq holds between the two zeros: a zero y keeps both zeros from
+        // x's ends (excluding y's bit pattern alone left x = -0 beside
+        // y = +0, a model that fails evaluation)
+        bool changed = false;
+        IEEEFloat s = fp_zero(lo(x).get_e(), lo(x).get_m(), false);
+        s.next_value(true);
+        if (lo(x).is_zero()) set_lower(x, s), changed = true;
+        s.negate();
+        if (hi(x).is_zero()) set_upper(x, s), changed = true;
+        return changed ? x : nullptr;
+    }
     return exclude_single_value(x, y);
 }
 

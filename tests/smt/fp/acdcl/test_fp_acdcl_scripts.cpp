@@ -10,6 +10,7 @@
 #include <regex>
 #include <random>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "smt/theory/theory_test_util.h"
@@ -199,6 +200,11 @@ TEST(FpAcdclScripts, RoundingModeDisequalities)
         // only the fifth mode is left for r and q, which differ: the
         // interval solver may give up, never answer sat
         {"six apart", "(assert (distinct r q RNE RTZ RTP RTN))\n", "unsat", true},
+        // an equality of two constants names no free term; the solver
+        // took it for one without rounding literals and answered sat
+        {"two constants equal", "(assert (= RNA RNE))\n", "unsat", false},
+        {"a variable equal to two constants", "(assert (= r RNA))(assert (= r RNE))(assert (fp.isNaN (fp.add r x x)))\n",
+         "unsat", false},
         {"the fifth constant", "(assert (= r RNA))(assert (= x (fp.div r ((_ to_fp 3 5) RNE 1.0) ((_ to_fp 3 5) RNE 3.0))))"
                                "(assert (= x " + third + "))\n", "sat", false},
     };
@@ -214,6 +220,49 @@ TEST(FpAcdclScripts, RoundingModeDisequalities)
         if (c.may_stay_open && answer == "unknown") continue;
         EXPECT_EQ(answer, c.expected) << ours;
     }
+}
+
+// The first line of z3's answer to text (written to path) and a check-sat.
+std::string z3_says(const std::string &path, const std::string &text)
+{
+    std::ofstream(path) << text << "(check-sat)\n";
+    std::string out;
+    theory_test::run_program({"/usr/bin/z3", "-T:20", path}, &out);
+    return out.substr(0, out.find('\n'));
+}
+
+// Declarations of x, y and z in the format; +Z and -Z in a literal stand
+// for its zeros, FMT for the format.
+std::string xyz_declarations(const char *format)
+{
+    std::string decls;
+    for (const char *v : {"x", "y", "z"})
+        decls += std::string("(declare-fun ") + v + " () (_ FloatingPoint " + format + "))\n";
+    return decls;
+}
+
+std::string with_zeros(std::string l, const char *format)
+{
+    for (const char *mark : {"+Z", "-Z"}) {
+        const std::string zero = std::string("(_ ") + (mark[0] == '+' ? "+zero " : "-zero ") + format + ")";
+        for (size_t at; (at = l.find(mark)) != std::string::npos;) l.replace(at, 2, zero);
+    }
+    for (size_t at; (at = l.find("FMT")) != std::string::npos;) l.replace(at, 3, format);
+    return l;
+}
+
+// The model's definitions of x, y and z in the solver's output, in place of
+// their declarations (declared still where the model leaves one out).
+std::string model_in_place(const std::string &out, const char *format)
+{
+    std::string defined;
+    static const std::regex def(R"(\(define-fun [xyz] \(\)[^\n]*)");
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), def); it != std::sregex_iterator(); ++it)
+        defined += it->str() + "\n";
+    for (const char *v : {"x", "y", "z"})
+        if (defined.find(std::string("define-fun ") + v + " ") == std::string::npos)
+            defined += std::string("(declare-fun ") + v + " () (_ FloatingPoint " + format + "))\n";
+    return defined;
 }
 
 // Order literals that close a cycle through a strict one (x < y and y < x)
@@ -255,14 +304,16 @@ TEST(FpAcdclScripts, OrderCycles)
         {"negated lt both ways", {"(not (fp.lt x y))", "(not (fp.isNaN x))"}, {"(not (fp.lt y x))", "(not (fp.isNaN y))"},
          "sat"},
         {"a chain, no cycle", {"(fp.lt x y)", "(fp.lt y z)"}, {"(fp.leq z (fp.add RNE x x))"}, "sat"},
+        // a sum with a zero has its other operand's real value (0 - x that
+        // of -x) and is a NaN with it: +Z and -Z stand for the zeros
+        {"through a sum with zero", {"(fp.lt x y)"}, {"(fp.lt y (fp.add RNE x +Z))"}, "unsat"},
+        {"through a difference with -0, rounding down", {"(fp.lt x y)"}, {"(fp.leq y (fp.sub RTN x -Z))"}, "unsat"},
+        {"zero first", {"(fp.lt x (fp.add RTP -Z y))"}, {"(fp.leq (fp.sub RNE +Z x) (fp.neg y))"}, "unsat"},
+        {"a sum with zero above itself", {"(fp.lt x (fp.add RNE x +Z))"}, {"(fp.lt (fp.sub RTZ y -Z) y)"}, "unsat"},
+        {"a sum with zero, not strict", {"(fp.leq x y)"}, {"(fp.leq y (fp.add RNE x +Z))", "(fp.lt z x)"}, "sat"},
     };
     const std::string path = dir + "/cycle.smt2", check = dir + "/cycle-z3.smt2";
-    auto z3 = [&](const std::string &text) {
-        std::ofstream(check) << text << "(check-sat)\n";
-        std::string out;
-        theory_test::run_program({"/usr/bin/z3", "-T:20", check}, &out);
-        return out.substr(0, out.find('\n'));
-    };
+    auto z3 = [&](const std::string &text) { return z3_says(check, text); };
     auto ours = [&](const std::string &text) {
         std::ofstream(path) << text;
         std::string out;
@@ -270,11 +321,11 @@ TEST(FpAcdclScripts, OrderCycles)
         return out;
     };
     for (const char *format : {"8 24", "11 53"}) {
-        std::string decls;
-        for (const char *v : {"x", "y", "z"})
-            decls += std::string("(declare-fun ") + v + " () (_ FloatingPoint " + format + "))\n";
-        for (const auto &c : cases) {
+        const std::string decls = xyz_declarations(format);
+        for (auto c : cases) {
             SCOPED_TRACE(std::string(c.name) + ", format " + format);
+            for (auto *side : {&c.a, &c.b})
+                for (std::string &l : *side) l = with_zeros(l, format);
             std::string body, grouped;
             for (int side = 0; side < 2; ++side)
                 for (const std::string &l : side ? c.b : c.a) {
@@ -286,17 +337,7 @@ TEST(FpAcdclScripts, OrderCycles)
                                            (std::string(c.expected) == "sat" ? "(get-model)\n" : ""));
             ASSERT_EQ(plain.substr(0, plain.find('\n')), c.expected) << "(empty: no answer in 20 s)\n" << plain;
             if (std::string(c.expected) == "sat") {
-                // the model's definitions in place of the declarations
-                std::string defined;
-                static const std::regex def(R"(\(define-fun [xyz] \(\)[^\n]*)");
-                for (auto it = std::sregex_iterator(plain.begin(), plain.end(), def); it != std::sregex_iterator();
-                     ++it)
-                    defined += it->str() + "\n";
-                std::string rest;
-                for (const char *v : {"x", "y", "z"})
-                    if (defined.find(std::string("define-fun ") + v + " ") == std::string::npos)
-                        rest += std::string("(declare-fun ") + v + " () (_ FloatingPoint " + format + "))\n";
-                EXPECT_EQ(z3(defined + rest + body), "sat") << plain;
+                EXPECT_EQ(z3(model_in_place(plain, format) + body), "sat") << plain;
                 continue;
             }
             const std::string proof = ours("(set-option :produce-proofs true)\n" + decls + body + "(check-sat)\n(get-proof)\n");
@@ -313,6 +354,142 @@ TEST(FpAcdclScripts, OrderCycles)
             EXPECT_EQ(z3(decls + in_b + "(assert " + lines[1] + ")\n"), "unsat") << "consistent with B: " << lines[1];
         }
     }
+}
+
+// Literals the interval search alone would settle one value a step, each
+// case of which is quick once known: a negated comparison where an operand
+// may be a NaN (not x <= y with not y <= x holds of a NaN only), and fp.eq
+// beside a disequality of the same terms (the two zeros only); and terms
+// combined with themselves, which the interval of the term alone does not
+// bound (x - x is never negative). The solver hands the cases to the main
+// search as clauses. Each script runs in two
+// formats under a generous limit: the answer must be z3's (stated, z3
+// checks it) and a model must satisfy the script (z3 evaluates it).
+TEST(FpAcdclScripts, NanAndZeroCases)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    const std::string solver = test_util::bin_dir() + "/smtlib-solve";
+    const std::string &dir = test_util::test_scratch_dir();
+    ASSERT_FALSE(dir.empty());
+    struct {
+        const char *name;
+        std::vector<std::string> literals;
+        const char *expected;
+    } cases[] = {
+        {"fp.eq beside a disequality", {"(not (= x y))", "(fp.eq y x)"}, "sat"},
+        {"... one of them negative", {"(not (= x y))", "(fp.eq y x)", "(fp.isNegative x)"}, "sat"},
+        {"... no zero", {"(not (= x y))", "(fp.eq y x)", "(not (fp.isZero x))"}, "unsat"},
+        {"... the other no zero", {"(not (= y x))", "(fp.eq y x)", "(not (fp.isZero y))"}, "unsat"},
+        {"... one positive", {"(not (= x y))", "(fp.eq x y)", "(fp.lt +Z x)"}, "unsat"},
+        {"... through a third term", {"(not (= x y))", "(fp.eq x y)", "(fp.eq y z)", "(not (fp.isZero z))"}, "unsat"},
+        {"neither below the other", {"(not (fp.leq x y))", "(not (fp.leq y x))"}, "sat"},
+        {"... one a number", {"(not (fp.leq x y))", "(not (fp.leq y x))", "(not (fp.isNaN x))"}, "sat"},
+        {"... one a number by a comparison", {"(not (fp.leq x y))", "(not (fp.leq y x))", "(fp.leq x z)"}, "sat"},
+        {"... their sum a number", {"(not (fp.leq x y))", "(not (fp.leq y x))", "(not (fp.isNaN (fp.add RNE x y)))"},
+         "unsat"},
+        {"neither strictly below, not equal", {"(not (fp.lt x y))", "(not (fp.lt y x))", "(not (= x y))"}, "sat"},
+        {"... no NaN", {"(not (fp.lt x y))", "(not (fp.lt y x))", "(not (= x y))", "(fp.lt x z)", "(fp.lt y z)"},
+         "sat"},
+        {"... no NaN and no zero", {"(not (fp.lt x y))", "(not (fp.lt y x))", "(not (= x y))", "(fp.lt x z)",
+                                    "(fp.lt y z)", "(not (fp.isZero x))"}, "unsat"},
+        {"below each other, not equal", {"(fp.leq x y)", "(fp.leq y x)", "(not (= x y))"}, "sat"},
+        {"below each other, not fp.eq", {"(fp.leq x y)", "(fp.leq y x)", "(not (fp.eq x y))"}, "unsat"},
+        {"fp.eq through a third term, not fp.eq", {"(fp.eq x y)", "(fp.eq y z)", "(not (fp.eq x z))"}, "unsat"},
+        {"equal to a sum with zero, not fp.eq", {"(= x (fp.add RNE y +Z))", "(not (fp.eq x y))"}, "sat"},
+        {"... numbers", {"(= x (fp.add RNE y +Z))", "(not (fp.eq x y))", "(not (fp.isNaN y))"}, "unsat"},
+        {"a term apart from its difference with zero", {"(not (= x (fp.sub RTN x +Z)))"}, "sat"},
+        {"... no zero", {"(not (= x (fp.sub RTN x +Z)))", "(not (fp.isZero x))"}, "unsat"},
+        // x - x is a zero or a NaN, x * x no negative, x / x one or a NaN:
+        // the interval of x alone allows any sign
+        {"a term less itself, negative", {"(fp.isNegative (fp.sub RNE x x))"}, "unsat"},
+        {"... positive", {"(fp.isPositive (fp.sub RNE x x))"}, "sat"},
+        {"... rounding down, negative", {"(fp.isNegative (fp.sub RTN x x))"}, "sat"},
+        {"a square below zero", {"(fp.lt (fp.mul RNE x x) -Z)"}, "unsat"},
+        {"a sum over itself a zero", {"(fp.isZero (fp.div RTN (fp.add RNE x y) (fp.add RNE x y)))"}, "unsat"},
+        // an equality with the NaN numeral is fp.isNaN: the search bounds the
+        // operands of a NaN result by the predicate only
+        {"a difference with infinity equal to NaN", {"(= (_ NaN FMT) (fp.sub RTP (_ +oo FMT) x))"}, "sat"},
+        {"a sum equal to NaN", {"(= (fp.add RNE x y) (_ NaN FMT))", "(not (fp.isNaN x))"}, "sat"},
+        {"a double equal to NaN", {"(= (_ NaN FMT) (fp.add RNE x x))", "(not (fp.isNaN x))"}, "unsat"},
+        // models the search settled on that failed evaluation (unknown): -0
+        // beside x - x = +0 under not fp.eq, and a sum rounding ties away
+        // from zero taken as either directed rounding
+        {"apart by fp.eq from a difference with itself, a zero", {"(not (fp.eq x (fp.sub RNE x x)))", "(fp.isZero x)"},
+         "unsat"},
+        {"apart by fp.eq from a zero", {"(not (fp.eq x (fp.sub RNE y y)))", "(fp.isZero x)"}, "sat"},
+        {"a sum rounding ties away", {"(= (fp.add RNA x ((_ to_fp FMT) RNE 0.1)) ((_ to_fp FMT) RNE 1.0))"}, "sat"},
+        // a conversion into the term's own format is the term
+        {"a term apart from its conversion into its own format", {"(not (= x ((_ to_fp FMT) RTP x)))"}, "unsat"},
+        {"against a sum with zero", {"(not (fp.leq x (fp.add RNE y +Z)))", "(not (fp.lt y x))"}, "sat"},
+        {"... numbers", {"(not (fp.leq x (fp.add RNE y +Z)))", "(not (fp.lt y x))", "(fp.leq x z)", "(fp.leq y z)"},
+         "unsat"},
+    };
+    const std::string path = dir + "/cases.smt2", check = dir + "/cases-z3.smt2";
+    for (const char *format : {"8 24", "11 53"}) {
+        const std::string decls = xyz_declarations(format);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", format " + format);
+            std::string body;
+            for (const std::string &l : c.literals) body += "(assert " + with_zeros(l, format) + ")\n";
+            ASSERT_EQ(z3_says(check, decls + body), c.expected);
+            std::ofstream(path) << "(set-option :produce-models true)\n" << decls << body << "(check-sat)\n"
+                                << (std::string(c.expected) == "sat" ? "(get-model)\n" : "");
+            std::string out;
+            theory_test::run_program({"/usr/bin/timeout", "30", solver, "-o", "theory.fp.mode=2", path}, &out);
+            const std::string answer = out.substr(0, out.find('\n'));
+            EXPECT_EQ(answer, c.expected) << "(empty: no answer in 30 s)\n" << out;
+            if (answer == "sat" && std::string(c.expected) == "sat") {
+                EXPECT_EQ(z3_says(check, model_in_place(out, format) + body), "sat") << out;
+            }
+        }
+    }
+}
+
+// The case splits across push and pop: the clauses of a popped level go,
+// and the same literals are split again later. Every answer is z3's.
+TEST(FpAcdclScripts, CaseSplitsAcrossPushAndPop)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    const std::string &dir = test_util::test_scratch_dir();
+    ASSERT_FALSE(dir.empty());
+    const std::string path = dir + "/inc.smt2";
+    std::ofstream(path) << "(declare-fun x () (_ FloatingPoint 8 24))(declare-fun y () (_ FloatingPoint 8 24))\n"
+                           "(push 1)(assert (not (fp.leq x y)))(assert (not (fp.leq y x)))(check-sat)\n"
+                           "(push 1)(assert (not (fp.isNaN x)))(assert (not (fp.isNaN y)))(check-sat)(pop 1)(check-sat)\n"
+                           "(pop 1)(assert (not (= x y)))(assert (fp.eq x y))(check-sat)\n"
+                           "(push 1)(assert (not (fp.isZero y)))(check-sat)(pop 1)(check-sat)\n"
+                           "(assert (not (fp.leq x y)))(check-sat)\n";
+    std::string z3, ours;
+    theory_test::run_program({"/usr/bin/z3", "-T:20", path}, &z3);
+    ASSERT_EQ(z3, "sat\nunsat\nsat\nsat\nunsat\nsat\nunsat\n");
+    theory_test::run_program(
+        {"/usr/bin/timeout", "60", test_util::bin_dir() + "/smtlib-solve", "-o", "theory.fp.mode=2", path}, &ours);
+    EXPECT_EQ(ours, z3);
+}
+
+// The differential script of the interval solver (bench/smtlib/
+// diff_fp_intervals.py) on a few seeds: smtlib-solve's answers, models and
+// values pass z3's judgement, and a solver that answers unsat to every
+// script is caught (some of the scripts are satisfiable for z3).
+TEST(FpAcdclScripts, IntervalDifferentialSeeds)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    const std::string &dir = test_util::test_scratch_dir();
+    ASSERT_FALSE(dir.empty());
+    const std::string script = theory_test::source("bench/smtlib/diff_fp_intervals.py");
+    auto campaign = [&](const std::string &solver, const std::string &out, std::string *text) {
+        return theory_test::run_program({"/usr/bin/python3", script, "-n", "8", "-s", "1", "-j", "2", "-t", "60", "-o",
+                                         dir + "/" + out, "--smtlib-solve", solver},
+                                        text);
+    };
+    std::string text;
+    EXPECT_EQ(campaign(test_util::bin_dir() + "/smtlib-solve", "ours", &text), 0) << text;
+    EXPECT_NE(text.find("8 rounds, 0 with findings"), std::string::npos) << text;
+    const std::string liar = dir + "/liar.sh";
+    std::ofstream(liar) << "#!/bin/sh\necho unsat\n";
+    ASSERT_EQ(chmod(liar.c_str(), 0755), 0);
+    EXPECT_EQ(campaign(liar, "liar", &text), 1) << text;
+    EXPECT_NE(text.find("unsat, z3 sat"), std::string::npos) << text;
 }
 
 } // namespace

@@ -76,12 +76,14 @@ TEST_F(AcdclSolver, SmallProblems)
     EXPECT_EQ(solve({xy, yx, make_tlit(tm.make_fp_isnan(z), false)}, &cycle, 1, &stop), 0);
     std::sort(cycle.begin(), cycle.end());
     EXPECT_EQ(cycle, (std::vector<TLit>{std::min(xy, yx), std::max(xy, yx)}));
-    // through x + 0, which is x but no cycle of the literals, the bounds
-    // converge one value at a time and splitting does not help: the search
-    // runs until it is stopped, and does not answer
+    // through x + 0, which has x's real value and is a NaN with it: a cycle
+    // too (the bounds alone would converge one value at a time)
+    const TLit y_sum = make_tlit(tm.make_fp_lt(y, tm.make_fp_add(rne, x, num(0.0))), false);
     StopAfter stop2;
-    EXPECT_THROW(solve({xy, make_tlit(tm.make_fp_lt(y, tm.make_fp_add(rne, x, num(0.0))), false)}, nullptr, 1, &stop2),
-                 TerminationTest::terminated);
+    cycle.clear();
+    EXPECT_EQ(solve({xy, y_sum}, &cycle, 1, &stop2), 0);
+    std::sort(cycle.begin(), cycle.end());
+    EXPECT_EQ(cycle, (std::vector<TLit>{std::min(xy, y_sum), std::max(xy, y_sum)}));
 }
 
 } // namespace

@@ -220,8 +220,8 @@ struct StopAfterRestarts : TerminationTest {
 
 TEST_F(Domain, RestartScheduleAndConflictLiterals)
 {
-    // x < y < x + 0 keeps the search busy with conflicts (no cycle of the
-    // literals: x + 0 is another term than x): the restarts come
+    // x < y < x * 1 keeps the search busy with conflicts (no cycle of the
+    // literals: x * 1 is another term than x): the restarts come
     // after 10, 15, 22, 33, 49 conflicts (the log counts all of them)
     Configuration config;
     // the schedule does not depend on how explanations are generalised
@@ -236,7 +236,7 @@ TEST_F(Domain, RestartScheduleAndConflictLiterals)
     StopAfterRestarts stop(text);
     s.set_termination_test(&stop);
     const Term *a = tm.make_fp_lt(x, y),
-               *b = tm.make_fp_lt(y, tm.make_fp_add(rne, x, tm.make_fp_from_rational(Number(0), 8, 23, rne)));
+               *b = tm.make_fp_lt(y, tm.make_fp_mul(rne, x, tm.make_fp_from_rational(Number(1), 8, 23, rne)));
     s.tell_atom(a);
     s.tell_atom(b);
     s.assume_literal(make_tlit(a, false));

@@ -183,6 +183,26 @@ protected:
             }
         }
     }
+
+    // z = x op x: the satisfying tuples are (x, z) with one value of x.
+    void run_same_operand(const Term *app, int o, const std::vector<unsigned> &modes, int rounds)
+    {
+        FpPropagationEngine eng(tm, true);
+        const int n = U.size();
+        for (const FpRuleInstance &inst : eng.operator_rules(app)) {
+            for (int round = 0; round < rounds; ++round) {
+                const auto ix = random_interval(U), iz = random_interval(U);
+                std::vector<std::vector<int>> feasible;
+                for (int a = ix.first; a <= ix.second; ++a)
+                    for (unsigned mode : modes) {
+                        const int c = table[o][mode][size_t(a * n + a)];
+                        if (c >= iz.first && c <= iz.second) feasible.push_back({a, c});
+                    }
+                check(eng, inst, {x, app}, {&U, &U}, {ix, iz}, feasible, term_to_string(app));
+                if (HasFatalFailure()) return;
+            }
+        }
+    }
 };
 
 TEST_F(RulesExhaustive, ComparisonsAndEqualities)
@@ -229,8 +249,14 @@ TEST_F(RulesExhaustive, ArithmeticUnknownAndKnownRounding)
         const std::vector<unsigned> allowed = k == 0 ? std::vector<unsigned>{0, 1, 2, 3} : std::vector<unsigned>{unsigned(k - 1)};
         const Term *apps[] = {tm.make_fp_add(modes[k], x, y), tm.make_fp_sub(modes[k], x, y),
                               tm.make_fp_mul(modes[k], x, y), tm.make_fp_div(modes[k], x, y)};
+        // x - x, x * x and x / x narrow their results beyond the corners of
+        // x's interval (a zero or a NaN, not negative, one or a NaN)
+        const Term *same[] = {tm.make_fp_add(modes[k], x, x), tm.make_fp_sub(modes[k], x, x),
+                              tm.make_fp_mul(modes[k], x, x), tm.make_fp_div(modes[k], x, x)};
         for (int o = 0; o < 4; ++o) {
             run_operator(apps[o], o, allowed, 700);
+            if (HasFatalFailure()) return;
+            run_same_operand(same[o], o, allowed, 1500);
             if (HasFatalFailure()) return;
         }
     }
@@ -376,7 +402,9 @@ TEST_F(RulesTable, EdgeCases)
         {"x < y, lo(x) = -0", eng.literal_rules(make_tlit(tm.make_fp_lt(x, y), false)), 1, lt, nullptr, {"-0", "+inf"}, any, {}, "s +inf"},
         {"not x < y, x may be NaN", eng.literal_rules(make_tlit(tm.make_fp_lt(x, y), true)), 0, not_lt, nullptr, any, {"1", "2"}, {}, "none"},
         {"not x = y, y = -0", eng.literal_rules(make_tlit(tm.make_equal(x, y), true)), 0, neq, nullptr, {"-0", "4"}, {"-0", "-0"}, {}, "+0 4"},
-        {"not fp.eq x y, y = -0", eng.literal_rules(make_tlit(tm.make_fp_equal(x, y), true)), 0, not_fpeq, nullptr, {"-0", "4"}, {"-0", "-0"}, {}, "+0 4"},
+        // fp.eq holds between the zeros: both leave x's end
+        {"not fp.eq x y, y = -0", eng.literal_rules(make_tlit(tm.make_fp_equal(x, y), true)), 0, not_fpeq, nullptr, {"-0", "4"}, {"-0", "-0"}, {}, "s 4"},
+        {"not fp.eq x y, y a zero, x below", eng.literal_rules(make_tlit(tm.make_fp_equal(x, y), true)), 0, not_fpeq, nullptr, {"-4", "+0"}, {"-0", "+0"}, {}, "-4 -s"},
         {"fp.isInfinite x in [1, 5]", eng.literal_rules(make_tlit(tm.make_fp_isinf(x), false)), 0, isinf, nullptr, {"1", "5"}, {"+0", "+0"}, {}, "+inf -inf"},
         {"fp.isZero x, full range", eng.literal_rules(make_tlit(tm.make_fp_iszero(x), false)), 0, iszero, nullptr, any, {"+0", "+0"}, {}, "-0 +0"},
         {"not fp.isSubnormal x in [s, 1]", eng.literal_rules(make_tlit(tm.make_fp_issubnormal(x), true)), 0, not_issub, nullptr, {"s", "1"}, {"+0", "+0"}, {}, "Nm 1"},

@@ -158,6 +158,38 @@ namespace {
 // of the copies lie among the gates.
 size_t var_index(AigEdge v) { return size_t(uint32_t(aig_var(v))); }
 
+// McMillan's system, for the walk over a refutation and for the labels
+// alike. A leaf is a clause of A when none of the partitions it came from
+// is B's, or, placed by no partition, when a literal lies outside B's
+// variables. A clause of A gives the disjunction of its literals over
+// variables that B also uses (`leaf` maps such a literal to its edge in `m`,
+// or 0 for none), a clause of B gives true.
+template <class PartInB, class InB, class Leaf>
+AigEdge mcmillan_leaf(AigManager &m, const std::vector<int32_t> &lits, const int32_t *parts, size_t np,
+                      PartInB part_in_b, InB in_b, Leaf leaf) {
+  bool a_clause;
+  if (parts) {
+    a_clause = true;
+    for (size_t q = 0; q < np && a_clause; q++) a_clause = !part_in_b(parts[q]);
+  } else {
+    a_clause = false;
+    for (int32_t l : lits) a_clause |= !in_b(l);
+  }
+  if (!a_clause) return m.aig_true();
+  AigEdge r = m.aig_false();
+  for (int32_t l : lits) {
+    if (!in_b(l)) continue;
+    if (const AigEdge e = leaf(l)) r = aig_not(m.make_and(aig_not(r), aig_not(e)));
+  }
+  return r;
+}
+
+// A resolvent on a variable of B combines its antecedents with AND, on a
+// variable local to A with OR.
+AigEdge mcmillan_resolve(AigManager &m, bool pivot_in_b, AigEdge a, AigEdge b) {
+  return pivot_in_b ? m.make_and(a, b) : aig_not(m.make_and(aig_not(a), aig_not(b)));
+}
+
 }  // namespace
 
 AigEdge &StateUnroller::origin_of(AigEdge x) {
@@ -315,27 +347,36 @@ int32_t ItpContext::new_partition() {
 
 int32_t ItpContext::lookup(AigEdge e, int32_t p) { return encoders[size_t(p)]->lookup(e); }
 
-void ItpContext::bind_leaves(AigEdge e, int32_t p) {
+void ItpContext::bind_leaves(AigEdge e, int32_t p, const std::function<AigEdge(AigEdge)> *rename) {
   visited.clear();
   work.assign(1, aig_node(e));
   CnfEncoder &enc = *encoders[size_t(p)];
+  const AigEdge constant = manager->aig_true();
   while (!work.empty()) {
     AigNode *n = work.back();
     work.pop_back();
     if (!visited.insert(n).second) continue;
     AigEdge ne = AigEdge(n);
+    if (rename && ne == constant) continue;
     // the encoder's constant, a leaf bound before, or a gate the partition
-    // has encoded (whose cone's leaves were bound before it was)
-    if (enc.lookup(ne)) continue;
+    // has encoded (whose cone's leaves were bound before it was); in a
+    // renamed cone it would stand for itself
+    if (enc.lookup(ne)) {
+      if (rename) throw std::logic_error("a renamed cone meets a node its partition encoded before");
+      continue;
+    }
     if (n->right) {
       work.push_back(aig_node(aig_right(ne)));
       work.push_back(aig_node(aig_left(ne)));
       continue;
     }
-    int32_t &v = sat_var_of[n->id()];
+    const AigEdge leaf = rename ? (*rename)(ne) : ne;
+    if (rename && (aig_is_neg(leaf) || aig_is_and(leaf) || leaf == constant))
+      throw std::logic_error("a leaf renamed to something other than a variable");
+    int32_t &v = sat_var_of[aig_id(leaf)];
     if (!v) {
       v = shared_solver->new_var();
-      edge_of_var[v] = ne;
+      edge_of_var[v] = leaf;
     }
     enc.set_var(ne, v);
   }
@@ -357,42 +398,16 @@ int32_t ItpContext::encode(AigEdge e, int32_t p) {
     return l;
   }
   bind_leaves(e, p);
-  l = encoders[size_t(p)]->encode(e);
-  add_var(l < 0 ? -l : l, p);
-  max_var = std::max(max_var, proxies[size_t(p)]->max_var);
-  return l;
+  return encode_bound(e, p);
 }
 
 int32_t ItpContext::encode_renamed(AigEdge e, int32_t p, const std::function<AigEdge(AigEdge)> &rename) {
-  CnfEncoder &enc = *encoders[size_t(p)];
-  const AigEdge constant = manager->aig_true();
-  visited.clear();
-  work.assign(1, aig_node(e));
-  while (!work.empty()) {
-    AigNode *n = work.back();
-    work.pop_back();
-    if (!visited.insert(n).second) continue;
-    const AigEdge ne = AigEdge(n);
-    if (ne == constant) continue;
-    // A node the partition holds already would stand for itself there.
-    if (enc.lookup(ne)) throw std::logic_error("a renamed cone meets a node its partition encoded before");
-    if (n->right) {
-      work.push_back(aig_node(aig_right(ne)));
-      work.push_back(aig_node(aig_left(ne)));
-      continue;
-    }
-    const AigEdge c = rename(ne);
-    if (aig_is_neg(c) || aig_is_and(c) || c == constant)
-      throw std::logic_error("a leaf renamed to something other than a variable");
-    int32_t &v = sat_var_of[aig_id(c)];
-    if (!v) {
-      v = shared_solver->new_var();
-      edge_of_var[v] = c;
-    }
-    enc.set_var(ne, v);
-  }
-  if (visited.bucket_count() > (size_t(1) << 16)) std::unordered_set<AigNode *>().swap(visited);
-  const int32_t l = enc.encode(e);
+  bind_leaves(e, p, &rename);
+  return encode_bound(e, p);
+}
+
+int32_t ItpContext::encode_bound(AigEdge e, int32_t p) {
+  const int32_t l = encoders[size_t(p)]->encode(e);
   add_var(l < 0 ? -l : l, p);
   max_var = std::max(max_var, proxies[size_t(p)]->max_var);
   return l;
@@ -468,15 +483,6 @@ const int32_t *ItpContext::origin_of(const std::vector<int32_t> &lits, size_t &n
     }
   }
   return parts;
-}
-
-int ItpContext::marked_origin(const std::vector<int32_t> &lits) const {
-  size_t n = 0;
-  const int32_t *parts = origin_of(lits, n);
-  if (!parts) return -1;
-  for (size_t i = 0; i < n; i++)
-    if (marked_[size_t(parts[i])]) return 1;
-  return 0;
 }
 
 AigEdge ItpContext::edge_of(int32_t lit, StateUnroller *u) {
@@ -557,10 +563,7 @@ std::vector<AigEdge> ItpContext::walk_splits(uint64_t root, const std::vector<st
     const size_t v = size_t(lit < 0 ? -lit : lit);
     return v < b_vars[j].size() && b_vars[j][v];
   };
-  // McMillan's system: a clause of A gives the disjunction of its literals
-  // over variables that B also uses, a clause of B gives true; a resolvent
-  // on a variable of B combines its antecedents with AND, on a variable
-  // local to A with OR.
+  // McMillan's system (mcmillan_leaf, mcmillan_resolve).
   //
   // One walk serves several splits: a sequence of interpolants (avy's)
   // took a walk over the refutation for each element, every one
@@ -613,14 +616,8 @@ std::vector<AigEdge> ItpContext::walk_splits(uint64_t root, const std::vector<st
         uint64_t a = 0;
         shared_solver->proof_step(c, i, &piv, &a);
         const auto x = at(a);
-        for (size_t j = 0; j < k; j++) {
-          if (i == 0)
-            r[j] = x[std::ptrdiff_t(j)];
-          else if (in_b(j, piv))
-            r[j] = m.make_and(r[j], x[std::ptrdiff_t(j)]);
-          else
-            r[j] = aig_not(m.make_and(aig_not(r[j]), aig_not(x[std::ptrdiff_t(j)])));
-        }
+        for (size_t j = 0; j < k; j++)
+          r[j] = i == 0 ? x[std::ptrdiff_t(j)] : mcmillan_resolve(m, in_b(j, piv), r[j], x[std::ptrdiff_t(j)]);
       }
       std::copy(r.begin(), r.end(), at(c));
       continue;
@@ -630,27 +627,14 @@ std::vector<AigEdge> ItpContext::walk_splits(uint64_t root, const std::vector<st
     for (unsigned i = 0; i < n; i++) lits.push_back(shared_solver->proof_literal(c, i));
     size_t np = 0;
     const int32_t *parts = origin_of(lits, np);
-    for (size_t j = 0; j < k; j++) {
-      bool a_clause;
-      if (parts) {
-        // of A when no partition it came from is marked
-        a_clause = true;
-        for (size_t q = 0; q < np && a_clause; q++) a_clause = !b_parts[j][size_t(parts[q])];
-      } else {
-        a_clause = false;
-        for (int32_t l : lits) a_clause |= !in_b(j, l);
-      }
-      r[j] = m.aig_false();
-      if (!a_clause) {
-        r[j] = m.aig_true();
-        continue;
-      }
-      for (int32_t l : lits) {
-        if (!in_b(j, l)) continue;
-        AigEdge e = edge_of(l, nullptr);
-        if (e) r[j] = aig_not(m.make_and(aig_not(r[j]), aig_not(own(e))));
-      }
-    }
+    for (size_t j = 0; j < k; j++)
+      r[j] = mcmillan_leaf(
+          m, lits, parts, np, [&](int32_t p) { return bool(b_parts[j][size_t(p)]); },
+          [&](int32_t l) { return in_b(j, l); },
+          [&](int32_t l) {
+            const AigEdge e = edge_of(l, nullptr);
+            return e ? own(e) : AigEdge(0);
+          });
     std::copy(r.begin(), r.end(), at(c));
   }
   if (!made(root)) return std::vector<AigEdge>(k, target.aig_true());
@@ -746,23 +730,19 @@ AigEdge ItpContext::label_leaf(AigEdge e) {
 // As the walk of interpolant() labels a leaf of the refutation.
 uint64_t ItpContext::leaf_label(const int32_t *lits, size_t n) {
   label_lits_.assign(lits, lits + n);
-  bool outside = false;
-  for (int32_t l : label_lits_) outside |= !in_a(l);
-  const int origin = marked_origin(label_lits_);
-  if (!(origin >= 0 ? origin == 0 : outside)) return labels_->aig_true();
-  AigEdge r = labels_->aig_false();
-  for (int32_t l : label_lits_) {
-    if (!in_a(l)) continue;
-    const AigEdge e = edge_of(l, nullptr);
-    if (e) r = aig_not(labels_->make_and(aig_not(r), aig_not(label_leaf(e))));
-  }
-  return r;
+  size_t np = 0;
+  const int32_t *parts = origin_of(label_lits_, np);
+  return mcmillan_leaf(
+      *labels_, label_lits_, parts, np, [&](int32_t p) { return bool(marked_[size_t(p)]); },
+      [&](int32_t l) { return in_a(l); },
+      [&](int32_t l) {
+        const AigEdge e = edge_of(l, nullptr);
+        return e ? label_leaf(e) : AigEdge(0);
+      });
 }
 
 uint64_t ItpContext::resolve_labels(uint64_t acc, int32_t pivot_var, uint64_t other) {
-  const AigEdge a = AigEdge(acc), b = AigEdge(other);
-  if (in_a(pivot_var)) return labels_->make_and(a, b);
-  return aig_not(labels_->make_and(aig_not(a), aig_not(b)));
+  return mcmillan_resolve(*labels_, in_a(pivot_var), AigEdge(acc), AigEdge(other));
 }
 
 void ItpContext::reset_scratch_all() {

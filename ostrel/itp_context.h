@@ -252,11 +252,12 @@ class ItpContext : public ProofLabels {
 
  private:
   friend class ItpSatSolver;
-  void bind_leaves(AigEdge e, int32_t p);
+  // Binds the leaves of e's cone to variables of the solver, each to its
+  // own (or, with rename, to that of the variable it is renamed to).
+  void bind_leaves(AigEdge e, int32_t p, const std::function<AigEdge(AigEdge)> *rename = nullptr);
+  // Encodes e once its leaves are bound.
+  int32_t encode_bound(AigEdge e, int32_t p);
   void note_clause(const std::vector<int32_t> &lits, int32_t partition);
-  // 1 when the input clause belongs to a marked partition, 0 when it belongs
-  // only to others, -1 when its origin is unknown.
-  int marked_origin(const std::vector<int32_t> &lits) const;
   // The interpolants of the splits in one walk.
   std::vector<AigEdge> walk_splits(uint64_t root, const std::vector<std::vector<int32_t>> &b_sets,
                                    AigManager &target, const std::function<AigEdge(AigEdge)> &leaf);

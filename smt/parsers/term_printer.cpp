@@ -11,6 +11,20 @@ namespace drev {
 
 namespace {
 
+// Sets a printer switch for one call and puts its value back however the
+// call ends.
+class SwitchFor {
+public:
+    SwitchFor(bool &flag, bool value) : flag_(flag), saved_(flag) { flag_ = value; }
+    ~SwitchFor() { flag_ = saved_; }
+    SwitchFor(const SwitchFor &) = delete;
+    SwitchFor &operator=(const SwitchFor &) = delete;
+
+private:
+    bool &flag_;
+    const bool saved_;
+};
+
 enum class Visit { STOP, SKIP, DESCEND };
 
 // Visits every distinct subterm of `root` once, with an explicit stack: a term
@@ -912,15 +926,8 @@ void SmtLibTermPrinter::print_term(std::ostream &out, const Term *t) { run_print
 
 void SmtLibTermPrinter::print_term_on_one_line(std::ostream &out, const Term *t)
 {
-    const bool saved = newline_after_binding;
-    newline_after_binding = false;
-    try {
-        print_term(out, t);
-    } catch (...) {
-        newline_after_binding = saved;
-        throw;
-    }
-    newline_after_binding = saved;
+    SwitchFor one_line(newline_after_binding, false);
+    print_term(out, t);
 }
 
 void SmtLibTermPrinter::run_print_term(std::ostream &out, const Term *root)
@@ -1262,15 +1269,8 @@ void SmtLib2TermPrinter::print_assertion(std::ostream &out, const Term *t, const
 
 void SmtLib2TermPrinter::print_term(std::ostream &out, const Term *t)
 {
-    bool saved = body_only;
-    body_only = true;
-    try {
-        run_print_term(out, t);
-    } catch (...) {
-        body_only = saved;
-        throw;
-    }
-    body_only = saved;
+    SwitchFor body(body_only, true);
+    run_print_term(out, t);
 }
 
 void SmtLib2TermPrinter::print_sort_declaration(std::ostream &out, const Type *sort)

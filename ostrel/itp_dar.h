@@ -12,6 +12,15 @@ namespace ostrel {
 // can bring the bound within reach of small models.
 extern uint64_t dar_pair_context_bound;
 
+// The resolution steps the proofs of the global unrolling's solver may hold
+// before it builds its search anew from its input clauses, below the back
+// end's bound for the other solvers. Its one refuted query is long, and its
+// rounds left their chains beside the clauses up to the bound: with the back
+// end's 2^24 steps a run on lamport_nonatomic.5 peaked at 466 MB within 300
+// s, with 2^22 at 332 MB. The same bound for every solver cost avy two of the
+// models it solves within 10 s.
+extern uint64_t dar_global_held_steps;
+
 class ItpDar : public ItpProverBase {
  public:
   ItpDar(const Options &options, Model &model, int32_t property);

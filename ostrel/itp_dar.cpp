@@ -46,7 +46,7 @@ int ItpDar::prove() {
   });
 }
 
-uint64_t dar_pair_context_bound = uint64_t(1) << 21;
+uint64_t dar_pair_context_bound = uint64_t(1) << 19;
 uint64_t dar_global_held_steps = uint64_t(1) << 22;
 
 // Whether either sequence has reached a fixpoint, the backward one first.

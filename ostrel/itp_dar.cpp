@@ -46,7 +46,8 @@ int ItpDar::prove() {
   });
 }
 
-uint64_t dar_pair_context_bound = uint64_t(1) << 21;
+uint64_t dar_pair_context_bound = uint64_t(1) << 19;
+uint64_t dar_global_held_steps = uint64_t(1) << 22;
 
 // Whether either sequence has reached a fixpoint, the backward one first.
 //
@@ -198,6 +199,7 @@ void ItpDar::reset_global() {
   // a long query on exit.5) would sit beside the copy of the refutation and
   // the walks that draw the interpolants from it.
   global_solver->set_proofs_spent_at_refutation(true);
+  global_solver->set_held_steps_bound(dar_global_held_steps);
   global_partitions.clear();
 }
 

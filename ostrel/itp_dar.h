@@ -9,8 +9,20 @@ namespace ostrel {
 
 // The clauses the pair queries' context may hold when a query begins; past
 // it the context is made anew before the query. A variable, so that tests
-// can bring the bound within reach of small models.
+// can bring the bound within reach of small models. At 2^21 the context
+// held up to two million clauses when the pair queries gave way to a global
+// strengthening: 227 MB of resident memory there on lamport_nonatomic.5
+// at frame 17, 84 MB at 2^19, the frames reached by 300 s the same.
 extern uint64_t dar_pair_context_bound;
+
+// The resolution steps the proofs of the global unrolling's solver may hold
+// before it builds its search anew from its input clauses, below the back
+// end's bound for the other solvers. Its one refuted query is long, and its
+// rounds left their chains beside the clauses up to the bound: with the back
+// end's 2^24 steps a run on lamport_nonatomic.5 peaked at 466 MB within 300
+// s, with 2^22 at 332 MB. The same bound for every solver cost avy two of the
+// models it solves within 10 s.
+extern uint64_t dar_global_held_steps;
 
 class ItpDar : public ItpProverBase {
  public:

@@ -93,6 +93,10 @@ class SatSolver {
   // copies the refutation, and build its search anew from the input clauses
   // should it be asked again.
   virtual void set_proofs_spent_at_refutation(bool) {}
+  // Bounds the resolution steps the proofs this solver holds may reach
+  // before it builds its search anew from the input clauses (a back end
+  // without such a bound ignores it).
+  virtual void set_held_steps_bound(uint64_t) {}
   // Has the solver keep, in place of the proof of each clause, its label
   // (null: proofs again); false when the back end cannot, the solver then
   // unchanged. The derived clauses go (the search starts afresh from the

@@ -229,6 +229,7 @@ class DpllProofSolver : public SatSolver {
     refutation_label_ = 0;
   }
   void set_proofs_spent_at_refutation(bool on) override { spent_at_refutation_ = on; }
+  void set_held_steps_bound(uint64_t bound) override { held_steps_bound_ = bound; }
   uint64_t refutation_bytes() const {
     return nodes_.resident_bytes() + lits_.resident_bytes() + steps_.resident_bytes();
   }

@@ -242,70 +242,81 @@ TEST(OstrelProofSat, RefutationCopyHoldsLittleBeyondItsRecords) {
 // such queries in turn held all their refutations. With a small bound on the
 // steps held, the solver must stay near it over the rounds (building its
 // engine anew), and still answer as MiniSat does with refutations that
-// replay, the retired queries included.
+// replay, the retired queries included. The bound is the factory's, or one
+// set on the solver alone (dar's global unrolling has its own), which must
+// then hold in place of the factory's much larger one.
 TEST(OstrelProofSat, HeldProofsStayBoundedOverManyQueries) {
   const uint64_t bound = 10000;
-  DpllProofSolverFactory factory(true, bound);
-  std::unique_ptr<SatSolver> s(factory.make_solver(true));
-  ASSERT_TRUE(s);
-  EXPECT_EQ(dpll_proof_store(*s).steps, 0u);
-  Minisat::Solver ref;
-  auto var = [&]() {
-    ref.newVar();
-    return s->new_var();
+  struct Case {
+    uint64_t factory_bound;
+    bool own;  // the bound set on the solver
+    const char *what;
   };
-  auto clause = [&](const std::vector<int32_t> &c) {
-    s->add_clause(c);
-    Minisat::vec<Minisat::Lit> rc;
-    for (int32_t l : c) rc.push(Minisat::mkLit((l < 0 ? -l : l) - 1, l < 0));
-    ref.addClause(rc);
-  };
-  auto agree = [&](const std::vector<int32_t> &as, const std::string &what) {
-    Minisat::vec<Minisat::Lit> ras;
-    for (int32_t l : as) ras.push(Minisat::mkLit((l < 0 ? -l : l) - 1, l < 0));
-    const bool sat = s->solve(as);
-    EXPECT_EQ(sat, ref.solve(ras)) << what;
-    if (sat) {
-      for (int32_t a : as) EXPECT_EQ(s->model_value(a), 2) << what;
-      return true;
-    }
-    EXPECT_EQ(check_refutation(*s, s->proof_root()), "") << what;
-    IntSet conflict;
-    s->get_conflict(conflict);
-    conflict.for_each([&](int32_t l) { EXPECT_NE(std::find(as.begin(), as.end(), -l), as.end()) << what; });
-    return false;
-  };
-  std::mt19937 rng(11);
-  std::vector<int32_t> acts;
-  uint64_t most = 0;
-  int unsat = 0;
-  for (int round = 0; round < 60; round++) {
-    // random 3-SAT over fresh variables, well past the threshold ratio
-    const int32_t act = var();
-    std::vector<int32_t> vars;
-    for (int i = 0; i < 80; i++) vars.push_back(var());
-    for (int c = 0; c < 450; c++) {
-      std::vector<int32_t> cl{-act};
-      for (int i = 0; i < 3; i++) {
-        int32_t v = vars[rng() % vars.size()];
-        cl.push_back((rng() & 1) ? v : -v);
+  for (const Case &bc : {Case{bound, false, "the factory's bound"}, Case{uint64_t(1) << 24, true, "the solver's own"}}) {
+    SCOPED_TRACE(bc.what);
+    DpllProofSolverFactory factory(true, bc.factory_bound);
+    std::unique_ptr<SatSolver> s(factory.make_solver(true));
+    ASSERT_TRUE(s);
+    if (bc.own) s->set_held_steps_bound(bound);
+    EXPECT_EQ(dpll_proof_store(*s).steps, 0u);
+    Minisat::Solver ref;
+    auto var = [&]() {
+      ref.newVar();
+      return s->new_var();
+    };
+    auto clause = [&](const std::vector<int32_t> &c) {
+      s->add_clause(c);
+      Minisat::vec<Minisat::Lit> rc;
+      for (int32_t l : c) rc.push(Minisat::mkLit((l < 0 ? -l : l) - 1, l < 0));
+      ref.addClause(rc);
+    };
+    auto agree = [&](const std::vector<int32_t> &as, const std::string &what) {
+      Minisat::vec<Minisat::Lit> ras;
+      for (int32_t l : as) ras.push(Minisat::mkLit((l < 0 ? -l : l) - 1, l < 0));
+      const bool sat = s->solve(as);
+      EXPECT_EQ(sat, ref.solve(ras)) << what;
+      if (sat) {
+        for (int32_t a : as) EXPECT_EQ(s->model_value(a), 2) << what;
+        return true;
       }
-      clause(cl);
+      EXPECT_EQ(check_refutation(*s, s->proof_root()), "") << what;
+      IntSet conflict;
+      s->get_conflict(conflict);
+      conflict.for_each([&](int32_t l) { EXPECT_NE(std::find(as.begin(), as.end(), -l), as.end()) << what; });
+      return false;
+    };
+    std::mt19937 rng(11);
+    std::vector<int32_t> acts;
+    uint64_t most = 0;
+    int unsat = 0;
+    for (int round = 0; round < 60; round++) {
+      // random 3-SAT over fresh variables, well past the threshold ratio
+      const int32_t act = var();
+      std::vector<int32_t> vars;
+      for (int i = 0; i < 80; i++) vars.push_back(var());
+      for (int c = 0; c < 450; c++) {
+        std::vector<int32_t> cl{-act};
+        for (int i = 0; i < 3; i++) {
+          int32_t v = vars[rng() % vars.size()];
+          cl.push_back((rng() & 1) ? v : -v);
+        }
+        clause(cl);
+      }
+      acts.push_back(act);
+      if (!agree({act}, "round " + std::to_string(round))) unsat++;
+      // an old query again, retired or not
+      agree({acts[rng() % acts.size()]}, "again in round " + std::to_string(round));
+      most = std::max(most, dpll_proof_store(*s).steps);
+      if (round % 3 == 2) clause({-acts[size_t(round - 1)]});
     }
-    acts.push_back(act);
-    if (!agree({act}, "round " + std::to_string(round))) unsat++;
-    // an old query again, retired or not
-    agree({acts[rng() % acts.size()]}, "again in round " + std::to_string(round));
-    most = std::max(most, dpll_proof_store(*s).steps);
-    if (round % 3 == 2) clause({-acts[size_t(round - 1)]});
+    EXPECT_GT(unsat, 50);
+    EXPECT_GT(dpll_proof_store(*s).rebuilds, 0u);
+    // the bound, and what one query makes beyond it
+    EXPECT_LT(most, 3 * bound) << "held steps";
+    agree({}, "without assumptions");
+    std::vector<int32_t> all(acts.begin(), acts.end());
+    agree(all, "every query at once");
   }
-  EXPECT_GT(unsat, 50);
-  EXPECT_GT(dpll_proof_store(*s).rebuilds, 0u);
-  // the bound, and what one query makes beyond it
-  EXPECT_LT(most, 3 * bound) << "held steps";
-  agree({}, "without assumptions");
-  std::vector<int32_t> all(acts.begin(), acts.end());
-  agree(all, "every query at once");
 }
 
 // A proof-keeping solver keeps a copy of its input clauses, to build its
@@ -1265,6 +1276,12 @@ struct WatchedProofSolvers : SatSolverFactory {
     Solver(WatchedProofSolvers *w, SatSolver *s, bool proofs) : watch(w), inner(s), proofs(proofs) {}
     ~Solver() override {
       if (!proofs) watch->most_plain_clauses = std::max(watch->most_plain_clauses, clauses);
+      if (proofs && spent) {
+        watch->global_solvers++;
+        watch->global_rebuilds += dpll_proof_store(*inner).rebuilds;
+        watch->global_own_bounds.insert(own_bound);
+      }
+      if (proofs && !spent) watch->pair_own_bounds.insert(own_bound);
       watch->live.erase(std::find(watch->live.begin(), watch->live.end(), this));
     }
     int32_t new_var() override { return inner->new_var(); }
@@ -1342,6 +1359,11 @@ struct WatchedProofSolvers : SatSolverFactory {
       spent = on;
       inner->set_proofs_spent_at_refutation(on);
     }
+    void set_held_steps_bound(uint64_t b) override {
+      own_bound = b;
+      inner->set_held_steps_bound(b);
+    }
+    uint64_t own_bound = 0;  // 0: the factory's
     WatchedProofSolvers *watch;
     std::unique_ptr<SatSolver> inner;
     bool proofs;
@@ -1390,6 +1412,11 @@ struct WatchedProofSolvers : SatSolverFactory {
   // of proof steps any of them had for each of its steps.
   uint64_t refutations = 0;
   double most_reads_per_step = 0;
+  // Of the solvers gone: the global ones (told their proofs are spent), how
+  // often their engines were built anew, and the bounds of their own on held
+  // proof steps that the global and the pair queries' solvers were given.
+  uint64_t global_solvers = 0, global_rebuilds = 0;
+  std::set<uint64_t> global_own_bounds, pair_own_bounds;
 };
 
 // A dar prover of the model loaded from r, over the named solver back end
@@ -1538,6 +1565,36 @@ TEST(OstrelItpProvers, DarPairContextStaysWithinItsBound) {
     // the pair context after it) unless the bound renewed the pair context
     EXPECT_GT(bounded.proof_solvers_made, 2 * global) << f.name;
   }
+  for (ModelCase &f : fams) aiger_record_destroy(f.r);
+}
+
+// dar's global unrolling keeps its proofs within a bound of its own, below
+// the back end's: its long refuted query left its chains beside the clauses
+// round after round (130 MB of a run's peak on lamport_nonatomic.5). With a
+// bound of a few dozen steps every global solver is built anew within its
+// query, the pair queries' solvers keep the back end's bound, and the
+// verdicts stay berkeley-abc's with the refutations replayed (the back end
+// checks them) and the counterexamples too.
+TEST(OstrelItpProvers, DarGlobalSolverKeepsItsOwnProofBound) {
+  static WatchedProofSolvers bounded;
+  register_sat_solver_factory("dpll-proof-global-bound", &bounded);
+  struct Bound {
+    uint64_t saved = dar_global_held_steps;
+    Bound() { dar_global_held_steps = 40; }
+    ~Bound() { dar_global_held_steps = saved; }
+  } bound;
+  std::vector<ModelCase> fams = {{counter(5, 31, 29, 2), 1, "counter5 unsafe"},
+                                 {shift(8, true), 0, "shift8 safe"},
+                                 {counter(5, 20, 27, 1), 0, "counter5n safe"},
+                                 {counter(6, 40, 50, 2), 0, "counter6n safe"},
+                                 {shift(8, false), 1, "shift8 unsafe"},
+                                 {counter(4, 15, 14), 1, "counter4 unsafe"}};
+  // counted over the solvers gone, through every run
+  for (ModelCase &f : fams) EXPECT_GT(dar_judged_twice(f, "dpll-proof-global-bound", [] {}, [] {}), 0u) << f.name;
+  EXPECT_EQ(bounded.global_own_bounds, std::set<uint64_t>{40});
+  EXPECT_EQ(bounded.pair_own_bounds, std::set<uint64_t>{0});
+  EXPECT_GT(bounded.global_solvers, 2 * fams.size());
+  EXPECT_GT(bounded.global_rebuilds, 0u);
   for (ModelCase &f : fams) aiger_record_destroy(f.r);
 }
 

@@ -107,6 +107,9 @@ std::set<int>* command_line_props(VamorEnv* env, bool create) {
 
 int korlix_cmd_run_guarded(VamorEnv* env, const std::function<int()>& check) {
   if (VamorEnv_has_value(env, CHECK_BEGUN)) *static_cast<bool*>(VamorEnv_get_value(env, CHECK_BEGUN)) = true;
+  // The engines read the options of the environment they work in: what was
+  // set since the pipeline was built reaches them too.
+  KorlixTranslate_pass_options(env);
   std::vector<std::unique_ptr<ErrorMgrRecoveryPoint>> points;
   for (VamorEnv* e : pipeline_envs(env)) points.push_back(std::make_unique<ErrorMgrRecoveryPoint>(korlix_cmd_errors(e)));
   try {

@@ -613,7 +613,21 @@ TEST(KorlixScenario, UserErrorsLeaveTheShellRunning) {
     const char* message;
   };
   const std::string s = dir() + "scenario/";
+  // Literals no encoder takes, in tg_ok's event condition (line 11): refused
+  // as the scenario is read, at their line (they reached the encoder, which
+  // refused them without a line, the exponent with an empty message).
+  const std::string tmp = e2e::make_temp_dir();
+  const std::string ok = e2e::read_file(s + "tg_ok.scn");
+  const size_t at = ok.find("t >= 5");
+  ASSERT_NE(at, std::string::npos);
+  for (const char* literal : {"f'1/0", "5e1000000"})
+    e2e::write_file(tmp + "/" + (literal[0] == 'f' ? "fraction" : "exponent") + ".scn",
+                    ok.substr(0, at) + "t >= " + literal + ok.substr(at + 6));
   const Case cases[] = {
+      {"korlix_check_scenario -s " + tmp + "/fraction.scn",
+       "fraction.scn: line 11: illegal fraction (its denominator is zero): \"f'1/0\"\n"},
+      {"korlix_check_scenario -s " + tmp + "/exponent.scn",
+       "exponent.scn: line 11: illegal real: \"5e1000000\" (its exponent is beyond 100000)\n"},
       {"korlix_check_scenario -k 3", "usage: korlix_check_scenario [-h] -s <scenario_file"},
       {"korlix_check_scenario -s x.scn -e", "In order to use the explanation it is neccessary to enable the "
                                             "inductive check (-l option)!\n"},

@@ -623,7 +623,15 @@ TEST(KorlixScenario, UserErrorsLeaveTheShellRunning) {
   for (const char* literal : {"f'1/0", "5e1000000"})
     e2e::write_file(tmp + "/" + (literal[0] == 'f' ? "fraction" : "exponent") + ".scn",
                     ok.substr(0, at) + "t >= " + literal + ok.substr(at + 6));
+  // A badly typed condition (gate_ms's first invariant, line 16): the type
+  // checker's report on the flattened condition has no line, the one after
+  // it names the condition's.
+  const size_t up = ok.find("INVAR g = up");
+  ASSERT_NE(up, std::string::npos);
+  e2e::write_file(tmp + "/typed.scn", ok.substr(0, up) + "INVAR g + 1" + ok.substr(up + 12));
   const Case cases[] = {
+      {"korlix_check_scenario -s " + tmp + "/typed.scn",
+       "typed.scn: line 16: The scenario condition gate.g + 1 is not well typed\n"},
       {"korlix_check_scenario -s " + tmp + "/fraction.scn",
        "fraction.scn: line 11: illegal fraction (its denominator is zero): \"f'1/0\"\n"},
       {"korlix_check_scenario -s " + tmp + "/exponent.scn",

@@ -70,7 +70,7 @@ int korlix_cmd_run_wrapper(KorlixMcWrapper* wrapper, Olist* props) {
       Olist_destroy(l);
     }
   } release{wrapper, props};
-  if (!KorlixMcWrapper_is_ready(wrapper)) return 1;
+  if (!KorlixMcWrapper_is_ready(wrapper) || KorlixMcWrapper_refuses(wrapper, props)) return 1;
   return korlix_cmd_run_guarded(wrapper->environment(),
                                 [&] { return KorlixMcWrapper_check_properties(wrapper, props); });
 }

@@ -700,6 +700,8 @@ TEST(KorlixScenario, TheTransOrderingFileReachesTheLocalInvariants) {
       {"missing, set after the untiming", missing, false, "Error: file '" + missing + "' not found."},
       {"bad, set after the untiming", bad, false,
        "\nIn id list file " + bad + ": line 3: at token \"3\": syntax error\n"},
+      // (named as the file that failed, not as the scenario being checked)
+      {"a directory, set first", tmp, true, "\nfile " + tmp + ": cannot read input file " + tmp + ": Is a directory\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -142,8 +142,13 @@ void parser_idlist_error(const char* msg) {
       VamorEnv_get_value(g_current_reader->environment(), ENV_STREAM_MANAGER));
   StreamMgr_print_error(streams, "\nIn id list file ");
   if (g_file_name != nullptr) StreamMgr_print_error(streams, "%s: ", g_file_name);
-  if (parser_idlist_get_lineno() != 0)
-    StreamMgr_print_error(streams, "line %d: ", parser_idlist_get_lineno());
-  StreamMgr_print_error(streams, "at token \"%s\": %s\n", parser_idlist_get_text(), msg);
+  const char* token = parser_idlist_get_text();
+  // (at the end of the input the line counter is past the last line)
+  if (token == nullptr || *token == '\0') {
+    StreamMgr_print_error(streams, "at the end of the input: %s\n", msg);
+  } else {
+    if (parser_idlist_get_lineno() != 0) StreamMgr_print_error(streams, "line %d: ", parser_idlist_get_lineno());
+    StreamMgr_print_error(streams, "at token \"%s\": %s\n", token, msg);
+  }
   ErrorMgr_exit(reader_errmgr(g_current_reader), 1);
 }

@@ -108,6 +108,10 @@ TEST_F(ListFiles, IdentifierListFileErrorsNameTheFileAndItsOwnLine) {
     const std::string e = err.take();
     EXPECT_TRUE(contains(e, "\nIn id list file " + path + ": line 3: at token \"3\": syntax error\n")) << e;
   }
+  // a name cut short by the end of the input: no line past the last one
+  EXPECT_EQ(idlist("a\nb."), "<error>");
+  const std::string cut = err.take();
+  EXPECT_TRUE(contains(cut, "\nIn id list file at the end of the input: syntax error\n")) << cut;
   // a text read after the file is no file, and starts at its line 1 too
   EXPECT_EQ(idlist("\nx[-1]"), "<error>");
   const std::string e = err.take();

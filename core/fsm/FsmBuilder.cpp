@@ -15,6 +15,7 @@
 #include "core/node/NodePkg.h"
 #include "core/node/printers/printers.h"
 #include "core/parser/idlist/ParserIdList.h"
+#include "core/parser/parser.h"
 #include "core/trans/bdd/BddTrans.h"
 #include "core/trans/bdd/ClusterList.h"
 #include "core/trans/bdd/ClusterOptions.h"
@@ -95,7 +96,16 @@ Set_t order_vars(FsmBuilder_ptr self, BddEnc* enc, const SexpFsm* fsm) {
       ErrorMgr_error_file_not_found(errmgr(env), path);
     }
     ParserIdList_ptr ids = ParserIdList_create(env);
-    const bool parsed = ErrorMgr_protect(errmgr(env), [&] { ParserIdList_parse_from_file(ids, file, path); });
+    bool parsed = false;
+    {
+      // A failed read is reported as of the ordering file, not at a line
+      // of the model (or scenario) being checked.
+      InputFileScope input(env, path);
+      const int line = vamor_yylineno;
+      vamor_yylineno = 0;
+      parsed = ErrorMgr_protect(errmgr(env), [&] { ParserIdList_parse_from_file(ids, file, path); });
+      vamor_yylineno = line;
+    }
     std::fclose(file);
     if (!parsed) {
       ParserIdList_destroy(ids);

@@ -64,6 +64,12 @@ bool parser_exp_number_in_range(const char* text);
    zero, which no number encoder can take. */
 bool parser_fraction_denominator_is_zero(const char* text);
 
+/* What a scanner says of a fraction or exponent literal that no encoder
+   takes ("illegal fraction (its denominator is zero): "f'1/0"", "illegal
+   real: ... (its exponent is beyond ...)"), refused as it is read so that
+   the report has its line; empty for a literal that is taken. */
+std::string parser_number_literal_refusal(const char* text);
+
 /* A lexeme as a scanner error quotes it: whole, in double quotes, up to 64
    characters; a longer one (a numeral of a million digits, a line of a
    directive) by its first 24 characters and its length, so that the

@@ -311,6 +311,18 @@ bool parser_fraction_denominator_is_zero(const char* text) {
   return denominator[std::strspn(denominator, "0")] == '\0';
 }
 
+std::string parser_number_literal_refusal(const char* text) {
+  if ((text[0] == 'f' || text[0] == 'F') && text[1] == '\'') {
+    if (parser_fraction_denominator_is_zero(text))
+      return "illegal fraction (its denominator is zero): " + parser_quoted_lexeme(text);
+    return "";
+  }
+  if (std::strpbrk(text, "eE") != nullptr && !parser_exp_number_in_range(text))
+    return "illegal real: " + parser_quoted_lexeme(text) + " (its exponent is beyond " +
+           std::to_string(PARSER_MAX_DECIMAL_EXPONENT) + ")";
+  return "";
+}
+
 namespace {
 constexpr size_t kWholeLexeme = 64, kLexemeStart = 24;
 std::string lexeme_length(size_t length) { return " (" + std::to_string(length) + " characters)"; }

@@ -324,9 +324,15 @@ int PropDb_get_prop_index_from_string(const PropDb* self, const char* text) {
       StreamMgr_print_error(s, "The hierarchy must be flattened before. Use the \"flatten_hierarchy\" command.\n");
     return -1;
   }
+  // The whole text is the number: an empty one (a script's variable left
+  // unset) or one with more after it would otherwise select a property.
   int index = 0;
-  if (Utils_str_to_int(text, &index) != 0) {
-    StreamMgr_print_error(s, "Error: property index \"%s\" is not a valid value (must be integer).\n", text);
+  char* end = nullptr;
+  const bool number = text != nullptr && Utils_strtoint(text, &end, &index) == 0 && end != text &&
+                      end[std::strspn(end, " \t")] == '\0';
+  if (!number) {
+    StreamMgr_print_error(s, "Error: property index \"%s\" is not a valid value (must be integer).\n",
+                          text != nullptr ? text : "");
     return -1;
   }
   if (index < 0 || index >= size) {

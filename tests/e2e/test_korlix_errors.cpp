@@ -524,6 +524,12 @@ TEST(KorlixErrors, ADirectoryABadScenarioOrABadPropertyOptionFailsTheCommand) {
       // commands that print no usage then.
       {pipeline(heater()) + "korlix_check_invar_ic3 -n 99\n", "No properties at the given index 99!"},
       {pipeline(heater()) + "korlix_check_invar_ic3 -n 3\n", "The selected property is not of the correct type!"},
+      // an empty index, or one with more after it, is no index (the empty
+      // one checked property 0)
+      {pipeline(heater()) + "korlix_check_invar_bmc -k 2 -n \"\"\n",
+       "Error: property index \"\" is not a valid value (must be integer)."},
+      {pipeline(heater()) + "korlix_check_invar_ic3 -n \"1 2\"\n",
+       "Error: property index \"1 2\" is not a valid value (must be integer)."},
       {pipeline(heater()) + "korlix_check_invar_ic3 -p \"room.y\"\n", "undefined identifier 'room.y'"},
       {pipeline(heater()) + "korlix_check_invar_ic3 -v many -n 0\n", "An integer was expected."},
       {pipeline(heater()) + "korlix_check_invar_bmc_cegarwa -k 2 -P nosuch\n",

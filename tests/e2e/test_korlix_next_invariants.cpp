@@ -178,21 +178,31 @@ TEST(KorlixNextInvariants, AlternatingInductionAgreesWithIc3AndBmc) {
 /* A step of the stuttering network of local time moves some processes and
    lets the others stutter: its pairs of states are not the model's, and
    the reachability engine refuses an invariant over pairs; the shell goes
-   on and state invariants are still checked. */
+   on and state invariants are still checked. The refusal comes before
+   anything is checked: the formula given leaves the property database
+   again (kept, it made every later check of all the properties refuse). */
 TEST(KorlixNextInvariants, TheLocalTimeEngineRefusesThem) {
   const std::string dir = e2e::make_temp_dir();
   e2e::write_file(dir + "/m.smv", fixture("heater_h.smv"));
-  e2e::RunResult r = korlix(dir,
-                            "korlix_read_model -i m.smv\nkorlix_compile_model\n"
-                            "korlix_untime_network -m timestamps\nkorlix_async2sync_network\nkorlix_net2mono\n"
-                            "korlix_check_reachability_incr -k 3 -p \"next(h.x) >= 18\"\necho after\n"
-                            "korlix_check_reachability_incr -k 3 -n 1\n");
-  EXPECT_NE(r.err.find("speaks of next states: this engine checks invariants of states only"), std::string::npos)
-      << r.err;
+  const std::string pipeline =
+      "korlix_read_model -i m.smv\nkorlix_compile_model\n"
+      "korlix_untime_network -m timestamps\nkorlix_async2sync_network\nkorlix_net2mono\n";
+  e2e::RunResult r = korlix(dir, pipeline +
+                                     "korlix_check_reachability_incr -k 3 -p \"next(h.x) >= 18\"\necho after\n"
+                                     "korlix_check_reachability_incr -k 3 -n 1\nkorlix_show_property\n"
+                                     "korlix_check_reachability_incr -k 3\n");
+  const std::string refusal = "speaks of next states: this engine checks invariants of states only";
+  EXPECT_EQ(e2e::occurrences(r.err, refusal), 1) << r.err;
   EXPECT_NE(r.out.find("after"), std::string::npos) << r.out;
-  const std::vector<std::string> v = verdicts(r.out);
-  ASSERT_EQ(v.size(), 1u) << r.out << r.err;
+  EXPECT_EQ(r.out.find("next(h.x) >= 18"), std::string::npos) << r.out;
+  // every property of the model, as a session without the refused check
+  // finds them
+  const std::vector<std::string> all = verdicts(korlix(dir, pipeline + "korlix_check_reachability_incr -k 3\n").out);
+  ASSERT_FALSE(all.empty());
+  std::vector<std::string> v = verdicts(r.out);
+  ASSERT_EQ(v.size(), 1u + all.size()) << r.out << r.err;
   EXPECT_EQ(v[0][0], 'F') << r.out;
+  EXPECT_EQ(std::vector<std::string>(v.begin() + 1, v.end()), all) << r.out;
 }
 
 }  // namespace

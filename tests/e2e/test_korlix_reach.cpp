@@ -213,6 +213,30 @@ TEST(KorlixReach, CrossedSynchronisationsAreNotReached) {
 // lockstep search prints a no-result line per depth (bound 0 asks one
 // query); the depth-first search, which first asks whether any hit within
 // the bound is left, prints one for the bound.
+// A network that deadlocks (tests/e2e/korlix/bmc/lock_deadlock_h.smv):
+// IC3 proves its three invariants; the depth-first search finds no hit in
+// any synchronisation mode, and finds none before it places a process: the
+// completion of the processes to the bound is asked at growing depths and
+// never answered (the global and delayed modes confirm its answer with the
+// exact synchronisation as they confirm a hit; they placed the processes
+// at every depth, some 60 times per property at bound 6, which grew by
+// about 1.7 per step of the bound).
+TEST(KorlixReach, NoProcessIsPlacedWhenNothingCompletesAHit) {
+  const std::string model = "lock_deadlock_h.smv";
+  e2e::RunResult ic3 = korlix("korlix_read_model -i " + fixture(model) +
+                              "\nkorlix_compile_model\nkorlix_untime_network -m timed\nkorlix_async2sync_network\n"
+                              "korlix_net2mono\nkorlix_check_invar_ic3\n");
+  ASSERT_EQ(e2e::invariant_verdicts(ic3.out), (std::vector<std::string>{"true", "true", "true"})) << ic3.out << ic3.err;
+  for (const char* flags : {"-s local", "-s global", "-s delayed", "-s global -c ground", "-s delayed -c ufdtc"}) {
+    SCOPED_TRACE(flags);
+    e2e::RunResult r = korlix("set verbose_level 2\n" + local_time_pipeline(model) +
+                              "korlix_check_reachability_incr -k 6 " + flags + "\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(e2e::invariant_verdicts(r.out), (std::vector<std::string>{"unknown", "unknown", "unknown"})) << r.out;
+    EXPECT_EQ(r.out.find("Considering the process"), std::string::npos) << r.out;
+  }
+}
+
 TEST(KorlixReach, ABoundTooShortLeavesThePropertyUnchecked) {
   e2e::RunResult r = korlix(local_time_pipeline("tank_h.smv") + "korlix_check_reachability_incr -b -k 0 -n 1\n"
                                                                 "korlix_check_reachability_incr -k 2 -n 1\n");

@@ -613,7 +613,29 @@ TEST(KorlixScenario, UserErrorsLeaveTheShellRunning) {
     const char* message;
   };
   const std::string s = dir() + "scenario/";
+  // Literals no encoder takes, in tg_ok's event condition (line 11): refused
+  // as the scenario is read, at their line (they reached the encoder, which
+  // refused them without a line, the exponent with an empty message).
+  const std::string tmp = e2e::make_temp_dir();
+  const std::string ok = e2e::read_file(s + "tg_ok.scn");
+  const size_t at = ok.find("t >= 5");
+  ASSERT_NE(at, std::string::npos);
+  for (const char* literal : {"f'1/0", "5e1000000"})
+    e2e::write_file(tmp + "/" + (literal[0] == 'f' ? "fraction" : "exponent") + ".scn",
+                    ok.substr(0, at) + "t >= " + literal + ok.substr(at + 6));
+  // A badly typed condition (gate_ms's first invariant, line 16): the type
+  // checker's report on the flattened condition has no line, the one after
+  // it names the condition's.
+  const size_t up = ok.find("INVAR g = up");
+  ASSERT_NE(up, std::string::npos);
+  e2e::write_file(tmp + "/typed.scn", ok.substr(0, up) + "INVAR g + 1" + ok.substr(up + 12));
   const Case cases[] = {
+      {"korlix_check_scenario -s " + tmp + "/typed.scn",
+       "typed.scn: line 16: The scenario condition gate.g + 1 is not well typed\n"},
+      {"korlix_check_scenario -s " + tmp + "/fraction.scn",
+       "fraction.scn: line 11: illegal fraction (its denominator is zero): \"f'1/0\"\n"},
+      {"korlix_check_scenario -s " + tmp + "/exponent.scn",
+       "exponent.scn: line 11: illegal real: \"5e1000000\" (its exponent is beyond 100000)\n"},
       {"korlix_check_scenario -k 3", "usage: korlix_check_scenario [-h] -s <scenario_file"},
       {"korlix_check_scenario -s x.scn -e", "In order to use the explanation it is neccessary to enable the "
                                             "inductive check (-l option)!\n"},
@@ -648,6 +670,65 @@ TEST(KorlixScenario, UserErrorsLeaveTheShellRunning) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("alive"), std::string::npos) << r.out;
   EXPECT_EQ(r.err.find("reachable"), std::string::npos) << r.err;
+}
+
+/* The trans ordering file of the framework (option trans_order_file) is
+   read by the machine builder of the local invariants (-i), which works in
+   the discretisation environment: the option reaches it whether it is set
+   before the model is read or after the untiming, and `unset` takes it
+   away again. A file that is missing or does not parse fails that one
+   check with the file's name (and the line of the fault): the check after
+   it, without the option, finds the scenario as a fresh session does. */
+TEST(KorlixScenario, TheTransOrderingFileReachesTheLocalInvariants) {
+  const std::string tmp = e2e::make_temp_dir();
+  const std::string good = tmp + "/good.ord", bad = tmp + "/bad.ord", missing = tmp + "/missing.ord";
+  e2e::write_file(good, "gate.g\ntrain.pos\n");
+  e2e::write_file(bad, "train.pos\ngate.g\n3 gate\n");
+  const std::string reading = "Reading the trans variable ordering from file '";
+  const std::string found = "-- The scenario is reachable with k local steps 1\n";
+  const std::string invariants = check("tg_ok.scn", "-k 3 -i");
+  struct Case {
+    std::string name;
+    std::string file;
+    bool before_read;
+    std::string message;  // of a failed check, or empty
+  };
+  const Case cases[] = {
+      {"good, set first", good, true, ""},
+      {"good, set after the untiming", good, false, ""},
+      {"missing, set first", missing, true, "Error: file '" + missing + "' not found."},
+      {"missing, set after the untiming", missing, false, "Error: file '" + missing + "' not found."},
+      {"bad, set after the untiming", bad, false,
+       "\nIn id list file " + bad + ": line 3: at token \"3\": syntax error\n"},
+      // (named as the file that failed, not as the scenario being checked)
+      {"a directory, set first", tmp, true, "\nfile " + tmp + ": cannot read input file " + tmp + ": Is a directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string set = "set trans_order_file " + c.file + "\nset verbose_level 2\n";
+    // checked twice with the option (a file read twice reports the same
+    // line), then once without it
+    e2e::RunResult r = e2e::run("korlix", {"-quiet", "-int"},
+                                (c.before_read ? set : "") + pipeline("train_gate_h.smv") + (c.before_read ? "" : set) +
+                                    invariants + invariants + "unset trans_order_file\n" + invariants + "quit\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    // (the machine of each process reads the file: a check that fails
+    // stops at the first)
+    const std::string encoder = "Reading the trans variable ordering from the BDD encoder\n";
+    const size_t unset = r.err.find(encoder);
+    ASSERT_NE(unset, std::string::npos) << r.err;
+    const std::string with = r.err.substr(0, unset), without = r.err.substr(unset);
+    EXPECT_EQ(e2e::occurrences(with, reading + c.file + "'"), c.message.empty() ? 4 : 2) << with;
+    if (c.message.empty()) {
+      EXPECT_EQ(e2e::occurrences(with, found), 2) << with;
+    } else {
+      EXPECT_EQ(e2e::occurrences(with, c.message), 2) << with;
+      EXPECT_EQ(with.find("-- The scenario is"), std::string::npos) << with;
+    }
+    EXPECT_EQ(without.find(reading), std::string::npos) << without;
+    EXPECT_EQ(e2e::occurrences(without, encoder), 2) << without;
+    EXPECT_EQ(e2e::occurrences(without, found), 1) << without;
+  }
 }
 
 /* The monitor of a scenario agrees with the checker: a run of tg_ok drives

@@ -124,13 +124,9 @@ KorlixStutterMcWrapper::KorlixStutterMcWrapper(VamorEnv* env) : KorlixMcWrapper(
   ready = true;
 }
 
-int KorlixStutterMcWrapper::check_properties(Olist* props) {
-  // The stuttering network keeps the discretised properties: each property
-  // is its own image through the stutter step, so the composite map finds
-  // the discretised one for it.
-  KorlixTranslateBase* hyb2disc = KorlixTranslate_get_hyb2disc(environment());
-  KorlixTranslateMap* h2d = KorlixTranslateBase_get_map(hyb2disc);
-  KorlixTranslateMap* a2s = KorlixTranslateBase_get_map(KorlixTranslate_get_async2stutter(environment()));
+bool KorlixMcWrapper::refuses(Olist*) { return false; }
+
+bool KorlixStutterMcWrapper::refuses(Olist* props) {
   // A step of the stuttering network moves some processes and lets the
   // others stutter, so its pairs of states are not those of the model: an
   // invariant over pairs is refused before anything is checked.
@@ -144,9 +140,19 @@ int KorlixStutterMcWrapper::check_properties(Olist* props) {
       StreamMgr_print_error(s, " speaks of next states: this engine checks invariants of states only "
                                "(korlix_check_invar_bmc and korlix_check_invar_ic3 check invariants over pairs of "
                                "states).\n");
-      return 1;
+      return true;
     }
   }
+  return false;
+}
+
+int KorlixStutterMcWrapper::check_properties(Olist* props) {
+  // The stuttering network keeps the discretised properties: each property
+  // is its own image through the stutter step, so the composite map finds
+  // the discretised one for it.
+  KorlixTranslateBase* hyb2disc = KorlixTranslate_get_hyb2disc(environment());
+  KorlixTranslateMap* h2d = KorlixTranslateBase_get_map(hyb2disc);
+  KorlixTranslateMap* a2s = KorlixTranslateBase_get_map(KorlixTranslate_get_async2stutter(environment()));
   for (OLIST_FOREACH(props, it)) {
     Prop* prop = static_cast<Prop*>(OlistIter_element(it));
     Prop* disc = KorlixTranslateMap_get_src2dst_prop(h2d, prop);
@@ -169,6 +175,7 @@ int KorlixStutterMcWrapper::check_properties(Olist* props) {
 /* ------------------------------------------------------------ interface */
 
 int KorlixMcWrapper_check_properties(KorlixMcWrapper* self, Olist* props) { return self->check_properties(props); }
+bool KorlixMcWrapper_refuses(KorlixMcWrapper* self, Olist* props) { return self->refuses(props); }
 bool KorlixMcWrapper_is_ready(const KorlixMcWrapper* self) { return self->ready; }
 int KorlixMcWrapper_call_mc(KorlixMcWrapper* self, Prop* translated, int* bound) {
   return self->KorlixMcWrapper::call_mc(translated, bound);

@@ -23,6 +23,10 @@ class KorlixMcWrapper : public EnvObject {
   /* Checks the list in order; 0 when every property was handled, 1 when an
      engine run asked to stop. */
   virtual int check_properties(Olist* props);
+  /* Whether the engine refuses the list before anything is checked (with
+     the message): the command then fails as one that never ran, and takes
+     the formula it was given out of the property database again. */
+  virtual bool refuses(Olist* props);
   /* Runs the engine on one translated property: 0 when the run completed,
      non-zero to stop the list. `bound` receives the bound the verdict line
      reports. The base has no engine: calling it is an internal error. */
@@ -48,9 +52,11 @@ class KorlixStutterMcWrapper : public KorlixMcWrapper {
  public:
   explicit KorlixStutterMcWrapper(VamorEnv* env);
   int check_properties(Olist* props) override;
+  bool refuses(Olist* props) override;
 };
 
 int KorlixMcWrapper_check_properties(KorlixMcWrapper* self, Olist* props);
+bool KorlixMcWrapper_refuses(KorlixMcWrapper* self, Olist* props);
 bool KorlixMcWrapper_is_ready(const KorlixMcWrapper* self);
 int KorlixMcWrapper_call_mc(KorlixMcWrapper* self, Prop* translated, int* bound);
 void KorlixMcWrapper_destroy(KorlixMcWrapper* self);

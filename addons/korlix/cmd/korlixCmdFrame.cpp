@@ -70,7 +70,7 @@ int korlix_cmd_run_wrapper(KorlixMcWrapper* wrapper, Olist* props) {
       Olist_destroy(l);
     }
   } release{wrapper, props};
-  if (!KorlixMcWrapper_is_ready(wrapper)) return 1;
+  if (!KorlixMcWrapper_is_ready(wrapper) || KorlixMcWrapper_refuses(wrapper, props)) return 1;
   return korlix_cmd_run_guarded(wrapper->environment(),
                                 [&] { return KorlixMcWrapper_check_properties(wrapper, props); });
 }
@@ -107,6 +107,9 @@ std::set<int>* command_line_props(VamorEnv* env, bool create) {
 
 int korlix_cmd_run_guarded(VamorEnv* env, const std::function<int()>& check) {
   if (VamorEnv_has_value(env, CHECK_BEGUN)) *static_cast<bool*>(VamorEnv_get_value(env, CHECK_BEGUN)) = true;
+  // The engines read the options of the environment they work in: what was
+  // set since the pipeline was built reaches them too.
+  KorlixTranslate_pass_options(env);
   std::vector<std::unique_ptr<ErrorMgrRecoveryPoint>> points;
   for (VamorEnv* e : pipeline_envs(env)) points.push_back(std::make_unique<ErrorMgrRecoveryPoint>(korlix_cmd_errors(e)));
   try {

@@ -893,7 +893,12 @@ void unroll_process_step(const Ctx& c, KorlixNetworkProcess* p, int k) {
    satisfies this, so false means there is none: without it a process placed
    too early (a lock before any of its occurrences) sends every later
    process through every depth up to the bound, once per depth of each
-   process in between. */
+   process in between. Except with the local synchronisation, whose
+   unrollings carry the counters, stamps and guessed times, the answer is
+   confirmed by the exact synchronisation of every process (as a hit is):
+   padding with stutter keeps it, and a weaker query lets through what no
+   hit completes (the global matching of occurrences by their times), so
+   the search would go through every depth of the processes after. */
 std::vector<int> completion_possible(const Ctx& c, int depth) {
   KorlixReachEngine* self = c.self;
   node_ptr stutter = node_env_find_atom(c.env, "stutter");
@@ -912,8 +917,12 @@ std::vector<int> completion_possible(const Ctx& c, int depth) {
     self->done.push_back(q);
   }
   c.assert_term(target_at(c, pending.back(), depth));
+  std::vector<std::pair<KorlixNetworkProcess*, int>> all;
+  for (KorlixNetworkProcess* d : done) all.emplace_back(d, steps.at(d));
+  for (KorlixNetworkProcess* q : pending) all.emplace_back(q, depth);
+  const bool found = solve_and_confirm(c, all);
   std::vector<int> moves;
-  if (DrevEnc_solve(self->enc) == 1)
+  if (found)
     for (KorlixNetworkProcess* q : pending) {
       // The steps q takes before it stutters for good.
       node_ptr idle = ExprMgr_equal(c.em, c.event_var(q), stutter, c.st);
@@ -924,6 +933,8 @@ std::vector<int> completion_possible(const Ctx& c, int depth) {
       }
       moves.push_back(n);
     }
+  // (the confirmation's backtrack point)
+  if (found && self->sync != KORLIX_REACH_LOCAL) DrevEnc_pop_backtrack_point(self->enc);
   self->done = done;
   self->steps = steps;
   DrevEnc_pop_backtrack_point(self->enc);
@@ -989,11 +1000,11 @@ int search(const Ctx& c, std::vector<std::pair<KorlixNetworkProcess*, int>>& pla
     return -3;
   }
   const int hint = hints.front();
-  // With the local synchronisation the completion's model places p at
-  // `hint` steps as a hit does, and completes it with the other processes
-  // at their own hints: the next process needs no completion of its own.
-  std::vector<int> next_hints;
-  if (self->sync == KORLIX_REACH_LOCAL) next_hints.assign(hints.begin() + 1, hints.end());
+  // The completion's model (confirmed by the exact synchronisation where
+  // the unrollings lack it) places p at `hint` steps as a hit does, and
+  // completes it with the other processes at their own hints: the next
+  // process needs no completion of its own.
+  std::vector<int> next_hints(hints.begin() + 1, hints.end());
   KorlixNetworkProcess* p = self->pending.front();
   if (c.verbose() >= 2)
     StreamMgr_nprint_output(c.streams, c.wff, "\nConsidering the process %N.\n", KorlixNetworkProcess_get_name(p));

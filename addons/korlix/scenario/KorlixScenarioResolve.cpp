@@ -54,18 +54,20 @@ struct Resolver {
   /* Invariants and event conditions are conditions: a term of another type
      (a continuous variable, a sum) would reach the encoder as if it were
      one, and the check would give a verdict on a scenario that means
-     nothing. The type checker reports its own violations; another type is
-     reported at the condition's line of the scenario file. */
+     nothing. The type checker reports its own violations (on the flattened
+     condition, which has no line: the condition's line follows); another
+     type is reported at the condition's line of the scenario file. */
   void require_condition(node_ptr flat, int line) const {
     SymbType* type = TypeChecker_get_expression_type(SymbTable_get_type_checker(symbols), flat, nullptr);
     if (type != nullptr && SymbType_is_boolean(type)) return;
-    if (type == nullptr || !SymbType_is_error(type)) {
-      vamor_yylineno = line;
-      ErrorMgr_start_error(errmgr);
-      StreamMgr_nprint_error(streams, printer, "The scenario condition %N is not a boolean expression\n", flat);
-      ErrorMgr_finish_error(errmgr);
-    }
-    ErrorMgr_exit(errmgr, 1);
+    const bool badly_typed = type != nullptr && SymbType_is_error(type);
+    vamor_yylineno = line;
+    ErrorMgr_start_error(errmgr);
+    StreamMgr_nprint_error(streams, printer,
+                           badly_typed ? "The scenario condition %N is not well typed\n"
+                                       : "The scenario condition %N is not a boolean expression\n",
+                           flat);
+    ErrorMgr_finish_error(errmgr);
   }
 
   [[noreturn]] void undeclared(const char* what, node_ptr name, const char* needed_by, node_ptr owner) {

@@ -21,6 +21,10 @@ void kor_lix_translate_reset_child_env(VamorEnv* env, const char* env_key, const
 void kor_lix_translate_destroy_child_env(VamorEnv* child, CompileStatus* record);
 void KorlixTranslate_create_hybrid_envs(VamorEnv* env);
 void KorlixTranslate_create_discrete_envs(VamorEnv* env);
+/* Gives every child environment of the pipeline the options of `env` as
+   they are now: a `set` after the compile reaches the engines that work in
+   a child (the scenario check's machine builder, its verbose level). */
+void KorlixTranslate_pass_options(VamorEnv* env);
 
 bool KorlixTranslate_has_disc_env(VamorEnv* env);
 bool KorlixTranslate_has_async2sync_env(VamorEnv* env);

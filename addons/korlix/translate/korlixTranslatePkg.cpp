@@ -2,7 +2,11 @@
 #include "addons/korlix/translate/korlixTranslate.h"
 
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "addons/drevlin/drevPkg.h"
 #include "addons/drevlin/enc/DrevEnc.h"
@@ -107,6 +111,53 @@ void release_dependency_memo(VamorEnv* env) { FormulaDependency_clear_memo(SymbT
 
 /* ------------------------------------------------------- child environments */
 
+namespace {
+
+/* The texts of a handler's options, by name (null for an unset one). */
+std::unordered_map<std::string, std::optional<std::string>> option_texts(OptsHandler* o) {
+  std::unordered_map<std::string, std::optional<std::string>> texts;
+  char* name = nullptr;
+  char* value = nullptr;
+  Opts_Gen_init(o);
+  while (Opts_Gen_next(o, &name, &value))
+    texts.emplace(name, value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+  Opts_Gen_free(o);
+  return texts;
+}
+
+/* Gives the child the parent's options and their current values. The
+   handler's copy leaves alone what the child has unset (a file name, such as
+   the trans ordering file, has no default) and what the parent has unset:
+   the values are made equal here in both cases. The input file names what
+   each environment read: a child takes it only when it is made. */
+void pass_options(VamorEnv* parent, VamorEnv* child, bool with_input_file) {
+  if (parent == child) return;
+  OptsHandler* from = opts(parent);
+  OptsHandler* to = opts(child);
+  const auto before = option_texts(to);
+  OptsHandler_copy_into(from, to);
+  for (const auto& [name, value] : option_texts(from)) {
+    const bool input = name == "input_file";
+    if (input && !with_input_file) {
+      auto it = before.find(name);
+      if (it != before.end() && it->second) OptsHandler_set_option_value(to, name.c_str(), it->second->c_str());
+      else OptsHandler_reset_option_value(to, name.c_str());
+      continue;
+    }
+    auto it = before.find(name);
+    const bool child_unset = it == before.end() || !it->second;
+    if (value && child_unset) OptsHandler_set_option_value(to, name.c_str(), value->c_str());
+    else if (!value && !child_unset) OptsHandler_reset_option_value(to, name.c_str());
+  }
+}
+
+}  // namespace
+
+void KorlixTranslate_pass_options(VamorEnv* env) {
+  for (const char* key : {DISC_ENV, SYNC_ENV, MONO_ENV})
+    if (auto* child = static_cast<VamorEnv*>(value_or_null(env, key))) pass_options(env, child, false);
+}
+
 VamorEnv* kor_lix_translate_new_child_env(VamorEnv* parent, CompileStatus** record) {
   static const VamorCoreInitPair pairs[] = {
       {Shell_register_all_commands, Shell_remove_all_commands},
@@ -115,16 +166,9 @@ VamorEnv* kor_lix_translate_new_child_env(VamorEnv* parent, CompileStatus** reco
   };
   VamorEnv* child = VamorEnv_create();
   VamorCore_init(child, pairs, 3);
-  OptsHandler_copy_into(opts(parent), opts(child));
-  // The copy skips options that are unset in the child, and a fresh child
-  // has no input file: without it the models the child writes would say
-  // they were read from standard input.
-  OptsHandler* from = opts(parent);
-  if (OptsHandler_is_option_registered(from, "input_file"))
-    if (const char* file = OptsHandler_get_string_option_value(from, "input_file")) {
-      const std::string name = file;
-      OptsHandler_set_option_value(opts(child), "input_file", name.c_str());
-    }
+  // (a fresh child has no input file either: without the parent's the
+  // models the child writes would say they were read from standard input)
+  pass_options(parent, child, true);
   // Each environment keeps its own compile-status record; the child's is
   // handed out so that the pipeline can report it.
   if (record != nullptr) *record = Compile_get_status(child);

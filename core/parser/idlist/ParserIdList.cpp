@@ -17,6 +17,8 @@ namespace {
 
 ParserIdList_ptr g_current_reader = nullptr;
 std::vector<node_ptr> g_ids;
+// The file being read, for the error report (null for a text).
+const char* g_file_name = nullptr;
 
 ErrorMgr* reader_errmgr(ParserIdList_ptr self) {
   return static_cast<ErrorMgr*>(VamorEnv_get_value(self->environment(), ENV_ERROR_MANAGER));
@@ -28,6 +30,8 @@ ErrorMgr* reader_errmgr(ParserIdList_ptr self) {
    `name`: the identifiers read before it are not the list. */
 void run_parse(ParserIdList_ptr self, YY_BUFFER_STATE buffer, bool from_file = false, const char* name = nullptr) {
   ErrorMgr* errmgr = reader_errmgr(self);
+  // (the scanner counts lines across inputs: each one starts at its line 1)
+  parser_idlist_set_lineno(1);
   bool failed = false;
   {
     ErrorMgrRecoveryPoint point(errmgr);
@@ -74,6 +78,10 @@ void ParserIdList_parse_from_file(ParserIdList_ptr self, FILE* file, const char*
   YY_BUFFER_STATE buffer = parser_idlist__create_buffer(file, 16384);
   parser_idlist__switch_to_buffer(buffer);
   parser_idlist_restart(file);
+  struct FileName {
+    explicit FileName(const char* n) { g_file_name = n; }
+    ~FileName() { g_file_name = nullptr; }
+  } current(name);
   run_parse(self, buffer, true, name);
 }
 
@@ -133,8 +141,14 @@ void parser_idlist_error(const char* msg) {
   StreamMgr* streams = static_cast<StreamMgr*>(
       VamorEnv_get_value(g_current_reader->environment(), ENV_STREAM_MANAGER));
   StreamMgr_print_error(streams, "\nIn id list file ");
-  if (parser_idlist_get_lineno() != 0)
-    StreamMgr_print_error(streams, "line %d: ", parser_idlist_get_lineno());
-  StreamMgr_print_error(streams, "at token \"%s\": %s\n", parser_idlist_get_text(), msg);
+  if (g_file_name != nullptr) StreamMgr_print_error(streams, "%s: ", g_file_name);
+  const char* token = parser_idlist_get_text();
+  // (at the end of the input the line counter is past the last line)
+  if (token == nullptr || *token == '\0') {
+    StreamMgr_print_error(streams, "at the end of the input: %s\n", msg);
+  } else {
+    if (parser_idlist_get_lineno() != 0) StreamMgr_print_error(streams, "line %d: ", parser_idlist_get_lineno());
+    StreamMgr_print_error(streams, "at token \"%s\": %s\n", token, msg);
+  }
   ErrorMgr_exit(reader_errmgr(g_current_reader), 1);
 }

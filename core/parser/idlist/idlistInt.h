@@ -16,6 +16,7 @@ void parser_idlist__switch_to_buffer(YY_BUFFER_STATE buffer);
 void parser_idlist__delete_buffer(YY_BUFFER_STATE buffer);
 YY_BUFFER_STATE parser_idlist__scan_string(const char* text);
 int parser_idlist_get_lineno();
+void parser_idlist_set_lineno(int line);
 char* parser_idlist_get_text();
 
 /* Grammar action: an identifier was read (they are added when the list ends). */

@@ -2,6 +2,7 @@
 // text, file order without duplicates, error reports, and lists of 100,000
 // names.
 #include <chrono>
+#include <cstdio>
 #include <sstream>
 
 #include "core/parser/idlist/ParserIdList.h"
@@ -90,6 +91,31 @@ TEST_F(ListFiles, IdentifierListEntries) {
   EXPECT_TRUE(contains(err.take(), "at token \"3\": syntax error\n"));
   EXPECT_EQ(idlist("\"a\""), "<error>");
   EXPECT_TRUE(contains(err.take(), "illegal character"));
+}
+
+TEST_F(ListFiles, IdentifierListFileErrorsNameTheFileAndItsOwnLine) {
+  // (the trans ordering file of a machine build: one session may read it
+  // many times, each read counting its lines from 1)
+  const std::string path = write_file("trans.ord", "a\nb.c\n3 d\n");
+  for (int read = 0; read < 2; ++read) {
+    SCOPED_TRACE(read);
+    ParserIdList_ptr reader = ParserIdList_create(env);
+    FILE* f = std::fopen(path.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { ParserIdList_parse_from_file(reader, f, path.c_str()); }));
+    std::fclose(f);
+    ParserIdList_destroy(reader);
+    const std::string e = err.take();
+    EXPECT_TRUE(contains(e, "\nIn id list file " + path + ": line 3: at token \"3\": syntax error\n")) << e;
+  }
+  // a name cut short by the end of the input: no line past the last one
+  EXPECT_EQ(idlist("a\nb."), "<error>");
+  const std::string cut = err.take();
+  EXPECT_TRUE(contains(cut, "\nIn id list file at the end of the input: syntax error\n")) << cut;
+  // a text read after the file is no file, and starts at its line 1 too
+  EXPECT_EQ(idlist("\nx[-1]"), "<error>");
+  const std::string e = err.take();
+  EXPECT_TRUE(contains(e, "\nIn id list file line 2: at token \"-\"")) << e;
 }
 
 TEST_F(ListFiles, HundredThousandNames) {

@@ -112,8 +112,14 @@ TEST_F(PropDbTest, IndexFromText) {
   EXPECT_EQ(PropDb_get_prop_index_from_string(db(), "2"), 2);
   EXPECT_EQ(PropDb_get_prop_index_from_string(db(), "3"), -1);
   EXPECT_EQ(err.take(), "Error: property index \"3\" is not valid (must be in the range [0,2]).\n");
-  EXPECT_EQ(PropDb_get_prop_index_from_string(db(), "x"), -1);
-  EXPECT_EQ(err.take(), "Error: property index \"x\" is not a valid value (must be integer).\n");
+  EXPECT_EQ(PropDb_get_prop_index_from_string(db(), " 1 "), 1);
+  // the whole text is the index: none, or one with more after it, selects
+  // nothing (an empty text used to select property 0, "1 2" property 1)
+  for (const char* text : {"x", "", " ", "1 2", "1x", "0x1"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(PropDb_get_prop_index_from_string(db(), text), -1);
+    EXPECT_EQ(err.take(), "Error: property index \"" + std::string(text) + "\" is not a valid value (must be integer).\n");
+  }
   PropDb_clean(db());
   EXPECT_EQ(PropDb_get_prop_index_from_string(db(), "0"), -1);
   EXPECT_EQ(err.take(), "Error: there isn't any property available.\n");

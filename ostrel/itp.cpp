@@ -6,7 +6,9 @@
 
 namespace ostrel {
 
-ItpMc::ItpMc(const Options &opts, Model &m, int32_t property) : ItpProverBase(opts, m, property, false) {}
+// The plain solver works on the unroller's AIG: the interpolants are built
+// there, at frame 0, and nowhere else.
+ItpMc::ItpMc(const Options &opts, Model &m, int32_t property) : ItpProverBase(opts, m, property, true) {}
 
 // A fresh proof solver holding only the first transition; every clause of
 // earlier bounds is dropped.
@@ -23,16 +25,10 @@ void ItpMc::reset_itp() {
   spent_clauses = 0;
 }
 
-// Between bounds: a fresh context and plain solver, and the last bound's
-// interpolants gone from the model's AIG and, as frame copies, from the
-// unroller's (the encoders that held them go first).
+// Between bounds: a fresh context and plain solver.
 void ItpMc::start_afresh() {
   itp.reset();
   renew_plain_solver();
-  unroller->forget_rollbacks_since(model_mark);
-  unroller->forget_copies_since(copies_mark);
-  unroller->own_aig.drop_since(copies_mark);
-  model->aig().drop_since(model_mark);
   reset_itp();
   return_free_memory();
 }
@@ -41,7 +37,11 @@ int ItpMc::prove() {
   return stop_on_interrupt([&]() -> int {
     ScopedTimer t(prove_time);
     prepare_formulas();
-    if (check_depth0(false, nullptr)) return 0;
+    // The copies of the latches at frame 0 are the leaves of every
+    // interpolant: made before any bound, they are never among the nodes a
+    // bound drops (the context binds its leaves once).
+    for (AigEdge v : model->latches()) unroller->at_time(v, 0);
+    if (check_depth0(true, nullptr)) return 0;
     reset_itp();
     const int32_t n = options.ic3_sat_reset;
     int64_t threshold = n;
@@ -86,10 +86,13 @@ int ItpMc::check_bound(int k) {
   unrolling_clauses = itp->num_clauses();
   int32_t act = proof_solver->new_var();
   itp->add_var(act, partition_a);
-  std::vector<int32_t> clause_a{-act, encode_in(*itp, unroller->at_time(init, 0), partition_a)};
-  std::vector<int32_t> reach{encode_plain(init)};
+  const AigEdge init0 = unroller->at_time(init, 0);
+  std::vector<int32_t> clause_a{-act, encode_in(*itp, init0, partition_a)};
+  // The plain solver's clauses of the earlier bounds (their interpolants)
+  // serve no check of this one.
+  renew_plain_solver();
+  std::vector<int32_t> reach{encode_plain(init0)};
   itp->add_clause(clause_a, partition_a);
-  model_mark = model->aig().mark();
   copies_mark = u.mark();
   status = 2;
   say(std::to_string(k) + ": ");
@@ -105,7 +108,9 @@ int ItpMc::check_bound(int k) {
       break;
     }
     num_interpolants++;
-    AigEdge i = interpolant_in(*itp, {partition_b}, -1);
+    // Over the copies of frame 0 in the unroller's AIG: the context and
+    // the plain solver encode this one copy.
+    AigEdge i = interpolant_in(*itp, {partition_b}, 0);
     release_refutation(*itp);
     int32_t f = encode_plain(i);
     assumptions.assign(1, f);
@@ -114,7 +119,7 @@ int ItpMc::check_bound(int k) {
       status = 1;
       break;
     }
-    clause_a.push_back(encode_in(*itp, unroller->at_time(i, 0), partition_a));
+    clause_a.push_back(encode_in(*itp, i, partition_a));
     act = proof_solver->new_var();
     clause_a[0] = -act;
     itp->add_var(act, partition_a);
@@ -125,6 +130,11 @@ int ItpMc::check_bound(int k) {
     return_free_memory();
   }
   spent_clauses += itp->num_clauses() - unrolling_clauses;
+  // The bound's interpolants leave the unroller's AIG once encoded: the
+  // encoders that met them find no node of a dropped id again (ids are not
+  // handed out twice), and the next bound's unrolling is built after them.
+  unroller->forget_copies_since(copies_mark);
+  u.drop_since(copies_mark);
   say("\n");
   return status;
 }

@@ -1131,25 +1131,43 @@ std::unique_ptr<Prover> watched_prover(const char *alg, Model &model, ModelAigSi
 }
 
 // dar builds its interpolants and the frame copies of its sequences in the
-// unroller's AIG alone: the model's AIG keeps its size from the first round
-// on, however many rounds the proof takes (it grew by every gate of every
-// interpolant's walk). The verdict is berkeley-abc's.
-TEST(OstrelItpProvers, DarLeavesTheModelAigAsItIs) {
-  aiger_record *r = counter(6, 62, 63);
-  const int abc = abc_verdict(write_temp(r));
-  Model model;
-  ASSERT_EQ(model.load_aiger(r), 1);
-  aiger_record_destroy(r);
-  ModelAigSizes sizes(model);
-  std::unique_ptr<Prover> p = watched_prover("dar", model, sizes);
-  ASSERT_TRUE(p);
-  EXPECT_EQ(p->prove(), 1);
-  if (abc >= 0) {
-    EXPECT_EQ(abc, 0) << "berkeley-abc";
+// unroller's AIG alone, and itp its interpolants there at frame 0: the
+// model's AIG keeps its size from the first bound on, however many bounds
+// the proof takes (it grew by every gate of every interpolant, itp's until
+// its context was made anew). The verdicts are berkeley-abc's, the
+// counterexamples replayed.
+TEST(OstrelItpProvers, InterpolantsLeaveTheModelAigAsItIs) {
+  // models that take the provers several bounds (itp proves counter6 at
+  // its first)
+  std::vector<ModelCase> fams = {{counter(6, 62, 63), 0, "counter6 safe"},
+                                 {shift(8, true), 0, "shift8 safe"},
+                                 {counter(6, 40, 50, 2), 0, "counter6n safe"},
+                                 {counter(5, 31, 29, 2), 1, "counter5 unsafe"}};
+  for (ModelCase &f : fams) {
+    const int abc = abc_verdict(write_temp(f.r));
+    if (abc >= 0) {
+      EXPECT_EQ(abc, f.expected) << f.name << " berkeley-abc";
+    }
+    for (const char *alg : {"dar", "itp"}) {
+      if (f.name == "counter6 safe" && std::string(alg) == "itp") continue;
+      if (f.expected == 1) {
+        Outcome o = run(f.r, alg, {{"-s", proof_backend()}});
+        EXPECT_EQ(o.status, 1) << f.name << " " << alg;
+        EXPECT_TRUE(o.witness_ok) << f.name << " " << alg;
+      }
+      Model model;
+      ASSERT_EQ(model.load_aiger(f.r), 1);
+      ModelAigSizes sizes(model);
+      std::unique_ptr<Prover> p = watched_prover(alg, model, sizes);
+      ASSERT_TRUE(p);
+      // prove() gives 1 for a proof, 0 for a counterexample
+      EXPECT_EQ(p->prove(), f.expected == 0 ? 1 : 0) << f.name << " " << alg;
+      ASSERT_GE(sizes.ids.size(), 3u) << f.name << " " << alg;
+      for (uint64_t n : sizes.ids) EXPECT_EQ(n, sizes.ids.front()) << f.name << " " << alg;
+      EXPECT_EQ(model.aig().next_id(), sizes.ids.front()) << f.name << " " << alg;
+    }
   }
-  ASSERT_GE(sizes.ids.size(), 4u);
-  for (uint64_t n : sizes.ids) EXPECT_EQ(n, sizes.ids.front());
-  EXPECT_EQ(model.aig().next_id(), sizes.ids.front());
+  for (ModelCase &f : fams) aiger_record_destroy(f.r);
 }
 
 // Judges avy's answer v on r (1 safe, 0 unsafe; `expected` 0 safe, 1

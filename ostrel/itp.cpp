@@ -6,8 +6,8 @@
 
 namespace ostrel {
 
-// The plain solver works on the unroller's AIG: the interpolants are built
-// there, at frame 0, and nowhere else.
+// The interpolants are built in the unroller's AIG at frame 0, and nowhere
+// else; the plain solver checks depth 0 there.
 ItpMc::ItpMc(const Options &opts, Model &m, int32_t property) : ItpProverBase(opts, m, property, true) {}
 
 // A fresh proof solver holding only the first transition; every clause of
@@ -25,10 +25,9 @@ void ItpMc::reset_itp() {
   spent_clauses = 0;
 }
 
-// Between bounds: a fresh context and plain solver.
+// Between bounds: a fresh context.
 void ItpMc::start_afresh() {
   itp.reset();
-  renew_plain_solver();
   reset_itp();
   return_free_memory();
 }
@@ -42,6 +41,8 @@ int ItpMc::prove() {
     // bound drops (the context binds its leaves once).
     for (AigEdge v : model->latches()) unroller->at_time(v, 0);
     if (check_depth0(true, nullptr)) return 0;
+    // The plain solver serves the check at depth 0 alone.
+    release_plain_solver();
     reset_itp();
     const int32_t n = options.ic3_sat_reset;
     int64_t threshold = n;
@@ -86,12 +87,10 @@ int ItpMc::check_bound(int k) {
   unrolling_clauses = itp->num_clauses();
   int32_t act = proof_solver->new_var();
   itp->add_var(act, partition_a);
-  const AigEdge init0 = unroller->at_time(init, 0);
-  std::vector<int32_t> clause_a{-act, encode_in(*itp, init0, partition_a)};
-  // The plain solver's clauses of the earlier bounds (their interpolants)
-  // serve no check of this one.
-  renew_plain_solver();
-  std::vector<int32_t> reach{encode_plain(init0)};
+  // The literals of R's disjuncts in A: the initial states and the
+  // interpolants at frame 0.
+  std::vector<int32_t> reach{encode_in(*itp, unroller->at_time(init, 0), partition_a)};
+  std::vector<int32_t> clause_a{-act, reach[0]};
   itp->add_clause(clause_a, partition_a);
   copies_mark = u.mark();
   status = 2;
@@ -108,18 +107,25 @@ int ItpMc::check_bound(int k) {
       break;
     }
     num_interpolants++;
-    // Over the copies of frame 0 in the unroller's AIG: the context and
-    // the plain solver encode this one copy.
-    AigEdge i = interpolant_in(*itp, {partition_b}, 0);
+    // Over the copies of frame 0 in the unroller's AIG, encoded in A once,
+    // where the check of R's fixpoint reads it too: a plain solver of its
+    // own held a second encoding of every interpolant of the bound.
+    const AigEdge i = interpolant_in(*itp, {partition_b}, 0);
     release_refutation(*itp);
-    int32_t f = encode_plain(i);
+    const int32_t f = encode_in(*itp, i, partition_a);
+    // The interpolant is contained in R. Without act, A's clause holds and
+    // B's clauses (the unrolling's gate definitions, zb free) hold under
+    // any state at frame 0; the first transition, asserted, asks that the
+    // state meet the constraint, and an interpolant's states that do not
+    // have no successor: R is closed all the same.
     assumptions.assign(1, f);
     for (int32_t r : reach) assumptions.push_back(-r);
-    if (!solve_plain(assumptions)) {
+    if (!solve_in(*itp, assumptions, {})) {
+      release_refutation(*itp);
       status = 1;
       break;
     }
-    clause_a.push_back(encode_in(*itp, i, partition_a));
+    clause_a.push_back(f);
     act = proof_solver->new_var();
     clause_a[0] = -act;
     itp->add_var(act, partition_a);

@@ -1639,6 +1639,32 @@ TEST(OstrelItpProvers, FixpointInSolversOfItsOwnAgreesWithEveryState) {
   EXPECT_LE(plain.most_plain_clauses, 12u);
 }
 
+// itp asks whether an interpolant adds states to R in its proof solver,
+// where A encodes every interpolant anyway: the plain solver, which held a
+// second encoding of each, answers the check at depth 0 alone. Verdicts by
+// berkeley-abc, counterexamples replayed.
+TEST(OstrelItpProvers, ItpChecksItsFixpointsInTheProofSolver) {
+  static WatchedProofSolvers watched;
+  register_sat_solver_factory("dpll-proof-fixpoints", &watched);
+  std::vector<ModelCase> fams = {{shift(8, true), 0, "shift8 safe"},
+                                 {counter(6, 40, 50, 2), 0, "counter6n safe"},
+                                 {mutex(true), 0, "mutex safe"},
+                                 {counter(4, 15, 14), 1, "counter4 unsafe"},
+                                 {shift(6, false), 1, "shift6 unsafe"}};
+  for (ModelCase &f : fams) {
+    const int abc = abc_verdict(write_temp(f.r));
+    if (abc >= 0) {
+      EXPECT_EQ(abc, f.expected) << f.name << " berkeley-abc";
+    }
+    watched.plain_searches = 0;
+    Outcome o = run(f.r, "itp", {{"-s", "dpll-proof-fixpoints"}});
+    EXPECT_EQ(o.status, f.expected) << f.name;
+    EXPECT_TRUE(o.witness_ok) << f.name;
+    EXPECT_EQ(watched.plain_searches, 1u) << f.name;
+  }
+  for (ModelCase &f : fams) aiger_record_destroy(f.r);
+}
+
 TEST(OstrelItpProvers, RefutationsGoOnceTheirInterpolantsAreDrawn) {
   static WatchedProofSolvers watched;
   register_sat_solver_factory("dpll-proof-watched", &watched);

@@ -698,6 +698,10 @@ void ItpContext::prepare_labels() {
     shared_solver->forget_labels();
     return;
   }
+  at_restart();
+}
+
+void ItpContext::at_restart() {
   if (labels_->num_nodes() > std::max(label_collect_min, 2 * labels_kept_)) collect_labels();
 }
 

@@ -716,6 +716,84 @@ TEST(OstrelItpContext, LabelledInterpolantsOverGrowingSides) {
   EXPECT_GE(kept, 20);
 }
 
+// A context that counts the restarts of its solver's searches, and those
+// at which its labels were collected (fewer nodes after).
+struct RestartsContext : ItpContext {
+  using ItpContext::ItpContext;
+  void at_restart() override {
+    const uint64_t before = label_nodes();
+    ItpContext::at_restart();
+    restarts++;
+    if (label_nodes() < before) collected++;
+  }
+  uint64_t restarts = 0, collected = 0;
+};
+
+// A long query makes labels a node a step, and those of the learnt clauses
+// the solver deletes on the way stayed in the labels' AIG until the next
+// query (on lamport_nonatomic.5 four million nodes, most of the peak of an
+// itp run): they are collected at the search's restarts. Random 3-SAT over
+// 220 variables, A its first half of the clauses and B the other: on a
+// query that is unsatisfiable (minisat agrees) the labels are collected on
+// the way, and the interpolant still follows from A and contradicts B, over
+// the variables they share (judged by minisat).
+TEST(OstrelItpContext, LabelsOfALongQueryAreCollectedOnTheWay) {
+  proof_backend();
+  const int nv = 220, nc = 970;
+  int refuted = 0;
+  // a seed whose query is refuted after some 10,000 conflicts, its learnt
+  // clauses reduced on the way
+  for (int seed : {3}) {
+    std::mt19937 rng(seed);
+    AigManager m;
+    AigEdge a = m.aig_true(), b = m.aig_true();
+    std::set<int32_t> in_a, in_b;
+    for (int c = 0; c < nc; c++) {
+      AigEdge cl = m.aig_false();
+      for (int k = 0; k < 3; k++) {
+        const int32_t v = 1 + int32_t(rng() % nv);
+        (c < nc / 2 ? in_a : in_b).insert(v);
+        cl = aig_not(m.make_and(aig_not(cl), aig_not(m.make_var(v) ^ (rng() & 1))));
+      }
+      AigEdge &side = c < nc / 2 ? a : b;
+      side = m.make_and(side, cl);
+    }
+    std::unique_ptr<SatSolver> s(get_sat_solver_factory("dpll-proof")->make_solver(true));
+    RestartsContext ctx(&m, s.get(), false);
+    ctx.label_collect_min = 256;
+    const int32_t pa = ctx.new_partition(), pb = ctx.new_partition();
+    ASSERT_TRUE(ctx.label_with({pb}));
+    const int32_t la = ctx.encode(a, pa), lb = ctx.encode(b, pb);
+    std::unique_ptr<SatSolver> judge(get_sat_solver_factory("minisat")->make_solver(false));
+    CnfEncoder enc(&m, judge.get(), false, false);
+    const int32_t ja = enc.encode(a), jb = enc.encode(b);
+    const bool sat = ctx.solve({la, lb}, {pa, pb});
+    ASSERT_EQ(sat, judge->solve({ja, jb})) << "seed " << seed;
+    if (sat) continue;
+    refuted++;
+    EXPECT_GE(ctx.collected, 1u) << "seed " << seed << ", " << ctx.restarts << " restarts";
+    const AigEdge itp = ctx.interpolant(s->proof_root(), {pb}, nullptr);
+    std::vector<AigNode *> stack{aig_node(itp)};
+    std::set<AigNode *> seen;
+    while (!stack.empty()) {
+      AigNode *n = stack.back();
+      stack.pop_back();
+      if (!seen.insert(n).second || AigEdge(n) == m.aig_true()) continue;
+      if (n->right) {
+        stack.push_back(aig_node(n->left));
+        stack.push_back(aig_node(n->right));
+      } else {
+        const int32_t v = aig_var(AigEdge(n));
+        EXPECT_TRUE(in_a.count(v) && in_b.count(v)) << "seed " << seed << ": variable " << v << " is not shared";
+      }
+    }
+    const int32_t ji = enc.encode(itp);
+    EXPECT_FALSE(judge->solve({ja, -ji})) << "seed " << seed << ": A does not imply the interpolant";
+    EXPECT_FALSE(judge->solve({ji, jb})) << "seed " << seed << ": the interpolant meets B";
+  }
+  EXPECT_GE(refuted, 1);
+}
+
 // A clause of A over shared variables only (a next-state function folded to
 // a constant) must count as A's, although every variable of it is also B's.
 TEST(OstrelItpContext, ClausesOverSharedVariablesKeepTheirSide) {

@@ -21,6 +21,7 @@
 #include "ostrel/itp_dar.h"
 #include "ostrel/model.h"
 #include "ostrel/proofsat/dpll_proof_solver.h"
+#include "ostrel/utils.h"
 #include "aig_test_util.h"
 #include "test_models.h"
 
@@ -792,6 +793,64 @@ TEST(OstrelItpContext, LabelsOfALongQueryAreCollectedOnTheWay) {
     EXPECT_FALSE(judge->solve({ji, jb})) << "seed " << seed << ": the interpolant meets B";
   }
   EXPECT_GE(refuted, 1);
+}
+
+// A collection of the labels gives the memory of the nodes it leaves back
+// to the system: freed among blocks that stay (the solver's clauses and
+// watches), it stayed resident, the peak of the labels' AIG held to the end
+// of the run. Labels that no clause holds, a million gates made among
+// blocks kept alive, with the heap's blocks taken from the program's heap
+// (none mapped on its own) and never trimmed at a free: the collection
+// leaves none of them, and the resident size falls by most of their pages.
+TEST(OstrelItpContext, CollectedLabelsLeaveNoResidentMemory) {
+  proof_backend();
+  struct Heap {
+    Heap() {
+      mallopt(M_MMAP_THRESHOLD, 256 << 20);
+      mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    }
+    ~Heap() {
+      mallopt(M_MMAP_THRESHOLD, 128 << 10);
+      mallopt(M_TRIM_THRESHOLD, 128 << 10);
+    }
+  } heap;
+  AigManager m;
+  std::unique_ptr<SatSolver> s(get_sat_solver_factory("dpll-proof")->make_solver(true));
+  ItpContext ctx(&m, s.get(), false);
+  const int32_t pa = ctx.new_partition(), pb = ctx.new_partition();
+  // variables B uses, each a unit clause of A
+  const int nv = 48;
+  AigEdge all = m.aig_true();
+  for (int v = 1; v <= nv; v++) all = m.make_and(all, m.make_var(v));
+  ctx.encode(all, pb);
+  std::vector<int32_t> lits;
+  for (int v = 1; v <= nv; v++) {
+    lits.push_back(ctx.lookup(m.make_var(v), pb));
+    ctx.add_clause({lits.back()}, pa);
+  }
+  ASSERT_TRUE(ctx.label_with({pb}));
+  std::vector<uint64_t> pool;
+  for (int32_t l : lits) pool.push_back(ctx.leaf_label(&l, 1));
+  std::mt19937 rng(5);
+  std::vector<std::unique_ptr<char[]>> kept;
+  const int32_t pivot = lits[0] < 0 ? -lits[0] : lits[0];
+  while (ctx.label_nodes() < 1000000) {
+    const uint64_t x = pool[rng() % pool.size()], y = pool[rng() % pool.size()] ^ (rng() & 1);
+    const uint64_t r = ctx.resolve_labels(x, pivot, y);
+    if (!aig_is_and(AigEdge(r))) continue;
+    pool.push_back(r);
+    if (pool.size() % 2048 == 0) {
+      kept.emplace_back(new char[4096]);
+      std::fill(kept.back().get(), kept.back().get() + 4096, char(1));
+    }
+  }
+  const uint64_t before = resident_bytes();
+  ctx.label_collect_min = 0;
+  ctx.at_restart();
+  EXPECT_LT(ctx.label_nodes(), 1000u);
+  const uint64_t after = resident_bytes();
+  // 16 bytes a node in pages, four a slot of the table
+  EXPECT_GT(before, after + (uint64_t(12) << 20)) << "resident before " << before << ", after " << after;
 }
 
 // A clause of A over shared variables only (a next-state function folded to

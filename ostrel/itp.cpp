@@ -6,7 +6,9 @@
 
 namespace ostrel {
 
-ItpMc::ItpMc(const Options &opts, Model &m, int32_t property) : ItpProverBase(opts, m, property, false) {}
+// The interpolants are built in the unroller's AIG at frame 0, and nowhere
+// else; the plain solver checks depth 0 there.
+ItpMc::ItpMc(const Options &opts, Model &m, int32_t property) : ItpProverBase(opts, m, property, true) {}
 
 // A fresh proof solver holding only the first transition; every clause of
 // earlier bounds is dropped.
@@ -23,16 +25,9 @@ void ItpMc::reset_itp() {
   spent_clauses = 0;
 }
 
-// Between bounds: a fresh context and plain solver, and the last bound's
-// interpolants gone from the model's AIG and, as frame copies, from the
-// unroller's (the encoders that held them go first).
+// Between bounds: a fresh context.
 void ItpMc::start_afresh() {
   itp.reset();
-  renew_plain_solver();
-  unroller->forget_rollbacks_since(model_mark);
-  unroller->forget_copies_since(copies_mark);
-  unroller->own_aig.drop_since(copies_mark);
-  model->aig().drop_since(model_mark);
   reset_itp();
   return_free_memory();
 }
@@ -41,7 +36,13 @@ int ItpMc::prove() {
   return stop_on_interrupt([&]() -> int {
     ScopedTimer t(prove_time);
     prepare_formulas();
-    if (check_depth0(false, nullptr)) return 0;
+    // The copies of the latches at frame 0 are the leaves of every
+    // interpolant: made before any bound, they are never among the nodes a
+    // bound drops (the context binds its leaves once).
+    for (AigEdge v : model->latches()) unroller->at_time(v, 0);
+    if (check_depth0(true, nullptr)) return 0;
+    // The plain solver serves the check at depth 0 alone.
+    release_plain_solver();
     reset_itp();
     const int32_t n = options.ic3_sat_reset;
     int64_t threshold = n;
@@ -86,10 +87,11 @@ int ItpMc::check_bound(int k) {
   unrolling_clauses = itp->num_clauses();
   int32_t act = proof_solver->new_var();
   itp->add_var(act, partition_a);
-  std::vector<int32_t> clause_a{-act, encode_in(*itp, unroller->at_time(init, 0), partition_a)};
-  std::vector<int32_t> reach{encode_plain(init)};
+  // The literals of R's disjuncts in A: the initial states and the
+  // interpolants at frame 0.
+  std::vector<int32_t> reach{encode_in(*itp, unroller->at_time(init, 0), partition_a)};
+  std::vector<int32_t> clause_a{-act, reach[0]};
   itp->add_clause(clause_a, partition_a);
-  model_mark = model->aig().mark();
   copies_mark = u.mark();
   status = 2;
   say(std::to_string(k) + ": ");
@@ -105,16 +107,25 @@ int ItpMc::check_bound(int k) {
       break;
     }
     num_interpolants++;
-    AigEdge i = interpolant_in(*itp, {partition_b}, -1);
+    // Over the copies of frame 0 in the unroller's AIG, encoded in A once,
+    // where the check of R's fixpoint reads it too: a plain solver of its
+    // own held a second encoding of every interpolant of the bound.
+    const AigEdge i = interpolant_in(*itp, {partition_b}, 0);
     release_refutation(*itp);
-    int32_t f = encode_plain(i);
+    const int32_t f = encode_in(*itp, i, partition_a);
+    // The interpolant is contained in R. Without act, A's clause holds and
+    // B's clauses (the unrolling's gate definitions, zb free) hold under
+    // any state at frame 0; the first transition, asserted, asks that the
+    // state meet the constraint, and an interpolant's states that do not
+    // have no successor: R is closed all the same.
     assumptions.assign(1, f);
     for (int32_t r : reach) assumptions.push_back(-r);
-    if (!solve_plain(assumptions)) {
+    if (!solve_in(*itp, assumptions, {})) {
+      release_refutation(*itp);
       status = 1;
       break;
     }
-    clause_a.push_back(encode_in(*itp, unroller->at_time(i, 0), partition_a));
+    clause_a.push_back(f);
     act = proof_solver->new_var();
     clause_a[0] = -act;
     itp->add_var(act, partition_a);
@@ -125,6 +136,11 @@ int ItpMc::check_bound(int k) {
     return_free_memory();
   }
   spent_clauses += itp->num_clauses() - unrolling_clauses;
+  // The bound's interpolants leave the unroller's AIG once encoded: the
+  // encoders that met them find no node of a dropped id again (ids are not
+  // handed out twice), and the next bound's unrolling is built after them.
+  unroller->forget_copies_since(copies_mark);
+  u.drop_since(copies_mark);
   say("\n");
   return status;
 }

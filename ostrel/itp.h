@@ -18,9 +18,9 @@ class ItpMc : public ItpProverBase {
 
   int32_t partition_a = 0, partition_b = 0, partition_t0 = 0;
   int32_t reached_depth = 0, num_interpolants = 0, num_resets = 0;
-  // The model's AIG and the unroller's as they stood before the last
-  // bound's interpolants were made.
-  uint64_t model_mark = 0, copies_mark = 0;
+  // The unroller's AIG as it stood before the current bound's
+  // interpolants were made.
+  uint64_t copies_mark = 0;
   // The context's clauses once the unrolling of the last bound was encoded,
   // and those the bounds since the context was made added after that.
   uint64_t unrolling_clauses = 0, spent_clauses = 0;

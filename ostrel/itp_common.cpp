@@ -24,11 +24,15 @@ void ItpProverBase::renew_plain_solver() {
   encoder = std::make_unique<CnfEncoder>(aig, plain_solver.get(), options.cnf_algo == 1, false);
 }
 
+void ItpProverBase::release_plain_solver() {
+  encoder.reset();
+  plain_solver.reset();
+}
+
 ItpProverBase::~ItpProverBase() {
   itp.reset();
   proof_solver.reset();
-  encoder.reset();
-  plain_solver.reset();
+  release_plain_solver();
 }
 
 void ItpProverBase::renew_proof_context(std::unique_ptr<ItpContext> &ctx, std::unique_ptr<SatSolver> &solver) {

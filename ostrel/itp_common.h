@@ -33,6 +33,9 @@ class ItpProverBase : public Prover {
   void renew_proof_context(std::unique_ptr<ItpContext> &ctx, std::unique_ptr<SatSolver> &solver);
   // Replaces the plain solver and its encoder by fresh ones.
   void renew_plain_solver();
+  // Lets go of the plain solver and its encoder, for a prover that asks it
+  // nothing more.
+  void release_plain_solver();
   void prepare_formulas();
   int32_t encode_plain(AigEdge e);
   int32_t encode_in(ItpContext &ctx, AigEdge e, int32_t partition);

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "ostrel/prover.h"
+#include "ostrel/utils.h"
 
 namespace ostrel {
 
@@ -698,6 +699,10 @@ void ItpContext::prepare_labels() {
     shared_solver->forget_labels();
     return;
   }
+  at_restart();
+}
+
+void ItpContext::at_restart() {
   if (labels_->num_nodes() > std::max(label_collect_min, 2 * labels_kept_)) collect_labels();
 }
 
@@ -716,6 +721,9 @@ void ItpContext::collect_labels() {
   labels_ = std::move(fresh);
   for (size_t i = 1; i < label_leaf_of_.size(); i++) own_label_leaf_[label_leaf_of_[i]] = labels_->make_var(int32_t(i));
   labels_kept_ = labels_->num_nodes();
+  // The old AIG's pages and table, freed, lie among the solver's clauses
+  // and the new labels: given back, or they stay resident.
+  return_free_memory();
 }
 
 AigEdge ItpContext::label_leaf(AigEdge e) {

@@ -216,11 +216,14 @@ class ItpContext : public ProofLabels {
   // stand for those of its manager.
   uint64_t leaf_label(const int32_t *lits, size_t n) override;
   uint64_t resolve_labels(uint64_t acc, int32_t pivot_var, uint64_t other) override;
+  // Collects the labels once they have grown so (see label_collect_min).
+  void at_restart() override;
   // The nodes of that AIG (0 without labels).
   uint64_t label_nodes() const { return labels_ ? labels_->num_nodes() : 0; }
   // The AIG of the labels is collected (the labels the solver still holds
-  // copied into a fresh one) before a solve once it has twice the nodes it
-  // kept at the last collection, and at least this many.
+  // copied into a fresh one) before a solve, and at the restarts of its
+  // search, once it has twice the nodes it kept at the last collection, and
+  // at least this many.
   uint64_t label_collect_min = uint64_t(1) << 16;
   // The clauses whose partitions are noted by their literals.
   size_t noted_clauses() const { return origin_.size(); }

@@ -35,6 +35,10 @@ class ProofLabels {
   virtual ~ProofLabels() = default;
   virtual uint64_t leaf_label(const int32_t *lits, size_t n) = 0;
   virtual uint64_t resolve_labels(uint64_t acc, int32_t pivot_var, uint64_t other) = 0;
+  // Called by the solver at the restarts of a search, where every label it
+  // holds is that of a clause (map_proof_labels reaches them all): the owner
+  // may collect the labels of the clauses deleted since.
+  virtual void at_restart() {}
 };
 
 class SatSolver {

@@ -103,6 +103,7 @@ class EngineLabeller : public drev::dpll::proof::ProofLabeller {
   uint64_t resolve_labels(uint64_t acc, int pivot_var, uint64_t other) override {
     return labels->resolve_labels(acc, int32_t(pivot_var) + 1, other);
   }
+  void at_restart() override { labels->at_restart(); }
   ProofLabels *labels = nullptr;
 
  private:

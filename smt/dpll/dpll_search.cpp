@@ -574,6 +574,7 @@ int DpllSolver::search()
         }
         r = search_until_restart();
         next_run();
+        if (r == 2 && labelled_proofs()) labeller_->at_restart();
         if (budget_reached()) break;
         if (r != 2) break;
     }

@@ -188,6 +188,11 @@ public:
     // The label of the resolvent of a clause labelled `acc` and one labelled
     // `other` on variable `pivot_var`.
     virtual uint64_t resolve_labels(uint64_t acc, int pivot_var, uint64_t other) = 0;
+    // Called at every restart of a search, where every label the engine
+    // holds is that of a clause (map_proof_labels reaches them all): the
+    // labeller may collect the labels of the clauses deleted since, which a
+    // long query makes by the million.
+    virtual void at_restart() {}
 };
 
 // The proof of a clause as its label: no antecedents held.

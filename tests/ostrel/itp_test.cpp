@@ -21,6 +21,7 @@
 #include "ostrel/itp_dar.h"
 #include "ostrel/model.h"
 #include "ostrel/proofsat/dpll_proof_solver.h"
+#include "ostrel/utils.h"
 #include "aig_test_util.h"
 #include "test_models.h"
 
@@ -727,6 +728,142 @@ TEST(OstrelItpContext, LabelledInterpolantsOverGrowingSides) {
   EXPECT_GE(kept, 20);
 }
 
+// A context that counts the restarts of its solver's searches, and those
+// at which its labels were collected (fewer nodes after).
+struct RestartsContext : ItpContext {
+  using ItpContext::ItpContext;
+  void at_restart() override {
+    const uint64_t before = label_nodes();
+    ItpContext::at_restart();
+    restarts++;
+    if (label_nodes() < before) collected++;
+  }
+  uint64_t restarts = 0, collected = 0;
+};
+
+// A long query makes labels a node a step, and those of the learnt clauses
+// the solver deletes on the way stayed in the labels' AIG until the next
+// query (on lamport_nonatomic.5 four million nodes, most of the peak of an
+// itp run): they are collected at the search's restarts. Random 3-SAT over
+// 220 variables, A its first half of the clauses and B the other: on a
+// query that is unsatisfiable (minisat agrees) the labels are collected on
+// the way, and the interpolant still follows from A and contradicts B, over
+// the variables they share (judged by minisat).
+TEST(OstrelItpContext, LabelsOfALongQueryAreCollectedOnTheWay) {
+  proof_backend();
+  const int nv = 220, nc = 970;
+  int refuted = 0;
+  // a seed whose query is refuted after some 10,000 conflicts, its learnt
+  // clauses reduced on the way
+  for (int seed : {3}) {
+    std::mt19937 rng(seed);
+    AigManager m;
+    AigEdge a = m.aig_true(), b = m.aig_true();
+    std::set<int32_t> in_a, in_b;
+    for (int c = 0; c < nc; c++) {
+      AigEdge cl = m.aig_false();
+      for (int k = 0; k < 3; k++) {
+        const int32_t v = 1 + int32_t(rng() % nv);
+        (c < nc / 2 ? in_a : in_b).insert(v);
+        cl = aig_not(m.make_and(aig_not(cl), aig_not(m.make_var(v) ^ (rng() & 1))));
+      }
+      AigEdge &side = c < nc / 2 ? a : b;
+      side = m.make_and(side, cl);
+    }
+    std::unique_ptr<SatSolver> s(get_sat_solver_factory("dpll-proof")->make_solver(true));
+    RestartsContext ctx(&m, s.get(), false);
+    ctx.label_collect_min = 256;
+    const int32_t pa = ctx.new_partition(), pb = ctx.new_partition();
+    ASSERT_TRUE(ctx.label_with({pb}));
+    const int32_t la = ctx.encode(a, pa), lb = ctx.encode(b, pb);
+    std::unique_ptr<SatSolver> judge(get_sat_solver_factory("minisat")->make_solver(false));
+    CnfEncoder enc(&m, judge.get(), false, false);
+    const int32_t ja = enc.encode(a), jb = enc.encode(b);
+    const bool sat = ctx.solve({la, lb}, {pa, pb});
+    ASSERT_EQ(sat, judge->solve({ja, jb})) << "seed " << seed;
+    if (sat) continue;
+    refuted++;
+    EXPECT_GE(ctx.collected, 1u) << "seed " << seed << ", " << ctx.restarts << " restarts";
+    const AigEdge itp = ctx.interpolant(s->proof_root(), {pb}, nullptr);
+    std::vector<AigNode *> stack{aig_node(itp)};
+    std::set<AigNode *> seen;
+    while (!stack.empty()) {
+      AigNode *n = stack.back();
+      stack.pop_back();
+      if (!seen.insert(n).second || AigEdge(n) == m.aig_true()) continue;
+      if (n->right) {
+        stack.push_back(aig_node(n->left));
+        stack.push_back(aig_node(n->right));
+      } else {
+        const int32_t v = aig_var(AigEdge(n));
+        EXPECT_TRUE(in_a.count(v) && in_b.count(v)) << "seed " << seed << ": variable " << v << " is not shared";
+      }
+    }
+    const int32_t ji = enc.encode(itp);
+    EXPECT_FALSE(judge->solve({ja, -ji})) << "seed " << seed << ": A does not imply the interpolant";
+    EXPECT_FALSE(judge->solve({ji, jb})) << "seed " << seed << ": the interpolant meets B";
+  }
+  EXPECT_GE(refuted, 1);
+}
+
+// A collection of the labels gives the memory of the nodes it leaves back
+// to the system: freed among blocks that stay (the solver's clauses and
+// watches), it stayed resident, the peak of the labels' AIG held to the end
+// of the run. Labels that no clause holds, a million gates made among
+// blocks kept alive, with the heap's blocks taken from the program's heap
+// (none mapped on its own) and never trimmed at a free: the collection
+// leaves none of them, and the resident size falls by most of their pages.
+TEST(OstrelItpContext, CollectedLabelsLeaveNoResidentMemory) {
+  proof_backend();
+  struct Heap {
+    Heap() {
+      mallopt(M_MMAP_THRESHOLD, 256 << 20);
+      mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    }
+    ~Heap() {
+      mallopt(M_MMAP_THRESHOLD, 128 << 10);
+      mallopt(M_TRIM_THRESHOLD, 128 << 10);
+    }
+  } heap;
+  AigManager m;
+  std::unique_ptr<SatSolver> s(get_sat_solver_factory("dpll-proof")->make_solver(true));
+  ItpContext ctx(&m, s.get(), false);
+  const int32_t pa = ctx.new_partition(), pb = ctx.new_partition();
+  // variables B uses, each a unit clause of A
+  const int nv = 48;
+  AigEdge all = m.aig_true();
+  for (int v = 1; v <= nv; v++) all = m.make_and(all, m.make_var(v));
+  ctx.encode(all, pb);
+  std::vector<int32_t> lits;
+  for (int v = 1; v <= nv; v++) {
+    lits.push_back(ctx.lookup(m.make_var(v), pb));
+    ctx.add_clause({lits.back()}, pa);
+  }
+  ASSERT_TRUE(ctx.label_with({pb}));
+  std::vector<uint64_t> pool;
+  for (int32_t l : lits) pool.push_back(ctx.leaf_label(&l, 1));
+  std::mt19937 rng(5);
+  std::vector<std::unique_ptr<char[]>> kept;
+  const int32_t pivot = lits[0] < 0 ? -lits[0] : lits[0];
+  while (ctx.label_nodes() < 1000000) {
+    const uint64_t x = pool[rng() % pool.size()], y = pool[rng() % pool.size()] ^ (rng() & 1);
+    const uint64_t r = ctx.resolve_labels(x, pivot, y);
+    if (!aig_is_and(AigEdge(r))) continue;
+    pool.push_back(r);
+    if (pool.size() % 2048 == 0) {
+      kept.emplace_back(new char[4096]);
+      std::fill(kept.back().get(), kept.back().get() + 4096, char(1));
+    }
+  }
+  const uint64_t before = resident_bytes();
+  ctx.label_collect_min = 0;
+  ctx.at_restart();
+  EXPECT_LT(ctx.label_nodes(), 1000u);
+  const uint64_t after = resident_bytes();
+  // 16 bytes a node in pages, four a slot of the table
+  EXPECT_GT(before, after + (uint64_t(12) << 20)) << "resident before " << before << ", after " << after;
+}
+
 // A clause of A over shared variables only (a next-state function folded to
 // a constant) must count as A's, although every variable of it is also B's.
 TEST(OstrelItpContext, ClausesOverSharedVariablesKeepTheirSide) {
@@ -1142,25 +1279,43 @@ std::unique_ptr<Prover> watched_prover(const char *alg, Model &model, ModelAigSi
 }
 
 // dar builds its interpolants and the frame copies of its sequences in the
-// unroller's AIG alone: the model's AIG keeps its size from the first round
-// on, however many rounds the proof takes (it grew by every gate of every
-// interpolant's walk). The verdict is berkeley-abc's.
-TEST(OstrelItpProvers, DarLeavesTheModelAigAsItIs) {
-  aiger_record *r = counter(6, 62, 63);
-  const int abc = abc_verdict(write_temp(r));
-  Model model;
-  ASSERT_EQ(model.load_aiger(r), 1);
-  aiger_record_destroy(r);
-  ModelAigSizes sizes(model);
-  std::unique_ptr<Prover> p = watched_prover("dar", model, sizes);
-  ASSERT_TRUE(p);
-  EXPECT_EQ(p->prove(), 1);
-  if (abc >= 0) {
-    EXPECT_EQ(abc, 0) << "berkeley-abc";
+// unroller's AIG alone, and itp its interpolants there at frame 0: the
+// model's AIG keeps its size from the first bound on, however many bounds
+// the proof takes (it grew by every gate of every interpolant, itp's until
+// its context was made anew). The verdicts are berkeley-abc's, the
+// counterexamples replayed.
+TEST(OstrelItpProvers, InterpolantsLeaveTheModelAigAsItIs) {
+  // models that take the provers several bounds (itp proves counter6 at
+  // its first)
+  std::vector<ModelCase> fams = {{counter(6, 62, 63), 0, "counter6 safe"},
+                                 {shift(8, true), 0, "shift8 safe"},
+                                 {counter(6, 40, 50, 2), 0, "counter6n safe"},
+                                 {counter(5, 31, 29, 2), 1, "counter5 unsafe"}};
+  for (ModelCase &f : fams) {
+    const int abc = abc_verdict(write_temp(f.r));
+    if (abc >= 0) {
+      EXPECT_EQ(abc, f.expected) << f.name << " berkeley-abc";
+    }
+    for (const char *alg : {"dar", "itp"}) {
+      if (f.name == "counter6 safe" && std::string(alg) == "itp") continue;
+      if (f.expected == 1) {
+        Outcome o = run(f.r, alg, {{"-s", proof_backend()}});
+        EXPECT_EQ(o.status, 1) << f.name << " " << alg;
+        EXPECT_TRUE(o.witness_ok) << f.name << " " << alg;
+      }
+      Model model;
+      ASSERT_EQ(model.load_aiger(f.r), 1);
+      ModelAigSizes sizes(model);
+      std::unique_ptr<Prover> p = watched_prover(alg, model, sizes);
+      ASSERT_TRUE(p);
+      // prove() gives 1 for a proof, 0 for a counterexample
+      EXPECT_EQ(p->prove(), f.expected == 0 ? 1 : 0) << f.name << " " << alg;
+      ASSERT_GE(sizes.ids.size(), 3u) << f.name << " " << alg;
+      for (uint64_t n : sizes.ids) EXPECT_EQ(n, sizes.ids.front()) << f.name << " " << alg;
+      EXPECT_EQ(model.aig().next_id(), sizes.ids.front()) << f.name << " " << alg;
+    }
   }
-  ASSERT_GE(sizes.ids.size(), 4u);
-  for (uint64_t n : sizes.ids) EXPECT_EQ(n, sizes.ids.front());
-  EXPECT_EQ(model.aig().next_id(), sizes.ids.front());
+  for (ModelCase &f : fams) aiger_record_destroy(f.r);
 }
 
 // Judges avy's answer v on r (1 safe, 0 unsafe; `expected` 0 safe, 1
@@ -1676,6 +1831,32 @@ TEST(OstrelItpProvers, FixpointInSolversOfItsOwnAgreesWithEveryState) {
   // a cube of four literals: three gates, some ten clauses
   EXPECT_GT(plain.most_plain_clauses, 0u);
   EXPECT_LE(plain.most_plain_clauses, 12u);
+}
+
+// itp asks whether an interpolant adds states to R in its proof solver,
+// where A encodes every interpolant anyway: the plain solver, which held a
+// second encoding of each, answers the check at depth 0 alone. Verdicts by
+// berkeley-abc, counterexamples replayed.
+TEST(OstrelItpProvers, ItpChecksItsFixpointsInTheProofSolver) {
+  static WatchedProofSolvers watched;
+  register_sat_solver_factory("dpll-proof-fixpoints", &watched);
+  std::vector<ModelCase> fams = {{shift(8, true), 0, "shift8 safe"},
+                                 {counter(6, 40, 50, 2), 0, "counter6n safe"},
+                                 {mutex(true), 0, "mutex safe"},
+                                 {counter(4, 15, 14), 1, "counter4 unsafe"},
+                                 {shift(6, false), 1, "shift6 unsafe"}};
+  for (ModelCase &f : fams) {
+    const int abc = abc_verdict(write_temp(f.r));
+    if (abc >= 0) {
+      EXPECT_EQ(abc, f.expected) << f.name << " berkeley-abc";
+    }
+    watched.plain_searches = 0;
+    Outcome o = run(f.r, "itp", {{"-s", "dpll-proof-fixpoints"}});
+    EXPECT_EQ(o.status, f.expected) << f.name;
+    EXPECT_TRUE(o.witness_ok) << f.name;
+    EXPECT_EQ(watched.plain_searches, 1u) << f.name;
+  }
+  for (ModelCase &f : fams) aiger_record_destroy(f.r);
 }
 
 TEST(OstrelItpProvers, RefutationsGoOnceTheirInterpolantsAreDrawn) {

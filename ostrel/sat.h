@@ -34,7 +34,16 @@ class ProofLabels {
  public:
   virtual ~ProofLabels() = default;
   virtual uint64_t leaf_label(const int32_t *lits, size_t n) = 0;
+  // Within a chain of resolutions acc is the chain's own label, made by
+  // open_label from its first antecedent's, and may be updated in place;
+  // close_label gives the chain's label once its steps are resolved.
   virtual uint64_t resolve_labels(uint64_t acc, int32_t pivot_var, uint64_t other) = 0;
+  virtual uint64_t open_label(uint64_t first) { return first; }
+  virtual uint64_t close_label(uint64_t acc) { return acc; }
+  // Called by a solver after it let go of some of its clauses: map_all(f)
+  // replaces every label it holds by f(label).
+  using MapLabels = std::function<void(const std::function<uint64_t(uint64_t)> &)>;
+  virtual void after_reduction(const MapLabels &map_all) { (void)map_all; }
 };
 
 class SatSolver {

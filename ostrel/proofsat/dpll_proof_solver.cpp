@@ -103,6 +103,9 @@ class EngineLabeller : public drev::dpll::proof::ProofLabeller {
   uint64_t resolve_labels(uint64_t acc, int pivot_var, uint64_t other) override {
     return labels->resolve_labels(acc, int32_t(pivot_var) + 1, other);
   }
+  uint64_t open_label(uint64_t first) override { return labels->open_label(first); }
+  uint64_t close_label(uint64_t acc) override { return labels->close_label(acc); }
+  void after_reduction(const MapLabels &map_all) override { labels->after_reduction(map_all); }
   ProofLabels *labels = nullptr;
 
  private:
@@ -604,12 +607,13 @@ class DpllProofSolver : public SatSolver {
   void label_refutation() {
     auto *top = dynamic_cast<drev::dpll::proof::LabelledProof *>(engine_->get_proof());
     if (!top) throw std::logic_error("unsatisfiable solve without a labelled proof");
-    uint64_t label = top->label();
+    ProofLabels &labels = *labeller_.labels;
+    uint64_t label = labels.open_label(top->label());
     for (Lit p : engine_->refutation_clause()) {
       const int32_t l = from_dpll(p), unit = -l;
-      label = labeller_.labels->resolve_labels(label, l < 0 ? -l : l, labeller_.labels->leaf_label(&unit, 1));
+      label = labels.resolve_labels(label, l < 0 ? -l : l, labels.leaf_label(&unit, 1));
     }
-    refutation_label_ = label;
+    refutation_label_ = labels.close_label(label);
     if (engine_->top_level_conflict() < 0) engine_->forget_proof();
   }
 

@@ -170,17 +170,23 @@ class DpllProofSolver : public SatSolver {
     return false;
   }
 
+  // The engine is made anew for the labels, and filled on its next use:
+  // the clauses derived with the labels let go of go at once (avy lets go
+  // of its labels after every refutation, and works on its frames for a
+  // while before the next query).
   bool set_proof_labels(ProofLabels *labels) override {
     if (!proofs_) return false;
     release_proof();
     labeller_.labels = labels;
-    rebuild();
+    empty_engine();
+    return_free_memory();
     return true;
   }
   void forget_labels() override {
     if (!labeller_.labels) return;
     release_proof();
-    rebuild();
+    empty_engine();
+    return_free_memory();
   }
   uint64_t refutation_label() override { return refutation_label_; }
   void map_proof_labels(const std::function<uint64_t(uint64_t)> &f) override {
@@ -322,11 +328,17 @@ class DpllProofSolver : public SatSolver {
   }
 
   void rebuild() {
+    empty_engine();
+    refill();
+    return_free_memory();
+  }
+  // An engine without the variables and input clauses, which come back on
+  // its next use.
+  void empty_engine() {
     engine_.reset();
     make_engine();
-    empty_ = false;
-    fill();
-    return_free_memory();
+    empty_ = true;
+    made_at_count_ = held_steps_ = 0;
   }
   // A refutation whose proofs are spent leaves an empty engine, filled with
   // the variables and input clauses on the next use.
@@ -631,10 +643,7 @@ class DpllProofSolver : public SatSolver {
       engine_->forget_proof();
       if (spent_at_refutation_) {
         // its clauses and learnt clauses go too, and come back when needed
-        engine_.reset();
-        make_engine();
-        empty_ = true;
-        made_at_count_ = held_steps_ = 0;
+        empty_engine();
       } else {
         rebuild();
       }

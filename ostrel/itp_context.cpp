@@ -440,13 +440,13 @@ void ItpContext::add_clause(const std::vector<int32_t> &lits, int32_t p) {
 
 bool ItpContext::solve(const std::vector<int32_t> &assumptions) {
   assumption_origin_.clear();
-  if (labelled_) prepare_labels();
+  if (labelled_ || offered_) prepare_labels();
   return shared_solver->solve(assumptions);
 }
 
 bool ItpContext::solve(const std::vector<int32_t> &assumptions, const std::vector<int32_t> &partitions) {
   assumption_origin_.clear();
-  if (labelled_) prepare_labels();
+  if (labelled_ || offered_) prepare_labels();
   for (size_t i = 0; i < assumptions.size() && i < partitions.size(); i++) {
     std::vector<int32_t> &parts = assumption_origin_[assumptions[i]];
     if (std::find(parts.begin(), parts.end(), partitions[i]) == parts.end()) parts.push_back(partitions[i]);
@@ -524,7 +524,10 @@ std::vector<AigEdge> ItpContext::interpolants(uint64_t root, const std::vector<s
       if (it == label_cuts_.end()) throw std::logic_error("interpolant of a split the labels were not made for");
       out.push_back(!r ? 0 : label_width_ == 1 ? AigEdge(r) : block(r)[it - label_cuts_.begin()]);
     }
-    if (last_use) shared_solver->forget_labels();
+    if (last_use) {
+      shared_solver->set_proof_labels(nullptr);
+      labelled_ = offered_ = false;
+    }
     // Copied into the target together: the memo in the nodes of the labels'
     // AIG when it goes, else by node id (a hash map took some 40 bytes a
     // node copied, and the cones of a long query's sequence have hundreds
@@ -677,7 +680,7 @@ std::vector<AigEdge> ItpContext::walk_splits(uint64_t root, const std::vector<st
 // search, each clause instead carries its partial interpolant, made as it
 // is derived, and a clause deleted lets go of all its proof held.
 
-bool ItpContext::label_with_cuts(const std::vector<std::vector<int32_t>> &cuts) {
+void ItpContext::set_cuts(const std::vector<std::vector<int32_t>> &cuts) {
   if (cuts.empty()) throw std::logic_error("labels for no split");
   label_cuts_ = cuts;
   label_width_ = cuts.size();
@@ -688,11 +691,25 @@ bool ItpContext::label_with_cuts(const std::vector<std::vector<int32_t>> &cuts) 
     cut_marks_.push_back(mark_split(b));
     label_b_vars_.push_back(split_var_count(b));
   }
+}
+
+bool ItpContext::label_with_cuts(const std::vector<std::vector<int32_t>> &cuts) {
+  set_cuts(cuts);
+  offered_ = false;
   labelled_ = true;
   if (shared_solver->set_proof_labels(this)) return true;
   labelled_ = false;
   labels_.reset();
   return false;
+}
+
+bool ItpContext::offer_labels(const std::vector<std::vector<int32_t>> &cuts) {
+  if (labelled_) shared_solver->set_proof_labels(nullptr);
+  labelled_ = false;
+  set_cuts(cuts);
+  offered_ = shared_solver->offer_proof_labels(this);
+  if (!offered_) labels_.reset();
+  return offered_;
 }
 
 void ItpContext::new_label_aig() {
@@ -719,6 +736,8 @@ void ItpContext::prepare_labels() {
     cut_marks_[j] = mark_split(label_cuts_[j]);
     changed = true;
   }
+  // labels offered, not yet taken up: none held
+  if (!labelled_) return;
   if (changed) {
     new_label_aig();
     shared_solver->forget_labels();

@@ -198,13 +198,13 @@ class ItpContext : public ProofLabels {
   static constexpr size_t kSplitsAWalk = 8;
   //
   // With labels and `last_use` set, the labels go as the interpolants are
-  // drawn: the solver lets go of the clauses it derived with them (its
-  // input clauses come back on its next use) before the copy, which then
-  // takes the labels' AIG apart; the splits stay labelled. avy labels other
-  // cuts for its next query, and works on its frames before it: the labels
-  // and the solver's clauses sat beside the copy and the frames' update
-  // (the AIG of the labels held a million gates after a long query of
-  // lamport_nonatomic.5).
+  // drawn: the solver goes back to proofs and lets go of the clauses it
+  // derived with the labels (its input clauses come back on its next use)
+  // before the copy, which then takes the labels' AIG apart. avy labels
+  // other cuts for its next query, and works on its frames before it: the
+  // labels and the solver's clauses sat beside the copy and the frames'
+  // update (the AIG of the labels held a million gates after a long query
+  // of lamport_nonatomic.5).
   std::vector<AigEdge> interpolants(uint64_t root, const std::vector<std::vector<int32_t>> &b_sets,
                                     StateUnroller *u, bool last_use = false);
   std::vector<AigEdge> interpolants(uint64_t root, const std::vector<std::vector<int32_t>> &b_sets,
@@ -224,6 +224,13 @@ class ItpContext : public ProofLabels {
   // drawn from the refutation's walk held the refutation, and the chains of
   // the long search that found it before.
   bool label_with_cuts(const std::vector<std::vector<int32_t>> &cuts);
+  // The same, taken up only when the solver's proofs outgrow their bound
+  // (SatSolver::offer_proof_labels): short queries keep their chains, and
+  // the derived clauses they share, and a long one, whose chains took
+  // hundreds of MB, goes on labelled from the rebuild that drops them.
+  // Until then the refutations are walked. False when the solver cannot.
+  bool offer_labels(const std::vector<std::vector<int32_t>> &cuts);
+  void labels_started() override { labelled_ = true; }
   bool labelled() const { return labelled_; }
   // The labels: partial interpolants of McMillan's system (see
   // interpolant()), made in an AIG of the context's own whose variables
@@ -323,6 +330,7 @@ class ItpContext : public ProofLabels {
   // at the last collection; with several splits the pool of blocks, a
   // table of its blocks by content, and the blocks at the last collection.
   void prepare_labels();
+  void set_cuts(const std::vector<std::vector<int32_t>> &cuts);
   void new_label_aig();
   void collect_labels(const MapLabels &map_all);
   bool collection_due() const;
@@ -339,7 +347,7 @@ class ItpContext : public ProofLabels {
     const ItpContext *ctx;
     bool operator()(uint32_t a, uint32_t b) const;
   };
-  bool labelled_ = false;
+  bool labelled_ = false, offered_ = false;
   std::vector<std::vector<int32_t>> label_cuts_;
   std::vector<SplitMarks> cut_marks_;
   std::vector<uint64_t> label_b_vars_;

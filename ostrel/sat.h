@@ -44,6 +44,9 @@ class ProofLabels {
   // replaces every label it holds by f(label).
   using MapLabels = std::function<void(const std::function<uint64_t(uint64_t)> &)>;
   virtual void after_reduction(const MapLabels &map_all) { (void)map_all; }
+  // Called by a solver that takes up labels it was offered
+  // (SatSolver::offer_proof_labels).
+  virtual void labels_started() {}
 };
 
 class SatSolver {
@@ -108,6 +111,11 @@ class SatSolver {
   // input clauses), as they do on forget_labels(), which the owner of the
   // labels calls when the labels of the clauses held would change.
   virtual bool set_proof_labels(ProofLabels *) { return false; }
+  // Has the solver keep proofs as before, and take up these labels only
+  // when its proofs outgrow their bound, at the rebuild that would make
+  // (its derived clauses go then anyway), telling the labels; false when
+  // the back end cannot. A later set_proof_labels ends the offer.
+  virtual bool offer_proof_labels(ProofLabels *) { return false; }
   virtual void forget_labels() {}
   // The label of the last refutation (its final clause resolved with the
   // assumptions as unit input clauses); 0 when there is none.

@@ -177,9 +177,15 @@ class DpllProofSolver : public SatSolver {
   bool set_proof_labels(ProofLabels *labels) override {
     if (!proofs_) return false;
     release_proof();
+    offered_ = nullptr;
     labeller_.labels = labels;
     empty_engine();
     return_free_memory();
+    return true;
+  }
+  bool offer_proof_labels(ProofLabels *labels) override {
+    if (!proofs_ || labeller_.labels) return false;
+    offered_ = labels;
     return true;
   }
   void forget_labels() override {
@@ -299,7 +305,15 @@ class DpllProofSolver : public SatSolver {
   // of one, the engine is built again from the input clauses: every derived
   // clause and its proof go, and the search derives what it needs anew.
   void bound_proofs() {
-    if (chains() && proofs_too_large()) rebuild();
+    if (chains() && proofs_too_large()) outgrown();
+  }
+  // The rebuild for proofs past their bound, which takes up labels offered.
+  void outgrown() {
+    if (offered_) {
+      labeller_.labels = std::exchange(offered_, nullptr);
+      labeller_.labels->labels_started();
+    }
+    rebuild();
   }
 
   // The proofs held are counted by a walk over them, only once the engine
@@ -387,7 +401,7 @@ class DpllProofSolver : public SatSolver {
         if (held_ >= budget) break;
         // stopped for a count
         if (proofs_too_large(bound)) {
-          rebuild();
+          outgrown();
           held_ = 0;
           bound *= 2;
         }
@@ -432,7 +446,7 @@ class DpllProofSolver : public SatSolver {
     held_ = 0;
     if (chains()) {
       count_proofs();
-      if (held_steps_ >= bound) rebuild();
+      if (held_steps_ >= bound) outgrown();
     }
     return_free_memory();
   }
@@ -798,6 +812,7 @@ class DpllProofSolver : public SatSolver {
   uint64_t rebuilds_ = 0;
   bool spent_at_refutation_ = false;
   EngineLabeller labeller_;         // with labels set, the engine keeps labels, not chains
+  ProofLabels *offered_ = nullptr;  // labels to take up once the chains outgrow their bound
   uint64_t refutation_label_ = 0;
   // Whether the engine's proofs are chains of steps, which bound_proofs bounds.
   bool chains() const { return proofs_ && !labeller_.labels; }

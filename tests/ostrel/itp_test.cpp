@@ -769,10 +769,14 @@ bool same_function(AigEdge a, AigEdge b, int n, AigManager &m) {
 // of an unlabelled twin draws, function by function: the twin's search is
 // the same, and so is its refutation, whose McMillan interpolants the
 // labels replay resolution by resolution. Some runs collect the labels
-// before every solve; some let go of them as the sequence is drawn and
-// query again.
+// before every solve; some let go of them as the sequence is drawn (the
+// solver goes back to proofs) and query again. Then the labels only offered
+// (avy's), to a solver whose bound on held proofs is a few steps: taken up
+// by the queries that outgrow it, the others walked, all judged.
 TEST(OstrelItpContext, LabelledSequencesOverRandomChains) {
   proof_backend();
+  DpllProofSolverFactory small_bound(true, 6);
+  for (const bool offered : {false, true}) {
   std::mt19937 rng(31);
   constexpr int kParts = 4, kVars = 11;
   // P_i: local variable 2i+1; boundary b (between P_{b-1} and P_b):
@@ -784,10 +788,10 @@ TEST(OstrelItpContext, LabelledSequencesOverRandomChains) {
     if (i + 1 < kParts) vars[size_t(i)].insert(vars[size_t(i)].end(), {2 * i + 2, 9 + i});
   }
   for (int b = 1; b < kParts; b++) shared.push_back({2 * b, 8 + b});
-  int checked = 0, several = 0;
+  int checked = 0, several = 0, taken_up = 0;
   for (int run = 0; run < 80; run++) {
     AigManager m;
-    std::unique_ptr<SatSolver> sl(get_sat_solver_factory("dpll-proof")->make_solver(true));
+    std::unique_ptr<SatSolver> sl((offered ? &small_bound : get_sat_solver_factory("dpll-proof"))->make_solver(true));
     std::unique_ptr<SatSolver> sw(get_sat_solver_factory("dpll-proof")->make_solver(true));
     ItpContext labelled(&m, sl.get(), run % 2 == 1), walked(&m, sw.get(), run % 2 == 1);
     if (run % 3 == 0) labelled.label_collect_min = 0;
@@ -803,7 +807,11 @@ TEST(OstrelItpContext, LabelledSequencesOverRandomChains) {
       cuts.back().push_back(parts[size_t(j)]);
     }
     std::reverse(cuts.begin(), cuts.end());
-    ASSERT_TRUE(labelled.label_with_cuts(cuts));
+    if (offered) {
+      ASSERT_TRUE(labelled.offer_labels(cuts));
+    } else {
+      ASSERT_TRUE(labelled.label_with_cuts(cuts));
+    }
     std::vector<AigEdge> formula(kParts, m.aig_true());
     std::vector<int32_t> lits, lit_parts;
     const bool assumed = run % 4 != 0;
@@ -830,7 +838,12 @@ TEST(OstrelItpContext, LabelledSequencesOverRandomChains) {
       ASSERT_EQ(walked.solve(lits, lit_parts), sat);
       if (sat) continue;
       checked++;
-      const std::string what = "run " + std::to_string(run) + " query " + std::to_string(q);
+      const std::string what =
+          std::string(offered ? "offered" : "labelled") + " run " + std::to_string(run) + " query " + std::to_string(q);
+      if (!offered) {
+        EXPECT_TRUE(labelled.labelled()) << what;
+      }
+      taken_up += labelled.labelled();
       // some runs let go of the labels as they are drawn (avy's), and ask
       // again: the solver is filled anew and labels its clauses afresh
       const bool last_use = run % 2 == 0;
@@ -840,13 +853,16 @@ TEST(OstrelItpContext, LabelledSequencesOverRandomChains) {
       expect_sequence(b, formula, shared, kVars, m, what + " walked");
       if (last_use) {
         EXPECT_LE(labelled.label_nodes(), 1u) << what << ": labels kept past their last use";
+        EXPECT_FALSE(labelled.labelled()) << what;
         ASSERT_FALSE(labelled.solve(lits, lit_parts)) << what;
         expect_sequence(labelled.interpolants(sl->proof_root(), cuts, nullptr), formula, shared, kVars, m,
-                        what + " labelled again");
+                        what + " walked after the labels");
       }
       bool nontrivial = false;
       for (size_t j = 0; j < a.size(); j++) {
-        EXPECT_TRUE(same_function(a[j], b[j], kVars, m)) << what << ": element " << j + 1;
+        if (!offered) {
+          EXPECT_TRUE(same_function(a[j], b[j], kVars, m)) << what << ": element " << j + 1;
+        }
         nontrivial |= a[j] != m.aig_true() && a[j] != m.aig_false();
       }
       several += nontrivial;
@@ -857,6 +873,12 @@ TEST(OstrelItpContext, LabelledSequencesOverRandomChains) {
   }
   EXPECT_GE(checked, 40);
   EXPECT_GE(several, 20);
+  if (offered) {
+    // some queries outgrew the bound, some did not
+    EXPECT_GT(taken_up, 0);
+    EXPECT_LT(taken_up, checked);
+  }
+  }
 }
 
 // The labels of one long query (nine pigeons into eight holes, the clauses

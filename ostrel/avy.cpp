@@ -176,6 +176,15 @@ int Avy::interpolate() {
   itp->add_var(f, partitions[size_t(n) - 1]);
   itp->add_clause({-f, -d}, partitions[size_t(n) - 1]);
   assumptions.assign(1, f);
+  // Every cut j (A: partitions 0 .. j-1, B: j .. n-1) is labelled should
+  // the query outgrow the bound on its chains: which of them the sequence
+  // takes is known only once a query is refuted.
+  std::vector<std::vector<int32_t>> cuts;
+  for (int s = n - 1; s >= 1; s--) {
+    cuts.push_back(cuts.empty() ? std::vector<int32_t>() : cuts.back());
+    cuts.back().push_back(partitions[size_t(s)]);
+  }
+  if (!cuts.empty()) itp->offer_labels(cuts);
   std::vector<int32_t> parts{partitions[size_t(n) - 1]};
   for (int c = n - 1; c >= 0; c--) {
     if (stop_requested()) return -2;
@@ -192,7 +201,8 @@ int Avy::interpolate() {
       b.pop_back();
     }
     num_interpolants += int32_t(splits.size());
-    for (AigEdge e : interpolants_in(*itp, splits)) interpolants.push_back(e);
+    // the next query labels other cuts: the labels go as they are drawn
+    for (AigEdge e : interpolants_in(*itp, splits, true)) interpolants.push_back(e);
     release_refutation(*itp);
     return c;
   }

@@ -87,9 +87,10 @@ AigEdge ItpProverBase::interpolant_in(ItpContext &ctx, const std::vector<int32_t
   return ctx.interpolant(root, b_partitions, u.own_aig, [&u, frame](AigEdge v) { return u.copy_at(v, frame); });
 }
 
-std::vector<AigEdge> ItpProverBase::interpolants_in(ItpContext &ctx, const std::vector<std::vector<int32_t>> &b_sets) {
+std::vector<AigEdge> ItpProverBase::interpolants_in(ItpContext &ctx, const std::vector<std::vector<int32_t>> &b_sets,
+                                                    bool last_use) {
   ScopedTimer t(itp_time);
-  return ctx.interpolants(ctx.shared_solver->proof_root(), b_sets, unroller.get());
+  return ctx.interpolants(ctx.shared_solver->proof_root(), b_sets, unroller.get(), last_use);
 }
 
 bool ItpProverBase::check_depth0(bool frame0_copies, int32_t *sat_checks) {

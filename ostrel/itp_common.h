@@ -49,7 +49,9 @@ class ItpProverBase : public Prover {
   AigEdge interpolant_in(ItpContext &ctx, const std::vector<int32_t> &b_partitions, int frame);
   // The sequence of interpolants of the last refutation for the splits
   // B = b_sets[j], as model edges, drawn in one walk over the refutation.
-  std::vector<AigEdge> interpolants_in(ItpContext &ctx, const std::vector<std::vector<int32_t>> &b_sets);
+  // last_use: see ItpContext::interpolants.
+  std::vector<AigEdge> interpolants_in(ItpContext &ctx, const std::vector<std::vector<int32_t>> &b_sets,
+                                       bool last_use = false);
   // Called once every interpolant of the last refutation has been drawn: its
   // copy (hundreds of MB after a long query) would otherwise stay until the
   // context's next solve, through the encoding of the interpolants and the

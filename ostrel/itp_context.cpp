@@ -441,13 +441,13 @@ void ItpContext::add_clause(const std::vector<int32_t> &lits, int32_t p) {
 
 bool ItpContext::solve(const std::vector<int32_t> &assumptions) {
   assumption_origin_.clear();
-  if (labelled_) prepare_labels();
+  if (labelled_ || offered_) prepare_labels();
   return shared_solver->solve(assumptions);
 }
 
 bool ItpContext::solve(const std::vector<int32_t> &assumptions, const std::vector<int32_t> &partitions) {
   assumption_origin_.clear();
-  if (labelled_) prepare_labels();
+  if (labelled_ || offered_) prepare_labels();
   for (size_t i = 0; i < assumptions.size() && i < partitions.size(); i++) {
     std::vector<int32_t> &parts = assumption_origin_[assumptions[i]];
     if (std::find(parts.begin(), parts.end(), partitions[i]) == parts.end()) parts.push_back(partitions[i]);
@@ -455,20 +455,23 @@ bool ItpContext::solve(const std::vector<int32_t> &assumptions, const std::vecto
   return shared_solver->solve(assumptions);
 }
 
-void ItpContext::mark_a(const std::vector<int32_t> &partitions) {
-  a_vars.assign(size_t(max_var) + 1, false);
-  marked_.assign(encoders.size(), false);
-  for (int32_t p : partitions) {
-    marked_[size_t(p)] = true;
+ItpContext::SplitMarks ItpContext::mark_split(const std::vector<int32_t> &b_partitions) const {
+  SplitMarks m;
+  m.vars.assign(size_t(max_var) + 1, false);
+  m.parts.assign(encoders.size(), false);
+  for (int32_t p : b_partitions) {
+    m.parts[size_t(p)] = true;
     part_vars[size_t(p)]->for_each([&](int32_t v) {
-      if (v > 0 && size_t(v) < a_vars.size()) a_vars[size_t(v)] = true;
+      if (v > 0 && size_t(v) < m.vars.size()) m.vars[size_t(v)] = true;
     });
   }
+  return m;
 }
 
-bool ItpContext::in_a(int32_t lit) const {
-  size_t v = size_t(lit < 0 ? -lit : lit);
-  return v < a_vars.size() && a_vars[v];
+uint64_t ItpContext::split_var_count(const std::vector<int32_t> &b_partitions) const {
+  uint64_t n = 0;
+  for (int32_t p : b_partitions) n += part_vars[size_t(p)]->size();
+  return n;
 }
 
 const int32_t *ItpContext::origin_of(const std::vector<int32_t> &lits, size_t &n) const {
@@ -501,28 +504,48 @@ AigEdge ItpContext::interpolant(uint64_t root, const std::vector<int32_t> &b_par
 
 AigEdge ItpContext::interpolant(uint64_t root, const std::vector<int32_t> &b_partitions, AigManager &target,
                                 const std::function<AigEdge(AigEdge)> &leaf) {
-  if (labelled_) {
-    if (b_partitions != label_b_) throw std::logic_error("interpolant of a split the labels were not made for");
-    const AigEdge r = AigEdge(shared_solver->refutation_label());
-    if (!r) return target.aig_true();
-    std::unordered_map<AigNode *, AigEdge> copied;
-    std::vector<AigNode *> copy_stack;
-    return target.rebuild_cone(r, copied, copy_stack, [&](AigNode *n) {
-      return AigEdge(n) == labels_->aig_true() ? target.aig_true() : leaf(label_leaf_of_[size_t(n->left)]);
-    });
-  }
   return interpolants(root, {b_partitions}, target, leaf)[0];
 }
 
 std::vector<AigEdge> ItpContext::interpolants(uint64_t root, const std::vector<std::vector<int32_t>> &b_sets,
-                                              StateUnroller *u) {
-  if (!u) return interpolants(root, b_sets, *manager, [](AigEdge v) { return v; });
-  return interpolants(root, b_sets, u->model->aig(), [u](AigEdge v) { return u->rollback(v); });
+                                              StateUnroller *u, bool last_use) {
+  if (!u) return interpolants(root, b_sets, *manager, [](AigEdge v) { return v; }, last_use);
+  return interpolants(root, b_sets, u->model->aig(), [u](AigEdge v) { return u->rollback(v); }, last_use);
 }
 
 std::vector<AigEdge> ItpContext::interpolants(uint64_t root, const std::vector<std::vector<int32_t>> &b_sets,
-                                              AigManager &target, const std::function<AigEdge(AigEdge)> &leaf) {
+                                              AigManager &target, const std::function<AigEdge(AigEdge)> &leaf,
+                                              bool last_use) {
   std::vector<AigEdge> out;
+  if (labelled_) {
+    // The refutation's label: its edge for each split asked for (0: true).
+    const uint64_t r = shared_solver->refutation_label();
+    for (const std::vector<int32_t> &b : b_sets) {
+      const auto it = std::find(label_cuts_.begin(), label_cuts_.end(), b);
+      if (it == label_cuts_.end()) throw std::logic_error("interpolant of a split the labels were not made for");
+      out.push_back(!r ? 0 : label_width_ == 1 ? AigEdge(r) : block(r)[it - label_cuts_.begin()]);
+    }
+    if (last_use) {
+      shared_solver->set_proof_labels(nullptr);
+      labelled_ = offered_ = false;
+    }
+    // Copied into the target together: the memo in the nodes of the labels'
+    // AIG when it goes, else by node id (a hash map took some 40 bytes a
+    // node copied, and the cones of a long query's sequence have hundreds
+    // of thousands).
+    std::vector<AigEdge> copied;
+    std::vector<AigNode *> copy_stack;
+    const AigEdge constant = labels_->aig_true();
+    auto leaf_of = [&](AigNode *n) {
+      return AigEdge(n) == constant ? target.aig_true() : leaf(label_leaf_of_[size_t(n->left)]);
+    };
+    for (AigEdge &e : out)
+      e = !e ? target.aig_true()
+             : last_use ? target.rebuild_cone_consuming(e, copy_stack, leaf_of)
+                        : target.rebuild_cone(e, copied, copy_stack, leaf_of);
+    if (last_use) new_label_aig();
+    return out;
+  }
   for (size_t g = 0; g < b_sets.size(); g += kSplitsAWalk) {
     const std::vector<std::vector<int32_t>> group(
         b_sets.begin() + std::ptrdiff_t(g), b_sets.begin() + std::ptrdiff_t(std::min(g + kSplitsAWalk, b_sets.size())));
@@ -554,16 +577,9 @@ std::vector<AigEdge> ItpContext::walk_splits(uint64_t root, const std::vector<st
     return it->second ^ (e & 1);
   };
   // The variables and partitions each split marks as B.
-  std::vector<std::vector<bool>> b_vars(k), b_parts(k);
-  for (size_t j = 0; j < k; j++) {
-    mark_a(b_sets[j]);
-    b_vars[j] = a_vars;
-    b_parts[j] = marked_;
-  }
-  auto in_b = [&](size_t j, int32_t lit) {
-    const size_t v = size_t(lit < 0 ? -lit : lit);
-    return v < b_vars[j].size() && b_vars[j][v];
-  };
+  std::vector<SplitMarks> marks;
+  for (size_t j = 0; j < k; j++) marks.push_back(mark_split(b_sets[j]));
+  auto in_b = [&](size_t j, int32_t lit) { return marks[j].var_in_b(lit); };
   // McMillan's system (mcmillan_leaf, mcmillan_resolve).
   //
   // One walk serves several splits: a sequence of interpolants (avy's)
@@ -630,7 +646,7 @@ std::vector<AigEdge> ItpContext::walk_splits(uint64_t root, const std::vector<st
     const int32_t *parts = origin_of(lits, np);
     for (size_t j = 0; j < k; j++)
       r[j] = mcmillan_leaf(
-          m, lits, parts, np, [&](int32_t p) { return bool(b_parts[j][size_t(p)]); },
+          m, lits, parts, np, [&](int32_t p) { return bool(marks[j].parts[size_t(p)]); },
           [&](int32_t l) { return in_b(j, l); },
           [&](int32_t l) {
             const AigEdge e = edge_of(l, nullptr);
@@ -665,12 +681,22 @@ std::vector<AigEdge> ItpContext::walk_splits(uint64_t root, const std::vector<st
 // search, each clause instead carries its partial interpolant, made as it
 // is derived, and a clause deleted lets go of all its proof held.
 
-bool ItpContext::label_with(const std::vector<int32_t> &b_partitions) {
-  label_b_ = b_partitions;
+void ItpContext::set_cuts(const std::vector<std::vector<int32_t>> &cuts) {
+  if (cuts.empty()) throw std::logic_error("labels for no split");
+  label_cuts_ = cuts;
+  label_width_ = cuts.size();
   new_label_aig();
-  label_b_vars_ = 0;
-  for (int32_t p : label_b_) label_b_vars_ += part_vars[size_t(p)]->size();
-  mark_a(label_b_);
+  cut_marks_.clear();
+  label_b_vars_.clear();
+  for (const std::vector<int32_t> &b : label_cuts_) {
+    cut_marks_.push_back(mark_split(b));
+    label_b_vars_.push_back(split_var_count(b));
+  }
+}
+
+bool ItpContext::label_with_cuts(const std::vector<std::vector<int32_t>> &cuts) {
+  set_cuts(cuts);
+  offered_ = false;
   labelled_ = true;
   if (shared_solver->set_proof_labels(this)) return true;
   labelled_ = false;
@@ -678,23 +704,42 @@ bool ItpContext::label_with(const std::vector<int32_t> &b_partitions) {
   return false;
 }
 
+bool ItpContext::offer_labels(const std::vector<std::vector<int32_t>> &cuts) {
+  if (labelled_) shared_solver->set_proof_labels(nullptr);
+  labelled_ = false;
+  set_cuts(cuts);
+  offered_ = shared_solver->offer_proof_labels(this);
+  if (!offered_) labels_.reset();
+  return offered_;
+}
+
 void ItpContext::new_label_aig() {
   labels_ = std::make_unique<AigManager>();
   label_leaf_of_.assign(1, 0);
-  own_label_leaf_.clear();
-  labels_kept_ = 0;
+  std::unordered_map<AigEdge, AigEdge>().swap(own_label_leaf_);
+  labels_kept_ = blocks_kept_ = 0;
+  std::vector<AigEdge>().swap(pool_);
+  std::unordered_set<uint32_t, BlockHash, BlockEq>(0, BlockHash{this}, BlockEq{this}).swap(blocks_);
 }
+
+
 
 // Before a solve: the labels held were made with B's variables as they
 // are now, or the solver starts afresh (every clause's label would change:
 // a variable that B came to use is no longer local to A); the AIG of the
 // labels is collected once it has doubled since the last collection.
 void ItpContext::prepare_labels() {
-  uint64_t n = 0;
-  for (int32_t p : label_b_) n += part_vars[size_t(p)]->size();
-  if (n != label_b_vars_) {
-    label_b_vars_ = n;
-    mark_a(label_b_);
+  bool changed = false;
+  for (size_t j = 0; j < label_cuts_.size(); j++) {
+    const uint64_t n = split_var_count(label_cuts_[j]);
+    if (n == label_b_vars_[j]) continue;
+    label_b_vars_[j] = n;
+    cut_marks_[j] = mark_split(label_cuts_[j]);
+    changed = true;
+  }
+  // labels offered, not yet taken up: none held
+  if (!labelled_) return;
+  if (changed) {
     new_label_aig();
     shared_solver->forget_labels();
     return;
@@ -703,27 +748,78 @@ void ItpContext::prepare_labels() {
 }
 
 void ItpContext::at_restart() {
-  if (labels_->num_nodes() > std::max(label_collect_min, 2 * labels_kept_)) collect_labels();
+  if (labelled_ && collection_due()) collect_labels([this](const auto &f) { shared_solver->map_proof_labels(f); });
 }
 
-// Copies the labels the solver holds into a fresh AIG: the labels of the
-// clauses deleted since, and the gates only they used, go.
-void ItpContext::collect_labels() {
+bool ItpContext::collection_due() const {
+  return labels_->num_nodes() > std::max(label_collect_min, 2 * labels_kept_) ||
+         label_blocks() > std::max(label_collect_min, 2 * blocks_kept_);
+}
+
+void ItpContext::after_reduction(const MapLabels &map_all) {
+  if (collection_due()) collect_labels(map_all);
+}
+
+// Copies the labels the solver holds into a fresh AIG (and pool): the
+// labels of the clauses deleted since, and the gates only they used, go.
+void ItpContext::collect_labels(const MapLabels &map_all) {
   auto fresh = std::make_unique<AigManager>();
   std::vector<AigNode *> stack;
   const AigEdge old_true = labels_->aig_true();
   AigManager &f = *fresh;
-  shared_solver->map_proof_labels([&](uint64_t l) {
-    return uint64_t(f.rebuild_cone_consuming(AigEdge(l), stack, [&](AigNode *n) {
+  auto copy = [&](AigEdge l) {
+    return f.rebuild_cone_consuming(l, stack, [&](AigNode *n) {
       return AigEdge(n) == old_true ? f.aig_true() : f.make_var(int32_t(int64_t(n->left)));
-    }));
-  });
+    });
+  };
+  if (label_width_ == 1) {
+    map_all([&](uint64_t l) { return uint64_t(copy(AigEdge(l))); });
+  } else {
+    // The blocks held, each copied once, into a fresh pool.
+    std::vector<AigEdge> old_pool;
+    old_pool.swap(pool_);
+    blocks_.clear();
+    std::vector<uint32_t> moved(old_pool.size() / label_width_, 0);
+    map_all([&](uint64_t l) {
+      uint32_t &m = moved[l - 1];
+      if (!m) {
+        const AigEdge *b = old_pool.data() + (l - 1) * label_width_;
+        for (size_t j = 0; j < label_width_; j++) pool_.push_back(copy(b[j]));
+        m = uint32_t(intern_block(pool_.size() / label_width_));
+      }
+      return uint64_t(m);
+    });
+    pool_.shrink_to_fit();
+    blocks_kept_ = label_blocks();
+  }
   labels_ = std::move(fresh);
   for (size_t i = 1; i < label_leaf_of_.size(); i++) own_label_leaf_[label_leaf_of_[i]] = labels_->make_var(int32_t(i));
   labels_kept_ = labels_->num_nodes();
   // The old AIG's pages and table, freed, lie among the solver's clauses
   // and the new labels: given back, or they stay resident.
   return_free_memory();
+  label_collections_++;
+}
+
+size_t ItpContext::BlockHash::operator()(uint32_t b) const {
+  const AigEdge *e = ctx->pool_.data() + size_t(b) * ctx->label_width_;
+  uint64_t h = 0x9e3779b97f4a7c15ull;
+  for (size_t j = 0; j < ctx->label_width_; j++) h = (h ^ uint64_t(e[j])) * 0xff51afd7ed558ccdull;
+  return size_t(h ^ (h >> 29));
+}
+
+bool ItpContext::BlockEq::operator()(uint32_t a, uint32_t b) const {
+  const size_t w = ctx->label_width_;
+  return std::equal(ctx->pool_.begin() + std::ptrdiff_t(a * w), ctx->pool_.begin() + std::ptrdiff_t((a + 1) * w),
+                    ctx->pool_.begin() + std::ptrdiff_t(b * w));
+}
+
+uint64_t ItpContext::intern_block(uint64_t label) {
+  const uint32_t b = uint32_t(label - 1);
+  const auto [it, fresh] = blocks_.insert(b);
+  if (fresh) return label;
+  if ((size_t(b) + 1) * label_width_ == pool_.size()) pool_.resize(pool_.size() - label_width_);
+  return uint64_t(*it) + 1;
 }
 
 AigEdge ItpContext::label_leaf(AigEdge e) {
@@ -735,23 +831,47 @@ AigEdge ItpContext::label_leaf(AigEdge e) {
   return it->second ^ (e & 1);
 }
 
-// As the walk of interpolant() labels a leaf of the refutation.
+// As the walk of interpolant() labels a leaf of the refutation, for each
+// split.
 uint64_t ItpContext::leaf_label(const int32_t *lits, size_t n) {
   label_lits_.assign(lits, lits + n);
   size_t np = 0;
   const int32_t *parts = origin_of(label_lits_, np);
-  return mcmillan_leaf(
-      *labels_, label_lits_, parts, np, [&](int32_t p) { return bool(marked_[size_t(p)]); },
-      [&](int32_t l) { return in_a(l); },
-      [&](int32_t l) {
-        const AigEdge e = edge_of(l, nullptr);
-        return e ? label_leaf(e) : AigEdge(0);
-      });
+  auto leaf = [&](size_t j) {
+    const SplitMarks &m = cut_marks_[j];
+    return mcmillan_leaf(
+        *labels_, label_lits_, parts, np, [&](int32_t p) { return bool(m.parts[size_t(p)]); },
+        [&](int32_t l) { return m.var_in_b(l); },
+        [&](int32_t l) {
+          const AigEdge e = edge_of(l, nullptr);
+          return e ? label_leaf(e) : AigEdge(0);
+        });
+  };
+  if (label_width_ == 1) return leaf(0);
+  for (size_t j = 0; j < label_width_; j++) pool_.push_back(leaf(j));
+  return intern_block(pool_.size() / label_width_);
 }
 
 uint64_t ItpContext::resolve_labels(uint64_t acc, int32_t pivot_var, uint64_t other) {
-  return mcmillan_resolve(*labels_, in_a(pivot_var), AigEdge(acc), AigEdge(other));
+  if (label_width_ == 1)
+    return mcmillan_resolve(*labels_, cut_marks_[0].var_in_b(pivot_var), AigEdge(acc), AigEdge(other));
+  AigEdge *a = block(acc);
+  const AigEdge *o = block(other);
+  for (size_t j = 0; j < label_width_; j++) a[j] = mcmillan_resolve(*labels_, cut_marks_[j].var_in_b(pivot_var), a[j], o[j]);
+  return acc;
 }
+
+uint64_t ItpContext::open_label(uint64_t first) {
+  if (label_width_ == 1) return first;
+  const size_t at = (first - 1) * label_width_;
+  for (size_t j = 0; j < label_width_; j++) {
+    const AigEdge e = pool_[at + j];
+    pool_.push_back(e);
+  }
+  return pool_.size() / label_width_;
+}
+
+uint64_t ItpContext::close_label(uint64_t acc) { return label_width_ == 1 ? acc : intern_block(acc); }
 
 void ItpContext::reset_scratch_all() {
   for (auto &e : encoders) e->reset_scratch();

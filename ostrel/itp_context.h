@@ -181,8 +181,6 @@ class ItpContext : public ProofLabels {
   // As solve; partitions[i] names the side the assumption assumptions[i]
   // belongs to when interpolants are drawn from the refutation.
   bool solve(const std::vector<int32_t> &assumptions, const std::vector<int32_t> &partitions);
-  void mark_a(const std::vector<int32_t> &partitions);
-  bool in_a(int32_t lit) const;
   AigEdge edge_of(int32_t lit, StateUnroller *u);
   // Interpolant of the refutation below root for the split B = the listed
   // partitions, A = every other clause.
@@ -198,10 +196,20 @@ class ItpContext : public ProofLabels {
   // cones: all the splits of a sequence of 21 in one walk of exit.5's
   // refutation made 1.3M gates, 50 MB, where one split made 60,000.
   static constexpr size_t kSplitsAWalk = 8;
+  //
+  // With labels and `last_use` set, the labels go as the interpolants are
+  // drawn: the solver goes back to proofs and lets go of the clauses it
+  // derived with the labels (its input clauses come back on its next use)
+  // before the copy, which then takes the labels' AIG apart. avy labels
+  // other cuts for its next query, and works on its frames before it: the
+  // labels and the solver's clauses sat beside the copy and the frames'
+  // update (the AIG of the labels held a million gates after a long query
+  // of lamport_nonatomic.5).
   std::vector<AigEdge> interpolants(uint64_t root, const std::vector<std::vector<int32_t>> &b_sets,
-                                    StateUnroller *u);
+                                    StateUnroller *u, bool last_use = false);
   std::vector<AigEdge> interpolants(uint64_t root, const std::vector<std::vector<int32_t>> &b_sets,
-                                    AigManager &target, const std::function<AigEdge(AigEdge)> &leaf);
+                                    AigManager &target, const std::function<AigEdge(AigEdge)> &leaf,
+                                    bool last_use = false);
   void reset_scratch_all();
   // Has the solver compute, as it derives clauses, the interpolant of every
   // refutation for the split B = b_partitions (the only split interpolant()
@@ -209,22 +217,46 @@ class ItpContext : public ProofLabels {
   // and no proof is kept. False when the solver cannot; the context then
   // goes on as before. A solve after B's variables changed starts the
   // solver afresh from its input clauses.
-  bool label_with(const std::vector<int32_t> &b_partitions);
+  bool label_with(const std::vector<int32_t> &b_partitions) { return label_with_cuts({b_partitions}); }
+  // The same for several splits at once (split j: B = the partitions of
+  // cuts[j]), each clause carrying a partial interpolant for every split;
+  // interpolants() then answers for any of them. A sequence of interpolants
+  // drawn from the refutation's walk held the refutation, and the chains of
+  // the long search that found it before.
+  bool label_with_cuts(const std::vector<std::vector<int32_t>> &cuts);
+  // The same, taken up only when the solver's proofs outgrow their bound
+  // (SatSolver::offer_proof_labels): short queries keep their chains, and
+  // the derived clauses they share, and a long one, whose chains took
+  // hundreds of MB, goes on labelled from the rebuild that drops them.
+  // Until then the refutations are walked. False when the solver cannot.
+  bool offer_labels(const std::vector<std::vector<int32_t>> &cuts);
+  void labels_started() override { labelled_ = true; }
   bool labelled() const { return labelled_; }
   // The labels: partial interpolants of McMillan's system (see
   // interpolant()), made in an AIG of the context's own whose variables
-  // stand for those of its manager.
+  // stand for those of its manager. With one split a label is an edge of
+  // that AIG; with several, a block of an edge for each split in a pool
+  // (its number + 1), the same blocks held once, and a chain's own block
+  // (open_label) updated in place as its steps are resolved.
   uint64_t leaf_label(const int32_t *lits, size_t n) override;
   uint64_t resolve_labels(uint64_t acc, int32_t pivot_var, uint64_t other) override;
-  // Collects the labels once they have grown so (see label_collect_min).
+  uint64_t open_label(uint64_t first) override;
+  uint64_t close_label(uint64_t acc) override;
+  // Collect the labels once they have grown so (see label_collect_min): at
+  // the restarts of a search, and after the solver let go of learnt clauses.
   void at_restart() override;
-  // The nodes of that AIG (0 without labels).
+  void after_reduction(const MapLabels &map_all) override;
+  // The nodes of that AIG (0 without labels), and the blocks in the pool.
   uint64_t label_nodes() const { return labels_ ? labels_->num_nodes() : 0; }
+  uint64_t label_blocks() const { return label_width_ > 1 ? pool_.size() / label_width_ : 0; }
   // The AIG of the labels is collected (the labels the solver still holds
-  // copied into a fresh one) before a solve, and at the restarts of its
-  // search, once it has twice the nodes it kept at the last collection, and
-  // at least this many.
+  // copied into a fresh one) before a solve, at the restarts of its search
+  // and after the solver let go of learnt clauses, once it has twice the
+  // nodes (or the pool twice the blocks) it kept at the last collection,
+  // and at least this many.
   uint64_t label_collect_min = uint64_t(1) << 16;
+  // The collections made so far.
+  uint64_t label_collections() const { return label_collections_; }
   // The clauses whose partitions are noted by their literals.
   size_t noted_clauses() const { return origin_.size(); }
   // The clauses added to the shared solver through this context.
@@ -250,7 +282,6 @@ class ItpContext : public ProofLabels {
   std::vector<std::unique_ptr<VarSet>> part_vars;
   std::vector<std::unique_ptr<ItpSatSolver>> proxies;
   std::unordered_set<AigNode *> visited;
-  std::vector<bool> a_vars;
   int32_t max_var = 0;
 
  private:
@@ -284,23 +315,53 @@ class ItpContext : public ProofLabels {
   VarSet encoder_vars_;  // the variables the partitions' encoders made
   std::vector<int32_t> key_;  // scratch of note_clause
   std::unordered_map<int32_t, std::vector<int32_t>> assumption_origin_;
-  std::vector<bool> marked_;
 
-  // Labels: B's partitions, the size of their variable sets when the labels
-  // held were made, the AIG of the labels, its variables' variables of the
-  // manager (by own variable id) and back, and its nodes at the last
-  // collection.
+  // The variables and the partitions of a split's B, by number.
+  struct SplitMarks {
+    std::vector<bool> vars, parts;
+    bool var_in_b(int32_t lit) const {
+      const size_t v = size_t(lit < 0 ? -lit : lit);
+      return v < vars.size() && vars[v];
+    }
+  };
+  SplitMarks mark_split(const std::vector<int32_t> &b_partitions) const;
+  // The variables B's partitions use, counted with repeats.
+  uint64_t split_var_count(const std::vector<int32_t> &b_partitions) const;
+
+  // Labels: the splits, their marks, the counts of their variables when
+  // the labels held were made, the AIG of the labels, its variables'
+  // variables of the manager (by own variable id) and back, and its nodes
+  // at the last collection; with several splits the pool of blocks, a
+  // table of its blocks by content, and the blocks at the last collection.
   void prepare_labels();
+  void set_cuts(const std::vector<std::vector<int32_t>> &cuts);
   void new_label_aig();
-  void collect_labels();
+  void collect_labels(const MapLabels &map_all);
+  bool collection_due() const;
   AigEdge label_leaf(AigEdge e);
-  bool labelled_ = false;
-  std::vector<int32_t> label_b_;
-  uint64_t label_b_vars_ = 0;
+  AigEdge *block(uint64_t label) { return pool_.data() + (label - 1) * label_width_; }
+  // The label of the block at `label`, an equal block held before if there
+  // is one (the block then dropped when it is the pool's last).
+  uint64_t intern_block(uint64_t label);
+  struct BlockHash {
+    const ItpContext *ctx;
+    size_t operator()(uint32_t b) const;
+  };
+  struct BlockEq {
+    const ItpContext *ctx;
+    bool operator()(uint32_t a, uint32_t b) const;
+  };
+  bool labelled_ = false, offered_ = false;
+  std::vector<std::vector<int32_t>> label_cuts_;
+  std::vector<SplitMarks> cut_marks_;
+  std::vector<uint64_t> label_b_vars_;
+  size_t label_width_ = 0;
   std::unique_ptr<AigManager> labels_;
   std::vector<AigEdge> label_leaf_of_;
   std::unordered_map<AigEdge, AigEdge> own_label_leaf_;
-  uint64_t labels_kept_ = 0;
+  uint64_t labels_kept_ = 0, blocks_kept_ = 0, label_collections_ = 0;
+  std::vector<AigEdge> pool_;
+  std::unordered_set<uint32_t, BlockHash, BlockEq> blocks_{0, BlockHash{this}, BlockEq{this}};
   std::vector<int32_t> label_lits_;  // scratch of leaf_label
 };
 using ItpManager = ItpContext;

@@ -34,11 +34,23 @@ class ProofLabels {
  public:
   virtual ~ProofLabels() = default;
   virtual uint64_t leaf_label(const int32_t *lits, size_t n) = 0;
+  // Within a chain of resolutions acc is the chain's own label, made by
+  // open_label from its first antecedent's, and may be updated in place;
+  // close_label gives the chain's label once its steps are resolved.
   virtual uint64_t resolve_labels(uint64_t acc, int32_t pivot_var, uint64_t other) = 0;
   // Called by the solver at the restarts of a search, where every label it
   // holds is that of a clause (map_proof_labels reaches them all): the owner
   // may collect the labels of the clauses deleted since.
   virtual void at_restart() {}
+  virtual uint64_t open_label(uint64_t first) { return first; }
+  virtual uint64_t close_label(uint64_t acc) { return acc; }
+  // Called by a solver after it let go of some of its clauses: map_all(f)
+  // replaces every label it holds by f(label).
+  using MapLabels = std::function<void(const std::function<uint64_t(uint64_t)> &)>;
+  virtual void after_reduction(const MapLabels &map_all) { (void)map_all; }
+  // Called by a solver that takes up labels it was offered
+  // (SatSolver::offer_proof_labels).
+  virtual void labels_started() {}
 };
 
 class SatSolver {
@@ -107,6 +119,11 @@ class SatSolver {
   // input clauses), as they do on forget_labels(), which the owner of the
   // labels calls when the labels of the clauses held would change.
   virtual bool set_proof_labels(ProofLabels *) { return false; }
+  // Has the solver keep proofs as before, and take up these labels only
+  // when its proofs outgrow their bound, at the rebuild that would make
+  // (its derived clauses go then anyway), telling the labels; false when
+  // the back end cannot. A later set_proof_labels ends the offer.
+  virtual bool offer_proof_labels(ProofLabels *) { return false; }
   virtual void forget_labels() {}
   // The label of the last refutation (its final clause resolved with the
   // assumptions as unit input clauses); 0 when there is none.

@@ -104,6 +104,9 @@ class EngineLabeller : public drev::dpll::proof::ProofLabeller {
     return labels->resolve_labels(acc, int32_t(pivot_var) + 1, other);
   }
   void at_restart() override { labels->at_restart(); }
+  uint64_t open_label(uint64_t first) override { return labels->open_label(first); }
+  uint64_t close_label(uint64_t acc) override { return labels->close_label(acc); }
+  void after_reduction(const MapLabels &map_all) override { labels->after_reduction(map_all); }
   ProofLabels *labels = nullptr;
 
  private:
@@ -168,17 +171,29 @@ class DpllProofSolver : public SatSolver {
     return false;
   }
 
+  // The engine is made anew for the labels, and filled on its next use:
+  // the clauses derived with the labels let go of go at once (avy lets go
+  // of its labels after every refutation, and works on its frames for a
+  // while before the next query).
   bool set_proof_labels(ProofLabels *labels) override {
     if (!proofs_) return false;
     release_proof();
+    offered_ = nullptr;
     labeller_.labels = labels;
-    rebuild();
+    empty_engine();
+    return_free_memory();
+    return true;
+  }
+  bool offer_proof_labels(ProofLabels *labels) override {
+    if (!proofs_ || labeller_.labels) return false;
+    offered_ = labels;
     return true;
   }
   void forget_labels() override {
     if (!labeller_.labels) return;
     release_proof();
-    rebuild();
+    empty_engine();
+    return_free_memory();
   }
   uint64_t refutation_label() override { return refutation_label_; }
   void map_proof_labels(const std::function<uint64_t(uint64_t)> &f) override {
@@ -292,7 +307,15 @@ class DpllProofSolver : public SatSolver {
   // of one, the engine is built again from the input clauses: every derived
   // clause and its proof go, and the search derives what it needs anew.
   void bound_proofs() {
-    if (chains() && proofs_too_large()) rebuild();
+    if (chains() && proofs_too_large()) outgrown();
+  }
+  // The rebuild for proofs past their bound, which takes up labels offered.
+  void outgrown() {
+    if (offered_) {
+      labeller_.labels = std::exchange(offered_, nullptr);
+      labeller_.labels->labels_started();
+    }
+    rebuild();
   }
 
   // The proofs held are counted by a walk over them, only once the engine
@@ -321,11 +344,17 @@ class DpllProofSolver : public SatSolver {
   }
 
   void rebuild() {
+    empty_engine();
+    refill();
+    return_free_memory();
+  }
+  // An engine without the variables and input clauses, which come back on
+  // its next use.
+  void empty_engine() {
     engine_.reset();
     make_engine();
-    empty_ = false;
-    fill();
-    return_free_memory();
+    empty_ = true;
+    made_at_count_ = held_steps_ = 0;
   }
   // A refutation whose proofs are spent leaves an empty engine, filled with
   // the variables and input clauses on the next use.
@@ -374,7 +403,7 @@ class DpllProofSolver : public SatSolver {
         if (held_ >= budget) break;
         // stopped for a count
         if (proofs_too_large(bound)) {
-          rebuild();
+          outgrown();
           held_ = 0;
           bound *= 2;
         }
@@ -419,7 +448,7 @@ class DpllProofSolver : public SatSolver {
     held_ = 0;
     if (chains()) {
       count_proofs();
-      if (held_steps_ >= bound) rebuild();
+      if (held_steps_ >= bound) outgrown();
     }
     return_free_memory();
   }
@@ -606,12 +635,13 @@ class DpllProofSolver : public SatSolver {
   void label_refutation() {
     auto *top = dynamic_cast<drev::dpll::proof::LabelledProof *>(engine_->get_proof());
     if (!top) throw std::logic_error("unsatisfiable solve without a labelled proof");
-    uint64_t label = top->label();
+    ProofLabels &labels = *labeller_.labels;
+    uint64_t label = labels.open_label(top->label());
     for (Lit p : engine_->refutation_clause()) {
       const int32_t l = from_dpll(p), unit = -l;
-      label = labeller_.labels->resolve_labels(label, l < 0 ? -l : l, labeller_.labels->leaf_label(&unit, 1));
+      label = labels.resolve_labels(label, l < 0 ? -l : l, labels.leaf_label(&unit, 1));
     }
-    refutation_label_ = label;
+    refutation_label_ = labels.close_label(label);
     if (engine_->top_level_conflict() < 0) engine_->forget_proof();
   }
 
@@ -629,10 +659,7 @@ class DpllProofSolver : public SatSolver {
       engine_->forget_proof();
       if (spent_at_refutation_) {
         // its clauses and learnt clauses go too, and come back when needed
-        engine_.reset();
-        make_engine();
-        empty_ = true;
-        made_at_count_ = held_steps_ = 0;
+        empty_engine();
       } else {
         rebuild();
       }
@@ -787,6 +814,7 @@ class DpllProofSolver : public SatSolver {
   uint64_t rebuilds_ = 0;
   bool spent_at_refutation_ = false;
   EngineLabeller labeller_;         // with labels set, the engine keeps labels, not chains
+  ProofLabels *offered_ = nullptr;  // labels to take up once the chains outgrow their bound
   uint64_t refutation_label_ = 0;
   // Whether the engine's proofs are chains of steps, which bound_proofs bounds.
   bool chains() const { return proofs_ && !labeller_.labels; }

@@ -170,7 +170,7 @@ drev::proof::Proof *DpllSolver::open_chain(drev::proof::Proof *first)
     if (labeller_) {
         auto *l = dynamic_cast<dpll::proof::LabelledProof *>(first);
         if (!l) throw std::logic_error("labelled proof with an antecedent of no label");
-        return new dpll::proof::LabelledProof(l->label());
+        return new dpll::proof::LabelledProof(labeller_->open_label(l->label()));
     }
     if (first) first->retain();
     return new dpll::proof::BooleanResolutionChain(first);
@@ -193,7 +193,12 @@ void DpllSolver::chain_step(drev::proof::Proof *chain, Lit pivot, drev::proof::P
 void DpllSolver::close_chain(drev::proof::Proof *chain)
 {
     ++proof_steps_made_;
-    if (!labeller_) static_cast<dpll::proof::BooleanResolutionChain *>(chain)->shrink();
+    if (!labeller_) {
+        static_cast<dpll::proof::BooleanResolutionChain *>(chain)->shrink();
+        return;
+    }
+    auto *c = static_cast<dpll::proof::LabelledProof *>(chain);
+    c->set_label(labeller_->close_label(c->label()));
 }
 
 void DpllSolver::map_proof_labels(const std::function<uint64_t(uint64_t)> &f)

@@ -647,6 +647,7 @@ int DpllSolver::search_until_restart()
         if (reducing_by_lbd()) {
             if (call_conflicts_ >= lbd_reduce_at_) {
                 reduce_db_by_lbd();
+                labels_after_reduction();
                 ++lbd_reductions_;
                 lbd_reduce_at_ = call_conflicts_ + uint64_t(lbd_reduce_interval_) +
                                  lbd_reductions_ * uint64_t(std::max(lbd_reduce_increment_, 0));
@@ -661,9 +662,11 @@ int DpllSolver::search_until_restart()
                     reduce_interval_ += reduce_increment_;
                 }
                 reduce_db();
+                labels_after_reduction();
             } else if (learnts_over_bound()) {
                 max_learnts_ = uint64_t(double(max_learnts_) * max_learnts_growth_);
                 reduce_db();
+                labels_after_reduction();
             }
         }
         bool restart_loop = false;

@@ -173,6 +173,12 @@ public:
     // Gives every label held (of the clauses' proofs and the last
     // refutation's) as f(label) and puts what f returns in its place.
     void map_proof_labels(const std::function<uint64_t(uint64_t)> &f);
+    // After a drop of learnt clauses: the labeller may collect the labels
+    // no longer held (ProofLabeller::after_reduction).
+    void labels_after_reduction()
+    {
+        if (labelled_proofs()) labeller_->after_reduction([this](const auto &f) { map_proof_labels(f); });
+    }
     void print_proof(std::ostream &os);
     int all_sat(AllSatModelFoundHook *hook, const std::vector<int> &important);
     int remove_learnt_clauses();

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstddef>
+#include <functional>
 #include <iosfwd>
 #include <iterator>
 #include <vector>
@@ -186,13 +187,25 @@ public:
     // included).
     virtual uint64_t input_label(const Lit *lits, uint32_t n) = 0;
     // The label of the resolvent of a clause labelled `acc` and one labelled
-    // `other` on variable `pivot_var`.
+    // `other` on variable `pivot_var`. Within a chain, acc is the chain's
+    // own label (see open_label), which the labeller may update in place.
     virtual uint64_t resolve_labels(uint64_t acc, int pivot_var, uint64_t other) = 0;
     // Called at every restart of a search, where every label the engine
     // holds is that of a clause (map_proof_labels reaches them all): the
     // labeller may collect the labels of the clauses deleted since, which a
     // long query makes by the million.
     virtual void at_restart() {}
+    // The label a chain starts from, its first antecedent's given: a label
+    // of the chain's own, for resolve_labels to work on.
+    virtual uint64_t open_label(uint64_t first) { return first; }
+    // The label of a chain once all its steps are resolved.
+    virtual uint64_t close_label(uint64_t acc) { return acc; }
+    // Called after the engine dropped learnt clauses, whose labels it no
+    // longer holds: map_all(f) puts f(label) in place of every label the
+    // engine holds, through which a labeller may collect the room of labels
+    // no longer held.
+    using MapLabels = std::function<void(const std::function<uint64_t(uint64_t)> &)>;
+    virtual void after_reduction(const MapLabels &map_all) { (void)map_all; }
 };
 
 // The proof of a clause as its label: no antecedents held.

@@ -728,14 +728,20 @@ TEST(OstrelItpContext, LabelledInterpolantsOverGrowingSides) {
   EXPECT_GE(kept, 20);
 }
 
-// A context that counts the restarts of its solver's searches, and those
-// at which its labels were collected (fewer nodes after).
+// A context that counts the restarts of its solver's searches and its
+// reductions of learnt clauses, and those at which its labels were
+// collected (fewer nodes after), within a search.
 struct RestartsContext : ItpContext {
   using ItpContext::ItpContext;
   void at_restart() override {
     const uint64_t before = label_nodes();
     ItpContext::at_restart();
     restarts++;
+    if (label_nodes() < before) collected++;
+  }
+  void after_reduction(const MapLabels &map_all) override {
+    const uint64_t before = label_nodes();
+    ItpContext::after_reduction(map_all);
     if (label_nodes() < before) collected++;
   }
   uint64_t restarts = 0, collected = 0;
@@ -862,6 +868,220 @@ TEST(OstrelItpContext, CollectedLabelsLeaveNoResidentMemory) {
   const uint64_t after = resident_bytes();
   // 16 bytes a node in pages, four a slot of the table
   EXPECT_GT(before, after + (uint64_t(12) << 20)) << "resident before " << before << ", after " << after;
+}
+
+// Judges, by every assignment of the variables 1..n, a sequence I_1 .. I_m
+// drawn for the cuts of partitions P_0 .. P_m (cut j: A = P_0 .. P_{j-1}):
+// I_j is implied by P_0 & .. & P_{j-1}, I_j & P_j implies I_{j+1}, I_m & P_m
+// is false, and I_j depends on the variables of shared[j-1] only.
+void expect_sequence(const std::vector<AigEdge> &itp, const std::vector<AigEdge> &parts,
+                     const std::vector<std::vector<int32_t>> &shared, int n, AigManager &m, const std::string &what) {
+  const size_t k = itp.size();
+  ASSERT_EQ(k + 1, parts.size()) << what;
+  for (int bits = 0; bits < (1 << n); bits++) {
+    std::map<int32_t, bool> val;
+    for (int v = 1; v <= n; v++) val[v] = (bits >> (v - 1)) & 1;
+    std::vector<bool> p, i;
+    for (AigEdge e : parts) p.push_back(eval(e, val, m));
+    for (AigEdge e : itp) i.push_back(eval(e, val, m));
+    bool prefix = true;
+    for (size_t j = 0; j < k; j++) {
+      prefix = prefix && p[j];
+      if (prefix) {
+        EXPECT_TRUE(i[j]) << what << ": the prefix does not imply element " << j + 1;
+      }
+      if (j + 1 < k && i[j] && p[j + 1]) {
+        EXPECT_TRUE(i[j + 1]) << what << ": element " << j + 1 << " and its partition";
+      }
+      for (int v = 1; v <= n; v++) {
+        if (std::find(shared[j].begin(), shared[j].end(), v) != shared[j].end()) continue;
+        std::map<int32_t, bool> flipped = val;
+        flipped[v] = !flipped[v];
+        EXPECT_EQ(i[j], eval(itp[j], flipped, m)) << what << ": element " << j + 1 << " depends on variable " << v;
+      }
+    }
+    EXPECT_FALSE(i[k - 1] && p[k]) << what << ": the last element meets the last partition";
+  }
+}
+
+// Whether two edges are the same function of the variables 1..n.
+bool same_function(AigEdge a, AigEdge b, int n, AigManager &m) {
+  for (int bits = 0; bits < (1 << n); bits++) {
+    std::map<int32_t, bool> val;
+    for (int v = 1; v <= n; v++) val[v] = (bits >> (v - 1)) & 1;
+    if (eval(a, val, m) != eval(b, val, m)) return false;
+  }
+  return true;
+}
+
+// Sequences of interpolants from the labels of every cut at once (avy's):
+// four partitions in a chain, each over a variable of its own and the two
+// variables of each boundary at its sides, conjuncts added to random
+// partitions between queries (the variables of some cuts' sides change: the
+// solver starts afresh) and assumed or asserted. Every sequence is judged
+// over every assignment, and is the sequence the walk over the refutation
+// of an unlabelled twin draws, function by function: the twin's search is
+// the same, and so is its refutation, whose McMillan interpolants the
+// labels replay resolution by resolution. Some runs collect the labels
+// before every solve; some let go of them as the sequence is drawn (the
+// solver goes back to proofs) and query again. Then the labels only offered
+// (avy's), to a solver whose bound on held proofs is a few steps: taken up
+// by the queries that outgrow it, the others walked, all judged.
+TEST(OstrelItpContext, LabelledSequencesOverRandomChains) {
+  proof_backend();
+  DpllProofSolverFactory small_bound(true, 6);
+  for (const bool offered : {false, true}) {
+  std::mt19937 rng(31);
+  constexpr int kParts = 4, kVars = 11;
+  // P_i: local variable 2i+1; boundary b (between P_{b-1} and P_b):
+  // variables 2b and 8+b
+  std::vector<std::vector<int32_t>> vars(kParts), shared;
+  for (int i = 0; i < kParts; i++) {
+    vars[size_t(i)].push_back(2 * i + 1);
+    if (i > 0) vars[size_t(i)].insert(vars[size_t(i)].end(), {2 * i, 8 + i});
+    if (i + 1 < kParts) vars[size_t(i)].insert(vars[size_t(i)].end(), {2 * i + 2, 9 + i});
+  }
+  for (int b = 1; b < kParts; b++) shared.push_back({2 * b, 8 + b});
+  int checked = 0, several = 0, taken_up = 0;
+  for (int run = 0; run < 80; run++) {
+    AigManager m;
+    std::unique_ptr<SatSolver> sl((offered ? &small_bound : get_sat_solver_factory("dpll-proof"))->make_solver(true));
+    std::unique_ptr<SatSolver> sw(get_sat_solver_factory("dpll-proof")->make_solver(true));
+    ItpContext labelled(&m, sl.get(), run % 2 == 1), walked(&m, sw.get(), run % 2 == 1);
+    if (run % 3 == 0) labelled.label_collect_min = 0;
+    std::vector<int32_t> parts;
+    for (int i = 0; i < kParts; i++) {
+      parts.push_back(labelled.new_partition());
+      EXPECT_EQ(walked.new_partition(), parts.back());
+    }
+    // cut j: B = P_j .. P_3, listed from the last partition on
+    std::vector<std::vector<int32_t>> cuts;
+    for (int j = kParts - 1; j >= 1; j--) {
+      cuts.push_back(cuts.empty() ? std::vector<int32_t>() : cuts.back());
+      cuts.back().push_back(parts[size_t(j)]);
+    }
+    std::reverse(cuts.begin(), cuts.end());
+    if (offered) {
+      ASSERT_TRUE(labelled.offer_labels(cuts));
+    } else {
+      ASSERT_TRUE(labelled.label_with_cuts(cuts));
+    }
+    std::vector<AigEdge> formula(kParts, m.aig_true());
+    std::vector<int32_t> lits, lit_parts;
+    const bool assumed = run % 4 != 0;
+    auto add = [&](int i) {
+      // a conjunct that some assignment satisfies, so that refutations
+      // take more than one partition
+      AigEdge f = random_formula(m, rng, vars[size_t(i)], 4);
+      while (same_function(f, m.aig_false(), kVars, m)) f = random_formula(m, rng, vars[size_t(i)], 4);
+      formula[size_t(i)] = m.make_and(formula[size_t(i)], f);
+      const int32_t l = labelled.encode(f, parts[size_t(i)]);
+      EXPECT_EQ(walked.encode(f, parts[size_t(i)]), l);
+      if (assumed) {
+        lits.push_back(l);
+        lit_parts.push_back(parts[size_t(i)]);
+      } else {
+        labelled.assert_unit(l, parts[size_t(i)]);
+        walked.assert_unit(l, parts[size_t(i)]);
+      }
+    };
+    for (int i = 0; i < kParts; i++) add(i);
+    for (int q = 0; q < 4; q++) {
+      if (q > 0) add(int(rng() % kParts));
+      const bool sat = labelled.solve(lits, lit_parts);
+      ASSERT_EQ(walked.solve(lits, lit_parts), sat);
+      if (sat) continue;
+      checked++;
+      const std::string what =
+          std::string(offered ? "offered" : "labelled") + " run " + std::to_string(run) + " query " + std::to_string(q);
+      if (!offered) {
+        EXPECT_TRUE(labelled.labelled()) << what;
+      }
+      taken_up += labelled.labelled();
+      // some runs let go of the labels as they are drawn (avy's), and ask
+      // again: the solver is filled anew and labels its clauses afresh
+      const bool last_use = run % 2 == 0;
+      const std::vector<AigEdge> a = labelled.interpolants(sl->proof_root(), cuts, nullptr, last_use);
+      const std::vector<AigEdge> b = walked.interpolants(sw->proof_root(), cuts, nullptr);
+      expect_sequence(a, formula, shared, kVars, m, what + " labelled");
+      expect_sequence(b, formula, shared, kVars, m, what + " walked");
+      if (last_use) {
+        EXPECT_LE(labelled.label_nodes(), 1u) << what << ": labels kept past their last use";
+        EXPECT_FALSE(labelled.labelled()) << what;
+        ASSERT_FALSE(labelled.solve(lits, lit_parts)) << what;
+        expect_sequence(labelled.interpolants(sl->proof_root(), cuts, nullptr), formula, shared, kVars, m,
+                        what + " walked after the labels");
+      }
+      bool nontrivial = false;
+      for (size_t j = 0; j < a.size(); j++) {
+        if (!offered) {
+          EXPECT_TRUE(same_function(a[j], b[j], kVars, m)) << what << ": element " << j + 1;
+        }
+        nontrivial |= a[j] != m.aig_true() && a[j] != m.aig_false();
+      }
+      several += nontrivial;
+      sl->release_proof();
+      sw->release_proof();
+      break;
+    }
+  }
+  EXPECT_GE(checked, 40);
+  EXPECT_GE(several, 20);
+  if (offered) {
+    // some queries outgrew the bound, some did not
+    EXPECT_GT(taken_up, 0);
+    EXPECT_LT(taken_up, checked);
+  }
+  }
+}
+
+// The labels of one long query (nine pigeons into eight holes, the clauses
+// spread over three partitions, both cuts labelled) are collected as the
+// solver drops learnt clauses within it: collected only before a solve, the
+// labels of every clause the query derived stayed until its end (a query of
+// avy on lamport_nonatomic.5 made 94M resolution steps). The collections
+// keep every label held: the sequence is the one drawn without them, gate
+// for gate.
+TEST(OstrelItpContext, LabelsOfALongQueryAreCollectedWithinIt) {
+  proof_backend();
+  constexpr int kHoles = 8, kParts = 3;
+  AigManager m;
+  auto x = [&](int pigeon, int hole) { return m.make_var(1 + pigeon * kHoles + hole); };
+  // the clauses, by partition
+  std::vector<std::vector<std::vector<AigEdge>>> clauses(kParts);
+  for (int i = 0; i <= kHoles; i++) {
+    std::vector<AigEdge> c;
+    for (int h = 0; h < kHoles; h++) c.push_back(x(i, h));
+    clauses[size_t(i % kParts)].push_back(c);
+  }
+  for (int h = 0; h < kHoles; h++)
+    for (int i = 0; i <= kHoles; i++)
+      for (int j = i + 1; j <= kHoles; j++) clauses[size_t((h + i) % kParts)].push_back({aig_not(x(i, h)), aig_not(x(j, h))});
+  std::vector<uint64_t> collections;
+  std::vector<std::vector<AigEdge>> seqs;
+  for (const uint64_t min : {uint64_t(1) << 10, UINT64_MAX}) {
+    std::unique_ptr<SatSolver> s(get_sat_solver_factory("dpll-proof")->make_solver(true));
+    ItpContext ctx(&m, s.get(), false);
+    ctx.label_collect_min = min;
+    std::vector<int32_t> parts;
+    for (int p = 0; p < kParts; p++) parts.push_back(ctx.new_partition());
+    const std::vector<std::vector<int32_t>> cuts = {{parts[2], parts[1]}, {parts[2]}};
+    ASSERT_TRUE(ctx.label_with_cuts(cuts));
+    for (int p = 0; p < kParts; p++)
+      for (const auto &c : clauses[size_t(p)]) {
+        std::vector<int32_t> lits;
+        for (AigEdge l : c) lits.push_back(ctx.encode(l, parts[size_t(p)]));
+        ctx.add_clause(lits, parts[size_t(p)]);
+      }
+    ASSERT_FALSE(ctx.solve({}));
+    EXPECT_GT(s->num_conflicts(), 10000u);
+    collections.push_back(ctx.label_collections());
+    seqs.push_back(ctx.interpolants(s->proof_root(), cuts, nullptr));
+  }
+  EXPECT_GT(collections[0], 0u) << "labels not collected within the query";
+  EXPECT_EQ(collections[1], 0u);
+  EXPECT_EQ(seqs[0], seqs[1]);
+  for (AigEdge e : seqs[0]) EXPECT_NE(aig_regular(e), m.aig_true()) << "a constant element";
 }
 
 // A clause of A over shared variables only (a next-state function folded to

@@ -161,25 +161,25 @@ size_t var_index(AigEdge v) { return size_t(uint32_t(aig_var(v))); }
 
 // McMillan's system, for the walk over a refutation and for the labels
 // alike. A leaf is a clause of A when none of the partitions it came from
-// is B's, or, placed by no partition, when a literal lies outside B's
-// variables. A clause of A gives the disjunction of its literals over
-// variables that B also uses (`leaf` maps such a literal to its edge in `m`,
-// or 0 for none), a clause of B gives true.
-template <class PartInB, class InB, class Leaf>
+// is B's (`b.parts`), or, placed by no partition, when a literal lies
+// outside B's variables (`b.var_in_b`). A clause of A gives the disjunction
+// of its literals over variables that B also uses (`leaf` maps such a
+// literal to its edge in `m`, or 0 for none), a clause of B gives true.
+template <class SplitMarks, class Leaf>
 AigEdge mcmillan_leaf(AigManager &m, const std::vector<int32_t> &lits, const int32_t *parts, size_t np,
-                      PartInB part_in_b, InB in_b, Leaf leaf) {
+                      const SplitMarks &b, Leaf leaf) {
   bool a_clause;
   if (parts) {
     a_clause = true;
-    for (size_t q = 0; q < np && a_clause; q++) a_clause = !part_in_b(parts[q]);
+    for (size_t q = 0; q < np && a_clause; q++) a_clause = !b.parts[size_t(parts[q])];
   } else {
     a_clause = false;
-    for (int32_t l : lits) a_clause |= !in_b(l);
+    for (int32_t l : lits) a_clause |= !b.var_in_b(l);
   }
   if (!a_clause) return m.aig_true();
   AigEdge r = m.aig_false();
   for (int32_t l : lits) {
-    if (!in_b(l)) continue;
+    if (!b.var_in_b(l)) continue;
     if (const AigEdge e = leaf(l)) r = aig_not(m.make_and(aig_not(r), aig_not(e)));
   }
   return r;
@@ -579,7 +579,6 @@ std::vector<AigEdge> ItpContext::walk_splits(uint64_t root, const std::vector<st
   // The variables and partitions each split marks as B.
   std::vector<SplitMarks> marks;
   for (size_t j = 0; j < k; j++) marks.push_back(mark_split(b_sets[j]));
-  auto in_b = [&](size_t j, int32_t lit) { return marks[j].var_in_b(lit); };
   // McMillan's system (mcmillan_leaf, mcmillan_resolve).
   //
   // One walk serves several splits: a sequence of interpolants (avy's)
@@ -634,7 +633,7 @@ std::vector<AigEdge> ItpContext::walk_splits(uint64_t root, const std::vector<st
         shared_solver->proof_step(c, i, &piv, &a);
         const auto x = at(a);
         for (size_t j = 0; j < k; j++)
-          r[j] = i == 0 ? x[std::ptrdiff_t(j)] : mcmillan_resolve(m, in_b(j, piv), r[j], x[std::ptrdiff_t(j)]);
+          r[j] = i == 0 ? x[std::ptrdiff_t(j)] : mcmillan_resolve(m, marks[j].var_in_b(piv), r[j], x[std::ptrdiff_t(j)]);
       }
       std::copy(r.begin(), r.end(), at(c));
       continue;
@@ -645,13 +644,10 @@ std::vector<AigEdge> ItpContext::walk_splits(uint64_t root, const std::vector<st
     size_t np = 0;
     const int32_t *parts = origin_of(lits, np);
     for (size_t j = 0; j < k; j++)
-      r[j] = mcmillan_leaf(
-          m, lits, parts, np, [&](int32_t p) { return bool(marks[j].parts[size_t(p)]); },
-          [&](int32_t l) { return in_b(j, l); },
-          [&](int32_t l) {
-            const AigEdge e = edge_of(l, nullptr);
-            return e ? own(e) : AigEdge(0);
-          });
+      r[j] = mcmillan_leaf(m, lits, parts, np, marks[j], [&](int32_t l) {
+        const AigEdge e = edge_of(l, nullptr);
+        return e ? own(e) : AigEdge(0);
+      });
     std::copy(r.begin(), r.end(), at(c));
   }
   if (!made(root)) return std::vector<AigEdge>(k, target.aig_true());
@@ -721,8 +717,6 @@ void ItpContext::new_label_aig() {
   std::vector<AigEdge>().swap(pool_);
   std::unordered_set<uint32_t, BlockHash, BlockEq>(0, BlockHash{this}, BlockEq{this}).swap(blocks_);
 }
-
-
 
 // Before a solve: the labels held were made with B's variables as they
 // are now, or the solver starts afresh (every clause's label would change:
@@ -838,14 +832,10 @@ uint64_t ItpContext::leaf_label(const int32_t *lits, size_t n) {
   size_t np = 0;
   const int32_t *parts = origin_of(label_lits_, np);
   auto leaf = [&](size_t j) {
-    const SplitMarks &m = cut_marks_[j];
-    return mcmillan_leaf(
-        *labels_, label_lits_, parts, np, [&](int32_t p) { return bool(m.parts[size_t(p)]); },
-        [&](int32_t l) { return m.var_in_b(l); },
-        [&](int32_t l) {
-          const AigEdge e = edge_of(l, nullptr);
-          return e ? label_leaf(e) : AigEdge(0);
-        });
+    return mcmillan_leaf(*labels_, label_lits_, parts, np, cut_marks_[j], [&](int32_t l) {
+      const AigEdge e = edge_of(l, nullptr);
+      return e ? label_leaf(e) : AigEdge(0);
+    });
   };
   if (label_width_ == 1) return leaf(0);
   for (size_t j = 0; j < label_width_; j++) pool_.push_back(leaf(j));

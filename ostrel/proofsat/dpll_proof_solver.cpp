@@ -177,11 +177,9 @@ class DpllProofSolver : public SatSolver {
   // while before the next query).
   bool set_proof_labels(ProofLabels *labels) override {
     if (!proofs_) return false;
-    release_proof();
     offered_ = nullptr;
     labeller_.labels = labels;
-    empty_engine();
-    return_free_memory();
+    start_afresh();
     return true;
   }
   bool offer_proof_labels(ProofLabels *labels) override {
@@ -190,7 +188,11 @@ class DpllProofSolver : public SatSolver {
     return true;
   }
   void forget_labels() override {
-    if (!labeller_.labels) return;
+    if (labeller_.labels) start_afresh();
+  }
+  // The refutation copied and the engine with its derived clauses go (its
+  // input clauses come back on its next use), their memory given back.
+  void start_afresh() {
     release_proof();
     empty_engine();
     return_free_memory();

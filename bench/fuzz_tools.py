@@ -50,12 +50,10 @@ SEEDS = {
 EXT = {'smtlib-solve': '.smt2', 'smtlib-print': '.smt2', 'dimacs-solve': '.cnf', 'ostrel': None, 'ostrel-proof': None,
        'ic3-check': None, 'vamor': '.smv', 'korlix': '.smv'}
 
-EXT = {'smtlib-solve': '.smt2', 'smtlib-print': '.smt2', 'dimacs-solve': '.cnf', 'ostrel': None, 'ostrel-proof': None,
-       'ic3-check': None, 'vamor': '.smv', 'korlix': '.smv'}
 
 TOK = re.compile(rb'[A-Za-z_][A-Za-z0-9_.$#\-\[\]]*|[0-9]+(?:\.[0-9]+)?|\s+|.', re.S)
 
-def mutate(data):
+def mutate(data, depth=0):
     toks = TOK.findall(data)
     k = rnd.randrange(14)
     binary = b'\0' in data[:200] or (len(data) > 3 and data[:3] == b'aig')
@@ -109,8 +107,10 @@ def mutate(data):
         if nums:
             i = rnd.choice(nums); v = int(toks[i]); toks[i] = str(rnd.choice([v + 1, v - 1, v * 2, v + 1000, 0, 1, 2**31, 2**32 - 1, 2**63])).encode()
             return b''.join(toks)
-    # two stacked mutations
-    return mutate(mutate(data))
+    # two stacked mutations, a few levels at most: deeper stacks of line repeats grow without bound
+    if depth >= 3:
+        return data
+    return mutate(mutate(data, depth + 1), depth + 1)
 
 def limits():
     resource.setrlimit(resource.RLIMIT_AS, (2000000 * 1024, 2000000 * 1024))

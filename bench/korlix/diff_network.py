@@ -46,7 +46,15 @@ length of the shortest counterexample of each invariant. Then:
     last state equal to a marked loop start (modes and clocks) and a time
     elapse in the loop that can take a positive delta. The check runs with
     its default bound on time and with the static guesses of its factor
-    (-t, and -c with concrete IC3), which must not contradict it.
+    (-t, and -c with concrete IC3), which must not contradict it;
+  - random LTL formulas over the invariants (F p, G F p, p U q, G (p -> X
+    q), ...) are checked on the network with a restart event per process
+    (back to its initial state, so that lassos abound) by the LTL BMC
+    (korlix_check_ltl_bmc, tableau and SBMC) and K-zeno: no formula is
+    proved by one and refuted by another, and every LTL BMC lasso replays:
+    every step legal, the last state equal to a marked loop start, the run
+    that repeats the loop violating the formula (evaluated here on the
+    trace's values) and letting a positive delta pass in the loop.
 
 With --scenarios a round also writes a scenario of the network (one MS per
 process, the projection of a run that z3 finds, now and then changed, with
@@ -773,28 +781,116 @@ def replay_local(net, trace, prop, timeout, alternate=False):
     return decide(lines, checks, timeout)
 
 
-def replay_lasso(net, trace, starts, prop, timeout):
-    """Checks a lasso counterexample of G p from the K-zeno check: every
-    step legal, some state violates p, and the last state closes the loop
-    on one of the marked loop starts: the same modes and the same clocks,
-    with a time elapse in the loop that can take a positive delta (a loop
-    in which no time passes is a Zeno run, which the check excludes)."""
+# LTL formulas over the network's state formulas: ("ap", f), ("not", l),
+# ("and", l, m), ("or", l, m), ("X", l), ("F", l), ("G", l), ("U", l, m).
+LTL_TEMPLATES = [("F", 1), ("GF", 1), ("FG", 1), ("U", 2), ("G->F", 2), ("G->X", 2), ("X", 1), ("G|F", 2), ("G", 1)]
+
+
+def ltl_formula(rng, net):
+    """A random LTL formula of the templates over the network's state
+    formulas (its invariants), negated now and then."""
+    t, n = rng.choice(LTL_TEMPLATES)
+    a = [("ap", rng.choice(net.props)) for _ in range(n)]
+    l = {"F": lambda: ("F", a[0]), "GF": lambda: ("G", ("F", a[0])), "FG": lambda: ("F", ("G", a[0])),
+         "U": lambda: ("U", a[0], a[1]), "G->F": lambda: ("G", ("or", ("not", a[0]), ("F", a[1]))),
+         "G->X": lambda: ("G", ("or", ("not", a[0]), ("X", a[1]))), "X": lambda: ("X", a[0]),
+         "G|F": lambda: ("or", ("G", a[0]), ("F", a[1])), "G": lambda: ("G", a[0])}[t]()
+    return ("not", l) if rng.random() < 0.25 else l
+
+
+def ltl_smv(l):
+    glob = lambda v: "%s.%s" % (v[0], v[1])
+    k = l[0]
+    if k == "ap":
+        return "(%s)" % smv(l[1], glob)
+    if k in ("and", "or"):
+        return "(%s %s %s)" % (ltl_smv(l[1]), "&" if k == "and" else "|", ltl_smv(l[2]))
+    if k == "U":
+        return "(%s U %s)" % (ltl_smv(l[1]), ltl_smv(l[2]))
+    return "%s%s" % ("!" if k == "not" else k + " ", ltl_smv(l[1]))
+
+
+def state_holds(f, state):
+    """The state formula f on a state's values (a map "p.v" -> Fraction)."""
+    k = f[0]
+    if k == "lin":
+        lhs = sum(coef * state["%s.%s" % (v[0], v[1])] for coef, v in f[1])
+        return {"<=": lhs <= f[3], ">=": lhs >= f[3], "=": lhs == f[3], "!=": lhs != f[3], "<": lhs < f[3],
+                ">": lhs > f[3]}[f[2]]
+    if k == "and":
+        return all(state_holds(g, state) for g in f[1])
+    if k == "or":
+        return any(state_holds(g, state) for g in f[1])
+    if k == "not":
+        return not state_holds(f[1], state)
+    return not state_holds(f[1], state) or state_holds(f[2], state)
+
+
+def ltl_on_lasso(l, states, j):
+    """Whether the run states[0 .. n-1] followed forever by states[j .. n-1]
+    (n = len(states), the last state of a trace being the loop's return to
+    state j, left out) satisfies l at its start: each subformula's truth at
+    every position, the untils as least fixpoints along the successors."""
+    n = len(states)
+    succ = [i + 1 if i + 1 < n else j for i in range(n)]
+
+    def at(l):
+        k = l[0]
+        if k == "ap":
+            return [state_holds(l[1], st) for st in states]
+        if k == "not":
+            return [not v for v in at(l[1])]
+        if k in ("and", "or"):
+            a, b = at(l[1]), at(l[2])
+            return [(x and y) if k == "and" else (x or y) for x, y in zip(a, b)]
+        if k == "X":
+            a = at(l[1])
+            return [a[succ[i]] for i in range(n)]
+        if k == "G":
+            return [not v for v in at(("F", ("not", l[1])))]
+        a, b = ([True] * n, at(l[1])) if k == "F" else (at(l[1]), at(l[2]))
+        u = [False] * n
+        for _ in range(n):
+            u = [b[i] or (a[i] and u[succ[i]]) for i in range(n)]
+        return u
+
+    return at(l)[0]
+
+
+def replay_lasso(net, trace, starts, formula, timeout):
+    """Checks a lasso counterexample of the LTL formula (from the K-zeno
+    check or the LTL BMC): every step legal, and the last state closes the
+    loop on one of the marked loop starts (the same modes and the same
+    clocks) such that the run that repeats the loop violates the formula
+    and has a time elapse in the loop that can take a positive delta (a
+    loop in which no time passes is a Zeno run, which both checks exclude;
+    an elapse's delta, when the trace shows it, is the one taken)."""
     lines, checks = trace_lines(net, trace), step_checks(net, trace)
     for why in (lines, checks):
         if isinstance(why, str):
             return why
     n = len(trace) - 1
-    checks.append(("a violation of the property", "(or %s)" % " ".join(
-        "(not %s)" % smt(net.props[prop], namer(i)) for i in range(n + 1))))
     last = trace[n][1]
     same = [j for j in starts if j < n and all(
         trace[j][1].get("%s.%s" % pv) == last.get("%s.%s" % pv) for pv in net.state_vars())]
     if not same:
         return "no loop: the last state equals no marked loop start (%s)" % starts
+    states = [st for _, st in trace[:n]]
+    violating = [j for j in same if not ltl_on_lasso(formula, states, j)]
+    if not violating:
+        return "the formula holds on the lasso of every loop start (%s)" % same
     timed = lambda i: all(trace[i][0].get("%s.EVENT" % p.inst) == "timed" for p in net.procs)
+
+    def elapse(i):
+        shown = {trace[i][0].get("%s.delta" % p.inst) for p in net.procs} - {None}
+        if len(shown) > 1:
+            return "false"
+        d = "(= delta_%d %s)" % (i - 1, fr_smt(shown.pop())) if shown else "true"
+        return "(and %s %s (> delta_%d 0))" % (net.elapse(i - 1), d, i - 1)
+
     loops = []
-    for j in same:
-        elapses = ["(and %s (> delta_%d 0))" % (net.elapse(i - 1), i - 1) for i in range(j + 1, n + 1) if timed(i)]
+    for j in violating:
+        elapses = [elapse(i) for i in range(j + 1, n + 1) if timed(i)]
         loops.append("(or %s)" % " ".join(elapses) if elapses else "false")
     checks.append(("time passing in the loop", "(or %s)" % " ".join(loops)))
     return decide(lines, checks, timeout)
@@ -1066,7 +1162,7 @@ def ltl_round(args, net, work, logs, problems, got):
                 if not traces:
                     problems.append("property %d: G p refuted by %s with no counterexample" % (i, key))
                 else:
-                    why = replay_lasso(net, traces[0], starts[0], i, args.timeout)
+                    why = replay_lasso(net, traces[0], starts[0], ("G", ("ap", net.props[i])), args.timeout)
                     got["lassos"] = got.get("lassos", 0) + 1
                     if why:
                         problems.append("property %d: the lasso of %s does not replay: %s" % (i, key, why))
@@ -1077,6 +1173,65 @@ def ltl_round(args, net, work, logs, problems, got):
             # (the checks differ in their bound on time only: they agree)
             if {a, got.get("ltl", v)[i]} == {"true", "false"}:
                 problems.append("property %d: G p is %s by %s and %s by ltl" % (i, a, key, got["ltl"][i]))
+
+
+# The LTL BMC (tableau and SBMC) on the network without a time variable,
+# and the K-zeno check on the same formulas.
+LTL_BMC_CHECKS = [("ltlbmc", "korlix_check_ltl_bmc -k {k} -n {i}", "-m timed -n"),
+                  ("ltlsbmc", "korlix_check_ltl_bmc -k {k} -n {i} -t sbmc", "-m timed -n"),
+                  ("ltl-kz", "korlix_check_ltl -k {k} -n {i}", "-m timed -d")]
+
+
+def with_restarts(net):
+    """A copy of the network in which every process may also go back to its
+    initial state by a local event of its own (z_<module>): random networks
+    seldom return to a state they left (a clock that is never reset), so
+    that lassos, and runs in which time diverges, are few without it."""
+    import copy
+    net = copy.deepcopy(net)
+    for p in net.procs:
+        p.events["z_" + p.module.lower()] = (None, [], 0, {v: int(c) for v, c in p.init.items()})
+    return net
+
+
+def ltl_bmc_round(args, net, rng, work, logs, problems, got):
+    """LTL formulas over the network's invariants, on the network with
+    restarts: every lasso the LTL BMC prints is replayed (replay_lasso),
+    and no formula is refuted by one check and proved by K-zeno."""
+    net = with_restarts(net)
+    formulas = [ltl_formula(rng, net) for _ in range(3)]
+    text = [l for l in net.text().split("\n") if not l.startswith("INVARSPEC")]
+    path = os.path.join(work, "model_ltl_bmc.smv")
+    with open(path, "w") as f:
+        f.write("\n".join(text) + "".join("LTLSPEC %s\n" % ltl_smv(l) for l in formulas))
+    verdicts = {}
+    for key, cmd, untime in LTL_BMC_CHECKS:
+        script = "".join(cmd.format(k=args.depth, i=i) + "\necho %s\n" % MARK for i in range(len(formulas)))
+        code, out, err = run_korlix(args, pipeline(path, untime) + script, work)
+        logs.append("=== %s (status %s)\n%s\n%s" % (key, code, out, err))
+        parts = out.split(MARK)
+        if code == "timeout":
+            parts = parts[:-1] + [""] * (len(formulas) + 1 - len(parts))
+        elif code != 0 or len(parts) < len(formulas) or "rror" in err:
+            problems.append("%s: status %s" % (key, code))
+            continue
+        v = verdicts[key] = [(LTL_VERDICT.findall(t) or ["unknown"])[0] for t in parts[: len(formulas)]]
+        for i, a in enumerate(v):
+            if a != "false" or key == "ltl-kz":
+                continue
+            starts = []
+            traces = parse_traces(parts[i], starts)
+            if not traces:
+                problems.append("LTL %d: refuted by %s with no counterexample" % (i, key))
+                continue
+            why = replay_lasso(net, traces[0], starts[0], formulas[i], args.timeout)
+            got["ltl-lassos"] = got.get("ltl-lassos", 0) + 1
+            if why:
+                problems.append("LTL %d (%s): the lasso of %s does not replay: %s" % (i, ltl_smv(formulas[i]), key, why))
+    for i in range(len(formulas)):
+        said = {key: v[i] for key, v in verdicts.items()}
+        if "true" in said.values() and "false" in said.values():
+            problems.append("LTL %d (%s): %s" % (i, ltl_smv(formulas[i]), said))
 
 
 def one_round(args, seed):
@@ -1151,6 +1306,7 @@ def one_round(args, seed):
                 problems.append("property %d: %s finds nothing up to %d, the judge violates it in %d steps" %
                                 (i, name, args.depth, j))
     ltl_round(args, net, work, logs, problems, got)
+    ltl_bmc_round(args, net, random.Random(seed * 17 + 3), work, logs, problems, got)
     if args.scenarios and not any(g[0] == "weak" for g in net.groups) and not net.shared:
         scenario_round(args, net, random.Random(seed * 31 + 7), work, logs, problems, got)
     return end_round(seed, work, problems, logs, got)
@@ -1166,18 +1322,19 @@ def main():
     args = parse_args(__doc__, "diff_network_", ("korlix", os.path.join(TOP, "build", "bin", "korlix")), extra)
     args.scenarios = args.scenarios or args.only_scenarios
     tally = {"judge-false": 0, "judge-none": 0, "compared": 0, "replayed": 0, "replayed-alt": 0,
-             "replayed-local": 0, "lassos": 0, "scenarios": 0, "scenario-run": 0,
+             "replayed-local": 0, "lassos": 0, "ltl-lassos": 0, "scenarios": 0, "scenario-run": 0,
              "scenario-none": 0}
 
     def count(got):
         for j in got.get("judge", []):
             tally["judge-false" if isinstance(j, int) else "judge-none"] += 1
         tally["compared"] += sum(len(v) for n, v in got.items() if n not in ("judge", "replayed", "replayed-alt",
-                                                                           "replayed-local", "lassos") and
+                                                                           "replayed-local", "lassos", "ltl-lassos") and
                                  not n.startswith("sc"))
         for k in ("replayed", "replayed-alt", "replayed-local"):
             tally[k] += got.get(k, 0)
         tally["lassos"] += got.get("lassos", 0)
+        tally["ltl-lassos"] += got.get("ltl-lassos", 0)
         for n, v in got.items():
             if n.startswith("scn"):
                 tally["scenarios"] += 1
@@ -1186,11 +1343,11 @@ def main():
             tally["scenario-run" if isinstance(j, int) else "scenario-none"] += 1
 
     findings = run_rounds(args, one_round, count)
-    return finish(args, findings, "%d engine verdicts compared, %d counterexamples (%d alternating, %d in local time) and %d K-zeno lassos "
-                  "replayed; judge: %d violated, "
+    return finish(args, findings, "%d engine verdicts compared, %d counterexamples (%d alternating, %d in local time), %d K-zeno lassos "
+                  "and %d LTL BMC lassos replayed; judge: %d violated, "
                   "%d none up to the depth; %d scenario verdicts (%d reachable, %d unreachable, %d undecided) on %d "
                   "scenarios the judge performs and %d it does not" % (
-                      tally["compared"], tally["replayed"], tally["replayed-alt"], tally["replayed-local"], tally["lassos"], tally["judge-false"], tally["judge-none"],
+                      tally["compared"], tally["replayed"], tally["replayed-alt"], tally["replayed-local"], tally["lassos"], tally["ltl-lassos"], tally["judge-false"], tally["judge-none"],
                       tally["scenarios"], tally.get("reachable", 0), tally.get("unreachable", 0),
                       tally.get("undecided", 0), tally["scenario-run"], tally["scenario-none"]))
 

@@ -2,6 +2,7 @@
 // name and type, ordering by cone size, and checking.
 #include "core/prop/PropDb.h"
 
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -324,12 +325,14 @@ int PropDb_get_prop_index_from_string(const PropDb* self, const char* text) {
       StreamMgr_print_error(s, "The hierarchy must be flattened before. Use the \"flatten_hierarchy\" command.\n");
     return -1;
   }
-  // The whole text is the number: an empty one (a script's variable left
-  // unset) or one with more after it would otherwise select a property.
+  // The whole text is the number, digits first: an empty one (a script's
+  // variable left unset), one with more after it, or one with blanks or a
+  // sign before it (which the conversion skips) would otherwise select a
+  // property.
   int index = 0;
   char* end = nullptr;
-  const bool number = text != nullptr && Utils_strtoint(text, &end, &index) == 0 && end != text &&
-                      end[std::strspn(end, " \t")] == '\0';
+  const bool number = text != nullptr && std::isdigit(static_cast<unsigned char>(text[0])) &&
+                      Utils_strtoint(text, &end, &index) == 0 && end[std::strspn(end, " \t")] == '\0';
   if (!number) {
     StreamMgr_print_error(s, "Error: property index \"%s\" is not a valid value (must be integer).\n",
                           text != nullptr ? text : "");

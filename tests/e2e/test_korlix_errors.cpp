@@ -530,6 +530,11 @@ TEST(KorlixErrors, ADirectoryABadScenarioOrABadPropertyOptionFailsTheCommand) {
        "Error: property index \"\" is not a valid value (must be integer)."},
       {pipeline(heater()) + "korlix_check_invar_ic3 -n \"1 2\"\n",
        "Error: property index \"1 2\" is not a valid value (must be integer)."},
+      // nor is one with a sign before it (they checked properties 1 and 0)
+      {pipeline(heater()) + "korlix_check_invar_bmc -k 2 -n +1\n",
+       "Error: property index \"+1\" is not a valid value (must be integer)."},
+      {pipeline(heater()) + "korlix_check_invar_ic3 -n \"-0\"\n",
+       "Error: property index \"-0\" is not a valid value (must be integer)."},
       {pipeline(heater()) + "korlix_check_invar_ic3 -p \"room.y\"\n", "undefined identifier 'room.y'"},
       {pipeline(heater()) + "korlix_check_invar_ic3 -v many -n 0\n", "An integer was expected."},
       {pipeline(heater()) + "korlix_check_invar_bmc_cegarwa -k 2 -P nosuch\n",

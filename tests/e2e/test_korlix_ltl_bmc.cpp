@@ -5,7 +5,9 @@
 // shell goes on.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -89,6 +91,98 @@ TEST(KorlixLtlBmc, TableauAndSbmcAgreeOnTheHeater) {
     EXPECT_EQ(e2e::occurrences(r.out, "-- specification "), 0) << r.out;
   }
   EXPECT_EQ(seen[0], seen[1]);
+}
+
+/* A printed lasso: the states (values carried over, as the printer shows
+   only changes), the input of each step (the state's index), and the
+   states marked as loop starts. */
+struct Lasso {
+  std::vector<std::map<std::string, std::string>> states, inputs;
+  std::vector<size_t> starts;
+};
+
+Lasso parse_lasso(const std::string& out) {
+  Lasso l;
+  std::istringstream in(out);
+  std::string line;
+  std::map<std::string, std::string> values, input;
+  bool in_input = false, marked = false;
+  static const std::regex assignment("    ([A-Za-z_.]+) = (.*)");
+  while (std::getline(in, line)) {
+    std::smatch m;
+    if (line == "  -- Loop starts here") {
+      marked = true;
+    } else if (line.find("-> State: ") != std::string::npos) {
+      if (marked) l.starts.push_back(l.states.size());
+      marked = in_input = false;
+      l.states.push_back(values);
+      l.inputs.push_back(input);
+      input.clear();
+    } else if (line.find("-> Input: ") != std::string::npos) {
+      in_input = true;
+    } else if (std::regex_match(line, m, assignment)) {
+      (in_input ? input : values)[m[1].str()] = m[2].str();
+      if (!in_input) l.states.back()[m[1].str()] = m[2].str();
+    }
+  }
+  return l;
+}
+
+/* A value of the heater's traces: an integer, n/d or f'n/d. */
+double value(const std::string& text) {
+  std::string t = text.rfind("f'", 0) == 0 ? text.substr(2) : text;
+  const size_t slash = t.find('/');
+  return slash == std::string::npos ? std::stod(t) : std::stod(t.substr(0, slash)) / std::stod(t.substr(slash + 1));
+}
+
+/* The lassos of the failing properties (F G !on, G x <= 21) are runs of
+   the heater, replayed here in its own semantics: the initial state, the
+   invariant in every state, each step the elapse of its delta (x moving by
+   +-delta as on says) or the switch its event names (x kept); the last
+   state equal to a marked loop start, the loop letting a positive delta
+   pass (an LTL path lets time diverge), and the property violated on the
+   run that repeats the loop (on in the loop; x above 21 somewhere). */
+TEST(KorlixLtlBmc, HeaterLassosAreRunsThatViolateTheirProperty) {
+  const std::string dir = e2e::make_temp_dir();
+  e2e::write_file(dir + "/heater.smv", kHeater);
+  for (const char* algorithm : {"bmc", "sbmc"})
+    for (int property : {2, 3}) {
+      SCOPED_TRACE(std::string(algorithm) + " " + std::to_string(property));
+      e2e::RunResult r = korlix(dir, "set counter_examples 1\n" + pipeline() + "korlix_check_ltl_bmc -k 6 -t " +
+                                         algorithm + " -n " + std::to_string(property) + "\n");
+      ASSERT_EQ(r.status, 0) << r.err;
+      ASSERT_EQ(verdicts(r.out), std::vector<std::string>{"false 4"}) << r.out;
+      const Lasso l = parse_lasso(r.out);
+      ASSERT_EQ(l.states.size(), 5u) << r.out;
+      auto x = [&](size_t i) { return value(l.states[i].at("h.x")); };
+      auto on = [&](size_t i) { return l.states[i].at("h.on") == "TRUE"; };
+      EXPECT_TRUE(x(0) == 20 && !on(0)) << r.out;
+      for (size_t i = 0; i < l.states.size(); ++i) EXPECT_TRUE(x(i) >= 18 && x(i) <= 22) << "state " << i;
+      for (size_t i = 1; i < l.states.size(); ++i) {
+        const std::string event = l.inputs[i].at("h.EVENT");
+        if (event == "timed") {
+          const double d = value(l.inputs[i].at("h.delta"));
+          EXPECT_GE(d, 0) << "step " << i;
+          EXPECT_EQ(on(i), on(i - 1)) << "step " << i;
+          EXPECT_NEAR(x(i), x(i - 1) + (on(i - 1) ? d : -d), 1e-9) << "step " << i;
+        } else {
+          EXPECT_EQ(event, on(i - 1) ? "turn_off" : "turn_on") << "step " << i;
+          EXPECT_NE(on(i), on(i - 1)) << "step " << i;
+          EXPECT_EQ(x(i), x(i - 1)) << "step " << i;
+        }
+      }
+      const size_t n = l.states.size() - 1;
+      bool closed = false;
+      for (size_t j : l.starts) {
+        if (j >= n || l.states[j] != l.states[n]) continue;
+        bool elapses = false, violated = false;
+        for (size_t i = j + 1; i <= n; ++i)
+          elapses = elapses || (l.inputs[i].at("h.EVENT") == "timed" && value(l.inputs[i].at("h.delta")) > 0);
+        for (size_t i = property == 2 ? j : 0; i < n; ++i) violated = violated || (property == 2 ? on(i) : x(i) > 21);
+        closed = closed || (elapses && violated);
+      }
+      EXPECT_TRUE(closed) << r.out;
+    }
 }
 
 TEST(KorlixLtlBmc, PreconditionsAndBadInputAreRefused) {

@@ -646,9 +646,10 @@ TEST(KorlixScenario, UserErrorsLeaveTheShellRunning) {
       // fischer_ok names p1, p2, lock: train_gate has none of them
       {"korlix_check_scenario -s " + s + "fischer_ok.scn", "undefined"},
       {"korlix_check_scenario -s " + s + "bad_names.scn",
-       "The event fly of the MS train_ms is not an event of the process train\n"},
-      {"korlix_check_scenario -s " + s + "missing_ms.scn", "The MSC c has no MS for the process gate\n"},
-      {"korlix_check_scenario -s " + s + "bad_process.scn", "The MS plane_ms belongs to the unknown process plane\n"},
+       "bad_names.scn: line 3: The event fly of the MS train_ms is not an event of the process train\n"},
+      {"korlix_check_scenario -s " + s + "missing_ms.scn", "missing_ms.scn: line 4: The MSC c has no MS for the process gate\n"},
+      {"korlix_check_scenario -s " + s + "bad_process.scn",
+       "bad_process.scn: line 4: The MS plane_ms belongs to the unknown process plane\n"},
       {"korlix_check_scenario -s " + s + "not_boolean.scn",
        "not_boolean.scn: line 7: The scenario condition gate.c is not a boolean expression\n"},
       {"korlix_check_scenario -s " + s + "not_boolean_invar.scn",
@@ -782,6 +783,74 @@ TEST(KorlixScenario, MonitorsAgreeWithTheChecker) {
     EXPECT_EQ(v.status, 0) << v.err;
     EXPECT_NE(v.out.find("readok"), std::string::npos) << v.err;
     EXPECT_EQ(v.err.find("rror"), std::string::npos) << v.err;
+  }
+}
+
+/* A scenario file that does not fit the network (an MS of an unknown
+   process, an event its process lacks, two MSs of a process in an MSC, a
+   name never declared, a process without an MS, a synchronised event
+   without its partner) is refused by the check and by the monitor
+   construction with the file and the line of the faulty definition, and
+   gets no verdict (they had no file and no line, the unknown process was
+   told as another process lacking its MS, and the global monitor gave a
+   verdict on a scenario of an unknown process). */
+TEST(KorlixScenario, FaultyScenariosAreRefusedAtTheirLine) {
+  const std::string tmp = e2e::make_temp_dir();
+  const std::string rcv_go =
+      "MS NAME rcv { INVAR TRUE; { EVENT := go; EVENT_CONDITION := TRUE }; NEXT_EVENT_CONDITION TRUE;\n"
+      "              INVAR TRUE } IN receiver\n";
+  const std::string tail = "MSC NAME c { snd && rcv };\nESMC NAME e { TRUE; c; TRUE }\n";
+  const std::string check_k = "korlix_check_scenario -k 2", check_l = "korlix_check_scenario -l -z discrete";
+  const std::string global = "korlix_compile_monitor_scenario -g", local = "korlix_compile_monitor_scenario -d m.smv";
+  struct Case {
+    std::string scenario, message;
+    std::vector<std::string> commands;
+  };
+  const std::vector<std::string> all = {check_k, check_l, global, local};
+  const Case cases[] = {
+      {"MS NAME snd { INVAR TRUE } IN nosuch\nMS NAME rcv { INVAR TRUE } IN receiver\n" + tail,
+       "x.scn: line 1: The MS snd belongs to the unknown process nosuch\n", all},
+      {"MS NAME snd { INVAR TRUE } IN sender\n"
+       "MS NAME rcv { INVAR TRUE; { EVENT := prep; EVENT_CONDITION := TRUE }; NEXT_EVENT_CONDITION TRUE;\n"
+       "  INVAR TRUE } IN receiver\n" + tail,
+       "x.scn: line 2: The event prep of the MS rcv is not an event of the process receiver\n", all},
+      {"MS NAME snd { INVAR TRUE } IN sender\nMS NAME two { INVAR TRUE } IN sender\nMS NAME rcv { INVAR TRUE } IN "
+       "receiver\nMSC NAME c { snd && rcv && two };\nESMC NAME e { TRUE; c; TRUE }\n",
+       "x.scn: line 4: The MSC c has two MSs for the process sender: snd and two\n", all},
+      {"MS NAME snd { INVAR TRUE } IN sender\nMSC NAME c { snd && rcv };\nESMC NAME e { TRUE; c; TRUE }\n",
+       "x.scn: line 2: The MS rcv needed by the MSC c was not declared!\n", all},
+      {"MS NAME snd { INVAR TRUE } IN sender\nMS NAME rcv { INVAR TRUE } IN receiver\nMSC NAME c { snd && rcv };\n\n"
+       "ESMC NAME e { TRUE; d; TRUE }\n",
+       "x.scn: line 5: The MSC d needed by the EMSC e was not declared!\n", all},
+      {"MS NAME snd { INVAR TRUE } IN sender\nMSC NAME c { snd };\n", "x.scn: No EMSC defined in the scenario!\n", all},
+      {rcv_go + "MSC NAME c { rcv };\nESMC NAME e { TRUE; c; TRUE }\n",
+       "x.scn: line 3: The MSC c has no MS for the process sender", {check_k, check_l, local}},
+      {"MS NAME snd { INVAR TRUE } IN sender\n" + rcv_go + tail,
+       "x.scn: line 2: Missing synchronization. Event go from process receiver does not have a correspondence with "
+       "event go from process sender\n",
+       {check_k}},
+      {"MS NAME snd { INVAR TRUE } IN sender\n" + rcv_go + tail,
+       "x.scn: line 2: Inconsistent MS structure: the MS of the process receiver moves on the event go, which "
+       "synchronises with the process sender on the event go, but there is no MS or the MS is incomplete for "
+       "sender\n",
+       {check_l, global}},
+  };
+  for (const Case& c : cases) {
+    e2e::write_file(tmp + "/x.scn", c.scenario);
+    for (const std::string& command : c.commands) {
+      SCOPED_TRACE(c.scenario + command);
+      e2e::RunResult r = e2e::run("korlix", {"-quiet", "-int"},
+                                  "set daggifier_enabled 0\nkorlix_read_model -i " + dir() +
+                                      "scenario/relay_h.smv\nkorlix_compile_model\nkorlix_untime_network -m timestamps\n" +
+                                      command + " -s x.scn\necho alive\nquit\n",
+                                  {}, tmp);
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_NE(r.err.find("file " + c.message), std::string::npos) << r.err;
+      EXPECT_NE(r.out.find("alive"), std::string::npos) << r.out;
+      // no verdict on it
+      for (const char* verdict : {"reachable", "feasible", "counter-example", "counterexample", "is true"})
+        EXPECT_EQ((r.out + r.err).find(verdict), std::string::npos) << verdict << "\n" << r.out << r.err;
+    }
   }
 }
 

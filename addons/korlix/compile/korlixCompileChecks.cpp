@@ -417,11 +417,15 @@ struct Checks {
       refuse_functions(static_cast<KorlixHrcNode*>(SlistIter_element(i)));
   }
 
-  /* Each conjunct of the list wrapped in a node of the kind, in the context. */
+  /* Each conjunct of the list wrapped in a node of the kind, in the context.
+     The wrappers are made at the conjunct's line: a type error reports the
+     wrapper's line, which was otherwise the line last read (that of a
+     synchronisation of the main module, or none). */
   bool check_list(OlistIter it, int kind, node_ptr ctx) {
     NodeMgr_ptr nodes = NodeMgr_get(env);
     for (; !OlistIter_is_end(it); it = OlistIter_next(it))
       for (node_ptr c : conjuncts(static_cast<node_ptr>(OlistIter_element(it)))) {
+        KorlixLineScope line(node_get_lineno(c));
         node_ptr wrapped = NodeMgr_find_node(nodes, kind, NodeMgr_find_node(nodes, CONTEXT, ctx, c), nullptr);
         if (!TypeChecker_is_specification_wellformed(tc, wrapped)) return false;
       }
@@ -431,6 +435,7 @@ struct Checks {
     NodeMgr_ptr nodes = NodeMgr_get(env);
     for (; !OlistIter_is_end(it); it = OlistIter_next(it)) {
       node_ptr a = static_cast<node_ptr>(OlistIter_element(it));
+      KorlixLineScope line(node_get_lineno(cdr(a)));
       node_ptr lhs = lhs_kind == 0 ? car(a) : NodeMgr_find_node(nodes, lhs_kind, car(a), nullptr);
       node_ptr eq = NodeMgr_find_node(nodes, EQDEF, lhs, cdr(a));
       node_ptr wrapped = NodeMgr_find_node(nodes, ASSIGN, NodeMgr_find_node(nodes, CONTEXT, ctx, eq), nullptr);

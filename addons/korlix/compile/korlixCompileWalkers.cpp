@@ -146,7 +146,7 @@ class CheckerKorlix : public CheckerBase {
     return viol_handler(all ? TYPE_VIOLATION_TYPE_BACKWARD_COMPATIBLE : TYPE_VIOLATION_TYPE_ERROR, key) ? error()
                                                                                                          : warning;
   }
-  SymbType_ptr check_event(node_ptr process, node_ptr event, node_ptr ctx);
+  SymbType_ptr check_event(node_ptr sync, node_ptr process, node_ptr event, node_ptr ctx);
   SymbType_ptr check_condition(node_ptr n, node_ptr ctx);
   SymbType_ptr rule(node_ptr e, node_ptr ctx, node_ptr key);
 };
@@ -158,20 +158,47 @@ SymbType_ptr CheckerKorlix::check_expression(node_ptr e, node_ptr ctx) {
   return TypeChecker_memoize_type(tc, key, rule(e, ctx, key));
 }
 
-SymbType_ptr CheckerKorlix::check_event(node_ptr process, node_ptr event, node_ptr ctx) {
+/* True when some symbol of the table is declared inside the instance
+   `name` (its name has `name` as a prefix). */
+static bool has_symbols_inside(SymbTable_ptr st, node_ptr name) {
+  SymbTableIter iter;
+  SYMB_TABLE_FOREACH(st, iter, KIND_MASK_ALL) {
+    for (node_ptr n = SymbTable_iter_get_symbol(st, &iter); n != nullptr && node_get_type(n) == DOT; n = car(n))
+      if (car(n) == name) return true;
+  }
+  return false;
+}
+
+SymbType_ptr CheckerKorlix::check_event(node_ptr sync, node_ptr process, node_ptr event, node_ptr ctx) {
   VamorEnv* env = this->env();
   SymbTable_ptr st = symb_table();
-  SymbType_ptr t = type_of(event, ctx);
-  node_ptr var = ctx_join(env, ctx_join(env, ctx, process), node_env_find_atom(env, "EVENT"));
-  if (SymbTable_is_symbol_var(st, var)) {
-    SymbType_ptr vt = SymbTable_get_var_type(st, var);
-    if (SymbType_is_pure_symbolic_enum(vt)) {
-      MasterNormalizer_ptr normalizer = MasterNormalizer_get(env);
-      node_ptr e = MasterNormalizer_normalize_node(normalizer, event);
-      for (node_ptr l = SymbType_get_enum_type_values(vt); l != nullptr; l = cdr(l))
-        if (MasterNormalizer_normalize_node(normalizer, car(l)) == e) return t;
-    }
+  node_ptr instance = ctx_join(env, ctx, process);
+  node_ptr var = ctx_join(env, instance, node_env_find_atom(env, "EVENT"));
+  auto* streams = static_cast<StreamMgr*>(VamorEnv_get_value(env, ENV_STREAM_MANAGER));
+  MasterPrinter_ptr wff = MasterPrinter_get_wff(env);
+  // A name that is no process with events is told as such at the
+  // synchronisation's line (it was only "illegal type of SYNC").
+  if (!SymbTable_is_symbol_var(st, var)) {
+    TypeChecker_print_error_message(type_checker(), sync, true);
+    if (SymbTable_is_symbol_declared(st, instance))
+      StreamMgr_nprint_error(streams, wff, "'%N' is not a process\n", instance);
+    else if (has_symbols_inside(st, instance))
+      StreamMgr_nprint_error(streams, wff, "'%N' is not a process (an instance within a process)\n", instance);
+    else
+      StreamMgr_nprint_error(streams, wff, "unknown process '%N'\n", instance);
+    return TypeChecker_memoize_type(type_checker(), var, error());
   }
+  SymbType_ptr t = type_of(event, ctx);
+  if (SymbType_is_error(t)) return t;  // reported where the event is typed
+  SymbType_ptr vt = SymbTable_get_var_type(st, var);
+  if (SymbType_is_pure_symbolic_enum(vt)) {
+    MasterNormalizer_ptr normalizer = MasterNormalizer_get(env);
+    node_ptr e = MasterNormalizer_normalize_node(normalizer, event);
+    for (node_ptr l = SymbType_get_enum_type_values(vt); l != nullptr; l = cdr(l))
+      if (MasterNormalizer_normalize_node(normalizer, car(l)) == e) return t;
+  }
+  TypeChecker_print_error_message(type_checker(), sync, true);
+  StreamMgr_nprint_error(streams, wff, "'%N' is not an event of process '%N'\n", event, instance);
   return TypeChecker_memoize_type(type_checker(), var, error());
 }
 
@@ -198,12 +225,12 @@ SymbType_ptr CheckerKorlix::rule(node_ptr e, node_ptr ctx, node_ptr key) {
   VamorEnv* env = this->env();
   switch (node_get_type(e)) {
     case SYNC: {
-      SymbType_ptr t1 = check_event(korlix_expr_sync_get_process1(e), korlix_expr_sync_get_event1(e), ctx);
-      SymbType_ptr t2 = check_event(korlix_expr_sync_get_process2(e), korlix_expr_sync_get_event2(e), ctx);
+      SymbType_ptr t1 = check_event(e, korlix_expr_sync_get_process1(e), korlix_expr_sync_get_event1(e), ctx);
+      SymbType_ptr t2 = check_event(e, korlix_expr_sync_get_process2(e), korlix_expr_sync_get_event2(e), ctx);
       SymbType_ptr tc = check_condition(e, ctx);
-      if (!SymbType_is_error(t1) && !SymbType_is_error(t2) && !SymbType_is_error(tc) && SymbType_is_enum(t1) &&
-          SymbType_is_enum(t2) && SymbType_is_boolean(tc))
-        return boolean();
+      // each error has been told where it was found
+      if (SymbType_is_error(t1) || SymbType_is_error(t2) || SymbType_is_error(tc)) return error();
+      if (SymbType_is_enum(t1) && SymbType_is_enum(t2) && SymbType_is_boolean(tc)) return boolean();
       return violate(key, {t1, t2, tc}, boolean());
     }
     case WEAK: {
@@ -213,8 +240,8 @@ SymbType_ptr CheckerKorlix::rule(node_ptr e, node_ptr ctx, node_ptr key) {
       node_ptr p2 = korlix_expr_sync_get_process2(e);
       node_ptr c1 = ctx_join(env, ctx, p1);
       node_ptr c2 = ctx_join(env, ctx, p2);
-      SymbType_ptr tb = check_event(p1, car(car(tuple)), ctx);
-      SymbType_ptr td = check_event(p2, cdr(car(tuple)), ctx);
+      SymbType_ptr tb = check_event(e, p1, car(car(tuple)), ctx);
+      SymbType_ptr td = check_event(e, p2, cdr(car(tuple)), ctx);
       SymbType_ptr tf = type_of(car(cdr(tuple)), c1);
       SymbType_ptr th = type_of(cdr(cdr(tuple)), c2);
       SymbType_ptr tcd;

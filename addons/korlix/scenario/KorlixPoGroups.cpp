@@ -6,6 +6,7 @@
 
 #include "addons/korlix/network/KorlixNetwork.h"
 #include "addons/korlix/scenario/KorlixScenario.h"
+#include "addons/korlix/scenario/korlixScenarioUtils.h"
 #include "core/node/normalizers/normalizers.h"
 #include "core/node/printers/printers.h"
 #include "core/utils/ErrorMgr.h"
@@ -26,10 +27,7 @@ struct Proc {
 
 KorlixPoGroups* KorlixPoGroups_create(KorlixNetwork* network, MSC* msc) {
   VamorEnv* env = network->environment();
-  auto* errmgr = static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER));
   auto* normalizer = static_cast<MasterNormalizer_ptr>(VamorEnv_get_value(env, ENV_NODE_NORMALIZER));
-  auto* printer = static_cast<MasterPrinter*>(VamorEnv_get_value(env, ENV_WFF_PRINTER));
-  FILE* err = StreamMgr_get_error_stream(static_cast<StreamMgr*>(VamorEnv_get_value(env, ENV_STREAM_MANAGER)));
   auto* async = static_cast<KorlixNetworkAsync*>(network);
   std::vector<Proc> procs;
   KorlixNetworkIter it;
@@ -57,7 +55,10 @@ KorlixPoGroups* KorlixPoGroups_create(KorlixNetwork* network, MSC* msc) {
   size_t c = 0;
   // Two MSs that wait for each other: no set can be formed. The scenario is
   // user input, so it is refused rather than treated as an internal fault.
-  auto inconsistent = [&] { ErrorMgr_report_error(errmgr, "Inconsistent MS structure\n"); };
+  auto inconsistent = [&](const Proc& p) {
+    korlix_scenario::refuse(env, p.ms->line, "Inconsistent MS structure: the MS of the process %N waits at the event %N",
+                            p.name, MS_get_event(p.ms, p.pos));
+  };
   while (finished < count) {
     std::vector<node_ptr> seen(count, nullptr);
     std::vector<KorlixEventOcc> set;
@@ -66,7 +67,7 @@ KorlixPoGroups* KorlixPoGroups_create(KorlixNetwork* network, MSC* msc) {
       Proc& p = procs[c];
       if (p.has_left()) {
         node_ptr e = MS_get_event(p.ms, p.pos);
-        if (seen[c] == e) inconsistent();
+        if (seen[c] == e) inconsistent(p);
         seen[c] = e;
         std::vector<int> cand;
         bool failed = false;
@@ -75,20 +76,12 @@ KorlixPoGroups* KorlixPoGroups_create(KorlixNetwork* network, MSC* msc) {
           node_ptr s = KorlixNetworkAsync_get_partner_event(async, p.name, e, r.name);
           node_ptr pe = r.has_left() ? MS_get_event(r.ms, r.pos) : nullptr;
           if (s == nullptr) continue;
-          if (pe == nullptr) {
-            std::fputs("The MS for the process ", err);
-            MasterPrinter_print_node(printer, err, p.name);
-            std::fputs("move on the event ", err);
-            MasterPrinter_print_node(printer, err, e);
-            std::fputs("which synchronize with process ", err);
-            MasterPrinter_print_node(printer, err, r.name);
-            std::fputs("on event ", err);
-            MasterPrinter_print_node(printer, err, s);
-            std::fputs(", but there is no MS or the MS is incomplete for ", err);
-            MasterPrinter_print_node(printer, err, r.name);
-            std::fputs("\n", err);
-            inconsistent();
-          }
+          if (pe == nullptr)
+            korlix_scenario::refuse(env, p.ms->line,
+                                    "Inconsistent MS structure: the MS of the process %N moves on the event %N, "
+                                    "which synchronises with the process %N on the event %N, but there is no MS or "
+                                    "the MS is incomplete for %N",
+                                    p.name, e, r.name, s, r.name);
           if (MasterNormalizer_normalize_node(normalizer, s) != MasterNormalizer_normalize_node(normalizer, pe)) {
             failed = true;
             break;

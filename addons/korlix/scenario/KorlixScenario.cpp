@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <set>
 
+#include "addons/korlix/network/KorlixNetwork.h"
+#include "addons/korlix/scenario/korlixScenarioUtils.h"
 #include "core/node/NodePkg.h"
 #include "core/node/normalizers/normalizers.h"
 #include "core/node/printers/printers.h"
@@ -177,6 +179,24 @@ void MSC_print(const MSC* self, MasterPrinter* printer, FILE* out) {
   }
   std::fputs(" };\n", out);
   for (const auto& entry : self->ms_by_process) MS_print(entry.second, printer, out);
+}
+
+void MSC_check_names(const MSC* self, KorlixNetworkAsync* network) {
+  VamorEnv* env = network->environment();
+  for (const auto& [key, ms] : self->ms_by_process) {
+    KorlixNetworkProcess* process = network->get_process(key);
+    if (process == nullptr)
+      korlix_scenario::refuse(env, ms->line, "The MS %N belongs to the unknown process %N", MS_get_name(ms),
+                              MS_get_process(ms));
+    Set_t events = KorlixNetworkAsync_get_process_events(network, process);
+    for (int i = 0; i < MS_get_num_events(ms); ++i) {
+      if (Set_is_member(events, MS_get_event(ms, i))) continue;
+      Set_release(events);
+      korlix_scenario::refuse(env, ms->line, "The event %N of the MS %N is not an event of the process %N",
+                              MS_get_event(ms, i), MS_get_name(ms), MS_get_process(ms));
+    }
+    Set_release(events);
+  }
 }
 
 /* ----------------------------------------------------------------- ESMC */

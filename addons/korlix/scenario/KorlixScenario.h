@@ -17,6 +17,7 @@
 
 class VamorEnv;
 class KorlixNetwork;
+class KorlixNetworkAsync;
 class MasterPrinter;
 
 class MS : public EnvObject {
@@ -30,6 +31,7 @@ class MS : public EnvObject {
   array_t* event_conditions;
   array_t* next_event_conditions;
   array_t* invariants;  // num_events + 1 entries when complete
+  int line = 0;         // of its definition in the scenario file (0: none)
 };
 
 MS* MS_create(VamorEnv* env, node_ptr name, node_ptr process);
@@ -56,6 +58,7 @@ struct MSC {
   node_ptr name;
   std::vector<std::pair<node_ptr, MS*>> ms_by_process;  // process key, MS
   std::vector<std::pair<MS*, node_ptr>> abstraction_by_ms;
+  int line = 0;  // of its definition in the scenario file (0: none)
 };
 
 MSC* MSC_create(NodeMgr* node_mgr, node_ptr name);
@@ -73,6 +76,11 @@ int MSC_get_max_events(const MSC* self);
 void MSC_set_abstraction(MSC* self, MS* ms, node_ptr abstraction);
 node_ptr MSC_get_abstraction(const MSC* self, const MS* ms);
 void MSC_print(const MSC* self, MasterPrinter* printer, FILE* out);
+/* Refuses the scenario, at the MS's line, when an MS of the MSC names a
+   process the network does not have or an event its process does not
+   have (a check against it would give a verdict on a scenario that means
+   nothing). */
+void MSC_check_names(const MSC* self, KorlixNetworkAsync* network);
 
 struct ESMC {
   node_ptr name;

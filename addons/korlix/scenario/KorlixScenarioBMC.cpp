@@ -68,53 +68,14 @@ std::vector<Member> members(KorlixScenarioBMC* self, MSC* msc) {
 }
 
 /* A process without an MS in the checked MSC would leave its local line
-   unconstrained and the verdict meaningless: refuse the scenario. An MS
-   naming a process the network does not have is refused as well. */
+   unconstrained and the verdict meaningless: refuse the scenario, at the
+   MSC's line (after the MSs' own names: an MS of an unknown process is why
+   its process seems to lack one). */
 void check_coverage(KorlixScenarioBMC* self, MSC* msc) {
-  VamorEnv* env = env_of(self);
-  ErrorMgr* errmgr = static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER));
-  FILE* err = StreamMgr_get_error_stream(streams(env));
-  for (const Member& m : members(self, msc)) {
-    if (m.ms != nullptr) continue;
-    std::fputs("The MSC ", err);
-    MasterPrinter_print_node(printer(env), err, MSC_get_name(msc));
-    std::fputs(" has no MS for the process ", err);
-    MasterPrinter_print_node(printer(env), err, m.key);
-    std::fputs("\n", err);
-    ErrorMgr_exit(errmgr, 1);
-  }
-  for (const auto& [key, ms] : msc->ms_by_process) {
-    if (reinterpret_cast<KorlixNetwork*>(self->network)->get_process(key) != nullptr) continue;
-    std::fputs("The MS ", err);
-    MasterPrinter_print_node(printer(env), err, MS_get_name(ms));
-    std::fputs(" belongs to the unknown process ", err);
-    MasterPrinter_print_node(printer(env), err, MS_get_process(ms));
-    std::fputs("\n", err);
-    ErrorMgr_exit(errmgr, 1);
-  }
-}
-
-/* Event names of an MS that the process does not have. */
-void check_events(KorlixScenarioBMC* self, MSC* msc) {
-  VamorEnv* env = env_of(self);
-  ErrorMgr* errmgr = static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER));
-  FILE* err = StreamMgr_get_error_stream(streams(env));
-  for (const Member& m : members(self, msc)) {
-    Set_t events = KorlixNetworkAsync_get_process_events(self->network, m.process);
-    for (int i = 0; i < MS_get_num_events(m.ms); ++i) {
-      if (Set_is_member(events, MS_get_event(m.ms, i))) continue;
-      Set_release(events);
-      std::fputs("The event ", err);
-      MasterPrinter_print_node(printer(env), err, MS_get_event(m.ms, i));
-      std::fputs(" of the MS ", err);
-      MasterPrinter_print_node(printer(env), err, MS_get_name(m.ms));
-      std::fputs(" is not an event of the process ", err);
-      MasterPrinter_print_node(printer(env), err, MS_get_process(m.ms));
-      std::fputs("\n", err);
-      ErrorMgr_exit(errmgr, 1);
-    }
-    Set_release(events);
-  }
+  MSC_check_names(msc, self->network);
+  for (const Member& m : members(self, msc))
+    if (m.ms == nullptr)
+      refuse(env_of(self), msc->line, "The MSC %N has no MS for the process %N", MSC_get_name(msc), m.key);
 }
 
 /* The variables of a process, variable arrays replaced by their elements. */
@@ -452,7 +413,6 @@ int KorlixScenarioBMC_check(KorlixScenarioBMC* self) {
   }
   MSC* msc = ESMC_get_msc(self->esmc, 0);
   check_coverage(self, msc);
-  check_events(self, msc);
   if (self->use_invariants || self->static_bounds) compute_local_invariants(self, msc);
   const auto start = std::chrono::steady_clock::now();
   const bool talk = verbose_level(env) >= 1;

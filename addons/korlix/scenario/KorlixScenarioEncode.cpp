@@ -200,10 +200,7 @@ void kor_lix_scenario_bmc_encode_shared(KorlixScenarioBMC* self, MSC* msc) {
   VamorEnv* env = env_of(self);
   ExprMgr* em = exprs(env);
   SymbTable* st = symbols(env);
-  ErrorMgr* errmgr = static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER));
-  FILE* err = StreamMgr_get_error_stream(streams(env));
   Log log{env, verbose_level(env) >= 3};
-  Log out{env, true};
   node_ptr timed = node_env_find_atom(env, "timed");
   node_ptr total = ExprMgr_true(em);
   KorlixNetworkIter it;
@@ -242,10 +239,10 @@ void kor_lix_scenario_bmc_encode_shared(KorlixScenarioBMC* self, MSC* msc) {
         int b = j;
         while (b < MS_get_num_events(w) && MS_get_event(w, b) != e_q) ++b;
         if (b >= MS_get_num_events(w)) {
-          out << "Missing synchronization. Event " << e << " from process  " << pk
-              << " does not have a correspondence with event " << e_q << " from process  " << qk << "\n";
-          std::fflush(err);
-          ErrorMgr_exit(errmgr, 1);
+          refuse(env, m->line,
+                 "Missing synchronization. Event %N from process %N does not have a correspondence with event %N "
+                 "from process %N",
+                 e, pk, e_q, qk);
         }
         const int t_p = KorlixSegmentTimes_get_event(self->times, pk, a);
         const int t_q = KorlixSegmentTimes_get_event(self->times, qk, b);
@@ -259,8 +256,7 @@ void kor_lix_scenario_bmc_encode_shared(KorlixScenarioBMC* self, MSC* msc) {
     Set_release(partners);
     for (int a = 0; a < n; ++a) {
       if (!covered[a]) {
-        out << "The process " << pk << " has uncovered synchronizations!\n";
-        ErrorMgr_exit(errmgr, 1);
+        refuse(env, m->line, "The process %N has uncovered synchronizations!", pk);
       }
     }
     total = ExprMgr_and(em, ExprMgr_and(em, total, s), y);

@@ -23,6 +23,7 @@
 #include "addons/korlix/parser/korlix_nodes.h"
 #include "addons/korlix/scenario/KorlixPoGroups.h"
 #include "addons/korlix/scenario/KorlixScenario.h"
+#include "addons/korlix/scenario/korlixScenarioUtils.h"
 #include "addons/korlix/scenario/parser/scenario_parser.h"
 #include "addons/korlix/translate/KorlixTranslateBase.h"
 #include "addons/korlix/translate/KorlixTranslators.h"
@@ -94,10 +95,9 @@ Prop* build_local_monitors(VamorEnv* env, KorlixDiscreteNetwork* net, ESMC* esmc
     KorlixNetworkProcess* p = KorlixNetworkIter_get_process(&it);
     node_ptr pname = KorlixNetworkProcess_get_name(p);
     MS* m = MSC_get_ms(msc, pname);
-    if (m == nullptr) {
-      StreamMgr_print_error(korlix_cmd_streams(env), "The monitor of a process needs its MS in the scenario\n");
-      ErrorMgr_exit(errors(env), 1);
-    }
+    if (m == nullptr)
+      korlix_scenario::refuse(env, msc->line, "The MSC %N has no MS for the process %N (the monitor of a process needs "
+                              "its MS in the scenario)", MSC_get_name(msc), pname);
     const int n = MS_get_num_events(m);
     node_ptr module = Compile_ConcatContexts(env, nullptr, concat_names(env, pname, "korlix_scenario_monitor"));
     node_ptr state = Compile_ConcatContexts(env, module, state_atom);
@@ -290,6 +290,7 @@ int kor_lix_scenario_compile_monitor(VamorEnv* env, const char* file, const char
     KorlixDiscreteNetwork* net = KorlixTranslate_get_discrete_network(env);
     EsmcGuard esmc;
     esmc.esmc = KorlixScenario_resolve(definitions, reinterpret_cast<KorlixNetwork*>(net), true);
+    for (int i = 0; i < ESMC_get_num_mscs(esmc.esmc); ++i) MSC_check_names(ESMC_get_msc(esmc.esmc, i), net);
     node_ptr sync_state = Compile_ConcatContexts(disc, nullptr, node_env_find_atom(disc, "_sync_state_"));
     Prop* prop = global ? build_global_monitor(disc, net, esmc.esmc, sync_state)
                         : build_local_monitors(disc, net, esmc.esmc, sync_state);

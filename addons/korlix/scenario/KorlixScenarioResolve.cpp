@@ -9,6 +9,7 @@
 #include "addons/korlix/network/KorlixNetwork.h"
 #include "addons/korlix/parser/korlix_nodes.h"
 #include "addons/korlix/scenario/KorlixScenario.h"
+#include "addons/korlix/scenario/korlixScenarioUtils.h"
 #include "addons/korlix/scenario/parser/scenario_parser.h"
 #include "core/compile/compile.h"
 #include "core/compile/flattening/Flattener.h"
@@ -70,14 +71,9 @@ struct Resolver {
     ErrorMgr_finish_error(errmgr);
   }
 
-  [[noreturn]] void undeclared(const char* what, node_ptr name, const char* needed_by, node_ptr owner) {
-    FILE* err = StreamMgr_get_error_stream(streams);
-    std::fprintf(err, "The %s ", what);
-    MasterPrinter_print_node(printer, err, name);
-    std::fprintf(err, " needed by %s", needed_by);
-    if (owner != nullptr) MasterPrinter_print_node(printer, err, owner);
-    std::fputs(owner != nullptr ? " was not declared!\n" : "was not declared!\n", err);
-    ErrorMgr_exit(errmgr, 1);
+  template <class... Nodes>
+  [[noreturn]] void refuse(int line, const char* fmt, Nodes... nodes) const {
+    korlix_scenario::refuse(env, line, fmt, nodes...);
   }
 };
 
@@ -98,6 +94,7 @@ MS* build_ms(const Resolver& r, node_ptr definition) {
   node_ptr ms_name = car(car(definition));
   node_ptr process = cdr(car(definition));
   MS* ms = MS_create(r.env, ms_name, process);
+  ms->line = node_get_lineno(definition);
   // An undeclared name in a step unwinds past here: the chart goes with it.
   struct Guard {
     MS* ms;
@@ -145,7 +142,7 @@ ESMC* KorlixScenario_resolve(node_ptr definitions, KorlixNetwork* network, bool 
       case SCENARIO_MSC: msc_defs.push_back(d); break;
       case SCENARIO_ABSTRACTION: abs_defs.push_back(d); break;
       case SCENARIO_ESMC:
-        if (esmc_def != nullptr) ErrorMgr_internal_error(r.errmgr, "The scenario contains more than one EXTENDED MSC\n");
+        if (esmc_def != nullptr) r.refuse(node_get_lineno(d), "The scenario contains more than one EXTENDED MSC");
         esmc_def = d;
         break;
       default:
@@ -196,7 +193,7 @@ ESMC* KorlixScenario_resolve(node_ptr definitions, KorlixNetwork* network, bool 
   for (node_ptr d : abs_defs) {
     node_ptr name = r.norm(car(d));
     auto found = ms_by_name.find(name);
-    if (found == ms_by_name.end()) r.undeclared("MS", car(d), "an ABSTRACTION ", nullptr);
+    if (found == ms_by_name.end()) r.refuse(node_get_lineno(d), "The MS %N needed by an ABSTRACTION was not declared!", car(d));
     node_ptr process = MS_get_process(found->second);
     node_ptr list = nullptr;
     for (node_ptr item : in_file_order(cdr(d))) {
@@ -211,10 +208,18 @@ ESMC* KorlixScenario_resolve(node_ptr definitions, KorlixNetwork* network, bool 
   std::map<node_ptr, MSC*> msc_by_name;
   for (node_ptr d : msc_defs) {
     MSC* msc = MSC_create(r.nodes, car(d));
+    msc->line = node_get_lineno(d);
     pool.mscs.push_back(msc);
     for (node_ptr ms_name : in_file_order(cdr(d))) {
       auto found = ms_by_name.find(r.norm(ms_name));
-      if (found == ms_by_name.end()) r.undeclared("MS", ms_name, "the MSC ", car(d));
+      if (found == ms_by_name.end())
+        r.refuse(msc->line, "The MS %N needed by the MSC %N was not declared!", ms_name, car(d));
+      // (an MSC joins at most one MS per process: a second one would
+      // replace the first unseen)
+      MS* other = MSC_get_ms(msc, MSC_process_key(msc, MS_get_process(found->second)));
+      if (other != nullptr && other != found->second)
+        r.refuse(msc->line, "The MSC %N has two MSs for the process %N: %N and %N", car(d),
+                 MS_get_process(found->second), MS_get_name(other), MS_get_name(found->second));
       MSC_add_ms(msc, found->second, MS_get_process(found->second));
       auto abstraction = abstraction_by_name.find(r.norm(ms_name));
       if (abstraction != abstraction_by_name.end()) MSC_set_abstraction(msc, found->second, abstraction->second);
@@ -223,16 +228,15 @@ ESMC* KorlixScenario_resolve(node_ptr definitions, KorlixNetwork* network, bool 
   }
 
   // 5. the ESMC
-  if (esmc_def == nullptr) {
-    std::fputs("No EMSC defined in the scenario!\n", StreamMgr_get_error_stream(r.streams));
-    ErrorMgr_exit(r.errmgr, 1);
-  }
+  if (esmc_def == nullptr) r.refuse(0, "No EMSC defined in the scenario!");
   pool.esmc = ESMC_create(car(esmc_def));
   const std::vector<node_ptr> items = in_file_order(cdr(esmc_def));
   size_t i = 0;
   for (; i + 2 < items.size(); i += 2) {
     auto found = msc_by_name.find(r.norm(items[i + 1]));
-    if (found == msc_by_name.end()) r.undeclared("MSC", items[i + 1], "the EMSC ", car(esmc_def));
+    if (found == msc_by_name.end())
+      r.refuse(node_get_lineno(esmc_def), "The MSC %N needed by the EMSC %N was not declared!", items[i + 1],
+               car(esmc_def));
     ESMC_add_msc(pool.esmc, r.norm(items[i]), found->second);
   }
   ESMC_add_last_condition(pool.esmc, r.norm(items[i]));

@@ -1,6 +1,6 @@
 // Small helpers shared by the scenario checker's files: the managers of an
-// environment, the verbosity, and a line of texts, numbers and nodes
-// written on the error stream.
+// environment, the verbosity, a line of texts, numbers and nodes written on
+// the error stream, and the refusal of a faulty scenario file.
 #pragma once
 
 #include <cstdio>
@@ -8,8 +8,11 @@
 #include "core/node/node.h"
 #include "core/node/printers/printers.h"
 #include "core/opt/OptsHandler.h"
+#include "core/parser/parser.h"
+#include "core/utils/ErrorMgr.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/VamorEnv.h"
+#include "core/utils/utils.h"
 
 class ExprMgr;
 class SymbTable;
@@ -47,5 +50,18 @@ struct Log {
     return *this;
   }
 };
+
+/* A fault of the scenario file (read as the input file), told with the
+   file and the line of the definition where it lies (none for 0), the
+   nodes printed at the format's %N; it ends the command. */
+template <class... Nodes>
+[[noreturn]] void refuse(VamorEnv* env, int line, const char* fmt, Nodes... nodes) {
+  auto* errmgr = static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER));
+  vamor_yylineno = line;
+  ErrorMgr_start_error(errmgr);
+  StreamMgr_nprint_error(streams(env), printer(env), fmt, nodes...);
+  ErrorMgr_finish_error(errmgr);
+  UTILS_UNREACHABLE_IN("korlixScenarioUtils", "refuse");
+}
 
 }  // namespace korlix_scenario

@@ -65,6 +65,32 @@ TEST_F(KorlixCompileRefusalTest, ModelsWithNoMeaningAreRefusedAtTheirLine) {
       {process + "INVAR n < 2 | F'3/000 > 0\n" + two, true, "line 5: illegal fraction (its denominator is zero)"},
       {process + two + "SYNC p, q EVENTS go, idle;\n", false, "line 10: Duplicate insertion in matrix indexes."},
       {process + two + "SYNC q, q EVENTS go, idle;\n", false, "line 10: A process cannot synchronize with itself."},
+      // a synchronisation naming no process, or an event its process does
+      // not declare (they were all "illegal type of SYNC synchronization",
+      // or for WEAK no reason at all)
+      {process + two + "SYNC p, nosuch EVENTS go, go;\n", false, "line 10 : unknown process 'nosuch'"},
+      {process + two + "SYNC nosuch, q EVENTS go, go;\n", false, "line 10 : unknown process 'nosuch'"},
+      {process + two + "WEAK p, nosuch CAN_DO (go, go, TRUE, TRUE);\n", false, "line 10 : unknown process 'nosuch'"},
+      {process + two + "VAR b : boolean;\nSYNC p, b EVENTS go, go;\n", false, "line 11 : 'b' is not a process"},
+      {process + two + "SYNC p, q.n EVENTS go, go;\n", false, "line 10 : 'q.n' is not a process"},
+      {"MODULE Sub\nVAR z : boolean;\n" + process + "VAR s : Sub;\n" + two + "SYNC p.s, q EVENTS go, go;\n", false,
+       "line 13 : 'p.s' is not a process (an instance within a process)"},
+      {process + two + "VAR c : {red, blue};\nSYNC p, q EVENTS go, red;\n", false,
+       "line 11 : 'red' is not an event of process 'q'"},
+      {process + two + "VAR c : {red, blue};\nWEAK q, p CAN_DO (blue, go, TRUE, TRUE);\n", false,
+       "line 11 : 'blue' is not an event of process 'q'"},
+      // the type error of a section of a process at the section's line
+      // (it had the line of the last synchronisation of main, or none)
+      {process + "URGENT n + 1\n" + two, false, "line 5 : illegal type of URGENT constraint: integer"},
+      {process + "URGENT n + 1\n\nMODULE main\nVAR p : P;\n", false,
+       "line 5 : illegal type of URGENT constraint: integer"},
+      {process + "VAR x : continuous;\nEXPLICIT_FLOW n + 1\n" + two, false,
+       "line 6 : illegal type of EXPLICIT_FLOW constraint: integer"},
+      {process + "VAR x : continuous;\nFLOW der(x) = 1 & n + 1\n" + two, false,
+       "line 6 : illegal type of FLOW constraint: integer"},
+      {process + "INVAR n + 1\n" + two, false, "line 5 : illegal type of INVAR expression : integer"},
+      {process + "\n\nINIT n = 0 & n\n" + two, false, "line 7 : illegal type of INIT expression : integer"},
+      {process + "ASSIGN\n  init(n) := TRUE;\n" + two, false, "line 6 : illegal operand types of \":=\""},
       {process + "VAR\n\n  w : word[0];\n" + two, false, "line 7 : in the declaration of 'p.w' the Word width"},
       {process + "/-- a comment\nnever closed\n" + two, true,
        "line 5: unterminated comment: the comment opened on line 5 runs to the end of the file"},
@@ -96,6 +122,7 @@ TEST_F(KorlixCompileRefusalTest, ModelsWithNoMeaningAreRefusedAtTheirLine) {
     }
     EXPECT_TRUE(contains(e, "file " + path + ": " + c.message)) << c.model << "\n" << e;
     EXPECT_FALSE(contains(e, "internal error")) << e;
+    EXPECT_FALSE(contains(e, "illegal type of SYNC")) << e;
     run("reset");
     err.take();
   }

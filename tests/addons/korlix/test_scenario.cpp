@@ -141,13 +141,20 @@ TEST_F(KorlixScenarioTest, ResolutionBuildsTheRecordsAndPrintsThem) {
     const char* text;
     const char* message;
   };
+  // each at the file and the line of the definition that holds the fault
+  // (they had neither)
   const Case cases[] = {
-      {"MSC NAME c { m }\nESMC NAME e { TRUE; c; TRUE }\n", "The MS m needed by the MSC c was not declared!\n"},
-      {"MS NAME m { INVAR TRUE } IN p\nMSC NAME c { m }\n", "No EMSC defined in the scenario!\n"},
-      {"MS NAME m { INVAR TRUE } IN p\nESMC NAME e { TRUE; c; TRUE }\n",
-       "The MSC c needed by the EMSC e was not declared!\n"},
+      {"MSC NAME c { m }\nESMC NAME e { TRUE; c; TRUE }\n", "s.scn: line 1: The MS m needed by the MSC c was not declared!\n"},
+      {"MS NAME m { INVAR TRUE } IN p\nMSC NAME c { m }\n", "s.scn: No EMSC defined in the scenario!\n"},
+      {"MS NAME m { INVAR TRUE } IN p\n\nESMC NAME e { TRUE; c; TRUE }\n",
+       "s.scn: line 3: The MSC c needed by the EMSC e was not declared!\n"},
       {"ABSTRACTION (m) { BOUND [0] 1 }\nESMC NAME e { TRUE; c; TRUE }\n",
-       "The MS m needed by an ABSTRACTION was not declared!\n"},
+       "s.scn: line 1: The MS m needed by an ABSTRACTION was not declared!\n"},
+      // two MSs of one process in an MSC: the second replaced the first
+      // unseen
+      {"MS NAME m { INVAR TRUE } IN p\nMS NAME n { INVAR TRUE } IN p\nMSC NAME c { m && n }\n"
+       "ESMC NAME e { TRUE; c; TRUE }\n",
+       "s.scn: line 3: The MSC c has two MSs for the process p: m and n\n"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(resolve(c.text), "<error>") << c.text;
@@ -162,6 +169,9 @@ TEST_F(KorlixScenarioTest, AnMsCanServeTwoMscsAndIsFreedOnce) {
       "MS NAME m { INVAR TRUE } IN p\nMSC NAME a { m }\nMSC NAME b { m }\nMS NAME unused { INVAR TRUE } IN q\n"
       "ESMC NAME e { TRUE; a; TRUE; b; TRUE; a; TRUE }\n");
   EXPECT_EQ(out.rfind("ESMC NAME e{TRUE;a;TRUE;b;TRUE;a;TRUE};\n", 0), 0u) << out;
+  // one MS named twice in an MSC is that MS once
+  EXPECT_EQ(resolve("MS NAME m { INVAR TRUE } IN p\nMSC NAME a { m && m }\nESMC NAME e { TRUE; a; TRUE }\n"),
+            "ESMC NAME e{TRUE;a;TRUE};\nMSC NAME a { m };\nMS NAME m{\n\tINVAR TRUE\n} IN p;\n");
 }
 
 /* The intermediate file of a preprocessor chain goes to $TMPDIR, not beside

@@ -112,10 +112,13 @@ TEST_F(PropDbTest, IndexFromText) {
   EXPECT_EQ(PropDb_get_prop_index_from_string(db(), "2"), 2);
   EXPECT_EQ(PropDb_get_prop_index_from_string(db(), "3"), -1);
   EXPECT_EQ(err.take(), "Error: property index \"3\" is not valid (must be in the range [0,2]).\n");
-  EXPECT_EQ(PropDb_get_prop_index_from_string(db(), " 1 "), 1);
-  // the whole text is the index: none, or one with more after it, selects
-  // nothing (an empty text used to select property 0, "1 2" property 1)
-  for (const char* text : {"x", "", " ", "1 2", "1x", "0x1"}) {
+  EXPECT_EQ(PropDb_get_prop_index_from_string(db(), "1 "), 1);
+  EXPECT_EQ(PropDb_get_prop_index_from_string(db(), "01"), 1);
+  // the whole text is the index, digits first: none, one with more after
+  // it, or one with blanks or a sign before it selects nothing (an empty
+  // text used to select property 0, "1 2", " 1" and "+1" property 1, "-0"
+  // property 0)
+  for (const char* text : {"x", "", " ", "1 2", "1x", "0x1", " 1", "\t1", " 1 ", "+1", "-0", "-1", "+ 1"}) {
     SCOPED_TRACE(text);
     EXPECT_EQ(PropDb_get_prop_index_from_string(db(), text), -1);
     EXPECT_EQ(err.take(), "Error: property index \"" + std::string(text) + "\" is not a valid value (must be integer).\n");

@@ -57,6 +57,10 @@ void AvyIC3::set_target(int i, const std::vector<AigEdge> &interpolants) {
   for (size_t l = size_t(i); l < frames.size(); l++) add_frame_clauses(slot, frames[l], slot.act_lits[0]);
   slot.encoder->clear_cache();
   depth = uint64_t(i);
+  // The frontier solver of the last target, freed by the build, held the
+  // encoding of its interpolant: given back, or the pages of every
+  // target's solver stay resident through the update.
+  return_free_memory();
 }
 
 void AvyIC3::propagate(int from, int to) {
@@ -204,6 +208,11 @@ int Avy::interpolate() {
     // the next query labels other cuts: the labels go as they are drawn
     for (AigEdge e : interpolants_in(*itp, splits, true)) interpolants.push_back(e);
     release_refutation(*itp);
+    // The AIG the sequence was drawn in (the labels', or the walk's) is
+    // freed into malloc's heap, among the unrolling's clauses: resident
+    // until given back, it sat under the whole update of the frames that
+    // follows (lamport_nonatomic.5, frame 21: 60 MB of 174).
+    return_free_memory();
     return c;
   }
   extract_from(*itp, *proof_solver, n - 1);

@@ -172,6 +172,11 @@ void Avy::add_frame_lemmas() {
     }
 }
 
+namespace {
+// The most gates of labels carried from one frame to the next.
+constexpr uint64_t kCarriedLabelNodes = uint64_t(1) << 18;
+}  // namespace
+
 int Avy::interpolate() {
   add_frame_lemmas();
   const int n = int(partitions.size());
@@ -182,13 +187,24 @@ int Avy::interpolate() {
   assumptions.assign(1, f);
   // Every cut j (A: partitions 0 .. j-1, B: j .. n-1) is labelled should
   // the query outgrow the bound on its chains: which of them the sequence
-  // takes is known only once a query is refuted.
+  // takes is known only once a query is refuted. Labels held from the last
+  // frame are carried to this one's cuts, with the solver's derived
+  // clauses. Once labels were taken up, a frame that starts without them
+  // labels from its first query on: the chains of its short queries, kept
+  // by the units they derived, grew to the bound again (some 15M steps,
+  // 50 MB on lamport_nonatomic.5), and the long query that outgrew it lost
+  // its derived clauses at the switch.
   std::vector<std::vector<int32_t>> cuts;
   for (int s = n - 1; s >= 1; s--) {
     cuts.push_back(cuts.empty() ? std::vector<int32_t>() : cuts.back());
     cuts.back().push_back(partitions[size_t(s)]);
   }
-  if (!cuts.empty()) itp->offer_labels(cuts);
+  if (!cuts.empty() && !itp->carry_labels(cuts)) {
+    if (labels_from_start)
+      itp->label_with_cuts(cuts);
+    else
+      itp->offer_labels(cuts);
+  }
   std::vector<int32_t> parts{partitions[size_t(n) - 1]};
   for (int c = n - 1; c >= 0; c--) {
     if (stop_requested()) return -2;
@@ -205,9 +221,17 @@ int Avy::interpolate() {
       b.pop_back();
     }
     num_interpolants += int32_t(splits.size());
-    // the next query labels other cuts: the labels go as they are drawn
-    for (AigEdge e : interpolants_in(*itp, splits, true)) interpolants.push_back(e);
+    // Labels are kept for the next frame's cuts while they are few (the
+    // refutation's own go with a collection); those of a long query go as
+    // they are drawn, with the solver's derived clauses: the units the
+    // query derived held nearly all of its labels (1.9M gates, 45 MB, on
+    // lamport_nonatomic.5), which sat under the update of the frames.
+    const bool labelled = itp->labelled();
+    const bool carry = labelled && itp->label_nodes() <= kCarriedLabelNodes;
+    labels_from_start |= labelled;
+    for (AigEdge e : interpolants_in(*itp, splits, !carry)) interpolants.push_back(e);
     release_refutation(*itp);
+    if (carry) itp->collect_held_labels();
     // The AIG the sequence was drawn in (the labels', or the walk's) is
     // freed into malloc's heap, among the unrolling's clauses: resident
     // until given back, it sat under the whole update of the frames that

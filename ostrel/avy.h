@@ -51,6 +51,9 @@ class Avy : public ItpProverBase {
   std::vector<int32_t> activations;
   std::vector<std::vector<Cube>> added_lemmas;
   int32_t depth = 0, num_interpolants = 0;
+  // Once a query outgrew the bound on its chains, the proof solver labels
+  // from the first query of every frame on (see interpolate()).
+  bool labels_from_start = false;
   double ic3_time = 0;
 };
 

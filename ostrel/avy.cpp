@@ -60,7 +60,7 @@ void AvyIC3::set_target(int i, const std::vector<AigEdge> &interpolants) {
   // The frontier solver of the last target, freed by the build, held the
   // encoding of its interpolant: given back, or the pages of every
   // target's solver stay resident through the update.
-  return_free_memory();
+  if (return_memory_at_targets) return_free_memory();
 }
 
 void AvyIC3::propagate(int from, int to) {
@@ -175,6 +175,9 @@ void Avy::add_frame_lemmas() {
 namespace {
 // The most gates of labels carried from one frame to the next.
 constexpr uint64_t kCarriedLabelNodes = uint64_t(1) << 18;
+// The gates of a sequence (or of the labels it was drawn from) from which
+// on the memory freed with it and with its targets' solvers is given back.
+constexpr uint64_t kReturnedMemoryNodes = uint64_t(1) << 16;
 }  // namespace
 
 int Avy::interpolate() {
@@ -227,16 +230,18 @@ int Avy::interpolate() {
     // query derived held nearly all of its labels (1.9M gates, 45 MB, on
     // lamport_nonatomic.5), which sat under the update of the frames.
     const bool labelled = itp->labelled();
-    const bool carry = labelled && itp->label_nodes() <= kCarriedLabelNodes;
+    const uint64_t label_nodes = itp->label_nodes(), before = model->aig().num_nodes();
+    const bool carry = labelled && label_nodes <= kCarriedLabelNodes;
     labels_from_start |= labelled;
     for (AigEdge e : interpolants_in(*itp, splits, !carry)) interpolants.push_back(e);
+    sequence_nodes = model->aig().num_nodes() - before;
     release_refutation(*itp);
     if (carry) itp->collect_held_labels();
     // The AIG the sequence was drawn in (the labels', or the walk's) is
     // freed into malloc's heap, among the unrolling's clauses: resident
     // until given back, it sat under the whole update of the frames that
     // follows (lamport_nonatomic.5, frame 21: 60 MB of 174).
-    return_free_memory();
+    if (std::max(label_nodes, sequence_nodes) >= kReturnedMemoryNodes) return_free_memory();
     return c;
   }
   extract_from(*itp, *proof_solver, n - 1);
@@ -287,6 +292,7 @@ int Avy::prove() {
       }
       try {
         ScopedTimer it(ic3_time);
+        ic3.return_memory_at_targets = sequence_nodes >= kReturnedMemoryNodes;
         ic3.update(frames, c, interpolants);
       } catch (const IC3::Interrupted &) {
         break;

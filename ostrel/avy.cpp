@@ -57,6 +57,10 @@ void AvyIC3::set_target(int i, const std::vector<AigEdge> &interpolants) {
   for (size_t l = size_t(i); l < frames.size(); l++) add_frame_clauses(slot, frames[l], slot.act_lits[0]);
   slot.encoder->clear_cache();
   depth = uint64_t(i);
+  // The frontier solver of the last target, freed by the build, held the
+  // encoding of its interpolant: given back, or the pages of every
+  // target's solver stay resident through the update.
+  if (return_memory_at_targets) return_free_memory();
 }
 
 void AvyIC3::propagate(int from, int to) {
@@ -168,6 +172,14 @@ void Avy::add_frame_lemmas() {
     }
 }
 
+namespace {
+// The most gates of labels carried from one frame to the next.
+constexpr uint64_t kCarriedLabelNodes = uint64_t(1) << 18;
+// The gates of a sequence (or of the labels it was drawn from) from which
+// on the memory freed with it and with its targets' solvers is given back.
+constexpr uint64_t kReturnedMemoryNodes = uint64_t(1) << 16;
+}  // namespace
+
 int Avy::interpolate() {
   add_frame_lemmas();
   const int n = int(partitions.size());
@@ -178,13 +190,24 @@ int Avy::interpolate() {
   assumptions.assign(1, f);
   // Every cut j (A: partitions 0 .. j-1, B: j .. n-1) is labelled should
   // the query outgrow the bound on its chains: which of them the sequence
-  // takes is known only once a query is refuted.
+  // takes is known only once a query is refuted. Labels held from the last
+  // frame are carried to this one's cuts, with the solver's derived
+  // clauses. Once labels were taken up, a frame that starts without them
+  // labels from its first query on: the chains of its short queries, kept
+  // by the units they derived, grew to the bound again (some 15M steps,
+  // 50 MB on lamport_nonatomic.5), and the long query that outgrew it lost
+  // its derived clauses at the switch.
   std::vector<std::vector<int32_t>> cuts;
   for (int s = n - 1; s >= 1; s--) {
     cuts.push_back(cuts.empty() ? std::vector<int32_t>() : cuts.back());
     cuts.back().push_back(partitions[size_t(s)]);
   }
-  if (!cuts.empty()) itp->offer_labels(cuts);
+  if (!cuts.empty() && !itp->carry_labels(cuts)) {
+    if (labels_from_start)
+      itp->label_with_cuts(cuts);
+    else
+      itp->offer_labels(cuts);
+  }
   std::vector<int32_t> parts{partitions[size_t(n) - 1]};
   for (int c = n - 1; c >= 0; c--) {
     if (stop_requested()) return -2;
@@ -201,9 +224,24 @@ int Avy::interpolate() {
       b.pop_back();
     }
     num_interpolants += int32_t(splits.size());
-    // the next query labels other cuts: the labels go as they are drawn
-    for (AigEdge e : interpolants_in(*itp, splits, true)) interpolants.push_back(e);
+    // Labels are kept for the next frame's cuts while they are few (the
+    // refutation's own go with a collection); those of a long query go as
+    // they are drawn, with the solver's derived clauses: the units the
+    // query derived held nearly all of its labels (1.9M gates, 45 MB, on
+    // lamport_nonatomic.5), which sat under the update of the frames.
+    const bool labelled = itp->labelled();
+    const uint64_t label_nodes = itp->label_nodes(), before = model->aig().num_nodes();
+    const bool carry = labelled && label_nodes <= kCarriedLabelNodes;
+    labels_from_start |= labelled;
+    for (AigEdge e : interpolants_in(*itp, splits, !carry)) interpolants.push_back(e);
+    sequence_nodes = model->aig().num_nodes() - before;
     release_refutation(*itp);
+    if (carry) itp->collect_held_labels();
+    // The AIG the sequence was drawn in (the labels', or the walk's) is
+    // freed into malloc's heap, among the unrolling's clauses: resident
+    // until given back, it sat under the whole update of the frames that
+    // follows (lamport_nonatomic.5, frame 21: 60 MB of 174).
+    if (std::max(label_nodes, sequence_nodes) >= kReturnedMemoryNodes) return_free_memory();
     return c;
   }
   extract_from(*itp, *proof_solver, n - 1);
@@ -254,6 +292,7 @@ int Avy::prove() {
       }
       try {
         ScopedTimer it(ic3_time);
+        ic3.return_memory_at_targets = sequence_nodes >= kReturnedMemoryNodes;
         ic3.update(frames, c, interpolants);
       } catch (const IC3::Interrupted &) {
         break;

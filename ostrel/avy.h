@@ -24,6 +24,10 @@ class AvyIC3 : public IC3 {
   // `mark` (the targets of the updates since), which are about to be
   // dropped.
   void forget_nodes_since(uint64_t mark);
+  // Whether every target's new frontier solver gives the memory of the
+  // last one back to the system (for a large sequence only: on small
+  // models the trims took up to a seventh of the run).
+  bool return_memory_at_targets = false;
 
  private:
   void set_target(int level, const std::vector<AigEdge> &interpolants);
@@ -51,6 +55,11 @@ class Avy : public ItpProverBase {
   std::vector<int32_t> activations;
   std::vector<std::vector<Cube>> added_lemmas;
   int32_t depth = 0, num_interpolants = 0;
+  // Once a query outgrew the bound on its chains, the proof solver labels
+  // from the first query of every frame on (see interpolate()).
+  bool labels_from_start = false;
+  // The gates of the sequence drawn last, in the model's AIG.
+  uint64_t sequence_nodes = 0;
   double ic3_time = 0;
 };
 

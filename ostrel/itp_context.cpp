@@ -159,6 +159,18 @@ namespace {
 // of the copies lie among the gates.
 size_t var_index(AigEdge v) { return size_t(uint32_t(aig_var(v))); }
 
+// The label of a clause that A implies: the disjunction of its literals
+// over B's variables.
+template <class SplitMarks, class Leaf>
+AigEdge a_clause_leaf(AigManager &m, const std::vector<int32_t> &lits, const SplitMarks &b, Leaf leaf) {
+  AigEdge r = m.aig_false();
+  for (int32_t l : lits) {
+    if (!b.var_in_b(l)) continue;
+    if (const AigEdge e = leaf(l)) r = aig_not(m.make_and(aig_not(r), aig_not(e)));
+  }
+  return r;
+}
+
 // McMillan's system, for the walk over a refutation and for the labels
 // alike. A leaf is a clause of A when none of the partitions it came from
 // is B's (`b.parts`), or, placed by no partition, when a literal lies
@@ -171,18 +183,14 @@ AigEdge mcmillan_leaf(AigManager &m, const std::vector<int32_t> &lits, const int
   bool a_clause;
   if (parts) {
     a_clause = true;
-    for (size_t q = 0; q < np && a_clause; q++) a_clause = !b.parts[size_t(parts[q])];
+    // a partition made after the marks is no B's
+    for (size_t q = 0; q < np && a_clause; q++)
+      a_clause = !(size_t(parts[q]) < b.parts.size() && b.parts[size_t(parts[q])]);
   } else {
     a_clause = false;
     for (int32_t l : lits) a_clause |= !b.var_in_b(l);
   }
-  if (!a_clause) return m.aig_true();
-  AigEdge r = m.aig_false();
-  for (int32_t l : lits) {
-    if (!b.var_in_b(l)) continue;
-    if (const AigEdge e = leaf(l)) r = aig_not(m.make_and(aig_not(r), aig_not(e)));
-  }
-  return r;
+  return a_clause ? a_clause_leaf(m, lits, b, leaf) : m.aig_true();
 }
 
 // A resolvent on a variable of B combines its antecedents with AND, on a
@@ -435,6 +443,7 @@ void ItpContext::assert_unit(int32_t lit, int32_t p) { add_clause({lit}, p); }
 
 void ItpContext::add_clause(const std::vector<int32_t> &lits, int32_t p) {
   clauses_++;
+  for (int32_t l : lits) max_var = std::max(max_var, l < 0 ? -l : l);
   note_clause(lits, p);
   shared_solver->add_clause(lits);
 }
@@ -688,6 +697,8 @@ void ItpContext::set_cuts(const std::vector<std::vector<int32_t>> &cuts) {
     cut_marks_.push_back(mark_split(b));
     label_b_vars_.push_back(split_var_count(b));
   }
+  marked_parts_ = num_partitions();
+  marked_vars_ = max_var;
 }
 
 bool ItpContext::label_with_cuts(const std::vector<std::vector<int32_t>> &cuts) {
@@ -707,6 +718,101 @@ bool ItpContext::offer_labels(const std::vector<std::vector<int32_t>> &cuts) {
   offered_ = shared_solver->offer_proof_labels(this);
   if (!offered_) labels_.reset();
   return offered_;
+}
+
+// A clause held was derived from the clauses there were at a solve. For a
+// cut that extends an old one (B' = B and partitions made since), A' holds
+// all of A's clauses, and B' all of B's: the old label, a formula over the
+// variables B and A share, still satisfies McMillan's invariants (A' implies
+// it or the clause's literals local to A', B' with it implies the literals
+// over B's variables) as long as no variable a clause held has comes to B'
+// from A: the new variables of B' must be ones made since the marks, which
+// no clause held has. For a cut whose B is made of new partitions only,
+// every clause held is implied by A', and takes the leaf label of an A
+// clause. Input clauses take their leaf labels anew (a label made between
+// two solves, from the marks of the last one, is made again so).
+bool ItpContext::carry_labels(const std::vector<std::vector<int32_t>> &cuts) {
+  if (!labelled_ || cuts.empty()) return false;
+  auto sorted = [](std::vector<int32_t> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  // by new cut: the old cut it extends, or -1 (B made of new partitions)
+  std::vector<std::ptrdiff_t> source;
+  for (const std::vector<int32_t> &b : cuts) {
+    std::vector<int32_t> old;
+    for (int32_t p : b)
+      if (p < marked_parts_) old.push_back(p);
+    old = sorted(old);
+    std::ptrdiff_t from = -1;
+    for (size_t j = 0; j < label_cuts_.size() && !old.empty() && from < 0; j++)
+      if (sorted(label_cuts_[j]) == old) from = std::ptrdiff_t(j);
+    if (!old.empty() && from < 0) return false;
+    source.push_back(from);
+  }
+  std::vector<SplitMarks> marks;
+  std::vector<uint64_t> counts;
+  for (size_t j = 0; j < cuts.size(); j++) {
+    marks.push_back(mark_split(cuts[j]));
+    counts.push_back(split_var_count(cuts[j]));
+    if (source[j] < 0) continue;
+    const SplitMarks &was = cut_marks_[size_t(source[j])];
+    const size_t end = std::min(marks.back().vars.size(), size_t(marked_vars_) + 1);
+    for (size_t v = 1; v < end; v++)
+      if (marks.back().vars[v] && !(v < was.vars.size() && was.vars[v])) return false;
+  }
+  // The new splits in place, the old pool kept until every label is mapped.
+  std::vector<AigEdge> old_pool;
+  old_pool.swap(pool_);
+  std::unordered_set<uint32_t, BlockHash, BlockEq>(0, BlockHash{this}, BlockEq{this}).swap(blocks_);
+  const size_t old_width = label_width_;
+  std::vector<std::vector<int32_t>> old_cuts = cuts;
+  std::vector<SplitMarks> old_marks = marks;
+  std::vector<uint64_t> old_counts = counts;
+  label_cuts_.swap(old_cuts);
+  cut_marks_.swap(old_marks);
+  label_b_vars_.swap(old_counts);
+  label_width_ = cuts.size();
+  std::vector<AigEdge> entries(label_width_);
+  auto leaf = [&](int32_t l) {
+    const AigEdge e = edge_of(l, nullptr);
+    return e ? label_leaf(e) : AigEdge(0);
+  };
+  const bool mapped = shared_solver->map_clause_labels([&](uint64_t l, const int32_t *lits, size_t n, bool derived) {
+    if (!derived) return leaf_label(lits, n);
+    label_lits_.assign(lits, lits + n);
+    for (size_t j = 0; j < label_width_; j++) {
+      if (source[j] < 0) {
+        entries[j] = a_clause_leaf(*labels_, label_lits_, cut_marks_[j], leaf);
+      } else {
+        const size_t from = size_t(source[j]);
+        entries[j] = old_width == 1 ? AigEdge(l) : old_pool[(l - 1) * old_width + from];
+      }
+    }
+    if (label_width_ == 1) return uint64_t(entries[0]);
+    pool_.insert(pool_.end(), entries.begin(), entries.end());
+    return intern_block(pool_.size() / label_width_);
+  });
+  if (!mapped) {
+    // nothing changed: the old splits back
+    label_cuts_.swap(old_cuts);
+    cut_marks_.swap(old_marks);
+    label_b_vars_.swap(old_counts);
+    label_width_ = old_width;
+    pool_.swap(old_pool);
+    blocks_.clear();
+    for (uint32_t b = 0; b < pool_.size() / std::max<size_t>(label_width_, 1); b++) blocks_.insert(b);
+    return false;
+  }
+  std::vector<AigEdge>().swap(old_pool);
+  marked_parts_ = num_partitions();
+  marked_vars_ = max_var;
+  collect_held_labels();
+  return true;
+}
+
+void ItpContext::collect_held_labels() {
+  if (labelled_) collect_labels([this](const auto &f) { shared_solver->map_proof_labels(f); });
 }
 
 void ItpContext::new_label_aig() {
@@ -731,6 +837,10 @@ void ItpContext::prepare_labels() {
     cut_marks_[j] = mark_split(label_cuts_[j]);
     changed = true;
   }
+  // The marks are those of every clause there is now: the labels made in
+  // the solve that follows are over these variables at most.
+  marked_parts_ = num_partitions();
+  marked_vars_ = max_var;
   // labels offered, not yet taken up: none held
   if (!labelled_) return;
   if (changed) {

@@ -230,6 +230,17 @@ class ItpContext : public ProofLabels {
   // hundreds of MB, goes on labelled from the rebuild that drops them.
   // Until then the refutations are walked. False when the solver cannot.
   bool offer_labels(const std::vector<std::vector<int32_t>> &cuts);
+  // Labels held carried over to other cuts (avy's, as its unrolling grows
+  // by a frame), the solver's derived clauses kept: every new cut extends
+  // one labelled before by partitions made since, or is made of new
+  // partitions only, and the variables its B came to use since the last
+  // solve are all new. False, the labels as they were, when they are not
+  // held or cannot be carried (then offer_labels or label_with_cuts start
+  // afresh). The labels are collected after.
+  bool carry_labels(const std::vector<std::vector<int32_t>> &cuts);
+  // Collects the labels held (see collect_labels): those of a refutation
+  // let go of go.
+  void collect_held_labels();
   void labels_started() override { labelled_ = true; }
   bool labelled() const { return labelled_; }
   // The labels: partial interpolants of McMillan's system (see
@@ -352,6 +363,9 @@ class ItpContext : public ProofLabels {
     bool operator()(uint32_t a, uint32_t b) const;
   };
   bool labelled_ = false, offered_ = false;
+  // The partitions and the largest variable when the marks were last made:
+  // every clause labelled since is over those.
+  int32_t marked_parts_ = 0, marked_vars_ = 0;
   std::vector<std::vector<int32_t>> label_cuts_;
   std::vector<SplitMarks> cut_marks_;
   std::vector<uint64_t> label_b_vars_;

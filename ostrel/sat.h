@@ -130,6 +130,11 @@ class SatSolver {
   virtual uint64_t refutation_label() { return 0; }
   // Replaces every label held by f(label).
   virtual void map_proof_labels(const std::function<uint64_t(uint64_t)> &) {}
+  // Replaces the label of every clause held by f(label, literals, count,
+  // derived), the last refutation's label let go of; false, nothing
+  // changed, when the back end cannot give every label with its clause.
+  using ClauseLabelMap = std::function<uint64_t(uint64_t, const int32_t *, size_t, bool)>;
+  virtual bool map_clause_labels(const ClauseLabelMap &) { return false; }
 
   // Names used by the provers.
   void open_temporary_group() { begin_temporary(); }

@@ -204,6 +204,18 @@ class DpllProofSolver : public SatSolver {
     if (refutation_label_) refutation_label_ = f(refutation_label_);
   }
 
+  bool map_clause_labels(const ClauseLabelMap &f) override {
+    if (!labeller_.labels) return false;
+    std::vector<int32_t> lits;
+    const bool ok = engine_->map_clause_labels([&](uint64_t l, const Lit *c, uint32_t n, bool learnt) {
+      lits.clear();
+      for (uint32_t i = 0; i < n; i++) lits.push_back(from_dpll(c[i]));
+      return f(l, lits.data(), lits.size(), learnt);
+    });
+    if (ok) refutation_label_ = 0;
+    return ok;
+  }
+
   int model_value(int32_t lit) override {
     int32_t v = lit < 0 ? -lit : lit;
     if (empty_) return 0;

@@ -210,6 +210,35 @@ void DpllSolver::map_proof_labels(const std::function<uint64_t(uint64_t)> &f)
     if (proof_) relabel(proof_);
 }
 
+bool DpllSolver::map_clause_labels(const std::function<uint64_t(uint64_t, const Lit *, uint32_t, bool)> &f)
+{
+    // an engine refuted at the base level keeps the refutation it answers with
+    if (!labelled_proofs() || top_conflict_level_ >= 0) return false;
+    forget_proof();
+    // Every clause once, though a list may share one with another; every
+    // label held must be reached before any is changed.
+    std::vector<bool> seen;
+    std::vector<Clause *> held;
+    auto gather = [&](Clause *c) {
+        const uint64_t id = uint64_t(c->id());
+        if (id >= seen.size()) seen.resize(id + 1 + id / 2, false);
+        if (seen[id] || !proof_map_.get(id)) return;
+        seen[id] = true;
+        held.push_back(c);
+    };
+    for (Clause *c : clauses_) gather(c);
+    for (const std::vector<Clause *> *list : {&learnts_, &units_, &pending_, &tlemmas_})
+        for (Clause *c : *list) gather(c);
+    if (held.size() != proof_map_.size()) return false;
+    for (Clause *c : held)
+        if (!dynamic_cast<dpll::proof::LabelledProof *>(proof_map_.get(uint64_t(c->id())))) return false;
+    for (Clause *c : held) {
+        auto *l = static_cast<dpll::proof::LabelledProof *>(proof_map_.get(uint64_t(c->id())));
+        l->set_label(f(l->label(), c->lits(), c->size(), c->learnt()));
+    }
+    return true;
+}
+
 void DpllSolver::drop_proof(Clause *c) { drev::proof::Proof::release(proof_map_.take(uint64_t(c->id()))); }
 
 void DpllSolver::note_input_lits(const std::vector<Lit> &lits)

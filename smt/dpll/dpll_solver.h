@@ -173,6 +173,13 @@ public:
     // Gives every label held (of the clauses' proofs and the last
     // refutation's) as f(label) and puts what f returns in its place.
     void map_proof_labels(const std::function<uint64_t(uint64_t)> &f);
+    // The same with each label's clause: f(label, literals, count, learnt)
+    // for the label of every clause held, the last refutation's forgotten
+    // first. False, with nothing changed, when a label held is of no
+    // clause the engine lists (a labeller that needs the clause cannot
+    // then remake every label), or when the clauses contradict each other
+    // at the base level.
+    bool map_clause_labels(const std::function<uint64_t(uint64_t, const Lit *, uint32_t, bool)> &f);
     // After a drop of learnt clauses: the labeller may collect the labels
     // no longer held (ProofLabeller::after_reduction).
     void labels_after_reduction()

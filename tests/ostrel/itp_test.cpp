@@ -914,6 +914,76 @@ bool same_function(AigEdge a, AigEdge b, int n, AigManager &m) {
   return true;
 }
 
+// The variables of k partitions in a chain: P_i has the local variable
+// 2i+1, boundary b (between P_{b-1} and P_b) the variables 2b and 2k+b,
+// which shared[b-1] lists; 3k-1 variables in all.
+struct ChainVars {
+  explicit ChainVars(int k) : vars(size_t(k)) {
+    for (int i = 0; i < k; i++) {
+      vars[size_t(i)].push_back(2 * i + 1);
+      if (i > 0) vars[size_t(i)].insert(vars[size_t(i)].end(), {2 * i, 2 * k + i});
+      if (i + 1 < k) vars[size_t(i)].insert(vars[size_t(i)].end(), {2 * i + 2, 2 * k + i + 1});
+    }
+    for (int b = 1; b < k; b++) shared.push_back({2 * b, 2 * k + b});
+  }
+  std::vector<std::vector<int32_t>> vars, shared;
+};
+
+// The cuts of a chain of partitions (cut j: B = P_j .. P_last) by j, each
+// listed from the last partition on.
+std::vector<std::vector<int32_t>> chain_cuts(const std::vector<int32_t> &parts) {
+  std::vector<std::vector<int32_t>> cuts;
+  for (size_t j = parts.size() - 1; j >= 1; j--) {
+    cuts.push_back(cuts.empty() ? std::vector<int32_t>() : cuts.back());
+    cuts.back().push_back(parts[j]);
+  }
+  std::reverse(cuts.begin(), cuts.end());
+  return cuts;
+}
+
+// A formula over `vars` that some assignment of the variables 1..n
+// satisfies, so that refutations take more than one partition.
+AigEdge satisfiable_formula(AigManager &m, std::mt19937 &rng, const std::vector<int32_t> &vars, int n) {
+  AigEdge f = random_formula(m, rng, vars, 4);
+  while (same_function(f, m.aig_false(), n, m)) f = random_formula(m, rng, vars, 4);
+  return f;
+}
+
+// A labelled context and its unlabelled twin over the same partitions,
+// given the same conjuncts (assumed, with their partitions, or asserted),
+// and the conjunction of each partition's.
+struct TwinContexts {
+  TwinContexts(AigManager &m, SatSolver *sl, SatSolver *sw, bool simple_cnf)
+      : m(m), labelled(&m, sl, simple_cnf), walked(&m, sw, simple_cnf) {}
+  void new_partition() {
+    parts.push_back(labelled.new_partition());
+    EXPECT_EQ(walked.new_partition(), parts.back());
+    formula.push_back(m.aig_true());
+  }
+  // The literal of f in partition i in both.
+  int32_t encode(AigEdge f, size_t i) {
+    const int32_t l = labelled.encode(f, parts[i]);
+    EXPECT_EQ(walked.encode(f, parts[i]), l);
+    return l;
+  }
+  void add(size_t i, AigEdge f, bool assumed) {
+    formula[i] = m.make_and(formula[i], f);
+    const int32_t l = encode(f, i);
+    if (assumed) {
+      lits.push_back(l);
+      lit_parts.push_back(parts[i]);
+    } else {
+      labelled.assert_unit(l, parts[i]);
+      walked.assert_unit(l, parts[i]);
+    }
+  }
+  AigManager &m;
+  ItpContext labelled, walked;
+  std::vector<int32_t> parts;
+  std::vector<AigEdge> formula;
+  std::vector<int32_t> lits, lit_parts;
+};
+
 // Sequences of interpolants from the labels of every cut at once (avy's):
 // four partitions in a chain, each over a variable of its own and the two
 // variables of each boundary at its sides, conjuncts added to random
@@ -933,58 +1003,27 @@ TEST(OstrelItpContext, LabelledSequencesOverRandomChains) {
   for (const bool offered : {false, true}) {
   std::mt19937 rng(31);
   constexpr int kParts = 4, kVars = 11;
-  // P_i: local variable 2i+1; boundary b (between P_{b-1} and P_b):
-  // variables 2b and 8+b
-  std::vector<std::vector<int32_t>> vars(kParts), shared;
-  for (int i = 0; i < kParts; i++) {
-    vars[size_t(i)].push_back(2 * i + 1);
-    if (i > 0) vars[size_t(i)].insert(vars[size_t(i)].end(), {2 * i, 8 + i});
-    if (i + 1 < kParts) vars[size_t(i)].insert(vars[size_t(i)].end(), {2 * i + 2, 9 + i});
-  }
-  for (int b = 1; b < kParts; b++) shared.push_back({2 * b, 8 + b});
+  const ChainVars chain(kParts);
+  const std::vector<std::vector<int32_t>> &vars = chain.vars, &shared = chain.shared;
   int checked = 0, several = 0, taken_up = 0;
   for (int run = 0; run < 80; run++) {
     AigManager m;
     std::unique_ptr<SatSolver> sl((offered ? &small_bound : get_sat_solver_factory("dpll-proof"))->make_solver(true));
     std::unique_ptr<SatSolver> sw(get_sat_solver_factory("dpll-proof")->make_solver(true));
-    ItpContext labelled(&m, sl.get(), run % 2 == 1), walked(&m, sw.get(), run % 2 == 1);
+    TwinContexts twins(m, sl.get(), sw.get(), run % 2 == 1);
+    ItpContext &labelled = twins.labelled, &walked = twins.walked;
     if (run % 3 == 0) labelled.label_collect_min = 0;
-    std::vector<int32_t> parts;
-    for (int i = 0; i < kParts; i++) {
-      parts.push_back(labelled.new_partition());
-      EXPECT_EQ(walked.new_partition(), parts.back());
-    }
-    // cut j: B = P_j .. P_3, listed from the last partition on
-    std::vector<std::vector<int32_t>> cuts;
-    for (int j = kParts - 1; j >= 1; j--) {
-      cuts.push_back(cuts.empty() ? std::vector<int32_t>() : cuts.back());
-      cuts.back().push_back(parts[size_t(j)]);
-    }
-    std::reverse(cuts.begin(), cuts.end());
+    for (int i = 0; i < kParts; i++) twins.new_partition();
+    const std::vector<std::vector<int32_t>> cuts = chain_cuts(twins.parts);
     if (offered) {
       ASSERT_TRUE(labelled.offer_labels(cuts));
     } else {
       ASSERT_TRUE(labelled.label_with_cuts(cuts));
     }
-    std::vector<AigEdge> formula(kParts, m.aig_true());
-    std::vector<int32_t> lits, lit_parts;
+    const std::vector<AigEdge> &formula = twins.formula;
+    const std::vector<int32_t> &lits = twins.lits, &lit_parts = twins.lit_parts;
     const bool assumed = run % 4 != 0;
-    auto add = [&](int i) {
-      // a conjunct that some assignment satisfies, so that refutations
-      // take more than one partition
-      AigEdge f = random_formula(m, rng, vars[size_t(i)], 4);
-      while (same_function(f, m.aig_false(), kVars, m)) f = random_formula(m, rng, vars[size_t(i)], 4);
-      formula[size_t(i)] = m.make_and(formula[size_t(i)], f);
-      const int32_t l = labelled.encode(f, parts[size_t(i)]);
-      EXPECT_EQ(walked.encode(f, parts[size_t(i)]), l);
-      if (assumed) {
-        lits.push_back(l);
-        lit_parts.push_back(parts[size_t(i)]);
-      } else {
-        labelled.assert_unit(l, parts[size_t(i)]);
-        walked.assert_unit(l, parts[size_t(i)]);
-      }
-    };
+    auto add = [&](int i) { twins.add(size_t(i), satisfiable_formula(m, rng, vars[size_t(i)], kVars), assumed); };
     for (int i = 0; i < kParts; i++) add(i);
     for (int q = 0; q < 4; q++) {
       if (q > 0) add(int(rng() % kParts));
@@ -1032,6 +1071,128 @@ TEST(OstrelItpContext, LabelledSequencesOverRandomChains) {
     EXPECT_GT(taken_up, 0);
     EXPECT_LT(taken_up, checked);
   }
+  }
+}
+
+// Labels carried from frame to frame (avy's): a chain of partitions grows
+// by one after every refuted query, the cuts of the longer chain (cut j: B =
+// P_j .. P_last) take the labels of the clauses the solver holds, and its
+// derived clauses stay. The last partition's "bad" conjunct is assumed in
+// its own query only; the others are assumed or asserted. Conjuncts added
+// to older partitions may bring a variable of A into a B (the labels are
+// then refused and made afresh). Every sequence is judged over every
+// assignment, and is the one the walk over the refutation of an unlabelled
+// twin draws, function by function: the twin keeps its derived clauses too
+// (and starts afresh where the labels do), so its search is the same.
+TEST(OstrelItpContext, LabelsCarriedToTheCutsOfAGrowingChain) {
+  proof_backend();
+  std::mt19937 rng(47);
+  constexpr int kMaxParts = 4, kVars = 11;
+  const ChainVars chain(kMaxParts);
+  const std::vector<std::vector<int32_t>> &vars = chain.vars, &shared = chain.shared;
+  int checked = 0, carried = 0, refused = 0;
+  for (int run = 0; run < 60; run++) {
+    AigManager m;
+    std::unique_ptr<SatSolver> sl(get_sat_solver_factory("dpll-proof")->make_solver(true));
+    std::unique_ptr<SatSolver> sw(get_sat_solver_factory("dpll-proof")->make_solver(true));
+    TwinContexts twins(m, sl.get(), sw.get(), run % 2 == 1);
+    ItpContext &labelled = twins.labelled, &walked = twins.walked;
+    if (run % 3 == 0) labelled.label_collect_min = 0;
+    const bool assumed = run % 4 != 0;
+    const std::vector<int32_t> &parts = twins.parts;
+    auto satisfiable = [&](const std::vector<int32_t> &v) { return satisfiable_formula(m, rng, v, kVars); };
+    auto grow = [&]() {
+      twins.new_partition();
+      twins.add(parts.size() - 1, satisfiable(vars[parts.size() - 1]), assumed);
+    };
+    grow();
+    grow();
+    ASSERT_TRUE(labelled.label_with_cuts(chain_cuts(parts)));
+    // the solver's rebuilds when the labels were carried: none in the query
+    uint64_t rebuilds_at_carry = UINT64_MAX;
+    bool grown = false;
+    for (int q = 0; q < 12; q++) {
+      const int last = int(parts.size()) - 1;
+      if (q > 0 && rng() % 3 == 0) {
+        const size_t i = rng() % parts.size();
+        twins.add(i, satisfiable(vars[i]), assumed);
+      }
+      // the bad conjunct of this query, over the last partition's variables
+      const AigEdge bad = satisfiable(vars[size_t(last)]);
+      std::vector<int32_t> qlits = twins.lits, qparts = twins.lit_parts;
+      qlits.push_back(twins.encode(bad, size_t(last)));
+      qparts.push_back(parts[size_t(last)]);
+      const std::vector<std::vector<int32_t>> cuts = chain_cuts(parts);
+      // after a partition was added, once its query's clauses are all
+      // there (as avy carries them)
+      if (grown) {
+        grown = false;
+        if (labelled.carry_labels(cuts)) {
+          carried++;
+          rebuilds_at_carry = dpll_proof_store(*sl).rebuilds;
+        } else {
+          refused++;
+          rebuilds_at_carry = UINT64_MAX;
+          ASSERT_TRUE(labelled.label_with_cuts(cuts)) << run;
+          // the twin starts afresh with it
+          sw->set_proof_labels(nullptr);
+        }
+      }
+      const bool sat = labelled.solve(qlits, qparts);
+      ASSERT_EQ(walked.solve(qlits, qparts), sat);
+      const std::string what = "run " + std::to_string(run) + " query " + std::to_string(q) + ", " +
+                               std::to_string(parts.size()) + " partitions";
+      if (rebuilds_at_carry != UINT64_MAX) {
+        EXPECT_EQ(dpll_proof_store(*sl).rebuilds, rebuilds_at_carry) << what << ": the derived clauses went";
+        rebuilds_at_carry = UINT64_MAX;
+      }
+      if (sat) continue;
+      checked++;
+      ASSERT_TRUE(labelled.labelled()) << what;
+      const std::vector<AigEdge> a = labelled.interpolants(sl->proof_root(), cuts, nullptr);
+      const std::vector<AigEdge> w = walked.interpolants(sw->proof_root(), cuts, nullptr);
+      std::vector<AigEdge> judged = twins.formula;
+      judged.back() = m.make_and(judged.back(), bad);
+      const std::vector<std::vector<int32_t>> in_scope(shared.begin(), shared.begin() + std::ptrdiff_t(a.size()));
+      expect_sequence(a, judged, in_scope, kVars, m, what + " labelled");
+      expect_sequence(w, judged, in_scope, kVars, m, what + " walked");
+      for (size_t j = 0; j < a.size(); j++)
+        EXPECT_TRUE(same_function(a[j], w[j], kVars, m)) << what << ": element " << j + 1;
+      sl->release_proof();
+      sw->release_proof();
+      labelled.collect_held_labels();
+      if (parts.size() == size_t(kMaxParts)) break;
+      grow();
+      grown = true;
+    }
+  }
+  EXPECT_GE(checked, 60);
+  EXPECT_GE(carried, 20);
+  EXPECT_GT(refused, 0);
+}
+
+// Labels are carried to a longer chain only while B's new variables are
+// new ones: a conjunct of a B partition over a variable that only A had
+// (x, of P_0) changes the labels of the clauses held over it (x was local
+// to A there), and the labels are refused; a new partition over the shared
+// variable and variables of its own is carried to.
+TEST(OstrelItpContext, LabelsAreRefusedWhenAVariableOfAComesToB) {
+  proof_backend();
+  for (const bool x_to_b : {false, true}) {
+    AigManager m;
+    std::unique_ptr<SatSolver> s(get_sat_solver_factory("dpll-proof")->make_solver(true));
+    ItpContext ctx(&m, s.get(), false);
+    const AigEdge x = m.make_var(1), y = m.make_var(2), z = m.make_var(3), w = m.make_var(4);
+    const int32_t p0 = ctx.new_partition(), p1 = ctx.new_partition();
+    ctx.assert_unit(ctx.encode(aig_not(m.make_and(aig_not(x), aig_not(y))), p0), p0);
+    ctx.assert_unit(ctx.encode(aig_not(m.make_and(y, aig_not(z))), p1), p1);
+    ASSERT_TRUE(ctx.label_with_cuts({{p1}}));
+    ASSERT_TRUE(ctx.solve({}));
+    const int32_t p2 = ctx.new_partition();
+    ctx.assert_unit(ctx.encode(m.make_and(aig_not(z), w), p2), p2);
+    if (x_to_b) ctx.assert_unit(ctx.encode(aig_not(m.make_and(aig_not(x), aig_not(z))), p1), p1);
+    EXPECT_EQ(ctx.carry_labels({{p2}, {p2, p1}}), !x_to_b) << (x_to_b ? "x came to B" : "new variables only");
+    EXPECT_TRUE(ctx.labelled());
   }
 }
 

@@ -102,12 +102,13 @@ TEST(OstrelFactory, NamesAndBackEnds) {
   EXPECT_EQ(get_sat_solver_factory("minisat"), get_sat_solver_factory("minisat"));
   EXPECT_EQ(get_sat_solver_factory("minisat")->make_solver(true), nullptr);
   // The program's back ends come first; this test program also registers the
-  // proof-keeping one for the interpolation tests.
+  // proof-keeping one for the interpolation tests, and variants of it (of
+  // other bounds) under names of their own.
   auto sat_names = sat_solver_names();
   ASSERT_GE(sat_names.size(), 2u);
   EXPECT_EQ(std::vector<std::string>(sat_names.begin(), sat_names.begin() + 2),
             (std::vector<std::string>{"minisat", "minisat-core"}));
-  for (size_t i = 2; i < sat_names.size(); i++) EXPECT_EQ(sat_names[i], "dpll-proof");
+  for (size_t i = 2; i < sat_names.size(); i++) EXPECT_EQ(sat_names[i].rfind("dpll-proof", 0), 0u) << sat_names[i];
 }
 
 TEST(OstrelSat, TemporaryGroupsAndConflicts) {

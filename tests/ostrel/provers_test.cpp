@@ -73,12 +73,20 @@ TEST(OstrelAbsIC3, AgreesWithIc3AndInvariantsCheck) {
   for (ModelCase &f : fams) aiger_record_destroy(f.r);
 }
 
+// Also over a proof solver whose chains outgrow their bound within the
+// first queries: avy then labels from the first query of every frame on,
+// and carries the labels from frame to frame with the solver's derived
+// clauses, or starts them afresh.
 TEST(OstrelAvy, InvariantsCheckOnTheModelAsRead) {
   register_dpll_proof_backend(true);
+  static DpllProofSolverFactory tiny_bound(true, 16);
+  register_sat_solver_factory("dpll-proof-tiny-bound", &tiny_bound);
   std::vector<ModelCase> fams = {{counter(4, 11, 14), 0, "counter4 safe"}, {shift(6, true), 0, "shift6 safe"},
-                           {mutex(true), 0, "mutex safe"},           {counter(4, 15, 14), 1, "counter4 unsafe"}};
+                           {mutex(true), 0, "mutex safe"},           {counter(4, 15, 14), 1, "counter4 unsafe"},
+                           {counter(6, 62, 63), 0, "counter6 safe"}};
   for (ModelCase &f : fams) {
-    check_with_invariant(f.r, "avy", {{"-s", dpll_proof_backend_name()}}, f.expected, f.name);
+    for (const char *backend : {dpll_proof_backend_name(), "dpll-proof-tiny-bound"})
+      check_with_invariant(f.r, "avy", {{"-s", backend}}, f.expected, f.name + " over " + backend);
     aiger_record_destroy(f.r);
   }
 }

@@ -81,33 +81,41 @@ void print_node(VamorEnv* env, FILE* f, node_ptr n) { MasterPrinter_print_node(M
    is one component, complete after its first intermediate: without this
    the closure is cubic in the processes).
    Each event node also keeps the set of processes it is linked to, as a
-   bit set, so that the partners of an intermediate that one partner is not
-   linked to yet are found a word of processes at a time (in a chain the
-   intermediate's partners are all linked to each other but for the next
-   process: looking at every pair of them made the closure cubic). */
+   bit set over the processes of its component (so that the sets take no
+   more room than the links the closure makes), and the partners of an
+   intermediate that one partner is not linked to yet are found a word of
+   processes at a time (in a chain the intermediate's partners are all
+   linked to each other but for the next process: looking at every pair of
+   them made the closure cubic). */
 class ClosureIndex {
  public:
-  explicit ClosureIndex(const KorlixEvents* self) : words_((self->n + 63) / 64), nodes_of_(self->n) {
+  explicit ClosureIndex(const KorlixEvents* self) : nodes_of_(self->n) {
+    std::vector<std::pair<int, int>> given;  // (event node, process it is linked to)
     for (int j = 0; j < self->n; ++j)
       for (const auto& [k, cell] : self->rows[j])
         for (const auto& [event, link] : cell) {
           const int a = node(j, event);
           ++links_[a];
-          set_bit(a, k);
+          given.emplace_back(a, k);
           parent_[find(a)] = find(node(k, link.partner));
         }
-    std::map<int, std::vector<int>> processes;  // root -> processes (repeats)
-    for (size_t x = 0; x < parent_.size(); ++x) processes[find(static_cast<int>(x))].push_back(process_of_[x]);
-    std::map<int, long> distinct;
-    for (auto& [root, list] : processes) {
+    for (size_t x = 0; x < parent_.size(); ++x) members_[find(static_cast<int>(x))].push_back(process_of_[x]);
+    for (auto& [root, list] : members_) {
       std::sort(list.begin(), list.end());
-      distinct[root] = std::unique(list.begin(), list.end()) - list.begin();
+      list.erase(std::unique(list.begin(), list.end()), list.end());
     }
     missing_.assign(parent_.size(), 0);
+    offset_.resize(parent_.size());
+    size_t bits = 0;
     for (size_t x = 0; x < parent_.size(); ++x) {
       const int root = find(static_cast<int>(x));
-      missing_[root] += distinct[root] - 1 - links_[x];
+      const long distinct = static_cast<long>(members_[root].size());
+      missing_[root] += distinct - 1 - links_[x];
+      offset_[x] = bits;
+      bits += (distinct + 63) / 64;
     }
+    linked_to_.assign(bits, 0);
+    for (const auto& [x, k] : given) set_bit(x, k);
   }
   /* A link from the event node towards the process was added. */
   void added(int process, node_ptr event, int towards) {
@@ -122,12 +130,20 @@ class ClosureIndex {
       if (missing_[find(x)] > 0) return true;
     return false;
   }
-  size_t words() const { return words_; }
-  /* The processes the event node is linked to (null for a node with no link). */
-  const uint64_t* linked_to(int process, node_ptr event) const {
+  /* The event node of a process's linked event, -1 for an event with no link. */
+  int id(int process, node_ptr event) const {
     auto it = id_.find({process, event});
-    return it != id_.end() ? &linked_to_[it->second * words_] : nullptr;
+    return it != id_.end() ? it->second : -1;
   }
+  /* The processes of a node's component, ascending: the bits of its sets. */
+  const std::vector<int>& members(int x) { return members_[find(x)]; }
+  /* The position of a process among those of the node's component. */
+  int position(int x, int process) {
+    const std::vector<int>& list = members(x);
+    return static_cast<int>(std::lower_bound(list.begin(), list.end(), process) - list.begin());
+  }
+  /* The processes the node is linked to, (size of its component + 63) / 64 words. */
+  const uint64_t* linked_to(int x) const { return &linked_to_[offset_[x]]; }
 
  private:
   int node(int process, node_ptr event) {
@@ -137,21 +153,24 @@ class ClosureIndex {
       links_.push_back(0);
       process_of_.push_back(process);
       nodes_of_[process].push_back(it->second);
-      linked_to_.resize(linked_to_.size() + words_, 0);
     }
     return it->second;
   }
-  void set_bit(int x, int process) { linked_to_[x * words_ + process / 64] |= uint64_t{1} << (process % 64); }
+  void set_bit(int x, int process) {
+    const int at = position(x, process);
+    linked_to_[offset_[x] + at / 64] |= uint64_t{1} << (at % 64);
+  }
   int find(int x) {
     while (parent_[x] != x) x = parent_[x] = parent_[parent_[x]];
     return x;
   }
-  size_t words_;
   std::map<std::pair<int, node_ptr>, int> id_;
   std::vector<int> parent_, links_, process_of_;
   std::vector<long> missing_;  // per component root
   std::vector<std::vector<int>> nodes_of_;
-  std::vector<uint64_t> linked_to_;  // words_ words per node
+  std::map<int, std::vector<int>> members_;  // component root -> its processes
+  std::vector<size_t> offset_;               // node -> its first word in linked_to_
+  std::vector<uint64_t> linked_to_;
 };
 
 /* The pairs (j, k), j < k, of the intermediate m's partners that the
@@ -159,27 +178,32 @@ class ClosureIndex {
    event b of k where j's a is not linked to k or k's b is not linked to j.
    Every other pair has its links already (or reversed ones), so the
    closure's visit of it would change nothing. In ascending order. */
-std::vector<std::pair<int, int>> open_pairs(const KorlixEvents* self, const ClosureIndex& index, int m) {
-  const size_t words = index.words();
-  std::map<node_ptr, std::vector<uint64_t>> on;  // m's event -> the processes it links to
+std::vector<std::pair<int, int>> open_pairs(const KorlixEvents* self, ClosureIndex& index, int m) {
+  // m's event node -> the processes it links to, over its component's processes
+  std::map<int, std::vector<uint64_t>> on;
   for (const auto& [j, cell] : self->rows[m])
     for (const auto& [event, link] : cell) {
-      auto& bits = on[event];
-      if (bits.empty()) bits.assign(words, 0);
-      bits[j / 64] |= uint64_t{1} << (j % 64);
+      const int x = index.id(m, event);
+      auto& bits = on[x];
+      if (bits.empty()) bits.assign((index.members(x).size() + 63) / 64, 0);
+      const int at = index.position(x, j);
+      bits[at / 64] |= uint64_t{1} << (at % 64);
     }
   std::vector<std::pair<int, int>> pairs;
   for (const auto& [j, cell] : self->rows[m])
     for (const auto& [event, link] : cell) {
-      const std::vector<uint64_t>& partners = on[event];
-      const uint64_t* known = index.linked_to(j, link.partner);
+      const int x = index.id(m, event);
+      const std::vector<uint64_t>& partners = on[x];
+      const std::vector<int>& members = index.members(x);
+      // j's event lies in the component of m's, so its set has the same bits
+      const uint64_t* known = index.linked_to(index.id(j, link.partner));
       // the partners not linked to j's event: those above j form a pair
       // (j, k) by the first condition, those below a pair (k, j) by the
       // second
-      for (size_t w = 0; w < words; ++w) {
-        uint64_t bits = partners[w] & (known != nullptr ? ~known[w] : ~uint64_t{0});
+      for (size_t w = 0; w < partners.size(); ++w) {
+        uint64_t bits = partners[w] & ~known[w];
         while (bits != 0) {
-          const int k = static_cast<int>(w * 64) + __builtin_ctzll(bits);
+          const int k = members[w * 64 + __builtin_ctzll(bits)];
           bits &= bits - 1;
           if (k > j) pairs.emplace_back(j, k);
           else if (k < j) pairs.emplace_back(k, j);

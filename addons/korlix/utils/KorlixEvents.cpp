@@ -2,6 +2,7 @@
 #include "addons/korlix/utils/KorlixEvents.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <utility>
@@ -68,7 +69,8 @@ const KorlixEventLink* cell_find(const Cell* cell, node_ptr event) {
 
 void print_node(VamorEnv* env, FILE* f, node_ptr n) { MasterPrinter_print_node(MasterPrinter_get_wff(env), f, n); }
 
-/* Which intermediates the closure below can still add a link through.
+/* Which intermediates the closure below can still add a link through, and
+   which pairs of an intermediate's partners it can still link.
    Links join event nodes (process, event) into components, which the
    closure never merges: it only links two nodes already linked to a third.
    In a component where every node is linked to every other process of the
@@ -77,34 +79,50 @@ void print_node(VamorEnv* env, FILE* f, node_ptr n) { MasterPrinter_print_node(M
    nothing.  The count of links still missing is kept per component as the
    closure adds them (a network whose processes all share the time event
    is one component, complete after its first intermediate: without this
-   the closure is cubic in the processes). */
+   the closure is cubic in the processes).
+   Each event node also keeps the set of processes it is linked to, as a
+   bit set over the processes of its component (so that the sets take no
+   more room than the links the closure makes), and the partners of an
+   intermediate that one partner is not linked to yet are found a word of
+   processes at a time (in a chain the intermediate's partners are all
+   linked to each other but for the next process: looking at every pair of
+   them made the closure cubic). */
 class ClosureIndex {
  public:
   explicit ClosureIndex(const KorlixEvents* self) : nodes_of_(self->n) {
+    std::vector<std::pair<int, int>> given;  // (event node, process it is linked to)
     for (int j = 0; j < self->n; ++j)
       for (const auto& [k, cell] : self->rows[j])
         for (const auto& [event, link] : cell) {
           const int a = node(j, event);
           ++links_[a];
+          given.emplace_back(a, k);
           parent_[find(a)] = find(node(k, link.partner));
         }
-    std::map<int, std::vector<int>> processes;  // root -> processes (repeats)
-    for (size_t x = 0; x < parent_.size(); ++x) processes[find(static_cast<int>(x))].push_back(process_of_[x]);
-    std::map<int, long> distinct;
-    for (auto& [root, list] : processes) {
+    for (size_t x = 0; x < parent_.size(); ++x) members_[find(static_cast<int>(x))].push_back(process_of_[x]);
+    for (auto& [root, list] : members_) {
       std::sort(list.begin(), list.end());
-      distinct[root] = std::unique(list.begin(), list.end()) - list.begin();
+      list.erase(std::unique(list.begin(), list.end()), list.end());
     }
     missing_.assign(parent_.size(), 0);
+    offset_.resize(parent_.size());
+    size_t bits = 0;
     for (size_t x = 0; x < parent_.size(); ++x) {
       const int root = find(static_cast<int>(x));
-      missing_[root] += distinct[root] - 1 - links_[x];
+      const long distinct = static_cast<long>(members_[root].size());
+      missing_[root] += distinct - 1 - links_[x];
+      offset_[x] = bits;
+      bits += (distinct + 63) / 64;
     }
+    linked_to_.assign(bits, 0);
+    for (const auto& [x, k] : given) set_bit(x, k);
   }
-  /* A link from the event node was added. */
-  void added(int process, node_ptr event) {
+  /* A link from the event node towards the process was added. */
+  void added(int process, node_ptr event, int towards) {
     auto it = id_.find({process, event});
-    if (it != id_.end()) --missing_[find(it->second)];
+    if (it == id_.end()) return;
+    --missing_[find(it->second)];
+    set_bit(it->second, towards);
   }
   /* Whether some component of the process's events still lacks a link. */
   bool open(int process) {
@@ -112,6 +130,20 @@ class ClosureIndex {
       if (missing_[find(x)] > 0) return true;
     return false;
   }
+  /* The event node of a process's linked event, -1 for an event with no link. */
+  int id(int process, node_ptr event) const {
+    auto it = id_.find({process, event});
+    return it != id_.end() ? it->second : -1;
+  }
+  /* The processes of a node's component, ascending: the bits of its sets. */
+  const std::vector<int>& members(int x) { return members_[find(x)]; }
+  /* The position of a process among those of the node's component. */
+  int position(int x, int process) {
+    const std::vector<int>& list = members(x);
+    return static_cast<int>(std::lower_bound(list.begin(), list.end(), process) - list.begin());
+  }
+  /* The processes the node is linked to, (size of its component + 63) / 64 words. */
+  const uint64_t* linked_to(int x) const { return &linked_to_[offset_[x]]; }
 
  private:
   int node(int process, node_ptr event) {
@@ -124,6 +156,10 @@ class ClosureIndex {
     }
     return it->second;
   }
+  void set_bit(int x, int process) {
+    const int at = position(x, process);
+    linked_to_[offset_[x] + at / 64] |= uint64_t{1} << (at % 64);
+  }
   int find(int x) {
     while (parent_[x] != x) x = parent_[x] = parent_[parent_[x]];
     return x;
@@ -132,7 +168,52 @@ class ClosureIndex {
   std::vector<int> parent_, links_, process_of_;
   std::vector<long> missing_;  // per component root
   std::vector<std::vector<int>> nodes_of_;
+  std::map<int, std::vector<int>> members_;  // component root -> its processes
+  std::vector<size_t> offset_;               // node -> its first word in linked_to_
+  std::vector<uint64_t> linked_to_;
 };
+
+/* The pairs (j, k), j < k, of the intermediate m's partners that the
+   closure may still link: some event of m links to an event a of j and an
+   event b of k where j's a is not linked to k or k's b is not linked to j.
+   Every other pair has its links already (or reversed ones), so the
+   closure's visit of it would change nothing. In ascending order. */
+std::vector<std::pair<int, int>> open_pairs(const KorlixEvents* self, ClosureIndex& index, int m) {
+  // m's event node -> the processes it links to, over its component's processes
+  std::map<int, std::vector<uint64_t>> on;
+  for (const auto& [j, cell] : self->rows[m])
+    for (const auto& [event, link] : cell) {
+      const int x = index.id(m, event);
+      auto& bits = on[x];
+      if (bits.empty()) bits.assign((index.members(x).size() + 63) / 64, 0);
+      const int at = index.position(x, j);
+      bits[at / 64] |= uint64_t{1} << (at % 64);
+    }
+  std::vector<std::pair<int, int>> pairs;
+  for (const auto& [j, cell] : self->rows[m])
+    for (const auto& [event, link] : cell) {
+      const int x = index.id(m, event);
+      const std::vector<uint64_t>& partners = on[x];
+      const std::vector<int>& members = index.members(x);
+      // j's event lies in the component of m's, so its set has the same bits
+      const uint64_t* known = index.linked_to(index.id(j, link.partner));
+      // the partners not linked to j's event: those above j form a pair
+      // (j, k) by the first condition, those below a pair (k, j) by the
+      // second
+      for (size_t w = 0; w < partners.size(); ++w) {
+        uint64_t bits = partners[w] & ~known[w];
+        while (bits != 0) {
+          const int k = members[w * 64 + __builtin_ctzll(bits)];
+          bits &= bits - 1;
+          if (k > j) pairs.emplace_back(j, k);
+          else if (k < j) pairs.emplace_back(k, j);
+        }
+      }
+    }
+  std::sort(pairs.begin(), pairs.end());
+  pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+  return pairs;
+}
 
 void build(KorlixEvents* self, Olist* constraints, Olist* processes) {
   VamorEnv* env = self->environment();
@@ -204,97 +285,90 @@ void build(KorlixEvents* self, Olist* constraints, Olist* processes) {
   // by the later intermediates, so paths of any length are closed. Links
   // come in pairs, so the processes linked to m are those of m's row; the
   // links added for m join two of them, never m itself, and leave the row
-  // as it was.
+  // as it was. The pairs of m's partners are visited in ascending order,
+  // those linked already left out.
   // Row m's cells are read in place (row m never changes here, and map
-  // entries stay where they are while other rows grow); row j is walked
-  // alongside the ascending k instead of being searched for each k.
+  // entries stay where they are while other rows grow).
   ClosureIndex index(self);
   for (int m = 0; m < self->n; ++m) {
     if (!index.open(m)) continue;
-    std::vector<std::pair<int, const Cell*>> linked;
-    for (const auto& entry : self->rows[m])
-      if (!entry.second.empty()) linked.emplace_back(entry.first, &entry.second);
-    for (size_t jx = 0; jx < linked.size() && index.open(m); ++jx) {
-      const int j = linked[jx].first;
-      const Cell& mj = *linked[jx].second;
-      auto& row_j = self->rows[j];
-      auto at_j = row_j.begin();
-      for (size_t kx = jx + 1; kx < linked.size(); ++kx) {
-        const int k = linked[kx].first;
-        while (at_j != row_j.end() && at_j->first < k) ++at_j;
-        const Cell* jk = at_j != row_j.end() && at_j->first == k ? &at_j->second : nullptr;
-        for (const auto& entry : mj) {
-          const KorlixEventLink* to_k = cell_find(linked[kx].second, entry.first);
-          if (to_k == nullptr) continue;
-          const KorlixEventLink& to_j = entry.second;
-          // A link the closure made before through another intermediate
-          // is not made again (its condition cells would be built, kept
-          // and refused once for every intermediate: cubic in the number
-          // of processes when time links them all).  A link of j towards
-          // k's own event has its reverse (links are added in pairs, and
-          // adding fails only where the event has a link already).
-          const KorlixEventLink* known = cell_find(jk, to_j.partner);
-          if (known != nullptr &&
-              (known->partner == to_k->partner || cell_find(cell_at(self, k, j), to_k->partner) != nullptr))
-            continue;
-          // Derived equalities: a pair of c and a pair of d sharing one
-          // member make the two other members equal.
-          std::vector<std::pair<node_ptr, node_ptr>> derived;
-          for (node_ptr c : to_j.conditions)
-            for (node_ptr d : to_k->conditions) {
-              if (car(c) == car(d)) derived.emplace_back(cdr(c), cdr(d));
-              else if (car(c) == cdr(d)) derived.emplace_back(cdr(c), car(d));
-              else if (cdr(c) == car(d)) derived.emplace_back(car(c), cdr(d));
-              else if (cdr(c) == cdr(d)) derived.emplace_back(car(c), car(d));
-            }
-          // Equivalence classes of the derived equalities.
-          std::vector<std::vector<node_ptr>> classes;
-          std::map<unsigned long, int> class_of;  // member creation number -> class
-          auto key = [](node_ptr x) { return x == nullptr ? 0ul : static_cast<unsigned long>(x->id); };
-          for (auto& eq : derived) {
-            auto a = class_of.find(key(eq.first));
-            auto b = class_of.find(key(eq.second));
-            if (a == class_of.end() && b == class_of.end()) {
-              classes.push_back({eq.first, eq.second});
-              class_of[key(eq.first)] = class_of[key(eq.second)] = static_cast<int>(classes.size()) - 1;
-            } else if (a == class_of.end()) {
-              classes[b->second].push_back(eq.first);
-              class_of[key(eq.first)] = b->second;
-            } else if (b == class_of.end()) {
-              classes[a->second].push_back(eq.second);
-              class_of[key(eq.second)] = a->second;
-            } else if (a->second != b->second) {
-              int big = a->second, small = b->second;
-              if (classes[big].size() < classes[small].size()) std::swap(big, small);
-              for (node_ptr x : classes[small]) {
-                classes[big].push_back(x);
-                class_of[key(x)] = big;
-              }
-              classes[small].clear();
-            }
+    const auto& row_m = self->rows[m];
+    for (const auto& [j, k] : open_pairs(self, index, m)) {
+      if (!index.open(m)) break;
+      const Cell& mj = row_m.at(j);
+      const Cell& mk = row_m.at(k);
+      const Cell* jk = cell_at(self, j, k);
+      for (const auto& entry : mj) {
+        const KorlixEventLink* to_k = cell_find(&mk, entry.first);
+        if (to_k == nullptr) continue;
+        const KorlixEventLink& to_j = entry.second;
+        // A link the closure made before through another intermediate
+        // is not made again (its condition cells would be built, kept
+        // and refused once for every intermediate: cubic in the number
+        // of processes when time links them all).  A link of j towards
+        // k's own event has its reverse (links are added in pairs, and
+        // adding fails only where the event has a link already).
+        const KorlixEventLink* known = cell_find(jk, to_j.partner);
+        if (known != nullptr &&
+            (known->partner == to_k->partner || cell_find(cell_at(self, k, j), to_k->partner) != nullptr))
+          continue;
+        // Derived equalities: a pair of c and a pair of d sharing one
+        // member make the two other members equal.
+        std::vector<std::pair<node_ptr, node_ptr>> derived;
+        for (node_ptr c : to_j.conditions)
+          for (node_ptr d : to_k->conditions) {
+            if (car(c) == car(d)) derived.emplace_back(cdr(c), cdr(d));
+            else if (car(c) == cdr(d)) derived.emplace_back(cdr(c), car(d));
+            else if (cdr(c) == car(d)) derived.emplace_back(car(c), cdr(d));
+            else if (cdr(c) == cdr(d)) derived.emplace_back(car(c), car(d));
           }
-          std::vector<node_ptr> pairs;
-          for (auto& cls : classes)
-            for (size_t x = 1; x < cls.size(); ++x) {
-              node_ptr cell = NodeMgr_new_node(nodes, CONS, cls[x], cls[x - 1]);
-              self->owned_cells.push_back(cell);
-              pairs.insert(pairs.begin(), cell);
+        // Equivalence classes of the derived equalities.
+        std::vector<std::vector<node_ptr>> classes;
+        std::map<unsigned long, int> class_of;  // member creation number -> class
+        auto key = [](node_ptr x) { return x == nullptr ? 0ul : static_cast<unsigned long>(x->id); };
+        for (auto& eq : derived) {
+          auto a = class_of.find(key(eq.first));
+          auto b = class_of.find(key(eq.second));
+          if (a == class_of.end() && b == class_of.end()) {
+            classes.push_back({eq.first, eq.second});
+            class_of[key(eq.first)] = class_of[key(eq.second)] = static_cast<int>(classes.size()) - 1;
+          } else if (a == class_of.end()) {
+            classes[b->second].push_back(eq.first);
+            class_of[key(eq.first)] = b->second;
+          } else if (b == class_of.end()) {
+            classes[a->second].push_back(eq.second);
+            class_of[key(eq.second)] = a->second;
+          } else if (a->second != b->second) {
+            int big = a->second, small = b->second;
+            if (classes[big].size() < classes[small].size()) std::swap(big, small);
+            for (node_ptr x : classes[small]) {
+              classes[big].push_back(x);
+              class_of[key(x)] = big;
             }
-          std::vector<node_ptr> pairs_back;
-          for (node_ptr p : pairs) {
-            node_ptr cell = NodeMgr_new_node(nodes, CONS, car(p), cdr(p));
-            self->owned_cells.push_back(cell);
-            pairs_back.push_back(cell);
+            classes[small].clear();
           }
-          const bool strong = to_j.strong && to_k->strong;
-          const bool has = !pairs.empty();
-          if (KorlixEvents_add_link(self, j, k, to_j.partner, to_k->partner, has ? &pairs : nullptr, strong, nullptr))
-            index.added(j, to_j.partner);
-          if (KorlixEvents_add_link(self, k, j, to_k->partner, to_j.partner, has ? &pairs_back : nullptr, strong,
-                                    nullptr))
-            index.added(k, to_k->partner);
-          if (jk == nullptr) jk = cell_at(self, j, k);
         }
+        std::vector<node_ptr> pairs;
+        for (auto& cls : classes)
+          for (size_t x = 1; x < cls.size(); ++x) {
+            node_ptr cell = NodeMgr_new_node(nodes, CONS, cls[x], cls[x - 1]);
+            self->owned_cells.push_back(cell);
+            pairs.insert(pairs.begin(), cell);
+          }
+        std::vector<node_ptr> pairs_back;
+        for (node_ptr p : pairs) {
+          node_ptr cell = NodeMgr_new_node(nodes, CONS, car(p), cdr(p));
+          self->owned_cells.push_back(cell);
+          pairs_back.push_back(cell);
+        }
+        const bool strong = to_j.strong && to_k->strong;
+        const bool has = !pairs.empty();
+        if (KorlixEvents_add_link(self, j, k, to_j.partner, to_k->partner, has ? &pairs : nullptr, strong, nullptr))
+          index.added(j, to_j.partner, k);
+        if (KorlixEvents_add_link(self, k, j, to_k->partner, to_j.partner, has ? &pairs_back : nullptr, strong,
+                                  nullptr))
+          index.added(k, to_k->partner, j);
+        if (jk == nullptr) jk = cell_at(self, j, k);
       }
     }
   }

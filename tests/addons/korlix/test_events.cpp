@@ -4,7 +4,10 @@
 #include <memory>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
+#include <map>
+#include <random>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -18,6 +21,7 @@
 #include "core/node/printers/printers.h"
 #include "core/utils/Pair.h"
 #include "korlix_fixture.h"
+#include "run_limits.h"
 
 namespace {
 
@@ -131,6 +135,111 @@ TEST_F(KorlixEventsTest, LinksAreListedWithTheirSymbols) {
     for (const char* m : c.members) EXPECT_TRUE(Set_is_member(s, a(m))) << c.p << c.q << c.what << m;
     Set_release(s);
   }
+  KorlixEvents_destroy(ev);
+}
+
+/* The closure against a plain one written here: for each intermediate m in
+   order, each pair j < k of other processes and each event of m linked to
+   both (in the order of m's links towards j), j's and k's events are linked
+   both ways where the cell does not hold the event yet. Random networks of
+   a few processes on three events, some links weak, some with a condition,
+   several events of one process often in one group: the links, their order
+   in the listing (a cell lists them as they were added) and their strength
+   must be the same. */
+TEST_F(KorlixEventsTest, ClosureEqualsAPlainClosureOnRandomNetworks) {
+  struct Ref {
+    int partner;
+    bool strong;
+  };
+  const char* events[] = {"a", "b", "c"};
+  const std::vector<std::string> names = {"P0", "P1", "P2", "P3", "P4", "P5", "P6", "P7"};
+  std::mt19937 rnd(7);
+  NodeMgr_ptr nodes = NodeMgr_get(env);
+  int derived = 0;
+  for (int round = 0; round < 400; ++round) {
+    const int n = 3 + static_cast<int>(rnd() % 6);
+    std::vector<std::map<int, std::vector<std::pair<int, Ref>>>> rows(n);
+    auto add = [&](int r, int c, int e, int f, bool strong) {
+      auto& cell = rows[r][c];
+      for (const auto& entry : cell)
+        if (entry.first == e) return;
+      cell.push_back({e, {f, strong}});
+    };
+    std::vector<node_ptr> constraints;
+    const int tries = 1 + static_cast<int>(rnd() % (2 * n));
+    for (int t = 0; t < tries; ++t) {
+      const int p = static_cast<int>(rnd() % n), q = static_cast<int>((p + 1 + rnd() % (n - 1)) % n);
+      const int e = static_cast<int>(rnd() % 3), f = static_cast<int>(rnd() % 3);
+      auto has = [&](int r, int c, int ev) {
+        auto it = rows[r].find(c);
+        if (it == rows[r].end()) return false;
+        for (const auto& entry : it->second)
+          if (entry.first == ev) return true;
+        return false;
+      };
+      if (has(p, q, e) || has(q, p, f)) continue;  // refused as a user's error
+      const int kind = static_cast<int>(rnd() % 4);
+      const char *pn = names[p].c_str(), *qn = names[q].c_str();
+      if (kind == 0) constraints.push_back(weak(pn, qn, events[e], events[f], a("x"), a("y")));
+      else if (kind == 1) constraints.push_back(sync(pn, qn, events[e], events[f], NodeMgr_cons(nodes, a("u"), a("u"))));
+      else constraints.push_back(sync(pn, qn, events[e], events[f]));
+      add(p, q, e, f, kind != 0);
+      add(q, p, f, e, kind != 0);
+    }
+    for (int m = 0; m < n; ++m)
+      for (int j = 0; j < n; ++j)
+        for (int k = j + 1; k < n; ++k) {
+          if (j == m || k == m || !rows[m].count(j) || !rows[m].count(k)) continue;
+          for (const auto& [em, to_j] : rows[m][j])
+            for (const auto& [em2, to_k] : rows[m][k])
+              if (em2 == em) {
+                add(j, k, to_j.partner, to_k.partner, to_j.strong && to_k.strong);
+                add(k, j, to_k.partner, to_j.partner, to_j.strong && to_k.strong);
+              }
+        }
+    std::vector<std::string> expected, got;
+    for (int r = 0; r < n; ++r)
+      for (const auto& [c, cell] : rows[r])
+        for (const auto& [e, link] : cell)
+          expected.push_back(names[r] + "." + events[e] + "-" + names[c] + "." + events[link.partner] +
+                             (link.strong ? "" : "/weak"));
+    std::vector<const char*> processes;
+    for (int i = 0; i < n; ++i) processes.push_back(names[i].c_str());
+    KorlixEvents* ev = build(constraints, processes);
+    for (const KorlixEventLinkRecord& r : KorlixEvents_list_links(ev)) {
+      got.push_back(print(r.p1) + "." + print(r.e1) + "-" + print(r.p2) + "." + print(r.e2) +
+                    (KorlixEvents_is_weak(ev, r.p1, r.e1, r.p2) ? "/weak" : ""));
+      derived += !r.equalities->empty();
+    }
+    KorlixEvents_destroy(ev);
+    ASSERT_EQ(got, expected) << "round " << round;
+  }
+  EXPECT_GT(derived, 0);  // the conditions were carried along
+}
+
+/* A chain of processes on one event (P0-P1, P1-P2, ...) closes into one
+   group of every process: the closure looked at every pair of an
+   intermediate's partners, which took a minute for 800 processes. */
+TEST_F(KorlixEventsTest, ClosureOfALongChainIsQuick) {
+  const int n = 800;
+  std::vector<std::string> names;
+  for (int i = 0; i < n; ++i) names.push_back("P" + std::to_string(i));
+  std::vector<node_ptr> constraints;
+  for (int i = 0; i + 1 < n; ++i) constraints.push_back(sync(names[i].c_str(), names[i + 1].c_str(), "e", "e"));
+  std::vector<const char*> processes;
+  for (const std::string& s : names) processes.push_back(s.c_str());
+  const auto start = std::chrono::steady_clock::now();
+  KorlixEvents* ev = build(constraints, processes);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  RecordProperty("closure_seconds", std::to_string(seconds));
+  EXPECT_LT(seconds, test_time_limit(5));
+  EXPECT_EQ(KorlixEvents_list_links(ev).size(), static_cast<size_t>(n) * (n - 1));
+  for (int i : {0, 1, n / 2, n - 1})
+    for (int k : {0, 2, n - 2, n - 1})
+      if (i != k) {
+        EXPECT_EQ(print(KorlixEvents_get_partner_event(ev, a(names[i].c_str()), a("e"), a(names[k].c_str()))), "e")
+            << i << " " << k;
+      }
   KorlixEvents_destroy(ev);
 }
 

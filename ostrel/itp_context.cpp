@@ -766,9 +766,10 @@ bool ItpContext::carry_labels(const std::vector<std::vector<int32_t>> &cuts) {
   old_pool.swap(pool_);
   std::unordered_set<uint32_t, BlockHash, BlockEq>(0, BlockHash{this}, BlockEq{this}).swap(blocks_);
   const size_t old_width = label_width_;
+  // after the swaps these hold the old splits
   std::vector<std::vector<int32_t>> old_cuts = cuts;
-  std::vector<SplitMarks> old_marks = marks;
-  std::vector<uint64_t> old_counts = counts;
+  std::vector<SplitMarks> &old_marks = marks;
+  std::vector<uint64_t> &old_counts = counts;
   label_cuts_.swap(old_cuts);
   cut_marks_.swap(old_marks);
   label_b_vars_.swap(old_counts);
@@ -852,7 +853,7 @@ void ItpContext::prepare_labels() {
 }
 
 void ItpContext::at_restart() {
-  if (labelled_ && collection_due()) collect_labels([this](const auto &f) { shared_solver->map_proof_labels(f); });
+  if (labelled_ && collection_due()) collect_held_labels();
 }
 
 bool ItpContext::collection_due() const {

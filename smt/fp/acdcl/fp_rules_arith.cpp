@@ -35,6 +35,23 @@ IEEEFloat apply_op(int op, IEEEFloat a, const IEEEFloat &b, unsigned mode)
     return a;
 }
 
+// A corner of the product or quotient of two intervals. An undefined corner
+// (inf * 0, inf / inf) is no bound of the values near it: a finite operand
+// in place of the infinity gives a zero of the corner's sign, a non-zero one
+// in place of the zero (or a finite divisor) an infinity of that sign. So
+// the corner stands for that whole range: its lower end when `upper` is
+// false, its upper end else. (Taken as it is, the NaN would be passed over
+// by the hull, and x * +0 for x in [-1, +inf] bounded above by -0, although
+// x = 1 gives +0.)
+IEEEFloat corner(int op, const IEEEFloat &a, const IEEEFloat &b, unsigned mode, bool upper)
+{
+    IEEEFloat v = apply_op(op, a, b, mode);
+    if (!v.is_nan() || a.is_nan() || b.is_nan()) return v;
+    const bool negative = a.is_negative() != b.is_negative();
+    if (upper) return negative ? fp_zero(a.get_e(), a.get_m(), true) : fp_inf(a.get_e(), a.get_m(), false);
+    return negative ? fp_inf(a.get_e(), a.get_m(), true) : fp_zero(a.get_e(), a.get_m(), false);
+}
+
 const IEEEFloat &min_value(const IEEEFloat &a, const IEEEFloat &b) { return total_less(a, b) ? a : b; }
 const IEEEFloat &max_value(const IEEEFloat &a, const IEEEFloat &b) { return total_less(b, a) ? a : b; }
 
@@ -257,10 +274,12 @@ const Term *FpPropagationEngine::direct_arith(const FpRuleInstance &i, Op op)
     case Op::MUL:
     case Op::DIV: {
         const int o = op == Op::MUL ? 2 : 3;
-        l = min_value(min_value(min_value(apply_op(o, lx, ly, ml), apply_op(o, lx, hy, ml)), apply_op(o, hx, ly, ml)),
-                      apply_op(o, hx, hy, ml));
-        h = max_value(max_value(max_value(apply_op(o, hx, hy, mu), apply_op(o, hx, ly, mu)), apply_op(o, lx, hy, mu)),
-                      apply_op(o, lx, ly, mu));
+        l = min_value(min_value(min_value(corner(o, lx, ly, ml, false), corner(o, lx, hy, ml, false)),
+                                corner(o, hx, ly, ml, false)),
+                      corner(o, hx, hy, ml, false));
+        h = max_value(max_value(max_value(corner(o, hx, hy, mu, true), corner(o, hx, ly, mu, true)),
+                                corner(o, lx, hy, mu, true)),
+                      corner(o, lx, ly, mu, true));
         if (op == Op::MUL)
             nan_possible = (may_be_inf(lx, hx) && may_contain_zero(ly, hy)) ||
                            (may_be_inf(ly, hy) && may_contain_zero(lx, hx));

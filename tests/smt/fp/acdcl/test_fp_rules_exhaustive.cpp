@@ -413,6 +413,11 @@ TEST_F(RulesTable, EdgeCases)
         {"+inf * [-0, +0]", eng.operator_rules(mul), 0, op(2, true), mul, {"+inf", "+inf"}, {"-0", "+0"}, any, "nan nan"},
         {"+inf * [-3, -2]", eng.operator_rules(mul), 0, op(2, true), mul, {"+inf", "+inf"}, {"-3", "-2"}, any, "-inf -inf"},
         {"3 * -0", eng.operator_rules(mul), 0, op(2, true), mul, {"3", "3"}, {"-0", "-0"}, any, "-0 -0"},
+        // an undefined corner (inf * 0, inf / inf) still bounds nothing from
+        // above: x = 1 gives +0
+        {"[-1, +inf] * +0", eng.operator_rules(mul), 0, op(2, true), mul, {"-1", "+inf"}, {"+0", "+0"}, any, "none"},
+        {"[-1, +inf] / +inf", eng.operator_rules(div), 0, op(3, true), div, {"-1", "+inf"}, {"+inf", "+inf"}, any, "none"},
+        {"[-inf, 1] * -0", eng.operator_rules(mul), 0, op(2, true), mul, {"-inf", "1"}, {"-0", "-0"}, any, "none"},
         {"+0 / +0", eng.operator_rules(div), 0, op(3, true), div, {"+0", "+0"}, {"+0", "+0"}, any, "nan nan"},
         {"[1, 2] / +0", eng.operator_rules(div), 0, op(3, true), div, {"1", "2"}, {"+0", "+0"}, any, "+inf +inf"},
         {"[1, 2] + [1, 2], mode unknown", eng.operator_rules(add), 0, op(0, true), add, {"1", "2"}, {"1", "2"}, any, "2 4"},

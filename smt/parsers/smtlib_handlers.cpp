@@ -855,11 +855,17 @@ void SmtLibTermParser::register_handlers(bool smtlib1)
         return m->make_fp_fma(a[0], a[1], a[2], a[3]);
     });
     unary(as<FpNegHandler>, "fp.neg", &TermManager::make_fp_neg);
-    binary(as<FpEqHandler>, "fp.eq", &TermManager::make_fp_equal);
-    binary(as<FpLtHandler>, "fp.lt", &TermManager::make_fp_lt);
-    binary(as<FpLeHandler>, "fp.leq", &TermManager::make_fp_le);
-    swapped(as<FpGtHandler>, "fp.gt", &TermManager::make_fp_lt);
-    swapped(as<FpGeHandler>, "fp.geq", &TermManager::make_fp_le);
+    // the comparisons are chainable: (fp.leq a b c) is a <= b and b <= c
+    auto compared = [&]<class H>(Tag<H> tag, const char *name, Binary op, bool swap) {
+        same(tag, name, 2, false, [op, swap](TermManager *m, const Type *, const TermList &a) {
+            return pairwise(m, [m, op, swap](const Term *x, const Term *y) { return swap ? (m->*op)(y, x) : (m->*op)(x, y); }, a);
+        });
+    };
+    compared(as<FpEqHandler>, "fp.eq", &TermManager::make_fp_equal, false);
+    compared(as<FpLtHandler>, "fp.lt", &TermManager::make_fp_lt, false);
+    compared(as<FpLeHandler>, "fp.leq", &TermManager::make_fp_le, false);
+    compared(as<FpGtHandler>, "fp.gt", &TermManager::make_fp_lt, true);
+    compared(as<FpGeHandler>, "fp.geq", &TermManager::make_fp_le, true);
     unary(as<FpIsNaNHandler>, "fp.isNaN", &TermManager::make_fp_isnan);
     unary(as<FpIsInfHandler>, "fp.isInfinite", &TermManager::make_fp_isinf);
     unary(as<FpIsZeroHandler>, "fp.isZero", &TermManager::make_fp_iszero);

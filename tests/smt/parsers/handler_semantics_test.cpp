@@ -60,6 +60,7 @@ TEST(HandlerSemantics, ExpansionsAgreeWithZ3)
                               "(declare-fun x () Int)(declare-fun y () Int)(declare-fun r () Real)"
                               "(declare-fun u () (_ BitVec 6))(declare-fun w () (_ BitVec 6))"
                               "(declare-fun f () (_ FloatingPoint 3 4))(declare-fun g () (_ FloatingPoint 3 4))"
+                              "(declare-fun h () (_ FloatingPoint 3 4))"
                               "(declare-fun m () RoundingMode)";
     // the open choices of fp.min and fp.max between two zeros, declared for
     // z3 (the reader refuses to see its own names declared; a term printed
@@ -102,6 +103,12 @@ TEST(HandlerSemantics, ExpansionsAgreeWithZ3)
                          "(ite .fp.min_zeros_3_3_np f g) (ite .fp.min_zeros_3_3_pn f g))))"},
         {"(fp.gt f g)", "true"},
         {"(fp.geq f g)", "true"},
+        // the floating-point comparisons are chainable
+        {"(fp.leq f g h)", "true"},
+        {"(fp.lt f g h f)", "true"},
+        {"(fp.eq f g h)", "true"},
+        {"(fp.gt f g h)", "true"},
+        {"(fp.geq f g h)", "true"},
         {"((_ to_fp 3 4) RNE 0.3)", "true"},
         {"((_ to_fp 3 4) RTZ (/ 1 3))", "true"},
         {"((_ to_fp 3 4) RTP (- 0.3))", "true"},

@@ -632,20 +632,25 @@ void SmtLibTermParser::register_handlers(bool smtlib1)
         });
     }
     same(as<NegateHandler>, "~", 1, true, [](TermManager *m, const Type *, const TermList &a) { return negation(m, a[0]); });
-    same(as<DivideHandler>, "/", 2, true, [](TermManager *m, const Type *, const TermList &a) {
-        Number x;
-        Number y;
-        if (!is_numeral(m, a[1], &y)) {
-            fail("division between two non-constant arguments unsupported");
+    // left-associative: (/ x 2 3) is (/ (/ x 2) 3)
+    same(as<DivideHandler>, "/", 2, false, [](TermManager *m, const Type *, const TermList &a) {
+        const Term *r = a[0];
+        for (size_t i = 1; i < a.size(); ++i) {
+            Number x;
+            Number y;
+            if (!is_numeral(m, a[i], &y)) {
+                fail("division between two non-constant arguments unsupported");
+            }
+            if (y.is_zero()) {
+                r = by_zero(m, "divide", r);
+            } else if (is_numeral(m, r, &x)) {
+                x /= y;
+                r = m->make_number(x);
+            } else {
+                r = m->make_times(m->make_number(y.reciprocal()), r);
+            }
         }
-        if (y.is_zero()) {
-            return by_zero(m, "divide", a[0]);
-        }
-        if (is_numeral(m, a[0], &x)) {
-            x /= y;
-            return m->make_number(x);
-        }
-        return m->make_times(m->make_number(y.reciprocal()), a[0]);
+        return r;
     });
     same(as<LtHandler>, "<", 2, false, [](TermManager *m, const Type *, const TermList &a) {
         return pairwise(m, [m](const Term *x, const Term *y) { return m->make_not(m->make_leq(y, x)); }, a);

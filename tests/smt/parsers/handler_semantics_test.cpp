@@ -91,6 +91,8 @@ TEST(HandlerSemantics, ExpansionsAgreeWithZ3)
         {"(- x)", "true"},
         {"(< x y 4)", "true"},
         {"(/ r 4)", "true"},
+        {"(/ r 4 3)", "true"},
+        {"(/ 6 4 3)", "true"},
         {"(is_int r)", "true"},
         {"((_ divisible 3) x)", "true"},
         {"(fp.isNormal f)", "true"},

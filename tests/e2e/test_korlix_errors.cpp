@@ -77,11 +77,11 @@ struct BadCheck {
 // variable as a condition). The heater's own INVARSPEC [1] is checked after
 // it.
 const BadCheck BAD_CHECKS[] = {
-    {"korlix_check_invar_bmc -k 2 -p", "", "room.x / 0 = 1", "Division by zero: room.x / 0"},
-    {"korlix_check_invar_bmc -i -k 2 -p", "", "room.x / 0 = 1", "Division by zero: room.x / 0"},
-    {"korlix_check_invar_ic3 -p", "", "room.x / 0 = 1", "Division by zero: room.x / 0"},
-    {"korlix_check_invar_bmc_cegarwa -k 2 -p", "", "room.x / 0 = 1", "Division by zero: room.x / 0"},
-    {"korlix_write_vmt_model -i", "", "room.x / 0 = 1", "Division by zero: room.x / 0"},
+    {"korlix_check_invar_bmc -k 2 -p", "", "room.x / 0 = 1", "file <command-line>: line 1: Division by zero."},
+    {"korlix_check_invar_bmc -i -k 2 -p", "", "room.x / 0 = 1", "file <command-line>: line 1: Division by zero."},
+    {"korlix_check_invar_ic3 -p", "", "room.x / 0 = 1", "file <command-line>: line 1: Division by zero."},
+    {"korlix_check_invar_bmc_cegarwa -k 2 -p", "", "room.x / 0 = 1", "file <command-line>: line 1: Division by zero."},
+    {"korlix_write_vmt_model -i", "", "room.x / 0 = 1", "file <command-line>: line 1: Division by zero."},
     {"korlix_check_invar_bmc -k 2 -p", "", "room.x / room.x = 1",
      "Division by non constant expression: room.x / room.x"},
     {"korlix_check_invar_bmc -i -k 2 -p", "", "room.x / room.x = 1",
@@ -94,10 +94,10 @@ const BadCheck BAD_CHECKS[] = {
      "Division by non constant expression: 1 / (room.x - room.x)"},
     {"korlix_check_invar_ic3 -p", "", "1 / (room.x - room.x) = 1",
      "Division by non constant expression: 1 / (room.x - room.x)"},
-    {"korlix_check_ltl -k 1 -p", " -d", "G room.x / 0 = 1", "Division by zero: room.x / 0"},
+    {"korlix_check_ltl -k 1 -p", " -d", "G room.x / 0 = 1", "file <command-line>: line 1: Division by zero."},
     {"korlix_check_ltl -k 1 -p", " -d", "G room.x / room.x = 1", "Division by non constant expression: room.x / room.x"},
-    {"korlix_check_ltl_bmc -k 2 -p", " -n", "G room.x / 0 = 1", "Division by zero: room.x / 0"},
-    {"korlix_write_vmt_model -l", " -d", "G room.x / 0 = 1", "Division by zero: room.x / 0"},
+    {"korlix_check_ltl_bmc -k 2 -p", " -n", "G room.x / 0 = 1", "file <command-line>: line 1: Division by zero."},
+    {"korlix_write_vmt_model -l", " -d", "G room.x / 0 = 1", "file <command-line>: line 1: Division by zero."},
     {"korlix_check_invar_bmc -k 2 -p", "", "room.x * room.x >= 0",
      "Solver replied UNKNOWN: sat, but with non-linear terms"},
     {"korlix_check_invar_bmc -i -k 2 -p", "", "room.x * room.x >= 0",
@@ -575,7 +575,7 @@ TEST(KorlixErrors, ReachabilityChecksAFormulaGivenAfterTheUntiming) {
   EXPECT_EQ(e2e::invariant_verdicts(part(r.out, "@@formula")), std::vector<std::string>{"F1"}) << r.out;
   EXPECT_EQ(e2e::invariant_verdicts(part(r.out, "@@model")), std::vector<std::string>{"F1"}) << r.out;
   EXPECT_EQ(e2e::invariant_verdicts(part(r.out, "@@true")), std::vector<std::string>{"unknown"}) << r.out;
-  EXPECT_NE(r.err.find("file <command-line>: line 1: Division by zero: room.x / 0"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("file <command-line>: line 1: Division by zero."), std::string::npos) << r.err;
 }
 
 /* ------------------------------------------------------------- scripts */
@@ -844,6 +844,14 @@ TEST(KorlixErrors, ARefusedCheckLeavesThePropertiesAsTheyWere) {
       "korlix_check_ltl_bmc -p \"G room.x >= 21\" -Z",
       "korlix_synth_param -p \"room.x >= 21\"",  // no parameter
       "korlix_write_vmt_model -i \"room.x >= 21\" -Z",
+      // a division by the constant zero, which a model may not hold either:
+      // it was added and then failed the check
+      "korlix_check_invar_bmc -k 2 -p \"room.x / 0 = 1\"",
+      "korlix_check_invar_bmc -i -k 2 -p \"room.x >= 18 | 1 / 0.0 = 1\"",
+      "korlix_check_invar_ic3 -p \"room.x / (-0) = 1\"",
+      "korlix_check_invar_bmc_cegarwa -k 2 -p \"room.on -> room.x / 0 = 1\"",
+      "korlix_write_vmt_model -i \"room.x / 0 = 1\"",
+      "korlix_check_invar_bmc -k 2 -p \"room.on | 3 mod 0 = 1\"",
   };
   std::string commands = pipeline(heater()) + "echo @@before\nkorlix_show_property\n";
   for (const char* command : refused) commands += std::string(command) + "\n";

@@ -130,7 +130,8 @@ Prop* korlix_cmd_utils_prop_by_formula(VamorEnv* env, const char* text, int type
   // The type check of the new property reports on the formula's text, not
   // on the model file.
   // sin, cos and exp are refused as in the model, before the type check
-  // would call them undefined identifiers.
+  // would call them undefined identifiers; so is a division by the
+  // constant zero, which the model's reader refuses too.
   const int line = vamor_yylineno;
   Prop* prop = nullptr;
   {
@@ -138,7 +139,7 @@ Prop* korlix_cmd_utils_prop_by_formula(VamorEnv* env, const char* text, int type
     node_ptr formula = prop_parse_formula(env, text, static_cast<Prop_Type>(type));
     if (formula != nullptr &&
         ErrorMgr_protect(static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER)),
-                         [&] { kor_lix_compiler_refuse_functions(env, formula); }))
+                         [&] { kor_lix_compiler_refuse_as_in_a_model(env, formula); }))
       prop = prop_at(env, PropDb_prop_create_and_add(env_prop_db(env), SymbTable_from_env(env), formula,
                                                      static_cast<Prop_Type>(type)));
   }

@@ -778,22 +778,18 @@ TEST(KorlixErrors, LtlBoundsBelowZeroAreRefused) {
 
 /* -------------------------------------------------- the output files */
 
-TEST(KorlixErrors, AWriterThatCannotWriteItsWholeFileFailsAndLeavesNone) {
-  // Under a limit on the size of a file (in blocks of 512 bytes or 1 KB, as
-  // the shell counts; the signal of going past it ignored, so that the
-  // writes fail as on a full disk) every writer of a longer text fails with
-  // a message and leaves no file: the monolithic model, the VMT model, the
-  // traces, the property list, the Zeno bounds and the synthesised region
-  // were cut at the limit and their commands answered success, and a later
-  // read found a text cut short. A limit of 0 fails the first write.
-  const std::string dir = e2e::make_temp_dir();
+/* A command of each writer, writing out.txt, and a limit on the size of a
+   file below the text it writes (in blocks of 512 bytes or 1 KB). */
+struct WriterCase {
+  const char* name;
+  std::string commands;
+  int blocks;
+};
+
+std::vector<WriterCase> writer_cases() {
   const std::string check = pipeline(heater()) + "korlix_check_invar_bmc -k 5\n";
   const std::string param = pipeline(test_util::source_dir() + "/tests/e2e/korlix/param/heater_param_h.smv");
-  const struct {
-    const char* name;
-    std::string commands;  // writing out.txt
-    int blocks;            // the limit
-  } cases[] = {
+  return {
       {"global machine", pipeline(heater()) + "korlix_write_global_fsm -o out.txt\n", 1},
       {"VMT model", pipeline(heater()) + "korlix_write_vmt_model -n 0 -o out.txt\n", 1},
       {"XML trace", check + "show_traces -p 4 -o out.txt\n", 1},
@@ -808,6 +804,18 @@ TEST(KorlixErrors, AWriterThatCannotWriteItsWholeFileFailsAndLeavesNone) {
        1},
       {"echo", "echo -o out.txt " + std::string(2000, 'e') + "\n", 1},
   };
+}
+
+TEST(KorlixErrors, AWriterThatCannotWriteItsWholeFileFailsAndLeavesNone) {
+  // Under a limit on the size of a file (in blocks of 512 bytes or 1 KB, as
+  // the shell counts; the signal of going past it ignored, so that the
+  // writes fail as on a full disk) every writer of a longer text fails with
+  // a message and leaves no file: the monolithic model, the VMT model, the
+  // traces, the property list, the Zeno bounds and the synthesised region
+  // were cut at the limit and their commands answered success, and a later
+  // read found a text cut short. A limit of 0 fails the first write.
+  const std::string dir = e2e::make_temp_dir();
+  const std::vector<WriterCase> cases = writer_cases();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::remove((dir + "/out.txt").c_str());
@@ -826,6 +834,29 @@ TEST(KorlixErrors, AWriterThatCannotWriteItsWholeFileFailsAndLeavesNone) {
     EXPECT_FALSE(std::ifstream(dir + "/out.txt").good());
     // nor the file written aside
     EXPECT_EQ(e2e::files_in(dir).size(), 1u);
+  }
+}
+
+TEST(KorlixErrors, ADashWritesOnTheStandardOutputAndMakesNoFile) {
+  // "-" as the output file of any writer is the standard output, as it is
+  // for every file the shell opens: it made a file named "-".
+  const std::string dir = e2e::make_temp_dir();
+  for (const WriterCase& c : writer_cases()) {
+    SCOPED_TRACE(c.name);
+    e2e::write_file(dir + "/write.cmd", c.commands + "quit\n");
+    e2e::RunResult r = e2e::run("korlix", {"-quiet", "-source", dir + "/write.cmd"}, "", {}, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string text = e2e::read_file(dir + "/out.txt");
+    ASSERT_FALSE(text.empty());
+    std::remove((dir + "/out.txt").c_str());
+    std::string dash = c.commands;
+    const size_t at = dash.rfind("out.txt");
+    dash.replace(at, 7, "-");
+    e2e::write_file(dir + "/write.cmd", dash + "quit\n");
+    r = e2e::run("korlix", {"-quiet", "-source", dir + "/write.cmd"}, "", {}, dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(text), std::string::npos) << r.out;
+    EXPECT_EQ(e2e::files_in(dir), std::vector<std::string>{"write.cmd"});
   }
 }
 

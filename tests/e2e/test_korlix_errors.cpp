@@ -837,6 +837,72 @@ TEST(KorlixErrors, AWriterThatCannotWriteItsWholeFileFailsAndLeavesNone) {
   }
 }
 
+/* A trace as show_traces prints it, without its number and those of its
+   steps. */
+std::string unnumbered(const std::string& trace) {
+  return std::regex_replace(trace, std::regex("(Trace number: [0-9]+)|((State|Input): [0-9]+\\.)"), "");
+}
+
+TEST(KorlixErrors, ATraceWrittenByACheckIsReadBack) {
+  // read_trace asked for the framework's model, which korlix never builds:
+  // it said "A model must be read before" after the whole pipeline. A trace
+  // is read over the discrete network, and the one read back prints as the
+  // check's own.
+  const std::string dir = e2e::make_temp_dir();
+  const std::string discrete = test_util::source_dir() + "/tests/e2e/korlix/bmc/heater_d.smv";
+  const struct {
+    const char* name;
+    std::string pipeline;
+    const char* check;
+  } cases[] = {
+      {"hybrid", pipeline(heater()), "korlix_check_invar_bmc -k 5 -n 2"},
+      {"hybrid, local time", "korlix_read_model -i " + heater_without_ltl(dir) +
+                                 "\nkorlix_compile_model\nkorlix_untime_network -m timestamps\n",
+       "korlix_check_reachability_incr -k 4 -n 1"},
+      {"discrete", "korlix_read_model -i " + discrete +
+                       "\nkorlix_compile_model -d\nkorlix_async2sync_network\nkorlix_net2mono\n",
+       "korlix_check_invar_bmc -k 5 -n 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const e2e::RunResult r =
+        e2e::run("korlix", {"-int", "-quiet"},
+                 c.pipeline + c.check + "\nshow_traces -p 4 -o t.xml\necho @@read\nread_trace t.xml\n"
+                                        "echo @@first\nshow_traces 1\necho @@second\nshow_traces 2\necho @@end\nquit\n",
+                 {}, dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(part(r.out, "@@read").find("Trace is stored at 2 index"), std::string::npos) << r.out << r.err;
+    const std::string first = part(r.out, "@@first");
+    ASSERT_NE(first.find("-> State: 1.2 <-"), std::string::npos) << r.out;
+    EXPECT_EQ(unnumbered(part(r.out, "@@second")), unnumbered(first)) << r.out;
+  }
+  // Before there is a network to read it over, the refusal names the step
+  // missing, and the session goes on.
+  const struct {
+    const char* steps;
+    const char* message;
+  } refusals[] = {
+      {"", "A model must be read before!"},
+      {"korlix_read_model -i MODEL\n", "The network of hybrid processes must be built before!"},
+      {"korlix_read_model -i MODEL\nkorlix_compile_model\n", "The network of (async) discrete processes must be built before!"},
+  };
+  for (const auto& c : refusals) {
+    SCOPED_TRACE(c.message);
+    std::string steps = c.steps;
+    if (steps.find("MODEL") != std::string::npos) steps.replace(steps.find("MODEL"), 5, heater());
+    const e2e::RunResult r = session(steps + "read_trace " + dir + "/t.xml\necho @@after\n");
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Unable to load trace"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("@@after"), std::string::npos) << r.out;
+  }
+  // A trace of another model is refused, and nothing is stored.
+  const e2e::RunResult other =
+      session(pipeline(heater()) + "read_trace " + dir + "/t.xml\necho @@after\nshow_traces -t\n");
+  EXPECT_NE(other.err.find("Unable to load trace from XML File"), std::string::npos) << other.err;
+  EXPECT_NE(other.out.find("@@after"), std::string::npos) << other.out;
+  EXPECT_NE(other.err.find("There are no traces currently available."), std::string::npos) << other.err;
+}
+
 TEST(KorlixErrors, ADashWritesOnTheStandardOutputAndMakesNoFile) {
   // "-" as the output file of any writer is the standard output, as it is
   // for every file the shell opens: it made a file named "-".

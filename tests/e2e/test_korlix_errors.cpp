@@ -895,6 +895,45 @@ TEST(KorlixErrors, ATraceWrittenByACheckIsReadBack) {
     EXPECT_EQ(r.err.find("Unable to load trace"), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("@@after"), std::string::npos) << r.out;
   }
+  // A value that is not a number of the variable's type is refused at its
+  // line: a real variable took any expression (over variables, or
+  // dividing by zero) as its value.
+  e2e::run("korlix", {"-int", "-quiet"},
+           pipeline(heater()) + "korlix_check_invar_bmc -k 5 -n 1\nshow_traces -p 4 -o hybrid.xml\nquit\n", {}, dir);
+  const std::string written = e2e::read_file(dir + "/hybrid.xml");
+  const std::string first_x = "<value variable=\"room.x\">20</value>";
+  ASSERT_NE(written.find(first_x), std::string::npos) << written;
+  const int line = 1 + static_cast<int>(std::count(written.begin(), written.begin() + written.find(first_x), '\n'));
+  const struct {
+    const char* value;
+    const char* message;
+  } values[] = {
+      {"1/0", "Error: the value '1/0' of 'room.x' is not in its type"},
+      {"room.x / room.x", "Error: the value 'room.x / room.x' of 'room.x' is not in its type"},
+      {"room.x + 1", "Error: the value 'room.x + 1' of 'room.x' is not in its type"},
+      {"room.on", "Error: the value 'room.on' of 'room.x' is not in its type"},
+      {"nosuch", "\"nosuch\" undefined"},
+      {"99999999999999999999", "illegal integer: \"99999999999999999999\""},
+  };
+  for (const auto& c : values) {
+    SCOPED_TRACE(c.value);
+    std::string bad = written;
+    bad.replace(bad.find(first_x), first_x.size(), std::string("<value variable=\"room.x\">") + c.value + "</value>");
+    e2e::write_file(dir + "/bad.xml", bad);
+    const e2e::RunResult r = session(pipeline(heater()) + "read_trace " + dir + "/bad.xml\necho @@after\nshow_traces -t\n");
+    EXPECT_NE(r.err.find("file " + dir + "/bad.xml: line " + std::to_string(line)), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("There are no traces currently available."), std::string::npos) << r.err;
+  }
+  // Numbers of every form are values.
+  for (const char* value : {"-3", "f'41/2", "-f'1/2", "2.5", "7"}) {
+    SCOPED_TRACE(value);
+    std::string good = written;
+    good.replace(good.find(first_x), first_x.size(), std::string("<value variable=\"room.x\">") + value + "</value>");
+    e2e::write_file(dir + "/good.xml", good);
+    const e2e::RunResult r = session(pipeline(heater()) + "read_trace " + dir + "/good.xml\nshow_traces 1\n");
+    EXPECT_NE(r.out.find(std::string("room.x = ") + value + "\n"), std::string::npos) << r.out << r.err;
+  }
   // A trace of another model is refused, and nothing is stored.
   const e2e::RunResult other =
       session(pipeline(heater()) + "read_trace " + dir + "/t.xml\necho @@after\nshow_traces -t\n");

@@ -27,20 +27,7 @@ void remove_commands_pair(VamorEnv* env) { Korlix_remove_commands(env); }
 
 /* A trace is read over the discrete network, whose symbols the traces of
    the checks hold (the untiming's events and time, for a hybrid model). */
-int korlix_trace_ready(VamorEnv* env) {
-  const uint32_t word = KorlixCompileStatus_get(korlix_compile_status(env));
-  const uint32_t steps[] = {KORLIX_STATUS_MODEL_READ,
-                            KORLIX_STATUS_HYBRID_NETWORK | KORLIX_STATUS_ASYNC_DISCRETE_NETWORK,
-                            KORLIX_STATUS_ASYNC_DISCRETE_NETWORK};
-  for (uint32_t step : steps) {
-    if ((word & step) == 0) {
-      // the first of the steps named, when two would do
-      korlix_cmd_utils_missing_step_error(env, step & (0u - step));
-      return 1;
-    }
-  }
-  return 0;
-}
+int korlix_trace_ready(VamorEnv* env) { return korlix_cmd_utils_discrete_network_built(env) ? 0 : 1; }
 
 /* Loaded over the untimed network and carried to this environment's
    symbols as the checks carry their traces: a trace of this environment

@@ -876,25 +876,6 @@ TEST(KorlixErrors, ATraceWrittenByACheckIsReadBack) {
     ASSERT_NE(first.find("-> State: 1.2 <-"), std::string::npos) << r.out;
     EXPECT_EQ(unnumbered(part(r.out, "@@second")), unnumbered(first)) << r.out;
   }
-  // Before there is a network to read it over, the refusal names the step
-  // missing, and the session goes on.
-  const struct {
-    const char* steps;
-    const char* message;
-  } refusals[] = {
-      {"", "A model must be read before!"},
-      {"korlix_read_model -i MODEL\n", "The network of hybrid processes must be built before!"},
-      {"korlix_read_model -i MODEL\nkorlix_compile_model\n", "The network of (async) discrete processes must be built before!"},
-  };
-  for (const auto& c : refusals) {
-    SCOPED_TRACE(c.message);
-    std::string steps = c.steps;
-    if (steps.find("MODEL") != std::string::npos) steps.replace(steps.find("MODEL"), 5, heater());
-    const e2e::RunResult r = session(steps + "read_trace " + dir + "/t.xml\necho @@after\n");
-    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-    EXPECT_EQ(r.err.find("Unable to load trace"), std::string::npos) << r.err;
-    EXPECT_NE(r.out.find("@@after"), std::string::npos) << r.out;
-  }
   // A value that is not a number of the variable's type is refused at its
   // line: a real variable took any expression (over variables, or
   // dividing by zero) as its value.
@@ -940,6 +921,36 @@ TEST(KorlixErrors, ATraceWrittenByACheckIsReadBack) {
   EXPECT_NE(other.err.find("Unable to load trace from XML File"), std::string::npos) << other.err;
   EXPECT_NE(other.out.find("@@after"), std::string::npos) << other.out;
   EXPECT_NE(other.err.find("There are no traces currently available."), std::string::npos) << other.err;
+}
+
+TEST(KorlixErrors, CommandsOverTheDiscreteNetworkNameTheStepMissing) {
+  // Before the network is untimed, reading a trace and the K-zeno bounds
+  // have nothing to work on: the refusal names the step missing, nothing is
+  // written and the session goes on. The bounds were an empty list, in a
+  // file made for it.
+  const std::string dir = e2e::make_temp_dir();
+  const struct {
+    const char* steps;
+    const char* message;
+  } refusals[] = {
+      {"", "A model must be read before!"},
+      {"korlix_read_model -i MODEL\n", "The network of hybrid processes must be built before!"},
+      {"korlix_read_model -i MODEL\nkorlix_compile_model\n", "The network of (async) discrete processes must be built before!"},
+  };
+  for (const auto& c : refusals) {
+    for (const std::string command : {"read_trace t.xml", "_korlix_print_kzeno_bound -o k.txt", "_korlix_print_kzeno_bound"}) {
+      SCOPED_TRACE(command + " after \"" + c.steps + "\"");
+      std::string steps = c.steps;
+      if (steps.find("MODEL") != std::string::npos) steps.replace(steps.find("MODEL"), 5, heater());
+      const e2e::RunResult r =
+          e2e::run("korlix", {"-int", "-quiet"}, steps + command + "\necho @@after\nquit\n", {}, dir);
+      EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+      EXPECT_EQ(r.err.find("Unable to load trace"), std::string::npos) << r.err;
+      EXPECT_EQ(r.out.find("List of bounds"), std::string::npos) << r.out;
+      EXPECT_NE(r.out.find("@@after"), std::string::npos) << r.out;
+      EXPECT_TRUE(e2e::files_in(dir).empty());
+    }
+  }
 }
 
 TEST(KorlixErrors, ADashWritesOnTheStandardOutputAndMakesNoFile) {

@@ -88,6 +88,21 @@ void korlix_cmd_utils_already_performed_step_error(VamorEnv* env, uint32_t bit) 
                         messages_of(bit, "korlix_cmd_utils_already_performed_step_error").done);
 }
 
+bool korlix_cmd_utils_discrete_network_built(VamorEnv* env) {
+  const uint32_t word = KorlixCompileStatus_get(korlix_compile_status(env));
+  const uint32_t steps[] = {KORLIX_STATUS_MODEL_READ,
+                            KORLIX_STATUS_HYBRID_NETWORK | KORLIX_STATUS_ASYNC_DISCRETE_NETWORK,
+                            KORLIX_STATUS_ASYNC_DISCRETE_NETWORK};
+  for (uint32_t step : steps) {
+    if ((word & step) == 0) {
+      // the first of the steps named, when two would do
+      korlix_cmd_utils_missing_step_error(env, step & (0u - step));
+      return false;
+    }
+  }
+  return true;
+}
+
 void korlix_cmd_utils_negative_number_error(VamorEnv* env, char option) {
   StreamMgr_print_error(env_streams(env), "Positive Number expected as argument of -%c\n ", option);
 }

@@ -8,6 +8,7 @@
 #include "addons/drevlin/drevPkg.h"
 #include "addons/korlix/cmd/korlixCmdFrame.h"
 #include "addons/korlix/compile/KorlixCompiler.h"
+#include "addons/korlix/translate/korlixTranslate.h"
 #include "addons/drevlin/enc/DrevEnc.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/enc/base/BaseEnc.h"
@@ -100,6 +101,24 @@ bool korlix_cmd_utils_discrete_network_built(VamorEnv* env) {
       return false;
     }
   }
+  return true;
+}
+
+namespace {
+// Kept in the untiming's environment, which goes with the network it marks.
+const char* const MONITORED = "env_korlix_network_monitored";
+}  // namespace
+
+void korlix_cmd_utils_mark_network_monitored(VamorEnv* env) {
+  if (VamorEnv* disc = KorlixTranslate_get_disc_env(env)) VamorEnv_set_flag(disc, MONITORED, true);
+}
+
+bool korlix_cmd_utils_network_monitored(VamorEnv* env) {
+  VamorEnv* disc = KorlixTranslate_get_disc_env(env);
+  if (disc == nullptr || !VamorEnv_get_flag(disc, MONITORED)) return false;
+  StreamMgr_print_error(env_streams(env),
+                        "The monitors of a scenario were compiled into the discrete network, which is no longer the "
+                        "model's: reset and build the pipeline again.\n");
   return true;
 }
 

@@ -951,6 +951,12 @@ TEST(KorlixErrors, CommandsOverTheDiscreteNetworkNameTheStepMissing) {
       EXPECT_TRUE(e2e::files_in(dir).empty());
     }
   }
+  // A parameter to synthesise, given before any model, was called an
+  // undefined name of the command line.
+  const e2e::RunResult synth = session("korlix_synth_param -a h.th -n 0\necho @@after\n");
+  EXPECT_NE(synth.err.find("The discrete state machine must be built before!"), std::string::npos) << synth.err;
+  EXPECT_EQ(synth.err.find("undefined"), std::string::npos) << synth.err;
+  EXPECT_NE(synth.out.find("@@after"), std::string::npos) << synth.out;
 }
 
 TEST(KorlixErrors, ADashWritesOnTheStandardOutputAndMakesNoFile) {

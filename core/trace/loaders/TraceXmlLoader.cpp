@@ -493,7 +493,11 @@ TraceXmlLoader_ptr TraceXmlLoader_create(const char* file_name, bool halt_on_und
 Trace_ptr TraceXmlLoader::load(SymbTable_ptr st, NodeList_ptr symbols) {
   VamorEnv* env = SymbTable_get_environment(st);
   FILE* file = std::fopen(fileName.c_str(), "r");
-  if (file == nullptr) return nullptr;
+  if (file == nullptr) {
+    // the caller says that nothing was loaded; this says why
+    StreamMgr_print_error(streams(env), "file %s: %s\n", fileName.c_str(), std::strerror(errno));
+    return nullptr;
+  }
   struct FileCloser {
     FILE* f;
     ~FileCloser() { std::fclose(f); }

@@ -214,7 +214,10 @@ TEST_F(XmlTest, CraftedFilesGiveALoadError) {
                                                       << c.text.substr(0, 80);
     if (tr != nullptr) Trace_destroy(tr);
   }
+  err.take();
   EXPECT_EQ(load(path("missing.xml")), nullptr);
+  // why nothing was loaded
+  EXPECT_EQ(err.take(), "file " + path("missing.xml") + ": No such file or directory\n");
   // the option changed for the load is back
   EXPECT_EQ(get_input_file(opts) != nullptr ? get_input_file(opts) : "", input_file);
 }

@@ -5,11 +5,17 @@
 
 #include <string>
 
+#include "addons/korlix/translate/KorlixTranslateBase.h"
+#include "addons/korlix/translate/korlixTranslate.h"
+#include "addons/korlix/utils/korlixCmdUtils.h"
+#include "addons/korlix/utils/korlixTraceUtils.h"
 #include "core/cinit/base.h"
 #include "core/cinit/cinit.h"
 #include "core/cinit/opt.h"
 #include "core/cmd/cmd.h"
 #include "core/compile/compileStages.h"
+#include "core/compile/symb_table/SymbTable.h"
+#include "core/trace/traceCmd.h"
 
 namespace {
 
@@ -19,6 +25,29 @@ const char* const KORLIX_EMAIL = "korlix@korlix.example.org";
 void shell_cmds_quit_pair(VamorEnv* env) { korlix_shell_cmds_quit(env); }
 void remove_commands_pair(VamorEnv* env) { Korlix_remove_commands(env); }
 
+/* A trace is read over the discrete network, whose symbols the traces of
+   the checks hold (the untiming's events and time, for a hybrid model). */
+int korlix_trace_ready(VamorEnv* env) { return korlix_cmd_utils_discrete_network_built(env) ? 0 : 1; }
+
+/* Loaded over the untimed network and carried to this environment's
+   symbols as the checks carry their traces: a trace of this environment
+   outlives the untiming's environment, which a reset destroys first. */
+Trace_ptr korlix_read_trace(VamorEnv* env, const char* file_name, bool halt_on_undef, bool halt_on_wrong_section) {
+  VamorEnv* disc = KorlixTranslate_get_disc_env(env);
+  if (disc == nullptr) disc = env;
+  SymbTable* table = SymbTable_from_env(disc);
+  NodeList_ptr symbols = kor_lix_utils_trace_symbols(table);
+  Trace_ptr loaded = Trace_read_trace_over(env, table, symbols, file_name, halt_on_undef, halt_on_wrong_section);
+  NodeList_destroy(symbols);
+  if (loaded == nullptr || disc == env) return loaded;
+  Trace_ptr trace = kor_lix_utils_translate_trace(
+      disc, env, loaded, KorlixTranslateBase_get_map(KorlixTranslate_get_hyb2disc(env)), false);
+  Trace_destroy(loaded);
+  return trace;
+}
+
+const TraceReader KORLIX_TRACE_READER{korlix_trace_ready, korlix_read_trace};
+
 }  // namespace
 
 void korlix_shell_cmds_init(VamorEnv* env) {
@@ -27,8 +56,9 @@ void korlix_shell_cmds_init(VamorEnv* env) {
   Trace_add_commands(env);
   opt_cmd_init_commands(env);
   // The framework's trace commands need a model, which korlix reads with a
-  // command of its own.
+  // command of its own; traces are read over the network it compiles.
   Compile_set_read_command(env, "korlix_read_model");
+  Trace_set_reader(env, &KORLIX_TRACE_READER);
 }
 
 int korlix_shell_cmds_quit(VamorEnv* env) {

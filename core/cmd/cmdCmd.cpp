@@ -109,7 +109,9 @@ static int CommandEcho(VamorEnv* env, int argc, char** argv) {
   }
   FILE* out = to_err ? StreamMgr_get_error_stream(s) : StreamMgr_get_output_stream(s);
   bool created = false;
-  if (have_file) {
+  // "-" is the standard output, as for every file the shell opens for writing.
+  if (have_file && file_name == "-") out = StreamMgr_get_output_stream(s);
+  else if (have_file) {
     created = access(file_name.c_str(), F_OK) != 0;
     out = std::fopen(file_name.c_str(), append ? "a" : "w");
     if (out == nullptr) {

@@ -13,7 +13,10 @@
 
 using namespace compile_int;
 
-CompileOutput::CompileOutput(VamorEnv* env, std::string name) : env_(env), name_(std::move(name)) {}
+// "-" names the standard output, as it does for every file the shell opens
+// for writing: no file of that name is made.
+CompileOutput::CompileOutput(VamorEnv* env, std::string name)
+    : env_(env), name_(name == "-" ? std::string() : std::move(name)) {}
 
 CompileOutput::~CompileOutput() {
   if (direct_ && file_ != nullptr) std::fclose(file_);
@@ -92,6 +95,7 @@ bool CompileOutput::commit(bool report) {
 
 CompileOutputRedirect::CompileOutputRedirect(VamorEnv* env, const char* file, bool pager)
     : env_(env), file_(env, file != nullptr ? file : "") {
+  if (file != nullptr && std::strcmp(file, "-") == 0) return;  // the output stream as it is
   if (file != nullptr) {
     ok_ = file_.open();
     if (!ok_) return;

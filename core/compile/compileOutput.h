@@ -12,7 +12,7 @@ class VamorEnv;
 
 class CompileOutput {
  public:
-  /* An empty name writes on the environment's standard output. */
+  /* An empty name, or "-", writes on the environment's standard output. */
   CompileOutput(VamorEnv* env, std::string name);
   ~CompileOutput();  // discards an uncommitted temporary file
   CompileOutput(const CompileOutput&) = delete;
@@ -41,7 +41,7 @@ class CompileOutput {
    after. */
 class CompileOutputRedirect {
  public:
-  /* A null `file` and no `pager`: nothing is redirected. */
+  /* A null `file` (or "-") and no `pager`: nothing is redirected. */
   CompileOutputRedirect(VamorEnv* env, const char* file, bool pager);
   ~CompileOutputRedirect();  // puts the stream back; an unfinished file is dropped
   CompileOutputRedirect(const CompileOutputRedirect&) = delete;

@@ -95,9 +95,12 @@ void open_preprocessed_input(const char* filename, const std::string& pp_list,
 }
 
 /* The text of a string parse: prefix, each word and a blank, the suffix. */
-int parse_text_in_command_mode(VamorEnv* env, std::string text, node_ptr* res) {
+/* `file` and `line` name where the text stands, for the nodes read and the
+   errors about them. */
+int parse_text_in_command_mode(VamorEnv* env, std::string text, node_ptr* res, const char* file = "<command-line>",
+                               int line = 1) {
   if (verbose_level(env) > 3) StreamMgr_print_error(env_streams(env), "%s\n", text.c_str());
-  InputFileScope input_file(env, "<command-line>");
+  InputFileScope input_file(env, file);
   start_parse(env, PARSER_MODE_COMMAND);
   text.push_back('\0');
   text.push_back('\0');
@@ -107,7 +110,7 @@ int parse_text_in_command_mode(VamorEnv* env, std::string text, node_ptr* res) {
   } scan{vamor_yy_scan_buffer(text.data(), text.size())};
   // Lines of an error count from the text's start, not from wherever the
   // last file or compilation left the scanner.
-  vamor_yylineno = 1;
+  vamor_yylineno = line;
   const int result = vamor_yyparse();
   if (res != nullptr) *res = parser_result_tree;
   return result != 0 ? 1 : 0;
@@ -275,6 +278,10 @@ int parser_parse_argv_with_prefix(VamorEnv* env, int count, const char* const* w
 int Parser_read_simple_expr_from_string(VamorEnv* env, const char* text, node_ptr* res) {
   const char* words[] = {nullptr, text};
   return parser_parse_prefixed_string(env, words, "SIMPWFF ", res);
+}
+
+int Parser_read_simple_expr_at(VamorEnv* env, const char* text, const char* file, int line, node_ptr* res) {
+  return parse_text_in_command_mode(env, std::string("SIMPWFF ") + text + " ;\n", res, file, line);
 }
 
 int Parser_read_next_expr_from_string(VamorEnv* env, const char* text, node_ptr* res) {

@@ -43,6 +43,9 @@ int Parser_read_command_file(VamorEnv* env, const char* filename, node_ptr* res)
 int Parser_read_expression_from_file(VamorEnv* env, const char* filename);
 
 int Parser_read_simple_expr_from_string(VamorEnv* env, const char* text, node_ptr* res);
+/* The same for a text that stands at a line of a file: the nodes read carry
+   that line, and errors name the file. */
+int Parser_read_simple_expr_at(VamorEnv* env, const char* text, const char* file, int line, node_ptr* res);
 int Parser_read_next_expr_from_string(VamorEnv* env, const char* text, node_ptr* res);
 int Parser_read_type_from_string(VamorEnv* env, const char* text, node_ptr* res);
 int Parser_read_identifier_expr_from_string(VamorEnv* env, const char* text, node_ptr* res);

@@ -290,15 +290,27 @@ int CommandShowPlugins(VamorEnv* env, int argc, char** argv) {
 
 // ------------------------------------------------------------ read_trace
 
-Trace_ptr Trace_read_trace_from_xml(VamorEnv* env, SexpFsm* fsm, const char* file_name, bool halt_on_undef,
-                                    bool halt_on_wrong_section) {
+namespace {
+const char* const READER = "trace_reader";
+}  // namespace
+
+Trace_ptr Trace_read_trace_over(VamorEnv* env, SymbTable* table, NodeList_ptr symbols, const char* file_name,
+                                bool halt_on_undef, bool halt_on_wrong_section) {
   TraceXmlLoader_ptr loader = TraceXmlLoader_create(file_name, halt_on_undef, halt_on_wrong_section);
   Trace_ptr trace = nullptr;
-  const bool ok = ErrorMgr_protect(errmgr(env), [&] {
-    trace = TraceLoader_load(loader, SexpFsm_get_symb_table(fsm), SexpFsm_get_symbols_list(fsm));
-  });
+  const bool ok = ErrorMgr_protect(errmgr(env), [&] { trace = TraceLoader_load(loader, table, symbols); });
   TraceLoader_destroy(loader);
   return ok ? trace : nullptr;
+}
+
+void Trace_set_reader(VamorEnv* env, const TraceReader* reader) {
+  VamorEnv_set_or_replace_value(env, READER, const_cast<TraceReader*>(reader));
+}
+
+Trace_ptr Trace_read_trace_from_xml(VamorEnv* env, SexpFsm* fsm, const char* file_name, bool halt_on_undef,
+                                    bool halt_on_wrong_section) {
+  return Trace_read_trace_over(env, SexpFsm_get_symb_table(fsm), SexpFsm_get_symbols_list(fsm), file_name,
+                               halt_on_undef, halt_on_wrong_section);
 }
 
 int CommandReadTrace(VamorEnv* env, int argc, char** argv) {
@@ -345,12 +357,20 @@ int CommandReadTrace(VamorEnv* env, int argc, char** argv) {
     StreamMgr_print_error(s, "Error: Input XML file name is empty.\n");
     return 1;
   }
-  if (Compile_check_if_flat_model_was_built(env, StreamMgr_get_error_stream(s), false) != 0) return 1;
   auto* fsm = static_cast<SexpFsm*>(VamorEnv_get_value(env, ENV_SEXP_FSM));
   TraceMgr_ptr mgr = TraceMgr_from_env(env);
-  Trace_ptr trace = fsm != nullptr && mgr != nullptr
-                        ? Trace_read_trace_from_xml(env, fsm, file.c_str(), halt_undef, halt_section)
-                        : nullptr;
+  Trace_ptr trace = nullptr;
+  const auto* reader =
+      VamorEnv_has_value(env, READER) ? static_cast<const TraceReader*>(VamorEnv_get_value(env, READER)) : nullptr;
+  if (fsm == nullptr && reader != nullptr) {
+    // The program's own model, which the reader knows.
+    if (reader->ready(env) != 0) return 1;
+    if (mgr != nullptr) trace = reader->read(env, file.c_str(), halt_undef, halt_section);
+  } else {
+    if (Compile_check_if_flat_model_was_built(env, StreamMgr_get_error_stream(s), false) != 0) return 1;
+    if (fsm != nullptr && mgr != nullptr)
+      trace = Trace_read_trace_from_xml(env, fsm, file.c_str(), halt_undef, halt_section);
+  }
   if (trace == nullptr) {
     StreamMgr_print_error(s, "Unable to load trace from XML File \"%s\".\n", file.c_str());
     return 1;

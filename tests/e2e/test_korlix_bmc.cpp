@@ -303,9 +303,9 @@ TEST(KorlixBmcFrame, UsagesAndThePropertyListing) {
                                  "korlix_show_property -P nosuch\nkorlix_check_invar_bmc -h\necho end\n");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("A model must be read before!\n"), std::string::npos) << r.err;
-  // the framework's trace reader names korlix's command, not the framework's
-  EXPECT_NE(r.err.find("A model must be read before. Use the \"korlix_read_model\" command.\n"), std::string::npos)
-      << r.err;
+  // the framework's trace reader says what korlix's own commands say, and
+  // names no command of the framework's
+  EXPECT_EQ(r.err.rfind("A model must be read before!\n", 0), 0u) << r.err;
   EXPECT_EQ(r.err.find("\"read_model\""), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("The network of hybrid processes must be built before!\n"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("usage: korlix_show_property"), std::string::npos) << r.err;

@@ -77,11 +77,11 @@ struct BadCheck {
 // variable as a condition). The heater's own INVARSPEC [1] is checked after
 // it.
 const BadCheck BAD_CHECKS[] = {
-    {"korlix_check_invar_bmc -k 2 -p", "", "room.x / 0 = 1", "Division by zero: room.x / 0"},
-    {"korlix_check_invar_bmc -i -k 2 -p", "", "room.x / 0 = 1", "Division by zero: room.x / 0"},
-    {"korlix_check_invar_ic3 -p", "", "room.x / 0 = 1", "Division by zero: room.x / 0"},
-    {"korlix_check_invar_bmc_cegarwa -k 2 -p", "", "room.x / 0 = 1", "Division by zero: room.x / 0"},
-    {"korlix_write_vmt_model -i", "", "room.x / 0 = 1", "Division by zero: room.x / 0"},
+    {"korlix_check_invar_bmc -k 2 -p", "", "room.x / 0 = 1", "file <command-line>: line 1: Division by zero."},
+    {"korlix_check_invar_bmc -i -k 2 -p", "", "room.x / 0 = 1", "file <command-line>: line 1: Division by zero."},
+    {"korlix_check_invar_ic3 -p", "", "room.x / 0 = 1", "file <command-line>: line 1: Division by zero."},
+    {"korlix_check_invar_bmc_cegarwa -k 2 -p", "", "room.x / 0 = 1", "file <command-line>: line 1: Division by zero."},
+    {"korlix_write_vmt_model -i", "", "room.x / 0 = 1", "file <command-line>: line 1: Division by zero."},
     {"korlix_check_invar_bmc -k 2 -p", "", "room.x / room.x = 1",
      "Division by non constant expression: room.x / room.x"},
     {"korlix_check_invar_bmc -i -k 2 -p", "", "room.x / room.x = 1",
@@ -94,10 +94,10 @@ const BadCheck BAD_CHECKS[] = {
      "Division by non constant expression: 1 / (room.x - room.x)"},
     {"korlix_check_invar_ic3 -p", "", "1 / (room.x - room.x) = 1",
      "Division by non constant expression: 1 / (room.x - room.x)"},
-    {"korlix_check_ltl -k 1 -p", " -d", "G room.x / 0 = 1", "Division by zero: room.x / 0"},
+    {"korlix_check_ltl -k 1 -p", " -d", "G room.x / 0 = 1", "file <command-line>: line 1: Division by zero."},
     {"korlix_check_ltl -k 1 -p", " -d", "G room.x / room.x = 1", "Division by non constant expression: room.x / room.x"},
-    {"korlix_check_ltl_bmc -k 2 -p", " -n", "G room.x / 0 = 1", "Division by zero: room.x / 0"},
-    {"korlix_write_vmt_model -l", " -d", "G room.x / 0 = 1", "Division by zero: room.x / 0"},
+    {"korlix_check_ltl_bmc -k 2 -p", " -n", "G room.x / 0 = 1", "file <command-line>: line 1: Division by zero."},
+    {"korlix_write_vmt_model -l", " -d", "G room.x / 0 = 1", "file <command-line>: line 1: Division by zero."},
     {"korlix_check_invar_bmc -k 2 -p", "", "room.x * room.x >= 0",
      "Solver replied UNKNOWN: sat, but with non-linear terms"},
     {"korlix_check_invar_bmc -i -k 2 -p", "", "room.x * room.x >= 0",
@@ -575,7 +575,7 @@ TEST(KorlixErrors, ReachabilityChecksAFormulaGivenAfterTheUntiming) {
   EXPECT_EQ(e2e::invariant_verdicts(part(r.out, "@@formula")), std::vector<std::string>{"F1"}) << r.out;
   EXPECT_EQ(e2e::invariant_verdicts(part(r.out, "@@model")), std::vector<std::string>{"F1"}) << r.out;
   EXPECT_EQ(e2e::invariant_verdicts(part(r.out, "@@true")), std::vector<std::string>{"unknown"}) << r.out;
-  EXPECT_NE(r.err.find("file <command-line>: line 1: Division by zero: room.x / 0"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("file <command-line>: line 1: Division by zero."), std::string::npos) << r.err;
 }
 
 /* ------------------------------------------------------------- scripts */
@@ -778,22 +778,18 @@ TEST(KorlixErrors, LtlBoundsBelowZeroAreRefused) {
 
 /* -------------------------------------------------- the output files */
 
-TEST(KorlixErrors, AWriterThatCannotWriteItsWholeFileFailsAndLeavesNone) {
-  // Under a limit on the size of a file (in blocks of 512 bytes or 1 KB, as
-  // the shell counts; the signal of going past it ignored, so that the
-  // writes fail as on a full disk) every writer of a longer text fails with
-  // a message and leaves no file: the monolithic model, the VMT model, the
-  // traces, the property list, the Zeno bounds and the synthesised region
-  // were cut at the limit and their commands answered success, and a later
-  // read found a text cut short. A limit of 0 fails the first write.
-  const std::string dir = e2e::make_temp_dir();
+/* A command of each writer, writing out.txt, and a limit on the size of a
+   file below the text it writes (in blocks of 512 bytes or 1 KB). */
+struct WriterCase {
+  const char* name;
+  std::string commands;
+  int blocks;
+};
+
+std::vector<WriterCase> writer_cases() {
   const std::string check = pipeline(heater()) + "korlix_check_invar_bmc -k 5\n";
   const std::string param = pipeline(test_util::source_dir() + "/tests/e2e/korlix/param/heater_param_h.smv");
-  const struct {
-    const char* name;
-    std::string commands;  // writing out.txt
-    int blocks;            // the limit
-  } cases[] = {
+  return {
       {"global machine", pipeline(heater()) + "korlix_write_global_fsm -o out.txt\n", 1},
       {"VMT model", pipeline(heater()) + "korlix_write_vmt_model -n 0 -o out.txt\n", 1},
       {"XML trace", check + "show_traces -p 4 -o out.txt\n", 1},
@@ -808,6 +804,18 @@ TEST(KorlixErrors, AWriterThatCannotWriteItsWholeFileFailsAndLeavesNone) {
        1},
       {"echo", "echo -o out.txt " + std::string(2000, 'e') + "\n", 1},
   };
+}
+
+TEST(KorlixErrors, AWriterThatCannotWriteItsWholeFileFailsAndLeavesNone) {
+  // Under a limit on the size of a file (in blocks of 512 bytes or 1 KB, as
+  // the shell counts; the signal of going past it ignored, so that the
+  // writes fail as on a full disk) every writer of a longer text fails with
+  // a message and leaves no file: the monolithic model, the VMT model, the
+  // traces, the property list, the Zeno bounds and the synthesised region
+  // were cut at the limit and their commands answered success, and a later
+  // read found a text cut short. A limit of 0 fails the first write.
+  const std::string dir = e2e::make_temp_dir();
+  const std::vector<WriterCase> cases = writer_cases();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::remove((dir + "/out.txt").c_str());
@@ -829,6 +837,151 @@ TEST(KorlixErrors, AWriterThatCannotWriteItsWholeFileFailsAndLeavesNone) {
   }
 }
 
+/* A trace as show_traces prints it, without its number and those of its
+   steps. */
+std::string unnumbered(const std::string& trace) {
+  return std::regex_replace(trace, std::regex("(Trace number: [0-9]+)|((State|Input): [0-9]+\\.)"), "");
+}
+
+TEST(KorlixErrors, ATraceWrittenByACheckIsReadBack) {
+  // read_trace asked for the framework's model, which korlix never builds:
+  // it said "A model must be read before" after the whole pipeline. A trace
+  // is read over the discrete network, and the one read back prints as the
+  // check's own.
+  const std::string dir = e2e::make_temp_dir();
+  const std::string discrete = test_util::source_dir() + "/tests/e2e/korlix/bmc/heater_d.smv";
+  const struct {
+    const char* name;
+    std::string pipeline;
+    const char* check;
+  } cases[] = {
+      {"hybrid", pipeline(heater()), "korlix_check_invar_bmc -k 5 -n 2"},
+      {"hybrid, local time", "korlix_read_model -i " + heater_without_ltl(dir) +
+                                 "\nkorlix_compile_model\nkorlix_untime_network -m timestamps\n",
+       "korlix_check_reachability_incr -k 4 -n 1"},
+      {"discrete", "korlix_read_model -i " + discrete +
+                       "\nkorlix_compile_model -d\nkorlix_async2sync_network\nkorlix_net2mono\n",
+       "korlix_check_invar_bmc -k 5 -n 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const e2e::RunResult r =
+        e2e::run("korlix", {"-int", "-quiet"},
+                 c.pipeline + c.check + "\nshow_traces -p 4 -o t.xml\necho @@read\nread_trace t.xml\n"
+                                        "echo @@first\nshow_traces 1\necho @@second\nshow_traces 2\necho @@end\nquit\n",
+                 {}, dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(part(r.out, "@@read").find("Trace is stored at 2 index"), std::string::npos) << r.out << r.err;
+    const std::string first = part(r.out, "@@first");
+    ASSERT_NE(first.find("-> State: 1.2 <-"), std::string::npos) << r.out;
+    EXPECT_EQ(unnumbered(part(r.out, "@@second")), unnumbered(first)) << r.out;
+  }
+  // A value that is not a number of the variable's type is refused at its
+  // line: a real variable took any expression (over variables, or
+  // dividing by zero) as its value.
+  e2e::run("korlix", {"-int", "-quiet"},
+           pipeline(heater()) + "korlix_check_invar_bmc -k 5 -n 1\nshow_traces -p 4 -o hybrid.xml\nquit\n", {}, dir);
+  const std::string written = e2e::read_file(dir + "/hybrid.xml");
+  const std::string first_x = "<value variable=\"room.x\">20</value>";
+  ASSERT_NE(written.find(first_x), std::string::npos) << written;
+  const int line = 1 + static_cast<int>(std::count(written.begin(), written.begin() + written.find(first_x), '\n'));
+  const struct {
+    const char* value;
+    const char* message;
+  } values[] = {
+      {"1/0", "Error: the value '1/0' of 'room.x' is not in its type"},
+      {"room.x / room.x", "Error: the value 'room.x / room.x' of 'room.x' is not in its type"},
+      {"room.x + 1", "Error: the value 'room.x + 1' of 'room.x' is not in its type"},
+      {"room.on", "Error: the value 'room.on' of 'room.x' is not in its type"},
+      {"nosuch", "\"nosuch\" undefined"},
+      {"99999999999999999999", "illegal integer: \"99999999999999999999\""},
+  };
+  for (const auto& c : values) {
+    SCOPED_TRACE(c.value);
+    std::string bad = written;
+    bad.replace(bad.find(first_x), first_x.size(), std::string("<value variable=\"room.x\">") + c.value + "</value>");
+    e2e::write_file(dir + "/bad.xml", bad);
+    const e2e::RunResult r = session(pipeline(heater()) + "read_trace " + dir + "/bad.xml\necho @@after\nshow_traces -t\n");
+    EXPECT_NE(r.err.find("file " + dir + "/bad.xml: line " + std::to_string(line)), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("There are no traces currently available."), std::string::npos) << r.err;
+  }
+  // Numbers of every form are values.
+  for (const char* value : {"-3", "f'41/2", "-f'1/2", "2.5", "7"}) {
+    SCOPED_TRACE(value);
+    std::string good = written;
+    good.replace(good.find(first_x), first_x.size(), std::string("<value variable=\"room.x\">") + value + "</value>");
+    e2e::write_file(dir + "/good.xml", good);
+    const e2e::RunResult r = session(pipeline(heater()) + "read_trace " + dir + "/good.xml\nshow_traces 1\n");
+    EXPECT_NE(r.out.find(std::string("room.x = ") + value + "\n"), std::string::npos) << r.out << r.err;
+  }
+  // A trace of another model is refused, and nothing is stored.
+  const e2e::RunResult other =
+      session(pipeline(heater()) + "read_trace " + dir + "/t.xml\necho @@after\nshow_traces -t\n");
+  EXPECT_NE(other.err.find("Unable to load trace from XML File"), std::string::npos) << other.err;
+  EXPECT_NE(other.out.find("@@after"), std::string::npos) << other.out;
+  EXPECT_NE(other.err.find("There are no traces currently available."), std::string::npos) << other.err;
+}
+
+TEST(KorlixErrors, CommandsOverTheDiscreteNetworkNameTheStepMissing) {
+  // Before the network is untimed, reading a trace and the K-zeno bounds
+  // have nothing to work on: the refusal names the step missing, nothing is
+  // written and the session goes on. The bounds were an empty list, in a
+  // file made for it.
+  const std::string dir = e2e::make_temp_dir();
+  const struct {
+    const char* steps;
+    const char* message;
+  } refusals[] = {
+      {"", "A model must be read before!"},
+      {"korlix_read_model -i MODEL\n", "The network of hybrid processes must be built before!"},
+      {"korlix_read_model -i MODEL\nkorlix_compile_model\n", "The network of (async) discrete processes must be built before!"},
+  };
+  for (const auto& c : refusals) {
+    for (const std::string command : {"read_trace t.xml", "_korlix_print_kzeno_bound -o k.txt", "_korlix_print_kzeno_bound"}) {
+      SCOPED_TRACE(command + " after \"" + c.steps + "\"");
+      std::string steps = c.steps;
+      if (steps.find("MODEL") != std::string::npos) steps.replace(steps.find("MODEL"), 5, heater());
+      const e2e::RunResult r =
+          e2e::run("korlix", {"-int", "-quiet"}, steps + command + "\necho @@after\nquit\n", {}, dir);
+      EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+      EXPECT_EQ(r.err.find("Unable to load trace"), std::string::npos) << r.err;
+      EXPECT_EQ(r.out.find("List of bounds"), std::string::npos) << r.out;
+      EXPECT_NE(r.out.find("@@after"), std::string::npos) << r.out;
+      EXPECT_TRUE(e2e::files_in(dir).empty());
+    }
+  }
+  // A parameter to synthesise, given before any model, was called an
+  // undefined name of the command line.
+  const e2e::RunResult synth = session("korlix_synth_param -a h.th -n 0\necho @@after\n");
+  EXPECT_NE(synth.err.find("The discrete state machine must be built before!"), std::string::npos) << synth.err;
+  EXPECT_EQ(synth.err.find("undefined"), std::string::npos) << synth.err;
+  EXPECT_NE(synth.out.find("@@after"), std::string::npos) << synth.out;
+}
+
+TEST(KorlixErrors, ADashWritesOnTheStandardOutputAndMakesNoFile) {
+  // "-" as the output file of any writer is the standard output, as it is
+  // for every file the shell opens: it made a file named "-".
+  const std::string dir = e2e::make_temp_dir();
+  for (const WriterCase& c : writer_cases()) {
+    SCOPED_TRACE(c.name);
+    e2e::write_file(dir + "/write.cmd", c.commands + "quit\n");
+    e2e::RunResult r = e2e::run("korlix", {"-quiet", "-source", dir + "/write.cmd"}, "", {}, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string text = e2e::read_file(dir + "/out.txt");
+    ASSERT_FALSE(text.empty());
+    std::remove((dir + "/out.txt").c_str());
+    std::string dash = c.commands;
+    const size_t at = dash.rfind("out.txt");
+    dash.replace(at, 7, "-");
+    e2e::write_file(dir + "/write.cmd", dash + "quit\n");
+    r = e2e::run("korlix", {"-quiet", "-source", dir + "/write.cmd"}, "", {}, dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(text), std::string::npos) << r.out;
+    EXPECT_EQ(e2e::files_in(dir), std::vector<std::string>{"write.cmd"});
+  }
+}
+
 TEST(KorlixErrors, ARefusedCheckLeavesThePropertiesAsTheyWere) {
   // Each command below takes its formula and then refuses to run (an
   // option it does not know, a missing argument, global time where it
@@ -844,6 +997,14 @@ TEST(KorlixErrors, ARefusedCheckLeavesThePropertiesAsTheyWere) {
       "korlix_check_ltl_bmc -p \"G room.x >= 21\" -Z",
       "korlix_synth_param -p \"room.x >= 21\"",  // no parameter
       "korlix_write_vmt_model -i \"room.x >= 21\" -Z",
+      // a division by the constant zero, which a model may not hold either:
+      // it was added and then failed the check
+      "korlix_check_invar_bmc -k 2 -p \"room.x / 0 = 1\"",
+      "korlix_check_invar_bmc -i -k 2 -p \"room.x >= 18 | 1 / 0.0 = 1\"",
+      "korlix_check_invar_ic3 -p \"room.x / (-0) = 1\"",
+      "korlix_check_invar_bmc_cegarwa -k 2 -p \"room.on -> room.x / 0 = 1\"",
+      "korlix_write_vmt_model -i \"room.x / 0 = 1\"",
+      "korlix_check_invar_bmc -k 2 -p \"room.on | 3 mod 0 = 1\"",
   };
   std::string commands = pipeline(heater()) + "echo @@before\nkorlix_show_property\n";
   for (const char* command : refused) commands += std::string(command) + "\n";

@@ -882,4 +882,43 @@ TEST(KorlixScenario, MonitorCommandRefusals) {
   }
 }
 
+TEST(KorlixScenario, TheNetworkWithMonitorsIsNotTranslatedAgain) {
+  // The monitors stay in the discrete network: a second monitor, a
+  // scenario check, the synchronous translation or the reachability check
+  // then met processes the model does not have, with internal errors
+  // ("Symbol already declared") and misleading MS structure errors. Each
+  // is refused with one message, the session goes on, and after a reset the
+  // monitor is compiled as in a fresh session.
+  const std::string s = dir() + "scenario/tg_ok.scn";
+  const std::string out = e2e::make_temp_dir() + "/m.smv";
+  const std::string message =
+      "The monitors of a scenario were compiled into the discrete network, which is no longer the model's: reset and "
+      "build the pipeline again.\n";
+  const std::string monitors[] = {"-g", "", "-d " + out, "-d /nonexistent/dir/x.smv"};
+  const std::string later[] = {"korlix_compile_monitor_scenario -g -s " + s, "korlix_compile_monitor_scenario -s " + s,
+                               "korlix_check_scenario -s " + s, "korlix_async2sync_network",
+                               "korlix_check_reachability_incr -k 3 -n 0"};
+  const std::string fresh = pipeline("train_gate_h.smv") + "echo @@first\nkorlix_compile_monitor_scenario -g -s " + s;
+  const e2e::RunResult expected = e2e::run("korlix", {"-quiet", "-int"}, fresh + "\necho @@end\nquit\n");
+  const std::string first = expected.out.substr(expected.out.find("@@first"));
+  ASSERT_NE(first.find("is false, a counter-example of size 3 exists"), std::string::npos) << expected.out;
+  for (const std::string& monitor : monitors) {
+    for (const std::string& command : later) {
+      SCOPED_TRACE(monitor + " then " + command);
+      const e2e::RunResult r = e2e::run(
+          "korlix", {"-quiet", "-int"},
+          pipeline("train_gate_h.smv") + "korlix_compile_monitor_scenario " + monitor + " -s " + s + "\necho @@later\n" +
+              command + "\necho @@reset\nreset\n" + fresh + "\necho @@end\nquit\n");
+      EXPECT_EQ(r.status, 0) << r.err;
+      const std::string err_later = r.err;
+      EXPECT_NE(err_later.find(message), std::string::npos) << r.err;
+      EXPECT_EQ(err_later.find("internal error"), std::string::npos) << r.err;
+      EXPECT_EQ(err_later.find("Inconsistent MS structure"), std::string::npos) << r.err;
+      const size_t at = r.out.find("@@first");
+      ASSERT_NE(at, std::string::npos) << r.out;
+      EXPECT_EQ(r.out.substr(at), first) << r.out;
+    }
+  }
+}
+
 }  // namespace

@@ -113,6 +113,7 @@ KorlixStutterMcWrapper::KorlixStutterMcWrapper(VamorEnv* env) : KorlixMcWrapper(
     StreamMgr_print_error(korlix_cmd_streams(env), "This algorithms requires the use of local time semantic!\n");
     return;
   }
+  if (korlix_cmd_utils_network_monitored(env)) return;
   mc_env = KorlixTranslate_get_disc_env(env);
   if (KorlixTranslate_get_stuttering_network(env) == nullptr && KorlixTranslate_build_stuttering_network(env) != 0)
     return;

@@ -40,9 +40,10 @@ KorlixHrcNode* KorlixCompiler_get_root(KorlixCompiler* compiler);
 
 /* The semantic checks of hybrid models: true when well typed. */
 bool kor_lix_compiler_type_check(KorlixCompiler* compiler);
-/* An application of sin, cos or exp in the expression is refused through
-   the error manager at its line, as the checks of the model refuse it. */
-void kor_lix_compiler_refuse_functions(VamorEnv* env, node_ptr expr);
+/* An application of sin, cos or exp in the expression, or a division by
+   the constant zero, is refused through the error manager at its line, as
+   the checks of the model refuse it. */
+void kor_lix_compiler_refuse_as_in_a_model(VamorEnv* env, node_ptr expr);
 
 /* Expression utilities of the compiler, reused by the dynamics and the
    trace translation. */

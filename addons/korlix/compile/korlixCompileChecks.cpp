@@ -75,6 +75,33 @@ void refuse_functions_in(VamorEnv* env, node_ptr e, bool flow, std::unordered_se
   }
 }
 
+bool is_zero(node_ptr n) {
+  if (n != nullptr && node_get_type(n) == UMINUS) n = car(n);
+  if (n == nullptr) return false;
+  if (node_get_type(n) == NUMBER) return NODE_TO_INT(car(n)) == 0;
+  if (node_get_type(n) == NUMBER_REAL) {
+    const char* text = UString_get_text(reinterpret_cast<const UString*>(car(n)));
+    return std::strspn(text, "0.") == std::strlen(text);
+  }
+  return false;
+}
+
+/* A division or remainder by the constant zero, anywhere in e, is refused
+   at its line: the model would have no meaning. */
+void refuse_zero_divisors(VamorEnv* env, node_ptr e) {
+  std::vector<node_ptr> todo{e};
+  while (!todo.empty()) {
+    node_ptr n = todo.back();
+    todo.pop_back();
+    if (n == nullptr || node_is_leaf(n) || node_get_type(n) == ATOM || node_get_type(n) == BIT) continue;
+    if ((node_get_type(n) == DIVIDE || node_get_type(n) == MOD) && is_zero(cdr(n)))
+      error_at(env, node_get_lineno(n),
+               node_get_type(n) == DIVIDE ? "Division by zero.\n" : "Remainder of a division by zero.\n");
+    todo.push_back(cdr(n));
+    todo.push_back(car(n));
+  }
+}
+
 /* The conjuncts of a list or conjunction, left to right. */
 std::vector<node_ptr> conjuncts(node_ptr e) { return korlix_tree_leaves(e, true); }
 
@@ -355,32 +382,7 @@ struct Checks {
     }
   }
 
-  static bool is_zero(node_ptr n) {
-    if (n != nullptr && node_get_type(n) == UMINUS) n = car(n);
-    if (n == nullptr) return false;
-    if (node_get_type(n) == NUMBER) return NODE_TO_INT(car(n)) == 0;
-    if (node_get_type(n) == NUMBER_REAL) {
-      const char* text = UString_get_text(reinterpret_cast<const UString*>(car(n)));
-      return std::strspn(text, "0.") == std::strlen(text);
-    }
-    return false;
-  }
-
-  /* A division or remainder by the constant zero, anywhere in an expression
-     of the node, is refused at its line: the model would have no meaning. */
-  void zero_divisors(node_ptr e) {
-    std::vector<node_ptr> todo{e};
-    while (!todo.empty()) {
-      node_ptr n = todo.back();
-      todo.pop_back();
-      if (n == nullptr || node_is_leaf(n) || node_get_type(n) == ATOM || node_get_type(n) == BIT) continue;
-      if ((node_get_type(n) == DIVIDE || node_get_type(n) == MOD) && is_zero(cdr(n)))
-        error_at(env, node_get_lineno(n),
-                 node_get_type(n) == DIVIDE ? "Division by zero.\n" : "Remainder of a division by zero.\n");
-      todo.push_back(cdr(n));
-      todo.push_back(car(n));
-    }
-  }
+  void zero_divisors(node_ptr e) { refuse_zero_divisors(env, e); }
   /* Calls f(expression, flow) on every expression of the node's lists;
      `flow` marks the flows and explicit solutions. Called for every node
      of the hierarchy, so the lists are walked in place. */
@@ -567,9 +569,10 @@ bool kor_lix_compiler_type_check(KorlixCompiler* compiler) {
   return checks.rec(KorlixCompiler_get_root(compiler), nullptr);
 }
 
-void kor_lix_compiler_refuse_functions(VamorEnv* env, node_ptr expr) {
+void kor_lix_compiler_refuse_as_in_a_model(VamorEnv* env, node_ptr expr) {
   std::unordered_set<node_ptr> walked;
   refuse_functions_in(env, expr, false, walked);
+  refuse_zero_divisors(env, expr);
 }
 
 /* ------------------------------------------------------ expression utilities */

@@ -175,6 +175,9 @@ int CommandKorlixPrintKzenoBound(VamorEnv* env, int argc, char** argv) {
     if (c != 'o') return UsageKorlixPrintKzenoBound(env);
     file = util_optarg;
   }
+  // The bounds are those of the untimed network's flows: without it, an
+  // empty list would say that there are none.
+  if (!korlix_cmd_utils_discrete_network_built(env)) return 1;
   // A file is written aside and takes its name only when the whole text
   // was written (see CompileOutput).
   CompileOutput output(env, file != nullptr ? file : "");

@@ -61,6 +61,11 @@ int CommandKorlixSynthParam(VamorEnv* env, int argc, char** argv) {
           return usage_synth_param(env);
         break;
       case 'a': {
+        // A parameter is a name of the model: without one it is no name.
+        if ((KorlixCompileStatus_get(korlix_compile_status(env)) & KORLIX_STATUS_DISCRETE_FSM) == 0) {
+          korlix_cmd_utils_missing_step_error(env, KORLIX_STATUS_DISCRETE_FSM);
+          return usage_synth_param(env);
+        }
         node_ptr parsed = nullptr;
         if (Parser_read_simple_expr_from_string(env, util_optarg, &parsed) != 0 || parsed == nullptr ||
             node_get_type(parsed) != SIMPWFF) {

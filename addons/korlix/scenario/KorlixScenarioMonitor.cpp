@@ -280,6 +280,7 @@ int kor_lix_scenario_compile_monitor(VamorEnv* env, const char* file, const char
     korlix_cmd_utils_already_performed_step_error(env, KORLIX_STATUS_SYNC_DISCRETE_NETWORK);
     return 1;
   }
+  if (korlix_cmd_utils_network_monitored(env)) return 1;
   VamorEnv* disc = KorlixTranslate_get_disc_env(env);
   // A scenario that does not read fails the command (a negative status
   // would end the shell).
@@ -292,6 +293,8 @@ int kor_lix_scenario_compile_monitor(VamorEnv* env, const char* file, const char
     esmc.esmc = KorlixScenario_resolve(definitions, reinterpret_cast<KorlixNetwork*>(net), true);
     for (int i = 0; i < ESMC_get_num_mscs(esmc.esmc); ++i) MSC_check_names(ESMC_get_msc(esmc.esmc, i), net);
     node_ptr sync_state = Compile_ConcatContexts(disc, nullptr, node_env_find_atom(disc, "_sync_state_"));
+    // from here on the network may hold monitors, whatever happens next
+    korlix_cmd_utils_mark_network_monitored(env);
     Prop* prop = global ? build_global_monitor(disc, net, esmc.esmc, sync_state)
                         : build_local_monitors(disc, net, esmc.esmc, sync_state);
     // Everything the translation makes goes at the end, also when an error

@@ -276,7 +276,9 @@ int KorlixTranslate_untime_network(VamorEnv* env, int time_mode, bool avoid_cons
 }
 
 int KorlixTranslate_async2sync_network(VamorEnv* env, bool step_semantics, bool avoid_global_stutter) {
-  if (!step_may_run(env, KORLIX_STATUS_ASYNC_DISCRETE_NETWORK, KORLIX_STATUS_SYNC_DISCRETE_NETWORK)) return 1;
+  if (!step_may_run(env, KORLIX_STATUS_ASYNC_DISCRETE_NETWORK, KORLIX_STATUS_SYNC_DISCRETE_NETWORK) ||
+      korlix_cmd_utils_network_monitored(env))
+    return 1;
   KorlixAsync2SyncOpts* options = KorlixAsync2SyncOpts_create(step_semantics, avoid_global_stutter);
   KorlixAsync2Sync* t = KorlixAsync2Sync_create(KorlixTranslate_get_disc_env(env), KorlixTranslate_get_async2sync_env(env),
                                                 KorlixTranslate_get_discrete_network(env), options);

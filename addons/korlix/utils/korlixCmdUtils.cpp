@@ -8,6 +8,7 @@
 #include "addons/drevlin/drevPkg.h"
 #include "addons/korlix/cmd/korlixCmdFrame.h"
 #include "addons/korlix/compile/KorlixCompiler.h"
+#include "addons/korlix/translate/korlixTranslate.h"
 #include "addons/drevlin/enc/DrevEnc.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/enc/base/BaseEnc.h"
@@ -88,6 +89,39 @@ void korlix_cmd_utils_already_performed_step_error(VamorEnv* env, uint32_t bit) 
                         messages_of(bit, "korlix_cmd_utils_already_performed_step_error").done);
 }
 
+bool korlix_cmd_utils_discrete_network_built(VamorEnv* env) {
+  const uint32_t word = KorlixCompileStatus_get(korlix_compile_status(env));
+  const uint32_t steps[] = {KORLIX_STATUS_MODEL_READ,
+                            KORLIX_STATUS_HYBRID_NETWORK | KORLIX_STATUS_ASYNC_DISCRETE_NETWORK,
+                            KORLIX_STATUS_ASYNC_DISCRETE_NETWORK};
+  for (uint32_t step : steps) {
+    if ((word & step) == 0) {
+      // the first of the steps named, when two would do
+      korlix_cmd_utils_missing_step_error(env, step & (0u - step));
+      return false;
+    }
+  }
+  return true;
+}
+
+namespace {
+// Kept in the untiming's environment, which goes with the network it marks.
+const char* const MONITORED = "env_korlix_network_monitored";
+}  // namespace
+
+void korlix_cmd_utils_mark_network_monitored(VamorEnv* env) {
+  if (VamorEnv* disc = KorlixTranslate_get_disc_env(env)) VamorEnv_set_flag(disc, MONITORED, true);
+}
+
+bool korlix_cmd_utils_network_monitored(VamorEnv* env) {
+  VamorEnv* disc = KorlixTranslate_get_disc_env(env);
+  if (disc == nullptr || !VamorEnv_get_flag(disc, MONITORED)) return false;
+  StreamMgr_print_error(env_streams(env),
+                        "The monitors of a scenario were compiled into the discrete network, which is no longer the "
+                        "model's: reset and build the pipeline again.\n");
+  return true;
+}
+
 void korlix_cmd_utils_negative_number_error(VamorEnv* env, char option) {
   StreamMgr_print_error(env_streams(env), "Positive Number expected as argument of -%c\n ", option);
 }
@@ -130,7 +164,8 @@ Prop* korlix_cmd_utils_prop_by_formula(VamorEnv* env, const char* text, int type
   // The type check of the new property reports on the formula's text, not
   // on the model file.
   // sin, cos and exp are refused as in the model, before the type check
-  // would call them undefined identifiers.
+  // would call them undefined identifiers; so is a division by the
+  // constant zero, which the model's reader refuses too.
   const int line = vamor_yylineno;
   Prop* prop = nullptr;
   {
@@ -138,7 +173,7 @@ Prop* korlix_cmd_utils_prop_by_formula(VamorEnv* env, const char* text, int type
     node_ptr formula = prop_parse_formula(env, text, static_cast<Prop_Type>(type));
     if (formula != nullptr &&
         ErrorMgr_protect(static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER)),
-                         [&] { kor_lix_compiler_refuse_functions(env, formula); }))
+                         [&] { kor_lix_compiler_refuse_as_in_a_model(env, formula); }))
       prop = prop_at(env, PropDb_prop_create_and_add(env_prop_db(env), SymbTable_from_env(env), formula,
                                                      static_cast<Prop_Type>(type)));
   }

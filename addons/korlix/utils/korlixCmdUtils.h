@@ -41,6 +41,17 @@ KorlixCompileStatus* korlix_compile_status(VamorEnv* env);
    fail. */
 void korlix_cmd_utils_missing_step_error(VamorEnv* env, uint32_t bit);
 void korlix_cmd_utils_already_performed_step_error(VamorEnv* env, uint32_t bit);
+/* True when the network of discrete processes is built (the untimed one,
+   for a hybrid model); otherwise false after the message of the first step
+   missing. */
+bool korlix_cmd_utils_discrete_network_built(VamorEnv* env);
+
+/* The monitors of a scenario, once compiled, are processes of the discrete
+   network: it is no longer the model's, and nothing translates it again.
+   `mark` records that they were added; `monitored` is true after a
+   message saying so. */
+void korlix_cmd_utils_mark_network_monitored(VamorEnv* env);
+bool korlix_cmd_utils_network_monitored(VamorEnv* env);
 
 /* Prints "Positive Number expected as argument of -<option>". */
 void korlix_cmd_utils_negative_number_error(VamorEnv* env, char option);

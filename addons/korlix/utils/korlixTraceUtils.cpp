@@ -33,9 +33,7 @@ void kor_lix_utils_translate_trace_step(VamorEnv* src_env, VamorEnv* dst_env, Tr
   }
 }
 
-Trace* kor_lix_utils_translate_trace(VamorEnv* src_env, VamorEnv* dst_env, Trace* trace, KorlixTranslateMap* map,
-                                     bool forward) {
-  SymbTable* st = SymbTable_from_env(dst_env);
+NodeList_ptr kor_lix_utils_trace_symbols(SymbTable* st) {
   NodeList_ptr symbols = NodeList_create();
   SymbTableIter iter;
   SYMB_TABLE_FOREACH(st, iter, KIND_STATE_VAR | KIND_INPUT_VAR | KIND_FROZEN_VAR | KIND_DEFINE) {
@@ -46,6 +44,13 @@ Trace* kor_lix_utils_translate_trace(VamorEnv* src_env, VamorEnv* dst_env, Trace
       continue;
     NodeList_append(symbols, s);
   }
+  return symbols;
+}
+
+Trace* kor_lix_utils_translate_trace(VamorEnv* src_env, VamorEnv* dst_env, Trace* trace, KorlixTranslateMap* map,
+                                     bool forward) {
+  SymbTable* st = SymbTable_from_env(dst_env);
+  NodeList_ptr symbols = kor_lix_utils_trace_symbols(st);
   Trace* result = Trace_create(st, Trace_get_desc(trace), Trace_get_type(trace), symbols, false);
   // Every source step gives one destination step: the walk ends with the
   // source, never with the destination (which grows as needed).

@@ -13,6 +13,7 @@
 class VamorEnv;
 class KorlixTranslateMap;
 class Prop;
+class SymbTable;
 
 /* Fills one destination step (appended when `dst_step` is the end); with
    `forward` the destination trace is over the translated model (symbols
@@ -21,6 +22,9 @@ class Prop;
 void kor_lix_utils_translate_trace_step(VamorEnv* src_env, VamorEnv* dst_env, Trace* src, KorlixTranslateMap* map,
                                         Trace* dst, TraceIter* src_step, TraceIter* dst_step, NodeList_ptr symbols,
                                         bool forward);
+/* The symbols of a trace over the table (a new list): its variables and
+   the DEFINEs that have a value in a discrete step. */
+NodeList_ptr kor_lix_utils_trace_symbols(SymbTable* st);
 /* A new trace over the destination environment's symbols, one step for
    every step of `trace` (not registered). */
 Trace* kor_lix_utils_translate_trace(VamorEnv* src_env, VamorEnv* dst_env, Trace* trace, KorlixTranslateMap* map,

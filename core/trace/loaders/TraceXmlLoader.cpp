@@ -273,10 +273,28 @@ void report(LoadState* ls, node_ptr symbol, bool undefined) {
 /* Whether a value (a set value: each of its elements) lies in the type of
    a variable whose type is a finite enumeration; the type checker lets a
    number outside a range through, as comparisons may hold one. */
+/* A number, a fraction or a word constant, negated or not: the values a
+   trace gives a variable of a numeric or word type. */
+bool is_literal(node_ptr e) {
+  if (e != nullptr && node_get_type(e) == UMINUS && cdr(e) == nullptr) e = car(e);
+  if (e == nullptr) return false;
+  switch (node_get_type(e)) {
+    case NUMBER: case NUMBER_REAL: case NUMBER_FRAC: case NUMBER_EXP: case NUMBER_UNSIGNED_WORD:
+    case NUMBER_SIGNED_WORD:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool value_in_type(SymbTable_ptr st, node_ptr symbol, node_ptr value) {
   if (!SymbTable_is_symbol_var(st, symbol)) return true;
   SymbType_ptr type = SymbTable_get_var_type(st, symbol);
-  if (type == nullptr || !SymbType_is_enum(type)) return true;
+  if (type == nullptr) return true;
+  // An expression (over variables, or dividing by zero) is no value.
+  if (SymbType_is_integer(type) || SymbType_is_real(type) || SymbType_is_continuous(type) || SymbType_is_word(type))
+    return is_literal(value);
+  if (!SymbType_is_enum(type)) return true;
   node_ptr values = SymbType_get_enum_type_values(type);
   std::vector<node_ptr> pending{value};
   while (!pending.empty()) {
@@ -317,9 +335,9 @@ void end_value(LoadState* ls) {
   }
   node_ptr parsed = nullptr;
   node_ptr assignment = nullptr;
-  // The parser's own report would name the text as "<command-line>" with no
-  // line of the file: its syntax errors are only recorded, and the message
-  // below says where the assignment is.
+  // Syntax errors are only recorded, and the message below says where the
+  // assignment is; the scanner's own (a number it cannot take) name the
+  // file and the line of the element.
   struct LaxParse {
     VamorEnv* env;
     bool was = OptsHandler_get_bool_option_value(opts(env), "parser_is_lax");
@@ -332,9 +350,9 @@ void end_value(LoadState* ls) {
   int rc = 1;
   {
     // The nodes read carry the file's line, for the errors about them.
-    vamor_yylineno = xmlSAX2GetLineNumber(ls->ctxt);
     LaxParse lax(env);
-    rc = Parser_read_simple_expr_from_string(env, expr.c_str(), &parsed);
+    rc = Parser_read_simple_expr_at(env, expr.c_str(), ls->loader->fileName.c_str(), xmlSAX2GetLineNumber(ls->ctxt),
+                                    &parsed);
   }
   if (rc == 0 && parsed != nullptr && node_get_type(parsed) == SIMPWFF) {
     assignment = car(parsed);
@@ -475,7 +493,11 @@ TraceXmlLoader_ptr TraceXmlLoader_create(const char* file_name, bool halt_on_und
 Trace_ptr TraceXmlLoader::load(SymbTable_ptr st, NodeList_ptr symbols) {
   VamorEnv* env = SymbTable_get_environment(st);
   FILE* file = std::fopen(fileName.c_str(), "r");
-  if (file == nullptr) return nullptr;
+  if (file == nullptr) {
+    // the caller says that nothing was loaded; this says why
+    StreamMgr_print_error(streams(env), "file %s: %s\n", fileName.c_str(), std::strerror(errno));
+    return nullptr;
+  }
   struct FileCloser {
     FILE* f;
     ~FileCloser() { std::fclose(f); }

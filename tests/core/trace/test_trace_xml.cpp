@@ -170,6 +170,14 @@ TEST_F(XmlTest, CraftedFilesGiveALoadError) {
        "Error: the value '-1' of 'f' is not in its type"},
       {head + "<node><state id=\"1\"><value variable=\"x\">nosuch</value></state></node>" + tail,
        "line 1: \"nosuch\" undefined"},
+      // a value read on a later line names that line, and the scanner's
+      // refusals name the file, not the command line
+      {head + "\n\n<node><state id=\"1\"><value variable=\"x\">nosuch</value></state></node>" + tail,
+       "line 3: \"nosuch\" undefined"},
+      {head + "\n\n<node><state id=\"1\"><value variable=\"x\">99999999999999999999</value></state></node>" + tail,
+       "line 3: illegal integer: \"99999999999999999999\""},
+      {head + "\n\n<node><state id=\"1\"><value variable=\"x\">f'1/0</value></state></node>" + tail,
+       "line 3: illegal fraction"},
       {head + "<node><state id=\"2000000000\"/></node>" + tail, "Invalid time : <2000000000>"},
       {head + "<node><state id=\"-3\"/></node>" + tail, "Invalid time : <-3>"},
       {head + "<node><state id=\"one\"/></node>" + tail, "Invalid time : <one>"},
@@ -206,7 +214,10 @@ TEST_F(XmlTest, CraftedFilesGiveALoadError) {
                                                       << c.text.substr(0, 80);
     if (tr != nullptr) Trace_destroy(tr);
   }
+  err.take();
   EXPECT_EQ(load(path("missing.xml")), nullptr);
+  // why nothing was loaded
+  EXPECT_EQ(err.take(), "file " + path("missing.xml") + ": No such file or directory\n");
   // the option changed for the load is back
   EXPECT_EQ(get_input_file(opts) != nullptr ? get_input_file(opts) : "", input_file);
 }

@@ -859,8 +859,8 @@ void ItpContext::at_restart() {
 }
 
 bool ItpContext::collection_due() const {
-  return labels_->num_nodes() > std::max(label_collect_min, 2 * labels_kept_) ||
-         label_blocks() > std::max(label_collect_min, 2 * blocks_kept_);
+  return labels_->num_nodes() > std::max(label_collect_min, labels_kept_ + labels_kept_ / 2) ||
+         label_blocks() > std::max(label_collect_min, blocks_kept_ + blocks_kept_ / 2);
 }
 
 void ItpContext::after_reduction(const MapLabels &map_all) {

@@ -57,7 +57,11 @@ size_t AigManager::hash_of(uint64_t l, uint64_t r) {
 
 // The nodes themselves say where they go, so the old table is let go of
 // before the new one is made: the two are never alive together.
-void AigManager::grow_table() { fill_table(std::max<size_t>(1024, 2 * slots_.size())); }
+void AigManager::grow_table() {
+  size_t size = std::max<size_t>(1024, 2 * slots_.size());
+  while (4 * (live_ + 1) > 3 * size) size *= 2;  // a table let go of (release_table)
+  fill_table(size);
+}
 
 void AigManager::fill_table(size_t size) {
   std::vector<uint32_t>().swap(slots_);
@@ -109,22 +113,97 @@ void AigManager::drop_since(uint64_t mark) {
     pages_[p] = nullptr;
     block_emptied |= --blocks_[b].in_use == 0;
   }
-  if (block_emptied) {
-    for (size_t b = 0; b < blocks_.size(); b++) {
-      Block &blk = blocks_[b];
-      if (!blk.base || blk.in_use) continue;
-      blk.base.reset();
-      pages_held_ -= blk.pages;
-      if (b + 1 == blocks_.size()) block_pages_left_ = 0;
-    }
-    auto gone = [this](const std::pair<AigNode *, uint32_t> &f) { return !blocks_[f.second].base; };
-    free_pages_.erase(std::remove_if(free_pages_.begin(), free_pages_.end(), gone), free_pages_.end());
+  if (block_emptied) give_back_empty_blocks();
+  refill_table(3);
+}
+
+void AigManager::give_back_empty_blocks() {
+  for (size_t b = 0; b < blocks_.size(); b++) {
+    Block &blk = blocks_[b];
+    if (!blk.base || blk.in_use) continue;
+    blk.base.reset();
+    pages_held_ -= blk.pages;
+    if (b + 1 == blocks_.size()) block_pages_left_ = 0;
   }
-  // The table again, sized for the live nodes (at most three eighths full:
-  // the next round finds room without growing at once).
+  auto gone = [this](const std::pair<AigNode *, uint32_t> &f) { return !blocks_[f.second].base; };
+  free_pages_.erase(std::remove_if(free_pages_.begin(), free_pages_.end(), gone), free_pages_.end());
+}
+
+void AigManager::refill_table(unsigned eighths) {
   size_t size = 1024;
-  while (8 * live_ > 3 * size) size *= 2;
+  while (8 * live_ > eighths * size) size *= 2;
   fill_table(size);
+}
+
+void AigManager::compact(const std::function<void(const EdgeVisitor &)> &each_root,
+                         const std::function<void(const EdgeMap &)> &remap) {
+  if (!spans_.empty() || open_ != 1) throw std::logic_error("compaction of an AIG that dropped nodes");
+  const uint64_t end = next_id_;
+  // The nodes kept, a bit by id, and by word of bits the kept ids below it.
+  std::vector<uint64_t> kept((end + 63) / 64, 0);
+  auto is_kept = [&kept](uint64_t id) { return (kept[id >> 6] >> (id & 63)) & 1; };
+  std::vector<AigNode *> stack;
+  auto keep = [&](AigEdge e) {
+    if (!e) return;
+    stack.push_back(aig_node(e));
+    while (!stack.empty()) {
+      AigNode *n = stack.back();
+      stack.pop_back();
+      const uint64_t id = n->id();
+      if (is_kept(id)) continue;
+      kept[id >> 6] |= uint64_t(1) << (id & 63);
+      if (n->right) {
+        stack.push_back(aig_node(AigEdge(n->left)));
+        stack.push_back(aig_node(AigEdge(n->right)));
+      }
+    }
+  };
+  keep(true_);
+  each_root(keep);
+  std::vector<AigNode *>().swap(stack);
+  std::vector<uint32_t> below(kept.size());
+  uint64_t count = 0;
+  for (size_t w = 0; w < kept.size(); w++) {
+    below[w] = uint32_t(count);
+    count += uint64_t(__builtin_popcountll(kept[w]));
+  }
+  // The k-th node id (from 0): the first slot of every page is no node's.
+  auto kth_id = [](uint64_t k) { return k + 1 + k / (kPageSize - 1); };
+  // An edge's node by its old id: the id is read off the address and the
+  // page's first slot, which no node moves into.
+  const EdgeMap moved = [&](AigEdge e) -> AigEdge {
+    if (!e) return 0;
+    const uint64_t id = aig_id(e);
+    const uint64_t k = below[id >> 6] + uint64_t(__builtin_popcountll(kept[id >> 6] & ((uint64_t(1) << (id & 63)) - 1)));
+    return AigEdge(node(kth_id(k))) | (e & 1);
+  };
+  // In increasing order a node moves to an id at most its own: those it
+  // overwrites have moved already, and its operands are read before.
+  uint64_t k = 0;
+  for (uint64_t id = 1; id < end; id++) {
+    if (!is_node_id(id) || !is_kept(id)) continue;
+    const AigNode n = *node(id);
+    *node(kth_id(k++)) = n.right ? AigNode{uint64_t(moved(AigEdge(n.left))), uint64_t(moved(AigEdge(n.right)))} : n;
+  }
+  true_ = moved(true_);
+  false_ = aig_not(true_);
+  remap(moved);
+  next_id_ = kth_id(count - 1) + 1;
+  live_ = count;
+  const size_t pages = size_t(((next_id_ - 1) >> kPageBits) + 1);
+  bool block_emptied = false;
+  for (size_t p = pages; p < pages_.size(); p++) {
+    const uint32_t b = page_block_[p];
+    free_pages_.emplace_back(pages_[p], b);
+    block_emptied |= --blocks_[b].in_use == 0;
+  }
+  pages_.resize(pages);
+  page_block_.resize(pages);
+  if (block_emptied) give_back_empty_blocks();
+  // At most half full: a table at three eighths, the rule after a drop,
+  // took twice the room of the one it replaced whenever that was more than
+  // three eighths full (32 MB for 1.7M labels kept).
+  refill_table(4);
 }
 
 AigEdge AigManager::lookup(uint64_t l, uint64_t r) {

@@ -138,6 +138,26 @@ class AigManager {
   uint64_t mark() const { return next_id_; }
   void drop_since(uint64_t mark);
 
+  // Keeps the cones of some edges alone, in place: each_root(keep) calls
+  // keep(e) for every edge whose cone stays; the nodes kept slide down to
+  // the lowest ids in their order, then remap(moved) is called, where
+  // moved(e) is the edge an edge of a kept node has become (the holder of
+  // edges must move all it keeps, and hold no other), and the pages past
+  // the last node kept go. The labels of an interpolation context were
+  // collected by a copy into a fresh AIG, the old one alive beside it: on a
+  // long query of lamport_nonatomic.5, 40 MB above all else at the peak.
+  // Only for an AIG that dropped no nodes (throws std::logic_error).
+  // Lets go of the table that finds a node by its operands, made again by
+  // the next node asked for: an AIG only read from now on (the source of a
+  // consuming rebuild) needs none. The labels' AIG of a long avy query held
+  // a table of 16 to 32 MB beside the copy of its sequence.
+  void release_table() { std::vector<uint32_t>().swap(slots_); }
+
+  using EdgeVisitor = std::function<void(AigEdge)>;
+  using EdgeMap = std::function<AigEdge(AigEdge)>;
+  void compact(const std::function<void(const EdgeVisitor &)> &each_root,
+               const std::function<void(const EdgeMap &)> &remap);
+
  private:
   AigEdge lookup(uint64_t l, uint64_t r);
   AigEdge xor_(AigEdge a, AigEdge b);
@@ -166,6 +186,12 @@ class AigManager {
   }
   // Whether a node id of [first, end) is live.
   bool any_live(uint64_t first, uint64_t end) const;
+  // Gives back the blocks none of whose pages is in use.
+  void give_back_empty_blocks();
+  // The table again, sized for the live nodes, at most `eighths` eighths
+  // full (after a drop three: the next round finds room without growing at
+  // once).
+  void refill_table(unsigned eighths);
   std::vector<uint32_t> slots_;
   // By page number: the page, null once every id of it was dropped.
   std::vector<AigNode *> pages_;

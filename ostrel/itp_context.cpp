@@ -548,6 +548,7 @@ std::vector<AigEdge> ItpContext::interpolants(uint64_t root, const std::vector<s
     auto leaf_of = [&](AigNode *n) {
       return AigEdge(n) == constant ? target.aig_true() : leaf(label_leaf_of_[size_t(n->left)]);
     };
+    if (last_use) labels_->release_table();
     for (AigEdge &e : out)
       e = !e ? target.aig_true()
              : last_use ? target.rebuild_cone_consuming(e, copy_stack, leaf_of)
@@ -668,6 +669,7 @@ std::vector<AigEdge> ItpContext::walk_splits(uint64_t root, const std::vector<st
   std::vector<AigEdge> result(at(root), at(root) + std::ptrdiff_t(k));
   std::vector<AigEdge>().swap(memo);
   std::unordered_map<AigEdge, AigEdge>().swap(own_leaf);
+  m.release_table();
   std::vector<AigNode *> copy_stack;
   for (AigEdge &x : result)
     x = target.rebuild_cone_consuming(x, copy_stack, [&](AigNode *n) {
@@ -857,51 +859,65 @@ void ItpContext::at_restart() {
 }
 
 bool ItpContext::collection_due() const {
-  return labels_->num_nodes() > std::max(label_collect_min, 2 * labels_kept_) ||
-         label_blocks() > std::max(label_collect_min, 2 * blocks_kept_);
+  return labels_->num_nodes() > std::max(label_collect_min, labels_kept_ + labels_kept_ / 2) ||
+         label_blocks() > std::max(label_collect_min, blocks_kept_ + blocks_kept_ / 2);
 }
 
 void ItpContext::after_reduction(const MapLabels &map_all) {
   if (collection_due()) collect_labels(map_all);
 }
 
-// Copies the labels the solver holds into a fresh AIG (and pool): the
+// Keeps the labels the solver holds (and the pool's blocks of them): the
 // labels of the clauses deleted since, and the gates only they used, go.
+// The AIG is compacted in place (AigManager::compact): a copy into a fresh
+// one had both alive together, up to three times the labels held.
 void ItpContext::collect_labels(const MapLabels &map_all) {
-  auto fresh = std::make_unique<AigManager>();
-  std::vector<AigNode *> stack;
-  const AigEdge old_true = labels_->aig_true();
-  AigManager &f = *fresh;
-  auto copy = [&](AigEdge l) {
-    return f.rebuild_cone_consuming(l, stack, [&](AigNode *n) {
-      return AigEdge(n) == old_true ? f.aig_true() : f.make_var(int32_t(int64_t(n->left)));
-    });
-  };
+  AigManager &g = *labels_;
   if (label_width_ == 1) {
-    map_all([&](uint64_t l) { return uint64_t(copy(AigEdge(l))); });
+    g.compact([&](const AigManager::EdgeVisitor &keep) {
+      map_all([&](uint64_t l) {
+        keep(AigEdge(l));
+        return l;
+      });
+    },
+              [&](const AigManager::EdgeMap &moved) {
+                map_all([&](uint64_t l) { return uint64_t(moved(AigEdge(l))); });
+              });
   } else {
-    // The blocks held, each copied once, into a fresh pool.
-    std::vector<AigEdge> old_pool;
-    old_pool.swap(pool_);
-    blocks_.clear();
-    std::vector<uint32_t> moved(old_pool.size() / label_width_, 0);
-    map_all([&](uint64_t l) {
-      uint32_t &m = moved[l - 1];
-      if (!m) {
-        const AigEdge *b = old_pool.data() + (l - 1) * label_width_;
-        for (size_t j = 0; j < label_width_; j++) pool_.push_back(copy(b[j]));
-        m = uint32_t(intern_block(pool_.size() / label_width_));
-      }
-      return uint64_t(m);
-    });
+    // The blocks held, each moved once, into a fresh pool.
+    std::vector<uint32_t> held(pool_.size() / label_width_, 0);
+    g.compact([&](const AigManager::EdgeVisitor &keep) {
+      map_all([&](uint64_t l) {
+        if (!held[l - 1]) {
+          held[l - 1] = 1;
+          const AigEdge *b = block(l);
+          for (size_t j = 0; j < label_width_; j++) keep(b[j]);
+        }
+        return l;
+      });
+    },
+              [&](const AigManager::EdgeMap &moved) {
+                std::vector<AigEdge> old_pool;
+                old_pool.swap(pool_);
+                blocks_.clear();
+                std::fill(held.begin(), held.end(), 0);
+                map_all([&](uint64_t l) {
+                  uint32_t &m = held[l - 1];
+                  if (!m) {
+                    const AigEdge *b = old_pool.data() + (l - 1) * label_width_;
+                    for (size_t j = 0; j < label_width_; j++) pool_.push_back(moved(b[j]));
+                    m = uint32_t(intern_block(pool_.size() / label_width_));
+                  }
+                  return uint64_t(m);
+                });
+              });
     pool_.shrink_to_fit();
     blocks_kept_ = label_blocks();
   }
-  labels_ = std::move(fresh);
-  for (size_t i = 1; i < label_leaf_of_.size(); i++) own_label_leaf_[label_leaf_of_[i]] = labels_->make_var(int32_t(i));
-  labels_kept_ = labels_->num_nodes();
-  // The old AIG's pages and table, freed, lie among the solver's clauses
-  // and the new labels: given back, or they stay resident.
+  for (size_t i = 1; i < label_leaf_of_.size(); i++) own_label_leaf_[label_leaf_of_[i]] = g.make_var(int32_t(i));
+  labels_kept_ = g.num_nodes();
+  // The pages and table let go of lie among the solver's clauses and the
+  // labels: given back, or they stay resident.
   return_free_memory();
   label_collections_++;
 }

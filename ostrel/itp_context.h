@@ -261,10 +261,12 @@ class ItpContext : public ProofLabels {
   uint64_t label_nodes() const { return labels_ ? labels_->num_nodes() : 0; }
   uint64_t label_blocks() const { return label_width_ > 1 ? pool_.size() / label_width_ : 0; }
   // The AIG of the labels is collected (the labels the solver still holds
-  // copied into a fresh one) before a solve, at the restarts of its search
-  // and after the solver let go of learnt clauses, once it has twice the
-  // nodes (or the pool twice the blocks) it kept at the last collection,
-  // and at least this many.
+  // kept in place, AigManager::compact) before a solve, at the restarts of
+  // its search and after the solver let go of learnt clauses, once it has
+  // half again the nodes (or the pool half again the blocks) it kept at the
+  // last collection, and at least this many. Kept in place, a collection
+  // costs no room above the labels; at twice, the labels of avy's first
+  // long query of lamport_nonatomic.5 swung by some 20 MB between two.
   uint64_t label_collect_min = uint64_t(1) << 16;
   // The collections made so far.
   uint64_t label_collections() const { return label_collections_; }

@@ -1,7 +1,11 @@
 #include "smt/dpll/proof.h"
 
+#include "smt/utils/memory.h"
+
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
 #include <new>
 #include <ostream>
 #include <stdexcept>
@@ -55,7 +59,108 @@ LabelledProof::~LabelledProof() = default;
 
 namespace {
 uint64_t zigzag(int64_t d) { return (uint64_t(d) << 1) ^ uint64_t(d >> 63); }
+
+// The coded steps of the chains, in chunks mapped for them alone. A long
+// search holds tens of MB of chains, a few KB each, made among the engine's
+// long-lived allocations (watch lists, clauses): from malloc's heap, the
+// pages they left once the chains went (a solver rebuilt for labels drops
+// them all) stayed resident, each kept by a few bytes of a survivor (some
+// 20 MB of 80 after avy's first long query of lamport_nonatomic.5). Blocks
+// come in size classes (16 bytes apart up to 128, then 8 a doubling: at
+// most an eighth of a larger block is unused room), a freed block goes to
+// its class's list for reuse, and the chunks go back to the system as soon
+// as no block is held.
+class StepStore {
+public:
+    static constexpr std::size_t kChunkBytes = std::size_t(4) << 20, kLargest = std::size_t(1) << 20;
+    static constexpr unsigned kClasses = 128;
+
+    // The room a block asked for `bytes` gets.
+    static std::size_t room_for(std::size_t bytes) { return bytes > kLargest ? bytes : class_room(class_of(bytes)); }
+
+    void *take(std::size_t bytes)
+    {
+        if (bytes > kLargest) return huge_page_allocate(bytes);
+        const unsigned c = class_of(bytes);
+        const std::size_t room = class_room(c);
+        std::lock_guard<std::mutex> hold(mutex_);
+        ++held_;
+        if (void *p = free_[c]) {
+            free_[c] = *static_cast<void **>(p);
+            return p;
+        }
+        if (fresh_left_ < room) {
+            char *chunk = static_cast<char *>(huge_page_allocate(kChunkBytes));
+            chunks_.push_back(chunk);
+            fresh_ = chunk;
+            fresh_left_ = kChunkBytes;
+        }
+        void *p = fresh_;
+        fresh_ += room;
+        fresh_left_ -= room;
+        return p;
+    }
+
+    // Gives back a block of `room` (as room_for gave it).
+    void give(void *p, std::size_t room)
+    {
+        if (!p) return;
+        if (room > kLargest) {
+            huge_page_deallocate(p, room);
+            return;
+        }
+        const unsigned c = class_of(room);
+        std::lock_guard<std::mutex> hold(mutex_);
+        *static_cast<void **>(p) = free_[c];
+        free_[c] = p;
+        if (--held_ > 0) return;
+        for (char *chunk : chunks_) huge_page_deallocate(chunk, kChunkBytes);
+        std::vector<char *>().swap(chunks_);
+        std::fill(std::begin(free_), std::end(free_), nullptr);
+        fresh_ = nullptr;
+        fresh_left_ = 0;
+    }
+
+    std::size_t chunks() const
+    {
+        std::lock_guard<std::mutex> hold(mutex_);
+        return chunks_.size();
+    }
+
+private:
+    // Classes 0..7 are 16..128 bytes by 16; above, 8 a doubling (m << e, m
+    // in 9..16).
+    static unsigned class_of(std::size_t bytes)
+    {
+        if (bytes <= 128) return bytes <= 16 ? 0 : unsigned((bytes - 1) / 16);
+        const unsigned e = unsigned(63 - __builtin_clzll(uint64_t(bytes - 1))) - 3;
+        const std::size_t m = (bytes + (std::size_t(1) << e) - 1) >> e; // 9..16
+        return 8 + (e - 4) * 8 + unsigned(m - 9);
+    }
+    static std::size_t class_room(unsigned c)
+    {
+        if (c < 8) return std::size_t(c + 1) * 16;
+        const unsigned e = (c - 8) / 8 + 4;
+        return std::size_t((c - 8) % 8 + 9) << e;
+    }
+
+    mutable std::mutex mutex_;
+    void *free_[kClasses] = {};
+    std::vector<char *> chunks_;
+    char *fresh_ = nullptr;
+    std::size_t fresh_left_ = 0;
+    uint64_t held_ = 0;
+};
+
+StepStore &step_store()
+{
+    static StepStore *store = new StepStore; // never destroyed: chains may outlive static destruction
+    return *store;
+}
 } // namespace
+
+std::size_t chain_step_chunks() { return step_store().chunks(); }
+std::size_t chain_step_room(std::size_t bytes) { return StepStore::room_for(bytes); }
 
 BooleanResolutionChain::Step BooleanResolutionChain::Steps::operator[](size_t i) const
 {
@@ -68,19 +173,13 @@ BooleanResolutionChain::~BooleanResolutionChain()
 {
     Proof::release(first_);
     for (const Step s : steps()) Proof::release(s.proof());
-    std::free(code_);
+    step_store().give(code_, room_);
 }
 
 void BooleanResolutionChain::put_number(uint64_t u)
 {
     // a step's two numbers take at most 20 bytes
-    if (room_ - used_ < 10) {
-        const uint32_t room = std::max<uint32_t>(32, room_ + room_ / 2);
-        auto *code = static_cast<uint8_t *>(std::realloc(code_, room));
-        if (!code) throw std::bad_alloc();
-        code_ = code;
-        room_ = room;
-    }
+    if (room_ - used_ < 10) move_code(std::max<uint32_t>(32, room_ + room_ / 2));
     for (; u >= 0x80; u >>= 7) code_[used_++] = uint8_t(u | 0x80);
     code_[used_++] = uint8_t(u);
 }
@@ -96,18 +195,25 @@ void BooleanResolutionChain::add_step(Lit pivot, Proof *p)
     ++count_;
 }
 
+void BooleanResolutionChain::move_code(std::size_t bytes)
+{
+    const std::size_t room = StepStore::room_for(bytes);
+    auto *code = static_cast<uint8_t *>(step_store().take(bytes));
+    if (used_) std::memcpy(code, code_, used_);
+    step_store().give(code_, room_);
+    code_ = code;
+    room_ = uint32_t(room);
+}
+
 void BooleanResolutionChain::shrink()
 {
-    if (used_ == room_ || used_ == 0) return;
-    if (auto *code = static_cast<uint8_t *>(std::realloc(code_, used_))) {
-        code_ = code;
-        room_ = used_;
-    }
+    if (used_ == 0 || StepStore::room_for(used_) >= room_) return;
+    move_code(used_);
 }
 
 void BooleanResolutionChain::drop_code()
 {
-    std::free(code_);
+    step_store().give(code_, room_);
     code_ = nullptr;
     used_ = room_ = count_ = 0;
     last_pivot_ = 0;
@@ -119,12 +225,12 @@ void BooleanResolutionChain::release_antecedents()
     // the chain lets go of everything first, then the references go
     Proof *first = std::exchange(first_, nullptr);
     uint8_t *code = code_;
-    const uint32_t n = count_;
+    const uint32_t n = count_, room = room_;
     code_ = nullptr;
     drop_code();
     Proof::release(first);
     for (Steps::iterator it(code, n), end; it != end; ++it) Proof::release((*it).proof());
-    std::free(code);
+    step_store().give(code, room);
 }
 
 TheoryLemma::~TheoryLemma()

@@ -165,16 +165,24 @@ public:
 
 private:
     void put_number(uint64_t u);
+    // Moves the code to a block of at least `bytes` (at least used_).
+    void move_code(std::size_t bytes);
     // Frees the code, leaving no steps.
     void drop_code();
 
     Proof *first_;
-    uint8_t *code_ = nullptr; // the coded steps, from malloc
+    uint8_t *code_ = nullptr; // the coded steps, a block of the chains' own store
     uint32_t used_ = 0, room_ = 0, count_ = 0;
     Lit last_pivot_ = 0;        // the last step's pivot,
     uintptr_t last_word_ = 0;   // and its antecedent's address in words
 };
 static_assert(alignof(Proof) >= 8, "antecedents are coded by their address in 8-byte words");
+
+// The chunks the chains' coded steps take in their own store (mapped for
+// them alone, given back once no chain holds steps), and the room a block
+// asked for `bytes` gets there.
+std::size_t chain_step_chunks();
+std::size_t chain_step_room(std::size_t bytes);
 
 // Computes, as clauses are derived, a label of each from the labels of the
 // clauses it was resolved from (an interpolation system's partial

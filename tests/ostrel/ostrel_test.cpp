@@ -427,6 +427,132 @@ TEST(OstrelAig, RebuildByIdMemoAgreesWithTheMap) {
   EXPECT_LE(grown.size(), src.next_id() + src.next_id() / 2);
 }
 
+// Compaction in place keeps the cones of the roots alone: each root moved
+// computes what it did (64 random patterns of the variables simulated
+// before and after), the nodes left are exactly those of the cones, dense
+// from the first id in their old order (operands below their gates), every
+// gate is found again by its operands (the table was made anew), gates made
+// afterwards take the ids that follow, and the pages past the last node
+// kept go, the AIG holding no more than before even when nearly all is
+// kept. Rounds of growth and compaction follow one another; an AIG that
+// dropped nodes is refused.
+TEST(OstrelAig, CompactionKeepsTheConesOfTheRootsAlone) {
+  std::mt19937_64 rng(11);
+  std::mt19937 rng32(11);
+  AigManager m;
+  std::vector<AigEdge> nodes = random_aig(m, rng32, 40, 300000, 64);
+  auto simulate = [&](const std::vector<AigEdge> &roots) {
+    std::vector<uint64_t> val(m.next_id(), 0);
+    std::vector<uint64_t> pattern(64);
+    for (uint64_t &p : pattern) p = rng();
+    val[aig_id(m.aig_true())] = ~uint64_t(0);
+    std::vector<uint64_t> out;
+    for (uint64_t id = 1; id < m.next_id(); id++) {
+      if (!AigManager::is_node_id(id) || AigEdge(m.node(id)) == m.aig_true()) continue;
+      const AigNode *n = m.node(id);
+      auto v = [&](uint64_t e) { return val[aig_id(AigEdge(e))] ^ (e & 1 ? ~uint64_t(0) : 0); };
+      val[id] = n->right ? v(n->left) & v(n->right) : pattern[size_t(n->left) % 64];
+    }
+    for (AigEdge r : roots) out.push_back(val[aig_id(r)] ^ (r & 1 ? ~uint64_t(0) : 0));
+    return out;
+  };
+  auto cone_nodes = [&](const std::vector<AigEdge> &roots) {
+    std::set<uint64_t> seen{aig_id(m.aig_true())};
+    std::vector<AigEdge> stack(roots);
+    while (!stack.empty()) {
+      const AigEdge e = stack.back();
+      stack.pop_back();
+      if (!seen.insert(aig_id(e)).second || !aig_is_and(e)) continue;
+      stack.push_back(aig_left(e));
+      stack.push_back(aig_right(e));
+    }
+    return seen.size();
+  };
+  for (int round = 0; round < 3; round++) {
+    // roots: some gates (negated or not), a variable, the constant
+    // (in the first round the last three quarters of the gates made, whose
+    // cones hold nearly all)
+    std::vector<AigEdge> roots;
+    if (round == 0) {
+      for (size_t i = nodes.size() / 4; i < nodes.size(); i++) roots.push_back(nodes[i] ^ (rng() & 1));
+    }
+    for (int i = 0; i < (round == 1 ? 2 : 25); i++) roots.push_back(nodes[rng() % nodes.size()] ^ (rng() & 1));
+    roots.push_back(m.make_var(3));
+    roots.push_back(m.aig_false());
+    const uint64_t rounds_seed = rng();
+    rng.seed(rounds_seed);
+    const std::vector<uint64_t> before = simulate(roots);
+    const size_t cone = cone_nodes(roots);
+    const uint64_t held = m.bytes_held(), all = m.num_nodes();
+    ASSERT_LT(cone, all) << round;
+    m.compact([&](const AigManager::EdgeVisitor &keep) { for (AigEdge r : roots) keep(r); },
+              [&](const AigManager::EdgeMap &moved) { for (AigEdge &r : roots) r = moved(r); });
+    EXPECT_EQ(m.num_nodes(), cone) << round;
+    rng.seed(rounds_seed);
+    EXPECT_EQ(simulate(roots), before) << round;
+    EXPECT_EQ(cone_nodes(roots), cone) << round;
+    uint64_t walked = 0, last = 0;
+    m.for_each_node([&](AigNode *n) {
+      walked++;
+      EXPECT_GT(n->id(), last) << round;
+      EXPECT_TRUE(AigManager::is_node_id(n->id())) << round;
+      if (n->right) {
+        EXPECT_LT(aig_id(AigEdge(n->left)), n->id()) << round;
+        EXPECT_LT(aig_id(AigEdge(n->right)), n->id()) << round;
+        EXPECT_EQ(m.make_and(AigEdge(n->left), AigEdge(n->right)), AigEdge(n)) << round;
+      }
+      last = n->id();
+    });
+    EXPECT_EQ(walked, cone) << round;
+    EXPECT_EQ(m.num_nodes(), cone) << "a gate found again was made anew, round " << round;
+    EXPECT_EQ(m.next_id(), last + 1) << round;
+    if (cone * 8 < all) {
+      EXPECT_LT(m.bytes_held(), held / 4) << round;
+    }
+    // nor does a table made anew take more room than the one it replaced
+    EXPECT_LE(m.bytes_held(), held) << round;
+    // the next round grows from the roots kept
+    nodes = roots;
+    const uint64_t next = m.next_id();
+    for (int i = 0; i < 200000; i++) {
+      const AigEdge g = m.make_and(nodes[nodes.size() - 1 - rng() % std::min<size_t>(nodes.size(), 64)] ^ (rng() & 1),
+                                   nodes[rng() % nodes.size()] ^ (rng() & 1));
+      if (aig_is_and(g) && aig_id(g) >= next) {
+        EXPECT_EQ(m.node(aig_id(g)), aig_node(g));
+      }
+      nodes.push_back(g);
+    }
+  }
+  const uint64_t mark = m.mark();
+  m.make_and(m.make_var(7001), m.make_var(7002));
+  m.drop_since(mark);
+  EXPECT_THROW(m.compact([](const AigManager::EdgeVisitor &) {}, [](const AigManager::EdgeMap &) {}),
+               std::logic_error);
+}
+
+// A table let go of is made again by the next node asked for, at the size
+// the nodes need (a table of the least size overflowed): every gate is
+// found again by its operands, no node is made twice, and a new gate takes
+// the next id.
+TEST(OstrelAig, TableLetGoOfIsMadeAgain) {
+  std::mt19937 rng(12);
+  AigManager m;
+  const std::vector<AigEdge> nodes = random_aig(m, rng, 30, 100000, 64);
+  const uint64_t held = m.bytes_held(), all = m.num_nodes(), next = m.next_id();
+  m.release_table();
+  EXPECT_LE(m.bytes_held() + 4 * all, held);
+  for (AigEdge e : nodes) {
+    if (aig_is_and(e)) {
+      ASSERT_EQ(m.make_and(aig_left(e), aig_right(e)), aig_regular(e));
+    }
+  }
+  EXPECT_EQ(m.num_nodes(), all);
+  EXPECT_EQ(m.next_id(), next);
+  const AigEdge fresh = m.make_and(m.make_var(5001), nodes.back());
+  EXPECT_GE(aig_id(fresh), next);
+  EXPECT_EQ(m.num_nodes(), all + 2);
+}
+
 // Fills in the values of every AND node from those of the variables
 // (val is indexed by node id; the constant true node has value 1).
 void evaluate_aig(const AigManager &m, std::vector<int> &val) {

@@ -441,6 +441,70 @@ TEST(DpllProof, ChainStepsReadBackAsAdded)
     }
 }
 
+// The coded steps lie in a store of the chains' own: blocks of many sizes
+// (up to past the largest class, a mapping of its own), freed and taken
+// again in a mixed order, must each read back as added (a block handed out
+// twice, or one too short for its room, shows as another chain's steps),
+// the room of a block is at most 15 bytes or an eighth above what was asked,
+// and the
+// store's chunks go back to the system once no chain holds steps.
+TEST(DpllProof, ChainStepsLieInAStoreGivenBackWhenNoneIsHeld)
+{
+    for (size_t bytes : {size_t(1), size_t(16), size_t(17), size_t(128), size_t(129), size_t(1000), size_t(4096),
+                         size_t(65537), size_t(1) << 20, (size_t(1) << 20) + 1}) {
+        const size_t room = dp::chain_step_room(bytes);
+        EXPECT_GE(room, bytes) << bytes;
+        EXPECT_LE(room, bytes + std::max<size_t>(15, bytes / 8)) << bytes;
+    }
+    const size_t chunks_before = dp::chain_step_chunks();
+    std::vector<std::unique_ptr<dp::ClauseHyp>> owned;
+    for (int i = 0; i < 4; ++i) owned.push_back(std::make_unique<dp::ClauseHyp>(nullptr));
+    struct Made {
+        dp::BooleanResolutionChain *chain;
+        std::vector<std::pair<Lit, drev::proof::Proof *>> steps;
+    };
+    std::mt19937 rng(7);
+    std::vector<Made> live;
+    auto make = [&](size_t n) {
+        Made m{new dp::BooleanResolutionChain(nullptr), {}};
+        for (size_t i = 0; i < n; ++i) {
+            // wide jumps: some steps take many bytes
+            const Lit pivot = Lit(rng() % (i % 3 ? 64u : 2000000000u));
+            m.steps.emplace_back(pivot, i % 5 ? nullptr : owned[i % owned.size()].get());
+            if (m.steps.back().second) m.steps.back().second->retain();
+            m.chain->add_step(pivot, m.steps.back().second);
+        }
+        if (n % 2) m.chain->shrink();
+        live.push_back(std::move(m));
+    };
+    auto check = [&](const Made &m) {
+        const auto steps = m.chain->steps();
+        ASSERT_EQ(steps.size(), m.steps.size());
+        size_t i = 0;
+        for (const auto &st : steps) {
+            ASSERT_EQ(st.pivot(), m.steps[i].first) << "chain of " << m.steps.size() << ", step " << i;
+            ASSERT_EQ(st.proof(), m.steps[i].second) << "chain of " << m.steps.size() << ", step " << i;
+            ++i;
+        }
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 300; ++i) make(rng() % (i % 50 ? 400 : 40000));
+        if (round == 1) make(250000);  // past the largest class
+        EXPECT_GT(dp::chain_step_chunks(), 0u);
+        // every other chain goes, in no order of its making
+        std::shuffle(live.begin(), live.end(), rng);
+        for (size_t i = live.size() / 2; i < live.size(); ++i) drev::proof::Proof::release(live[i].chain);
+        live.resize(live.size() / 2);
+        for (const Made &m : live) check(m);
+    }
+    for (const Made &m : live) drev::proof::Proof::release(m.chain);
+    for (const auto &h : owned) EXPECT_EQ(h->refcount(), 1);
+    EXPECT_EQ(dp::chain_step_chunks(), chunks_before);
+    if (chunks_before == 0) {
+        EXPECT_EQ(dp::chain_step_chunks(), 0u);
+    }
+}
+
 // The chains of a refutation hold their steps coded: a pivot and an
 // antecedent took twelve bytes a step; near neighbours take a few. Measured
 // over every chain of the refutations of problems of a few thousand

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_map>
 
 
 namespace ostrel {
@@ -168,20 +169,17 @@ class Sweeper {
   void renew_solver() {
     release_solver();
     solver_.reset(factory_.make_solver(false));
-    for (uint64_t id : touched_) var_[id] = 0;
-    touched_.clear();
+    std::unordered_map<uint64_t, int32_t>().swap(var_);
     free_.clear();
     clauses_ = 0;
   }
   int32_t var_of(uint64_t id) {
-    if (id >= var_.size()) var_.resize(std::max<size_t>(id + 1, var_.size() + var_.size() / 2 + 1024), 0);
     int32_t &v = var_[id];
     if (v) return v > 0 ? v : -v;
     AigNode *n = f.node(id);
     // negative: not defined (yet)
     const int32_t x = solver_->new_var();
     v = -x;
-    touched_.push_back(id);
     if (AigEdge(n) == f.aig_true()) {
       solver_->add_clause({x});
       v = x;
@@ -326,7 +324,8 @@ class Sweeper {
       const uint64_t bit = uint64_t(1) << (at & 63);
       for (size_t i = 0; i < leaves_.size(); i++) {
         const uint64_t id = aig_id(leaves_[i]);
-        const int32_t l = id < var_.size() ? var_[id] : 0;
+        const auto it = var_.find(id);
+        const int32_t l = it == var_.end() ? 0 : it->second;
         uint64_t &x = next_cex_[i * (kWords - 1) + at / 64];
         if (l && solver_->model_value(l < 0 ? -l : l) == 2)
           x |= bit;
@@ -358,8 +357,9 @@ class Sweeper {
   uint64_t checks_ = 0, gates_in_ = 0;  // this sweep's
   std::vector<uint64_t> cut_, inner_, order_, tables_;
   std::unique_ptr<SatSolver> solver_;
-  std::vector<int32_t> var_;        // by node id: its variable in the solver, negative while not defined
-  std::vector<uint64_t> touched_;   // the ids holding a variable
+  // by node id: its variable in the solver, negative while not defined
+  // (the solver holds a few windows: a table by id took four bytes a node)
+  std::unordered_map<uint64_t, int32_t> var_;
   std::vector<int32_t> free_;       // the variables of nodes not defined when they were made
   std::vector<uint64_t> window_;
   uint64_t clauses_ = 0;
@@ -372,8 +372,16 @@ std::vector<AigEdge> sweep_cones(AigManager &src, const std::vector<AigEdge> &ro
                                  const SweepLimits &limits, SweepStats *stats) {
   SweepStats own;
   SweepStats &st = stats ? *stats : own;
-  auto s = std::make_unique<Sweeper>(factory, limits, st);
   std::vector<AigNode *> stack;
+  if (src.num_nodes() > limits.gates) {
+    std::vector<AigEdge> out;
+    const AigEdge src_true = src.aig_true();
+    for (AigEdge r : roots)
+      out.push_back(dst.rebuild_cone_consuming(
+          r, stack, [&](AigNode *n) { return AigEdge(n) == src_true ? dst.aig_true() : leaf(n); }));
+    return out;
+  }
+  auto s = std::make_unique<Sweeper>(factory, limits, st);
   std::vector<AigEdge> mid;
   mid.reserve(roots.size());
   for (AigEdge r : roots)

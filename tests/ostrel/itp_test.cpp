@@ -555,15 +555,18 @@ TEST(OstrelProofSat, MinisatBackEndsGiveNoProofSolver) {
 // function of every root over every assignment, whatever its limits; the
 // same conjunction built in two orders comes out as one edge, and a root
 // that is false under every assignment as the constant, once checks are
-// allowed. A solver made anew every few clauses still decides each check.
+// allowed. A solver made anew every few clauses still decides each check; a
+// source past the bound of nodes is copied without a check.
 TEST(OstrelAigSweep, SweptConesKeepTheirFunctions) {
   struct Case {
     int vars, gates;
     size_t window;
-    uint64_t checks, clauses;
+    uint64_t checks, clauses, nodes;
   };
-  const Case cases[] = {{4, 40, 0, 1u << 16, 1u << 19}, {6, 200, 8, 1u << 16, 1u << 19}, {8, 400, 30, 1u << 16, 1u << 19},
-                        {8, 400, 30, 0, 1u << 19},      {7, 300, 0, 5, 1u << 19},      {8, 400, 12, 1u << 16, 20}};
+  const Case cases[] = {{4, 40, 0, 1u << 16, 1u << 19, 1u << 20},  {6, 200, 8, 1u << 16, 1u << 19, 1u << 20},
+                        {8, 400, 30, 1u << 16, 1u << 19, 1u << 20}, {8, 400, 30, 0, 1u << 19, 1u << 20},
+                        {7, 300, 0, 5, 1u << 19, 1u << 20},         {8, 400, 12, 1u << 16, 20, 1u << 20},
+                        {8, 400, 12, 1u << 16, 1u << 19, 8}};
   SatSolverFactory &checks = *get_sat_solver_factory("minisat-core");
   std::mt19937 rng(5);
   for (const Case &c : cases) {
@@ -598,6 +601,7 @@ TEST(OstrelAigSweep, SweptConesKeepTheirFunctions) {
       SweepLimits lim;
       lim.checks = c.checks;
       lim.clauses = c.clauses;
+      lim.gates = c.nodes;
       SweepStats st;
       const std::vector<AigEdge> out = sweep_cones(
           src, roots, dst, [&dst](AigNode *x) { return dst.make_var(aig_var(AigEdge(x)) + 50); }, checks, lim, &st);
@@ -611,7 +615,8 @@ TEST(OstrelAigSweep, SweptConesKeepTheirFunctions) {
       EXPECT_LE(st.gates_out, st.gates_in);
       EXPECT_LE(st.checks, c.checks);
       EXPECT_EQ(out.back(), dst.aig_false());
-      if (c.checks > 100) {
+      if (c.nodes < 1000) EXPECT_EQ(st.checks + st.cut_checks, 0u);
+      if (c.checks > 100 && c.nodes > 1000) {
         EXPECT_EQ(out[first_pair], out[first_pair + 1]);
         EXPECT_EQ(out[first_pair + 2], dst.aig_false());
       }

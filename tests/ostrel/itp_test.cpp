@@ -2042,9 +2042,10 @@ std::unique_ptr<Prover> dar_over(Model &model, aiger_record *r, const char *solv
 // (watched) back end twice: through the C interface, the counterexample
 // replayed, and as a prover object. `reset` clears the watcher's counts
 // before each run and `check` judges them after it. Answers the global
-// strengthenings of the prover object's run.
+// strengthenings of the prover object's run, and its statistics in `stats`.
 uint64_t dar_judged_twice(ModelCase &f, const char *solver, const std::function<void()> &reset,
-                          const std::function<void()> &check) {
+                          const std::function<void()> &check,
+                          std::map<std::string, uint64_t> *stats = nullptr) {
   const int abc = abc_verdict(write_temp(f.r));
   if (abc >= 0) {
     EXPECT_EQ(abc, f.expected) << f.name << " berkeley-abc";
@@ -2064,9 +2065,38 @@ uint64_t dar_judged_twice(ModelCase &f, const char *solver, const std::function<
   EXPECT_EQ(p->prove(), f.expected == 0 ? 1 : 0) << f.name;
   check();
   uint64_t global = 0;
-  for (auto &kv : p->get_stats())
+  for (auto &kv : p->get_stats()) {
     if (kv.first == "num_glb_strengthen") global = std::stoull(kv.second);
+    if (stats && kv.first.rfind("sweep_", 0) == 0) (*stats)[kv.first] = std::stoull(kv.second);
+  }
   return global;
+}
+
+// dar sweeps the interpolants that strengthen elements of its sequences
+// before they are ANDed in (those that lengthen a sequence join it as they
+// are drawn). A merge of nodes of different functions would make an element
+// exclude reachable states: the counterexamples of the unsafe models would
+// be missed. The verdicts are berkeley-abc's and the counterexamples replay;
+// the sweep met gates on every model, never gave more than it was given,
+// and merged some in all.
+TEST(OstrelItpProvers, DarSweepsTheInterpolantsItStrengthensWith) {
+  std::vector<ModelCase> fams = {{counter(6, 62, 63), 0, "counter6 safe"},
+                                 {counter(5, 31, 29, 2), 1, "counter5 unsafe"},
+                                 {counter(6, 40, 50, 2), 0, "counter6n safe"},
+                                 {counter(5, 20, 27, 1), 0, "counter5n safe"},
+                                 {shift(8, true), 0, "shift8 safe"},
+                                 {counter(4, 15, 14), 1, "counter4 unsafe"}};
+  uint64_t merged = 0;
+  for (ModelCase &f : fams) {
+    std::map<std::string, uint64_t> st;
+    dar_judged_twice(f, proof_backend(), [] {}, [] {}, &st);
+    EXPECT_GT(st["sweep_gates_in"], 0u) << f.name;
+    EXPECT_LE(st["sweep_gates_out"], st["sweep_gates_in"]) << f.name;
+    EXPECT_LE(st["sweep_merged"], st["sweep_checks"] + st["sweep_cut_checks"]) << f.name;
+    merged += st["sweep_merged"];
+  }
+  EXPECT_GT(merged, 0u);
+  for (ModelCase &f : fams) aiger_record_destroy(f.r);
 }
 
 

@@ -615,7 +615,9 @@ TEST(OstrelAigSweep, SweptConesKeepTheirFunctions) {
       EXPECT_LE(st.gates_out, st.gates_in);
       EXPECT_LE(st.checks, c.checks);
       EXPECT_EQ(out.back(), dst.aig_false());
-      if (c.nodes < 1000) EXPECT_EQ(st.checks + st.cut_checks, 0u);
+      if (c.nodes < 1000) {
+        EXPECT_EQ(st.checks + st.cut_checks, 0u);
+      }
       if (c.checks > 100 && c.nodes > 1000) {
         EXPECT_EQ(out[first_pair], out[first_pair + 1]);
         EXPECT_EQ(out[first_pair + 2], dst.aig_false());

@@ -256,17 +256,18 @@ bool ItpDar::global_strengthen() {
   }
   say("[" + std::to_string(i) + "]");
   AigManager &u = unroller->own_aig;
-  // The interpolants that strengthen elements are drawn into a scratch AIG
-  // and swept into the unroller's once the global solver has gone; those
-  // that lengthen a sequence (the last of each) are drawn there directly.
-  AigManager scratch;
+  // Both sequences are drawn into scratch AIGs and moved into the
+  // unroller's once the global solver has gone: the interpolants that
+  // strengthen elements swept, those that lengthen a sequence (the last of
+  // each) as they are.
+  AigManager strengthening, extending;
   // Forward sequence: B = the partitions from frame j on. v[j-1] strengthens
   // F_j for j < n; v[n-1], when i == n, is F_n.
   std::vector<int32_t> l(global_partitions.rbegin(), global_partitions.rend() - 2);
   std::vector<AigEdge> v;
   while (!l.empty()) {
     num_interpolants++;
-    v.push_back(int(v.size()) == n - 1 ? interpolant_in(g, l, 0) : draw_into(scratch, g, l, 0));
+    v.push_back(draw_into(int(v.size()) == n - 1 ? extending : strengthening, g, l, 0));
     l.pop_back();
   }
   // Backward sequence: B = the partitions up to frame i-m. w[m-1]
@@ -275,19 +276,23 @@ bool ItpDar::global_strengthen() {
   std::vector<AigEdge> w;
   while (!l.empty()) {
     num_interpolants++;
-    w.push_back(int(w.size()) == i - 1 ? interpolant_in(g, l, 1) : draw_into(scratch, g, l, 1));
+    w.push_back(draw_into(int(w.size()) == i - 1 ? extending : strengthening, g, l, 1));
     l.pop_back();
   }
   drop_global();
   const size_t nv = size_t(std::min(i, n - 1)), nw = size_t(i) - 1;
-  std::vector<AigEdge> drawn(v.begin(), v.begin() + std::ptrdiff_t(nv));
-  drawn.insert(drawn.end(), w.begin(), w.begin() + std::ptrdiff_t(nw));
-  drawn = sweep_into_unroller(scratch, drawn);
-  for (size_t j = 1; j <= nv; j++) forward[j] = u.make_and(forward[j], drawn[j - 1]);
-  if (i == n) forward.push_back(v[size_t(n) - 1]);
+  std::vector<AigEdge> swept(v.begin(), v.begin() + std::ptrdiff_t(nv));
+  swept.insert(swept.end(), w.begin(), w.begin() + std::ptrdiff_t(nw));
+  swept = into_unroller(strengthening, swept, true);
+  std::vector<AigEdge> added;
+  if (i == n) added.push_back(v[size_t(n) - 1]);
+  added.push_back(w[size_t(i) - 1]);
+  added = into_unroller(extending, added, false);
+  for (size_t j = 1; j <= nv; j++) forward[j] = u.make_and(forward[j], swept[j - 1]);
+  if (i == n) forward.push_back(added.front());
   for (size_t m = 1; m <= nw; m++)
-    backward[size_t(n - i) + m] = u.make_and(backward[size_t(n - i) + m], drawn[nv + m - 1]);
-  backward.push_back(w[size_t(i) - 1]);
+    backward[size_t(n - i) + m] = u.make_and(backward[size_t(n - i) + m], swept[nv + m - 1]);
+  backward.push_back(added.back());
   reset_local();
   if (i < n) strengthen(i - 1, true);
   return true;
@@ -311,27 +316,25 @@ AigEdge ItpDar::draw_into(AigManager &scratch, ItpContext &ctx, const std::vecto
 // elements swept too, a run on lamport_nonatomic.5 went along another
 // search and held 270-460 MB at 100-300 s of CPU, against 240-330 MB with
 // the strengthenings alone swept (exit.5 about the same either way).
-std::vector<AigEdge> ItpDar::sweep_into_unroller(AigManager &scratch, const std::vector<AigEdge> &roots) {
+std::vector<AigEdge> ItpDar::into_unroller(AigManager &scratch, const std::vector<AigEdge> &roots, bool swept) {
   ScopedTimer t(itp_time);
   AigManager &u = unroller->own_aig;
   // The checks are small and many, each under a conflict budget, which
   // MiniSat's core solver honours (the proof back end solves in full).
   static SatSolverFactory *const checks = get_sat_solver_factory("minisat-core");
+  SweepLimits limits;
+  // a sweep allowed no gates copies the cones as they are
+  if (!swept) limits.gates = 0;
   return sweep_cones(
-      scratch, roots, u, [&u](AigNode *x) { return u.make_var(int32_t(int64_t(x->left))); }, *checks, {},
+      scratch, roots, u, [&u](AigNode *x) { return u.make_var(int32_t(int64_t(x->left))); }, *checks, limits,
       &sweep_stats);
 }
 
 AigEdge ItpDar::local_interpolant(int32_t b_partition, int frame, bool swept) {
-  if (!swept) {
-    const AigEdge e = interpolant_in(*itp, {b_partition}, frame);
-    release_refutation(*itp);
-    return e;
-  }
   AigManager scratch;
   const AigEdge e = draw_into(scratch, *itp, {b_partition}, frame);
   release_refutation(*itp);
-  return sweep_into_unroller(scratch, {e})[0];
+  return into_unroller(scratch, {e}, swept)[0];
 }
 
 std::vector<std::pair<std::string, std::string>> ItpDar::get_stats() {

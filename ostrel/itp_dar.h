@@ -48,11 +48,11 @@ class ItpDar : public ItpProverBase {
   // b_partitions at `frame`, drawn into `scratch`, whose variables are
   // those of the unroller's AIG.
   AigEdge draw_into(AigManager &scratch, ItpContext &ctx, const std::vector<int32_t> &b_partitions, int frame);
-  // The cones of roots (edges of scratch, which is consumed) swept into the
-  // unroller's AIG.
-  std::vector<AigEdge> sweep_into_unroller(AigManager &scratch, const std::vector<AigEdge> &roots);
+  // The cones of roots (edges of scratch, which is consumed) rebuilt in the
+  // unroller's AIG, swept or as they are.
+  std::vector<AigEdge> into_unroller(AigManager &scratch, const std::vector<AigEdge> &roots, bool swept);
   // The interpolant of the pair query just refuted for B = b_partition at
-  // `frame`, swept or drawn as it is; the refutation is released.
+  // `frame`, swept or as it is; the refutation is released first.
   AigEdge local_interpolant(int32_t b_partition, int frame, bool swept);
 
   AigEdge trans0 = 0;

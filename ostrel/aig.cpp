@@ -331,10 +331,10 @@ std::string AigManager::to_string(AigEdge e) const {
 }
 
 // The walk of rebuild_cone over a memo with find (0 when the node is not
-// rebuilt yet; no edge is 0) and put.
-template <class Find, class Put>
-static AigEdge rebuild_walk(AigManager &m, AigEdge e, std::vector<AigNode *> &stack, const Find &find, const Put &put,
-                            const std::function<AigEdge(AigNode *)> &leaf) {
+// rebuilt yet; no edge is 0) and put, every AND node made by make.
+template <class Find, class Put, class Make>
+static AigEdge rebuild_walk(AigEdge e, std::vector<AigNode *> &stack, const Find &find, const Put &put,
+                            const std::function<AigEdge(AigNode *)> &leaf, const Make &make) {
   stack.push_back(aig_node(e));
   while (!stack.empty()) {
     AigNode *n = stack.back();
@@ -349,7 +349,7 @@ static AigEdge rebuild_walk(AigManager &m, AigEdge e, std::vector<AigNode *> &st
       if (!ml) stack.push_back(l);
       if (ml && mr) {
         stack.pop_back();
-        put(n, m.make_and(ml ^ (n->left & 1), mr ^ (n->right & 1)));
+        put(n, make(ml ^ (n->left & 1), mr ^ (n->right & 1)));
       }
     } else {
       stack.pop_back();
@@ -381,38 +381,50 @@ AigEdge AigManager::rebuild_cone(AigEdge e, std::unordered_map<AigNode *, AigEdg
                                  std::vector<AigNode *> &stack,
                                  const std::function<AigEdge(AigNode *)> &leaf) {
   return rebuild_walk(
-      *this, e, stack,
+      e, stack,
       [&memo](AigNode *n) {
         auto it = memo.find(n);
         return it == memo.end() ? AigEdge(0) : it->second;
       },
-      [&memo](AigNode *n, AigEdge x) { memo[n] = x; }, leaf);
+      [&memo](AigNode *n, AigEdge x) { memo[n] = x; }, leaf, and_of());
 }
 
 AigEdge AigManager::rebuild_cone(AigEdge e, std::vector<AigEdge> &memo, std::vector<AigNode *> &stack,
                                  const std::function<AigEdge(AigNode *)> &leaf) {
   return rebuild_walk(
-      *this, e, stack, [&memo](AigNode *n) { return n->id() < memo.size() ? memo[n->id()] : AigEdge(0); },
+      e, stack, [&memo](AigNode *n) { return n->id() < memo.size() ? memo[n->id()] : AigEdge(0); },
       [&memo](AigNode *n, AigEdge x) {
         if (n->id() >= memo.size()) memo.resize(std::max<size_t>(n->id() + 1, memo.size() + memo.size() / 2), 0);
         memo[n->id()] = x;
       },
-      leaf);
+      leaf, and_of());
 }
 
 // A rebuilt source node holds its image in its first operand and
 // kRebuilt in its second, which no edge is (0 is a variable's).
 constexpr uint64_t kRebuilt = 2;
 
-AigEdge AigManager::rebuild_cone_consuming(AigEdge e, std::vector<AigNode *> &stack,
-                                           const std::function<AigEdge(AigNode *)> &leaf) {
+template <class Make>
+static AigEdge consuming_walk(AigEdge e, std::vector<AigNode *> &stack, const std::function<AigEdge(AigNode *)> &leaf,
+                              const Make &make) {
   return rebuild_walk(
-      *this, e, stack, [](AigNode *n) { return n->right == kRebuilt ? AigEdge(n->left) : AigEdge(0); },
+      e, stack, [](AigNode *n) { return n->right == kRebuilt ? AigEdge(n->left) : AigEdge(0); },
       [](AigNode *n, AigEdge x) {
         n->left = uint64_t(x);
         n->right = kRebuilt;
       },
-      leaf);
+      leaf, make);
+}
+
+AigEdge AigManager::rebuild_cone_consuming(AigEdge e, std::vector<AigNode *> &stack,
+                                           const std::function<AigEdge(AigNode *)> &leaf) {
+  return consuming_walk(e, stack, leaf, and_of());
+}
+
+AigEdge AigManager::rebuild_cone_consuming(AigEdge e, std::vector<AigNode *> &stack,
+                                           const std::function<AigEdge(AigNode *)> &leaf,
+                                           const std::function<AigEdge(AigEdge, AigEdge)> &make) {
+  return consuming_walk(e, stack, leaf, make);
 }
 
 AigEdge AigManager::copy_cone(AigEdge e, std::unordered_map<AigNode *, AigEdge> &memo,

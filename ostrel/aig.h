@@ -87,6 +87,11 @@ class AigManager {
   // are copied into a fresh unroller on exit.5.
   AigEdge rebuild_cone_consuming(AigEdge e, std::vector<AigNode *> &stack,
                                  const std::function<AigEdge(AigNode *)> &leaf);
+  // The same with every AND node made by make(left, right) (edges of this
+  // manager) in place of make_and: a rebuild that merges nodes as it goes.
+  AigEdge rebuild_cone_consuming(AigEdge e, std::vector<AigNode *> &stack,
+                                 const std::function<AigEdge(AigNode *)> &leaf,
+                                 const std::function<AigEdge(AigEdge, AigEdge)> &make);
   // rebuild_cone with every leaf mapped to the variable of the same id.
   AigEdge copy_cone(AigEdge e, std::unordered_map<AigNode *, AigEdge> &memo, std::vector<AigNode *> &stack);
   AigEdge copy_cone(AigEdge e, std::unordered_map<AigNode *, AigEdge> &memo);
@@ -160,6 +165,9 @@ class AigManager {
 
  private:
   AigEdge lookup(uint64_t l, uint64_t r);
+  auto and_of() {
+    return [this](AigEdge a, AigEdge b) { return make_and(a, b); };
+  }
   AigEdge xor_(AigEdge a, AigEdge b);
   static size_t hash_of(uint64_t l, uint64_t r);
   void grow_table();

@@ -116,8 +116,7 @@ void ItpDar::strengthen(int a, bool forward_only) {
   for (int i = a; i <= n - 1; i++) {
     if (i == a && forward_only) pair_query(size_t(a), size_t(n - 1 - a));
     num_interpolants++;
-    AigEdge fi = interpolant_in(*itp, {part_backward}, 0);
-    release_refutation(*itp);
+    AigEdge fi = local_interpolant(part_backward, 0, i < n - 1);
     if (i == n - 1)
       forward.push_back(fi);
     else
@@ -129,8 +128,7 @@ void ItpDar::strengthen(int a, bool forward_only) {
     for (int r = n - 1 - a; r <= n - 1; r++) {
       pair_query(size_t(n - 1 - r), size_t(r));
       num_interpolants++;
-      AigEdge j = interpolant_in(*itp, {part_forward}, 1);
-      release_refutation(*itp);
+      AigEdge j = local_interpolant(part_forward, 1, r < n - 1);
       if (r == n - 1)
         backward.push_back(j);
       else
@@ -258,31 +256,85 @@ bool ItpDar::global_strengthen() {
   }
   say("[" + std::to_string(i) + "]");
   AigManager &u = unroller->own_aig;
-  // Forward sequence: B = the partitions from frame j on.
+  // Both sequences are drawn into scratch AIGs and moved into the
+  // unroller's once the global solver has gone: the interpolants that
+  // strengthen elements swept, those that lengthen a sequence (the last of
+  // each) as they are.
+  AigManager strengthening, extending;
+  // Forward sequence: B = the partitions from frame j on. v[j-1] strengthens
+  // F_j for j < n; v[n-1], when i == n, is F_n.
   std::vector<int32_t> l(global_partitions.rbegin(), global_partitions.rend() - 2);
   std::vector<AigEdge> v;
   while (!l.empty()) {
     num_interpolants++;
-    v.push_back(interpolant_in(g, l, 0));
+    v.push_back(draw_into(int(v.size()) == n - 1 ? extending : strengthening, g, l, 0));
     l.pop_back();
   }
-  for (int j = 1; j <= std::min(i, n - 1); j++) forward[size_t(j)] = u.make_and(forward[size_t(j)], v[size_t(j) - 1]);
-  if (i == n) forward.push_back(v[size_t(n) - 1]);
-  // Backward sequence: B = the partitions up to frame i-m.
+  // Backward sequence: B = the partitions up to frame i-m. w[m-1]
+  // strengthens B_{n-i+m} for m < i; w[i-1] is the new element.
   l.assign(global_partitions.begin(), global_partitions.end() - 2);
   std::vector<AigEdge> w;
   while (!l.empty()) {
     num_interpolants++;
-    w.push_back(interpolant_in(g, l, 1));
+    w.push_back(draw_into(int(w.size()) == i - 1 ? extending : strengthening, g, l, 1));
     l.pop_back();
   }
   drop_global();
-  for (int m = 1; m <= i - 1; m++)
-    backward[size_t(n - i + m)] = u.make_and(backward[size_t(n - i + m)], w[size_t(m) - 1]);
-  backward.push_back(w[size_t(i) - 1]);
+  const size_t nv = size_t(std::min(i, n - 1)), nw = size_t(i) - 1;
+  std::vector<AigEdge> swept(v.begin(), v.begin() + std::ptrdiff_t(nv));
+  swept.insert(swept.end(), w.begin(), w.begin() + std::ptrdiff_t(nw));
+  swept = into_unroller(strengthening, swept, true);
+  std::vector<AigEdge> added;
+  if (i == n) added.push_back(v[size_t(n) - 1]);
+  added.push_back(w[size_t(i) - 1]);
+  added = into_unroller(extending, added, false);
+  for (size_t j = 1; j <= nv; j++) forward[j] = u.make_and(forward[j], swept[j - 1]);
+  if (i == n) forward.push_back(added.front());
+  for (size_t m = 1; m <= nw; m++)
+    backward[size_t(n - i) + m] = u.make_and(backward[size_t(n - i) + m], swept[nv + m - 1]);
+  backward.push_back(added.back());
   reset_local();
   if (i < n) strengthen(i - 1, true);
   return true;
+}
+
+AigEdge ItpDar::draw_into(AigManager &scratch, ItpContext &ctx, const std::vector<int32_t> &b_partitions, int frame) {
+  ScopedTimer t(itp_time);
+  StateUnroller &u = *unroller;
+  return ctx.interpolant(ctx.shared_solver->proof_root(), b_partitions, scratch, [&](AigEdge x) {
+    const AigEdge c = u.copy_at(x, frame);
+    return scratch.make_var(aig_var(c)) ^ (c & 1);
+  });
+}
+
+// McMillan's interpolants repeat much of themselves: the gates of a
+// resolution step and of the steps that lead to the same clause elsewhere
+// compute one function by different ways, which structural hashing never
+// finds. Merged before the interpolants join the sequences, the cones that
+// every later query encodes (and the AIG, which frees no node) shrink.
+// Only the interpolants ANDed into elements are swept: with the new
+// elements swept too, a run on lamport_nonatomic.5 went along another
+// search and held 270-460 MB at 100-300 s of CPU, against 240-330 MB with
+// the strengthenings alone swept (exit.5 about the same either way).
+std::vector<AigEdge> ItpDar::into_unroller(AigManager &scratch, const std::vector<AigEdge> &roots, bool swept) {
+  ScopedTimer t(itp_time);
+  AigManager &u = unroller->own_aig;
+  // The checks are small and many, each under a conflict budget, which
+  // MiniSat's core solver honours (the proof back end solves in full).
+  static SatSolverFactory *const checks = get_sat_solver_factory("minisat-core");
+  SweepLimits limits;
+  // a sweep allowed no gates copies the cones as they are
+  if (!swept) limits.gates = 0;
+  return sweep_cones(
+      scratch, roots, u, [&u](AigNode *x) { return u.make_var(int32_t(int64_t(x->left))); }, *checks, limits,
+      &sweep_stats);
+}
+
+AigEdge ItpDar::local_interpolant(int32_t b_partition, int frame, bool swept) {
+  AigManager scratch;
+  const AigEdge e = draw_into(scratch, *itp, {b_partition}, frame);
+  release_refutation(*itp);
+  return into_unroller(scratch, {e}, swept)[0];
 }
 
 std::vector<std::pair<std::string, std::string>> ItpDar::get_stats() {
@@ -292,6 +344,11 @@ std::vector<std::pair<std::string, std::string>> ItpDar::get_stats() {
           {"num_loc_strengthen", stat_text(uint64_t(num_loc_strengthen))},
           {"num_glb_strengthen", stat_text(uint64_t(num_glb_strengthen))},
           {"num_interpolants", stat_text(uint64_t(num_interpolants))},
+          {"sweep_gates_in", stat_text(sweep_stats.gates_in)},
+          {"sweep_gates_out", stat_text(sweep_stats.gates_out)},
+          {"sweep_checks", stat_text(sweep_stats.checks)},
+          {"sweep_cut_checks", stat_text(sweep_stats.cut_checks)},
+          {"sweep_merged", stat_text(sweep_stats.merged)},
           {"clausify_time", stat_text(clausify_time)},
           {"solve_time", stat_text(solve_time)},
           {"itp_time", stat_text(itp_time)},

@@ -3,6 +3,7 @@
 // (local) and of bounded unrollings from the initial states (global).
 #pragma once
 
+#include "ostrel/aig_sweep.h"
 #include "ostrel/itp_common.h"
 
 namespace ostrel {
@@ -43,6 +44,16 @@ class ItpDar : public ItpProverBase {
   void drop_global();
   void compact();
   bool fixpoint();
+  // The interpolant of the last refutation of ctx for the split B =
+  // b_partitions at `frame`, drawn into `scratch`, whose variables are
+  // those of the unroller's AIG.
+  AigEdge draw_into(AigManager &scratch, ItpContext &ctx, const std::vector<int32_t> &b_partitions, int frame);
+  // The cones of roots (edges of scratch, which is consumed) rebuilt in the
+  // unroller's AIG, swept or as they are.
+  std::vector<AigEdge> into_unroller(AigManager &scratch, const std::vector<AigEdge> &roots, bool swept);
+  // The interpolant of the pair query just refuted for B = b_partition at
+  // `frame`, swept or as it is; the refutation is released first.
+  AigEdge local_interpolant(int32_t b_partition, int frame, bool swept);
 
   AigEdge trans0 = 0;
   std::unique_ptr<SatSolver> global_solver;
@@ -54,6 +65,7 @@ class ItpDar : public ItpProverBase {
   uint64_t compact_at = 0;
   int32_t reached_depth = 0, num_sat_checks = 0, num_loc_strengthen = 0, num_glb_strengthen = 0,
           num_interpolants = 0;
+  SweepStats sweep_stats;
 };
 
 }  // namespace ostrel

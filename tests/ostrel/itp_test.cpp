@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 
+#include "ostrel/aig_sweep.h"
 #include "ostrel/avy.h"
 #include "ostrel/factory.h"
 #include "ostrel/itp_common.h"
@@ -549,6 +550,81 @@ TEST(OstrelProofSat, MinisatBackEndsGiveNoProofSolver) {
 
 // ---------------------------------------------------------------------------
 // Interpolation context
+
+// The sweep of random cones (variables renamed on the way) keeps the
+// function of every root over every assignment, whatever its limits; the
+// same conjunction built in two orders comes out as one edge, and a root
+// that is false under every assignment as the constant, once checks are
+// allowed. A solver made anew every few clauses still decides each check; a
+// source past the bound of nodes is copied without a check.
+TEST(OstrelAigSweep, SweptConesKeepTheirFunctions) {
+  struct Case {
+    int vars, gates;
+    size_t window;
+    uint64_t checks, clauses, nodes;
+  };
+  const Case cases[] = {{4, 40, 0, 1u << 16, 1u << 19, 1u << 20},  {6, 200, 8, 1u << 16, 1u << 19, 1u << 20},
+                        {8, 400, 30, 1u << 16, 1u << 19, 1u << 20}, {8, 400, 30, 0, 1u << 19, 1u << 20},
+                        {7, 300, 0, 5, 1u << 19, 1u << 20},         {8, 400, 12, 1u << 16, 20, 1u << 20},
+                        {8, 400, 12, 1u << 16, 1u << 19, 8}};
+  SatSolverFactory &checks = *get_sat_solver_factory("minisat-core");
+  std::mt19937 rng(5);
+  for (const Case &c : cases) {
+    for (int round = 0; round < 4; round++) {
+      SCOPED_TRACE("vars " + std::to_string(c.vars) + " gates " + std::to_string(c.gates) + " checks " +
+                   std::to_string(c.checks) + " round " + std::to_string(round));
+      AigManager src, dst;
+      std::vector<AigEdge> nodes = random_aig(src, rng, c.vars, c.gates, c.window);
+      std::vector<AigEdge> roots;
+      for (int i = 0; i < 6; i++) roots.push_back(nodes[nodes.size() - 1 - rng() % 40] ^ (rng() & 1));
+      // one conjunction of six nodes in two orders, and their difference
+      std::vector<AigEdge> part;
+      for (int i = 0; i < 6; i++) part.push_back(nodes[size_t(c.vars) + rng() % size_t(c.gates)] ^ (rng() & 1));
+      AigEdge fwd = src.aig_true(), bwd = src.aig_true();
+      for (size_t i = 0; i < part.size(); i++) {
+        fwd = src.make_and(fwd, part[i]);
+        bwd = src.make_and(part[part.size() - 1 - i], bwd);
+      }
+      const size_t first_pair = roots.size();
+      roots.push_back(fwd);
+      roots.push_back(bwd);
+      roots.push_back(src.make_and(fwd, aig_not(bwd)));
+      roots.push_back(src.aig_false());
+      // the values of the roots before the source is consumed
+      std::vector<std::vector<bool>> before(roots.size());
+      const uint32_t n = 1u << c.vars;
+      for (uint32_t a = 0; a < n; a++) {
+        std::map<int32_t, bool> val;
+        for (int v = 1; v <= c.vars; v++) val[v] = (a >> (v - 1)) & 1;
+        for (size_t r = 0; r < roots.size(); r++) before[r].push_back(eval(roots[r], val, src));
+      }
+      SweepLimits lim;
+      lim.checks = c.checks;
+      lim.clauses = c.clauses;
+      lim.gates = c.nodes;
+      SweepStats st;
+      const std::vector<AigEdge> out = sweep_cones(
+          src, roots, dst, [&dst](AigNode *x) { return dst.make_var(aig_var(AigEdge(x)) + 50); }, checks, lim, &st);
+      ASSERT_EQ(out.size(), roots.size());
+      for (uint32_t a = 0; a < n; a++) {
+        std::map<int32_t, bool> val;
+        for (int v = 1; v <= c.vars; v++) val[v + 50] = (a >> (v - 1)) & 1;
+        for (size_t r = 0; r < roots.size(); r++)
+          ASSERT_EQ(eval(out[r], val, dst), before[r][a]) << "root " << r << " assignment " << a;
+      }
+      EXPECT_LE(st.gates_out, st.gates_in);
+      EXPECT_LE(st.checks, c.checks);
+      EXPECT_EQ(out.back(), dst.aig_false());
+      if (c.nodes < 1000) {
+        EXPECT_EQ(st.checks + st.cut_checks, 0u);
+      }
+      if (c.checks > 100 && c.nodes > 1000) {
+        EXPECT_EQ(out[first_pair], out[first_pair + 1]);
+        EXPECT_EQ(out[first_pair + 2], dst.aig_false());
+      }
+    }
+  }
+}
 
 TEST(OstrelItpContext, PartitionsShareLeavesOnly) {
   AigManager m;
@@ -1968,9 +2044,10 @@ std::unique_ptr<Prover> dar_over(Model &model, aiger_record *r, const char *solv
 // (watched) back end twice: through the C interface, the counterexample
 // replayed, and as a prover object. `reset` clears the watcher's counts
 // before each run and `check` judges them after it. Answers the global
-// strengthenings of the prover object's run.
+// strengthenings of the prover object's run, and its statistics in `stats`.
 uint64_t dar_judged_twice(ModelCase &f, const char *solver, const std::function<void()> &reset,
-                          const std::function<void()> &check) {
+                          const std::function<void()> &check,
+                          std::map<std::string, uint64_t> *stats = nullptr) {
   const int abc = abc_verdict(write_temp(f.r));
   if (abc >= 0) {
     EXPECT_EQ(abc, f.expected) << f.name << " berkeley-abc";
@@ -1990,10 +2067,40 @@ uint64_t dar_judged_twice(ModelCase &f, const char *solver, const std::function<
   EXPECT_EQ(p->prove(), f.expected == 0 ? 1 : 0) << f.name;
   check();
   uint64_t global = 0;
-  for (auto &kv : p->get_stats())
+  for (auto &kv : p->get_stats()) {
     if (kv.first == "num_glb_strengthen") global = std::stoull(kv.second);
+    if (stats && kv.first.rfind("sweep_", 0) == 0) (*stats)[kv.first] = std::stoull(kv.second);
+  }
   return global;
 }
+
+// dar sweeps the interpolants that strengthen elements of its sequences
+// before they are ANDed in (those that lengthen a sequence join it as they
+// are drawn). A merge of nodes of different functions would make an element
+// exclude reachable states: the counterexamples of the unsafe models would
+// be missed. The verdicts are berkeley-abc's and the counterexamples replay;
+// the sweep met gates on every model, never gave more than it was given,
+// and merged some in all.
+TEST(OstrelItpProvers, DarSweepsTheInterpolantsItStrengthensWith) {
+  std::vector<ModelCase> fams = {{counter(6, 62, 63), 0, "counter6 safe"},
+                                 {counter(5, 31, 29, 2), 1, "counter5 unsafe"},
+                                 {counter(6, 40, 50, 2), 0, "counter6n safe"},
+                                 {counter(5, 20, 27, 1), 0, "counter5n safe"},
+                                 {shift(8, true), 0, "shift8 safe"},
+                                 {counter(4, 15, 14), 1, "counter4 unsafe"}};
+  uint64_t merged = 0;
+  for (ModelCase &f : fams) {
+    std::map<std::string, uint64_t> st;
+    dar_judged_twice(f, proof_backend(), [] {}, [] {}, &st);
+    EXPECT_GT(st["sweep_gates_in"], 0u) << f.name;
+    EXPECT_LE(st["sweep_gates_out"], st["sweep_gates_in"]) << f.name;
+    EXPECT_LE(st["sweep_merged"], st["sweep_checks"] + st["sweep_cut_checks"]) << f.name;
+    merged += st["sweep_merged"];
+  }
+  EXPECT_GT(merged, 0u);
+  for (ModelCase &f : fams) aiger_record_destroy(f.r);
+}
+
 
 // dar checks each of its sequences for a fixpoint in a solver made for the
 // check and let go of at its end: the plain solver keeps the clauses of the

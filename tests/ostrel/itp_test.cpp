@@ -229,7 +229,9 @@ TEST(OstrelProofSat, RefutationCopyHoldsLittleBeyondItsRecords) {
         }
     }
     // the larger ones are far beyond the pages of room allowed
-    if (n >= 8) EXPECT_GT(steps, 3 * kPage);
+    if (n >= 8) {
+      EXPECT_GT(steps, 3 * kPage);
+    }
     const uint64_t held = dpll_proof_store(*s).refutation_bytes;
     // each step takes two bytes at least
     EXPECT_GE(held, fixed + 2 * steps);

@@ -431,7 +431,9 @@ TEST(DpllProof, ChainStepsReadBackAsAdded)
             ++i;
         }
         EXPECT_EQ(i, c.steps.size()) << c.name;
-        if (!c.steps.empty()) EXPECT_EQ(steps.front().pivot(), c.steps[0].first) << c.name;
+        if (!c.steps.empty()) {
+            EXPECT_EQ(steps.front().pivot(), c.steps[0].first) << c.name;
+        }
         chain->release_antecedents();
         EXPECT_TRUE(chain->steps().empty()) << c.name;
         EXPECT_EQ(chain->step_bytes(), 0u) << c.name;

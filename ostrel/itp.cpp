@@ -110,9 +110,23 @@ int ItpMc::check_bound(int k) {
     // Over the copies of frame 0 in the unroller's AIG, encoded in A once,
     // where the check of R's fixpoint reads it too: a plain solver of its
     // own held a second encoding of every interpolant of the bound.
+    const uint64_t before = u.num_nodes();
     const AigEdge i = interpolant_in(*itp, {partition_b}, 0);
     release_refutation(*itp);
+    // A large interpolant comes of a long query, whose derived clauses held
+    // labels about as large (592,000 gates on exit.5 at depth 23): the
+    // solver starts afresh from its input clauses before the interpolant's
+    // encoding is added, so that the labels and the derived clauses go, and
+    // the scratch of the encoding is given back after it (80 MB resident
+    // for a moment on exit.5, 1M clauses). The search of the next queries
+    // starts from the input clauses, as at every bound.
+    const bool large = u.num_nodes() - before >= fresh_after_interpolant_nodes;
+    if (large) {
+      itp->label_with({partition_b});
+      num_fresh_starts++;
+    }
     const int32_t f = encode_in(*itp, i, partition_a);
+    if (large) return_free_memory();
     // The interpolant is contained in R. Without act, A's clause holds and
     // B's clauses (the unrolling's gate definitions, zb free) hold under
     // any state at frame 0; the first transition, asserted, asks that the
@@ -149,6 +163,7 @@ std::vector<std::pair<std::string, std::string>> ItpMc::get_stats() {
   return {{"reached_depth", stat_text(uint64_t(reached_depth))},
           {"num_interpolants", stat_text(uint64_t(num_interpolants))},
           {"num_resets", stat_text(uint64_t(num_resets))},
+          {"num_fresh_starts", stat_text(uint64_t(num_fresh_starts))},
           {"clausify_time", stat_text(clausify_time)},
           {"solve_time", stat_text(solve_time)},
           {"itp_time", stat_text(itp_time)},

@@ -10,6 +10,9 @@ class ItpMc : public ItpProverBase {
   ItpMc(const Options &options, Model &model, int32_t property);
   int prove() override;
   std::vector<std::pair<std::string, std::string>> get_stats() override;
+  // The gates of an interpolant from which on the proof solver starts
+  // afresh before it is encoded (see check_bound); tests set it lower.
+  static inline uint64_t fresh_after_interpolant_nodes = uint64_t(1) << 16;
 
  private:
   void reset_itp();
@@ -24,6 +27,9 @@ class ItpMc : public ItpProverBase {
   // The context's clauses once the unrolling of the last bound was encoded,
   // and those the bounds since the context was made added after that.
   uint64_t unrolling_clauses = 0, spent_clauses = 0;
+  // The times the proof solver started afresh before an interpolant's
+  // encoding.
+  int32_t num_fresh_starts = 0;
 };
 
 }  // namespace ostrel

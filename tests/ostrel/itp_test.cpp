@@ -19,6 +19,7 @@
 #include "ostrel/factory.h"
 #include "ostrel/itp_common.h"
 #include "ostrel/itp_context.h"
+#include "ostrel/itp.h"
 #include "ostrel/itp_dar.h"
 #include "ostrel/model.h"
 #include "ostrel/proofsat/dpll_proof_solver.h"
@@ -2345,6 +2346,57 @@ TEST(OstrelItpProvers, ItpChecksItsFixpointsInTheProofSolver) {
     EXPECT_EQ(o.status, f.expected) << f.name;
     EXPECT_TRUE(o.witness_ok) << f.name;
     EXPECT_EQ(watched.plain_searches, 1u) << f.name;
+  }
+  for (ModelCase &f : fams) aiger_record_destroy(f.r);
+}
+
+// itp starts its proof solver afresh before a large interpolant's encoding
+// (the labels and derived clauses of the long query that found it go). Set
+// to every interpolant, the verdicts are berkeley-abc's and the
+// counterexamples replay, every interpolant starts the solver afresh once;
+// at the default bound the small draws of these models start it never.
+TEST(OstrelItpProvers, ItpStartsAfreshBeforeLargeInterpolants) {
+  struct Bound {
+    uint64_t saved = ItpMc::fresh_after_interpolant_nodes;
+    ~Bound() { ItpMc::fresh_after_interpolant_nodes = saved; }
+  } bound;
+  std::vector<ModelCase> fams = {{shift(8, true), 0, "shift8 safe"},
+                                 {counter(6, 40, 50, 2), 0, "counter6n safe"},
+                                 {counter(6, 62, 63), 0, "counter6 safe"},
+                                 {mutex(true), 0, "mutex safe"},
+                                 {counter(4, 15, 14), 1, "counter4 unsafe"},
+                                 {shift(6, false), 1, "shift6 unsafe"}};
+  auto stat = [](Prover &p, const std::string &name) {
+    for (auto &kv : p.get_stats())
+      if (kv.first == name) return std::stoull(kv.second);
+    ADD_FAILURE() << "no statistic " << name;
+    return 0ull;
+  };
+  for (ModelCase &f : fams) {
+    const int abc = abc_verdict(write_temp(f.r));
+    if (abc >= 0) {
+      EXPECT_EQ(abc, f.expected) << f.name << " berkeley-abc";
+    }
+    Model model;
+    ASSERT_EQ(model.load_aiger(f.r), 1) << f.name;
+    for (uint64_t nodes : {uint64_t(0), bound.saved}) {
+      ItpMc::fresh_after_interpolant_nodes = nodes;
+      for (const char *cnf : {"0", "1"}) {
+        Outcome o = run(f.r, "itp", {{"-s", proof_backend()}, {"-c", cnf}});
+        EXPECT_EQ(o.status, f.expected) << f.name << " bound " << nodes << " cnf " << cnf;
+        EXPECT_TRUE(o.witness_ok) << f.name << " bound " << nodes;
+      }
+      Options opts;
+      opts.set("-s", proof_backend());
+      std::unique_ptr<Prover> p(create_prover("itp", opts, model, 0));
+      ASSERT_TRUE(p);
+      EXPECT_EQ(p->prove(), f.expected == 0 ? 1 : 0) << f.name;
+      const uint64_t drawn = stat(*p, "num_interpolants"), fresh = stat(*p, "num_fresh_starts");
+      if (f.expected == 0) {
+        EXPECT_GT(drawn, 0u) << f.name;
+      }
+      EXPECT_EQ(fresh, nodes == 0 ? drawn : 0) << f.name << " bound " << nodes;
+    }
   }
   for (ModelCase &f : fams) aiger_record_destroy(f.r);
 }

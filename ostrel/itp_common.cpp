@@ -77,14 +77,20 @@ bool ItpProverBase::solve_in(ItpContext &ctx, const std::vector<int32_t> &a, con
   return ctx.solve(a, parts);
 }
 
-AigEdge ItpProverBase::interpolant_in(ItpContext &ctx, const std::vector<int32_t> &b_partitions, int frame) {
+AigEdge ItpProverBase::interpolant_in(ItpContext &ctx, const std::vector<int32_t> &b_partitions, int frame,
+                                      AigManager *scratch) {
   ScopedTimer t(itp_time);
   const uint64_t root = ctx.shared_solver->proof_root();
   if (frame < 0) return ctx.interpolant(root, b_partitions, unroller.get());
   // Straight into the unroller's AIG at the frame: by way of the model's AIG
   // every interpolant also stayed there, with the unroller's memo of it.
   StateUnroller &u = *unroller;
-  return ctx.interpolant(root, b_partitions, u.own_aig, [&u, frame](AigEdge v) { return u.copy_at(v, frame); });
+  if (!scratch)
+    return ctx.interpolant(root, b_partitions, u.own_aig, [&u, frame](AigEdge v) { return u.copy_at(v, frame); });
+  return ctx.interpolant(root, b_partitions, *scratch, [&u, scratch, frame](AigEdge v) {
+    const AigEdge c = u.copy_at(v, frame);
+    return scratch->make_var(aig_var(c)) ^ (c & 1);
+  });
 }
 
 std::vector<AigEdge> ItpProverBase::interpolants_in(ItpContext &ctx, const std::vector<std::vector<int32_t>> &b_sets,

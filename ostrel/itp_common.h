@@ -45,8 +45,11 @@ class ItpProverBase : public Prover {
   int32_t encode_at_frame_in(ItpContext &ctx, AigEdge e, int32_t frame, int32_t partition);
   bool solve_plain(const std::vector<int32_t> &assumptions);
   bool solve_in(ItpContext &ctx, const std::vector<int32_t> &assumptions, const std::vector<int32_t> &partitions);
-  // The interpolant as a model edge, or its copy at `frame` when frame >= 0.
-  AigEdge interpolant_in(ItpContext &ctx, const std::vector<int32_t> &b_partitions, int frame);
+  // The interpolant as a model edge, or its copy at `frame` when frame >= 0:
+  // in the unroller's AIG, or with `scratch` in that AIG, whose variables
+  // are named by the unroller's.
+  AigEdge interpolant_in(ItpContext &ctx, const std::vector<int32_t> &b_partitions, int frame,
+                         AigManager *scratch = nullptr);
   // The sequence of interpolants of the last refutation for the splits
   // B = b_sets[j], as model edges, drawn in one walk over the refutation.
   // last_use: see ItpContext::interpolants.

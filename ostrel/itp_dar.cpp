@@ -267,7 +267,7 @@ bool ItpDar::global_strengthen() {
   std::vector<AigEdge> v;
   while (!l.empty()) {
     num_interpolants++;
-    v.push_back(draw_into(int(v.size()) == n - 1 ? extending : strengthening, g, l, 0));
+    v.push_back(interpolant_in(g, l, 0, int(v.size()) == n - 1 ? &extending : &strengthening));
     l.pop_back();
   }
   // Backward sequence: B = the partitions up to frame i-m. w[m-1]
@@ -276,7 +276,7 @@ bool ItpDar::global_strengthen() {
   std::vector<AigEdge> w;
   while (!l.empty()) {
     num_interpolants++;
-    w.push_back(draw_into(int(w.size()) == i - 1 ? extending : strengthening, g, l, 1));
+    w.push_back(interpolant_in(g, l, 1, int(w.size()) == i - 1 ? &extending : &strengthening));
     l.pop_back();
   }
   drop_global();
@@ -296,15 +296,6 @@ bool ItpDar::global_strengthen() {
   reset_local();
   if (i < n) strengthen(i - 1, true);
   return true;
-}
-
-AigEdge ItpDar::draw_into(AigManager &scratch, ItpContext &ctx, const std::vector<int32_t> &b_partitions, int frame) {
-  ScopedTimer t(itp_time);
-  StateUnroller &u = *unroller;
-  return ctx.interpolant(ctx.shared_solver->proof_root(), b_partitions, scratch, [&](AigEdge x) {
-    const AigEdge c = u.copy_at(x, frame);
-    return scratch.make_var(aig_var(c)) ^ (c & 1);
-  });
 }
 
 // McMillan's interpolants repeat much of themselves: the gates of a
@@ -332,7 +323,7 @@ std::vector<AigEdge> ItpDar::into_unroller(AigManager &scratch, const std::vecto
 
 AigEdge ItpDar::local_interpolant(int32_t b_partition, int frame, bool swept) {
   AigManager scratch;
-  const AigEdge e = draw_into(scratch, *itp, {b_partition}, frame);
+  const AigEdge e = interpolant_in(*itp, {b_partition}, frame, &scratch);
   release_refutation(*itp);
   return into_unroller(scratch, {e}, swept)[0];
 }

@@ -44,10 +44,6 @@ class ItpDar : public ItpProverBase {
   void drop_global();
   void compact();
   bool fixpoint();
-  // The interpolant of the last refutation of ctx for the split B =
-  // b_partitions at `frame`, drawn into `scratch`, whose variables are
-  // those of the unroller's AIG.
-  AigEdge draw_into(AigManager &scratch, ItpContext &ctx, const std::vector<int32_t> &b_partitions, int frame);
   // The cones of roots (edges of scratch, which is consumed) rebuilt in the
   // unroller's AIG, swept or as they are.
   std::vector<AigEdge> into_unroller(AigManager &scratch, const std::vector<AigEdge> &roots, bool swept);

@@ -2043,6 +2043,14 @@ std::unique_ptr<Prover> dar_over(Model &model, aiger_record *r, const char *solv
   return std::unique_ptr<Prover>(create_prover("dar", opts, model, 0));
 }
 
+// A prover's numeric statistic by name (a failure when it has none).
+uint64_t stat_of(Prover &p, const std::string &name) {
+  for (auto &kv : p.get_stats())
+    if (kv.first == name) return std::stoull(kv.second);
+  ADD_FAILURE() << "no statistic " << name;
+  return 0;
+}
+
 // Judges the verdict of f by berkeley-abc and runs dar on it over the named
 // (watched) back end twice: through the C interface, the counterexample
 // replayed, and as a prover object. `reset` clears the watcher's counts
@@ -2069,12 +2077,10 @@ uint64_t dar_judged_twice(ModelCase &f, const char *solver, const std::function<
   reset();
   EXPECT_EQ(p->prove(), f.expected == 0 ? 1 : 0) << f.name;
   check();
-  uint64_t global = 0;
-  for (auto &kv : p->get_stats()) {
-    if (kv.first == "num_glb_strengthen") global = std::stoull(kv.second);
-    if (stats && kv.first.rfind("sweep_", 0) == 0) (*stats)[kv.first] = std::stoull(kv.second);
-  }
-  return global;
+  if (stats)
+    for (auto &kv : p->get_stats())
+      if (kv.first.rfind("sweep_", 0) == 0) (*stats)[kv.first] = std::stoull(kv.second);
+  return stat_of(*p, "num_glb_strengthen");
 }
 
 // dar sweeps the interpolants that strengthen elements of its sequences
@@ -2366,12 +2372,6 @@ TEST(OstrelItpProvers, ItpStartsAfreshBeforeLargeInterpolants) {
                                  {mutex(true), 0, "mutex safe"},
                                  {counter(4, 15, 14), 1, "counter4 unsafe"},
                                  {shift(6, false), 1, "shift6 unsafe"}};
-  auto stat = [](Prover &p, const std::string &name) {
-    for (auto &kv : p.get_stats())
-      if (kv.first == name) return std::stoull(kv.second);
-    ADD_FAILURE() << "no statistic " << name;
-    return 0ull;
-  };
   for (ModelCase &f : fams) {
     const int abc = abc_verdict(write_temp(f.r));
     if (abc >= 0) {
@@ -2391,7 +2391,7 @@ TEST(OstrelItpProvers, ItpStartsAfreshBeforeLargeInterpolants) {
       std::unique_ptr<Prover> p(create_prover("itp", opts, model, 0));
       ASSERT_TRUE(p);
       EXPECT_EQ(p->prove(), f.expected == 0 ? 1 : 0) << f.name;
-      const uint64_t drawn = stat(*p, "num_interpolants"), fresh = stat(*p, "num_fresh_starts");
+      const uint64_t drawn = stat_of(*p, "num_interpolants"), fresh = stat_of(*p, "num_fresh_starts");
       if (f.expected == 0) {
         EXPECT_GT(drawn, 0u) << f.name;
       }
@@ -2470,11 +2470,7 @@ TEST(OstrelItpProvers, AvySequencesShareTheirWalks) {
       ASSERT_TRUE(p) << what;
       const int v = p->prove();
       EXPECT_EQ(v, 1 - c.expected) << what;
-      uint64_t drawn = 0, depth = 0;
-      for (auto &kv : p->get_stats()) {
-        if (kv.first == "num_interpolants") drawn = std::stoull(kv.second);
-        if (kv.first == "reached_depth") depth = std::stoull(kv.second);
-      }
+      const uint64_t drawn = stat_of(*p, "num_interpolants"), depth = stat_of(*p, "reached_depth");
       several |= drawn > watched.refutations;
       EXPECT_GT(watched.refutations, 0u) << what;
       // A walk reads a chain's steps once to find the antecedents not yet

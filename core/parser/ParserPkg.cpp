@@ -275,13 +275,12 @@ int parser_parse_argv_with_prefix(VamorEnv* env, int count, const char* const* w
   return parse_text_in_command_mode(env, std::move(text), res);
 }
 
-int Parser_read_simple_expr_from_string(VamorEnv* env, const char* text, node_ptr* res) {
-  const char* words[] = {nullptr, text};
-  return parser_parse_prefixed_string(env, words, "SIMPWFF ", res);
+int Parser_read_simple_expr_at(VamorEnv* env, const char* text, const char* file, int line, node_ptr* res) {
+  return parse_text_in_command_mode(env, std::string("SIMPWFF ") + (text ? text : "") + " ;\n", res, file, line);
 }
 
-int Parser_read_simple_expr_at(VamorEnv* env, const char* text, const char* file, int line, node_ptr* res) {
-  return parse_text_in_command_mode(env, std::string("SIMPWFF ") + text + " ;\n", res, file, line);
+int Parser_read_simple_expr_from_string(VamorEnv* env, const char* text, node_ptr* res) {
+  return Parser_read_simple_expr_at(env, text, "<command-line>", 1, res);
 }
 
 int Parser_read_next_expr_from_string(VamorEnv* env, const char* text, node_ptr* res) {

@@ -382,7 +382,6 @@ struct Checks {
     }
   }
 
-  void zero_divisors(node_ptr e) { refuse_zero_divisors(env, e); }
   /* Calls f(expression, flow) on every expression of the node's lists;
      `flow` marks the flows and explicit solutions. Called for every node
      of the hierarchy, so the lists are walked in place. */
@@ -406,7 +405,7 @@ struct Checks {
     walk(HrcNode_get_actual_parameters(node), false);
   }
   void zero_divisors(KorlixHrcNode* node) {
-    for_each_expression(node, [&](node_ptr e, bool) { zero_divisors(e); });
+    for_each_expression(node, [&](node_ptr e, bool) { refuse_zero_divisors(env, e); });
   }
 
   /* Every expression of the hierarchy, before any other check reads it;

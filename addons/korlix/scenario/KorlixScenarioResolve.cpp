@@ -62,13 +62,10 @@ struct Resolver {
     SymbType* type = TypeChecker_get_expression_type(SymbTable_get_type_checker(symbols), flat, nullptr);
     if (type != nullptr && SymbType_is_boolean(type)) return;
     const bool badly_typed = type != nullptr && SymbType_is_error(type);
-    vamor_yylineno = line;
-    ErrorMgr_start_error(errmgr);
-    StreamMgr_nprint_error(streams, printer,
-                           badly_typed ? "The scenario condition %N is not well typed\n"
-                                       : "The scenario condition %N is not a boolean expression\n",
-                           flat);
-    ErrorMgr_finish_error(errmgr);
+    refuse(line,
+           badly_typed ? "The scenario condition %N is not well typed\n"
+                       : "The scenario condition %N is not a boolean expression\n",
+           flat);
   }
 
   template <class... Nodes>

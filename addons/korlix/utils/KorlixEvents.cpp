@@ -179,28 +179,20 @@ class ClosureIndex {
    Every other pair has its links already (or reversed ones), so the
    closure's visit of it would change nothing. In ascending order. */
 std::vector<std::pair<int, int>> open_pairs(const KorlixEvents* self, ClosureIndex& index, int m) {
-  // m's event node -> the processes it links to, over its component's processes
-  std::map<int, std::vector<uint64_t>> on;
-  for (const auto& [j, cell] : self->rows[m])
-    for (const auto& [event, link] : cell) {
-      const int x = index.id(m, event);
-      auto& bits = on[x];
-      if (bits.empty()) bits.assign((index.members(x).size() + 63) / 64, 0);
-      const int at = index.position(x, j);
-      bits[at / 64] |= uint64_t{1} << (at % 64);
-    }
   std::vector<std::pair<int, int>> pairs;
   for (const auto& [j, cell] : self->rows[m])
     for (const auto& [event, link] : cell) {
+      // the processes m's event links to, over its component's processes
       const int x = index.id(m, event);
-      const std::vector<uint64_t>& partners = on[x];
+      const uint64_t* partners = index.linked_to(x);
       const std::vector<int>& members = index.members(x);
+      const size_t words = (members.size() + 63) / 64;
       // j's event lies in the component of m's, so its set has the same bits
       const uint64_t* known = index.linked_to(index.id(j, link.partner));
       // the partners not linked to j's event: those above j form a pair
       // (j, k) by the first condition, those below a pair (k, j) by the
       // second
-      for (size_t w = 0; w < partners.size(); ++w) {
+      for (size_t w = 0; w < words; ++w) {
         uint64_t bits = partners[w] & ~known[w];
         while (bits != 0) {
           const int k = members[w * 64 + __builtin_ctzll(bits)];

@@ -270,9 +270,6 @@ void report(LoadState* ls, node_ptr symbol, bool undefined) {
   StreamMgr_print_error(s, "(Each symbol is reported only once)\n\n");
 }
 
-/* Whether a value (a set value: each of its elements) lies in the type of
-   a variable whose type is a finite enumeration; the type checker lets a
-   number outside a range through, as comparisons may hold one. */
 /* A number, a fraction or a word constant, negated or not: the values a
    trace gives a variable of a numeric or word type. */
 bool is_literal(node_ptr e) {
@@ -287,6 +284,10 @@ bool is_literal(node_ptr e) {
   }
 }
 
+/* Whether a value lies in the type of a variable: a number for a numeric
+   or word type, and for a finite enumeration each element of a set value
+   among its values (the type checker lets a number outside a range
+   through, as comparisons may hold one). */
 bool value_in_type(SymbTable_ptr st, node_ptr symbol, node_ptr value) {
   if (!SymbTable_is_symbol_var(st, symbol)) return true;
   SymbType_ptr type = SymbTable_get_var_type(st, symbol);

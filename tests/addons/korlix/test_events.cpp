@@ -152,12 +152,16 @@ TEST_F(KorlixEventsTest, ClosureEqualsAPlainClosureOnRandomNetworks) {
     bool strong;
   };
   const char* events[] = {"a", "b", "c"};
-  const std::vector<std::string> names = {"P0", "P1", "P2", "P3", "P4", "P5", "P6", "P7"};
+  std::vector<std::string> names;
+  for (int i = 0; i < 80; ++i) names.push_back("P" + std::to_string(i));
   std::mt19937 rnd(7);
   NodeMgr_ptr nodes = NodeMgr_get(env);
-  int derived = 0;
-  for (int round = 0; round < 400; ++round) {
-    const int n = 3 + static_cast<int>(rnd() % 6);
+  int derived = 0, wide = 0;
+  // the last rounds have components of more than 64 processes, whose link
+  // sets take more than one word
+  for (int round = 0; round < 420; ++round) {
+    const bool large = round >= 400;
+    const int n = large ? 65 + static_cast<int>(rnd() % 16) : 3 + static_cast<int>(rnd() % 6);
     std::vector<std::map<int, std::vector<std::pair<int, Ref>>>> rows(n);
     auto add = [&](int r, int c, int e, int f, bool strong) {
       auto& cell = rows[r][c];
@@ -166,7 +170,7 @@ TEST_F(KorlixEventsTest, ClosureEqualsAPlainClosureOnRandomNetworks) {
       cell.push_back({e, {f, strong}});
     };
     std::vector<node_ptr> constraints;
-    const int tries = 1 + static_cast<int>(rnd() % (2 * n));
+    const int tries = large ? 3 * n : 1 + static_cast<int>(rnd() % (2 * n));
     for (int t = 0; t < tries; ++t) {
       const int p = static_cast<int>(rnd() % n), q = static_cast<int>((p + 1 + rnd() % (n - 1)) % n);
       const int e = static_cast<int>(rnd() % 3), f = static_cast<int>(rnd() % 3);
@@ -213,8 +217,12 @@ TEST_F(KorlixEventsTest, ClosureEqualsAPlainClosureOnRandomNetworks) {
     }
     KorlixEvents_destroy(ev);
     ASSERT_EQ(got, expected) << "round " << round;
+    // some event linked to more than 64 others
+    std::map<std::string, int> degree;
+    for (const std::string& link : got) wide += ++degree[link.substr(0, link.find('-'))] == 65;
   }
   EXPECT_GT(derived, 0);  // the conditions were carried along
+  EXPECT_GT(wide, 0);
 }
 
 /* A chain of processes on one event (P0-P1, P1-P2, ...) closes into one

@@ -214,9 +214,20 @@ struct CnfScratch {
 
 // Cover of a function of four inputs given by its truth table: a list of
 // cube codes 27*d0 + 9*d1 + 3*d2 + d3 (1 positive, 0 negated, 2 absent input)
-// whose cubes form an irredundant sum of products. Entries are computed on
-// first use and kept for the thread's lifetime.
-const std::vector<uint8_t> &cnf_cover(uint16_t truth);
+// whose cubes form an irredundant sum of products, at most kMaxCubes of them
+// (the largest is parity's). Entries are computed on first use and kept for
+// the thread's lifetime, in a table of fixed rows of 9 bytes (576 KB): a
+// vector per truth table took 1.5 MB for the headers alone, beside a block
+// of its own for every cover computed.
+struct CnfCover {
+  static constexpr size_t kMaxCubes = 8;
+  const uint8_t *codes;
+  size_t n;
+  size_t size() const { return n; }
+  const uint8_t *begin() const { return codes; }
+  const uint8_t *end() const { return codes + n; }
+};
+CnfCover cnf_cover(uint16_t truth);
 
 // The cuts that conversions by cuts chose, by node id. A node's cut and its
 // clauses depend on the graph alone, so encoders of one graph that share a

@@ -1356,6 +1356,40 @@ class RecordingSolver : public SatSolver {
   std::vector<int32_t> frozen;
 };
 
+// The covers of all 65,536 functions of four inputs: each is the function
+// (a minterm lies in a cube exactly when the function holds there), no cube
+// is repeated, and asked again, in another order, a function gets the same
+// cubes (a table that mixed its rows or lost one gives another function's).
+TEST(OstrelCnf, CoverOfEveryFunctionOfFourInputs) {
+  auto in_cube = [](unsigned code, unsigned minterm) {
+    for (int slot = 3; slot >= 0; slot--, code /= 3) {
+      const unsigned d = code % 3;
+      if (d != 2 && ((minterm >> slot) & 1) != d) return false;
+    }
+    return true;
+  };
+  std::vector<std::vector<uint8_t>> first(65536);
+  for (unsigned t = 0; t < 65536; t++) {
+    const CnfCover c = cnf_cover(uint16_t(t));
+    ASSERT_LE(c.size(), CnfCover::kMaxCubes);
+    first[t].assign(c.begin(), c.end());
+    std::set<uint8_t> distinct(c.begin(), c.end());
+    ASSERT_EQ(distinct.size(), c.size()) << "function " << t;
+    unsigned covered = 0;
+    for (uint8_t code : c) {
+      ASSERT_LT(code, 81) << "function " << t;
+      for (unsigned m = 0; m < 16; m++)
+        if (in_cube(code, m)) covered |= 1u << m;
+    }
+    ASSERT_EQ(covered, t) << "function " << t;
+  }
+  for (unsigned i = 0; i < 65536; i++) {
+    const unsigned t = (i * 40503u + 7) & 0xffff;
+    const CnfCover c = cnf_cover(uint16_t(t));
+    ASSERT_EQ(std::vector<uint8_t>(c.begin(), c.end()), first[t]) << "function " << t;
+  }
+}
+
 TEST(OstrelCnf, ClauseOrderOfBothConversions) {
   AigManager m;
   AigEdge x = m.make_var(1), y = m.make_var(2), g = m.make_and(x, y);

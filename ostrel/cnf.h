@@ -166,7 +166,11 @@ struct CnfScratch {
   uint32_t free_blocks = 0;
   Cut building[kMaxCuts];  // the list of the node being enumerated
 
-  static constexpr size_t kKeptPages = 256;
+  // 32 pages, 624 KB: the cones of avy's IC3 targets, over ids spread
+  // through the model's AIG, left their pages idle through the solves that
+  // followed (up to 256 were kept, 5 MB), a part of the resident set at 50 s
+  // on exit.5.
+  static constexpr size_t kKeptPages = 32;
   ScratchRow row(uint64_t id) { return ScratchRow{tables.at(id), ScratchTables::slot(id)}; }
   uint8_t &mark(uint64_t id) { return row(id).mark(); }
   int32_t &fanout(uint64_t id) { return row(id).fanout(); }

@@ -72,11 +72,21 @@ void CnfScratch::keep_chosen(const ScratchRow &r) {
 // their pages anew. The stacks and the list of visited nodes of a large cone
 // (eight bytes a node each) go with them.
 void CnfScratch::finish() {
-  if (!tables.release_if_more_than(kKeptPages)) return;
+  if (tables.release_if_more_than(kKeptPages)) release_stacks();
+}
+
+void CnfScratch::release_stacks() {
   std::vector<uint64_t>().swap(visited);
   std::vector<AigEdge>().swap(stack);
   std::vector<AigEdge>().swap(gate_stack);
   std::vector<AigEdge>().swap(leaves);
+}
+
+void CnfScratch::release() {
+  tables.release_if_more_than(0);
+  std::vector<std::unique_ptr<Cut[]>>().swap(chunks);
+  clear_pool();
+  release_stacks();
 }
 
 // ---------------------------------------------------------------------------
@@ -135,6 +145,11 @@ void CnfEncoder::set_var(AigEdge e, int32_t var) {
 }
 
 void CnfEncoder::reset_scratch() { scratch->reset(); }
+
+void CnfEncoder::release_scratch() {
+  scratch->reset();
+  scratch->release();
+}
 
 static void poll_stop(uint32_t &count);
 

@@ -207,6 +207,11 @@ struct CnfScratch {
     clear_pool();
   }
   void clear_pool();
+  // Gives back the pool and the pages of the tables, whatever their size:
+  // for a caller that knows a long stretch without conversions follows.
+  void release();
+  // Gives back the stacks and the list of visited nodes.
+  void release_stacks();
   // The room the pool holds, in cuts.
   size_t pool_room() const { return chunks.size() * kChunkCuts; }
   // The end of a conversion: the marks are cleared, and the pages of the
@@ -284,6 +289,8 @@ class CnfEncoder {
   // Gives the encoder a clean workspace; the node-to-variable table is kept.
   void reset_scratch();
   void clear_cache() { reset_scratch(); }
+  // Gives the thread's workspace back (CnfScratch::release).
+  void release_scratch();
 
   int32_t var_of_id(uint64_t id) const { return var_of.get(id); }
 

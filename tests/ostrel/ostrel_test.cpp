@@ -1483,6 +1483,13 @@ TEST(OstrelCnf, BothConversionsCountEveryReaderOfTheCone) {
   }
 }
 
+// The bytes malloc has handed out, and the thread's table of covers made
+// once, which a test's heap figures then leave out.
+int64_t heap_in_use() { return int64_t(mallinfo2().uordblks + mallinfo2().hblkhd); }
+void make_cover_table() {
+  for (unsigned t = 0; t < 65536; t++) cnf_cover(uint16_t(t));
+}
+
 // The workspace that the conversions of a thread share is held between
 // conversions, through the solves that follow them: once a cone over the ids
 // of a large graph has been converted (both ways), it holds at most a few
@@ -1492,22 +1499,21 @@ TEST(OstrelCnf, BothConversionsCountEveryReaderOfTheCone) {
 // workspace no other test has used.
 TEST(OstrelCnf, WorkspaceGivenBackAfterALargeCone) {
   std::thread([] {
-    auto heap = []() { return int64_t(mallinfo2().uordblks + mallinfo2().hblkhd); };
-    for (unsigned t = 0; t < 65536; t++) cnf_cover(uint16_t(t));  // the thread's table of covers, made once
+    make_cover_table();
     std::mt19937 rng(3);
     AigManager m;
     const int nv = 30;
     std::vector<AigEdge> nodes = random_aig(m, rng, nv, 600000, 64);
     const std::vector<AigEdge> roots{nodes.back(), aig_not(nodes[nodes.size() / 2]), nodes[nodes.size() - 7]};
     for (bool simple : {false, true}) {
-      const int64_t h0 = heap();
+      const int64_t h0 = heap_in_use();
       {
         CountingSolver s;
         CnfEncoder enc(&m, &s, simple, false);
         enc.encode(roots[0]);
         ASSERT_GT(s.vars, 50000) << "a small cone";
       }
-      EXPECT_LE(heap() - h0, int64_t(1) << 20) << (simple ? "simple" : "by cuts");
+      EXPECT_LE(heap_in_use() - h0, int64_t(1) << 20) << (simple ? "simple" : "by cuts");
     }
     for (bool simple : {false, true}) {
       std::unique_ptr<SatSolver> s(get_sat_solver_factory("minisat-core")->make_solver(false));
@@ -1585,19 +1591,18 @@ TEST(OstrelCnf, ConversionByCutsEmitsAFixedStream) {
 // workspace no other test has used.
 TEST(OstrelCnf, ConversionByCutsHoldsFewBytesAGate) {
   std::thread([] {
-    auto heap = []() { return int64_t(mallinfo2().uordblks + mallinfo2().hblkhd); };
-    for (unsigned t = 0; t < 65536; t++) cnf_cover(uint16_t(t));
+    make_cover_table();
     std::mt19937 rng(5);
     AigManager m;
     const int gates = 100000;  // a pool the workspace keeps
     std::vector<AigEdge> nodes = random_aig(m, rng, 24, gates, 6);
-    const int64_t h0 = heap();
+    const int64_t h0 = heap_in_use();
     CountingSolver s;
     CnfEncoder enc(&m, &s, false, false);
     enc.encode(nodes.back());
     const CnfScratch &w = *enc.scratch;
     ASSERT_GT(w.pool_used, size_t(gates)) << "the pool was given back: it measures nothing";
-    const double per_gate = double(heap() - h0) / gates;
+    const double per_gate = double(heap_in_use() - h0) / gates;
     std::printf("%.1f bytes a gate, %.2f cuts a gate\n", per_gate, double(w.pool_used) / gates);
     EXPECT_LE(per_gate, 110.0);
   }).join();
@@ -1631,6 +1636,36 @@ TEST(OstrelCnf, ConversionByCutsKeepsTheChosenCutOfAReadList) {
     const CnfScratch &w = *enc.scratch;
     std::printf("%.2f cuts a gate\n", double(w.pool_used) / double(gates));
     EXPECT_LE(w.pool_used, gates + gates / 4);
+  }).join();
+}
+
+// The thread's workspace given back whole (avy's IC3 does after building a
+// target's solver): after a cone whose pool and pages the workspace keeps,
+// the heap falls back to within 1 MB of where it was before the conversion
+// (the encoder's variables and the cover table stay), and the cone converts
+// again into the same clauses and variables. In a thread of its own.
+TEST(OstrelCnf, WorkspaceReleasedWhole) {
+  std::thread([] {
+    make_cover_table();
+    std::mt19937 rng(5);
+    AigManager m;
+    std::vector<AigEdge> nodes = random_aig(m, rng, 24, 60000, 6);
+    const int64_t h0 = heap_in_use();
+    CountingSolver first;
+    {
+      CnfEncoder enc(&m, &first, false, false);
+      enc.encode(nodes.back());
+      ASSERT_GT(enc.scratch->pool_room(), size_t(0)) << "the pool was given back: nothing to release";
+      ASSERT_GT(heap_in_use() - h0, int64_t(2) << 20);
+      enc.release_scratch();
+      EXPECT_EQ(enc.scratch->pool_room(), 0u);
+    }
+    EXPECT_LE(heap_in_use() - h0, int64_t(1) << 20);
+    CountingSolver again;
+    CnfEncoder enc(&m, &again, false, false);
+    enc.encode(nodes.back());
+    EXPECT_EQ(again.vars, first.vars);
+    EXPECT_EQ(again.clauses, first.clauses);
   }).join();
 }
 

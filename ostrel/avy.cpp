@@ -56,6 +56,10 @@ void AvyIC3::set_target(int i, const std::vector<AigEdge> &interpolants) {
   unroller.forget_frame(0);
   for (size_t l = size_t(i); l < frames.size(); l++) add_frame_clauses(slot, frames[l], slot.act_lits[0]);
   slot.encoder->clear_cache();
+  // The cone of the target, spread over the ids of the model's AIG, left
+  // pages of the thread's conversion workspace and chunks of its cut pool
+  // idle through the blocking that follows.
+  slot.encoder->release_scratch();
   depth = uint64_t(i);
   // The frontier solver of the last target, freed by the build, held the
   // encoding of its interpolant: given back, or the pages of every

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <stdexcept>
 
 #include "ostrel/prover.h"
 
@@ -70,11 +72,21 @@ void CnfScratch::keep_chosen(const ScratchRow &r) {
 // their pages anew. The stacks and the list of visited nodes of a large cone
 // (eight bytes a node each) go with them.
 void CnfScratch::finish() {
-  if (!tables.release_if_more_than(kKeptPages)) return;
+  if (tables.release_if_more_than(kKeptPages)) release_stacks();
+}
+
+void CnfScratch::release_stacks() {
   std::vector<uint64_t>().swap(visited);
   std::vector<AigEdge>().swap(stack);
   std::vector<AigEdge>().swap(gate_stack);
   std::vector<AigEdge>().swap(leaves);
+}
+
+void CnfScratch::release() {
+  tables.release_if_more_than(0);
+  std::vector<std::unique_ptr<Cut[]>>().swap(chunks);
+  clear_pool();
+  release_stacks();
 }
 
 // ---------------------------------------------------------------------------
@@ -133,6 +145,11 @@ void CnfEncoder::set_var(AigEdge e, int32_t var) {
 }
 
 void CnfEncoder::reset_scratch() { scratch->reset(); }
+
+void CnfEncoder::release_scratch() {
+  scratch->reset();
+  scratch->release();
+}
 
 static void poll_stop(uint32_t &count);
 
@@ -344,20 +361,25 @@ uint16_t isop(uint16_t L, uint16_t U, int var, std::vector<Cube4> &out) {
 
 }  // namespace
 
-const std::vector<uint8_t> &cnf_cover(uint16_t t) {
-  struct Table {
-    std::vector<std::vector<uint8_t>> entries = std::vector<std::vector<uint8_t>>(65536);
-    std::vector<bool> done = std::vector<bool>(65536, false);
+CnfCover cnf_cover(uint16_t t) {
+  static constexpr uint8_t kNotMade = 0xff;
+  struct Row {
+    uint8_t n = kNotMade;
+    uint8_t codes[CnfCover::kMaxCubes];
   };
-  static thread_local Table table;
-  if (!table.done[t]) {
+  static thread_local std::unique_ptr<Row[]> table(new Row[65536]);
+  Row &row = table[t];
+  if (row.n == kNotMade) {
     std::vector<Cube4> cubes;
     isop(t, t, 3, cubes);
-    auto &entry = table.entries[t];
-    for (const Cube4 &c : cubes) entry.push_back(uint8_t(27 * c[0] + 9 * c[1] + 3 * c[2] + c[3]));
-    table.done[t] = true;
+    if (cubes.size() > CnfCover::kMaxCubes) throw std::logic_error("a cover of more cubes than a function of four inputs has");
+    for (size_t i = 0; i < cubes.size(); i++) {
+      const Cube4 &c = cubes[i];
+      row.codes[i] = uint8_t(27 * c[0] + 9 * c[1] + 3 * c[2] + c[3]);
+    }
+    row.n = uint8_t(cubes.size());
   }
-  return table.entries[t];
+  return CnfCover{row.codes, row.n};
 }
 
 // ---------------------------------------------------------------------------

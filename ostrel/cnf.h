@@ -166,7 +166,11 @@ struct CnfScratch {
   uint32_t free_blocks = 0;
   Cut building[kMaxCuts];  // the list of the node being enumerated
 
-  static constexpr size_t kKeptPages = 256;
+  // 32 pages, 624 KB: the cones of avy's IC3 targets, over ids spread
+  // through the model's AIG, left their pages idle through the solves that
+  // followed (up to 256 were kept, 5 MB), a part of the resident set at 50 s
+  // on exit.5.
+  static constexpr size_t kKeptPages = 32;
   ScratchRow row(uint64_t id) { return ScratchRow{tables.at(id), ScratchTables::slot(id)}; }
   uint8_t &mark(uint64_t id) { return row(id).mark(); }
   int32_t &fanout(uint64_t id) { return row(id).fanout(); }
@@ -203,6 +207,11 @@ struct CnfScratch {
     clear_pool();
   }
   void clear_pool();
+  // Gives back the pool and the pages of the tables, whatever their size:
+  // for a caller that knows a long stretch without conversions follows.
+  void release();
+  // Gives back the stacks and the list of visited nodes.
+  void release_stacks();
   // The room the pool holds, in cuts.
   size_t pool_room() const { return chunks.size() * kChunkCuts; }
   // The end of a conversion: the marks are cleared, and the pages of the
@@ -214,9 +223,20 @@ struct CnfScratch {
 
 // Cover of a function of four inputs given by its truth table: a list of
 // cube codes 27*d0 + 9*d1 + 3*d2 + d3 (1 positive, 0 negated, 2 absent input)
-// whose cubes form an irredundant sum of products. Entries are computed on
-// first use and kept for the thread's lifetime.
-const std::vector<uint8_t> &cnf_cover(uint16_t truth);
+// whose cubes form an irredundant sum of products, at most kMaxCubes of them
+// (the largest is parity's). Entries are computed on first use and kept for
+// the thread's lifetime, in a table of fixed rows of 9 bytes (576 KB): a
+// vector per truth table took 1.5 MB for the headers alone, beside a block
+// of its own for every cover computed.
+struct CnfCover {
+  static constexpr size_t kMaxCubes = 8;
+  const uint8_t *codes;
+  size_t n;
+  size_t size() const { return n; }
+  const uint8_t *begin() const { return codes; }
+  const uint8_t *end() const { return codes + n; }
+};
+CnfCover cnf_cover(uint16_t truth);
 
 // The cuts that conversions by cuts chose, by node id. A node's cut and its
 // clauses depend on the graph alone, so encoders of one graph that share a
@@ -269,6 +289,8 @@ class CnfEncoder {
   // Gives the encoder a clean workspace; the node-to-variable table is kept.
   void reset_scratch();
   void clear_cache() { reset_scratch(); }
+  // Gives the thread's workspace back (CnfScratch::release).
+  void release_scratch();
 
   int32_t var_of_id(uint64_t id) const { return var_of.get(id); }
 

@@ -1,33 +1,58 @@
 #include "ostrel/unroller.h"
 
-#include <iterator>
 #include <vector>
 
 namespace ostrel {
 
+void FrameMemo::set(uint32_t id, int32_t f, AigEdge copy) {
+  const size_t t = table_of(f);
+  if (t >= tables_.size()) tables_.resize(t + 1);
+  Table &table = tables_[t];
+  if (!table.ids.empty()) {
+    const size_t mask = table.ids.size() - 1;
+    for (size_t i = table.home(id); table.ids[i]; i = (i + 1) & mask)
+      if (table.ids[i] == id) {
+        table.copies[i] = copy;
+        return;
+      }
+  }
+  if (4 * (table.used + 1) > 3 * table.ids.size())
+    table.rebuild(table.used + 1, [](uint32_t, AigEdge) { return true; });
+  table.put(id, copy);
+  size_++;
+}
+
+void FrameMemo::forget_frame(int32_t f) {
+  const size_t t = table_of(f);
+  if (t >= tables_.size()) return;
+  size_ -= tables_[t].used;
+  tables_[t] = Table();
+}
+
 Unroller::Unroller(Model &model, bool use_own)
     : model(&model), use_own(use_own), next_id(uint32_t(model.next_var_id)) {}
 
-void Unroller::seed(AigEdge node, int32_t frame, AigEdge image) { memo_[Key{aig_node(node), frame}] = image; }
+namespace {
+uint32_t key_id(const AigNode *n) { return uint32_t(n->id()); }
+}  // namespace
 
-void Unroller::forget_frame(int32_t k) {
-  for (auto it = memo_.begin(); it != memo_.end();) it = it->first.f == k ? memo_.erase(it) : std::next(it);
-  // An emptied memo gives its buckets back too.
-  if (memo_.empty()) std::unordered_map<Key, AigEdge, KeyHash>().swap(memo_);
-}
+void Unroller::seed(AigEdge node, int32_t frame, AigEdge image) { memo_.set(key_id(aig_node(node)), frame, image); }
+
+void Unroller::forget_frame(int32_t k) { memo_.forget_frame(k); }
 
 void Unroller::forget_nodes_since(uint64_t mark) {
-  for (auto it = memo_.begin(); it != memo_.end();)
-    it = it->first.n->id() >= mark || (!use_own && aig_id(it->second) >= mark) ? memo_.erase(it) : std::next(it);
+  memo_.forget_if([&](uint32_t id, AigEdge copy) { return id >= mark || (!use_own && aig_id(copy) >= mark); });
 }
 
 AigEdge Unroller::unroll(AigEdge e, int32_t k) {
   AigManager &tgt = target();
   const AigEdge model_true = model->aig().aig_true();
+  auto copy_of = [this](AigNode *n, int32_t f) { return memo_.find(key_id(n), f); };
+  auto set = [this](const Key &key, AigEdge copy) { memo_.set(key_id(key.n), key.f, copy); };
   std::vector<Key> stack{Key{aig_node(e), k}};
   while (!stack.empty()) {
     Key top = stack.back();
-    if (memo_.count(top)) {
+    if (copy_of(top.n, top.f)) {
       stack.pop_back();
       continue;
     }
@@ -36,13 +61,12 @@ AigEdge Unroller::unroll(AigEdge e, int32_t k) {
     if (model->is_latch(ne)) {
       if (top.f == 0) {
         stack.pop_back();
-        memo_[top] = tgt.make_var(int32_t(int64_t(n->left)));
+        set(top, tgt.make_var(int32_t(int64_t(n->left))));
       } else {
         AigEdge x = model->get_next(ne);
-        auto it = memo_.find(Key{aig_node(x), top.f - 1});
-        if (it != memo_.end()) {
+        if (const AigEdge *c = copy_of(aig_node(x), top.f - 1)) {
           stack.pop_back();
-          memo_[top] = it->second ^ (x & 1);
+          set(top, *c ^ (x & 1));
         } else {
           stack.push_back(Key{aig_node(x), top.f - 1});
         }
@@ -50,32 +74,31 @@ AigEdge Unroller::unroll(AigEdge e, int32_t k) {
     } else if (model->is_input(ne)) {
       stack.pop_back();
       if (top.f == 0) {
-        memo_[top] = tgt.make_var(int32_t(int64_t(n->left)));
+        set(top, tgt.make_var(int32_t(int64_t(n->left))));
       } else {
         int32_t id = use_own ? int32_t(next_id++) : model->next_var_id++;
-        memo_[top] = tgt.make_var(id);
+        set(top, tgt.make_var(id));
       }
     } else if (ne == model_true) {
       stack.pop_back();
-      memo_[top] = tgt.aig_true();
+      set(top, tgt.aig_true());
     } else if (n->right) {
-      Key ka{aig_node(n->left), top.f}, kb{aig_node(n->right), top.f};
-      auto ia = memo_.find(ka), ib = memo_.find(kb);
-      if (ia != memo_.end() && ib != memo_.end()) {
-        AigEdge x = ia->second ^ (n->left & 1), y = ib->second ^ (n->right & 1);
+      const AigEdge *ca = copy_of(aig_node(n->left), top.f), *cb = copy_of(aig_node(n->right), top.f);
+      if (ca && cb) {
+        AigEdge x = *ca ^ (n->left & 1), y = *cb ^ (n->right & 1);
         stack.pop_back();
-        memo_[top] = tgt.make_and(x, y);
+        set(top, tgt.make_and(x, y));
       } else {
-        if (ib == memo_.end()) stack.push_back(kb);
-        if (ia == memo_.end()) stack.push_back(ka);
+        if (!cb) stack.push_back(Key{aig_node(n->right), top.f});
+        if (!ca) stack.push_back(Key{aig_node(n->left), top.f});
       }
     } else {
       // A variable outside the model's inputs and latches stands for itself.
       stack.pop_back();
-      memo_[top] = tgt.make_var(int32_t(int64_t(n->left)));
+      set(top, tgt.make_var(int32_t(int64_t(n->left))));
     }
   }
-  return memo_[Key{aig_node(e), k}] ^ (e & 1);
+  return *copy_of(aig_node(e), k) ^ (e & 1);
 }
 
 }  // namespace ostrel

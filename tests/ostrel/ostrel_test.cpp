@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <random>
 #include <set>
 #include <unordered_map>
@@ -1134,6 +1135,154 @@ TEST(OstrelModel, JusticeMonitorsAndUnrolling) {
   aiger_record_destroy(b.r);
 }
 
+// The unroller's memo against a reference map, through random runs of
+// sets (new entries and overwrites), forgotten frames and entries dropped by
+// id or by copy in mixed order: thousands of ids in a frame grow its table
+// past ten doublings, ids that collide in the low bits share probe runs,
+// and frame -1 (a seed's) lies between frames 0 and 1. Every id ever set is
+// looked up after every step, in every frame, and must give the reference's
+// copy or none.
+TEST(OstrelModel, FrameMemoMatchesAReferenceMap) {
+  std::mt19937 rng(11);
+  const std::vector<int32_t> frames{0, 1, 2, 3, -1, 7};
+  for (int run = 0; run < 4; run++) {
+    FrameMemo memo;
+    std::map<std::pair<uint32_t, int32_t>, AigEdge> ref;
+    std::set<uint32_t> ids_used;
+    // A burst of ids: dense, strided by a power of two (the same home slot
+    // for a weak hash), or spread over the whole range.
+    auto fresh_id = [&](int kind) {
+      const uint32_t r = uint32_t(rng());
+      const uint32_t id = kind == 0 ? 1 + r % 6000 : kind == 1 ? (1 + r % 500) << 12 : 1 + r % 0xfffffff0u;
+      ids_used.insert(id);
+      return id;
+    };
+    auto check = [&](const char *after) {
+      ASSERT_EQ(memo.size(), ref.size()) << after;
+      for (uint32_t id : ids_used)
+        for (int32_t f : frames) {
+          const AigEdge *got = memo.find(id, f);
+          auto it = ref.find({id, f});
+          if (it == ref.end()) {
+            ASSERT_EQ(got, nullptr) << after << ": id " << id << " frame " << f;
+          } else {
+            ASSERT_NE(got, nullptr) << after << ": id " << id << " frame " << f;
+            ASSERT_EQ(*got, it->second) << after << ": id " << id << " frame " << f;
+          }
+        }
+    };
+    for (int step = 0; step < 12; step++) {
+      const int32_t f = frames[rng() % frames.size()];
+      const int kind = int(rng() % 3);
+      const size_t n = 200 + rng() % 3000;
+      for (size_t i = 0; i < n; i++) {
+        // Copies are distinct per entry: a table that mixes two entries
+        // gives the wrong one.
+        const uint32_t id = fresh_id(kind);
+        const AigEdge copy = (AigEdge(id) << 20 | AigEdge(uint32_t(f) & 0xff) << 8 | (rng() & 0xfe)) << 1 | (rng() & 1);
+        memo.set(id, f, copy);
+        ref[{id, f}] = copy;
+      }
+      ASSERT_NO_FATAL_FAILURE(check("sets"));
+      switch (rng() % 3) {
+        case 0: {
+          const int32_t g = frames[rng() % frames.size()];
+          memo.forget_frame(g);
+          for (auto it = ref.begin(); it != ref.end();) it = it->first.second == g ? ref.erase(it) : std::next(it);
+          ASSERT_NO_FATAL_FAILURE(check("forget_frame"));
+          break;
+        }
+        case 1: {
+          // by id, as forget_nodes_since drops the copies of new nodes
+          const uint32_t mark = 1 + uint32_t(rng() % 6000);
+          memo.forget_if([&](uint32_t id, AigEdge) { return id >= mark; });
+          for (auto it = ref.begin(); it != ref.end();) it = it->first.first >= mark ? ref.erase(it) : std::next(it);
+          ASSERT_NO_FATAL_FAILURE(check("forget_if by id"));
+          break;
+        }
+        default: {
+          // by copy, as forget_nodes_since drops the entries whose copies
+          // are new nodes
+          memo.forget_if([](uint32_t, AigEdge copy) { return copy & 2; });
+          for (auto it = ref.begin(); it != ref.end();) it = (it->second & 2) ? ref.erase(it) : std::next(it);
+          ASSERT_NO_FATAL_FAILURE(check("forget_if by copy"));
+          break;
+        }
+      }
+    }
+    // Every frame forgotten: nothing is left.
+    for (int32_t f : frames) memo.forget_frame(f);
+    ref.clear();
+    ASSERT_NO_FATAL_FAILURE(check("all frames forgotten"));
+  }
+}
+
+// forget_nodes_since on an unroller into the model's AIG drops the copies
+// of the nodes made after the mark and the copies that are such nodes (here
+// frames 6 and 7 of the property's cone); once the model's AIG drops them
+// too and other nodes take their memory, unrolling gives what a fresh
+// unroller gives (the model has no inputs: its copies are the same
+// functions, hash-consed into the same nodes). A copy of a dropped node left
+// in the memo comes back as one of the other nodes.
+TEST(OstrelModel, UnrollerForgetsTheNodesDroppedSince) {
+  // a 5-bit counter that counts at every step, bad at 29
+  Builder b;
+  std::vector<unsigned> q;
+  for (int i = 0; i < 5; i++) q.push_back(b.var());
+  unsigned carry = 1;
+  for (unsigned x : q) {
+    aiger_record_add_latch(b.r, x, b.xor_(x, carry), nullptr);
+    carry = b.and_(x, carry);
+  }
+  aiger_record_add_bad(b.r, b.eq_const(q, 29), nullptr);
+  Model m;
+  ASSERT_EQ(m.load_aiger(b.r), 1);
+  aiger_record_destroy(b.r);
+  ASSERT_TRUE(m.inputs().empty());
+  AigManager &aig = m.aig();
+  const AigEdge property = m.properties()[0].edge;
+  std::mt19937 rng(3);
+  auto random_over_latches = [&](int gates) {
+    std::vector<AigEdge> pool(m.latches());
+    for (int g = 0; g < gates; g++) {
+      const AigEdge a = pool[rng() % pool.size()] ^ (rng() & 1), b = pool[rng() % pool.size()] ^ (rng() & 1);
+      pool.push_back(aig.make_and(a, b));
+    }
+    return pool;
+  };
+  Unroller u(m, false);
+  for (int32_t k = 0; k < 6; k++) {
+    u.unroll(property, k);
+    for (AigEdge l : m.latches()) u.unroll(l, k);
+  }
+  // these copies are all older than the marks below, and stay
+  const size_t kept = u.memo_size();
+  for (int round = 0; round < 6; round++) {
+    const uint64_t mark = aig.mark();
+    size_t made = 0;
+    for (AigEdge f : random_over_latches(60))
+      if (aig_id(f) >= mark) {
+        made++;
+        for (int32_t k = 0; k < 6; k++) u.unroll(f, k);
+      }
+    ASSERT_GT(made, 10u);
+    u.unroll(property, 6);
+    u.unroll(property, 7);
+    const size_t before = u.memo_size();
+    if (round % 2) u.forget_frame(7);
+    u.forget_nodes_since(mark);
+    EXPECT_LT(u.memo_size(), before) << "round " << round;
+    EXPECT_GE(u.memo_size(), kept) << "round " << round;
+    aig.drop_since(mark);
+    random_over_latches(200);
+    Unroller fresh(m, false);
+    for (int32_t k = 0; k < 8; k++)
+      EXPECT_EQ(u.unroll(property, k), fresh.unroll(property, k)) << "round " << round << " frame " << k;
+    u.forget_nodes_since(mark);
+    aig.drop_since(mark);
+  }
+}
+
 TEST(OstrelTernarySim, StepsAndInit) {
   Builder b;
   unsigned i = b.input(), x = b.var(), y = b.var();
@@ -1206,6 +1355,40 @@ class RecordingSolver : public SatSolver {
   std::vector<std::vector<int32_t>> clauses;
   std::vector<int32_t> frozen;
 };
+
+// The covers of all 65,536 functions of four inputs: each is the function
+// (a minterm lies in a cube exactly when the function holds there), no cube
+// is repeated, and asked again, in another order, a function gets the same
+// cubes (a table that mixed its rows or lost one gives another function's).
+TEST(OstrelCnf, CoverOfEveryFunctionOfFourInputs) {
+  auto in_cube = [](unsigned code, unsigned minterm) {
+    for (int slot = 3; slot >= 0; slot--, code /= 3) {
+      const unsigned d = code % 3;
+      if (d != 2 && ((minterm >> slot) & 1) != d) return false;
+    }
+    return true;
+  };
+  std::vector<std::vector<uint8_t>> first(65536);
+  for (unsigned t = 0; t < 65536; t++) {
+    const CnfCover c = cnf_cover(uint16_t(t));
+    ASSERT_LE(c.size(), CnfCover::kMaxCubes);
+    first[t].assign(c.begin(), c.end());
+    std::set<uint8_t> distinct(c.begin(), c.end());
+    ASSERT_EQ(distinct.size(), c.size()) << "function " << t;
+    unsigned covered = 0;
+    for (uint8_t code : c) {
+      ASSERT_LT(code, 81) << "function " << t;
+      for (unsigned m = 0; m < 16; m++)
+        if (in_cube(code, m)) covered |= 1u << m;
+    }
+    ASSERT_EQ(covered, t) << "function " << t;
+  }
+  for (unsigned i = 0; i < 65536; i++) {
+    const unsigned t = (i * 40503u + 7) & 0xffff;
+    const CnfCover c = cnf_cover(uint16_t(t));
+    ASSERT_EQ(std::vector<uint8_t>(c.begin(), c.end()), first[t]) << "function " << t;
+  }
+}
 
 TEST(OstrelCnf, ClauseOrderOfBothConversions) {
   AigManager m;
@@ -1300,6 +1483,13 @@ TEST(OstrelCnf, BothConversionsCountEveryReaderOfTheCone) {
   }
 }
 
+// The bytes malloc has handed out, and the thread's table of covers made
+// once, which a test's heap figures then leave out.
+int64_t heap_in_use() { return int64_t(mallinfo2().uordblks + mallinfo2().hblkhd); }
+void make_cover_table() {
+  for (unsigned t = 0; t < 65536; t++) cnf_cover(uint16_t(t));
+}
+
 // The workspace that the conversions of a thread share is held between
 // conversions, through the solves that follow them: once a cone over the ids
 // of a large graph has been converted (both ways), it holds at most a few
@@ -1309,22 +1499,21 @@ TEST(OstrelCnf, BothConversionsCountEveryReaderOfTheCone) {
 // workspace no other test has used.
 TEST(OstrelCnf, WorkspaceGivenBackAfterALargeCone) {
   std::thread([] {
-    auto heap = []() { return int64_t(mallinfo2().uordblks + mallinfo2().hblkhd); };
-    for (unsigned t = 0; t < 65536; t++) cnf_cover(uint16_t(t));  // the thread's table of covers, made once
+    make_cover_table();
     std::mt19937 rng(3);
     AigManager m;
     const int nv = 30;
     std::vector<AigEdge> nodes = random_aig(m, rng, nv, 600000, 64);
     const std::vector<AigEdge> roots{nodes.back(), aig_not(nodes[nodes.size() / 2]), nodes[nodes.size() - 7]};
     for (bool simple : {false, true}) {
-      const int64_t h0 = heap();
+      const int64_t h0 = heap_in_use();
       {
         CountingSolver s;
         CnfEncoder enc(&m, &s, simple, false);
         enc.encode(roots[0]);
         ASSERT_GT(s.vars, 50000) << "a small cone";
       }
-      EXPECT_LE(heap() - h0, int64_t(1) << 20) << (simple ? "simple" : "by cuts");
+      EXPECT_LE(heap_in_use() - h0, int64_t(1) << 20) << (simple ? "simple" : "by cuts");
     }
     for (bool simple : {false, true}) {
       std::unique_ptr<SatSolver> s(get_sat_solver_factory("minisat-core")->make_solver(false));
@@ -1402,19 +1591,18 @@ TEST(OstrelCnf, ConversionByCutsEmitsAFixedStream) {
 // workspace no other test has used.
 TEST(OstrelCnf, ConversionByCutsHoldsFewBytesAGate) {
   std::thread([] {
-    auto heap = []() { return int64_t(mallinfo2().uordblks + mallinfo2().hblkhd); };
-    for (unsigned t = 0; t < 65536; t++) cnf_cover(uint16_t(t));
+    make_cover_table();
     std::mt19937 rng(5);
     AigManager m;
     const int gates = 100000;  // a pool the workspace keeps
     std::vector<AigEdge> nodes = random_aig(m, rng, 24, gates, 6);
-    const int64_t h0 = heap();
+    const int64_t h0 = heap_in_use();
     CountingSolver s;
     CnfEncoder enc(&m, &s, false, false);
     enc.encode(nodes.back());
     const CnfScratch &w = *enc.scratch;
     ASSERT_GT(w.pool_used, size_t(gates)) << "the pool was given back: it measures nothing";
-    const double per_gate = double(heap() - h0) / gates;
+    const double per_gate = double(heap_in_use() - h0) / gates;
     std::printf("%.1f bytes a gate, %.2f cuts a gate\n", per_gate, double(w.pool_used) / gates);
     EXPECT_LE(per_gate, 110.0);
   }).join();
@@ -1448,6 +1636,36 @@ TEST(OstrelCnf, ConversionByCutsKeepsTheChosenCutOfAReadList) {
     const CnfScratch &w = *enc.scratch;
     std::printf("%.2f cuts a gate\n", double(w.pool_used) / double(gates));
     EXPECT_LE(w.pool_used, gates + gates / 4);
+  }).join();
+}
+
+// The thread's workspace given back whole (avy's IC3 does after building a
+// target's solver): after a cone whose pool and pages the workspace keeps,
+// the heap falls back to within 1 MB of where it was before the conversion
+// (the encoder's variables and the cover table stay), and the cone converts
+// again into the same clauses and variables. In a thread of its own.
+TEST(OstrelCnf, WorkspaceReleasedWhole) {
+  std::thread([] {
+    make_cover_table();
+    std::mt19937 rng(5);
+    AigManager m;
+    std::vector<AigEdge> nodes = random_aig(m, rng, 24, 60000, 6);
+    const int64_t h0 = heap_in_use();
+    CountingSolver first;
+    {
+      CnfEncoder enc(&m, &first, false, false);
+      enc.encode(nodes.back());
+      ASSERT_GT(enc.scratch->pool_room(), size_t(0)) << "the pool was given back: nothing to release";
+      ASSERT_GT(heap_in_use() - h0, int64_t(2) << 20);
+      enc.release_scratch();
+      EXPECT_EQ(enc.scratch->pool_room(), 0u);
+    }
+    EXPECT_LE(heap_in_use() - h0, int64_t(1) << 20);
+    CountingSolver again;
+    CnfEncoder enc(&m, &again, false, false);
+    enc.encode(nodes.back());
+    EXPECT_EQ(again.vars, first.vars);
+    EXPECT_EQ(again.clauses, first.clauses);
   }).join();
 }
 

@@ -365,7 +365,128 @@ class Sweeper {
   uint64_t clauses_ = 0;
 };
 
+// balance_cones: the super-gates found from the top down, their leaves
+// kept by node, then the images of the nodes needed from the bottom up.
+class Balancer {
+ public:
+  Balancer(AigManager &src, AigManager &dst, const std::function<AigEdge(AigNode *)> &leaf)
+      : src_(src), dst_(dst), leaf_(leaf) {}
+
+  std::vector<AigEdge> run(const std::vector<AigEdge> &roots) {
+    // Uses in the cones (a root counts as one), and the nodes by id.
+    std::vector<uint32_t> uses(src_.next_id(), 0);
+    std::vector<uint64_t> nodes;
+    std::vector<AigNode *> stack;
+    for (AigEdge r : roots) {
+      if (uses[aig_id(r)]++) continue;
+      stack.push_back(aig_node(r));
+      while (!stack.empty()) {
+        AigNode *n = stack.back();
+        stack.pop_back();
+        nodes.push_back(n->id());
+        if (!n->right) continue;
+        for (AigEdge c : {AigEdge(n->left), AigEdge(n->right)})
+          if (!uses[aig_id(c)]++) stack.push_back(aig_node(c));
+      }
+    }
+    std::sort(nodes.begin(), nodes.end());
+    // From the top down: the super-gate of every node needed (a root or a
+    // leaf of a needed super-gate), its leaves kept by node.
+    std::vector<uint8_t> needed(src_.next_id(), 0);
+    for (AigEdge r : roots) needed[aig_id(r)] = 1;
+    std::vector<std::pair<uint32_t, uint32_t>> span(src_.next_id(), {0, 0});
+    std::vector<AigEdge> leaves, walk;
+    for (size_t k = nodes.size(); k-- > 0;) {
+      const uint64_t id = nodes[k];
+      AigNode *n = src_.node(id);
+      if (!needed[id] || !n->right) continue;
+      span[id].first = uint32_t(leaves.size());
+      walk.assign({AigEdge(n->left), AigEdge(n->right)});
+      while (!walk.empty()) {
+        const AigEdge c = walk.back();
+        walk.pop_back();
+        if (!aig_is_neg(c) && aig_is_and(c) && uses[aig_id(c)] == 1) {
+          walk.push_back(aig_left(c));
+          walk.push_back(aig_right(c));
+        } else {
+          leaves.push_back(c);
+          needed[aig_id(c)] = 1;
+        }
+      }
+      span[id].second = uint32_t(leaves.size());
+    }
+    std::vector<uint32_t>().swap(uses);
+    // From the bottom up: the images of the needed nodes.
+    std::vector<AigEdge> image(src_.next_id(), 0);
+    std::vector<AigEdge> ins;
+    for (uint64_t id : nodes) {
+      if (!needed[id]) continue;
+      AigNode *n = src_.node(id);
+      if (!n->right) {
+        image[id] = AigEdge(n) == src_.aig_true() ? dst_.aig_true() : leaf_(n);
+        continue;
+      }
+      ins.clear();
+      for (uint32_t j = span[id].first; j < span[id].second; j++)
+        ins.push_back(image[aig_id(leaves[j])] ^ (leaves[j] & 1));
+      image[id] = conjunction(ins);
+    }
+    std::vector<AigEdge> out;
+    for (AigEdge r : roots) out.push_back(image[aig_id(r)] ^ (r & 1));
+    return out;
+  }
+
+ private:
+  uint32_t depth(AigEdge e) {
+    const uint64_t id = aig_id(e);
+    return id < depth_.size() ? depth_[id] : 0;
+  }
+  // The conjunction of edges of dst, consumed.
+  AigEdge conjunction(std::vector<AigEdge> &ins) {
+    const AigEdge t = dst_.aig_true(), f = dst_.aig_false();
+    std::sort(ins.begin(), ins.end());
+    ins.erase(std::unique(ins.begin(), ins.end()), ins.end());
+    ins.erase(std::remove(ins.begin(), ins.end(), t), ins.end());
+    for (size_t i = 0; i + 1 < ins.size(); i++)
+      if (aig_regular(ins[i]) == aig_regular(ins[i + 1])) return f;
+    if (std::find(ins.begin(), ins.end(), f) != ins.end()) return f;
+    if (ins.empty()) return t;
+    // a heap of (depth, id, edge), the least depth on top
+    auto later = [this](AigEdge a, AigEdge b) {
+      const uint32_t da = depth(a), db = depth(b);
+      return da != db ? da > db : aig_id(a) > aig_id(b) || (aig_id(a) == aig_id(b) && a > b);
+    };
+    std::make_heap(ins.begin(), ins.end(), later);
+    while (ins.size() > 1) {
+      std::pop_heap(ins.begin(), ins.end(), later);
+      const AigEdge a = ins.back();
+      ins.pop_back();
+      std::pop_heap(ins.begin(), ins.end(), later);
+      const AigEdge b = ins.back();
+      ins.pop_back();
+      const AigEdge x = dst_.make_and(a, b);
+      const uint64_t id = aig_id(x);
+      if (aig_is_and(x) && (id >= depth_.size() || !depth_[id])) {
+        if (id >= depth_.size()) depth_.resize(std::max<size_t>(id + 1, depth_.size() * 3 / 2 + 1024), 0);
+        depth_[id] = std::max(depth(a), depth(b)) + 1;
+      }
+      ins.push_back(x);
+      std::push_heap(ins.begin(), ins.end(), later);
+    }
+    return ins[0];
+  }
+
+  AigManager &src_, &dst_;
+  const std::function<AigEdge(AigNode *)> &leaf_;
+  std::vector<uint32_t> depth_;  // by node id of dst, for the nodes made here (0: not known)
+};
+
 }  // namespace
+
+std::vector<AigEdge> balance_cones(AigManager &src, const std::vector<AigEdge> &roots, AigManager &dst,
+                                   const std::function<AigEdge(AigNode *)> &leaf) {
+  return Balancer(src, dst, leaf).run(roots);
+}
 
 std::vector<AigEdge> sweep_cones(AigManager &src, const std::vector<AigEdge> &roots, AigManager &dst,
                                  const std::function<AigEdge(AigNode *)> &leaf, SatSolverFactory &factory,

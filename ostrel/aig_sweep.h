@@ -32,12 +32,27 @@ struct SweepLimits {
 };
 
 struct SweepStats {
+  // AND nodes of the interpolants as drawn, and once balanced (balance_cones)
+  uint64_t drawn = 0, balanced = 0;
   uint64_t gates_in = 0;   // AND nodes of the cones in `src`
   uint64_t gates_out = 0;  // AND nodes of the rebuilt cones in `dst`
   uint64_t checks = 0, merged = 0, differed = 0, undecided = 0;
   // candidates judged over a small cut of their cones, and merged so
   uint64_t cut_checks = 0, cut_merged = 0;
 };
+
+// Rebuilds the cones of `roots` (edges of `src`, which is only read) in
+// `dst` with every AND tree balanced: the maximal tree of AND nodes reached
+// from a node through plain edges and nodes used once in the cones (its
+// super-gate) becomes the conjunction of its distinct leaves, the two of
+// least depth first, or false if it meets a leaf in both polarities. Every
+// variable n of `src` becomes leaf(n), the constant dst's. A McMillan
+// interpolant is mostly long chains of such trees, which repeat their
+// leaves far apart, where the two-level rules of make_and never see them
+// (an element of 126,819 gates of dar's backward sequence on exit.5 came
+// out at 17,584).
+std::vector<AigEdge> balance_cones(AigManager &src, const std::vector<AigEdge> &roots, AigManager &dst,
+                                   const std::function<AigEdge(AigNode *)> &leaf);
 
 // Rebuilds the cones of `roots` (edges of `src`) in `dst`, every variable n
 // of `src` becoming leaf(n) and the constant dst's, with every node that

@@ -256,8 +256,8 @@ bool ItpDar::global_strengthen() {
   }
   say("[" + std::to_string(i) + "]");
   AigManager &u = unroller->own_aig;
-  // Both sequences are drawn into scratch AIGs and moved into the
-  // unroller's once the global solver has gone: the interpolants that
+  // Both sequences are drawn into scratch AIGs (balanced) and moved into
+  // the unroller's once the global solver has gone: the interpolants that
   // strengthen elements swept, those that lengthen a sequence (the last of
   // each) as they are.
   AigManager strengthening, extending;
@@ -267,7 +267,7 @@ bool ItpDar::global_strengthen() {
   std::vector<AigEdge> v;
   while (!l.empty()) {
     num_interpolants++;
-    v.push_back(interpolant_in(g, l, 0, int(v.size()) == n - 1 ? &extending : &strengthening));
+    v.push_back(draw_balanced(g, l, 0, int(v.size()) == n - 1 ? extending : strengthening));
     l.pop_back();
   }
   // Backward sequence: B = the partitions up to frame i-m. w[m-1]
@@ -276,7 +276,7 @@ bool ItpDar::global_strengthen() {
   std::vector<AigEdge> w;
   while (!l.empty()) {
     num_interpolants++;
-    w.push_back(interpolant_in(g, l, 1, int(w.size()) == i - 1 ? &extending : &strengthening));
+    w.push_back(draw_balanced(g, l, 1, int(w.size()) == i - 1 ? extending : strengthening));
     l.pop_back();
   }
   drop_global();
@@ -321,9 +321,24 @@ std::vector<AigEdge> ItpDar::into_unroller(AigManager &scratch, const std::vecto
       &sweep_stats);
 }
 
+// Each interpolant is drawn into an AIG of its own and balanced from it at
+// once: McMillan's interpolants are long chains of ANDs and ORs that repeat
+// their leaves far apart, and drawn together into one AIG the interpolants
+// of a long global refutation held millions of gates beside its solver
+// (5.8 million on exit.5 at frame 21, 1.1 million balanced).
+AigEdge ItpDar::draw_balanced(ItpContext &ctx, const std::vector<int32_t> &b_partitions, int frame, AigManager &into) {
+  AigManager drawn;
+  const AigEdge e = interpolant_in(ctx, b_partitions, frame, &drawn);
+  const AigEdge b =
+      balance_cones(drawn, {e}, into, [&into](AigNode *x) { return into.make_var(aig_var(AigEdge(x))); })[0];
+  sweep_stats.drawn += drawn.cone_gates({e}, UINT64_MAX);
+  sweep_stats.balanced += into.cone_gates({b}, UINT64_MAX);
+  return b;
+}
+
 AigEdge ItpDar::local_interpolant(int32_t b_partition, int frame, bool swept) {
   AigManager scratch;
-  const AigEdge e = interpolant_in(*itp, {b_partition}, frame, &scratch);
+  const AigEdge e = draw_balanced(*itp, {b_partition}, frame, scratch);
   release_refutation(*itp);
   return into_unroller(scratch, {e}, swept)[0];
 }
@@ -335,6 +350,8 @@ std::vector<std::pair<std::string, std::string>> ItpDar::get_stats() {
           {"num_loc_strengthen", stat_text(uint64_t(num_loc_strengthen))},
           {"num_glb_strengthen", stat_text(uint64_t(num_glb_strengthen))},
           {"num_interpolants", stat_text(uint64_t(num_interpolants))},
+          {"sweep_drawn", stat_text(sweep_stats.drawn)},
+          {"sweep_balanced", stat_text(sweep_stats.balanced)},
           {"sweep_gates_in", stat_text(sweep_stats.gates_in)},
           {"sweep_gates_out", stat_text(sweep_stats.gates_out)},
           {"sweep_checks", stat_text(sweep_stats.checks)},

@@ -47,6 +47,9 @@ class ItpDar : public ItpProverBase {
   // The cones of roots (edges of scratch, which is consumed) rebuilt in the
   // unroller's AIG, swept or as they are.
   std::vector<AigEdge> into_unroller(AigManager &scratch, const std::vector<AigEdge> &roots, bool swept);
+  // The interpolant of the last refutation of ctx for B = b_partitions at
+  // `frame`, balanced into `into` (variables named by the unroller's).
+  AigEdge draw_balanced(ItpContext &ctx, const std::vector<int32_t> &b_partitions, int frame, AigManager &into);
   // The interpolant of the pair query just refuted for B = b_partition at
   // `frame`, swept or as it is; the refutation is released first.
   AigEdge local_interpolant(int32_t b_partition, int frame, bool swept);

@@ -629,6 +629,102 @@ TEST(OstrelAigSweep, SweptConesKeepTheirFunctions) {
   }
 }
 
+// Balancing rebuilds every AND tree of a cone from its distinct leaves.
+// Every root must keep its function over every assignment: the cones are
+// ANDs of literals and of ORs below, built as chains, with leaves repeated
+// in a chain and met there in both polarities and ORs shared between
+// trees, as in McMillan's interpolants. The comparison itself is shown to
+// catch a rebuild that takes one leaf in the wrong polarity. A tree never
+// grows (its nodes are used once, so a leaf set of k takes k - 1 gates); a
+// chain of four leaves, two of them twice, takes three gates two levels
+// deep, one with a leaf in both polarities is false, and a tree shared by
+// two roots is built once.
+TEST(OstrelAigSweep, BalancedConesKeepTheirFunctions) {
+  // the values of edges under every assignment of variables 1..vars (+ shift)
+  auto tables = [](AigManager &m, const std::vector<AigEdge> &roots, int vars, int shift) {
+    std::vector<std::vector<bool>> t(roots.size());
+    for (uint32_t a = 0; a < (1u << vars); a++) {
+      std::map<int32_t, bool> val;
+      for (int v = 1; v <= vars; v++) val[v + shift] = (a >> (v - 1)) & 1;
+      for (size_t r = 0; r < roots.size(); r++) t[r].push_back(eval(roots[r], val, m));
+    }
+    return t;
+  };
+  // the balanced roots (variables renamed, `flip` taken in the wrong
+  // polarity), and whether they kept their functions
+  auto balanced = [&](AigManager &src, const std::vector<AigEdge> &roots, AigManager &dst, int vars, int flip) {
+    const std::vector<std::vector<bool>> before = tables(src, roots, vars, 0);
+    std::vector<AigEdge> out = balance_cones(src, roots, dst, [&dst, flip](AigNode *x) {
+      const int32_t v = aig_var(AigEdge(x));
+      return dst.make_var(v + 50) ^ AigEdge(v == flip);
+    });
+    EXPECT_EQ(out.size(), roots.size());
+    return std::make_pair(out, tables(dst, out, vars, 50) == before);
+  };
+  struct Case {
+    int vars, depth;
+  };
+  const Case cases[] = {{4, 3}, {6, 4}, {8, 4}, {9, 5}, {5, 5}};
+  std::mt19937 rng(11);
+  for (const Case &c : cases) {
+    for (int round = 0; round < 4; round++) {
+      SCOPED_TRACE("vars " + std::to_string(c.vars) + " depth " + std::to_string(c.depth) + " round " +
+                   std::to_string(round));
+      AigManager src, dst, wrong;
+      std::vector<AigEdge> made;
+      std::function<AigEdge(int)> tree = [&](int depth) {
+        AigEdge g = src.aig_true();
+        for (unsigned k = 2 + rng() % 4; k-- > 0;) {
+          AigEdge x;
+          if (depth == 0 || rng() % 3 == 0)
+            x = src.make_var(int32_t(1 + rng() % unsigned(c.vars))) ^ (rng() & 1);
+          else if (!made.empty() && rng() % 4 == 0)
+            x = aig_not(made[rng() % made.size()]);
+          else
+            x = aig_not(tree(depth - 1));
+          g = src.make_and(g, x);
+        }
+        made.push_back(g);
+        return g;
+      };
+      std::vector<AigEdge> roots;
+      for (int i = 0; i < 5; i++) roots.push_back(tree(c.depth) ^ (rng() & 1));
+      roots.push_back(src.aig_true());
+      const auto [out, kept] = balanced(src, roots, dst, c.vars, 0);
+      EXPECT_TRUE(kept);
+      EXPECT_LE(dst.cone_gates(out, UINT64_MAX), src.cone_gates(roots, UINT64_MAX));
+      EXPECT_EQ(out.back(), dst.aig_true());
+      // a variable some root depends on, taken in the wrong polarity
+      const std::vector<std::vector<bool>> t = tables(src, roots, c.vars, 0);
+      int flip = 0;
+      for (int v = 1; v <= c.vars && !flip; v++)
+        for (const std::vector<bool> &r : t)
+          for (uint32_t a = 0; a < r.size() && !flip; a++)
+            if (r[a] != r[a ^ (1u << (v - 1))]) flip = v;
+      ASSERT_GT(flip, 0) << "every root constant";
+      EXPECT_FALSE(balanced(src, roots, wrong, c.vars, flip).second);
+    }
+  }
+  // three cones over variables of their own, so that none shares a node
+  AigManager m, d;
+  std::vector<AigEdge> x(12);
+  for (int v = 1; v < 12; v++) x[size_t(v)] = m.make_var(v);
+  AigEdge chain = m.aig_true();
+  for (AigEdge e : {x[1], x[2], x[3], x[1], x[4], x[2]}) chain = m.make_and(chain, e);
+  const AigEdge contra = m.make_and(m.make_and(m.make_and(x[5], x[6]), x[7]), aig_not(x[5]));
+  const AigEdge shared = m.make_and(m.make_and(x[8], x[9]), x[10]);
+  const AigEdge r1 = m.make_and(shared, x[11]), r2 = m.make_and(shared, aig_not(x[11]));
+  const auto [out, kept] = balanced(m, {chain, contra, r1, r2}, d, 11, 0);
+  EXPECT_TRUE(kept);
+  EXPECT_EQ(d.cone_gates({out[0]}, UINT64_MAX), 3u);
+  for (AigEdge e : {aig_left(out[0]), aig_right(out[0])}) {
+    ASSERT_TRUE(aig_is_and(e));
+    EXPECT_FALSE(aig_is_and(aig_left(e)) || aig_is_and(aig_right(e)));
+  }
+  EXPECT_EQ(out[1], d.aig_false());
+  EXPECT_EQ(d.cone_gates({out[2], out[3]}, UINT64_MAX), 4u);
+}
+
 TEST(OstrelItpContext, PartitionsShareLeavesOnly) {
   AigManager m;
   CountingSolver s;
@@ -2083,13 +2179,14 @@ uint64_t dar_judged_twice(ModelCase &f, const char *solver, const std::function<
   return stat_of(*p, "num_glb_strengthen");
 }
 
-// dar sweeps the interpolants that strengthen elements of its sequences
-// before they are ANDed in (those that lengthen a sequence join it as they
-// are drawn). A merge of nodes of different functions would make an element
-// exclude reachable states: the counterexamples of the unsafe models would
-// be missed. The verdicts are berkeley-abc's and the counterexamples replay;
-// the sweep met gates on every model, never gave more than it was given,
-// and merged some in all.
+// dar balances every interpolant as it is drawn and sweeps those that
+// strengthen elements of its sequences before they are ANDed in (those that
+// lengthen a sequence join it balanced alone). A rebuild or merge that
+// changed a function would make an element exclude reachable states: the
+// counterexamples of the unsafe models would be missed. The verdicts are
+// berkeley-abc's and the counterexamples replay; balancing and the sweep
+// met gates on every model and never gave more than they were given, and
+// the sweep merged some in all.
 TEST(OstrelItpProvers, DarSweepsTheInterpolantsItStrengthensWith) {
   std::vector<ModelCase> fams = {{counter(6, 62, 63), 0, "counter6 safe"},
                                  {counter(5, 31, 29, 2), 1, "counter5 unsafe"},
@@ -2101,6 +2198,8 @@ TEST(OstrelItpProvers, DarSweepsTheInterpolantsItStrengthensWith) {
   for (ModelCase &f : fams) {
     std::map<std::string, uint64_t> st;
     dar_judged_twice(f, proof_backend(), [] {}, [] {}, &st);
+    EXPECT_GT(st["sweep_balanced"], 0u) << f.name;
+    EXPECT_LE(st["sweep_balanced"], st["sweep_drawn"]) << f.name;
     EXPECT_GT(st["sweep_gates_in"], 0u) << f.name;
     EXPECT_LE(st["sweep_gates_out"], st["sweep_gates_in"]) << f.name;
     EXPECT_LE(st["sweep_merged"], st["sweep_checks"] + st["sweep_cut_checks"]) << f.name;

@@ -990,6 +990,7 @@ TEST(KorlixErrors, ARefusedCheckLeavesThePropertiesAsTheyWere) {
   const char* const refused[] = {
       "korlix_check_reachability_incr -p \"room.x >= 21\"",  // global time
       "korlix_check_invar_bmc -p \"room.x >= 21\" -k x",
+      "korlix_check_invar_bmc -p \"room.x >= 21\" -s fwd",  // a step case without -i
       "korlix_check_invar_bmc_cegarwa -p \"room.x >= 21\" -Z",
       "korlix_check_invar_nonlinear -p \"room.x >= 21\" -Z",
       "korlix_check_invar_ic3 -p \"room.x >= 21\" -Z",

@@ -23,7 +23,7 @@ Options::Options() {
   add_alias("-ic3-stack", "-x");
   add_int(OFF(verbosity), "-verb", "set verbosity level");
   add_alias("-verb", "-v");
-  add_int(OFF(ic3_unroll), "-ic3-unroll", "unroll property for K cycles in IC3");
+  add_int(OFF(ic3_unroll), "-ic3-unroll", "unroll property for K cycles in IC3", 0);
   add_alias("-ic3-unroll", "-u");
   add_int(OFF(ic3_sat_reset), "-ic3-sat-reset", "reset sat solver every N temporary clauses in IC3 (0: never)");
   add_alias("-ic3-sat-reset", "-r");
@@ -36,7 +36,8 @@ Options::Options() {
   add_alias("-cnf-algo", "-c");
   add_int(OFF(ic3_indgen_order), "-ic3-indgen-order",
           "select heuristic for ordering literals according to activity when performing inductive clause "
-          "generalization in IC3 (0: syntactic ordering, 1: activity-based, 2: random)");
+          "generalization in IC3 (0: syntactic ordering, 1: activity-based, 2: random)",
+          0, 2);
   add_alias("-ic3-indgen-order", "-O");
   add_bool(OFF(ic3_indgen_mic), "-ic3-indgen-mic",
            "if B is zero, use iterative algorithm instead of MIC for inductive generalization in IC3");
@@ -57,7 +58,7 @@ Options::Options() {
   add_alias("-ic3-cubegen", "-G");
   add_bool(OFF(ic3_indgen_core), "-ic3-indgen-core", "if B is nonzero, use unsat cores to generalize clauses in IC3");
   add_alias("-ic3-indgen-core", "-C");
-  add_int(OFF(bmc_mindepth), "-bmc-mindepth", "starting bound for BMC-based algorithms");
+  add_int(OFF(bmc_mindepth), "-bmc-mindepth", "starting bound for BMC-based algorithms", 0);
   add_alias("-bmc-mindepth", "-b");
   add_int(OFF(maxdepth), "-maxdepth", "set a bound on the search depth (0: unbounded)");
   add_alias("-maxdepth", "-k");
@@ -67,10 +68,10 @@ Options::Options() {
   add_alias("-aic3-ref-bmc", "-z");
   add_bool(OFF(simpl), "-simpl", "if B is nonzero, preprocess the model with sequential simplification techniques");
   add_alias("-simpl", "-p");
-  add_int(OFF(simpl_td), "-simpl-td", "if nonzero, simplify model using temporal decomposition up to depth N");
+  add_int(OFF(simpl_td), "-simpl-td", "if nonzero, simplify model using temporal decomposition up to depth N", 0);
   add_alias("-simpl-td", "-t");
   add_int(OFF(simpl_td_min), "-simpl-td-min",
-          "if nonzero, apply temporal decomposition of N steps even when no simplifications are detected");
+          "if nonzero, apply temporal decomposition of N steps even when no simplifications are detected", 0);
   add_alias("-simpl-td-min", "-d");
   add_int(OFF(simpl_td_factor), "-simpl-td-factor",
           "reduction factor (in percentage) on number of latches to keep the result of temporal decomposition");
@@ -107,8 +108,9 @@ Options::Options() {
 Options::Options(const Options &o) = default;
 Options &Options::operator=(const Options &o) = default;
 
-void Options::add_int(int32_t Options::*field, const std::string &name, const std::string &help) {
-  entries.push_back(Entry{0, field, nullptr, nullptr, help});
+void Options::add_int(int32_t Options::*field, const std::string &name, const std::string &help, int32_t least,
+                      int32_t most) {
+  entries.push_back(Entry{0, field, nullptr, nullptr, help, least, most});
   index[name] = int(entries.size());
 }
 void Options::add_bool(uint8_t Options::*field, const std::string &name, const std::string &help) {
@@ -165,7 +167,18 @@ bool Options::set(const std::string &name, const std::string &value) {
   if (num == 0) throw error("unknown option `" + name + "'");
   const Entry &e = entries[size_t(num - 1)];
   switch (e.kind) {
-    case 0: this->*e.int_field = parse_int(name, value); break;
+    case 0: {
+      // A value outside the option's range was taken as it was: a negative
+      // unrolling of IC3 grew its memory without bound.
+      const int32_t v = parse_int(name, value);
+      if (v < e.least || v > e.most)
+        throw error("value " + value + " out of range for option " + name + " (" +
+                    (e.most == INT32_MAX ? "at least " + std::to_string(e.least)
+                                         : std::to_string(e.least) + " to " + std::to_string(e.most)) +
+                    ")");
+      this->*e.int_field = v;
+      break;
+    }
     case 1: this->*e.flag_field = parse_int(name, value) != 0 ? 1 : 0; break;
     case 2: this->*e.text_field = value; break;
   }

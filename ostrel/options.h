@@ -28,6 +28,7 @@ class Options {
     uint8_t Options::*flag_field = nullptr;
     std::string Options::*text_field = nullptr;
     std::string help;
+    int32_t least = INT32_MIN, most = INT32_MAX;  // the values an integer may take
   };
 
   Options();
@@ -95,7 +96,8 @@ class Options {
   std::map<std::string, int> index;
 
  private:
-  void add_int(int32_t Options::*field, const std::string &name, const std::string &help);
+  void add_int(int32_t Options::*field, const std::string &name, const std::string &help,
+               int32_t least = INT32_MIN, int32_t most = INT32_MAX);
   void add_bool(uint8_t Options::*field, const std::string &name, const std::string &help);
   void add_string(std::string Options::*field, const std::string &name, const std::string &help);
   void add_alias(const std::string &name, const std::string &alias);

@@ -164,15 +164,18 @@ void Bmc_DumpProblem(BeEnc* enc, const Be_Cnf* cnf, int prop_index, bool invaria
   if (dump_type == BMC_DUMP_NONE) return;
   VamorEnv* env = enc->environment();
   std::string path = Bmc_expand_dump_filename(env, templ, k, l, prop_index);
+  // "-" is the standard output, as for every file the shell writes: it
+  // takes no extension (a file named "-.dimacs" was made).
+  const bool to_output = path == "-";
   switch (dump_type) {
     case BMC_DUMP_DIMACS:
-      path += ".dimacs";
+      if (!to_output) path += ".dimacs";
       bmc_dump_dimacs_file(enc, cnf, path.c_str(), invariant ? 1 : k);
       return;
     case BMC_DUMP_DA_VINCI:
     case BMC_DUMP_GDL: {
       const bool davinci = dump_type == BMC_DUMP_DA_VINCI;
-      path += davinci ? ".davinci" : ".gdl";
+      if (!to_output) path += davinci ? ".davinci" : ".gdl";
       const char* what = davinci ? "DA VINCI" : "GDL";
       CompileOutput out(env, path);
       if (!open_for_writing(env, out, path.c_str(), what)) return;

@@ -4,6 +4,7 @@
 // variables in those cones.
 #include "core/compile/compileWriteCoi.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -358,8 +359,10 @@ int Compile_write_properties_coi(VamorEnv* env, FlatHierarchy* hierarchy, Prop_T
       Set_release(kept);
       continue;
     }
-    /* the group number is written in full: a thousandth group is name.1000 */
-    const std::string name = file_name != nullptr ? std::string(file_name) + "." + std::to_string(n) : "";
+    /* the group number is written in full: a thousandth group is name.1000;
+       "-" is the standard output, where the groups follow each other */
+    const bool numbered = file_name != nullptr && std::strcmp(file_name, "-") != 0;
+    const std::string name = numbered ? std::string(file_name) + "." + std::to_string(n) : "";
     const int status = write_one(env, hierarchy, cone, kept, vars_only, name);
     Set_release(kept);
     if (status != 0) return 1;

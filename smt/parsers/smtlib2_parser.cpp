@@ -219,7 +219,7 @@ void SmtLib2Parser::check_definition_sort(const std::string &name, const Type *s
 {
     const Type *given = body->get_type();
     if (!sort || given == sort || manager_->is_subtype(given, sort)) return;
-    raise_error("the body of `" + name + "' is of sort " + given->to_string() + ", not " + sort->to_string());
+    raise_error("the body of `" + name + "' is of sort " + given->to_string(Type::kMessageLength) + ", not " + sort->to_string(Type::kMessageLength));
 }
 
 void SmtLib2Parser::define_const(const std::string &name, const Type *sort, const Term *body)

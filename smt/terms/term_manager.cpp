@@ -166,8 +166,8 @@ void TermManager::check_argument_type(const Term *t, const Type *expected, const
     if (universe_->is_subtype(actual, expected)) {
         return;
     }
-    throw error("type error. term " + term_head_to_string(t) + " has type " + actual->to_string() + ", but " +
-                expected->to_string() + " was expected. (" + name + ")");
+    throw error("type error. term " + term_head_to_string(t) + " has type " + actual->to_string(Type::kMessageLength) + ", but " +
+                expected->to_string(Type::kMessageLength) + " was expected. (" + name + ")");
 }
 
 bool TermManager::is_numeral_name(const std::string &name)
@@ -420,7 +420,7 @@ const Type *TermManager::common_supertype(const Type *a, const Type *b) const
     if (universe_->is_subtype(b, a)) {
         return a;
     }
-    throw error("unrelated types: " + a->to_string() + " and " + b->to_string());
+    throw error("unrelated types: " + a->to_string(Type::kMessageLength) + " and " + b->to_string(Type::kMessageLength));
 }
 
 // ---------------------------------------------------------------------------

@@ -465,7 +465,7 @@ const Term *TermManager::make_array_const(const Type *array_type, const Term *v)
 {
     const Type *index, *element;
     if (!is_array_type(array_type, &index, &element)) {
-        throw error("type error. type " + array_type->to_string() + " is not an array");
+        throw error("type error. type " + array_type->to_string(Type::kMessageLength) + " is not an array");
     }
     return apply(make_array_const_symbol(index, element), "make_array_const", {v});
 }

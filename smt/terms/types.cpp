@@ -4,7 +4,7 @@
 
 namespace drev {
 
-uint64_t Type::hash() const
+uint64_t Type::structural_hash() const
 {
     if (id != 0) {
         return id;
@@ -24,7 +24,9 @@ bool Type::equal(const Type *other) const
     if (id != 0 || other->id != 0) {
         return id == other->id;
     }
-    if (components.size() != other->components.size()) {
+    // Different hashes are different types: without this, two types whose
+    // components share their parts were compared as the trees they unfold to.
+    if (hash_ != other->hash_ || components.size() != other->components.size()) {
         return false;
     }
     for (size_t i = 0; i < components.size(); ++i) {
@@ -35,20 +37,42 @@ bool Type::equal(const Type *other) const
     return true;
 }
 
-std::string Type::to_string() const
+namespace {
+
+/* Appends the text of `t` to `s` until `s` has `limit` characters. */
+void append_text(const Type *t, std::string &s, size_t limit)
 {
-    if (id != 0) {
-        if (!name.empty()) {
-            return name;
-        }
-        return "T(" + std::to_string(id) + ")";
+    if (s.size() >= limit) {
+        return;
     }
-    std::string s = "<";
-    for (const Type *c : components) {
-        s += c->to_string();
+    if (t->id != 0) {
+        s += !t->name.empty() ? t->name : "T(" + std::to_string(t->id) + ")";
+        return;
+    }
+    s += "<";
+    for (const Type *c : t->components) {
+        append_text(c, s, limit);
+        if (s.size() >= limit) {
+            return;
+        }
         s += ", ";
     }
     s += ">";
+}
+
+} // namespace
+
+std::string Type::to_string() const { return to_string(std::string::npos); }
+
+std::string Type::to_string(size_t limit) const
+{
+    // One character past the limit tells a text cut from one that fits.
+    std::string s;
+    append_text(this, s, limit == std::string::npos ? limit : limit + 1);
+    if (s.size() > limit) {
+        s.resize(limit);
+        s += "...";
+    }
     return s;
 }
 

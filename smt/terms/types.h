@@ -19,7 +19,7 @@ namespace drev {
 class Type {
 public:
     Type(uint64_t id, std::string name, std::vector<const Type *> components)
-        : id(id), name(std::move(name)), components(std::move(components))
+        : id(id), name(std::move(name)), components(std::move(components)), hash_(structural_hash())
     {
     }
 
@@ -28,10 +28,18 @@ public:
     uint64_t num_components() const { return components.size(); }
     const std::vector<const Type *> &get_components() const { return components; }
 
-    // Structural hash, recomputed on every call.
-    uint64_t hash() const;
+    // Structural hash, made once from the components' own: walking the
+    // components again on every call took time exponential in the depth of
+    // a type whose components share their parts (a sort defined twice over
+    // itself, 2^k leaves for k definitions).
+    uint64_t hash() const { return hash_; }
     bool equal(const Type *other) const;
     std::string to_string() const;
+    // The same cut at `limit` characters (then "..." follows), for messages:
+    // the text of a type whose components share their parts is exponentially
+    // longer than the type.
+    std::string to_string(size_t limit) const;
+    static constexpr size_t kMessageLength = 2000;
     // The name of a simple type; raises TypeUniverse::error for a compound type.
     const std::string &get_name() const;
     // Component `i` of a compound type; raises TypeUniverse::error otherwise.
@@ -40,6 +48,11 @@ public:
     uint64_t id;
     std::string name;
     std::vector<const Type *> components;
+
+private:
+    uint64_t structural_hash() const;
+
+    uint64_t hash_;
 };
 
 std::ostream &operator<<(std::ostream &os, const Type *t);

@@ -211,6 +211,10 @@ TEST(KorlixBmcFrame, BadInputIsRefusedAndTheShellGoesOn) {
       {"korlix_check_invar_bmc -p \"h.x >= \"", "usage: korlix_check_invar_bmc"},
       {"korlix_check_invar_bmc -p \"AG h.on\"", "usage: korlix_check_invar_bmc"},
       {"korlix_check_invar_bmc -s fw", "usage: korlix_check_invar_bmc"},
+      // the step case is the induction's: without -i it was dropped, and the
+      // command ran bounded model checking
+      {"korlix_check_invar_bmc -s fwd -k 3", "The -s option can be specified only together with -i\n"},
+      {"korlix_check_invar_bmc -k 3 -n 0 -s both", "The -s option can be specified only together with -i\n"},
       {"korlix_check_invar_bmc -k -1", "Positive Number expected as argument of -k"},
       {"korlix_check_invar_bmc -k ten", "Number expected as argument of -k"},
       {"korlix_check_invar_bmc -n 0 -n 1", "A property to be checked has already be set!\n"},

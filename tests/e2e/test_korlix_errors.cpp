@@ -759,6 +759,12 @@ TEST(KorlixErrors, EveryUsageListsWhatTheCommandAccepts) {
       EXPECT_EQ(r.err.find(first_line), std::string::npos) << r.err;
       EXPECT_NE(r.out.find("@@after"), std::string::npos) << r.out;
     }
+    // A word that is no option is refused with the usage: the command ran
+    // without it, and without every option after it (an -o there sent the
+    // text to the standard output).
+    const e2e::RunResult stray = session(c.setup + c.command + " " + c.tries.back().args + " stray\necho @@after\n");
+    EXPECT_NE(stray.err.find(first_line), std::string::npos) << stray.err;
+    EXPECT_NE(stray.out.find("@@after"), std::string::npos) << stray.out;
   }
 }
 
@@ -990,6 +996,7 @@ TEST(KorlixErrors, ARefusedCheckLeavesThePropertiesAsTheyWere) {
   const char* const refused[] = {
       "korlix_check_reachability_incr -p \"room.x >= 21\"",  // global time
       "korlix_check_invar_bmc -p \"room.x >= 21\" -k x",
+      "korlix_check_invar_bmc -p \"room.x >= 21\" -s fwd",  // a step case without -i
       "korlix_check_invar_bmc_cegarwa -p \"room.x >= 21\" -Z",
       "korlix_check_invar_nonlinear -p \"room.x >= 21\" -Z",
       "korlix_check_invar_ic3 -p \"room.x >= 21\" -Z",
@@ -997,6 +1004,7 @@ TEST(KorlixErrors, ARefusedCheckLeavesThePropertiesAsTheyWere) {
       "korlix_check_ltl_bmc -p \"G room.x >= 21\" -Z",
       "korlix_synth_param -p \"room.x >= 21\"",  // no parameter
       "korlix_write_vmt_model -i \"room.x >= 21\" -Z",
+      "korlix_write_vmt_model -t -i \"room.x >= 21\"",  // a time factor for an invariant
       // a division by the constant zero, which a model may not hold either:
       // it was added and then failed the check
       "korlix_check_invar_bmc -k 2 -p \"room.x / 0 = 1\"",

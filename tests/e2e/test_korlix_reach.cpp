@@ -318,6 +318,10 @@ TEST(KorlixReach, OptionsAndModelsItCannotTakeAreRefused) {
       {local + "korlix_check_reachability_incr -c uf\n", "usage: korlix_check_reachability_incr"},
       {local + "korlix_check_reachability_incr -k -2\n", "usage: korlix_check_reachability_incr"},
       {local + "korlix_check_reachability_incr extra\n", "usage: korlix_check_reachability_incr"},
+      // an option of one search given to the other was dropped, and the
+      // search ran without it
+      {local + "korlix_check_reachability_incr -o -k 3\n", "The -o option can be specified only together with -b\n"},
+      {local + "korlix_check_reachability_incr -b -j -k 3\n", "The -j option cannot be specified together with -b\n"},
       {"korlix_read_model -i " + fixture("heater_h.smv") +
            "\nkorlix_compile_model\nkorlix_untime_network -m timed\nkorlix_async2sync_network\nkorlix_net2mono\n"
            "korlix_check_reachability_incr\n",

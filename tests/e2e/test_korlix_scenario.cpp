@@ -640,6 +640,11 @@ TEST(KorlixScenario, UserErrorsLeaveTheShellRunning) {
       {"korlix_check_scenario -s x.scn -e", "In order to use the explanation it is neccessary to enable the "
                                             "inductive check (-l option)!\n"},
       {"korlix_check_scenario -s x.scn -z foo", "usage: korlix_check_scenario"},
+      // an option of one check given to the other was dropped
+      {"korlix_check_scenario -s x.scn -z discrete",
+       "The abstraction type (-z option) is used only by the inductive check (-l option)!\n"},
+      {"korlix_check_scenario -s x.scn -l -n",
+       "Incrementality (-n option) cannot be disabled in the inductive check (-l option)!\n"},
       {"korlix_check_scenario -s x.scn -t all", "usage: korlix_check_scenario"},
       {"korlix_check_scenario -s x.scn -o", "usage: korlix_check_scenario"},
       {"korlix_check_scenario -s /nonexistent/x.scn", "cannot open input file /nonexistent/x.scn"},

@@ -375,23 +375,28 @@ TEST(ModelWriters, SymbolicLinkIsWrittenThrough) {
       << e2e::read_file(m + "/stdout.txt");
 }
 
+// A model with a property of each kind that the commands below check.
+const char kEveryKind[] =
+    "MODULE main\nVAR a : boolean;\n    b : 0..3;\n"
+    "ASSIGN init(a) := FALSE; next(a) := !a;\n       init(b) := 0; next(b) := (b + 1) mod 4;\n"
+    "INVARSPEC b < 4\nINVARSPEC a | b != 3\nCTLSPEC AG b < 4\nPSLSPEC always (b < 4);\n";
+
+// The commands that write their report to their -o file, out.txt.
+const char* const kReportWriters[] = {
+    "show_vars -o out.txt",          "show_property -o out.txt",
+    "check_invar -o out.txt",        "print_reachable_states -v -o out.txt",
+    "dump_fsm -r -o out.txt",        "print_fsm_stats -o out.txt",
+    "check_fsm -o out.txt",          "check_ctlspec -o out.txt",
+    "check_pslspec -o out.txt",      "go_bmc\ncheck_pslspec_bmc -o out.txt",
+};
+
 // Under a limit of 0 on the size of files (the signal of going past it
 // ignored, so that writes fail as on a full disk) each command that writes
 // its -o file fails with a message and leaves no file: each left an empty
 // file, or one cut short under a larger limit, and answered success.
 TEST(ModelWriters, AnOutputFileThatCannotBeWrittenWholeFailsTheCommand) {
-  const std::string dir = fresh_dir_with(
-      "MODULE main\nVAR a : boolean;\n    b : 0..3;\n"
-      "ASSIGN init(a) := FALSE; next(a) := !a;\n       init(b) := 0; next(b) := (b + 1) mod 4;\n"
-      "INVARSPEC b < 4\nINVARSPEC a | b != 3\nCTLSPEC AG b < 4\nPSLSPEC always (b < 4);\n");
-  const char* const commands[] = {
-      "show_vars -o out.txt",          "show_property -o out.txt",
-      "check_invar -o out.txt",        "print_reachable_states -v -o out.txt",
-      "dump_fsm -r -o out.txt",        "print_fsm_stats -o out.txt",
-      "check_fsm -o out.txt",          "check_ctlspec -o out.txt",
-      "check_pslspec -o out.txt",      "go_bmc\ncheck_pslspec_bmc -o out.txt",
-  };
-  for (const char* command : commands) {
+  const std::string dir = fresh_dir_with(kEveryKind);
+  for (const char* command : kReportWriters) {
     SCOPED_TRACE(command);
     std::remove((dir + "/out.txt").c_str());
     e2e::write_file(dir + "/s.cmd", std::string("read_model -i m.smv\ngo\n") + command + "\nquit\n");
@@ -405,6 +410,47 @@ TEST(ModelWriters, AnOutputFileThatCannotBeWrittenWholeFailsTheCommand) {
     EXPECT_NE(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("Unable to write file \"out.txt\""), std::string::npos) << r.err;
     // neither the file nor the text written aside
+    std::vector<std::string> files = e2e::files_in(dir);
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"m.smv", "s.cmd"}));
+  }
+}
+
+// "-" as the -o file is the standard output, for the reports and for the
+// writers that add an extension or a number to the name they are given:
+// the BMC problems made a file "-.dimacs" and the cones of influence files
+// "-.0", "-.1". Each file a name gives is on the standard output of "-",
+// and no file is made.
+TEST(ModelWriters, ADashWritesOnTheStandardOutputAndMakesNoFile) {
+  const std::string dir = fresh_dir_with(kEveryKind + std::string("LTLSPEC G b < 3\n"));
+  std::vector<std::string> commands(std::begin(kReportWriters), std::end(kReportWriters));
+  for (const char* more : {"go_bmc\ngen_invar_bmc -p \"b < 3\" -o out.txt",
+                           "go_bmc\ngen_ltlspec_bmc -k 2 -p \"G b < 3\" -o out.txt",
+                           "go_bmc\ngen_ltlspec_bmc_onepb -k 2 -p \"G b < 3\" -o out.txt",
+                           "go_bmc\ncheck_ltlspec_bmc -k 2 -p \"G b < 3\" -o out.txt",
+                           "go_bmc\ncheck_invar_bmc -p \"b < 3\" -o out.txt",
+                           "go_bmc\ncheck_ltlspec_sbmc -k 2 -p \"G b < 3\" -o out.txt",
+                           "write_coi_model -o out.txt", "write_coi_model -i -g -o out.txt"})
+    commands.push_back(more);
+  for (const std::string& command : commands) {
+    SCOPED_TRACE(command);
+    e2e::write_file(dir + "/s.cmd", "read_model -i m.smv\ngo\n" + command + "\nquit\n");
+    e2e::RunResult r = e2e::run("vamor", {"-quiet", "-source", "s.cmd"}, "", {}, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> written;
+    for (const std::string& name : e2e::files_in(dir)) {
+      if (name == "m.smv" || name == "s.cmd") continue;
+      written.push_back(e2e::read_file(dir + "/" + name));
+      ASSERT_FALSE(written.back().empty()) << name;
+      std::remove((dir + "/" + name).c_str());
+    }
+    ASSERT_FALSE(written.empty());
+    std::string dash = command;
+    dash.replace(dash.rfind("out.txt"), 7, "-");
+    e2e::write_file(dir + "/s.cmd", "read_model -i m.smv\ngo\n" + dash + "\nquit\n");
+    r = e2e::run("vamor", {"-quiet", "-source", "s.cmd"}, "", {}, dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const std::string& text : written) EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
     std::vector<std::string> files = e2e::files_in(dir);
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, (std::vector<std::string>{"m.smv", "s.cmd"}));

@@ -131,7 +131,13 @@ TEST(ReaderFaults, SmtLibReadersFinishAndReport) {
              // a billion levels at once, and levels closed part of a run
              // at a time (z3 answers the same)
              {"smtlib2/push_billion.smt2", 0, "sat"},
-             {"smtlib2/pop_part_of_run.smt2", 0, "sat\nunsat\nsat\nunsat\nsat\n"}});
+             {"smtlib2/pop_part_of_run.smt2", 0, "sat\nunsat\nsat\nunsat\nsat\n"},
+             // a sort 2^11 arrays deep whose parts are shared: its hash and
+             // its comparisons walked the tree (2^2048 leaves), and so did
+             // the text of a message that names it, now cut short
+             {"smtlib2/sort_doubling.smt2", 0, "sat"},
+             {"smtlib2/sort_doubling_body.smt2", 1,
+              "sort_doubling_body.smt2: the body of `f' is of sort Int, not <Array, <Array, "}});
   // a directory is no script (it was read until the first read failed)
   const std::string dir = e2e::make_temp_dir();
   e2e::RunResult r = e2e::run("smtlib-print", {dir});

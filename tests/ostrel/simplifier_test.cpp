@@ -692,6 +692,14 @@ TEST(OstrelHandle, OptionValuesAndErrorTexts) {
                        Bad{"-k", "99999999999", "invalid number `99999999999' for option -k"},
                        Bad{"-verb", "", "missing argument for option-verb"},
                        Bad{"-a", "foo", "unknown algorithm `foo'"},
+                       // taken as they were: a negative unrolling grew the
+                       // memory of IC3 without bound
+                       Bad{"-u", "-3", "value -3 out of range for option -u (at least 0)"},
+                       Bad{"-ic3-unroll", "-1", "value -1 out of range for option -ic3-unroll (at least 0)"},
+                       Bad{"-O", "3", "value 3 out of range for option -O (0 to 2)"},
+                       Bad{"-b", "-1", "value -1 out of range for option -b (at least 0)"},
+                       Bad{"-t", "-2", "value -2 out of range for option -t (at least 0)"},
+                       Bad{"-simpl-td-min", "-1", "value -1 out of range for option -simpl-td-min (at least 0)"},
                        Bad{"-nope", "1", "unknown option `-nope'"}}) {
     EXPECT_EQ(ostrel_set_option(h, b.name, b.value), -1) << b.name << " " << b.value;
     EXPECT_STREQ(ostrel_last_error(h), b.message);

@@ -48,7 +48,7 @@ int UsageKorlixCheckInvarBmc(VamorEnv* env) {
 
 int CommandKorlixCheckInvarBmc(VamorEnv* env, int argc, char** argv) {
   int bound = korlix_cmd_default_bound(env);
-  bool alternate = false, alt_engine = false, induction = false;
+  bool alternate = false, alt_engine = false, induction = false, step_given = false;
   int step_kind = KORLIX_KIND_BACKWARD;
   Prop* prop = nullptr;
   unsigned char selected = 0;
@@ -89,12 +89,18 @@ int CommandKorlixCheckInvarBmc(VamorEnv* env, int argc, char** argv) {
           step_kind = KORLIX_KIND_BACKWARD;
         else
           return UsageKorlixCheckInvarBmc(env);
+        step_given = true;
         break;
       default:
         return UsageKorlixCheckInvarBmc(env);
     }
   }
   if (argc != util_optind) return UsageKorlixCheckInvarBmc(env);
+  // The step case is that of the induction: without -i it would be dropped.
+  if (step_given && !induction) {
+    StreamMgr_print_error(korlix_cmd_streams(env), "The -s option can be specified only together with -i\n");
+    return UsageKorlixCheckInvarBmc(env);
+  }
   Olist* props = korlix_cmd_props_to_check(env, selected != 0 ? prop : nullptr, Prop_Invar);
   return korlix_cmd_run_wrapper(KorlixBmcWrapper_create(env, bound, alt_engine, alternate, induction, step_kind),
                                 props);

@@ -91,6 +91,7 @@ int CommandKorlixCheckInvarIc3(VamorEnv* env, int argc, char** argv) {
         return usage_check_invar_ic3(env);
     }
   }
+  if (argc != util_optind) return usage_check_invar_ic3(env);
   Olist* props = korlix_cmd_props_to_check(env, selected != 0 ? prop : nullptr, Prop_Invar);
   return korlix_cmd_run_wrapper(KorlixIc3Wrapper_create(env, suppress_trace, verbosity, !concrete), props);
 }
@@ -131,11 +132,18 @@ int CommandKorlixWriteVmt(VamorEnv* env, int argc, char** argv) {
         return usage_write_vmt(env);
     }
   }
+  if (argc != util_optind) return usage_write_vmt(env);
   if (selected == 0 || prop == nullptr) {
     StreamMgr_print_error(s, "Property not specified!\n");
     return usage_write_vmt(env);
   }
   if (Prop_get_type(prop) != Prop_Invar && Prop_get_type(prop) != Prop_Ltl) return 0;
+  // The factor bounds the time of the K-zeno encoding of an LTL property: an
+  // invariant's model has none, and the option would be dropped.
+  if (Prop_get_type(prop) == Prop_Invar && factor_mode != KORLIX_FACTOR_DEFAULT) {
+    StreamMgr_print_error(s, "The -t and -c options apply only to LTL properties!\n");
+    return usage_write_vmt(env);
+  }
   // The model is written aside and takes the file's name only when it was
   // written whole (see CompileOutput): a full disk left a model cut short,
   // and success. A reported error that ends the writing leaves no file.

@@ -80,6 +80,7 @@ int CommandKorlixCheckLtlBmc(VamorEnv* env, int argc, char** argv) {
         return UsageKorlixCheckLtlBmc(env);
     }
   }
+  if (argc != util_optind) return UsageKorlixCheckLtlBmc(env);
   Olist* props = korlix_cmd_props_to_check(env, selected != 0 ? prop : nullptr, Prop_Ltl);
   return korlix_cmd_run_wrapper(KorlixLtlBmcWrapper_create(env, bound, algorithm), props);
 }
@@ -175,6 +176,7 @@ int CommandKorlixPrintKzenoBound(VamorEnv* env, int argc, char** argv) {
     if (c != 'o') return UsageKorlixPrintKzenoBound(env);
     file = util_optarg;
   }
+  if (argc != util_optind) return UsageKorlixPrintKzenoBound(env);
   // The bounds are those of the untimed network's flows: without it, an
   // empty list would say that there are none.
   if (!korlix_cmd_utils_discrete_network_built(env)) return 1;

@@ -85,6 +85,7 @@ int CommandKorlixSynthParam(VamorEnv* env, int argc, char** argv) {
         return usage_synth_param(env);
     }
   }
+  if (argc != util_optind) return usage_synth_param(env);
   if (selected == 0 || prop == nullptr) {
     StreamMgr_print_error(s, "Error, no invariant property was set for parameter synthesis!\n");
     return usage_synth_param(env);

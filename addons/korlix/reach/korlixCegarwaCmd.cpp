@@ -83,6 +83,7 @@ int CommandKorlixCheckInvarBmcCegarwa(VamorEnv* env, int argc, char** argv) {
         return UsageKorlixCheckInvarBmcCegarwa(env);
     }
   }
+  if (argc != util_optind) return UsageKorlixCheckInvarBmcCegarwa(env);
   Olist* props = korlix_cmd_props_to_check(env, selected != 0 ? prop : nullptr, Prop_Invar);
   return korlix_cmd_run_wrapper(
       KorlixCegarBmcWrapper_create(env, bound, refinement, kind, incremental, reduce, discover, restart), props);

@@ -92,6 +92,16 @@ int CommandKorlixCheckReachabilityIncr(VamorEnv* env, int argc, char** argv) {
     }
   }
   if (argc != util_optind) return UsageKorlixCheckReachabilityIncr(env);
+  // -o shapes the steps of the BFS, -j the depths of the DFS: either one in
+  // the other search would be dropped.
+  if (someone_moves && !lockstep) {
+    StreamMgr_print_error(korlix_cmd_streams(env), "The -o option can be specified only together with -b\n");
+    return UsageKorlixCheckReachabilityIncr(env);
+  }
+  if (guess && lockstep) {
+    StreamMgr_print_error(korlix_cmd_streams(env), "The -j option cannot be specified together with -b\n");
+    return UsageKorlixCheckReachabilityIncr(env);
+  }
   Olist* props = korlix_cmd_props_to_check(env, selected != 0 ? prop : nullptr, Prop_Invar);
   return korlix_cmd_run_wrapper(
       KorlixReachWrapper_create(env, bound, sync, theory, guess, lockstep, stutter_forever, someone_moves), props);

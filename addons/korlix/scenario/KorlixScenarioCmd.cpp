@@ -109,7 +109,7 @@ int scenario_check(VamorEnv* env, KorlixScenarioMcWrapper* wrapper, const CheckO
 int CommandKorlixCheckScenario(VamorEnv* env, int argc, char** argv) {
   CheckOptions o;
   o.bound = korlix_cmd_default_bound(env);
-  bool have_file = false;
+  bool have_file = false, abstraction_given = false;
   util_getopt_reset();
   int c;
   while ((c = util_getopt(argc, argv, OPTION_STRING)) != EOF) {
@@ -140,6 +140,7 @@ int CommandKorlixCheckScenario(VamorEnv* env, int argc, char** argv) {
         else if (std::strcmp(util_optarg, "msc_pred") == 0) o.abstraction = 2;
         else if (std::strcmp(util_optarg, "manual") == 0) o.abstraction = 3;
         else return usage_check(env);
+        abstraction_given = true;
         break;
       case 'f': o.static_bounds = true; break;
       case 'l': o.inductive = true; break;
@@ -165,6 +166,18 @@ int CommandKorlixCheckScenario(VamorEnv* env, int argc, char** argv) {
     StreamMgr_print_error(korlix_cmd_streams(env),
                           "In order to use the explanation it is neccessary to enable the inductive check (-l "
                           "option)!\n");
+    return usage_check(env);
+  }
+  // The abstraction is the inductive check's, the incrementality the bounded
+  // one's: given to the other check, either one was dropped.
+  if (abstraction_given && !o.inductive) {
+    StreamMgr_print_error(korlix_cmd_streams(env),
+                          "The abstraction type (-z option) is used only by the inductive check (-l option)!\n");
+    return usage_check(env);
+  }
+  if (!o.incremental && o.inductive) {
+    StreamMgr_print_error(korlix_cmd_streams(env),
+                          "Incrementality (-n option) cannot be disabled in the inductive check (-l option)!\n");
     return usage_check(env);
   }
   auto* wrapper = new KorlixScenarioMcWrapper(env);

@@ -411,17 +411,34 @@ void end_value(LoadState* ls) {
       return;
     }
   }
+  // A second value of a variable at one step (or of a frozen variable at
+  // any step: it has one value for the whole trace) would replace the first.
+  if (Trace_step_is_assigned(ls->trace, target, symbol) && Trace_step_get_value(ls->trace, target, symbol) != value) {
+    print_where(ls);
+    StreamMgr_print_error(s, "Error: the value '%s' of '%s' at time %ld contradicts the one given before in XML File\n",
+                          ls->text.c_str(), sprint(env, symbol).c_str(), ls->time);
+    fail(ls);
+    return;
+  }
   if (!Trace_step_put_value(ls->trace, target, symbol, value)) fail(ls);
 }
 
+/* The loop steps, numbers separated by commas; blank for none. */
 void end_loops(LoadState* ls) {
+  if (ls->text.find_first_not_of(" \t\r\n") == std::string::npos) return;
   size_t start = 0;
   while (start <= ls->text.size()) {
     size_t comma = ls->text.find(',', start);
     if (comma == std::string::npos) comma = ls->text.size();
     const std::string piece = ls->text.substr(start, comma - start);
     const long n = parse_positive(piece.c_str());
-    if (n > 0) ls->loops.push_back(n);
+    if (n < 0) {
+      print_where(ls);
+      StreamMgr_print_error(streams(ls->env), "Invalid loop : <%s> detected in XML File\n", piece.c_str());
+      fail(ls);
+      return;
+    }
+    ls->loops.push_back(n);
     start = comma + 1;
   }
 }

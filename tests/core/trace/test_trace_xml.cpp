@@ -182,6 +182,21 @@ TEST_F(XmlTest, CraftedFilesGiveALoadError) {
       {head + "<node><state id=\"-3\"/></node>" + tail, "Invalid time : <-3>"},
       {head + "<node><state id=\"one\"/></node>" + tail, "Invalid time : <one>"},
       {head + "<node><state id=\"1\"/></node><loops> 7 </loops></counter-example>", "beyond the end of the trace"},
+      // a loop that is no step number was dropped, and the trace loaded
+      // without it
+      {head + "<node><state id=\"1\"/></node><loops> x,y </loops></counter-example>", "line 1: Invalid loop : < x>"},
+      {head + "<node><state id=\"1\"/></node><loops> -1 </loops></counter-example>", "Invalid loop : < -1 >"},
+      {head + "<node><state id=\"1\"/></node><loops>1,,1</loops></counter-example>", "Invalid loop : <>"},
+      {head + "<node><state id=\"1\"/></node><loops> 99999999999999999999 </loops></counter-example>",
+       "Invalid loop : < 99999999999999999999 >"},
+      // a second value replaced the first: at one step, or of a frozen
+      // variable at another step
+      {head + "<node><state id=\"1\"><value variable=\"x\">1</value><value variable=\"x\">2</value></state></node>" +
+           tail,
+       "line 1: Error: the value '2' of 'x' at time 1 contradicts the one given before"},
+      {head + "<node><state id=\"1\"><value variable=\"f\">1</value></state></node>\n<node><state id=\"2\">"
+              "<value variable=\"f\">0</value></state></node>" + tail,
+       "line 2: Error: the value '0' of 'f' at time 2 contradicts the one given before"},
       {head + "<node><state id=\"1\"><value variable=\"x\">" + huge + "</value></state></node>" + tail,
        "longer than"},
       {head + "<node><state id=\"1\"><value variable=\"" + huge + "\">1</value></state></node>" + tail,

@@ -190,6 +190,10 @@ void ItpDar::drop_global() {
   return_free_memory();
 }
 
+// The reasons a minimisation walk of the global unrolling's solver may go
+// through to drop a literal of a learnt clause (see below).
+constexpr uint32_t kGlobalWalkBound = 16;
+
 void ItpDar::reset_global() {
   drop_global();
   renew_proof_context(global_itp, global_solver);
@@ -198,6 +202,20 @@ void ItpDar::reset_global() {
   // the walks that draw the interpolants from it.
   global_solver->set_proofs_spent_at_refutation(true);
   global_solver->set_held_steps_bound(dar_global_held_steps);
+  // The sequences are drawn from the refutation's chains, and a learnt
+  // clause's chain resolves, besides the reasons of its conflict, the reason
+  // of every literal its minimisation walked through to drop one. With walks
+  // of any length, the chains of exit.5's unrollings took some 950 steps a
+  // conflict (most of them the walks'), and the refutation of frame 20's
+  // strengthening (1,855 conflicts, 4.9M steps) gave cuts of 6,000 to
+  // 90,000 gates, 997,000 for the sequence. With walks of 16 reasons at
+  // most, the same round's refutation (2,369 conflicts) took 989,000 steps,
+  // its cuts 1,500 to 19,000 gates, 162,000 for the sequence, which every
+  // later query encodes. Without walks (a literal dropped only when its own
+  // reason's other literals are in the clause) the learnt clauses were
+  // four times as long and the queries took several times the conflicts:
+  // lamport_nonatomic.5 held 320 MB at its peak, 230 MB with walks of 16.
+  global_solver->set_minimization_walk_bound(kGlobalWalkBound);
   global_partitions.clear();
 }
 

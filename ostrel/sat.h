@@ -113,6 +113,12 @@ class SatSolver {
   // before it builds its search anew from the input clauses (a back end
   // without such a bound ignores it).
   virtual void set_held_steps_bound(uint64_t) {}
+  // Bounds the reasons the search may walk through to show that a literal
+  // of a learnt clause follows from its other literals and drop it (0, the
+  // default: no bound). With proofs kept, every reason walked for a literal
+  // dropped is a step of the learnt clause's chain of resolutions (a back
+  // end without the bound ignores it).
+  virtual void set_minimization_walk_bound(uint32_t) {}
   // Has the solver keep, in place of the proof of each clause, its label
   // (null: proofs again); false when the back end cannot, the solver then
   // unchanged. The derived clauses go (the search starts afresh from the

@@ -260,6 +260,11 @@ class DpllProofSolver : public SatSolver {
   }
   void set_proofs_spent_at_refutation(bool on) override { spent_at_refutation_ = on; }
   void set_held_steps_bound(uint64_t bound) override { held_steps_bound_ = bound; }
+  // From the next conflict on, and in the engines a rebuild makes.
+  void set_minimization_walk_bound(uint32_t n) override {
+    walk_bound_ = n;
+    engine_->set_minimize_walk_bound(n);
+  }
   uint64_t refutation_bytes() const {
     return nodes_.resident_bytes() + lits_.resident_bytes() + steps_.resident_bytes();
   }
@@ -307,6 +312,7 @@ class DpllProofSolver : public SatSolver {
   void make_engine() {
     engine_ = std::make_unique<drev::DpllSolver>(conf_->dpll);
     engine_->set_termination_test(&stop_);
+    engine_->set_minimize_walk_bound(walk_bound_);
     engine_->set_reduction_schedule(kFirstReduction, kReductionIncrement);
     if (labeller_.labels) engine_->set_proof_labeller(&labeller_);
   }
@@ -827,6 +833,7 @@ class DpllProofSolver : public SatSolver {
   uint64_t made_at_count_ = 0, held_steps_ = 0;  // the engine's steps at the last count, and the count
   uint64_t rebuilds_ = 0;
   bool spent_at_refutation_ = false;
+  uint32_t walk_bound_ = 0;  // the engine's bound on minimisation walks (0: none)
   EngineLabeller labeller_;         // with labels set, the engine keeps labels, not chains
   ProofLabels *offered_ = nullptr;  // labels to take up once the chains outgrow their bound
   uint64_t refutation_label_ = 0;

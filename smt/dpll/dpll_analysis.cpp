@@ -140,6 +140,7 @@ bool DpllSolver::lit_redundant(Lit p, uint32_t abstract_levels)
     analyze_stack_.clear();
     if (reason_[var(p)] == placeholder_ && !explain_below_conflict(var(p))) return false;
     Clause *c = reason_with_first(var(p));
+    uint32_t walked = 0;
     for (uint32_t i = 1;; ++i) {
         if (i < c->size()) {
             const Lit q = (*c)[i];
@@ -151,7 +152,10 @@ bool DpllSolver::lit_redundant(Lit p, uint32_t abstract_levels)
                 Clause *r = reason_[u];
                 if (r == placeholder_ && (abstract_level(u) & abstract_levels) && explain_below_conflict(u))
                     r = reason_[u];
-                if (r != nullptr && r != placeholder_ && (abstract_level(u) & abstract_levels)) {
+                // past the bound on the reasons walked, q ends the walk as a
+                // literal without a reason does: p stays in the clause
+                if (r != nullptr && r != placeholder_ && (abstract_level(u) & abstract_levels) &&
+                    (!minimize_walk_bound_ || ++walked <= minimize_walk_bound_)) {
                     // walk q's reasons, then come back to the literal after it
                     analyze_stack_.push_back({i, p});
                     p = q;

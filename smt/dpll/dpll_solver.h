@@ -166,6 +166,12 @@ public:
     // comes in), every clause's proof is a LabelledProof: its label made as
     // the clause is read in or derived, and no chain of steps kept.
     void set_proof_labeller(dpll::proof::ProofLabeller *l) { labeller_ = l; }
+    // Bounds the reasons the minimisation of a learnt clause walks through
+    // to show that one of its literals follows from the others (0: no
+    // bound); a literal whose walk would go further stays in the clause.
+    // With proofs kept, every reason walked for a literal dropped is a
+    // resolution step of the clause's chain.
+    void set_minimize_walk_bound(uint32_t n) { minimize_walk_bound_ = n; }
     bool labelled_proofs() const { return proof_logging_ && labeller_; }
     // With labelled proofs: the clause the last refutation ends in (the
     // complements of assumptions that were not resolved away).
@@ -640,6 +646,7 @@ protected:
     dpll::proof::ProofLabeller *labeller_ = nullptr;
     std::vector<Lit> refutation_clause_;
     uint64_t proof_steps_made_ = 0;
+    uint32_t minimize_walk_bound_ = 0;
 };
 
 } // namespace drev

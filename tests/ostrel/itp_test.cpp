@@ -1703,6 +1703,94 @@ TEST(OstrelItpContext, EncodesAFrameCopyItNeverBuilds) {
   EXPECT_THROW(ctx.encode_renamed(m.make_and(g, m.make_var(at1[2])), p, to3), std::logic_error);
 }
 
+// What is wrong with a sequence of interpolants of an unrolling (parts:
+// Init(0), T(0) .. T(k-1), Bad(k); element j for the cut after parts[j]),
+// judged by MiniSat over the unroller's AIG: Init(0) must imply the first
+// element, each element and the next part the next element, the last
+// element must meet no state of Bad(k), and element j must be over the
+// latches of frame j alone. Empty when nothing is.
+std::string unrolling_sequence_fault(StateUnroller &u, const std::vector<AigEdge> &parts,
+                                     const std::vector<AigEdge> &itp) {
+  if (itp.size() + 1 != parts.size()) return "a sequence of " + std::to_string(itp.size()) + " elements";
+  std::unique_ptr<SatSolver> s(get_sat_solver_factory("minisat-core")->make_solver(false));
+  CnfEncoder enc(&u.own_aig, s.get(), false, false);
+  auto sat = [&](std::vector<AigEdge> conj) {
+    std::vector<int32_t> as;
+    for (AigEdge e : conj) as.push_back(enc.encode(e));
+    return s->solve(as);
+  };
+  if (sat({parts[0], aig_not(itp[0])})) return "Init(0) does not imply element 0";
+  for (size_t j = 0; j + 1 < itp.size(); j++)
+    if (sat({itp[j], parts[j + 1], aig_not(itp[j + 1])}))
+      return "element " + std::to_string(j) + " and its part do not imply element " + std::to_string(j + 1);
+  if (sat({itp.back(), parts.back()})) return "the last element meets Bad";
+  for (size_t j = 0; j < itp.size(); j++) {
+    std::vector<AigNode *> stack{aig_node(itp[j])};
+    std::set<AigNode *> seen;
+    while (!stack.empty()) {
+      AigNode *n = stack.back();
+      stack.pop_back();
+      if (!seen.insert(n).second || AigEdge(n) == u.own_aig.aig_true()) continue;
+      if (n->right) {
+        stack.push_back(aig_node(n->left));
+        stack.push_back(aig_node(n->right));
+        continue;
+      }
+      const size_t v = size_t(aig_var(AigEdge(n)));
+      if (v >= u.origin.size() || !u.model->is_latch(u.origin[v]) || u.frame[v] != int32_t(j))
+        return "element " + std::to_string(j) + " uses a variable other than the latches of its frame";
+    }
+  }
+  return "";
+}
+
+// dar's global strengthening draws a sequence from the refutation of an
+// unrolling. The refutations of the checked back end, every chain replayed
+// step by step, and the sequences drawn from them, judged by MiniSat,
+// whether the minimisation of the learnt clauses walks through any number
+// of reasons or through a few (dar's global unrolling) or one. The
+// counter's and the pigeonhole's queries take learnt clauses by the
+// hundred; the shift register's and the mutex's are refuted at the base
+// level. A sequence with its first element negated fails the judge.
+TEST(OstrelItpContext, UnrollingSequencesUnderBoundedMinimisation) {
+  proof_backend();
+  struct Case {
+    aiger_record *r;
+    int depth;
+    const char *name;
+  } cases[] = {{counter(5, 20, 27, 1), 8, "counter5"}, {counter(6, 40, 50, 2), 24, "counter6"},
+               {shift(8, true), 6, "shift8"}, {pigeonhole(6), 1, "pigeonhole6"}, {mutex(true), 4, "mutex"}};
+  for (Case &c : cases) {
+    Model model;
+    ASSERT_EQ(model.load_aiger(c.r), 1) << c.name;
+    aiger_record_destroy(c.r);
+    for (const uint32_t walks : {0u, 16u, 1u}) {
+      const std::string what = std::string(c.name) + " walks " + std::to_string(walks);
+      StateUnroller u(model);
+      const AigEdge bad = model.aig().make_and(aig_not(model.properties()[0].edge), model.get_constraint());
+      std::vector<AigEdge> parts{u.at_time(model.init_formula(), 0)};
+      for (int t = 0; t < c.depth; t++) parts.push_back(u.at_time(model.trans_formula(), t));
+      parts.push_back(u.at_time(bad, c.depth));
+      std::unique_ptr<SatSolver> s(get_sat_solver_factory("dpll-proof")->make_solver(true));
+      s->set_minimization_walk_bound(walks);
+      ItpContext ctx(&u.own_aig, s.get(), false);
+      std::vector<int32_t> ps;
+      for (AigEdge e : parts) {
+        ps.push_back(ctx.new_partition());
+        ctx.assert_unit(ctx.encode(e, ps.back()), ps.back());
+      }
+      ASSERT_FALSE(ctx.solve({})) << what;
+      EXPECT_EQ(check_refutation(*s, s->proof_root()), "") << what;
+      std::vector<std::vector<int32_t>> cuts;
+      for (size_t j = 1; j < ps.size(); j++) cuts.emplace_back(ps.begin() + std::ptrdiff_t(j), ps.end());
+      std::vector<AigEdge> seq = ctx.interpolants(s->proof_root(), cuts, nullptr);
+      EXPECT_EQ(unrolling_sequence_fault(u, parts, seq), "") << what;
+      seq[0] = aig_not(seq[0]);
+      EXPECT_NE(unrolling_sequence_fault(u, parts, seq), "") << what << ": a wrong element passes";
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Interpolation provers
 

@@ -211,10 +211,12 @@ AigEdge &StateUnroller::origin_of(AigEdge x) {
 AigEdge StateUnroller::unroll_states(AigEdge e, int32_t k) {
   AigManager &tgt = own_aig;
   const AigEdge model_true = model->aig().aig_true();
+  auto copy_of = [this](AigNode *n, int32_t f) { return memo_.find(uint32_t(n->id()), f); };
+  auto set = [this](const Key &key, AigEdge copy) { memo_.set(uint32_t(key.n->id()), key.f, copy); };
   std::vector<Key> stack{Key{aig_node(e), k}};
   while (!stack.empty()) {
     Key top = stack.back();
-    if (memo_.count(top)) {
+    if (copy_of(top.n, top.f)) {
       stack.pop_back();
       continue;
     }
@@ -227,39 +229,37 @@ AigEdge StateUnroller::unroll_states(AigEdge e, int32_t k) {
       const size_t var = var_index(v);
       if (var >= frame.size()) frame.resize(var + 1, 0);
       frame[var] = top.f;
-      memo_[top] = v;
+      set(top, v);
     } else if (model->is_primed(ne)) {
       AigEdge l = model->get_unprimed(ne);
-      Key kl{aig_node(l), top.f + 1};
-      auto it = memo_.find(kl);
-      if (it != memo_.end()) {
+      if (const AigEdge *c = copy_of(aig_node(l), top.f + 1)) {
         stack.pop_back();
-        memo_[top] = it->second ^ (l & 1);
+        set(top, *c ^ (l & 1));
       } else {
-        stack.push_back(kl);
+        stack.push_back(Key{aig_node(l), top.f + 1});
       }
     } else if (ne == model_true) {
       stack.pop_back();
-      memo_[top] = tgt.aig_true();
+      set(top, tgt.aig_true());
     } else if (n->right) {
-      Key ka{aig_node(n->left), top.f}, kb{aig_node(n->right), top.f};
-      auto ia = memo_.find(ka), ib = memo_.find(kb);
-      if (ia != memo_.end() && ib != memo_.end()) {
+      const AigEdge *ca = copy_of(aig_node(n->left), top.f), *cb = copy_of(aig_node(n->right), top.f);
+      if (ca && cb) {
+        const AigEdge x = *ca ^ (n->left & 1), y = *cb ^ (n->right & 1);
         stack.pop_back();
-        memo_[top] = tgt.make_and(ia->second ^ (n->left & 1), ib->second ^ (n->right & 1));
+        set(top, tgt.make_and(x, y));
       } else {
-        if (ib == memo_.end()) stack.push_back(kb);
-        if (ia == memo_.end()) stack.push_back(ka);
+        if (!cb) stack.push_back(Key{aig_node(n->right), top.f});
+        if (!ca) stack.push_back(Key{aig_node(n->left), top.f});
       }
     } else {
       // A variable that is no latch, input or primed latch stands for itself.
       stack.pop_back();
       AigEdge v = tgt.make_var(int32_t(int64_t(n->left)));
       origin_of(v) = model->aig().make_var(int32_t(int64_t(n->left)));
-      memo_[top] = v;
+      set(top, v);
     }
   }
-  return memo_[Key{aig_node(e), k}] ^ (e & 1);
+  return *copy_of(aig_node(e), k) ^ (e & 1);
 }
 
 AigEdge StateUnroller::rollback(AigEdge x) {
@@ -293,12 +293,12 @@ AigEdge StateUnroller::rollback(AigEdge x) {
 void StateUnroller::forget_rollbacks_since(uint64_t mark) {
   for (AigEdge &e : rolled_)
     if (e && aig_id(e) >= mark) e = 0;
-  for (auto it = memo_.begin(); it != memo_.end();) it = it->first.n->id() >= mark ? memo_.erase(it) : std::next(it);
+  memo_.forget_if([mark](uint32_t id, AigEdge) { return id >= mark; });
 }
 
 void StateUnroller::forget_copies_since(uint64_t mark) {
   if (rolled_.size() > mark) rolled_.resize(size_t(mark));
-  for (auto it = memo_.begin(); it != memo_.end();) it = aig_id(it->second) >= mark ? memo_.erase(it) : std::next(it);
+  memo_.forget_if([mark](uint32_t, AigEdge copy) { return aig_id(copy) >= mark; });
 }
 
 AigEdge StateUnroller::copy_at(AigEdge copy, int32_t k) {

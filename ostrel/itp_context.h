@@ -70,7 +70,7 @@ class StateUnroller : public Unroller {
   AigEdge adopted_leaf(StateUnroller &from, AigNode *n);
   std::vector<AigEdge> rolled_;  // rollback's images of gates, by node id
   std::vector<AigNode *> stack_;
-  std::unordered_map<Key, AigEdge, KeyHash> memo_;
+  FrameMemo memo_;
 };
 using ItpUnroller = StateUnroller;
 

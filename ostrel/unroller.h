@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "ostrel/model.h"
@@ -121,9 +120,6 @@ class Unroller {
     AigNode *n;
     int32_t f;
     bool operator==(const Key &o) const { return n == o.n && f == o.f; }
-  };
-  struct KeyHash {
-    size_t operator()(const Key &k) const { return std::hash<uint64_t>()(k.n->id() * 1000003u + uint64_t(k.f)); }
   };
 
  private:

@@ -791,6 +791,8 @@ def k_engines(net):
             continue  # (incremental reachability refuses weak synchronisations)
         if "timestamps" in u and net.shared:
             continue  # (local time refuses constraints of the main module)
+        if "timestamps" in u and "-a" in u.split() and any(g[0] == "weak" for g in net.groups):
+            continue  # (local time's alternation refuses weak synchronisations)
         out.append((name, cmd, u, a, n, check))
     return out
 

@@ -1248,6 +1248,8 @@ def one_round(args, seed):
             continue  # (incremental reachability refuses weak synchronisations)
         if "timestamps" in untime and net.shared:
             continue  # (local time refuses constraints of the main module)
+        if "timestamps" in untime and "-a" in untime.split() and any(g[0] == "weak" for g in net.groups):
+            continue  # (local time's alternation refuses weak synchronisations)
         script = "".join(cmd.format(k=args.depth, i=i) + "\n" for i in range(nprops if "{i}" in cmd else 1))
         code, out, err = run_korlix(args, pipeline(path, untime, a2s, n2m) + script, work)
         logs.append("=== %s (%s, status %s)\n%s\n%s" % (name, untime, code, out, err))

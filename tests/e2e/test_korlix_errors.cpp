@@ -578,6 +578,67 @@ TEST(KorlixErrors, ReachabilityChecksAFormulaGivenAfterTheUntiming) {
   EXPECT_NE(r.err.find("file <command-line>: line 1: Division by zero."), std::string::npos) << r.err;
 }
 
+/* Two processes; p's event b is weakly synchronised with q's e, which q
+   never follows (FALSE), so q stutters when p takes b and its clock must
+   then equal p's. The invariant fails: p elapses 1/5 in mode 0 (y = 1/2),
+   takes b (mode 2, y = 0) and elapses 18.6 (y = 6.2, x = -16.1). In local
+   time an invariant is checked where the clocks agree, so q must elapse to
+   1/5 before b and again after it, with no event of its own between (its
+   d needs p in mode 0, its e mode 1, which it never reaches): the
+   per-process alternation of -a cut that run off, and k-induction proved
+   the invariant. */
+const char* kWeakPinsTheClock = R"(MODULE P
+VAR m : 0 .. 2;
+    x : continuous;
+    y : continuous;
+EVENT a, b;
+INIT m = 0 & x = 2 & y = 0
+INVAR (m = 1 -> y <= f'7/2)
+FLOW (m = 0 -> (der(x) = f'5/2)) & (m = 0 -> (der(y) = f'5/2)) & (m = 1 -> (der(x) >= 1 & der(x) <= 2)) & (m = 1 -> (der(y) = -1)) & (m = 2 -> (der(x) = -1)) & (m = 2 -> (der(y) = f'1/3))
+TRANS EVENT = a -> (m = 0 & y >= 0 & next(m) = 1 & next(x) - x = 0 & next(y) = 0)
+TRANS EVENT = b -> (m = 0 & y >= f'1/2 & next(m) = 2 & next(x) - x = 0 & next(y) = 0)
+MODULE Q
+VAR m : 0 .. 1;
+    x : continuous;
+    y : continuous;
+EVENT d, e;
+INIT m = 0 & x = 1 & y = 2
+INVAR (m = 0 -> x <= f'7/2) & (m = 0 -> y >= -2) & (m = 1 -> x <= 5) & (m = 1 -> y <= f'11/2)
+FLOW (m = 0 -> (der(x) = -1)) & (m = 1 -> (der(x) = f'3/2)) & (m = 1 -> (der(y) = f'3/2))
+TRANS EVENT = d -> (m = 0 & y <= f'7/2 & next(m) = 0 & next(x) = 2 & next(y) = 0)
+TRANS EVENT = e -> (m = 1 & y >= f'7/2 & next(m) = 0 & next(x) = 0 & next(y) = 0)
+MODULE main
+VAR p : P; q : Q;
+SYNC p, q EVENTS a, d CONDITION m, m;
+WEAK q, p CAN_DO (e, b, FALSE, m = 2);
+INVARSPEC (p.y <= 6 | p.x >= -2)
+)";
+
+TEST(KorlixErrors, LocalTimeAlternationIsRefusedWithAWeakSynchronisation) {
+  const std::string dir = e2e::make_temp_dir();
+  const std::string model = dir + "/weak.smv";
+  e2e::write_file(model, kWeakPinsTheClock);
+  const std::string read = "korlix_read_model -i " + model + "\nkorlix_compile_model\n";
+  const std::string rest = "korlix_async2sync_network\nkorlix_net2mono\nkorlix_check_invar_bmc -k 8 -i\n";
+  e2e::RunResult r = session(read + "echo @@refused\nkorlix_untime_network -m timestamps -a\n" + rest +
+                             "echo @@local\nkorlix_untime_network -m timestamps\n" + rest + "reset\n" + read +
+                             "echo @@global\nkorlix_untime_network -m timed -a\n" + rest);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("The -a option cannot be used with the local-time semantic when the model contains weak "
+                       "synchronizations!"),
+            std::string::npos)
+      << r.err;
+  // refused: nothing was built for the steps after it
+  EXPECT_EQ(e2e::invariant_verdicts(part(r.out, "@@refused")), std::vector<std::string>{}) << r.out;
+  // without the alternation the local-time run is found, and so it is with
+  // the alternation of the whole network in global time
+  for (const char* mode : {"@@local", "@@global"}) {
+    const std::vector<std::string> v = e2e::invariant_verdicts(part(r.out, mode));
+    ASSERT_EQ(v.size(), 1u) << mode << r.out;
+    EXPECT_EQ(v[0][0], 'F') << mode << r.out;
+  }
+}
+
 /* ------------------------------------------------------------- scripts */
 
 TEST(KorlixErrors, AFailedScriptEndsWithAFailureAndNoPrompt) {

@@ -14,6 +14,7 @@
 #include "addons/korlix/korlix.h"
 #include "addons/korlix/korlixFsmServices.h"
 #include "addons/korlix/network/KorlixNetwork.h"
+#include "addons/korlix/parser/korlix_nodes.h"
 #include "addons/korlix/translate/KorlixTranslators.h"
 #include "addons/korlix/utils/korlixCmdUtils.h"
 #include "addons/korlix/utils/korlixExprUtils.h"
@@ -257,6 +258,22 @@ int KorlixTranslate_untime_network(VamorEnv* env, int time_mode, bool avoid_cons
   if (time_mode == 2 && KorlixNetwork_has_shared_behaviors(reinterpret_cast<KorlixNetwork*>(network))) {
     StreamMgr_print_error(streams(env), "Cannot use local-time semantic when the model contains shared constraints!\n");
     return 1;
+  }
+  // With -a in local time each process alternates its own elapses and
+  // events, which takes two elapses of a process with only the others'
+  // events between them to be one. A weak synchronisation pins the clock of
+  // a process that does not follow its partner's event to the partner's, so
+  // such a process may need an elapse on either side of that event: the
+  // alternation cut off runs of the network, and a violated invariant was
+  // proved.
+  if (time_mode == 2 && avoid_consecutive_timed) {
+    for (OlistIter it = KorlixNetworkAsync_sync_iter_first(network, 3); !OlistIter_is_end(it); it = OlistIter_next(it))
+      if (node_get_type(static_cast<node_ptr>(OlistIter_element(it))) == WEAK) {
+        StreamMgr_print_error(streams(env),
+                              "The -a option cannot be used with the local-time semantic when the model contains weak "
+                              "synchronizations!\n");
+        return 1;
+      }
   }
   KorlixUntimeOpts* options = KorlixUntimeOpts_create(time_mode, avoid_consecutive_timed, has_time_var, shared_delta,
                                                       nonlinear_lemmas, use_rel_abs, l, m, n);

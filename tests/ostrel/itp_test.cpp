@@ -1936,10 +1936,7 @@ TEST(OstrelItpProvers, InterpolantsLeaveTheModelAigAsItIs) {
                                  {counter(6, 40, 50, 2), 0, "counter6n safe"},
                                  {counter(5, 31, 29, 2), 1, "counter5 unsafe"}};
   for (ModelCase &f : fams) {
-    const int abc = abc_verdict(write_temp(f.r));
-    if (abc >= 0) {
-      EXPECT_EQ(abc, f.expected) << f.name << " berkeley-abc";
-    }
+    expect_abc_agrees(f);
     for (const char *alg : {"dar", "itp"}) {
       if (f.name == "counter6 safe" && std::string(alg) == "itp") continue;
       if (f.expected == 1) {
@@ -2243,10 +2240,7 @@ uint64_t stat_of(Prover &p, const std::string &name) {
 uint64_t dar_judged_twice(ModelCase &f, const char *solver, const std::function<void()> &reset,
                           const std::function<void()> &check,
                           std::map<std::string, uint64_t> *stats = nullptr) {
-  const int abc = abc_verdict(write_temp(f.r));
-  if (abc >= 0) {
-    EXPECT_EQ(abc, f.expected) << f.name << " berkeley-abc";
-  }
+  expect_abc_agrees(f);
   reset();
   Outcome o = run(f.r, "dar", {{"-s", solver}});
   EXPECT_EQ(o.status, f.expected) << f.name;
@@ -2311,10 +2305,7 @@ TEST(OstrelItpProvers, DarKeepsItsSequencesOutOfThePlainSolver) {
                                  {shift(8, true), 0, "shift8 safe"},
                                  {mutex(true), 0, "mutex safe"}};
   for (ModelCase &f : fams) {
-    const int abc = abc_verdict(write_temp(f.r));
-    if (abc >= 0) {
-      EXPECT_EQ(abc, f.expected) << f.name << " berkeley-abc";
-    }
+    expect_abc_agrees(f);
     if (f.expected == 1) {
       Outcome o = run(f.r, "dar", {{"-s", "dpll-proof-counted"}});
       EXPECT_EQ(o.status, f.expected) << f.name;
@@ -2530,10 +2521,7 @@ TEST(OstrelItpProvers, ItpChecksItsFixpointsInTheProofSolver) {
                                  {counter(4, 15, 14), 1, "counter4 unsafe"},
                                  {shift(6, false), 1, "shift6 unsafe"}};
   for (ModelCase &f : fams) {
-    const int abc = abc_verdict(write_temp(f.r));
-    if (abc >= 0) {
-      EXPECT_EQ(abc, f.expected) << f.name << " berkeley-abc";
-    }
+    expect_abc_agrees(f);
     watched.plain_searches = 0;
     Outcome o = run(f.r, "itp", {{"-s", "dpll-proof-fixpoints"}});
     EXPECT_EQ(o.status, f.expected) << f.name;
@@ -2560,10 +2548,7 @@ TEST(OstrelItpProvers, ItpStartsAfreshBeforeLargeInterpolants) {
                                  {counter(4, 15, 14), 1, "counter4 unsafe"},
                                  {shift(6, false), 1, "shift6 unsafe"}};
   for (ModelCase &f : fams) {
-    const int abc = abc_verdict(write_temp(f.r));
-    if (abc >= 0) {
-      EXPECT_EQ(abc, f.expected) << f.name << " berkeley-abc";
-    }
+    expect_abc_agrees(f);
     Model model;
     ASSERT_EQ(model.load_aiger(f.r), 1) << f.name;
     for (uint64_t nodes : {uint64_t(0), bound.saved}) {
@@ -2608,10 +2593,7 @@ TEST(OstrelItpProvers, RefutationsGoOnceTheirInterpolantsAreDrawn) {
                            {shift(6, true), 0, "shift6 safe"},
                            {mutex(true), 0, "mutex safe"}};
   for (ModelCase &f : fams) {
-    const int abc = abc_verdict(write_temp(f.r));
-    if (abc >= 0) {
-      EXPECT_EQ(abc, f.expected) << f.name << " berkeley-abc";
-    }
+    expect_abc_agrees(f);
     for (const char *alg : kItpProvers) {
       watched.held = 0;
       Outcome o = run(f.r, alg, {{"-s", "dpll-proof-watched"}});

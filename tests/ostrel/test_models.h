@@ -235,6 +235,14 @@ struct ModelCase {
   std::string name;
 };
 
+// berkeley-abc's verdict on a case, where it gives one, is the case's.
+inline void expect_abc_agrees(const ModelCase &f) {
+  const int abc = abc_verdict(write_temp(f.r));
+  if (abc >= 0) {
+    EXPECT_EQ(abc, f.expected) << f.name << " berkeley-abc";
+  }
+}
+
 struct Outcome {
   int status;
   bool witness_ok;

@@ -211,12 +211,10 @@ AigEdge &StateUnroller::origin_of(AigEdge x) {
 AigEdge StateUnroller::unroll_states(AigEdge e, int32_t k) {
   AigManager &tgt = own_aig;
   const AigEdge model_true = model->aig().aig_true();
-  auto copy_of = [this](AigNode *n, int32_t f) { return memo_.find(uint32_t(n->id()), f); };
-  auto set = [this](const Key &key, AigEdge copy) { memo_.set(uint32_t(key.n->id()), key.f, copy); };
   std::vector<Key> stack{Key{aig_node(e), k}};
   while (!stack.empty()) {
     Key top = stack.back();
-    if (copy_of(top.n, top.f)) {
+    if (memo_.find(top.n, top.f)) {
       stack.pop_back();
       continue;
     }
@@ -229,24 +227,24 @@ AigEdge StateUnroller::unroll_states(AigEdge e, int32_t k) {
       const size_t var = var_index(v);
       if (var >= frame.size()) frame.resize(var + 1, 0);
       frame[var] = top.f;
-      set(top, v);
+      memo_.set(top.n, top.f, v);
     } else if (model->is_primed(ne)) {
       AigEdge l = model->get_unprimed(ne);
-      if (const AigEdge *c = copy_of(aig_node(l), top.f + 1)) {
+      if (const AigEdge *c = memo_.find(aig_node(l), top.f + 1)) {
         stack.pop_back();
-        set(top, *c ^ (l & 1));
+        memo_.set(top.n, top.f, *c ^ (l & 1));
       } else {
         stack.push_back(Key{aig_node(l), top.f + 1});
       }
     } else if (ne == model_true) {
       stack.pop_back();
-      set(top, tgt.aig_true());
+      memo_.set(top.n, top.f, tgt.aig_true());
     } else if (n->right) {
-      const AigEdge *ca = copy_of(aig_node(n->left), top.f), *cb = copy_of(aig_node(n->right), top.f);
+      const AigEdge *ca = memo_.find(aig_node(n->left), top.f), *cb = memo_.find(aig_node(n->right), top.f);
       if (ca && cb) {
         const AigEdge x = *ca ^ (n->left & 1), y = *cb ^ (n->right & 1);
         stack.pop_back();
-        set(top, tgt.make_and(x, y));
+        memo_.set(top.n, top.f, tgt.make_and(x, y));
       } else {
         if (!cb) stack.push_back(Key{aig_node(n->right), top.f});
         if (!ca) stack.push_back(Key{aig_node(n->left), top.f});
@@ -256,10 +254,10 @@ AigEdge StateUnroller::unroll_states(AigEdge e, int32_t k) {
       stack.pop_back();
       AigEdge v = tgt.make_var(int32_t(int64_t(n->left)));
       origin_of(v) = model->aig().make_var(int32_t(int64_t(n->left)));
-      set(top, v);
+      memo_.set(top.n, top.f, v);
     }
   }
-  return *copy_of(aig_node(e), k) ^ (e & 1);
+  return *memo_.find(aig_node(e), k) ^ (e & 1);
 }
 
 AigEdge StateUnroller::rollback(AigEdge x) {

@@ -32,11 +32,7 @@ void FrameMemo::forget_frame(int32_t f) {
 Unroller::Unroller(Model &model, bool use_own)
     : model(&model), use_own(use_own), next_id(uint32_t(model.next_var_id)) {}
 
-namespace {
-uint32_t key_id(const AigNode *n) { return uint32_t(n->id()); }
-}  // namespace
-
-void Unroller::seed(AigEdge node, int32_t frame, AigEdge image) { memo_.set(key_id(aig_node(node)), frame, image); }
+void Unroller::seed(AigEdge node, int32_t frame, AigEdge image) { memo_.set(aig_node(node), frame, image); }
 
 void Unroller::forget_frame(int32_t k) { memo_.forget_frame(k); }
 
@@ -47,12 +43,10 @@ void Unroller::forget_nodes_since(uint64_t mark) {
 AigEdge Unroller::unroll(AigEdge e, int32_t k) {
   AigManager &tgt = target();
   const AigEdge model_true = model->aig().aig_true();
-  auto copy_of = [this](AigNode *n, int32_t f) { return memo_.find(key_id(n), f); };
-  auto set = [this](const Key &key, AigEdge copy) { memo_.set(key_id(key.n), key.f, copy); };
   std::vector<Key> stack{Key{aig_node(e), k}};
   while (!stack.empty()) {
     Key top = stack.back();
-    if (copy_of(top.n, top.f)) {
+    if (memo_.find(top.n, top.f)) {
       stack.pop_back();
       continue;
     }
@@ -61,12 +55,12 @@ AigEdge Unroller::unroll(AigEdge e, int32_t k) {
     if (model->is_latch(ne)) {
       if (top.f == 0) {
         stack.pop_back();
-        set(top, tgt.make_var(int32_t(int64_t(n->left))));
+        memo_.set(top.n, top.f, tgt.make_var(int32_t(int64_t(n->left))));
       } else {
         AigEdge x = model->get_next(ne);
-        if (const AigEdge *c = copy_of(aig_node(x), top.f - 1)) {
+        if (const AigEdge *c = memo_.find(aig_node(x), top.f - 1)) {
           stack.pop_back();
-          set(top, *c ^ (x & 1));
+          memo_.set(top.n, top.f, *c ^ (x & 1));
         } else {
           stack.push_back(Key{aig_node(x), top.f - 1});
         }
@@ -74,20 +68,20 @@ AigEdge Unroller::unroll(AigEdge e, int32_t k) {
     } else if (model->is_input(ne)) {
       stack.pop_back();
       if (top.f == 0) {
-        set(top, tgt.make_var(int32_t(int64_t(n->left))));
+        memo_.set(top.n, top.f, tgt.make_var(int32_t(int64_t(n->left))));
       } else {
         int32_t id = use_own ? int32_t(next_id++) : model->next_var_id++;
-        set(top, tgt.make_var(id));
+        memo_.set(top.n, top.f, tgt.make_var(id));
       }
     } else if (ne == model_true) {
       stack.pop_back();
-      set(top, tgt.aig_true());
+      memo_.set(top.n, top.f, tgt.aig_true());
     } else if (n->right) {
-      const AigEdge *ca = copy_of(aig_node(n->left), top.f), *cb = copy_of(aig_node(n->right), top.f);
+      const AigEdge *ca = memo_.find(aig_node(n->left), top.f), *cb = memo_.find(aig_node(n->right), top.f);
       if (ca && cb) {
         AigEdge x = *ca ^ (n->left & 1), y = *cb ^ (n->right & 1);
         stack.pop_back();
-        set(top, tgt.make_and(x, y));
+        memo_.set(top.n, top.f, tgt.make_and(x, y));
       } else {
         if (!cb) stack.push_back(Key{aig_node(n->right), top.f});
         if (!ca) stack.push_back(Key{aig_node(n->left), top.f});
@@ -95,10 +89,10 @@ AigEdge Unroller::unroll(AigEdge e, int32_t k) {
     } else {
       // A variable outside the model's inputs and latches stands for itself.
       stack.pop_back();
-      set(top, tgt.make_var(int32_t(int64_t(n->left))));
+      memo_.set(top.n, top.f, tgt.make_var(int32_t(int64_t(n->left))));
     }
   }
-  return *copy_of(aig_node(e), k) ^ (e & 1);
+  return *memo_.find(aig_node(e), k) ^ (e & 1);
 }
 
 }  // namespace ostrel

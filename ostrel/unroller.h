@@ -25,6 +25,9 @@ class FrameMemo {
   }
   // Sets the copy of node `id` at frame f.
   void set(uint32_t id, int32_t f, AigEdge copy);
+  // The same by node (its id is the key).
+  const AigEdge *find(const AigNode *n, int32_t f) const { return find(uint32_t(n->id()), f); }
+  void set(const AigNode *n, int32_t f, AigEdge copy) { set(uint32_t(n->id()), f, copy); }
   void forget_frame(int32_t f);
   // Drops every entry for which drop(id, copy) holds.
   template <class Drop>

@@ -46,7 +46,7 @@ int Bmc_ltl_run(BmcReport& r, const BeFsm* fsm, node_ptr wff, int k, int l, bool
     if (!bmc_bound_loopback(r.env, l, b, &abs_l)) continue;
     be_ptr problem = Bmc_Utils_apply_problem_inlining(m, Bmc_Gen_LtlProblem(fsm, wff, b, abs_l));
     const int res = bmc_dump_and_solve(r, enc, problem, b, l, 1, solve, dump_type, dump_template);
-    if (res != BMC_BOUND_UNSAT) return res == BMC_BOUND_NO_SOLVER ? 1 : 0;
+    if (res != BMC_BOUND_UNSAT) return res == BMC_BOUND_FALSE ? 0 : 1;
   }
   return 0;
 }
@@ -58,7 +58,10 @@ int bmc_dump_and_solve(BmcReport& r, BeEnc* enc, be_ptr problem, int b, int l, i
   BmcCnf cnf;
   if (dump_type != 0) {
     cnf.reset(Be_ConvertToCnf(m, problem, dump_polarity));
-    Bmc_DumpProblem(enc, cnf.get(), r.prop_index, false, b, abs_l, dump_type, dump_template);
+    // without a solve the dump is the command's whole work: a file that
+    // cannot be written fails it, and no later bound is generated
+    if (!Bmc_DumpProblem(enc, cnf.get(), r.prop_index, false, b, abs_l, dump_type, dump_template, !solve) && !solve)
+      return BMC_BOUND_NOT_WRITTEN;
   }
   if (!solve) return BMC_BOUND_UNSAT;
   BmcSolver s = bmc_create_solver(r.env);

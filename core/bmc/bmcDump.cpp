@@ -64,19 +64,21 @@ void warn_dump_failed(VamorEnv* env, const char* path, int error, const char* wh
 
 /* A dump is written aside and takes its name only when the whole text was
    written: a dump cut short (a full disk) would read as a smaller problem.
-   A failure is a warning; the check goes on without the dump. */
-bool open_for_writing(VamorEnv* env, CompileOutput& out, const char* path, const char* what) {
+   Beside a check a failure is a warning, and the check goes on without the
+   dump; a dump that is all the command makes (`required`) fails as every
+   writer of the shell fails, with the error naming the file. */
+bool open_for_writing(VamorEnv* env, CompileOutput& out, const char* path, const char* what, bool required) {
   vlog(env, 1, "\nOpening file '%s' for writing...\n", path);
   errno = 0;
-  if (out.open(false)) return true;
-  warn_dump_failed(env, path, errno, what);
+  if (out.open(required)) return true;
+  if (!required) warn_dump_failed(env, path, errno, what);
   return false;
 }
 
-bool finish_writing(VamorEnv* env, CompileOutput& out, const char* path, const char* what) {
+bool finish_writing(VamorEnv* env, CompileOutput& out, const char* path, const char* what, bool required) {
   errno = 0;
-  if (out.commit(false)) return true;
-  warn_dump_failed(env, path, errno != 0 ? errno : EIO, what);
+  if (out.commit(required)) return true;
+  if (!required) warn_dump_failed(env, path, errno != 0 ? errno : EIO, what);
   return false;
 }
 
@@ -148,20 +150,20 @@ void bmc_dump_dimacs(BeEnc* enc, const Be_Cnf* cnf, int length, FILE* out) {
   std::fputs("c End of dimacs dumping\n", out);
 }
 
-int bmc_dump_dimacs_file(BeEnc* enc, const Be_Cnf* cnf, const char* path, int length) {
+int bmc_dump_dimacs_file(BeEnc* enc, const Be_Cnf* cnf, const char* path, int length, bool required) {
   VamorEnv* env = enc->environment();
   CompileOutput out(env, path);
-  if (!open_for_writing(env, out, path, "DIMACS")) return 1;
+  if (!open_for_writing(env, out, path, "DIMACS", required)) return 1;
   vlog(env, 0, "Dumping problem to Dimacs file (problem length is %d)\n", nullptr, length);
   bmc_dump_dimacs(enc, cnf, length, out.file());
-  if (!finish_writing(env, out, path, "DIMACS")) return 1;
+  if (!finish_writing(env, out, path, "DIMACS", required)) return 1;
   vlog(env, 0, "End of dump.\n", nullptr, 0);
   return 0;
 }
 
-void Bmc_DumpProblem(BeEnc* enc, const Be_Cnf* cnf, int prop_index, bool invariant, int k, int l, int dump_type,
-                     const char* templ) {
-  if (dump_type == BMC_DUMP_NONE) return;
+bool Bmc_DumpProblem(BeEnc* enc, const Be_Cnf* cnf, int prop_index, bool invariant, int k, int l, int dump_type,
+                     const char* templ, bool required) {
+  if (dump_type == BMC_DUMP_NONE) return true;
   VamorEnv* env = enc->environment();
   std::string path = Bmc_expand_dump_filename(env, templ, k, l, prop_index);
   // "-" is the standard output, as for every file the shell writes: it
@@ -170,25 +172,26 @@ void Bmc_DumpProblem(BeEnc* enc, const Be_Cnf* cnf, int prop_index, bool invaria
   switch (dump_type) {
     case BMC_DUMP_DIMACS:
       if (!to_output) path += ".dimacs";
-      bmc_dump_dimacs_file(enc, cnf, path.c_str(), invariant ? 1 : k);
-      return;
+      return bmc_dump_dimacs_file(enc, cnf, path.c_str(), invariant ? 1 : k, required) == 0;
     case BMC_DUMP_DA_VINCI:
     case BMC_DUMP_GDL: {
       const bool davinci = dump_type == BMC_DUMP_DA_VINCI;
       if (!to_output) path += davinci ? ".davinci" : ".gdl";
       const char* what = davinci ? "DA VINCI" : "GDL";
       CompileOutput out(env, path);
-      if (!open_for_writing(env, out, path.c_str(), what)) return;
+      if (!open_for_writing(env, out, path.c_str(), what, required)) return false;
       Be_Manager* m = BeEnc_get_be_manager(enc);
       if (davinci)
         Be_DumpDaVinci(m, Be_Cnf_get_source_problem(cnf), out.file());
       else
         Be_DumpVcg(m, Be_Cnf_get_source_problem(cnf), out.file());
-      if (finish_writing(env, out, path.c_str(), what)) vlog(env, 1, "%s\n", path.c_str());
-      return;
+      if (!finish_writing(env, out, path.c_str(), what, required)) return false;
+      vlog(env, 1, "%s\n", path.c_str());
+      return true;
     }
     default:
       ErrorMgr_internal_error(static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER)),
                               "Bmc_DumpProblem: Unexpected value in dump_type");
   }
+  return false;
 }

@@ -21,10 +21,14 @@ enum Bmc_DumpType { BMC_DUMP_NONE = 0, BMC_DUMP_DIMACS = 1, BMC_DUMP_DA_VINCI = 
 std::string Bmc_expand_dump_filename(VamorEnv* env, const char* templ, int k, int l, int prop_index);
 
 /* Writes the problem of the CNF record; `invariant` problems always have
-   length 1. Nothing for BMC_DUMP_NONE. */
-void Bmc_DumpProblem(BeEnc* enc, const Be_Cnf* cnf, int prop_index, bool invariant, int k, int l, int dump_type,
-                     const char* templ);
+   length 1. Nothing for BMC_DUMP_NONE. False when the file could not be
+   written whole: a warning on the output for a dump beside a check, the
+   error "Unable to open (write) file ..." when the dump is `required`, all
+   the command makes. */
+bool Bmc_DumpProblem(BeEnc* enc, const Be_Cnf* cnf, int prop_index, bool invariant, int k, int l, int dump_type,
+                     const char* templ, bool required = false);
 void bmc_dump_dimacs(BeEnc* enc, const Be_Cnf* cnf, int length, FILE* out);
-int bmc_dump_dimacs_file(BeEnc* enc, const Be_Cnf* cnf, const char* path, int length);
+/* 0 when written, 1 after the warning or (`required`) the error. */
+int bmc_dump_dimacs_file(BeEnc* enc, const Be_Cnf* cnf, const char* path, int length, bool required = false);
 
 #endif

@@ -55,8 +55,10 @@ int Bmc_invar_run_classic(BmcReport& r, const BeFsm* fsm, node_ptr wff, bool sol
   be_ptr problem = classic_problem(fsm, wff);
   if (dump_type != 0) {
     Be_Cnf* cnf = Be_ConvertToCnf(m, problem, 0);
-    Bmc_DumpProblem(enc, cnf, r.prop_index, true, 1, Bmc_Utils_GetNoLoopback(), dump_type, dump_template);
+    const bool written =
+        Bmc_DumpProblem(enc, cnf, r.prop_index, true, 1, Bmc_Utils_GetNoLoopback(), dump_type, dump_template, !solve);
     Be_Cnf_destroy(cnf);
+    if (!written && !solve) return BMC_INVAR_NOT_WRITTEN;
   }
   if (!solve) return BMC_INVAR_UNKNOWN;
   const int res = solve_once(r.env, enc, problem, [&](SatSolver_ptr s) {

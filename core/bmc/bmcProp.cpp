@@ -187,9 +187,8 @@ int Bmc_GenSolveInvar(VamorEnv* env, Prop* prop, bool solve, int dump_type, cons
     return Bmc_check_invar_over_monitors(
         env, prop, [&](Prop* p) { return Bmc_GenSolveInvar(env, p, solve, dump_type, dump_template); });
   PropCheck c(env, prop, true);
-  return Bmc_invar_run_classic(c.report, c.fsm, c.formula(false), solve, dump_type, dump_template) == BMC_INVAR_NO_SOLVER
-             ? 1
-             : 0;
+  const int res = Bmc_invar_run_classic(c.report, c.fsm, c.formula(false), solve, dump_type, dump_template);
+  return res == BMC_INVAR_NO_SOLVER || res == BMC_INVAR_NOT_WRITTEN ? 1 : 0;
 }
 
 int Bmc_GenSolveInvar_EenSorensson(VamorEnv* env, Prop* prop, int max_k, int dump_type, const char* dump_template,

@@ -36,14 +36,17 @@ struct BmcReport {
   int verdict_bound = -1; /* bound of the counterexample or of the proof */
 };
 
-/* LTL: `wff` is the negated property in negation normal form. */
+/* LTL: `wff` is the negated property in negation normal form. 0 done, 1 no
+   solver or (not `solve`) a dump that could not be written. */
 int Bmc_ltl_run(BmcReport& report, const BeFsm* fsm, node_ptr wff, int k, int l, bool grow, bool solve,
                 int dump_type, const char* dump_template);
 int Bmc_ltl_run_inc(BmcReport& report, const BeFsm* fsm, node_ptr wff, int k, int l, bool grow);
 
 /* Invariants: `wff` is the invariant in negation normal form; `uniq` the
    untimed BE variables whose values make two states differ. */
-enum { BMC_INVAR_PROVED = 0, BMC_INVAR_FALSE = 1, BMC_INVAR_UNKNOWN = 2, BMC_INVAR_NO_SOLVER = 3 };
+enum { BMC_INVAR_PROVED = 0, BMC_INVAR_FALSE = 1, BMC_INVAR_UNKNOWN = 2, BMC_INVAR_NO_SOLVER = 3, BMC_INVAR_NOT_WRITTEN = 4 };
+/* Without `solve` only the dump is made: BMC_INVAR_NOT_WRITTEN when its file
+   could not be written, else BMC_INVAR_UNKNOWN. */
 int Bmc_invar_run_classic(BmcReport& report, const BeFsm* fsm, node_ptr wff, bool solve, int dump_type,
                           const char* dump_template);
 /* The classic check's solving part, printing nothing: BMC_INVAR_PROVED,

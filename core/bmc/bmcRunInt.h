@@ -47,8 +47,9 @@ void bmc_no_cex_line_for_loop(BmcReport& r, int k, int l);
 
 /* One bound of a per-bound LTL check: dumps the problem (CNF of
    `dump_polarity`) when dump_type is not 0, and when `solve` solves it with
-   a fresh solver, printing the verdict line (l: the loopback as given). */
-enum { BMC_BOUND_UNSAT = 0, BMC_BOUND_FALSE = 1, BMC_BOUND_NO_SOLVER = 2 };
+   a fresh solver, printing the verdict line (l: the loopback as given).
+   Without `solve` a dump that could not be written is BMC_BOUND_NOT_WRITTEN. */
+enum { BMC_BOUND_UNSAT = 0, BMC_BOUND_FALSE = 1, BMC_BOUND_NO_SOLVER = 2, BMC_BOUND_NOT_WRITTEN = 3 };
 int bmc_dump_and_solve(BmcReport& r, BeEnc* enc, be_ptr problem, int b, int l, int dump_polarity, bool solve,
                        int dump_type, const char* dump_template);
 

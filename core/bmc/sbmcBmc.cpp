@@ -104,7 +104,7 @@ int Sbmc_ltl_run(BmcReport& r, const BeFsm* fsm, node_ptr wff, int k, int l, boo
     if (!bmc_bound_loopback(r.env, l, b, &abs_l)) continue;
     be_ptr problem = Bmc_Utils_apply_problem_inlining(m, Sbmc_gen_problem(fsm, loop.var(), wff, b, abs_l));
     const int res = bmc_dump_and_solve(r, enc, problem, b, l, 0, must_solve, dump_type, dump_template);
-    if (res != BMC_BOUND_UNSAT) return res == BMC_BOUND_NO_SOLVER ? 1 : 0;
+    if (res != BMC_BOUND_UNSAT) return res == BMC_BOUND_FALSE ? 0 : 1;
   }
   return 0;
 }

@@ -21,7 +21,8 @@ be_ptr Sbmc_gen_problem(const BeFsm* fsm, node_ptr loop_var, node_ptr formula, i
 
 /* For the bounds 0..k (all_bounds) or k only: build, optionally dump, and
    (must_solve) solve each problem, printing the verdict lines. The loop
-   selector lives for the run (report.loop_var). 0 done, 1 no solver. */
+   selector lives for the run (report.loop_var). 0 done, 1 no solver or (not
+   must_solve) a dump that could not be written. */
 int Sbmc_ltl_run(BmcReport& report, const BeFsm* fsm, node_ptr wff, int k, int l, bool all_bounds, bool must_solve,
                  int dump_type, const char* dump_template);
 

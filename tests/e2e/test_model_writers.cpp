@@ -461,10 +461,12 @@ TEST(ModelWriters, ADashWritesOnTheStandardOutputAndMakesNoFile) {
 
 namespace {
 
-// The BMC problems dumped in DIMACS under a
-// limit of 0 on the size of files: the check goes on and says the dump was
-// aborted, and no file is left. A dump cut short kept its name, and read as
-// a smaller problem (a solver could call it unsatisfiable).
+// The BMC problems dumped in DIMACS under a limit of 0 on the size of
+// files, or into a directory that does not exist. A dump cut short kept its
+// name, and read as a smaller problem (a solver could call it
+// unsatisfiable). Beside a check the check goes on and says the dump was
+// aborted; a command that only generates the problems fails as the other
+// writers do, naming the file: it warned and answered success.
 TEST(ModelWriters, ABmcDumpCutShortIsAbortedAndLeavesNoFile) {
   const std::string dir = fresh_dir_with(
       "MODULE main\nVAR b : 0..7;\nASSIGN init(b) := 0; next(b) := (b + 1) mod 8;\n"
@@ -472,16 +474,19 @@ TEST(ModelWriters, ABmcDumpCutShortIsAbortedAndLeavesNoFile) {
   const struct {
     const char* commands;
     const char* dump;  // the file the commands write
-    const char* what;
+    bool fails;        // the command fails (else a warning, and it goes on)
   } cases[] = {
-      {"gen_invar_bmc -p \"b < 7\" -o dump", "dump.dimacs", "DIMACS"},
-      {"gen_ltlspec_bmc -k 3 -p \"G b < 7\" -o dump", "dump.dimacs", "DIMACS"},
-      {"check_ltlspec_bmc -k 3 -p \"G b < 7\" -o dump", "dump.dimacs", "DIMACS"},
+      {"gen_invar_bmc -p \"b < 7\" -o dump", "dump.dimacs", true},
+      {"gen_ltlspec_bmc -k 3 -p \"G b < 7\" -o dump", "dump.dimacs", true},
+      {"gen_ltlspec_bmc_onepb -k 3 -p \"G b < 7\" -o dump", "dump.dimacs", true},
+      {"gen_ltlspec_sbmc -k 3 -p \"G b < 7\" -o dump", "dump.dimacs", true},
+      {"check_ltlspec_bmc -k 3 -p \"G b < 7\" -o dump", "dump.dimacs", false},
+      {"check_invar_bmc -p \"b < 7\" -o dump", "dump.dimacs", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.commands);
     std::remove((dir + "/" + c.dump).c_str());
-    e2e::write_file(dir + "/s.cmd", std::string("read_model -i m.smv\ngo_bmc\n") + c.commands + "\nquit\n");
+    e2e::write_file(dir + "/s.cmd", std::string("read_model -i m.smv\ngo_bmc\n") + c.commands + "\necho @@after\nquit\n");
     e2e::RunResult r = e2e::run("vamor", {"-quiet", "-source", "s.cmd"}, "", {}, dir);
     ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_FALSE(e2e::read_file(dir + "/" + c.dump).empty());
@@ -489,11 +494,38 @@ TEST(ModelWriters, ABmcDumpCutShortIsAbortedAndLeavesNoFile) {
     r = e2e::run("/bin/sh", {"-c", "ulimit -f 0 && trap '' XFSZ && exec \"$0\" -quiet -source s.cmd",
                              e2e::bin_dir() + "/vamor"},
                  "", {}, dir);
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find(std::string(c.what) + " dumping aborted."), std::string::npos) << r.out;
+    if (c.fails) {
+      EXPECT_EQ(r.status, 1) << r.err;
+      EXPECT_NE(r.err.find(std::string("Unable to write file \"") + c.dump + "\""), std::string::npos) << r.err;
+      EXPECT_EQ(r.out.find("@@after"), std::string::npos) << r.out;
+    } else {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_NE(r.out.find("DIMACS dumping aborted."), std::string::npos) << r.out;
+      EXPECT_NE(r.out.find("@@after"), std::string::npos) << r.out;
+    }
     std::vector<std::string> files = e2e::files_in(dir);
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, (std::vector<std::string>{"m.smv", "s.cmd"}));
+    // A directory that does not exist: the same, and in an interactive
+    // session the next command runs.
+    std::string missing = c.commands;
+    missing.replace(missing.rfind("dump"), 4, "no/such/dir/dump");
+    r = e2e::run("vamor", {"-quiet", "-int"}, "read_model -i m.smv\ngo_bmc\n" + missing + "\necho @@after\nquit\n", {},
+                 dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("@@after"), std::string::npos) << r.out;
+    const std::string named = std::string("no/such/dir/") + c.dump;
+    if (c.fails) {
+      EXPECT_NE(r.err.find("Unable to open file \"" + named + "\"."), std::string::npos) << r.err;
+      // it stops at the first file it cannot write
+      EXPECT_EQ(e2e::occurrences(r.err, "Unable to open file"), 1) << r.err;
+    } else {
+      EXPECT_NE(r.out.find("An error has occurred when writing the file \"" + named + "\""), std::string::npos)
+          << r.out;
+    }
+    e2e::write_file(dir + "/s.cmd", "read_model -i m.smv\ngo_bmc\n" + missing + "\necho @@after\nquit\n");
+    r = e2e::run("vamor", {"-quiet", "-source", "s.cmd"}, "", {}, dir);
+    EXPECT_EQ(r.status, c.fails ? 1 : 0) << r.err;
   }
 }
 

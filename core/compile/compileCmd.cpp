@@ -531,7 +531,7 @@ int CommandShowVars(VamorEnv* env, int argc, char** argv) {
       case 'o':
         if (pager) return usage_show_vars(env);
         file = util_optarg;
-        StreamMgr_print_output(streams(env), "Output to file: %s\n", file.c_str());
+        CompileOutput_announce(env, file);
         break;
       default:
         return usage_show_vars(env);
@@ -747,7 +747,8 @@ int CommandPrintFsmStats(VamorEnv* env, int argc, char** argv) {
   CompileOutput output(env, file);
   if (pipe == nullptr) {
     if (!output.open()) return 1;
-    if (!file.empty() && verbose_gt(env, 1)) Logger_log(logger(env), "Output to file: %s\n", file.c_str());
+    if (!file.empty() && file != "-" && verbose_gt(env, 1))
+      Logger_log(logger(env), "Output to file: %s\n", file.c_str());
   }
   FILE* out = pipe != nullptr ? pipe : output.file();
   if (auto* fsm = static_cast<BddFsm_ptr>(VamorEnv_get_value(env, ENV_BDD_FSM))) {

@@ -93,6 +93,10 @@ bool CompileOutput::commit(bool report) {
   return true;
 }
 
+void CompileOutput_announce(VamorEnv* env, const std::string& file) {
+  if (file != "-") StreamMgr_print_output(streams(env), "Output to file: %s\n", file.c_str());
+}
+
 CompileOutputRedirect::CompileOutputRedirect(VamorEnv* env, const char* file, bool pager)
     : env_(env), file_(env, file != nullptr ? file : "") {
   if (file != nullptr && std::strcmp(file, "-") == 0) return;  // the output stream as it is

@@ -36,6 +36,11 @@ class CompileOutput {
   bool direct_ = false;  // a file that is not a plain one, written in place
 };
 
+/* "Output to file: <file>" on the environment's output, as a report sent
+   to its -o file is announced; nothing for "-", the standard output, where
+   the report goes as without -o (no file of that name is made). */
+void CompileOutput_announce(VamorEnv* env, const std::string& file);
+
 /* The environment's output stream sent, for the time of a command, to a
    file written aside (as CompileOutput) or to the pager, and put back
    after. */

@@ -103,7 +103,7 @@ int common_option(VamorEnv* env, int c, Selection& sel) {
       if (sel.pager) return -1;
       sel.file = util_optarg;
       sel.has_file = true;
-      std::fprintf(StreamMgr_get_output_stream(mc_streams_env(env)), "Output to file: %s\n", util_optarg);
+      CompileOutput_announce(env, util_optarg);
       return 0;
     case 'n':
       if (sel.has_formula || sel.index >= 0) return -1;

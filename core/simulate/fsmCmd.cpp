@@ -129,7 +129,7 @@ int CommandCheckFsm(VamorEnv* env, int argc, char** argv) {
     } else if (c == 'o') {
       if (pager) return usage_check_fsm(env);
       file = util_optarg;
-      StreamMgr_print_output(s, "Output to file: %s\n", file.c_str());
+      CompileOutput_announce(env, file);
     } else {
       return usage_check_fsm(env);
     }

@@ -451,6 +451,8 @@ TEST(ModelWriters, ADashWritesOnTheStandardOutputAndMakesNoFile) {
     r = e2e::run("vamor", {"-quiet", "-source", "s.cmd"}, "", {}, dir);
     EXPECT_EQ(r.status, 0) << r.err;
     for (const std::string& text : written) EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
+    // nor is a file of that name announced ("Output to file: -")
+    EXPECT_EQ((r.out + r.err).find("file: -"), std::string::npos) << r.out << r.err;
     std::vector<std::string> files = e2e::files_in(dir);
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, (std::vector<std::string>{"m.smv", "s.cmd"}));

@@ -864,7 +864,8 @@ const Term *ModelStore::array_element_constant(const Type *s, const std::string 
 {
     const Type *element = nullptr;
     tm_->is_array_type(s, nullptr, &element);
-    const std::string name = "..model-arr-const-elem." + s->to_string() + suffix;
+    std::string text;
+    const std::string name = "..model-arr-const-elem." + tm_->type_name_for_symbol(s, text) + suffix;
     const Symbol *sym = tm_->get_signature()->find(name.c_str());
     if (!sym) sym = tm_->make_symbol(name, element);
     return tm_->make_constant(sym);

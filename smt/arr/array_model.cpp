@@ -197,7 +197,11 @@ int ArrayModel::nesting(const Type *sort) const
 {
     const Type *index = nullptr, *element = nullptr;
     if (!tm_->is_array_type(sort, &index, &element)) return 0;
-    return 1 + std::max(nesting(index), nesting(element));
+    auto it = nesting_.find(sort);
+    if (it != nesting_.end()) return it->second;
+    const int n = 1 + std::max(nesting(index), nesting(element));
+    nesting_[sort] = n;
+    return n;
 }
 
 void ArrayModel::close_level(const std::vector<uint64_t> &level)

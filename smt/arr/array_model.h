@@ -49,8 +49,11 @@ private:
     void close_over_writes();
     // the same for the classes of one nesting depth of array sorts
     void close_level(const std::vector<uint64_t> &level);
-    // 1 for an array of scalars, 2 for an array of such arrays, ...
+    // 1 for an array of scalars, 2 for an array of such arrays, ...; each
+    // sort once (kept in nesting_): the index and element sorts may share
+    // their parts, and the tree they unfold to is exponentially larger
     int nesting(const Type *sort) const;
+    mutable HashMap<const Type *, int, PointerHash, PointerEqual> nesting_;
     // copies entries across writes until nothing changes
     void propagate(const std::vector<Edge> &edges);
     void spell_out_mixed_constants(const std::vector<uint64_t> &level);

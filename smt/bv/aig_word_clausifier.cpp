@@ -176,7 +176,7 @@ void AigWordClausifier::dispatch_term(const Term *s, SymbolTag tag)
                          << " bool:" << (type == tm_.get_bool_type() ? 1 : 0) << endl;
         }
         std::cout.flush();
-        throw error("cannot bit-blast the term " + term_head_to_string(s) + " of type " + type->to_string());
+        throw error("cannot bit-blast the term " + term_head_to_string(s) + " of type " + type->to_string(Type::kMessageLength));
     }
 }
 

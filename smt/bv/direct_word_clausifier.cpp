@@ -184,7 +184,7 @@ void WordClausifier::dispatch(ClauseSink &sink, const Term *t, SymbolTag tag)
                          << " bool:" << (type == tm_.get_bool_type() ? 1 : 0) << endl;
         }
         std::cout.flush();
-        throw error("cannot bit-blast the term " + term_head_to_string(t) + " of type " + type->to_string());
+        throw error("cannot bit-blast the term " + term_head_to_string(t) + " of type " + type->to_string(Type::kMessageLength));
     }
 }
 

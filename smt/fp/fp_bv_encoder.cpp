@@ -2,18 +2,33 @@
 // numerals) and the dispatch to the circuits of each operator.
 #include "smt/fp/fp_bv_encoder.h"
 
+#include <unordered_set>
+#include <vector>
+
 #include "smt/fp/fp_bits.h"
 
 namespace drev::fp {
 
 namespace {
 
+// Each component once: the components of a type may share their parts (a
+// sort defined twice over the one before), and the tree they unfold to is
+// exponentially larger than the type (an equality of two arrays of such a
+// sort did not finish).
 bool is_fp_or_rounding_type(const TermManager &tm, const Type *t)
 {
     if (tm.is_fp_type(t) || tm.is_fp_rounding_type(t)) return true;
     if (t->is_simple()) return false;
-    for (const Type *c : t->get_components())
-        if (is_fp_or_rounding_type(tm, c)) return true;
+    std::vector<const Type *> todo{t};
+    std::unordered_set<const Type *> seen{t};
+    while (!todo.empty()) {
+        const Type *u = todo.back();
+        todo.pop_back();
+        if (tm.is_fp_type(u) || tm.is_fp_rounding_type(u)) return true;
+        if (u->is_simple()) continue;
+        for (const Type *c : u->get_components())
+            if (seen.insert(c).second) todo.push_back(c);
+    }
     return false;
 }
 

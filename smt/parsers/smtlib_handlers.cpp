@@ -540,7 +540,6 @@ const Term *make_fp_sign_minus(TermManager *m, const Term *x)
 
 void SmtLibTermParser::register_handlers(bool smtlib1)
 {
-    const size_t ANY = SIZE_MAX;
     // Each helper registers one handler object of class H under a name.
     auto plain = [&]<class H>(Tag<H>, const char *name, const char *own, size_t n, bool exact, PlainHandler::Body body) {
         handlers_[name] = new H(own, n, exact, std::move(body));
@@ -595,10 +594,9 @@ void SmtLibTermParser::register_handlers(bool smtlib1)
          [](TermManager *m, const Type *, const TermList &a) { return m->make_not(m->make_and(a[0], a[1])); });
     // One distinct term for a reader that keeps it (it prints what it read),
     // the disequalities of every pair for the others (the solver's form).
-    same(as<DistinctHandler>, "distinct", ANY, false, [this](TermManager *m, const Type *, const TermList &a) -> const Term * {
-        if (a.size() < 2) {
-            return nullptr;
-        }
+    // It is pairwise, of two arguments or more: one alone was refused as an
+    // unknown symbol.
+    same(as<DistinctHandler>, "distinct", 2, false, [this](TermManager *m, const Type *, const TermList &a) {
         return keep_distinct_ ? m->make_distinct(a) : m->make_pairwise_distinct(a);
     });
     if (smtlib1) {

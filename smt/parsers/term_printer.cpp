@@ -220,16 +220,16 @@ std::string SmtLibTermPrinter::print_sort(const Type *sort)
         if (index == m->get_int_type() && element == m->get_int_type()) {
             text = "Array";
         } else if (!m->is_bv_type(index, &iw)) {
-            throw error("unsupported index type for Array: " + index->to_string());
+            throw error("unsupported index type for Array: " + index->to_string(Type::kMessageLength));
         } else if (!m->is_bv_type(element, &ew)) {
-            throw error("unsupported element type for Array: " + element->to_string());
+            throw error("unsupported element type for Array: " + element->to_string(Type::kMessageLength));
         } else {
             text = "Array[" + std::to_string(iw) + ":" + std::to_string(ew) + "]";
         }
     } else if (m->is_bv_type(sort, &w)) {
         text = "BitVec[" + std::to_string(w) + "]";
     } else if (m->is_fp_type(sort) || m->is_fp_rounding_type(sort)) {
-        throw error("type " + sort->to_string() + " unsupported in SMT-LIB v1");
+        throw error("type " + sort->to_string(Type::kMessageLength) + " unsupported in SMT-LIB v1");
     }
     sort_names[sort] = text;
     return text;

@@ -48,7 +48,7 @@ Symbol *Signature::declare(const char *name, const Type *type)
             return s;
         }
         throw error(std::string("A symbol with name `") + name + "' already exists, with type: " +
-                    type->to_string());
+                    type->to_string(Type::kMessageLength));
     }
     auto rit = retired_.find(name);
     if (rit != retired_.end()) {

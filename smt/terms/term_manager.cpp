@@ -290,7 +290,11 @@ const std::string &TermManager::type_name_for_symbol(const Type *t, std::string 
     } else if (t == int_type_) {
         buf = "int";
     } else {
-        buf = t->to_string();
+        buf = t->to_string(Type::kMessageLength);
+        if (buf.size() > Type::kMessageLength) {
+            const uint64_t n = cut_type_names_.emplace(t, cut_type_names_.size()).first->second;
+            buf += "#" + std::to_string(n);
+        }
     }
     return buf;
 }

@@ -541,6 +541,14 @@ public:
     const Symbol *get_fprounding_away_symbol() const { return fprounding_away_; }
     const Term *get_true_term() const { return true_term_; }
     const Term *get_false_term() const { return false_term_; }
+    // The text of a type in the name of a symbol made for it ("rat" and
+    // "int" for the numbers): one of more than Type::kMessageLength
+    // characters is cut there and told apart from the other types cut so by
+    // a number after it. The text of a type whose components share their
+    // parts (a sort defined twice over the one before) is exponentially
+    // longer than the type: an equality of two arrays of such a sort did
+    // not finish.
+    const std::string &type_name_for_symbol(const Type *t, std::string &buf) const;
 
 private:
     using Width = uint64_t;
@@ -579,7 +587,6 @@ private:
     const Term *make_fp_unary(FpOp which, const char *op, const Term *t);
     const Term *make_fp_binary(FpOp which, const char *op, const Term *t1, const Term *t2);
     const Term *make_fp_rounded(FpOp which, const char *op, const Term *r, const Term *t1, const Term *t2);
-    const std::string &type_name_for_symbol(const Type *t, std::string &buf) const;
     void check_fp_bits(const Number &bits, uint64_t e, uint64_t m) const;
     const Term *numeral_term(const Symbol *s);
     // The numeral of that name and exact type, declared with its value when new.
@@ -633,6 +640,8 @@ private:
     const Term *false_term_ = nullptr;
 
     HashMap<const Type *, const Symbol *, PointerHash, PointerEqual> equality_symbol_of_type_;
+    // The number of each type whose text type_name_for_symbol cut.
+    mutable HashMap<const Type *, uint64_t, PointerHash, PointerEqual> cut_type_names_;
     SymbolSet ite_symbols_;
     HashMap<const Type *, const Symbol *, PointerHash, PointerEqual> ite_symbol_of_type_;
     // The distinct symbols by operand sort and count.

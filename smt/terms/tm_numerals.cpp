@@ -9,7 +9,7 @@ namespace {
 [[noreturn]] void throw_wrong_type(const std::string &name, const Symbol *s)
 {
     throw TermManager::error("a symbol for " + name + " already exists, but it has the wrong type: " +
-                             s->type->to_string());
+                             s->type->to_string(Type::kMessageLength));
 }
 
 // The width test of bit patterns: a non-negative integer below 2^bits.

@@ -87,10 +87,10 @@ const std::string &Type::get_name() const
 const Type *Type::get_component(uint64_t i) const
 {
     if (id != 0) {
-        throw TypeUniverse::error(to_string() + " is a simple type");
+        throw TypeUniverse::error(to_string(kMessageLength) + " is a simple type");
     }
     if (i >= components.size()) {
-        throw TypeUniverse::error(to_string() + " has not enough components");
+        throw TypeUniverse::error(to_string(kMessageLength) + " has not enough components");
     }
     return components[i];
 }
@@ -153,10 +153,11 @@ void TypeUniverse::add_subtype(const Type *super, const Type *sub)
         throw error("the special application type can't occur in the subtype relation");
     }
     if (supertypes_.contains(sub)) {
-        throw error(sub->to_string() + " is already a subtype of another type");
+        throw error(sub->to_string(Type::kMessageLength) + " is already a subtype of another type");
     }
     if (is_subtype(super, sub)) {
-        throw error(super->to_string() + " is a subtype of " + sub->to_string());
+        throw error(super->to_string(Type::kMessageLength) + " is a subtype of " +
+                    sub->to_string(Type::kMessageLength));
     }
     supertypes_[sub] = super;
 }

@@ -124,7 +124,8 @@ const Term *TManagerModelComputer::default_array_value(const Type *array_sort)
         // not become the default element
         auto it = default_elements_.find(element);
         if (it == default_elements_.end()) {
-            const Symbol *s = tm->make_fresh_symbol("._arr_zero_" + element->to_string(), element);
+            std::string text;
+            const Symbol *s = tm->make_fresh_symbol("._arr_zero_" + tm->type_name_for_symbol(element, text), element);
             it = default_elements_.emplace(element, tm->make_constant(s)).first;
         }
         // elements of an uninterpreted sort: an abstract value, so that the

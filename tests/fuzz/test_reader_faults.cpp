@@ -119,7 +119,11 @@ TEST(ReaderFaults, SmtLibReadersFinishAndReport) {
              {"smtlib2/redeclared_after_pop.smt2", 0, "(declare-fun x () Int)\n(assert"},
              // a billion levels at once, kept as one run of levels
              {"smtlib2/push_billion.smt2", 0, "(pop 1000000000)\n(declare-fun x () Int)\n(assert"},
-             {"smtlib1/extrasorts_u.smt", 0, "(declare-fun a () U0)"}});
+             {"smtlib1/extrasorts_u.smt", 0, "(declare-fun a () U0)"},
+             // distinct is pairwise, of two arguments or more (cvc5 refuses
+             // one alone too): it was called an unknown symbol
+             {"smtlib2/distinct_one.smt2", 1,
+              "distinct_one.smt2: ERROR: distinct takes at least 2 arguments (1 given) (line: 4)"}});
   run_cases("smtlib-solve", {},
             {{"smtlib2/declared_twice.smt2", 1, "declared_twice.smt2: symbol `x' already declared (line: 3)"},
              // the simplifier expands the copies one by one: refused (a
@@ -136,6 +140,12 @@ TEST(ReaderFaults, SmtLibReadersFinishAndReport) {
              // its comparisons walked the tree (2^2048 leaves), and so did
              // the text of a message that names it, now cut short
              {"smtlib2/sort_doubling.smt2", 0, "sat"},
+             // an equality and an if-then-else over two arrays of that
+             // sort: their symbols' names were made of the sort's whole
+             // text, and the solver walked the sort's tree twice more
+             {"smtlib2/sort_doubling_equal.smt2", 0, "sat"},
+             {"smtlib2/distinct_one.smt2", 1,
+              "distinct_one.smt2: ERROR: distinct takes at least 2 arguments (1 given) (line: 4)"},
              {"smtlib2/sort_doubling_body.smt2", 1,
               "sort_doubling_body.smt2: the body of `f' is of sort Int, not <Array, <Array, "}});
   // a directory is no script (it was read until the first read failed)

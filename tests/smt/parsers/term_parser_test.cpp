@@ -118,7 +118,8 @@ TEST_F(TermParserTest, ArityIndexAndShapeErrors)
         {"(= x (const 0))", "unqualified const identifier, please use (as const sort)"},
         {"(= x ((as const Int) 0))", "qualifier for const identifier must be an Array sort"},
         {"(fp.isSignMinus x)", "ERROR: FP term expected"},
-        {"(distinct x)", "unknown symbol: distinct"},
+        // pairwise, of two arguments or more (it said "unknown symbol")
+        {"(distinct x)", "ERROR: distinct takes at least 2 arguments (1 given)"},
         {"(= x (_ foo 3))", "unknown indexed symbol: foo"},
         {"(= u (_ bv5 0))", "unknown indexed symbol: bv5"},
         {"(= u ((_ bv5 3) x))", "unknown indexed symbol: bv5"},

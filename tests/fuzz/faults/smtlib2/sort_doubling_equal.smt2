@@ -1,0 +1,22 @@
+; An equality and an if-then-else over arrays of a sort 2^11 arrays deep
+; whose parts are shared: the names of their symbols were made from the
+; sort's text (2^2048 leaves).
+(set-logic QF_ALIA)
+(define-sort A0 (X) (Array X X))
+(define-sort A1 (X) (A0 (A0 X)))
+(define-sort A2 (X) (A1 (A1 X)))
+(define-sort A3 (X) (A2 (A2 X)))
+(define-sort A4 (X) (A3 (A3 X)))
+(define-sort A5 (X) (A4 (A4 X)))
+(define-sort A6 (X) (A5 (A5 X)))
+(define-sort A7 (X) (A6 (A6 X)))
+(define-sort A8 (X) (A7 (A7 X)))
+(define-sort A9 (X) (A8 (A8 X)))
+(define-sort A10 (X) (A9 (A9 X)))
+(define-sort A11 (X) (A10 (A10 X)))
+(declare-const a (A11 Int))
+(declare-const b (A11 Int))
+(declare-const p Bool)
+(assert (= a (ite p b a)))
+(assert (= b a))
+(check-sat)

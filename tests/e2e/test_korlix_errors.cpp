@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -614,6 +615,127 @@ WEAK q, p CAN_DO (e, b, FALSE, m = 2);
 INVARSPEC (p.y <= 6 | p.x >= -2)
 )";
 
+/* A rational number of a printed trace ("2", "-f'35/2"), exactly. */
+struct Q {
+  long long n = 0, d = 1;
+};
+Q q_of(std::string text) {
+  Q v;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (negative) text = text.substr(1);
+  if (text.rfind("f'", 0) == 0) text = text.substr(2);
+  const size_t slash = text.find('/');
+  v.n = std::stoll(text.substr(0, slash));
+  if (slash != std::string::npos) v.d = std::stoll(text.substr(slash + 1));
+  if (negative) v.n = -v.n;
+  return v;
+}
+Q operator-(Q a, Q b) { return {a.n * b.d - b.n * a.d, a.d * b.d}; }
+Q operator*(Q a, Q b) { return {a.n * b.n, a.d * b.d}; }
+int sign(Q a) { return a.n == 0 ? 0 : (a.n > 0) == (a.d > 0) ? 1 : -1; }
+bool operator==(Q a, Q b) { return sign(a - b) == 0; }
+bool operator<=(Q a, Q b) { return sign(a - b) <= 0; }
+Q q(long long n, long long d = 1) { return {n, d}; }
+
+/* The states of the first trace a check printed, every variable's value in
+   each (the printer shows only what changed), the inputs (the processes'
+   EVENT) with the state they led to. */
+std::vector<std::map<std::string, std::string>> printed_states(const std::string& out) {
+  std::vector<std::map<std::string, std::string>> states;
+  std::map<std::string, std::string> values;
+  static const std::regex assignment("    ([A-Za-z_.]+) = (.*)");
+  std::istringstream in(out);
+  bool traced = false, open = false;
+  for (std::string line; std::getline(in, line);) {
+    std::smatch m;
+    if (line.rfind("Trace Description: ", 0) == 0) {
+      if (traced) break;
+      traced = true;
+    } else if (line.find("-> State: ") != std::string::npos || line.find("-> Input: ") != std::string::npos) {
+      if (open) states.push_back(values);
+      open = line.find("-> State: ") != std::string::npos;
+    } else if (traced && std::regex_match(line, m, assignment)) {
+      values[m[1].str()] = m[2].str();
+    }
+  }
+  if (open) states.push_back(values);
+  return states;
+}
+
+/* The trace replayed on kWeakPinsTheClock as written there, each process on
+   its own clock: an elapse (EVENT timed) keeps the mode and moves x and y
+   by the mode's rates over the clock's advance (q's y has no rate in mode
+   0: any value), a stutter changes nothing of the process, a discrete step
+   takes no time and follows its guard and updates; when p takes b, q
+   stutters (its e needs FALSE) with its clock at p's. The mode invariants
+   hold in every state, and the last state, where the clocks agree, breaks
+   the property. Empty when it replays, else the first fault. */
+std::string replay_weak(const std::vector<std::map<std::string, std::string>>& states) {
+  if (states.size() < 2) return "no trace";
+  auto v = [&](size_t i, const std::string& name) { return q_of(states[i].at(name)); };
+  auto same = [&](size_t i, const std::string& who) {
+    for (const char* var : {".m", ".x", ".y", ".time"})
+      if (!(v(i, who + var) == v(i - 1, who + var))) return false;
+    return true;
+  };
+  const std::map<std::string, std::string>& first = states[0];
+  if (first.at("p.m") != "0" || !(q_of(first.at("p.x")) == q(2)) || !(q_of(first.at("p.y")) == q(0)) ||
+      first.at("q.m") != "0" || !(q_of(first.at("q.x")) == q(1)) || !(q_of(first.at("q.y")) == q(2)) ||
+      !(q_of(first.at("p.time")) == q(0)) || !(q_of(first.at("q.time")) == q(0)))
+    return "the first state is not initial";
+  for (size_t i = 0; i < states.size(); ++i) {
+    const std::string at = "state " + std::to_string(i + 1) + ": ";
+    const Q py = v(i, "p.y"), qx = v(i, "q.x"), qy = v(i, "q.y");
+    if (states[i].at("p.m") == "1" && !(py <= q(7, 2))) return at + "p's invariant";
+    if (states[i].at("q.m") == "0" && !(qx <= q(7, 2) && q(-2) <= qy)) return at + "q's invariant";
+    if (states[i].at("q.m") == "1" && !(qx <= q(5) && qy <= q(11, 2))) return at + "q's invariant";
+    if (i == 0) continue;
+    const std::string pe = states[i].at("p.EVENT"), qe = states[i].at("q.EVENT");
+    for (const std::string who : {"p", "q"}) {
+      const std::string e = states[i].at(who + ".EVENT");
+      const Q dt = v(i, who + ".time") - v(i - 1, who + ".time");
+      const Q dx = v(i, who + ".x") - v(i - 1, who + ".x"), dy = v(i, who + ".y") - v(i - 1, who + ".y");
+      const std::string m = states[i - 1].at(who + ".m");
+      if (e == "stutter") {
+        if (!same(i, who)) return at + who + " changed in a stutter";
+      } else if (e == "timed") {
+        if (states[i].at(who + ".m") != m || sign(dt) < 0) return at + who + "'s elapse";
+        bool rates = false;
+        if (who == "p" && m == "0") rates = dx == q(5, 2) * dt && dy == q(5, 2) * dt;
+        if (who == "p" && m == "1") rates = dt <= dx && dx <= q(2) * dt && dy == q(-1) * dt;
+        if (who == "p" && m == "2") rates = dx == q(-1) * dt && dy == q(1, 3) * dt;
+        if (who == "q" && m == "0") rates = dx == q(-1) * dt;
+        if (who == "q" && m == "1") rates = dx == q(3, 2) * dt && dy == q(3, 2) * dt;
+        if (!rates) return at + who + "'s rates in mode " + m;
+      } else if (sign(dt) != 0) {
+        return at + who + "'s " + e + " took time";
+      }
+    }
+    const Q px0 = v(i - 1, "p.x"), py0 = v(i - 1, "p.y"), qy0 = v(i - 1, "q.y");
+    const std::string pm0 = states[i - 1].at("p.m"), qm0 = states[i - 1].at("q.m");
+    if (pe == "a" || qe == "d") {
+      if (pe != "a" || qe != "d" || !(v(i, "p.time") == v(i, "q.time"))) return at + "a and d apart";
+      if (pm0 != "0" || !(q(0) <= py0) || states[i].at("p.m") != "1" || !(v(i, "p.x") == px0) ||
+          !(v(i, "p.y") == q(0)))
+        return at + "p's a";
+      if (qm0 != "0" || !(qy0 <= q(7, 2)) || states[i].at("q.m") != "0" || !(v(i, "q.x") == q(2)) ||
+          !(v(i, "q.y") == q(0)))
+        return at + "q's d";
+    } else if (pe == "b") {
+      if (pm0 != "0" || !(q(1, 2) <= py0) || states[i].at("p.m") != "2" || !(v(i, "p.x") == px0) ||
+          !(v(i, "p.y") == q(0)))
+        return at + "p's b";
+      if (qe != "stutter" || !(v(i, "q.time") == v(i, "p.time"))) return at + "q does not stutter at p's time";
+    } else if ((pe != "timed" && pe != "stutter") || (qe != "timed" && qe != "stutter")) {
+      return at + "events " + pe + ", " + qe;
+    }
+  }
+  const size_t last = states.size() - 1;
+  if (!(v(last, "p.time") == v(last, "q.time"))) return "the clocks differ in the last state";
+  if (v(last, "p.y") <= q(6) || q(-2) <= v(last, "p.x")) return "the last state keeps the property";
+  return "";
+}
+
 TEST(KorlixErrors, LocalTimeAlternationIsRefusedWithAWeakSynchronisation) {
   const std::string dir = e2e::make_temp_dir();
   const std::string model = dir + "/weak.smv";
@@ -631,11 +753,24 @@ TEST(KorlixErrors, LocalTimeAlternationIsRefusedWithAWeakSynchronisation) {
   // refused: nothing was built for the steps after it
   EXPECT_EQ(e2e::invariant_verdicts(part(r.out, "@@refused")), std::vector<std::string>{}) << r.out;
   // without the alternation the local-time run is found, and so it is with
-  // the alternation of the whole network in global time
+  // the alternation of the whole network in global time; the counterexample
+  // replays on the model
   for (const char* mode : {"@@local", "@@global"}) {
-    const std::vector<std::string> v = e2e::invariant_verdicts(part(r.out, mode));
+    const std::string out = part(r.out, mode);
+    const std::vector<std::string> v = e2e::invariant_verdicts(out);
     ASSERT_EQ(v.size(), 1u) << mode << r.out;
     EXPECT_EQ(v[0][0], 'F') << mode << r.out;
+    const std::vector<std::map<std::string, std::string>> states = printed_states(out);
+    EXPECT_EQ(replay_weak(states), "") << mode << out;
+    EXPECT_EQ(std::to_string(states.size() - 1), v[0].substr(1)) << mode << out;
+    // A trace changed in one value does not replay.
+    for (size_t i = 0; i < states.size(); ++i) {
+      for (const char* var : {"p.x", "p.y", "q.x", "p.time", "q.time"}) {
+        std::vector<std::map<std::string, std::string>> wrong = states;
+        wrong[i][var] = "f'1/7";
+        EXPECT_NE(replay_weak(wrong), "") << mode << " state " << i << " " << var;
+      }
+    }
   }
 }
 

@@ -43,7 +43,8 @@ Options::Options() {
            "if B is zero, use iterative algorithm instead of MIC for inductive generalization in IC3");
   add_alias("-ic3-indgen-mic", "-I");
   add_int(OFF(ic3_indgen_mic_up), "-ic3-indgen-mic-up",
-          "use the up algorithm in MIC-based inductive generalization for cubes larger than N (0: never use up)");
+          "use the up algorithm in MIC-based inductive generalization for cubes larger than N (0: never use up)",
+          0);
   add_alias("-ic3-indgen-mic-up", "-X");
   add_bool(OFF(ic3_indgen_mic_ctg), "-ic3-indgen-mic-ctg",
            "if nonzero, use CTGs in MIC-based inductive generalization");
@@ -60,7 +61,7 @@ Options::Options() {
   add_alias("-ic3-indgen-core", "-C");
   add_int(OFF(bmc_mindepth), "-bmc-mindepth", "starting bound for BMC-based algorithms", 0);
   add_alias("-bmc-mindepth", "-b");
-  add_int(OFF(maxdepth), "-maxdepth", "set a bound on the search depth (0: unbounded)");
+  add_int(OFF(maxdepth), "-maxdepth", "set a bound on the search depth (0: unbounded)", 0);
   add_alias("-maxdepth", "-k");
   add_bool(OFF(bmc_incr_unroll), "-bmc-incr-unroll", "if nonzero, use incremental unrolling in BMC");
   add_alias("-bmc-incr-unroll", "-U");
@@ -74,12 +75,12 @@ Options::Options() {
           "if nonzero, apply temporal decomposition of N steps even when no simplifications are detected", 0);
   add_alias("-simpl-td-min", "-d");
   add_int(OFF(simpl_td_factor), "-simpl-td-factor",
-          "reduction factor (in percentage) on number of latches to keep the result of temporal decomposition");
+          "reduction factor (in percentage) on number of latches to keep the result of temporal decomposition", 0);
   add_alias("-simpl-td-factor", "-F");
   add_bool(OFF(ic3_klive_bmc), "-ic3-klive-bmc",
            "if nonzero, complement K-liveness with BMC for detecting violated liveness properties with ic3");
   add_alias("-ic3-klive-bmc", "-L");
-  add_int(OFF(ic3_klive_max), "-ic3-klive-max", "if nonzero, set an upper bound to K-liveness");
+  add_int(OFF(ic3_klive_max), "-ic3-klive-max", "if nonzero, set an upper bound to K-liveness", 0);
   add_int(OFF(simpl_live_extract), "-simpl-live-extract",
           "extract additional liveness stabilizing constraints in preprocessing (0: disabled, otherwise effort level)");
   add_alias("-simpl-live-extract", "-e");
@@ -87,11 +88,11 @@ Options::Options() {
           "max number of candidates to consider for liveness constraint extraction (0: unbounded)");
   add_alias("-simpl-live-extract-max", "-E");
   add_int(OFF(ic3_sat_approx), "-ic3-sat-approx",
-          "limit on the number of decisions in approximated sat checks for IC3 (0: unlimited)");
+          "limit on the number of decisions in approximated sat checks for IC3 (0: unlimited)", 0);
   add_alias("-ic3-sat-approx", "-A");
-  add_int(OFF(itp_bad_window), "-itp-bad-window", "size of the bad window in itp (0: unlimited)");
+  add_int(OFF(itp_bad_window), "-itp-bad-window", "size of the bad window in itp (0: unlimited)", 0);
   add_alias("-itp-bad-window", "-B");
-  add_int(OFF(l2s_kind), "-l2s-kind", "encoding to use for l2s (between 0 and 2)");
+  add_int(OFF(l2s_kind), "-l2s-kind", "encoding to use for l2s (between 0 and 2)", 0, 2);
   add_string(OFF(paramic3_params_list), "-paramic3-params-list",
              "space-separated list of parameters for the paramic3 algorithm");
   add_bool(OFF(paramic3_monotonic), "-paramic3-monotonic",
@@ -101,7 +102,8 @@ Options::Options() {
            "simulation");
   add_int(OFF(paramic3_monotonic_atmost), "-paramic3-monotonic-atmost",
           "if nonzero, set a constraint on the number of parameters that can be assigned to false in counterexample "
-          "traces (requires the monotonicity assumption)");
+          "traces (requires the monotonicity assumption)",
+          0);
 }
 
 // Fields are addressed by member pointers, so copies refer to their own fields.

@@ -142,10 +142,15 @@ TEST(OstrelL2S, RefusesSafetyAndBadEncodings) {
   std::vector<LiveCase> cases = live_cases();
   Model live;
   ASSERT_EQ(live.load_aiger(cases[0].r), 1);
-  for (const char *bad : {"3", "-1"}) {
-    o.set("-l2s-kind", bad);
+  // A kind outside 0 to 2 is refused as an option value; set in the
+  // options by a caller, it leaves the verdict unknown.
+  for (int bad : {3, -1}) {
+    EXPECT_THROW(o.set("-l2s-kind", std::to_string(bad)), Options::error) << bad;
+    EXPECT_EQ(o.l2s_kind, 0) << bad;
+    o.l2s_kind = bad;
     std::unique_ptr<Prover> q(create_prover("l2s-ic3", o, live, 0));
     EXPECT_EQ(q->prove(), 2) << bad;
+    o.l2s_kind = 0;
   }
   // The wrapper works on its own copy: the model keeps its latches.
   o.set("-l2s-kind", "0");

@@ -700,15 +700,35 @@ TEST(OstrelHandle, OptionValuesAndErrorTexts) {
                        Bad{"-b", "-1", "value -1 out of range for option -b (at least 0)"},
                        Bad{"-t", "-2", "value -2 out of range for option -t (at least 0)"},
                        Bad{"-simpl-td-min", "-1", "value -1 out of range for option -simpl-td-min (at least 0)"},
+                       // a negative bound was an unbounded search, a kind
+                       // of l2s outside its three an unknown verdict
+                       Bad{"-k", "-3", "value -3 out of range for option -k (at least 0)"},
+                       Bad{"-maxdepth", "-1", "value -1 out of range for option -maxdepth (at least 0)"},
+                       Bad{"-l2s-kind", "3", "value 3 out of range for option -l2s-kind (0 to 2)"},
+                       Bad{"-l2s-kind", "-1", "value -1 out of range for option -l2s-kind (0 to 2)"},
+                       Bad{"-ic3-klive-max", "-2", "value -2 out of range for option -ic3-klive-max (at least 0)"},
+                       Bad{"-B", "-1", "value -1 out of range for option -B (at least 0)"},
+                       Bad{"-A", "-5", "value -5 out of range for option -A (at least 0)"},
+                       Bad{"-X", "-1", "value -1 out of range for option -X (at least 0)"},
+                       Bad{"-F", "-50", "value -50 out of range for option -F (at least 0)"},
+                       Bad{"-paramic3-monotonic-atmost", "-1",
+                           "value -1 out of range for option -paramic3-monotonic-atmost (at least 0)"},
                        Bad{"-nope", "1", "unknown option `-nope'"}}) {
     EXPECT_EQ(ostrel_set_option(h, b.name, b.value), -1) << b.name << " " << b.value;
     EXPECT_STREQ(ostrel_last_error(h), b.message);
   }
   EXPECT_STREQ(ostrel_get_option(h, "-k"), "0");  // the refused values changed nothing
-  for (auto [v, n] : {std::pair{"7", "7"}, {"-3", "-3"}, {" 12 ", "12"}, {"+4", "4"}, {"-2147483648", "-2147483648"}}) {
+  EXPECT_STREQ(ostrel_get_option(h, "-l2s-kind"), "0");
+  for (auto [v, n] : {std::pair{"7", "7"}, {" 12 ", "12"}, {"+4", "4"}, {"0", "0"}, {"2147483647", "2147483647"}}) {
     EXPECT_EQ(ostrel_set_option(h, "-k", v), 0) << v;
     EXPECT_STREQ(ostrel_get_option(h, "-k"), n);
   }
+  // an option of any value takes a sign and the least integer
+  for (auto [v, n] : {std::pair{"-3", "-3"}, {"-2147483648", "-2147483648"}}) {
+    EXPECT_EQ(ostrel_set_option(h, "-seed", v), 0) << v;
+    EXPECT_STREQ(ostrel_get_option(h, "-seed"), n);
+  }
+  EXPECT_EQ(ostrel_set_option(h, "-l2s-kind", "2"), 0);
   EXPECT_EQ(ostrel_get_option(h, "-zz"), nullptr);
   EXPECT_STREQ(ostrel_last_error(h), "unknown option `-zz'");
   EXPECT_EQ(ostrel_prove(h, 0), -1);

@@ -505,6 +505,8 @@ TEST(KorlixErrors, ADirectoryABadScenarioOrABadPropertyOptionFailsTheCommand) {
   e2e::write_file(dir + "/bad.scn", "MS bad\n");
   const std::string untimed =
       "korlix_read_model -i " + model + "\nkorlix_compile_model\nkorlix_untime_network -m timestamps\n";
+  const std::string cooling = "korlix_read_model -i " + test_util::source_dir() +
+                              "/tests/e2e/korlix/bmc/cooling_h.smv\nkorlix_compile_model\n";
   struct Case {
     std::string commands;
     std::string message;
@@ -520,6 +522,16 @@ TEST(KorlixErrors, ADirectoryABadScenarioOrABadPropertyOptionFailsTheCommand) {
       {untimed + "korlix_check_scenario -s /proc/self/mem\n",
        "cannot read input file /proc/self/mem: Input/output error"},
       {untimed + "korlix_check_scenario -s " + dir + "/bad.scn\n", "syntax error"},
+      // the bounds of the relational abstraction: powers of e past a few
+      // hundred ended the program with a floating-point exception (700) or
+      // hung (800) on a model with a rate that is no constant, and a
+      // negative number of cycles made negative margins
+      {cooling + "korlix_untime_network -m timed -z 700,2,2\n",
+       "Relational abstraction argument 700 out of range (l and m from -300 to 300, n from 0 to 10000)."},
+      {cooling + "korlix_untime_network -m timed -z 2,800,2\n",
+       "Relational abstraction argument 800 out of range"},
+      {cooling + "korlix_untime_network -m timed -z 2,2,-3\n",
+       "Relational abstraction argument -3 out of range"},
       // A property option that selects nothing, or an option value that is
       // not a number, checks nothing: the command fails, also in the
       // commands that print no usage then.

@@ -514,6 +514,10 @@ int untime_usage(VamorEnv* env) {
             "and upper indexes for the logarithms\n\tn number of cycles abstracted\n"});
 }
 
+/* The bounds of the arguments l, m and n of -z. */
+constexpr int kRelAbsMaxExponent = 300;
+constexpr int kRelAbsMaxCycles = 10000;
+
 /* A whole decimal number. */
 bool whole_number(const std::string& text, int* out) {
   if (text.empty()) return false;
@@ -554,11 +558,25 @@ int CommandKorlixUntimeNetwork(VamorEnv* env, int argc, char** argv) {
         const std::string parts[3] = {arg.substr(0, first), arg.substr(first + 1, last - first - 1),
                                       arg.substr(last + 1)};
         int* values[3] = {&l, &m, &n};
-        for (int i = 0; i < 3; ++i)
+        // The logarithm segments span e^-l to e^m, computed in doubles: past
+        // a few hundred the powers overflow (the program died of a
+        // floating-point exception, or hung). A negative number of cycles
+        // made the abstraction's margins negative.
+        const int least[3] = {-kRelAbsMaxExponent, -kRelAbsMaxExponent, 0};
+        const int most[3] = {kRelAbsMaxExponent, kRelAbsMaxExponent, kRelAbsMaxCycles};
+        for (int i = 0; i < 3; ++i) {
           if (!whole_number(parts[i], values[i])) {
             StreamMgr_print_error(streams(env), "Number expected as argument insted of %s\n", parts[i].c_str());
             return untime_usage(env);
           }
+          if (*values[i] < least[i] || *values[i] > most[i]) {
+            StreamMgr_print_error(streams(env),
+                                  "Relational abstraction argument %s out of range (l and m from %d to %d, n from 0 "
+                                  "to %d).\n",
+                                  parts[i].c_str(), -kRelAbsMaxExponent, kRelAbsMaxExponent, kRelAbsMaxCycles);
+            return untime_usage(env);
+          }
+        }
         rel_abs = true;
         break;
       }

@@ -97,6 +97,18 @@ TEST(EncoderCommands, OrderingFileErrorsNameTheFileAndLine) {
   /* the step can be run again after the missing file */
   EXPECT_FALSE(has(r.err, "already")) << r.err;
   EXPECT_TRUE(has(r.err, "output_order: unable to open file nodir/o.ord")) << r.err;
+  /* The failed write is no error of the model (it was reported at the
+     model's file and line), and leaves no file name behind: the name went
+     to "output_order_file", and every later build failed on it, also
+     after reset. */
+  r = run_all(dir, "read_model -i m.smv\ngo\nwrite_order -o nodir/o.ord\nreset\nread_model -i m.smv\ngo\n"
+                   "echo @@built\nprint_reachable_states\nwrite_order -o o.ord\nreset\nread_model -i m.smv\ngo\n");
+  EXPECT_EQ(e2e::occurrences(r.err, "output_order: unable to open file nodir/o.ord\n"), 1) << r.err;
+  EXPECT_FALSE(has(r.err, "m.smv: line")) << r.err;
+  EXPECT_FALSE(has(r.err, "must be built")) << r.err;
+  EXPECT_TRUE(has(r.out.substr(r.out.find("@@built")), "reachable states")) << r.out;
+  /* a file written is the option's: the next build writes it again */
+  EXPECT_FALSE(e2e::read_file(dir + "/o.ord").empty());
 }
 
 TEST(EncoderCommands, DumpsAreAcceptedByGraphvizAndRefusalsKeepFiles) {

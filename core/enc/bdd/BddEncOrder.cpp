@@ -340,11 +340,6 @@ int BddEnc_write_var_ordering(BddEnc_ptr self, const char* file_name, int kind) 
   VamorEnv* env = self->environment();
   OptsHandler* opts = opts_of(self);
   const bool to_file = file_name != nullptr && file_name[0] != '\0';
-  if (file_name != nullptr) {
-    const char* current = OptsHandler_get_string_option_value(opts, "output_order_file");
-    if (current == nullptr || std::strcmp(current, file_name) != 0)
-      OptsHandler_set_option_value(opts, "output_order_file", file_name);
-  }
   NodeList_ptr names = BddEnc_get_var_ordering(self, kind);
   if (VamorEnv_has_value(env, "proc_selector_vname")) {
     node_ptr selector = static_cast<node_ptr>(VamorEnv_get_value(env, "proc_selector_vname"));
@@ -364,10 +359,17 @@ int BddEnc_write_var_ordering(BddEnc_ptr self, const char* file_name, int kind) 
   }
   /* The order goes to a temporary file beside the target, renamed when
      complete: a failure leaves an earlier file as it was. */
+  // A file that cannot be written is this write's failure, reported
+  // without the model's file and line (it is no error of the model).
+  auto fail = [&](const char* what) {
+    StreamMgr_print_error(static_cast<StreamMgr*>(VamorEnv_get_value(env, ENV_STREAM_MANAGER)), "%s%s\n", what,
+                          file_name);
+    ErrorMgr_exit(errmgr_of(self), 1);
+  };
   CompileOutput output(env, to_file ? file_name : "");
   if (!output.open(false)) {
     NodeList_destroy(names);
-    ErrorMgr_report_error(errmgr_of(self), "output_order: unable to open file %s", file_name);
+    fail("output_order: unable to open file ");
   }
   MasterPrinter_ptr printer = MasterPrinter_get_wff(env);
   ListIter_ptr it;
@@ -376,7 +378,15 @@ int BddEnc_write_var_ordering(BddEnc_ptr self, const char* file_name, int kind) 
     std::fputc('\n', output.file());
   }
   NodeList_destroy(names);
-  if (!output.commit(false)) ErrorMgr_report_error(errmgr_of(self), "cannot close %s", file_name);
+  if (!output.commit(false)) fail("cannot close ");
+  // The file written becomes the option's (as "set output_order_file"), for
+  // the orders written after later encodings: a file that could not be
+  // written left its name there, and every later build failed on it.
+  if (file_name != nullptr) {
+    const char* current = OptsHandler_get_string_option_value(opts, "output_order_file");
+    if (current == nullptr || std::strcmp(current, file_name) != 0)
+      OptsHandler_set_option_value(opts, "output_order_file", file_name);
+  }
   Logger* lg = BddEnc_logger(self);
   if (to_file && BddEnc_verbosity(self) > 0 && lg != nullptr)
     Logger_log(lg, "%s: variable order output to file %s\n", VamorCore_get_tool_name(), file_name);

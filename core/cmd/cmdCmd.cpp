@@ -115,8 +115,10 @@ static int CommandEcho(VamorEnv* env, int argc, char** argv) {
     created = access(file_name.c_str(), F_OK) != 0;
     out = std::fopen(file_name.c_str(), append ? "a" : "w");
     if (out == nullptr) {
-      StreamMgr_print_error(s, "echo: unable to open file %s for writing.\n", file_name.c_str());
-      ErrorMgr_report_error(cmd_errmgr(env), "echo: an error occured");
+      // no error of the model: reported without its file and line
+      StreamMgr_print_error(s, "echo: unable to open file %s for writing.\necho: an error occured\n",
+                            file_name.c_str());
+      return 1;
     }
   }
   for (int i = skip; i < argc; ++i) std::fprintf(out, "%s ", argv[i]);
@@ -251,7 +253,16 @@ static int CommandSource(VamorEnv* env, int argc, char** argv) {
     for (;;) {
       std::string the_prompt = prompt ? VamorCore_get_prompt() : std::string();
       std::clearerr(fp);
+      errno = 0;
       if (!Cmd_read_input_line(env, line, 65536, fp, prompt ? the_prompt.c_str() : nullptr)) {
+        // A file that opens but cannot be read (a directory) fails the
+        // script: it ran nothing and answered success.
+        const int error = errno;
+        if (fp != stdin && std::ferror(fp)) {
+          StreamMgr_print_error(s, "%s: %s\n", real_name.c_str(), std::strerror(error != 0 ? error : EIO));
+          status = 1;
+          break;
+        }
         if (interactive) {
           if (eof_count < 5) {
             ++eof_count;

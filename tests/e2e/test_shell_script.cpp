@@ -267,6 +267,17 @@ TEST(ShellScript, SourceOptions) {
   auto m = run_script("korlix", script("source /nonexistent.cmd\n"));
   EXPECT_EQ(m.err.rfind("/nonexistent.cmd: No such file or directory\naborting 'source ", 0), 0u)
       << m.err;
+  // A directory opens but cannot be read: it ran nothing and answered
+  // success. At the prompt the next command runs.
+  for (const char* program : {"korlix", "vamor"}) {
+    auto d = run_script(program, script("source " + dir + "\necho @@after\n"));
+    EXPECT_EQ(d.status, 1) << program << d.err;
+    EXPECT_EQ(d.err.rfind(dir + ": Is a directory\naborting 'source " + dir + "'\n", 0), 0u) << program << d.err;
+    EXPECT_EQ(d.out.find("@@after"), std::string::npos) << program << d.out;
+    auto i = e2e::run(program, {"-quiet", "-int"}, "source " + dir + "\necho @@after\nquit\n");
+    EXPECT_NE(i.err.find(dir + ": Is a directory\n"), std::string::npos) << program << i.err;
+    EXPECT_NE(i.out.find("@@after"), std::string::npos) << program << i.out;
+  }
 }
 
 TEST(ShellScript, HistoryOfScriptIsEmptyAndUsageErrors) {

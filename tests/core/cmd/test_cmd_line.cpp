@@ -167,7 +167,8 @@ TEST_F(CmdTest, AliasSubstitutionCountIsShared) {
 TEST_F(CmdTest, DispatchRecoversFromErrors) {
   EXPECT_EQ(Cmd_execute_command_line(env_, "echo -o /nonexistent/x y; echo not run"), 1);
   EXPECT_EQ(out(), "");
-  EXPECT_NE(err().find("echo: an error occured"), std::string::npos);
+  // the failure is no error of a model: no file and line before it
+  EXPECT_EQ(err(), "echo: unable to open file /nonexistent/x for writing.\necho: an error occured\n");
   EXPECT_EQ(Cmd_execute_command_line(env_, "echo ok"), 0);
   EXPECT_EQ(out(), "ok \n");
 }

@@ -1,6 +1,7 @@
 #include "core/opt/OptsHandler.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <iterator>
 #include <cstring>
@@ -580,12 +581,13 @@ void* opts_handler_get_generic_value(OptsHandler*, const char* value, void*) {
 }
 
 /* Base-10 reading with the platform's conversion; true when nothing
-   follows the number (the empty text reads as 0). */
+   follows the number (the empty text reads as 0) and it is an int's (a
+   larger one was taken cut to 32 bits). */
 static bool read_int(const char* value, long* result) {
   char* end = nullptr;
   errno = 0;
   *result = std::strtol(value, &end, 10);
-  return *end == '\0';
+  return *end == '\0' && errno != ERANGE && *result >= INT32_MIN && *result <= INT32_MAX;
 }
 
 bool opts_handler_check_int_value(OptsHandler*, const char* value, void*) {

@@ -117,6 +117,10 @@ TEST_F(OptsHandlerTest, IntegerTexts) {
       {"42", true, 42},  {"  7", true, 7},   {"+3", true, 3},     {"-12", true, -12},
       {"", true, 0},     {"0x10", false, 0}, {"12abc", false, 0}, {"12 ", false, 0},
       {"abc", false, 0},
+      // past the range of an int: it was taken cut to 32 bits (99999999999
+      // became 1215752191)
+      {"2147483647", true, 2147483647}, {"-2147483648", true, -2147483647 - 1}, {"2147483648", false, 0},
+      {"99999999999", false, 0},        {"-99999999999999999999", false, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -2,6 +2,8 @@
 // one-line accessors.
 #include "core/cinit/opt.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <regex.h>
@@ -286,8 +288,11 @@ std::vector<std::string> opts_enum_values(OptsHandler_ptr opts, const char* name
 int opt_get_int_from_text(const char* text) {
   if (text == nullptr) return OPTS_VALUE_ERROR_INT;
   char* end = nullptr;
+  errno = 0;
   long v = std::strtol(text, &end, 10);
-  if (*end != '\0') return OPTS_VALUE_ERROR_INT;
+  // a number past an int's range is no value (cut to 32 bits, 4294967306
+  // passed for the word format 10)
+  if (*end != '\0' || errno == ERANGE || v < INT32_MIN || v > INT32_MAX) return OPTS_VALUE_ERROR_INT;
   return static_cast<int>(v);
 }
 

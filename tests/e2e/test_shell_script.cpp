@@ -173,6 +173,17 @@ TEST(ShellScript, SetRefusals) {
       {"set shown_states x",
        "The option requires an integer argument\n"
        "Cannot assign value \"x\" to option \"shown_states\"\n"},
+      // a number past an int's range is no number: cut to 32 bits, these
+      // passed as 10 and 1
+      {"set output_word_format 4294967306",
+       "The option requires an integer argument\n"
+       "Cannot assign value \"4294967306\" to option \"output_word_format\"\n"},
+      {"set shown_states 4294967297",
+       "The option requires an integer argument\n"
+       "Cannot assign value \"4294967297\" to option \"shown_states\"\n"},
+      {"set verbose_level 99999999999",
+       "The option requires an integer argument\n"
+       "Cannot assign value \"99999999999\" to option \"verbose_level\"\n"},
       {"set sat_solver zchaff",
        "The available SAT solvers are: MiniSat \n"
        "Cannot assign value \"zchaff\" to option \"sat_solver\"\n"},

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -140,16 +141,27 @@ TEST(ReaderFaults, SmtLibReadersFinishAndReport) {
              // its comparisons walked the tree (2^2048 leaves), and so did
              // the text of a message that names it, now cut short
              {"smtlib2/sort_doubling.smt2", 0, "sat"},
-             // an equality and an if-then-else over two arrays of that
-             // sort: their symbols' names were made of the sort's whole
-             // text, and the solver walked the sort's tree twice more
-             {"smtlib2/sort_doubling_equal.smt2", 0, "sat"},
              {"smtlib2/distinct_one.smt2", 1,
               "distinct_one.smt2: ERROR: distinct takes at least 2 arguments (1 given) (line: 4)"},
              {"smtlib2/sort_doubling_body.smt2", 1,
               "sort_doubling_body.smt2: the body of `f' is of sort Int, not <Array, <Array, "}});
-  // a directory is no script (it was read until the first read failed)
+  // An equality and an if-then-else over two arrays of that sort: their
+  // symbols' names were made of the sort's whole text, which filled the
+  // memory, and the solver walked the sort's tree twice more. (Not a seed of
+  // the fuzzer, which prints what it reads: the sort's text is exponential.)
   const std::string dir = e2e::make_temp_dir();
+  std::string script = e2e::read_file(fault("smtlib2/sort_doubling.smt2"));
+  ASSERT_NE(script.find("(check-sat)"), std::string::npos);
+  script.replace(script.find("(check-sat)"), 11,
+                 "(declare-const p Bool)\n(assert (= a (ite p b a)))\n(assert (= b a))\n(check-sat)");
+  e2e::write_file(dir + "/equal.smt2", script);
+  const auto start = std::chrono::steady_clock::now();
+  e2e::RunResult equal = e2e::run("smtlib-solve", {dir + "/equal.smt2"});
+  EXPECT_EQ(equal.status, 0) << equal.err;
+  EXPECT_EQ(equal.out, "sat\n") << equal.err;
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 60.0);
+  std::remove((dir + "/equal.smt2").c_str());
+  // a directory is no script (it was read until the first read failed)
   e2e::RunResult r = e2e::run("smtlib-print", {dir});
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(r.err, "smtlib-print: cannot open " + dir + ": Is a directory\n");

@@ -43,6 +43,14 @@ bool check_length(OptsHandler* opts, const char* value, void* arg) {
   const char* loop = OptsHandler_get_string_option_value(opts, "bmc_loopback");
   const int k = length_of(value);
   if (k != kUnknown && length_and_loop_ok(k, loop)) return true;
+  // A text that is no int's number is refused as such after this check
+  // ("The option requires an integer argument"), and a negative length
+  // with the range: neither was the loopback's fault, as the message said.
+  if (k == kUnknown) return false;
+  if (k < 0) {
+    print_error(arg, "The bmc_length must be 0 or more.\n");
+    return false;
+  }
   print_error(arg, "Given value is not compatible with current ");
   print_error(arg, "loopback value set to %s.\n", loop != nullptr ? loop : "");
   return false;

@@ -181,6 +181,14 @@ TEST(ShellScript, SetRefusals) {
       {"set shown_states 4294967297",
        "The option requires an integer argument\n"
        "Cannot assign value \"4294967297\" to option \"shown_states\"\n"},
+      // the bounded model checker's length, which named the loopback
+      {"set bmc_length -3",
+       "The bmc_length must be 0 or more.\n"
+       "The option requires an integer argument\n"
+       "Cannot assign value \"-3\" to option \"bmc_length\"\n"},
+      {"set bmc_length 99999999999",
+       "The option requires an integer argument\n"
+       "Cannot assign value \"99999999999\" to option \"bmc_length\"\n"},
       {"set verbose_level 99999999999",
        "The option requires an integer argument\n"
        "Cannot assign value \"99999999999\" to option \"verbose_level\"\n"},

@@ -532,6 +532,7 @@ TEST(KorlixErrors, ADirectoryABadScenarioOrABadPropertyOptionFailsTheCommand) {
        "Relational abstraction argument 800 out of range"},
       {cooling + "korlix_untime_network -m timed -z 2,2,-3\n",
        "Relational abstraction argument -3 out of range"},
+      {cooling + "korlix_untime_network -m timed -z 2,x,2\n", "Number expected as argument instead of x\n"},
       // A property option that selects nothing, or an option value that is
       // not a number, checks nothing: the command fails, also in the
       // commands that print no usage then.

@@ -262,7 +262,7 @@ TEST(KorlixSynthParam, ErrorsAreReportedAndReturnOne) {
                                          "An error occurred synthetizing the region.", true},
       {"korlix_synth_param -n 0 -a \"h.th +\"", "Error parsing the expression h.th +", true},
       {"korlix_synth_param -n 0 -a h.th -o /nonexistent/r.txt",
-       "An error occurred opening the file /nonexistent/r.txtfor writing.", true},
+       "An error occurred opening the file /nonexistent/r.txt for writing.", true},
       {"korlix_synth_param -n 0 -a h.th", "The discrete state machine must be built before!", false},
       {"korlix_synth_param -h", "usage: korlix_synth_param", true},
   };

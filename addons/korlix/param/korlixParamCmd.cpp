@@ -98,7 +98,7 @@ int CommandKorlixSynthParam(VamorEnv* env, int argc, char** argv) {
   // was written (see CompileOutput).
   CompileOutput output(env, file != nullptr ? file : "");
   if (!output.open(false)) {
-    StreamMgr_print_error(s, "An error occurred opening the file %sfor writing.\n", file);
+    StreamMgr_print_error(s, "An error occurred opening the file %s for writing.\n", file);
     return usage_synth_param(env);
   }
   FILE* out = output.file();

@@ -566,7 +566,7 @@ int CommandKorlixUntimeNetwork(VamorEnv* env, int argc, char** argv) {
         const int most[3] = {kRelAbsMaxExponent, kRelAbsMaxExponent, kRelAbsMaxCycles};
         for (int i = 0; i < 3; ++i) {
           if (!whole_number(parts[i], values[i])) {
-            StreamMgr_print_error(streams(env), "Number expected as argument insted of %s\n", parts[i].c_str());
+            StreamMgr_print_error(streams(env), "Number expected as argument instead of %s\n", parts[i].c_str());
             return untime_usage(env);
           }
           if (*values[i] < least[i] || *values[i] > most[i]) {

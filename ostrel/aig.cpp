@@ -63,14 +63,23 @@ void AigManager::grow_table() {
   fill_table(size);
 }
 
+// The table's size is any number of slots, not a power of two: a hash
+// takes its slot by multiplication (its high bits), and probing wraps at
+// the end. Rounded up to a power of two, the table made after a collection
+// of the labels' AIG took up to twice its room (8 MB for 560,000 labels
+// kept on lamport_nonatomic.5).
+size_t AigManager::first_slot(size_t hash, size_t size) {
+  return size_t((static_cast<unsigned __int128>(hash) * size) >> 64);
+}
+
 void AigManager::fill_table(size_t size) {
   std::vector<uint32_t>().swap(slots_);
   slots_.assign(size, 0);
-  const size_t mask = size - 1;
   for_each_id([&](uint64_t id) {
     const AigNode *n = node(id);
-    size_t i = hash_of(n->left, n->right) & mask;
-    while (slots_[i]) i = (i + 1) & mask;
+    size_t i = first_slot(hash_of(n->left, n->right), size);
+    while (slots_[i])
+      if (++i == size) i = 0;
     slots_[i] = uint32_t(id);
   });
 }
@@ -130,8 +139,8 @@ void AigManager::give_back_empty_blocks() {
 }
 
 void AigManager::refill_table(unsigned eighths) {
-  size_t size = 1024;
-  while (8 * live_ > eighths * size) size *= 2;
+  // in steps of 1024 slots
+  const size_t size = std::max<size_t>(1, (8 * live_ + eighths * 1024 - 1) / (eighths * 1024)) * 1024;
   fill_table(size);
 }
 
@@ -208,9 +217,9 @@ void AigManager::compact(const std::function<void(const EdgeVisitor &)> &each_ro
 
 AigEdge AigManager::lookup(uint64_t l, uint64_t r) {
   if (4 * (live_ + 1) > 3 * slots_.size()) grow_table();
-  const size_t mask = slots_.size() - 1;
-  size_t i = hash_of(l, r) & mask;
-  for (; slots_[i]; i = (i + 1) & mask) {
+  const size_t size = slots_.size();
+  size_t i = first_slot(hash_of(l, r), size);
+  for (; slots_[i]; i = i + 1 == size ? 0 : i + 1) {
     AigNode *n = node(slots_[i]);
     if (n->left == l && n->right == r) return AigEdge(n);
   }

@@ -170,12 +170,14 @@ class AigManager {
   }
   AigEdge xor_(AigEdge a, AigEdge b);
   static size_t hash_of(uint64_t l, uint64_t r);
+  // The slot a probe for the hash starts at in a table of `size` slots.
+  static size_t first_slot(size_t hash, size_t size);
   void grow_table();
   void fill_table(size_t size);
 
   // The nodes lie in pages of kPageSize by id, so that an id finds its
   // node and a node never moves; the table finds a node by its operands
-  // (open addressing, linear probing, at most three quarters full; no
+  // (open addressing, linear probing, of any size, at most three quarters full; no
   // entry is removed, drop_since makes it anew for the live nodes) and
   // holds node ids, four bytes a slot. The
   // unroller's AIG of a long dar run holds millions of nodes: a list of

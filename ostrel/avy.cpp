@@ -158,6 +158,10 @@ void Avy::extend() {
   activations.push_back(a);
   int32_t t = encode_in(*itp, unroller->at_time(trans, k), p);
   itp->add_clause({-a, t}, p);
+  // Encoded once: the unroller's copies of the relation's gates at the
+  // frame would stay for the rest of the run, for every frame (4 MB of the
+  // heap at 50 s on lamport_nonatomic.5).
+  unroller->forget_gate_copies(k);
 }
 
 void Avy::add_frame_lemmas() {
@@ -188,6 +192,7 @@ int Avy::interpolate() {
   add_frame_lemmas();
   const int n = int(partitions.size());
   int32_t d = encode_in(*itp, unroller->at_time(property, n - 1), partitions[size_t(n) - 1]);
+  unroller->forget_gate_copies(n - 1);
   int32_t f = proof_solver->new_var();
   itp->add_var(f, partitions[size_t(n) - 1]);
   itp->add_clause({-f, -d}, partitions[size_t(n) - 1]);
@@ -270,6 +275,7 @@ int Avy::prove() {
     extend();
     extend();
     int32_t i0 = encode_in(*itp, unroller->at_time(init, 0), partitions[0]);
+    unroller->forget_gate_copies(0);
     itp->add_clause({-activations[0], i0}, partitions[0]);
     status = 2;
     depth = 0;

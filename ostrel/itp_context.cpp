@@ -299,6 +299,11 @@ void StateUnroller::forget_copies_since(uint64_t mark) {
   memo_.forget_if([mark](uint32_t, AigEdge copy) { return aig_id(copy) >= mark; });
 }
 
+void StateUnroller::forget_gate_copies(int32_t k) {
+  const AigManager &m = model->aig();
+  memo_.forget_in_frame(k, [&m](uint32_t id, AigEdge) { return m.node(id)->right != 0; });
+}
+
 AigEdge StateUnroller::copy_at(AigEdge copy, int32_t k) {
   const size_t var = aig_is_and(copy) ? SIZE_MAX : var_index(copy);
   const AigEdge o = var < origin.size() ? origin[var] : 0;

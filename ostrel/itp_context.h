@@ -41,6 +41,15 @@ class StateUnroller : public Unroller {
   // `mark`, and rollback's images of such nodes, before those nodes are
   // dropped (own_aig.drop_since).
   void forget_copies_since(uint64_t mark);
+  // Forgets the copies at frame k of the model's gates; those of the
+  // leaves (the frame's own variables) stay. A gate unrolled at k again is
+  // the same node of the own AIG, made again from its operands' copies: a
+  // prover that encodes a frame's formula once (avy's transition relation
+  // at each new frame) need not keep a copy of every gate of it for every
+  // frame.
+  void forget_gate_copies(int32_t k);
+  // The number of copies held, of every frame.
+  size_t copies_held() const { return memo_.size(); }
   // The copy at frame k of the model variable a frame copy copies.
   AigEdge copy_at(AigEdge copy, int32_t k);
   // The copy at frame k of an edge built over the copies of a single frame

@@ -32,14 +32,13 @@ class FrameMemo {
   // Drops every entry for which drop(id, copy) holds.
   template <class Drop>
   void forget_if(Drop drop) {
-    for (Table &t : tables_) {
-      size_t kept = 0;
-      for (size_t i = 0; i < t.ids.size(); i++)
-        if (t.ids[i] && !drop(t.ids[i], t.copies[i])) kept++;
-      if (kept == t.used) continue;
-      size_ -= t.used - kept;
-      t.rebuild(kept, [&](uint32_t id, AigEdge copy) { return !drop(id, copy); });
-    }
+    for (Table &t : tables_) forget_in(t, drop);
+  }
+  // The same among the entries of frame f alone.
+  template <class Drop>
+  void forget_in_frame(int32_t f, Drop drop) {
+    const size_t t = table_of(f);
+    if (t < tables_.size()) forget_in(tables_[t], drop);
   }
   size_t size() const { return size_; }
 
@@ -87,6 +86,15 @@ class FrameMemo {
         if (old_ids[i] && keep(old_ids[i], old_copies[i])) put(old_ids[i], old_copies[i]);
     }
   };
+  template <class Drop>
+  void forget_in(Table &t, Drop drop) {
+    size_t kept = 0;
+    for (size_t i = 0; i < t.ids.size(); i++)
+      if (t.ids[i] && !drop(t.ids[i], t.copies[i])) kept++;
+    if (kept == t.used) return;
+    size_ -= t.used - kept;
+    t.rebuild(kept, [&](uint32_t id, AigEdge copy) { return !drop(id, copy); });
+  }
   // The tables by frame, 0, -1, 1, -2, ... (no unroller goes below frame 0,
   // a seed may).
   static size_t table_of(int32_t f) { return f >= 0 ? 2 * size_t(f) : 2 * size_t(-int64_t(f)) - 1; }

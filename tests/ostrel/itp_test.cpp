@@ -1564,6 +1564,45 @@ TEST(OstrelItpContext, StateUnrollerCopiesAndRollsBack) {
   EXPECT_EQ(u.rollback(both), model.aig().make_and(l, aig_not(model.latches()[0])));
 }
 
+// The copies of the gates of one frame forgotten, those of the leaves
+// kept: unrolled there again, a formula is the node it was (none made),
+// every frame's copies of the latches and inputs are those made before,
+// and the other frames keep their copies. Cases: a counter with noise
+// inputs, a shift register.
+TEST(OstrelItpContext, StateUnrollerForgetsTheGateCopiesOfAFrame) {
+  for (aiger_record *r : {counter(5, 31, 29, 2), shift(4, true)}) {
+    Model model;
+    ASSERT_TRUE(load_generated(model, r));
+    StateUnroller u(model);
+    const AigEdge trans = model.trans_formula(), bad = aig_not(model.properties()[0].edge);
+    std::vector<AigEdge> t, b;
+    for (int k = 0; k < 4; k++) {
+      t.push_back(u.unroll_states(trans, k));
+      b.push_back(u.unroll_states(bad, k));
+    }
+    std::vector<AigEdge> leaves = model.latches();
+    leaves.insert(leaves.end(), model.inputs().begin(), model.inputs().end());
+    std::vector<AigEdge> copies;
+    for (int k = 0; k < 5; k++)
+      for (AigEdge l : leaves) copies.push_back(u.unroll_states(l, k));
+    const size_t held = u.copies_held();
+    const uint64_t next = u.own_aig.next_id();
+    u.forget_gate_copies(2);
+    EXPECT_LT(u.copies_held(), held);
+    const size_t after = u.copies_held();
+    EXPECT_EQ(u.unroll_states(trans, 3), t[3]);
+    EXPECT_EQ(u.unroll_states(bad, 1), b[1]);
+    EXPECT_EQ(u.copies_held(), after) << "a copy of another frame was forgotten";
+    size_t i = 0;
+    for (int k = 0; k < 5; k++)
+      for (AigEdge l : leaves) EXPECT_EQ(u.unroll_states(l, k), copies[i++]) << "frame " << k;
+    EXPECT_EQ(u.unroll_states(bad, 2), b[2]);
+    EXPECT_EQ(u.unroll_states(trans, 2), t[2]);
+    EXPECT_EQ(u.copies_held(), held);
+    EXPECT_EQ(u.own_aig.next_id(), next) << "a node made anew";
+  }
+}
+
 // Formulas moved between frames inside the unroller's AIG (retime) and into
 // another unroller (adopt) are the copies unroll_states makes there, and
 // roll back to the same model formula.

@@ -510,8 +510,16 @@ TEST(OstrelAig, CompactionKeepsTheConesOfTheRootsAlone) {
     if (cone * 8 < all) {
       EXPECT_LT(m.bytes_held(), held / 4) << round;
     }
-    // nor does a table made anew take more room than the one it replaced
+    // nor does a table made anew take more room than the one it replaced,
+    // nor more than two slots a node kept (rounded up to a power of two, it
+    // took up to four: in the last round 524,288 slots for 145,000 nodes);
+    // the table let go of is made again by the growth that follows
     EXPECT_LE(m.bytes_held(), held) << round;
+    if (round == 2) {
+      const uint64_t with_table = m.bytes_held();
+      m.release_table();
+      EXPECT_LE(with_table - m.bytes_held(), 4 * (2 * cone + 1024)) << cone << " nodes kept";
+    }
     // the next round grows from the roots kept
     nodes = roots;
     const uint64_t next = m.next_id();

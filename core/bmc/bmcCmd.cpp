@@ -622,11 +622,13 @@ int Bmc_CommandBmcTestTableau(VamorEnv* env, int argc, char** argv) {
         wff = Wff_to_nnf(env, booleanize_property(env, p, fsm));
         break;
       }
+      // a negative depth or count of connectives is refused as a negative
+      // bound is: the random formula would silently be a bare variable
       case 'd':
-        if (!number(util_optarg, &depth)) return 1;
+        if (!parse_bound(env, util_optarg, 0, &depth)) return 1;
         break;
       case 'c':
-        if (!number(util_optarg, &conns)) return 1;
+        if (!parse_bound(env, util_optarg, 0, &conns)) return 1;
         break;
       case 'p':
         past = true;

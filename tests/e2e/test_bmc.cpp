@@ -207,6 +207,24 @@ TEST_F(BmcE2e, TableauTestFiles) {
   EXPECT_EQ(file.find("stale"), std::string::npos);
   EXPECT_EQ(file.rfind("MODULE main\nVAR\np0: boolean;\n", 0), 0u) << file;
   EXPECT_NE(file.find("-- Property 1 (k=3, l=1, max_depth=2, max_conns=3): \nLTLSPEC \n"), std::string::npos) << file;
+  /* a negative depth or count of connectives is refused as a negative bound
+     is, and writes no property (it was taken as a bare variable) */
+  const std::pair<const char*, const char*> refused[] = {
+      {"_bmc_test_tableau -d -1", "Error: string \"-1\" is not valid. An integer was expected.\n"},
+      {"_bmc_test_tableau -o G -c -3", "Error: string \"-3\" is not valid. An integer was expected.\n"},
+      {"_bmc_test_tableau -d 2 -c -1", "Error: string \"-1\" is not valid. An integer was expected.\n"},
+  };
+  for (const auto& c : refused) {
+    e2e::write_file(dir + "/t.cmd", "set on_failure_script_quits\nset input_file " + dir +
+                                        "/m.smv\nread_model\nflatten_hierarchy\nencode_variables\n"
+                                        "build_boolean_model\nbmc_setup\nset bmc_length 3\nset bmc_loopback 1\n" + c.first +
+                                        "\necho not reached\n");
+    r = e2e::run("vamor", {"-quiet", "-source", dir + "/t.cmd"}, "", {}, dir);
+    EXPECT_NE(r.status, 0) << c.first;
+    EXPECT_NE(r.err.find(c.second), std::string::npos) << c.first << "\n" << r.err;
+    EXPECT_EQ(r.out.find("tableau test property"), std::string::npos) << c.first << "\n" << r.out;
+    EXPECT_EQ(r.out.find("not reached"), std::string::npos) << c.first;
+  }
 }
 
 TEST_F(BmcE2e, OptionErrors) {

@@ -45,6 +45,17 @@ bool opt_shown_states_check(OptsHandler_ptr, const char* text, void* arg) {
   return false;
 }
 
+// Counts and bounds (steps of a simulation, thresholds read as unsigned):
+// a negative one would not be refused where it is read but taken with a
+// meaning nobody asked for.
+bool opt_natural_check(OptsHandler_ptr, const char* text, void* arg) {
+  int v = opt_get_int_from_text(text);
+  if (v == OPTS_VALUE_ERROR_INT) return false;
+  if (v >= 0) return true;
+  StreamMgr_print_error(env_streams(static_cast<VamorEnv*>(arg)), "Number must be 0 or more\n");
+  return false;
+}
+
 void* opt_int_get(OptsHandler_ptr, const char* text, void*) {
   return PTR_FROM_INT(opt_get_int_from_text(text));
 }
@@ -311,6 +322,10 @@ void Opt_Pkg_init(VamorEnv* env) {
   auto integer = [&](const char* name, int def, bool pub) {
     OptsHandler_register_int_option(h, name, def, pub);
   };
+  auto natural = [&](const char* name, int def, bool pub) {
+    OptsHandler_register_option(h, name, std::to_string(def).c_str(), opt_natural_check, opt_int_get, pub,
+                                INTEGER_OPTION, env);
+  };
   auto enumerative = [&](const char* name, const char* def, const Opts_EnumRec* recs, int n,
                          bool pub) { OptsHandler_register_enum_option(h, name, def, recs, n, pub); };
   auto trigger = [&](const char* name, Opts_TriggerFnType f) {
@@ -411,15 +426,15 @@ void Opt_Pkg_init(VamorEnv* env) {
               N_OF(CHECK_INVAR_BDDBMC_HEURISTICS), true);
   integer("check_invar_bddbmc_threshold", 10, true);
   boolean("daggifier_enabled", true, true);
-  integer("daggifier_counter_threshold", 3, true);
-  integer("daggifier_depth_threshold", 2, true);
+  natural("daggifier_counter_threshold", 3, true);
+  natural("daggifier_depth_threshold", 2, true);
   boolean("daggifier_statistics", false, true);
   enumerative("oreg_justice_emptiness_bdd_algorithm", "EL_bwd", JUSTICE_EMPTINESS_ALGORITHMS,
               N_OF(JUSTICE_EMPTINESS_ALGORITHMS), true);
   boolean("use_coi_size_sorting", true, true);
   boolean("disable_syntactic_checks", false, true);
   boolean("keep_single_value_vars", false, true);
-  integer("default_simulation_steps", 10, true);
+  natural("default_simulation_steps", 10, true);
   boolean("ltl2smv_single_justice", false, true);
   boolean("boolean_conversion_uses_predicate_normalization", false, true);
 #undef N_OF

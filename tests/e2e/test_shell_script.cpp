@@ -186,6 +186,23 @@ TEST(ShellScript, SetRefusals) {
        "The bmc_length must be 0 or more.\n"
        "The option requires an integer argument\n"
        "Cannot assign value \"-3\" to option \"bmc_length\"\n"},
+      // counts read where a negative one is not refused: the simulations'
+      // steps, the daggifier's thresholds (read unsigned)
+      {"set default_simulation_steps -1",
+       "Number must be 0 or more\n"
+       "The option requires an integer argument\n"
+       "Cannot assign value \"-1\" to option \"default_simulation_steps\"\n"},
+      {"set daggifier_counter_threshold -2",
+       "Number must be 0 or more\n"
+       "The option requires an integer argument\n"
+       "Cannot assign value \"-2\" to option \"daggifier_counter_threshold\"\n"},
+      {"set daggifier_depth_threshold -1",
+       "Number must be 0 or more\n"
+       "The option requires an integer argument\n"
+       "Cannot assign value \"-1\" to option \"daggifier_depth_threshold\"\n"},
+      {"set default_simulation_steps x",
+       "The option requires an integer argument\n"
+       "Cannot assign value \"x\" to option \"default_simulation_steps\"\n"},
       {"set bmc_length 99999999999",
        "The option requires an integer argument\n"
        "Cannot assign value \"99999999999\" to option \"bmc_length\"\n"},

@@ -77,7 +77,7 @@ TEST(KorlixNonLinear, OptionsAndPreconditionsAreRefused) {
       {"set Z3_PATH z3\nkorlix_check_invar_nonlinear -s z3nlsat\n", "Option Z3_FILE_NAME_PATH not set!\n"},
       {"korlix_check_invar_nonlinear -s z3nlsat\n", "Option Z3_PATH not set!\n"},
       {"korlix_check_invar_nonlinear\n", "Option HY_SAT_PATH not set!\n"},
-      {"korlix_check_invar_nonlinear -s rahd\n", "usage: korlix_check_invar_nonlinear"},
+      {"korlix_check_invar_nonlinear -s rahd\n", "Invalid value \"rahd\" for the option -s\nusage: korlix_check_invar_nonlinear"},
       {"korlix_check_invar_nonlinear -s z3nlsat extra\n", "usage: korlix_check_invar_nonlinear"},
   };
   for (const auto& c : cases) {

@@ -314,8 +314,11 @@ TEST(KorlixReach, OptionsAndModelsItCannotTakeAreRefused) {
   };
   const std::string local = local_time_pipeline("heater_h.smv");
   const Case cases[] = {
-      {local + "korlix_check_reachability_incr -s locals\n", "usage: korlix_check_reachability_incr"},
-      {local + "korlix_check_reachability_incr -c uf\n", "usage: korlix_check_reachability_incr"},
+      // a word option given a value it has not names both before the usage
+      {local + "korlix_check_reachability_incr -s locals\n",
+       "Invalid value \"locals\" for the option -s\nusage: korlix_check_reachability_incr"},
+      {local + "korlix_check_reachability_incr -c uf\n",
+       "Invalid value \"uf\" for the option -c\nusage: korlix_check_reachability_incr"},
       {local + "korlix_check_reachability_incr -k -2\n", "usage: korlix_check_reachability_incr"},
       {local + "korlix_check_reachability_incr extra\n", "usage: korlix_check_reachability_incr"},
       // an option of one search given to the other was dropped, and the

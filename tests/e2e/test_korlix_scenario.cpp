@@ -639,13 +639,13 @@ TEST(KorlixScenario, UserErrorsLeaveTheShellRunning) {
       {"korlix_check_scenario -k 3", "usage: korlix_check_scenario [-h] -s <scenario_file"},
       {"korlix_check_scenario -s x.scn -e", "In order to use the explanation it is neccessary to enable the "
                                             "inductive check (-l option)!\n"},
-      {"korlix_check_scenario -s x.scn -z foo", "usage: korlix_check_scenario"},
+      {"korlix_check_scenario -s x.scn -z foo", "Invalid value \"foo\" for the option -z\nusage: korlix_check_scenario"},
       // an option of one check given to the other was dropped
       {"korlix_check_scenario -s x.scn -z discrete",
        "The abstraction type (-z option) is used only by the inductive check (-l option)!\n"},
       {"korlix_check_scenario -s x.scn -l -n",
        "Incrementality (-n option) cannot be disabled in the inductive check (-l option)!\n"},
-      {"korlix_check_scenario -s x.scn -t all", "usage: korlix_check_scenario"},
+      {"korlix_check_scenario -s x.scn -t all", "Invalid value \"all\" for the option -t\nusage: korlix_check_scenario"},
       {"korlix_check_scenario -s x.scn -o", "usage: korlix_check_scenario"},
       {"korlix_check_scenario -s /nonexistent/x.scn", "cannot open input file /nonexistent/x.scn"},
       // fischer_ok names p1, p2, lock: train_gate has none of them

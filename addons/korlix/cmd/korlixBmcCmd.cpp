@@ -148,8 +148,10 @@ int CommandKorlixCheckInvarNonlinear(VamorEnv* env, int argc, char** argv) {
           solver = KORLIX_SOLVER_HYSAT;
         else if (std::strcmp(util_optarg, "z3nlsat") == 0)
           solver = KORLIX_SOLVER_Z3;
-        else
+        else {
+          korlix_cmd_utils_invalid_value_error(env, 's', util_optarg);
           return UsageKorlixCheckInvarNonlinear(env);
+        }
         break;
       case 'i':
         induction = true;

@@ -69,11 +69,17 @@ int CommandKorlixCheckReachabilityIncr(VamorEnv* env, int argc, char** argv) {
         break;
       case 's':
         sync = word_index(util_optarg, {"nosync", "local", "global", "delayed"});
-        if (sync < 0) return UsageKorlixCheckReachabilityIncr(env);
+        if (sync < 0) {
+          korlix_cmd_utils_invalid_value_error(env, 's', util_optarg);
+          return UsageKorlixCheckReachabilityIncr(env);
+        }
         break;
       case 'c':
         theory = word_index(util_optarg, {"ufack", "ufdtc", "ground"});
-        if (theory < 0) return UsageKorlixCheckReachabilityIncr(env);
+        if (theory < 0) {
+          korlix_cmd_utils_invalid_value_error(env, 'c', util_optarg);
+          return UsageKorlixCheckReachabilityIncr(env);
+        }
         break;
       case 'j':
         guess = true;

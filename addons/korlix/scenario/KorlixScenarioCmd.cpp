@@ -139,7 +139,10 @@ int CommandKorlixCheckScenario(VamorEnv* env, int argc, char** argv) {
         else if (std::strcmp(util_optarg, "discrete") == 0) o.abstraction = 1;
         else if (std::strcmp(util_optarg, "msc_pred") == 0) o.abstraction = 2;
         else if (std::strcmp(util_optarg, "manual") == 0) o.abstraction = 3;
-        else return usage_check(env);
+        else {
+          korlix_cmd_utils_invalid_value_error(env, 'z', util_optarg);
+          return usage_check(env);
+        }
         abstraction_given = true;
         break;
       case 'f': o.static_bounds = true; break;
@@ -155,7 +158,10 @@ int CommandKorlixCheckScenario(VamorEnv* env, int argc, char** argv) {
         if (std::strcmp(util_optarg, "local") == 0) o.trace_type = 1;
         else if (std::strcmp(util_optarg, "global") == 0) o.trace_type = 2;
         else if (std::strcmp(util_optarg, "none") == 0) o.trace_type = 3;
-        else return usage_check(env);
+        else {
+          korlix_cmd_utils_invalid_value_error(env, 't', util_optarg);
+          return usage_check(env);
+        }
         break;
       default:
         return usage_check(env);

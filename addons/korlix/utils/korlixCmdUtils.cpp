@@ -126,6 +126,11 @@ void korlix_cmd_utils_negative_number_error(VamorEnv* env, char option) {
   StreamMgr_print_error(env_streams(env), "Positive Number expected as argument of -%c\n ", option);
 }
 
+void korlix_cmd_utils_invalid_value_error(VamorEnv* env, char option, const char* value) {
+  StreamMgr_print_error(env_streams(env), "Invalid value \"%s\" for the option -%c\n", value != nullptr ? value : "",
+                        option);
+}
+
 bool korlix_cmd_utils_parse_bound(VamorEnv* env, int* out) {
   const std::string text = util_optarg != nullptr ? util_optarg : "";
   int value = 0;

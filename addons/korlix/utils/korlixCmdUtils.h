@@ -55,6 +55,9 @@ bool korlix_cmd_utils_network_monitored(VamorEnv* env);
 
 /* Prints "Positive Number expected as argument of -<option>". */
 void korlix_cmd_utils_negative_number_error(VamorEnv* env, char option);
+/* The message for a word option (a kind, a type) given a value it has not:
+   names the option and the value, before the command's usage. */
+void korlix_cmd_utils_invalid_value_error(VamorEnv* env, char option, const char* value);
 
 /* Parses the current option argument of -k into `out`: true for a decimal
    number from 0 to the int maximum, else false after a message. */

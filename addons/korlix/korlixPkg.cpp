@@ -214,6 +214,7 @@ int CommandKorlixWriteGlobalFsm(VamorEnv* env, int argc, char** argv) {
   int c;
   while ((c = util_getopt(argc, argv, "ho:")) != EOF) {
     if (c != 'o') return korlix_write_global_fsm_usage(env);
+    if (!CompileOutput_file_given(env, util_optarg)) return 1;
     out_name = util_optarg;
     has_out = true;
   }

@@ -304,6 +304,7 @@ int options_core(VamorEnv* env, int argc, char** argv, int type, Prop** prop, in
         *strategy = strdup(util_optarg);
         break;
       case 'o':
+        if (!CompileOutput_file_given(env, util_optarg)) return BMC_CMD_ERROR;
         std::free(*dimacs_file);
         *dimacs_file = strdup(util_optarg);
         break;

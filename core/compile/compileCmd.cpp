@@ -530,6 +530,7 @@ int CommandShowVars(VamorEnv* env, int argc, char** argv) {
         break;
       case 'o':
         if (pager) return usage_show_vars(env);
+        if (!CompileOutput_file_given(env, util_optarg)) return 1;
         file = util_optarg;
         CompileOutput_announce(env, file);
         break;
@@ -642,8 +643,10 @@ int CommandWriteFlatModel(VamorEnv* env, int argc, char** argv) {
   util_getopt_reset();
   for (int c; (c = util_getopt(argc, argv, "hAo:m")) != EOF;) {
     if (c == 'h') return usage_write_flat_model(env);
-    if (c == 'o') file = util_optarg;
-    else if (c == 'A') anonymise = true;
+    if (c == 'o') {
+      if (!CompileOutput_file_given(env, util_optarg)) return 1;
+      file = util_optarg;
+    } else if (c == 'A') anonymise = true;
     else if (c == 'm') print_map = false;
   }
   if (argc != util_optind) return usage_write_flat_model(env);
@@ -676,7 +679,10 @@ bool writer_options(VamorEnv* env, int argc, char** argv, int (*usage)(VamorEnv*
       usage(env);
       return false;
     }
-    if (c == 'o') *file = util_optarg;
+    if (c == 'o') {
+      if (!CompileOutput_file_given(env, util_optarg)) return false;
+      *file = util_optarg;
+    }
   }
   if (argc != util_optind) {
     usage(env);
@@ -723,7 +729,10 @@ int CommandPrintFsmStats(VamorEnv* env, int argc, char** argv) {
   util_getopt_reset();
   for (int c; (c = util_getopt(argc, argv, "hmpo:")) != EOF;) {
     if (c == 'm' && file.empty()) pager = true;
-    else if (c == 'o' && !pager) file = util_optarg;
+    else if (c == 'o' && !pager) {
+      if (!CompileOutput_file_given(env, util_optarg)) return 1;
+      file = util_optarg;
+    }
     else if (c == 'p') predicates = true;
     else return usage_print_fsm_stats(env);
   }

@@ -4,6 +4,7 @@
 #include "core/cmd/cmd.h"
 #include "core/compile/compile.h"
 #include "core/compile/compileInt.h"
+#include "core/compile/compileOutput.h"
 #include "core/compile/compileStages.h"
 #include "core/enc/bdd/BddEncOrder.h"
 #include "core/utils/util.h"
@@ -42,6 +43,7 @@ int CommandWriteOrder(VamorEnv* env, int argc, char** argv) {
   util_getopt_reset();
   for (int c; (c = util_getopt(argc, argv, "o:f:hb")) != EOF;) {
     if ((c == 'o' || c == 'f') && !has_file) {
+      if (!CompileOutput_file_given(env, util_optarg)) return 1;
       file = util_optarg;
       has_file = true;
     } else if (c == 'b') {

@@ -97,6 +97,12 @@ void CompileOutput_announce(VamorEnv* env, const std::string& file) {
   if (file != "-") StreamMgr_print_output(streams(env), "Output to file: %s\n", file.c_str());
 }
 
+bool CompileOutput_file_given(VamorEnv* env, const char* arg) {
+  if (arg != nullptr && *arg != '\0') return true;
+  StreamMgr_print_error(streams(env), "The option -o has no file name\n");
+  return false;
+}
+
 CompileOutputRedirect::CompileOutputRedirect(VamorEnv* env, const char* file, bool pager)
     : env_(env), file_(env, file != nullptr ? file : "") {
   if (file != nullptr && std::strcmp(file, "-") == 0) return;  // the output stream as it is

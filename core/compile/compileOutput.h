@@ -41,6 +41,11 @@ class CompileOutput {
    the report goes as without -o (no file of that name is made). */
 void CompileOutput_announce(VamorEnv* env, const std::string& file);
 
+/* The file name given to a writer's -o: false, after the message, for an
+   empty one, which the writers took for no -o at all (the standard output,
+   the file an option names, or no dump). */
+bool CompileOutput_file_given(VamorEnv* env, const char* arg);
+
 /* The environment's output stream sent, for the time of a command, to a
    file written aside (as CompileOutput) or to the pager, and put back
    after. */

@@ -257,6 +257,7 @@ int CommandWriteCoiModel(VamorEnv* env, int argc, char** argv) {
     switch (c) {
       case 'o':
         if (has_file) return usage_write_coi_model(env);
+        if (!CompileOutput_file_given(env, util_optarg)) return 1;
         file = util_optarg;
         has_file = true;
         break;

@@ -45,8 +45,10 @@ int CommandHrcWriteModel(VamorEnv* env, int argc, char** argv) {
   util_getopt_reset();
   for (int c; (c = util_getopt(argc, argv, "ho:d")) != EOF;) {
     if (c == 'h') return usage_hrc_write_model(env);
-    if (c == 'o') file = util_optarg;
-    else if (c == 'd') suffix = true;
+    if (c == 'o') {
+      if (!CompileOutput_file_given(env, util_optarg)) return 1;
+      file = util_optarg;
+    } else if (c == 'd') suffix = true;
   }
   if (argc != util_optind) return usage_hrc_write_model(env);
   if (!hierarchy_ready(env)) return 1;
@@ -81,7 +83,10 @@ int CommandHrcDumpModel(VamorEnv* env, int argc, char** argv) {
   util_getopt_reset();
   for (int c; (c = util_getopt(argc, argv, "ho:f:di")) != EOF;) {
     switch (c) {
-      case 'o': file = util_optarg; break;
+      case 'o':
+        if (!CompileOutput_file_given(env, util_optarg)) return 1;
+        file = util_optarg;
+        break;
       case 'f': format_name = util_optarg; has_format = true; break;
       case 'd': suffix = true; break;
       case 'i': indent = false; break;

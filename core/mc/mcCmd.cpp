@@ -101,6 +101,7 @@ int common_option(VamorEnv* env, int c, Selection& sel) {
       return 0;
     case 'o':
       if (sel.pager) return -1;
+      if (!CompileOutput_file_given(env, util_optarg)) return 1;
       sel.file = util_optarg;
       sel.has_file = true;
       CompileOutput_announce(env, util_optarg);

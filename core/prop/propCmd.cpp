@@ -102,6 +102,7 @@ int CommandShowProperty(VamorEnv* env, int argc, char** argv) {
         break;
       case 'o':
         if (use_more || has_file) return UsageShowProperty(env);
+        if (!CompileOutput_file_given(env, util_optarg)) return 1;
         out_file = util_optarg;
         has_file = true;
         break;

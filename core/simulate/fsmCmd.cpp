@@ -128,6 +128,7 @@ int CommandCheckFsm(VamorEnv* env, int argc, char** argv) {
       pager = true;
     } else if (c == 'o') {
       if (pager) return usage_check_fsm(env);
+      if (!CompileOutput_file_given(env, util_optarg)) return 1;
       file = util_optarg;
       CompileOutput_announce(env, file);
     } else {
@@ -182,6 +183,7 @@ int CommandPrintReachableStates(VamorEnv* env, int argc, char** argv) {
         break;
       case 'o':
         if (has_file) return usage_print_reachable(env);
+        if (!CompileOutput_file_given(env, util_optarg)) return 1;
         has_file = true;
         file = util_optarg;
         break;
@@ -290,7 +292,11 @@ int CommandDumpFsm(VamorEnv* env, int argc, char** argv) {
       case 'F': fair = true; break;
       case 'r': reach = true; break;
       case 'e': expr_text = util_optarg; has_expr = true; break;
-      case 'o': file = util_optarg; has_file = true; break;
+      case 'o':
+        if (!CompileOutput_file_given(env, util_optarg)) return 1;
+        file = util_optarg;
+        has_file = true;
+        break;
       case 'h': return usage_dump_fsm(env);
       default: return 1;
     }

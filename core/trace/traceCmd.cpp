@@ -178,6 +178,7 @@ int CommandShowTraces(VamorEnv* env, int argc, char** argv) {
         break;
       case 'o':
         if (pager) return usage_show_traces(env);
+        if (!CompileOutput_file_given(env, util_optarg)) return 1;
         file = util_optarg;
         break;
       case 'p': {
@@ -411,6 +412,7 @@ int execute_command(VamorEnv* env, int argc, char** argv, bool partial) {
         break;
       case 'o':
         if (pager) return usage_execute(env, partial);
+        if (!CompileOutput_file_given(env, util_optarg)) return 1;
         file = util_optarg;
         break;
       case 'e':

@@ -558,6 +558,12 @@ TEST(KorlixErrors, ADirectoryABadScenarioOrABadPropertyOptionFailsTheCommand) {
       {pipeline(heater(), " -n") + "korlix_check_ltl_bmc -k 2 -n 0\n",
        "The selected property is not of the correct type!"},
       {pipeline(heater(), " -n") + "korlix_check_ltl_bmc -k 2 -p \"G F\"\n", "No properties at the given index G F!"},
+      // an empty file name is no file: the writers wrote on the standard
+      // output as without -o
+      {pipeline(heater()) + "korlix_write_global_fsm -o \"\"\n", "The option -o has no file name\n"},
+      {pipeline(heater()) + "korlix_write_vmt_model -o \"\"\n", "The option -o has no file name\n"},
+      {pipeline(heater()) + "korlix_show_property -o \"\"\n", "The option -o has no file name\n"},
+      {pipeline(heater()) + "_korlix_print_kzeno_bound -o \"\"\n", "The option -o has no file name\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.commands);

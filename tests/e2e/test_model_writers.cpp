@@ -390,6 +390,21 @@ const char* const kReportWriters[] = {
     "check_pslspec -o out.txt",      "go_bmc\ncheck_pslspec_bmc -o out.txt",
 };
 
+// The report writers and the writers that add an extension or a number to
+// the name they are given (on kEveryKind with an LTL property G b < 3).
+std::vector<std::string> report_and_file_writers() {
+  std::vector<std::string> commands(std::begin(kReportWriters), std::end(kReportWriters));
+  for (const char* more : {"go_bmc\ngen_invar_bmc -p \"b < 3\" -o out.txt",
+                           "go_bmc\ngen_ltlspec_bmc -k 2 -p \"G b < 3\" -o out.txt",
+                           "go_bmc\ngen_ltlspec_bmc_onepb -k 2 -p \"G b < 3\" -o out.txt",
+                           "go_bmc\ncheck_ltlspec_bmc -k 2 -p \"G b < 3\" -o out.txt",
+                           "go_bmc\ncheck_invar_bmc -p \"b < 3\" -o out.txt",
+                           "go_bmc\ncheck_ltlspec_sbmc -k 2 -p \"G b < 3\" -o out.txt",
+                           "write_coi_model -o out.txt", "write_coi_model -i -g -o out.txt"})
+    commands.push_back(more);
+  return commands;
+}
+
 // Under a limit of 0 on the size of files (the signal of going past it
 // ignored, so that writes fail as on a full disk) each command that writes
 // its -o file fails with a message and leaves no file: each left an empty
@@ -423,15 +438,7 @@ TEST(ModelWriters, AnOutputFileThatCannotBeWrittenWholeFailsTheCommand) {
 // and no file is made.
 TEST(ModelWriters, ADashWritesOnTheStandardOutputAndMakesNoFile) {
   const std::string dir = fresh_dir_with(kEveryKind + std::string("LTLSPEC G b < 3\n"));
-  std::vector<std::string> commands(std::begin(kReportWriters), std::end(kReportWriters));
-  for (const char* more : {"go_bmc\ngen_invar_bmc -p \"b < 3\" -o out.txt",
-                           "go_bmc\ngen_ltlspec_bmc -k 2 -p \"G b < 3\" -o out.txt",
-                           "go_bmc\ngen_ltlspec_bmc_onepb -k 2 -p \"G b < 3\" -o out.txt",
-                           "go_bmc\ncheck_ltlspec_bmc -k 2 -p \"G b < 3\" -o out.txt",
-                           "go_bmc\ncheck_invar_bmc -p \"b < 3\" -o out.txt",
-                           "go_bmc\ncheck_ltlspec_sbmc -k 2 -p \"G b < 3\" -o out.txt",
-                           "write_coi_model -o out.txt", "write_coi_model -i -g -o out.txt"})
-    commands.push_back(more);
+  const std::vector<std::string> commands = report_and_file_writers();
   for (const std::string& command : commands) {
     SCOPED_TRACE(command);
     e2e::write_file(dir + "/s.cmd", "read_model -i m.smv\ngo\n" + command + "\nquit\n");
@@ -453,6 +460,33 @@ TEST(ModelWriters, ADashWritesOnTheStandardOutputAndMakesNoFile) {
     for (const std::string& text : written) EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
     // nor is a file of that name announced ("Output to file: -")
     EXPECT_EQ((r.out + r.err).find("file: -"), std::string::npos) << r.out << r.err;
+    std::vector<std::string> files = e2e::files_in(dir);
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"m.smv", "s.cmd"}));
+  }
+}
+
+// An empty -o name is refused with a message: the writers took it for no
+// -o at all and wrote on the standard output, on the file an option names,
+// or dumped nothing, and answered success.
+TEST(ModelWriters, AnEmptyOutputNameIsRefused) {
+  const std::string dir = fresh_dir_with(kEveryKind + std::string("LTLSPEC G b < 3\n"));
+  std::vector<std::string> commands = report_and_file_writers();
+  for (const char* more : {"write_flat_model -o out.txt",
+                           "write_flat_model_udg -o out.txt", "build_boolean_model\nwrite_boolean_model -o out.txt",
+                           "hrc_write_model -o out.txt", "hrc_dump_model -f debug -o out.txt",
+                           "write_order -o out.txt", "show_traces -o out.txt", "check_ltlspec -o out.txt"})
+    commands.push_back(more);
+  for (const std::string& command : commands) {
+    SCOPED_TRACE(command);
+    std::string empty = command;
+    empty.replace(empty.rfind("out.txt"), 7, "\"\"");
+    e2e::write_file(dir + "/s.cmd",
+                    "set on_failure_script_quits\nread_model -i m.smv\ngo\n" + empty + "\necho not reached\nquit\n");
+    e2e::RunResult r = e2e::run("vamor", {"-quiet", "-source", "s.cmd"}, "", {}, dir);
+    EXPECT_NE(r.status, 0) << r.out;
+    EXPECT_NE(r.err.find("The option -o has no file name\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("not reached"), std::string::npos) << r.out;
     std::vector<std::string> files = e2e::files_in(dir);
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, (std::vector<std::string>{"m.smv", "s.cmd"}));

@@ -89,6 +89,7 @@ int CommandKorlixShowProperty(VamorEnv* env, int argc, char** argv) {
         break;
       case 'o':
         if (has_file) return UsageKorlixShowProperty(env);
+        if (!CompileOutput_file_given(env, util_optarg)) return 1;
         file = util_optarg;
         has_file = true;
         break;

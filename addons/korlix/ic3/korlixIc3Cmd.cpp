@@ -120,6 +120,7 @@ int CommandKorlixWriteVmt(VamorEnv* env, int argc, char** argv) {
         break;
       }
       case 'o':
+        if (!CompileOutput_file_given(env, util_optarg)) return 1;
         file = util_optarg;
         break;
       case 't':

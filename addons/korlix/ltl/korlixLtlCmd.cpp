@@ -174,6 +174,7 @@ int CommandKorlixPrintKzenoBound(VamorEnv* env, int argc, char** argv) {
   int c;
   while ((c = util_getopt(argc, argv, "ho:")) != EOF) {
     if (c != 'o') return UsageKorlixPrintKzenoBound(env);
+    if (!CompileOutput_file_given(env, util_optarg)) return 1;
     file = util_optarg;
   }
   if (argc != util_optind) return UsageKorlixPrintKzenoBound(env);

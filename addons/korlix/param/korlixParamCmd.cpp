@@ -79,6 +79,7 @@ int CommandKorlixSynthParam(VamorEnv* env, int argc, char** argv) {
         break;
       }
       case 'o':
+        if (!CompileOutput_file_given(env, util_optarg)) return 1;
         file = util_optarg;
         break;
       default:  // -h and unknown options

@@ -1058,10 +1058,17 @@ TEST(HornCorpus, PortfolioSharesTheProcessorWithItsLead)
             // It works at most two depths past the lead's on its first
             // share, and its share of a tenth takes it no further by the
             // time the lead ends (with the first share at any depth it
-            // showed depths 9 to 13 where the lead showed 8).
+            // showed depths 9 to 13 where the lead showed 8). Its first
+            // 0.05 s are at any depth: where the lead proves fourslot in a
+            // tenth of a second, bounded model checking gets to depth 12
+            // within them on an idle processor of its own, and is held
+            // after them (at most a poll of 20 ms later, the figures
+            // rounded to a hundredth).
             ASSERT_TRUE(run.depth.count("4") && run.depth.count("0"));
             EXPECT_GE(run.depth["0"], 0);
-            EXPECT_LE(run.depth["4"], run.depth["0"] + 2);
+            EXPECT_TRUE(run.depth["4"] <= run.depth["0"] + 2 || run.cpu["4"] <= 0.05 + 0.1 * run.cpu["0"] + 0.03)
+                << "bounded model checking showed depth " << run.depth["4"] << " where the lead showed "
+                << run.depth["0"] << ", in " << run.cpu["4"] << " s beside the lead's " << run.cpu["0"] << " s";
             // Its share: 0.3 s at once, then a tenth of the lead's time
             // (the report's figures are rounded to a hundredth).
             ASSERT_TRUE(run.cpu.count("4") && run.cpu.count("0"));

@@ -372,7 +372,7 @@ class Balancer {
   Balancer(AigManager &src, AigManager &dst, const std::function<AigEdge(AigNode *)> &leaf)
       : src_(src), dst_(dst), leaf_(leaf) {}
 
-  std::vector<AigEdge> run(const std::vector<AigEdge> &roots) {
+  std::vector<AigEdge> run(const std::vector<AigEdge> &roots, uint64_t *src_gates) {
     // Uses in the cones (a root counts as one), and the nodes by id.
     std::vector<uint32_t> uses(src_.next_id(), 0);
     std::vector<uint64_t> nodes;
@@ -390,6 +390,8 @@ class Balancer {
       }
     }
     std::sort(nodes.begin(), nodes.end());
+    if (src_gates)
+      *src_gates = uint64_t(std::count_if(nodes.begin(), nodes.end(), [this](uint64_t id) { return src_.node(id)->right != 0; }));
     // From the top down: the super-gate of every node needed (a root or a
     // leaf of a needed super-gate), its leaves kept by node.
     std::vector<uint8_t> needed(src_.next_id(), 0);
@@ -484,8 +486,8 @@ class Balancer {
 }  // namespace
 
 std::vector<AigEdge> balance_cones(AigManager &src, const std::vector<AigEdge> &roots, AigManager &dst,
-                                   const std::function<AigEdge(AigNode *)> &leaf) {
-  return Balancer(src, dst, leaf).run(roots);
+                                   const std::function<AigEdge(AigNode *)> &leaf, uint64_t *src_gates) {
+  return Balancer(src, dst, leaf).run(roots, src_gates);
 }
 
 std::vector<AigEdge> sweep_cones(AigManager &src, const std::vector<AigEdge> &roots, AigManager &dst,

@@ -50,9 +50,10 @@ struct SweepStats {
 // interpolant is mostly long chains of such trees, which repeat their
 // leaves far apart, where the two-level rules of make_and never see them
 // (an element of 126,819 gates of dar's backward sequence on exit.5 came
-// out at 17,584).
+// out at 17,584). With `src_gates`, the AND nodes of the cones in `src`
+// (the walk that finds the trees counts them).
 std::vector<AigEdge> balance_cones(AigManager &src, const std::vector<AigEdge> &roots, AigManager &dst,
-                                   const std::function<AigEdge(AigNode *)> &leaf);
+                                   const std::function<AigEdge(AigNode *)> &leaf, uint64_t *src_gates = nullptr);
 
 // Rebuilds the cones of `roots` (edges of `src`) in `dst`, every variable n
 // of `src` becoming leaf(n) and the constant dst's, with every node that

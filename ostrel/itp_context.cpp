@@ -240,15 +240,7 @@ AigEdge StateUnroller::unroll_states(AigEdge e, int32_t k) {
       stack.pop_back();
       memo_.set(top.n, top.f, tgt.aig_true());
     } else if (n->right) {
-      const AigEdge *ca = memo_.find(aig_node(n->left), top.f), *cb = memo_.find(aig_node(n->right), top.f);
-      if (ca && cb) {
-        const AigEdge x = *ca ^ (n->left & 1), y = *cb ^ (n->right & 1);
-        stack.pop_back();
-        memo_.set(top.n, top.f, tgt.make_and(x, y));
-      } else {
-        if (!cb) stack.push_back(Key{aig_node(n->right), top.f});
-        if (!ca) stack.push_back(Key{aig_node(n->left), top.f});
-      }
+      gate_step(memo_, stack, tgt);
     } else {
       // A variable that is no latch, input or primed latch stands for itself.
       stack.pop_back();

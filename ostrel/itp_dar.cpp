@@ -347,9 +347,10 @@ std::vector<AigEdge> ItpDar::into_unroller(AigManager &scratch, const std::vecto
 AigEdge ItpDar::draw_balanced(ItpContext &ctx, const std::vector<int32_t> &b_partitions, int frame, AigManager &into) {
   AigManager drawn;
   const AigEdge e = interpolant_in(ctx, b_partitions, frame, &drawn);
-  const AigEdge b =
-      balance_cones(drawn, {e}, into, [&into](AigNode *x) { return into.make_var(aig_var(AigEdge(x))); })[0];
-  sweep_stats.drawn += drawn.cone_gates({e}, UINT64_MAX);
+  uint64_t drawn_gates = 0;
+  const AigEdge b = balance_cones(
+      drawn, {e}, into, [&into](AigNode *x) { return into.make_var(aig_var(AigEdge(x))); }, &drawn_gates)[0];
+  sweep_stats.drawn += drawn_gates;
   sweep_stats.balanced += into.cone_gates({b}, UINT64_MAX);
   return b;
 }

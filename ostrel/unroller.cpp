@@ -8,13 +8,9 @@ void FrameMemo::set(uint32_t id, int32_t f, AigEdge copy) {
   const size_t t = table_of(f);
   if (t >= tables_.size()) tables_.resize(t + 1);
   Table &table = tables_[t];
-  if (!table.ids.empty()) {
-    const size_t mask = table.ids.size() - 1;
-    for (size_t i = table.home(id); table.ids[i]; i = (i + 1) & mask)
-      if (table.ids[i] == id) {
-        table.copies[i] = copy;
-        return;
-      }
+  if (AigEdge *held = table.find(id)) {
+    *held = copy;
+    return;
   }
   if (4 * (table.used + 1) > 3 * table.ids.size())
     table.rebuild(table.used + 1, [](uint32_t, AigEdge) { return true; });
@@ -27,6 +23,20 @@ void FrameMemo::forget_frame(int32_t f) {
   if (t >= tables_.size()) return;
   size_ -= tables_[t].used;
   tables_[t] = Table();
+}
+
+void Unroller::gate_step(FrameMemo &memo, std::vector<Key> &stack, AigManager &tgt) {
+  const Key top = stack.back();
+  const AigNode *n = top.n;
+  const AigEdge *ca = memo.find(aig_node(n->left), top.f), *cb = memo.find(aig_node(n->right), top.f);
+  if (ca && cb) {
+    const AigEdge x = *ca ^ (n->left & 1), y = *cb ^ (n->right & 1);
+    stack.pop_back();
+    memo.set(n, top.f, tgt.make_and(x, y));
+  } else {
+    if (!cb) stack.push_back(Key{aig_node(n->right), top.f});
+    if (!ca) stack.push_back(Key{aig_node(n->left), top.f});
+  }
 }
 
 Unroller::Unroller(Model &model, bool use_own)
@@ -77,15 +87,7 @@ AigEdge Unroller::unroll(AigEdge e, int32_t k) {
       stack.pop_back();
       memo_.set(top.n, top.f, tgt.aig_true());
     } else if (n->right) {
-      const AigEdge *ca = memo_.find(aig_node(n->left), top.f), *cb = memo_.find(aig_node(n->right), top.f);
-      if (ca && cb) {
-        AigEdge x = *ca ^ (n->left & 1), y = *cb ^ (n->right & 1);
-        stack.pop_back();
-        memo_.set(top.n, top.f, tgt.make_and(x, y));
-      } else {
-        if (!cb) stack.push_back(Key{aig_node(n->right), top.f});
-        if (!ca) stack.push_back(Key{aig_node(n->left), top.f});
-      }
+      gate_step(memo_, stack, tgt);
     } else {
       // A variable outside the model's inputs and latches stands for itself.
       stack.pop_back();

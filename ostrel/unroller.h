@@ -49,7 +49,8 @@ class FrameMemo {
     size_t used = 0;
     unsigned shift = 64;  // 64 less the log of the number of slots
     size_t home(uint32_t id) const { return size_t((uint64_t(id) * 0x9e3779b97f4a7c15ull) >> shift); }
-    const AigEdge *find(uint32_t id) const {
+    const AigEdge *find(uint32_t id) const { return const_cast<Table *>(this)->find(id); }
+    AigEdge *find(uint32_t id) {
       if (ids.empty()) return nullptr;
       const size_t mask = ids.size() - 1;
       for (size_t i = home(id);; i = (i + 1) & mask) {
@@ -130,8 +131,11 @@ class Unroller {
   struct Key {
     AigNode *n;
     int32_t f;
-    bool operator==(const Key &o) const { return n == o.n && f == o.f; }
   };
+  // The step of an unrolling walk at the AND node on top of `stack`: its
+  // copy made in `tgt` and the node popped once the copies of both operands
+  // at its frame are in `memo`, else the operands without one pushed.
+  static void gate_step(FrameMemo &memo, std::vector<Key> &stack, AigManager &tgt);
 
  private:
   FrameMemo memo_;

@@ -27,33 +27,31 @@ const char* sat_normalize_solver_name(const char* name) {
 
 // ----------------------------------------------------------------- checks
 
-bool opt_output_word_format_check(OptsHandler_ptr, const char* text, void* arg) {
-  int v = opt_get_int_from_text(text);
+/* An int option's text checked by `valid`: false for a text that is no
+   int (the handler says so), and after `message` for a value not valid. */
+template <class Valid>
+bool int_option_check(const char* text, void* arg, Valid valid, const char* message) {
+  const int v = opt_get_int_from_text(text);
   if (v == OPTS_VALUE_ERROR_INT) return false;
-  if (v == 2 || v == 8 || v == 10 || v == 16) return true;
-  StreamMgr_print_error(env_streams(static_cast<VamorEnv*>(arg)),
-                        "Valid values are 2, 8, 10 and 16.\n");
+  if (valid(v)) return true;
+  StreamMgr_print_error(env_streams(static_cast<VamorEnv*>(arg)), "%s", message);
   return false;
 }
 
+bool opt_output_word_format_check(OptsHandler_ptr, const char* text, void* arg) {
+  return int_option_check(
+      text, arg, [](int v) { return v == 2 || v == 8 || v == 10 || v == 16; }, "Valid values are 2, 8, 10 and 16.\n");
+}
+
 bool opt_shown_states_check(OptsHandler_ptr, const char* text, void* arg) {
-  int v = opt_get_int_from_text(text);
-  if (v == OPTS_VALUE_ERROR_INT) return false;
-  if (v >= 1 && v <= 65535) return true;
-  StreamMgr_print_error(env_streams(static_cast<VamorEnv*>(arg)),
-                        "Number must be 1 <= n <= %d\n", 65535);
-  return false;
+  return int_option_check(text, arg, [](int v) { return v >= 1 && v <= 65535; }, "Number must be 1 <= n <= 65535\n");
 }
 
 // Counts and bounds (steps of a simulation, thresholds read as unsigned):
 // a negative one would not be refused where it is read but taken with a
 // meaning nobody asked for.
 bool opt_natural_check(OptsHandler_ptr, const char* text, void* arg) {
-  int v = opt_get_int_from_text(text);
-  if (v == OPTS_VALUE_ERROR_INT) return false;
-  if (v >= 0) return true;
-  StreamMgr_print_error(env_streams(static_cast<VamorEnv*>(arg)), "Number must be 0 or more\n");
-  return false;
+  return int_option_check(text, arg, [](int v) { return v >= 0; }, "Number must be 0 or more\n");
 }
 
 void* opt_int_get(OptsHandler_ptr, const char* text, void*) {

@@ -300,6 +300,38 @@ int false_bound(const std::string& s) {
   return occurrences(s.substr(0, s.find(" is false\n")), "-- no counterexample found with bound ");
 }
 
+std::vector<std::map<std::string, std::string>> trace_states(const std::string& out, int* loop) {
+  std::vector<std::map<std::string, std::string>> states;
+  if (loop) *loop = -1;
+  const size_t p = out.find("Trace Type: Counterexample");
+  if (p == std::string::npos) return states;
+  std::map<std::string, std::string> now;
+  bool open = false;  // the lines of a state are being read
+  std::istringstream in(out.substr(p));
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line)) {
+    if (line.find("-- Loop starts here") != std::string::npos) {
+      if (loop) *loop = int(states.size()) + (open ? 1 : 0);
+      continue;
+    }
+    const bool state = line.find("-> State: ") != std::string::npos;
+    if (state || line.find("-> Input: ") != std::string::npos) {
+      if (open) states.push_back(now);
+      open = state;
+      continue;
+    }
+    const size_t eq = line.find(" = ");
+    if (line.rfind("    ", 0) == 0 && eq != std::string::npos) {
+      now[line.substr(4, eq - 4)] = line.substr(eq + 3);
+      continue;
+    }
+    if (open || !states.empty()) break;
+  }
+  if (open) states.push_back(now);
+  return states;
+}
+
 std::string ltl_engines_script(const std::string& tag, const std::string& formula, int k, int zigzag_k) {
   const std::string f = " -p \"" + formula + "\"\n", bound = " -k " + std::to_string(k);
   return "echo " + tag + "bdd\ncheck_ltlspec" + f + "echo " + tag + "bmc\ncheck_ltlspec_bmc" + bound + f + "echo " +

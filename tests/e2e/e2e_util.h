@@ -58,6 +58,11 @@ std::vector<std::string> invariant_verdicts(const std::string& out);
 // The bound of the counterexample of a per-bound LTL check (bounds from 0),
 // -1 when it found none.
 int false_bound(const std::string& s);
+// The states of the first counterexample printed in `out`, every
+// variable's value in each (a trace prints the changed ones; the values
+// of an input go with the state it leads to), and with `loop` the index of
+// the state its loop starts at (-1 without a loop).
+std::vector<std::map<std::string, std::string>> trace_states(const std::string& out, int* loop = nullptr);
 
 // The commands that check the LTL formula with every LTL engine, each after
 // "echo <tag><engine>": bdd, bmc, inc and sbmc (per bound up to k) and sbmcc

@@ -634,52 +634,38 @@ WEAK q, p CAN_DO (e, b, FALSE, m = 2);
 INVARSPEC (p.y <= 6 | p.x >= -2)
 )";
 
-/* A rational number of a printed trace ("2", "-f'35/2"), exactly. */
+/* A rational number of a printed trace ("2", "-f'35/2"), exactly: kept in
+   lowest terms with a positive denominator, the products taken in 128 bits,
+   so that the replay's differences of products do not overflow. */
 struct Q {
   long long n = 0, d = 1;
 };
+Q lowest(__int128 n, __int128 d) {
+  if (d < 0) n = -n, d = -d;
+  __int128 a = n < 0 ? -n : n, b = d;
+  while (b != 0) {
+    const __int128 r = a % b;
+    a = b;
+    b = r;
+  }
+  if (a > 1) n /= a, d /= a;
+  return {static_cast<long long>(n), static_cast<long long>(d)};
+}
 Q q_of(std::string text) {
-  Q v;
   const bool negative = !text.empty() && text[0] == '-';
   if (negative) text = text.substr(1);
   if (text.rfind("f'", 0) == 0) text = text.substr(2);
   const size_t slash = text.find('/');
-  v.n = std::stoll(text.substr(0, slash));
-  if (slash != std::string::npos) v.d = std::stoll(text.substr(slash + 1));
-  if (negative) v.n = -v.n;
-  return v;
+  const long long n = std::stoll(text.substr(0, slash));
+  const long long d = slash != std::string::npos ? std::stoll(text.substr(slash + 1)) : 1;
+  return lowest(negative ? -n : n, d);
 }
-Q operator-(Q a, Q b) { return {a.n * b.d - b.n * a.d, a.d * b.d}; }
-Q operator*(Q a, Q b) { return {a.n * b.n, a.d * b.d}; }
-int sign(Q a) { return a.n == 0 ? 0 : (a.n > 0) == (a.d > 0) ? 1 : -1; }
+Q operator-(Q a, Q b) { return lowest(__int128(a.n) * b.d - __int128(b.n) * a.d, __int128(a.d) * b.d); }
+Q operator*(Q a, Q b) { return lowest(__int128(a.n) * b.n, __int128(a.d) * b.d); }
+int sign(Q a) { return a.n == 0 ? 0 : a.n > 0 ? 1 : -1; }
 bool operator==(Q a, Q b) { return sign(a - b) == 0; }
 bool operator<=(Q a, Q b) { return sign(a - b) <= 0; }
 Q q(long long n, long long d = 1) { return {n, d}; }
-
-/* The states of the first trace a check printed, every variable's value in
-   each (the printer shows only what changed), the inputs (the processes'
-   EVENT) with the state they led to. */
-std::vector<std::map<std::string, std::string>> printed_states(const std::string& out) {
-  std::vector<std::map<std::string, std::string>> states;
-  std::map<std::string, std::string> values;
-  static const std::regex assignment("    ([A-Za-z_.]+) = (.*)");
-  std::istringstream in(out);
-  bool traced = false, open = false;
-  for (std::string line; std::getline(in, line);) {
-    std::smatch m;
-    if (line.rfind("Trace Description: ", 0) == 0) {
-      if (traced) break;
-      traced = true;
-    } else if (line.find("-> State: ") != std::string::npos || line.find("-> Input: ") != std::string::npos) {
-      if (open) states.push_back(values);
-      open = line.find("-> State: ") != std::string::npos;
-    } else if (traced && std::regex_match(line, m, assignment)) {
-      values[m[1].str()] = m[2].str();
-    }
-  }
-  if (open) states.push_back(values);
-  return states;
-}
 
 /* The trace replayed on kWeakPinsTheClock as written there, each process on
    its own clock: an elapse (EVENT timed) keeps the mode and moves x and y
@@ -779,7 +765,7 @@ TEST(KorlixErrors, LocalTimeAlternationIsRefusedWithAWeakSynchronisation) {
     const std::vector<std::string> v = e2e::invariant_verdicts(out);
     ASSERT_EQ(v.size(), 1u) << mode << r.out;
     EXPECT_EQ(v[0][0], 'F') << mode << r.out;
-    const std::vector<std::map<std::string, std::string>> states = printed_states(out);
+    const std::vector<std::map<std::string, std::string>> states = e2e::trace_states(out);
     EXPECT_EQ(replay_weak(states), "") << mode << out;
     EXPECT_EQ(std::to_string(states.size() - 1), v[0].substr(1)) << mode << out;
     // A trace changed in one value does not replay.

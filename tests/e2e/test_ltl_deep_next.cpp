@@ -162,32 +162,6 @@ const char* kResponseModel =
     "  init(d) := FALSE; next(d) := d | s;\n"
     "JUSTICE !d\n";
 
-/* The states of the first trace printed in `out`, every variable's value in
-   each (a trace prints the changed ones), and the index of the state its
-   loop starts at (-1 without a loop). */
-std::vector<std::map<std::string, std::string>> trace_states(const std::string& out, int* loop) {
-  std::vector<std::map<std::string, std::string>> states;
-  *loop = -1;
-  size_t p = out.find("Trace Type: Counterexample");
-  if (p == std::string::npos) return states;
-  std::map<std::string, std::string> now;
-  for (size_t e; (e = out.find('\n', p)) != std::string::npos; p = e + 1) {
-    const std::string line = out.substr(p, e - p);
-    if (line.find("-- Loop starts here") != std::string::npos) {
-      *loop = static_cast<int>(states.size());
-    } else if (line.find("-> State: 1.") != std::string::npos) {
-      states.push_back(now);
-    } else if (line.rfind("    ", 0) == 0 && line.find(" = ") != std::string::npos && !states.empty()) {
-      const size_t eq = line.find(" = ");
-      states.back()[line.substr(4, eq - 4)] = line.substr(eq + 3);
-      now = states.back();
-    } else if (!states.empty() && line.find("-> ") == std::string::npos) {
-      break;
-    }
-  }
-  return states;
-}
-
 /* An atom of the table: "v = n", "v != n", "v" or "!v". */
 bool holds_in(const std::map<std::string, std::string>& state, const std::string& atom) {
   if (atom[0] == '!') return state.at(atom.substr(1)) == "FALSE";
@@ -244,7 +218,7 @@ TEST(LtlDeepNext, DelayedResponsesAgreeWithTheTableauAndBmc) {
       EXPECT_EQ(e2e::verdict(bmc), 0) << formula << "\n" << bmc;
       EXPECT_NE(fast.find("Trace 1 execution completed successfully."), std::string::npos) << formula << fast;
       int loop = -1;
-      const auto states = trace_states(fast, &loop);
+      const auto states = e2e::trace_states(fast, &loop);
       ASSERT_GE(loop, 0) << formula << "\n" << fast;
       ASSERT_LT(loop, static_cast<int>(states.size()) - 1) << formula << "\n" << fast;
       // the last state repeats the one the loop starts at

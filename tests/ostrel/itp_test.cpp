@@ -63,6 +63,25 @@ bool eval(AigEdge e, const std::map<int32_t, bool> &val, AigManager &m) {
   return go(e);
 }
 
+// The variables of the cone of an edge, each once.
+std::vector<int32_t> cone_variables(AigManager &m, AigEdge e) {
+  std::vector<int32_t> vars;
+  std::vector<AigNode *> stack{aig_node(e)};
+  std::set<AigNode *> seen;
+  while (!stack.empty()) {
+    AigNode *n = stack.back();
+    stack.pop_back();
+    if (!seen.insert(n).second || AigEdge(n) == m.aig_true()) continue;
+    if (n->right) {
+      stack.push_back(aig_node(n->left));
+      stack.push_back(aig_node(n->right));
+    } else {
+      vars.push_back(aig_var(AigEdge(n)));
+    }
+  }
+  return vars;
+}
+
 AigEdge random_formula(AigManager &m, std::mt19937 &rng, const std::vector<int32_t> &vars, int gates) {
   std::vector<AigEdge> pool;
   for (int32_t v : vars) pool.push_back(m.make_var(v));
@@ -654,11 +673,16 @@ TEST(OstrelAigSweep, BalancedConesKeepTheirFunctions) {
   // polarity), and whether they kept their functions
   auto balanced = [&](AigManager &src, const std::vector<AigEdge> &roots, AigManager &dst, int vars, int flip) {
     const std::vector<std::vector<bool>> before = tables(src, roots, vars, 0);
-    std::vector<AigEdge> out = balance_cones(src, roots, dst, [&dst, flip](AigNode *x) {
-      const int32_t v = aig_var(AigEdge(x));
-      return dst.make_var(v + 50) ^ AigEdge(v == flip);
-    });
+    uint64_t src_gates = 0;
+    std::vector<AigEdge> out = balance_cones(
+        src, roots, dst,
+        [&dst, flip](AigNode *x) {
+          const int32_t v = aig_var(AigEdge(x));
+          return dst.make_var(v + 50) ^ AigEdge(v == flip);
+        },
+        &src_gates);
     EXPECT_EQ(out.size(), roots.size());
+    EXPECT_EQ(src_gates, src.cone_gates(roots, UINT64_MAX));
     return std::make_pair(out, tables(dst, out, vars, 50) == before);
   };
   struct Case {
@@ -966,20 +990,8 @@ TEST(OstrelItpContext, LabelsOfALongQueryAreCollectedOnTheWay) {
     refuted++;
     EXPECT_GE(ctx.collected, 1u) << "seed " << seed << ", " << ctx.restarts << " restarts";
     const AigEdge itp = ctx.interpolant(s->proof_root(), {pb}, nullptr);
-    std::vector<AigNode *> stack{aig_node(itp)};
-    std::set<AigNode *> seen;
-    while (!stack.empty()) {
-      AigNode *n = stack.back();
-      stack.pop_back();
-      if (!seen.insert(n).second || AigEdge(n) == m.aig_true()) continue;
-      if (n->right) {
-        stack.push_back(aig_node(n->left));
-        stack.push_back(aig_node(n->right));
-      } else {
-        const int32_t v = aig_var(AigEdge(n));
-        EXPECT_TRUE(in_a.count(v) && in_b.count(v)) << "seed " << seed << ": variable " << v << " is not shared";
-      }
-    }
+    for (const int32_t v : cone_variables(m, itp))
+      EXPECT_TRUE(in_a.count(v) && in_b.count(v)) << "seed " << seed << ": variable " << v << " is not shared";
     const int32_t ji = enc.encode(itp);
     EXPECT_FALSE(judge->solve({ja, -ji})) << "seed " << seed << ": A does not imply the interpolant";
     EXPECT_FALSE(judge->solve({ji, jb})) << "seed " << seed << ": the interpolant meets B";
@@ -1763,23 +1775,12 @@ std::string unrolling_sequence_fault(StateUnroller &u, const std::vector<AigEdge
     if (sat({itp[j], parts[j + 1], aig_not(itp[j + 1])}))
       return "element " + std::to_string(j) + " and its part do not imply element " + std::to_string(j + 1);
   if (sat({itp.back(), parts.back()})) return "the last element meets Bad";
-  for (size_t j = 0; j < itp.size(); j++) {
-    std::vector<AigNode *> stack{aig_node(itp[j])};
-    std::set<AigNode *> seen;
-    while (!stack.empty()) {
-      AigNode *n = stack.back();
-      stack.pop_back();
-      if (!seen.insert(n).second || AigEdge(n) == u.own_aig.aig_true()) continue;
-      if (n->right) {
-        stack.push_back(aig_node(n->left));
-        stack.push_back(aig_node(n->right));
-        continue;
-      }
-      const size_t v = size_t(aig_var(AigEdge(n)));
+  for (size_t j = 0; j < itp.size(); j++)
+    for (const int32_t var : cone_variables(u.own_aig, itp[j])) {
+      const size_t v = size_t(var);
       if (v >= u.origin.size() || !u.model->is_latch(u.origin[v]) || u.frame[v] != int32_t(j))
         return "element " + std::to_string(j) + " uses a variable other than the latches of its frame";
     }
-  }
   return "";
 }
 
